@@ -1,7 +1,8 @@
 # Helpers shared by every component's CMakeLists.txt.
 #
-# ef_component(NAME [DIRS sub ...] [DEPS target ...] [PRIVATE_DEPS target ...])
-#   One static library from the *.cpp files of the calling folder (and of the listed subfolders).
+# ef_component(NAME [RECURSE] [DIRS sub ...] [DEPS target ...] [PRIVATE_DEPS target ...])
+#   One static library from the *.cpp files of the calling folder (and of the listed subfolders; with
+#   RECURSE, of every subfolder except tests/, fuzz/ and folders that are components of their own).
 #   Headers are found from the repository root, so code includes "code_shared/base/CBaseStream.h".
 # ef_tests(NAME [DEPS target ...])
 #   One GoogleTest executable NAME_tests from tests/*.cpp, registered with CTest.
@@ -14,8 +15,13 @@
 set(EF_ROOT "${CMAKE_SOURCE_DIR}")
 
 function(ef_component name)
-  cmake_parse_arguments(A "" "" "DIRS;DEPS;PRIVATE_DEPS" ${ARGN})
-  file(GLOB _srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  cmake_parse_arguments(A "RECURSE" "" "DIRS;DEPS;PRIVATE_DEPS" ${ARGN})
+  if(A_RECURSE)
+    file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+    list(FILTER _srcs EXCLUDE REGEX "/(tests|fuzz)/")
+  else()
+    file(GLOB _srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  endif()
   foreach(_d IN LISTS A_DIRS)
     file(GLOB _more CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${_d}/*.cpp")
     list(APPEND _srcs ${_more})
