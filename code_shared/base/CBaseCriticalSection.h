@@ -1,8 +1,6 @@
-// The one lock of the system: a recursive critical section (created with a spin count of 4000), and the
-// scoped guard that holds it for a block.
+// The one lock of the system: a recursive critical section (created with a spin count of 4000), the
+// scoped guard that holds it for a block, and the two lock policies built on it.
 #pragma once
-
-#include <memory>
 
 namespace Win32 {
 struct CriticalSection;
@@ -31,4 +29,20 @@ class CBaseScopedLock {
 
  private:
   CBaseCriticalSection* m_lock;
+};
+
+// One lock shared by every class of this policy (the small-object pool's). It lives until the process
+// ends, so memory freed by late exit code can still take it.
+class CBaseClassLevelLockable {
+ public:
+  static CBaseCriticalSection& GetLock();
+};
+
+// One lock per object.
+class CBaseInstanceLevelLockable {
+ public:
+  CBaseCriticalSection& GetLock() const { return m_lock; }
+
+ private:
+  mutable CBaseCriticalSection m_lock;
 };

@@ -1,0 +1,76 @@
+#include "platform/win32/WinKernel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <thread>
+
+#include "platform/win32/WinCrt.h"
+
+namespace {
+
+TEST(WinCrtTest, SeedOneGivesTheRuntimeSequence) {
+  Win32::srand(1);
+  const int expect[] = {41, 18467, 6334, 26500, 19169};
+  for (int value : expect) EXPECT_EQ(Win32::rand(), value);
+  Win32::srand(1);
+  EXPECT_EQ(Win32::rand(), 41);
+}
+
+TEST(WinKernelTest, CriticalSectionIsRecursiveAndExcludesOthers) {
+  Win32::CriticalSection section;
+  Win32::InitializeCriticalSectionAndSpinCount(&section, 4000);
+  Win32::EnterCriticalSection(&section);
+  Win32::EnterCriticalSection(&section);
+  bool otherGotIn = true;
+  std::thread other([&] { otherGotIn = section.mutex.try_lock(); });
+  other.join();
+  EXPECT_FALSE(otherGotIn);
+  Win32::LeaveCriticalSection(&section);
+  Win32::LeaveCriticalSection(&section);
+  std::thread later([&] {
+    otherGotIn = section.mutex.try_lock();
+    if (otherGotIn) section.mutex.unlock();
+  });
+  later.join();
+  EXPECT_TRUE(otherGotIn);
+  Win32::DeleteCriticalSection(&section);
+}
+
+int64_t g_fakeCounter = 0;
+int64_t FakeCounter() { return g_fakeCounter; }
+
+TEST(WinKernelTest, PerformanceCounterCanBeHooked) {
+  const int64_t a = Win32::QueryPerformanceCounter();
+  Win32::Sleep(2);
+  EXPECT_GE(Win32::QueryPerformanceCounter() - a, 2 * Win32::QueryPerformanceFrequency() / 1000);
+  g_fakeCounter = 1234;
+  Win32::SetPerformanceCounterHook(FakeCounter, 1000);
+  EXPECT_EQ(Win32::QueryPerformanceCounter(), 1234);
+  EXPECT_EQ(Win32::QueryPerformanceFrequency(), 1000);
+  EXPECT_EQ(Win32::SetPerformanceCounterHook(nullptr, 0), &FakeCounter);
+  EXPECT_GT(Win32::QueryPerformanceFrequency(), 1000);
+}
+
+TEST(WinKernelTest, AlignedMalloc) {
+  for (size_t alignment : {1u, 4u, 16u, 64u, 4096u}) {
+    void* p = Win32::AlignedMalloc(100, alignment);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % alignment, 0u) << alignment;
+    Win32::AlignedFree(p);
+  }
+  EXPECT_EQ(Win32::AlignedMalloc(16, 24), nullptr);  // not a power of two
+}
+
+int g_exitCode = 0;
+void RecordExit(int code) { g_exitCode = code; }
+
+TEST(WinKernelTest, ExitProcessEndsTheProcessOrGoesToTheHook) {
+  EXPECT_EXIT(Win32::ExitProcess(1), ::testing::ExitedWithCode(1), "");
+  Win32::SetExitProcessHook(RecordExit);
+  Win32::ExitProcess(5);
+  EXPECT_EQ(g_exitCode, 5);
+  EXPECT_EQ(Win32::SetExitProcessHook(nullptr), &RecordExit);
+}
+
+}  // namespace
