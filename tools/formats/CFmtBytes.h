@@ -1,0 +1,43 @@
+// Appends fixed-width integers to a byte string in either byte order; shared by the format writers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class CFmtBytes {
+ public:
+  explicit CFmtBytes(bool bigEndian = false) : m_bigEndian(bigEndian) {}
+
+  void U8(uint8_t v) { m_bytes += static_cast<char>(v); }
+  void U32(uint32_t v) { Put(v, 4); }
+  void U64(uint64_t v) { Put(v, 8); }
+  void Raw(const void* data, size_t size) { m_bytes.append(static_cast<const char*>(data), size); }
+  void Raw(const std::string& data) { m_bytes += data; }
+  // 32-bit length, then the bytes.
+  void String(const std::string& s) {
+    U32(static_cast<uint32_t>(s.size()));
+    Raw(s);
+  }
+  // 32-bit count of UTF-16 units, then the units little-endian.
+  void WideString(const std::u16string& s) {
+    U32(static_cast<uint32_t>(s.size()));
+    for (char16_t c : s) {
+      U8(static_cast<uint8_t>(c & 0xFF));
+      U8(static_cast<uint8_t>(c >> 8));
+    }
+  }
+
+  size_t Size() const { return m_bytes.size(); }
+  std::string& Bytes() { return m_bytes; }
+
+ private:
+  void Put(uint64_t v, int size) {
+    for (int i = 0; i < size; ++i) {
+      const int shift = m_bigEndian ? (size - 1 - i) * 8 : i * 8;
+      U8(static_cast<uint8_t>(v >> shift));
+    }
+  }
+
+  bool m_bigEndian;
+  std::string m_bytes;
+};
