@@ -1,0 +1,115 @@
+// The process-wide small-object pool: requests of up to 256 bytes are carved from fixed-size blocks in
+// 16384-byte chunks, larger ones go to the aligned heap; one class-level lock guards it. Classes derived
+// from CBaseSmallObject (or CBaseSmallValueObject, without virtual operations) allocate from it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <vector>
+
+#include "code_shared/base/CBaseCriticalSection.h"
+
+// The pool's blocks carry no header: a block's first byte, while free, holds the index of the next one.
+struct CBaseAllocatorChunk {
+  // Takes blocks x blockSize bytes from the heap, block area on a 16-byte boundary. False when it fails.
+  bool Init(uint32_t blockSize, uint8_t blocks);
+  void Release();
+  void* Allocate(uint32_t blockSize);
+  void Deallocate(void* block, uint32_t blockSize);
+  bool Contains(const void* block, uint32_t chunkLength) const {
+    const auto* p = static_cast<const uint8_t*>(block);
+    return m_data && p >= m_data && p < m_data + chunkLength;
+  }
+
+  uint8_t* m_data = nullptr;
+  uint8_t m_firstAvailable = 0;
+  uint8_t m_available = 0;
+};
+
+// One size class: blocks of one size in chunks, with at most one completely free (spare) chunk.
+class CBaseFixedAllocator {
+ public:
+  CBaseFixedAllocator() = default;
+  ~CBaseFixedAllocator();
+  CBaseFixedAllocator(const CBaseFixedAllocator&) = delete;
+  CBaseFixedAllocator& operator=(const CBaseFixedAllocator&) = delete;
+
+  void Initialize(uint32_t blockSize, uint32_t chunkSize);
+  void* Allocate();
+  // False when no chunk of this class owns the block (it is then left alone).
+  bool Deallocate(void* block);
+
+  uint32_t GetBlockSize() const { return m_blockSize; }
+  uint8_t GetBlocksPerChunk() const { return m_numBlocks; }
+  size_t GetChunkCount() const { return m_chunks.size(); }
+  const CBaseAllocatorChunk* GetSpareChunk() const { return m_emptyChunk; }
+  const CBaseAllocatorChunk* GetChunk(size_t index) const { return &m_chunks[index]; }
+
+ private:
+  CBaseAllocatorChunk* FindOwner(const void* block);
+  void DoDeallocate(void* block);
+
+  uint32_t m_blockSize = 0;
+  uint8_t m_numBlocks = 0;
+  std::vector<CBaseAllocatorChunk> m_chunks;
+  CBaseAllocatorChunk* m_allocChunk = nullptr;
+  CBaseAllocatorChunk* m_deallocChunk = nullptr;
+  CBaseAllocatorChunk* m_emptyChunk = nullptr;
+};
+
+class CBaseSmallObjectAllocator {
+ public:
+  static constexpr uint32_t kChunkSize = 16384;
+  static constexpr uint32_t kMaxObjectSize = 256;
+  static constexpr uint32_t kObjectAlignSize = 4;
+  static constexpr uint32_t kSizeClasses = kMaxObjectSize / kObjectAlignSize;
+  // Alignment of chunk block areas and of the larger requests from the heap: on 64-bit, blocks whose
+  // size is a multiple of 8 (or 16) must land on such a boundary.
+  static constexpr uint32_t kHeapAlignment = 16;
+
+  // The process-wide pool, created on first use; its destruction is scheduled for process exit, and a
+  // call after that builds a fresh pool.
+  static CBaseSmallObjectAllocator& Instance();
+
+  CBaseSmallObjectAllocator();
+  ~CBaseSmallObjectAllocator();
+  CBaseSmallObjectAllocator(const CBaseSmallObjectAllocator&) = delete;
+  CBaseSmallObjectAllocator& operator=(const CBaseSmallObjectAllocator&) = delete;
+
+  // Under the class-level lock. Null only when the heap is exhausted.
+  void* Allocate(size_t size);
+  // size must be the size given to Allocate; null is ignored, and so is a block no chunk owns.
+  void Deallocate(void* block, size_t size);
+  // For callers that already hold CBaseClassLevelLockable::GetLock().
+  void* AllocateUnlocked(size_t size);
+  void DeallocateUnlocked(void* block, size_t size);
+
+  static uint32_t SizeClassOf(size_t size) {
+    return static_cast<uint32_t>(((size < 1 ? 1 : size) + kObjectAlignSize - 1) / kObjectAlignSize - 1);
+  }
+  const CBaseFixedAllocator& GetSizeClass(uint32_t index) const { return m_pool[index]; }
+
+ private:
+  static void DestroyPool();
+
+  CBaseFixedAllocator m_pool[kSizeClasses];
+};
+
+// Class-level allocation through the pool. The pool keeps no sizes, so objects must be deleted through
+// their own type or a virtual destructor.
+class CBaseSmallObjectBase {
+ public:
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size) noexcept;
+  static void* operator new(size_t, void* place) noexcept { return place; }
+  static void operator delete(void*, void*) noexcept {}
+};
+
+class CBaseSmallObject : public CBaseSmallObjectBase {
+ public:
+  virtual ~CBaseSmallObject() = default;
+};
+
+// For classes without virtual operations.
+class CBaseSmallValueObject : public CBaseSmallObjectBase {};
