@@ -1,0 +1,273 @@
+#include "platform/win32/WinFile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+
+namespace Win32 {
+namespace {
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string LowerCopy(std::string s) {
+  for (char& c : s) c = Lower(c);
+  return s;
+}
+
+struct FolderScan {
+  struct timespec mtime {};
+  // When the scan was taken. A folder's modification time has the coarse resolution of a clock tick, so a
+  // scan taken within a moment of the last change may miss an entry made in the same tick.
+  struct timespec scanned {};
+  // Lower-case name -> on-disk name; the first in byte order wins when names differ only by case.
+  std::unordered_map<std::string, std::string> names;
+};
+
+std::mutex g_cacheLock;
+std::unordered_map<std::string, FolderScan> g_cache;
+
+// The on-disk spelling of entry inside folder, or empty when there is none.
+std::string FindInFolder(const std::string& folder, const std::string& entry) {
+  struct stat st {};
+  if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::string();
+  std::lock_guard<std::mutex> guard(g_cacheLock);
+  FolderScan& scan = g_cache[folder];
+  auto rescan = [&] {
+    scan.names.clear();
+    scan.mtime = st.st_mtim;
+    ::clock_gettime(CLOCK_REALTIME, &scan.scanned);
+    if (DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str())) {
+      std::vector<std::string> all;
+      while (struct dirent* e = ::readdir(dir)) all.emplace_back(e->d_name);
+      ::closedir(dir);
+      std::sort(all.begin(), all.end());
+      for (const std::string& n : all) scan.names.emplace(LowerCopy(n), n);
+    }
+  };
+  if (scan.mtime.tv_sec != st.st_mtim.tv_sec || scan.mtime.tv_nsec != st.st_mtim.tv_nsec || scan.names.empty())
+    rescan();
+  const std::string key = LowerCopy(entry);
+  auto it = scan.names.find(key);
+  if (it == scan.names.end() && scan.scanned.tv_sec - scan.mtime.tv_sec < 2) {
+    // The folder changed too recently for its time stamp to be trusted.
+    rescan();
+    it = scan.names.find(key);
+  }
+  return it != scan.names.end() ? it->second : std::string();
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+bool WildcardMatch(const char* pattern, const char* name) {
+  // Iterative match with one backtrack point per '*'.
+  const char* starP = nullptr;
+  const char* starN = nullptr;
+  while (*name) {
+    if (*pattern == '?' || (*pattern && *pattern != '*' && Lower(*pattern) == Lower(*name))) {
+      ++pattern;
+      ++name;
+    } else if (*pattern == '*') {
+      starP = pattern++;
+      starN = name;
+    } else if (starP) {
+      pattern = starP + 1;
+      name = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (*pattern == '*') ++pattern;
+  return *pattern == '\0';
+}
+
+}  // namespace
+
+std::string MapPath(const std::string& name) {
+  std::string path = name;
+  std::replace(path.begin(), path.end(), '\\', '/');
+  if (path.empty() || Exists(path)) return path;
+
+  const bool absolute = path.front() == '/';
+  std::string result = absolute ? "/" : "";
+  size_t pos = absolute ? 1 : 0;
+  bool resolving = true;
+  while (pos <= path.size()) {
+    size_t slash = path.find('/', pos);
+    if (slash == std::string::npos) slash = path.size();
+    const std::string part = path.substr(pos, slash - pos);
+    pos = slash + 1;
+    if (part.empty()) continue;
+    std::string actual = part;
+    if (resolving && part != "." && part != "..") {
+      std::string found = FindInFolder(result.empty() ? std::string() : result, part);
+      if (found.empty()) {
+        resolving = false;
+      } else {
+        actual = found;
+      }
+    }
+    if (!result.empty() && result.back() != '/') result += '/';
+    result += actual;
+  }
+  if (!path.empty() && path.back() == '/' && (result.empty() || result.back() != '/')) result += '/';
+  return result;
+}
+
+void FlushPathCache() {
+  std::lock_guard<std::mutex> guard(g_cacheLock);
+  g_cache.clear();
+}
+
+FILE* OpenFile(const std::string& name, const char* mode) { return std::fopen(MapPath(name).c_str(), mode); }
+
+bool FileExists(const std::string& name) {
+  const std::string path = MapPath(name);
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), R_OK) == 0;
+}
+
+bool DeleteFile(const std::string& name) {
+  const std::string path = MapPath(name);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return ::unlink(path.c_str()) == 0;
+}
+
+bool CreateDirectory(const std::string& name) {
+  const std::string path = MapPath(name);
+  if (::mkdir(path.c_str(), 0755) == 0) return true;
+  struct stat st {};
+  return errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int OpenFileShared(const std::string& name) {
+  const std::string path = MapPath(name);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+void CloseFile(int handle) {
+  if (handle >= 0) ::close(handle);
+}
+
+int64_t ReadFile(int handle, void* buffer, uint32_t size) {
+  if (handle < 0) return -1;
+  uint32_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::read(handle, static_cast<char*>(buffer) + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<uint32_t>(n);
+  }
+  return done;
+}
+
+bool SetFilePointer(int handle, uint64_t position) {
+  if (handle < 0 || position > static_cast<uint64_t>(INT64_MAX)) return false;
+  return ::lseek(handle, static_cast<off_t>(position), SEEK_SET) >= 0;
+}
+
+int64_t GetFileSize(int handle) {
+  struct stat st {};
+  if (handle < 0 || ::fstat(handle, &st) != 0) return -1;
+  return st.st_size;
+}
+
+int64_t ReadFileAt(int handle, uint64_t offset, void* buffer, uint32_t size) {
+  if (handle < 0 || offset > static_cast<uint64_t>(INT64_MAX)) return -1;
+  uint32_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(handle, static_cast<char*>(buffer) + done, size - done,
+                              static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<uint32_t>(n);
+  }
+  return done;
+}
+
+std::vector<std::string> FindFiles(const std::string& folder, const std::string& pattern, bool includeFolders) {
+  std::vector<std::string> out;
+  std::string path = MapPath(folder);
+  if (path.empty()) path = ".";
+  DIR* dir = ::opendir(path.c_str());
+  if (!dir) return out;
+  while (struct dirent* e = ::readdir(dir)) {
+    const std::string n = e->d_name;
+    if (n == "." || n == "..") continue;
+    if (!WildcardMatch(pattern.c_str(), n.c_str())) continue;
+    struct stat st {};
+    const std::string full = path + (path.back() == '/' ? "" : "/") + n;
+    if (::stat(full.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode) ? includeFolders : S_ISREG(st.st_mode)) out.push_back(n);
+  }
+  ::closedir(dir);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string GetTempPath() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string path = (tmp && *tmp) ? tmp : "/tmp";
+  if (path.back() != '/') path += '/';
+  return path;
+}
+
+std::string CreateTempFile(const std::string& folder, const std::string& prefix) {
+  std::string path = MapPath(folder);
+  if (!path.empty() && path.back() != '/') path += '/';
+  std::string templ = path + prefix + "XXXXXX";
+  const int fd = ::mkstemp(templ.data());
+  if (fd < 0) return std::string();
+  ::close(fd);
+  return templ;
+}
+
+std::string GetCommonDocumentsPath() {
+  std::string path;
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data && *data == '/') {
+    path = data;
+  } else {
+    const char* home = std::getenv("HOME");
+    std::string h = (home && *home) ? home : "";
+    if (h.empty()) {
+      if (const struct passwd* pw = ::getpwuid(::getuid())) h = pw->pw_dir ? pw->pw_dir : "";
+    }
+    if (h.empty()) return std::string();
+    path = h + "/.local/share";
+  }
+  // Create every missing level, owner-only for the ones we make.
+  for (size_t p = 1; p <= path.size(); ++p) {
+    if (p == path.size() || path[p] == '/') {
+      const std::string part = path.substr(0, p);
+      if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
+    }
+  }
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::string();
+  if (path.back() != '/') path += '/';
+  return path;
+}
+
+}  // namespace Win32

@@ -1,0 +1,52 @@
+// The file services of the platform layer. Names keep their Windows form above the layer ('\' or '/',
+// any case, relative to the working folder); here they are mapped to Linux paths, and loose files and
+// folders are found case-insensitively through a cached scan of each folder.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace Win32 {
+
+// The Linux path of name: '\' becomes '/', and every component that exists on disk in another case is
+// replaced by its on-disk spelling. Components that do not exist are kept as given.
+std::string MapPath(const std::string& name);
+// Forgets the cached folder scans (they are also refreshed whenever a folder's modification time changes).
+void FlushPathCache();
+
+// fopen over the mapped name; mode as for fopen ("rb", "wb", "ab", "r", ...). Null on failure.
+FILE* OpenFile(const std::string& name, const char* mode);
+// True when name is a regular file that can be opened for reading.
+bool FileExists(const std::string& name);
+bool DeleteFile(const std::string& name);
+// Creates one folder level; true when it exists afterwards.
+bool CreateDirectory(const std::string& name);
+
+// Shared-read handles for archive sources: -1 when the file cannot be opened.
+int OpenFileShared(const std::string& name);
+void CloseFile(int handle);
+// One read at the current position: the count read (possibly short, 0 at the end), -1 on failure.
+int64_t ReadFile(int handle, void* buffer, uint32_t size);
+// Moves the position from the start; false on failure.
+bool SetFilePointer(int handle, uint64_t position);
+// -1 on failure.
+int64_t GetFileSize(int handle);
+// One read at an offset, leaving the position alone: the count read, -1 on failure.
+int64_t ReadFileAt(int handle, uint64_t offset, void* buffer, uint32_t size);
+
+// Names (not paths) of the files in folder whose names match pattern ('*' and '?', case-insensitive),
+// sorted. Folders are listed only when includeFolders is set.
+std::vector<std::string> FindFiles(const std::string& folder, const std::string& pattern, bool includeFolders);
+
+// The folder for temporary files ($TMPDIR or /tmp), with a trailing '/'.
+std::string GetTempPath();
+// Creates a new empty file with a unique name starting with prefix inside folder; its path, or empty.
+std::string CreateTempFile(const std::string& folder, const std::string& prefix);
+
+// The per-user documents folder: $XDG_DATA_HOME, else ~/.local/share, created when missing, with a
+// trailing '/'. Empty when no home can be found or the folder cannot be created.
+std::string GetCommonDocumentsPath();
+
+}  // namespace Win32

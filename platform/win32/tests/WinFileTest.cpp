@@ -1,0 +1,115 @@
+#include "platform/win32/WinFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+class WinFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string templ = Win32::GetTempPath() + "winfile_XXXXXX";
+    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+    m_root = templ;
+    ASSERT_EQ(::mkdir((m_root + "/Data").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((m_root + "/Data/Levels").c_str(), 0755), 0);
+    Write("Data/Levels/A.lvl", "level");
+  }
+  void TearDown() override { std::system(("rm -rf '" + m_root + "'").c_str()); }
+
+  void Write(const std::string& rel, const std::string& text) {
+    std::ofstream(m_root + "/" + rel, std::ios::binary) << text;
+  }
+
+  std::string m_root;
+};
+
+TEST_F(WinFileTest, WindowsNamesFindLooseFilesInAnyCase) {
+  const std::string expected = m_root + "/Data/Levels/A.lvl";
+  for (const std::string name : {"\\data\\levels\\a.lvl", "/DATA/Levels/A.LVL", "\\Data/levels\\\\A.lvl"}) {
+    EXPECT_EQ(Win32::MapPath(m_root + name), expected) << name;
+    EXPECT_TRUE(Win32::FileExists(m_root + name)) << name;
+  }
+  FILE* f = Win32::OpenFile(m_root + "\\DATA\\LEVELS\\a.lvl", "rb");
+  ASSERT_NE(f, nullptr);
+  char buf[8] = {};
+  EXPECT_EQ(std::fread(buf, 1, sizeof(buf), f), 5u);
+  std::fclose(f);
+  EXPECT_FALSE(Win32::FileExists(m_root + "\\data\\levels"));  // a folder is not a file
+  EXPECT_FALSE(Win32::FileExists(m_root + "\\data\\levels\\b.lvl"));
+  // Missing components are kept as given.
+  EXPECT_EQ(Win32::MapPath(m_root + "\\data\\New\\x.txt"), m_root + "/Data/New/x.txt");
+}
+
+TEST_F(WinFileTest, CachedScansFollowChangesOnDisk) {
+  const std::string name = m_root + "\\data\\levels\\b.LVL";
+  EXPECT_FALSE(Win32::FileExists(name));
+  Write("Data/Levels/B.lvl", "b");
+  EXPECT_TRUE(Win32::FileExists(name));
+  EXPECT_TRUE(Win32::DeleteFile(name));
+  EXPECT_FALSE(Win32::FileExists(name));
+  EXPECT_FALSE(Win32::DeleteFile(name));
+}
+
+TEST_F(WinFileTest, HandlesReadShortAndAtOffsets) {
+  const int h = Win32::OpenFileShared(m_root + "\\data\\levels\\a.lvl");
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(Win32::GetFileSize(h), 5);
+  char buf[8] = {};
+  EXPECT_TRUE(Win32::SetFilePointer(h, 3));
+  EXPECT_EQ(Win32::ReadFile(h, buf, 8), 2);
+  EXPECT_EQ(std::string(buf, 2), "el");
+  EXPECT_EQ(Win32::ReadFile(h, buf, 8), 0);
+  EXPECT_EQ(Win32::ReadFileAt(h, 1, buf, 3), 3);
+  EXPECT_EQ(std::string(buf, 3), "eve");
+  Win32::CloseFile(h);
+  EXPECT_EQ(Win32::OpenFileShared(m_root + "\\missing"), -1);
+  EXPECT_EQ(Win32::OpenFileShared(m_root + "\\data"), -1);
+  EXPECT_EQ(Win32::ReadFile(-1, buf, 1), -1);
+}
+
+TEST_F(WinFileTest, SearchTemporaryFilesAndFolders) {
+  Write("Data/Levels/b.LVL", "b");
+  Write("Data/Levels/notes.txt", "n");
+  EXPECT_EQ(Win32::FindFiles(m_root + "\\data\\levels", "*.lvl", false),
+            (std::vector<std::string>{"A.lvl", "b.LVL"}));
+  EXPECT_EQ(Win32::FindFiles(m_root + "\\data", "*", true), (std::vector<std::string>{"Levels"}));
+  EXPECT_EQ(Win32::FindFiles(m_root + "\\data", "*", false), (std::vector<std::string>{}));
+  EXPECT_EQ(Win32::FindFiles(m_root + "\\data\\levels", "?.lvl", false).size(), 2u);
+
+  const std::string temp = Win32::CreateTempFile(m_root, "sav");
+  ASSERT_FALSE(temp.empty());
+  EXPECT_TRUE(Win32::FileExists(temp));
+  EXPECT_NE(temp, Win32::CreateTempFile(m_root, "sav"));
+
+  EXPECT_TRUE(Win32::CreateDirectory(m_root + "\\data\\Saves"));
+  EXPECT_TRUE(Win32::CreateDirectory(m_root + "\\DATA\\saves"));  // exists already, in another case
+  EXPECT_FALSE(Win32::CreateDirectory(m_root + "\\no\\such\\parent"));
+}
+
+TEST_F(WinFileTest, CommonDocumentsFolderIsCreatedWhenMissing) {
+  const char* oldData = std::getenv("XDG_DATA_HOME");
+  const char* oldHome = std::getenv("HOME");
+  const std::string savedData = oldData ? oldData : "", savedHome = oldHome ? oldHome : "";
+
+  ::setenv("XDG_DATA_HOME", (m_root + "/xdg/data").c_str(), 1);
+  EXPECT_EQ(Win32::GetCommonDocumentsPath(), m_root + "/xdg/data/");
+  struct stat st {};
+  EXPECT_EQ(::stat((m_root + "/xdg/data").c_str(), &st), 0);
+
+  ::setenv("XDG_DATA_HOME", "relative/is/ignored", 1);
+  ::setenv("HOME", m_root.c_str(), 1);
+  EXPECT_EQ(Win32::GetCommonDocumentsPath(), m_root + "/.local/share/");
+  ::unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(Win32::GetCommonDocumentsPath(), m_root + "/.local/share/");
+
+  if (oldData) ::setenv("XDG_DATA_HOME", savedData.c_str(), 1);
+  if (oldHome) ::setenv("HOME", savedHome.c_str(), 1);
+}
+
+}  // namespace
