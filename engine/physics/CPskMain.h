@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <string>
 
-class CMatVector3;
-class CMatMatrix43;
+#include "code_shared/base/CMatMatrix43.h"
+#include "code_shared/base/CMatVector3.h"
+
 class CPskMaterial;
 class CPskActorLayout;
 class CPskActor;
@@ -58,11 +59,13 @@ class CPskMain {
   virtual CPskPrismaticJoint* CreatePrismaticJoint() = 0;
   virtual CPskPointOnLineJoint* CreatePointOnLineJoint() = 0;
   virtual CPskCharacterController* CreateCharacterController(const CPskControllerDesc& desc,
-                                                             const CMatVector3& position, int heightIndex) = 0;
+                                                             const CMatVector3& position,
+                                                             int heightIndex) = 0;
 
-  // Rays: origin, unit direction, bit g of groupMask tests shapes of collision group g, length is the
-  // maximum hit distance, staticOnly leaves dynamic bodies out. The filtered forms see every hit and keep
-  // the closest whose material flags match: ((flags & mask) == (bits & mask)) == expectedMatch.
+  // Rays (see CPskRaycastHit.h for the results): origin, unit direction, bit g of groupMask tests shapes of
+  // collision group g, length is the maximum hit distance, staticOnly leaves dynamic bodies out. The filtered
+  // forms see every hit and keep the closest whose material flags match: ((flags & mask) == (bits & mask)) ==
+  // expectedMatch.
   virtual CPskRaycastHit RaycastFiltered(const CMatVector3& origin, const CMatVector3& direction,
                                          uint32_t groupMask, float length, bool staticOnly, uint32_t bits,
                                          uint32_t mask, bool expectedMatch, CPskRayFilter* filter) = 0;

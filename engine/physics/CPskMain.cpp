@@ -1,0 +1,24 @@
+#include "engine/physics/CPskMain.h"
+
+#include "engine/physics/nx/CPskMainNX.h"
+#include "platform/win32/WinMessageBox.h"
+
+CPskMain* g_pPskMain = nullptr;
+
+namespace {
+
+// The three-letter code of the current language, which picks the block of the start-up texts.
+std::string CurrentLanguageCode() { return "eng"; }
+
+}  // namespace
+
+CPskMain* CPskMain::Create(const CMatVector3& gravity) {
+  return new CPskMainNX(gravity, CurrentLanguageCode());
+}
+
+bool PskReportStartupFailure(const CPskMain& physics) {
+  if (physics.IsInitialized()) return false;
+  Win32::MessageBoxW(nullptr, physics.GetErrorMessage().c_str(), physics.GetErrorCaption().c_str(),
+                     Win32::MB_OK | Win32::MB_ICONERROR);
+  return true;
+}

@@ -1,0 +1,79 @@
+// What the physics platform keeps on the Bullet side of each object: worlds, bodies, collision shapes and
+// the query objects that ray casts and overlaps run against. Internal to platform/physx.
+#pragma once
+
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/physx/NxPhysics.h"
+
+inline btVector3 ToBt(const NxVec3& v) { return btVector3(v.x, v.y, v.z); }
+inline NxVec3 ToNx(const btVector3& v) { return NxVec3{float(v.x()), float(v.y()), float(v.z())}; }
+inline btMatrix3x3 ToBt(const NxMat33& m) {
+  return btMatrix3x3(m.m[0][0], m.m[0][1], m.m[0][2], m.m[1][0], m.m[1][1], m.m[1][2], m.m[2][0], m.m[2][1],
+                     m.m[2][2]);
+}
+inline NxMat33 ToNx(const btMatrix3x3& b) {
+  NxMat33 m;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) m.m[r][c] = float(b[r][c]);
+  return m;
+}
+inline btTransform ToBt(const NxMat34& p) { return btTransform(ToBt(p.M), ToBt(p.t)); }
+inline NxMat34 ToNx(const btTransform& t) { return NxMat34{ToNx(t.getBasis()), ToNx(t.getOrigin())}; }
+
+struct NxTriangleMesh::Impl {
+  std::unique_ptr<btTriangleIndexVertexArray> array;
+  std::unique_ptr<btBvhTriangleMeshShape> shape;
+};
+
+struct NxHeightField::Impl {
+  std::vector<int16_t> heights;  // Bullet order: x (rows) fastest, then z (columns)
+  int16_t minHeight = 0, maxHeight = 0;
+};
+
+struct NxShape::Impl {
+  std::unique_ptr<btCollisionShape> own;  // null when the shape is shared (meshes)
+  btCollisionShape* shape = nullptr;
+  btTransform offset = btTransform::getIdentity();  // Bullet shape frame inside the shape's local frame
+  btCollisionObject query;                          // in the scene's query world
+  std::unique_ptr<btRigidBody> staticBody;          // static actors: one fixed body per shape
+  bool inQueryWorld = false;
+};
+
+struct NxActor::Impl {
+  std::unique_ptr<btCompoundShape> compound;           // dynamic actors
+  std::unique_ptr<btRigidBody> body;                   // dynamic actors
+  btTransform comOffset = btTransform::getIdentity();  // body frame in the actor frame
+  btTransform pose = btTransform::getIdentity();       // static actors: the actor frame
+  btVector3 unitInertia{1, 1, 1};                      // inertia for a mass of 1
+  float mass = 0;
+  float maxAngularVelocity = -1;
+  bool inWorld = false;
+};
+
+class NxGroupFilter : public btOverlapFilterCallback {
+ public:
+  explicit NxGroupFilter(const NxScene* scene) : m_scene(scene) {}
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+
+ private:
+  const NxScene* m_scene;
+};
+
+struct NxScene::Impl {
+  explicit Impl(const NxScene* scene);
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  btCollisionDispatcher queryDispatcher{&config};
+  btDbvtBroadphase queryBroadphase;
+  btCollisionWorld queryWorld{&queryDispatcher, &queryBroadphase, &config};
+  NxGroupFilter filter;
+};
