@@ -17,10 +17,6 @@ CBaseCriticalSection::~CBaseCriticalSection() {
   delete m_section;
 }
 
-void CBaseCriticalSection::Lock() { Win32::EnterCriticalSection(m_section); }
-
-void CBaseCriticalSection::Unlock() { Win32::LeaveCriticalSection(m_section); }
-
 CBaseCriticalSection& CBaseClassLevelLockable::GetLock() {
   // Never destroyed: static destructors that free pooled memory run after any exit-time teardown.
   alignas(CBaseCriticalSection) static unsigned char storage[sizeof(CBaseCriticalSection)];

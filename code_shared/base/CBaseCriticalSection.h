@@ -2,9 +2,7 @@
 // scoped guard that holds it for a block, and the two lock policies built on it.
 #pragma once
 
-namespace Win32 {
-struct CriticalSection;
-}
+#include "platform/win32/WinKernel.h"
 
 class CBaseCriticalSection {
  public:
@@ -13,8 +11,8 @@ class CBaseCriticalSection {
   CBaseCriticalSection(const CBaseCriticalSection&) = delete;
   CBaseCriticalSection& operator=(const CBaseCriticalSection&) = delete;
 
-  void Lock();
-  void Unlock();
+  void Lock() { Win32::EnterCriticalSection(m_section); }
+  void Unlock() { Win32::LeaveCriticalSection(m_section); }
 
  private:
   Win32::CriticalSection* m_section;

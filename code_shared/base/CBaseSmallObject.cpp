@@ -1,7 +1,6 @@
 #include "code_shared/base/CBaseSmallObject.h"
 
 #include <algorithm>
-#include <atomic>
 #include <utility>
 
 #include "code_shared/base/CBaseSingleton.h"
@@ -23,21 +22,6 @@ bool CBaseAllocatorChunk::Init(uint32_t blockSize, uint8_t blocks) {
 void CBaseAllocatorChunk::Release() {
   Win32::AlignedFree(m_data);
   m_data = nullptr;
-}
-
-void* CBaseAllocatorChunk::Allocate(uint32_t blockSize) {
-  if (!m_available) return nullptr;
-  uint8_t* block = m_data + static_cast<size_t>(m_firstAvailable) * blockSize;
-  m_firstAvailable = *block;
-  --m_available;
-  return block;
-}
-
-void CBaseAllocatorChunk::Deallocate(void* block, uint32_t blockSize) {
-  auto* p = static_cast<uint8_t*>(block);
-  *p = m_firstAvailable;
-  m_firstAvailable = static_cast<uint8_t>((p - m_data) / blockSize);
-  ++m_available;
 }
 
 // --- One size class --------------------------------------------------------------------------------
@@ -68,6 +52,7 @@ void* CBaseFixedAllocator::Allocate() {
           m_chunks.reserve(m_chunks.empty() ? 8 : m_chunks.size() * 2);
         }
         m_chunks.push_back(chunk);
+        IndexInsert(reinterpret_cast<uintptr_t>(chunk.m_data), static_cast<uint32_t>(m_chunks.size() - 1));
         m_allocChunk = &m_chunks.back();
         m_deallocChunk = &m_chunks.back();
       }
@@ -78,26 +63,39 @@ void* CBaseFixedAllocator::Allocate() {
   return m_allocChunk->Allocate(m_blockSize);
 }
 
-// Searches outwards from the chunk that took the last block back: frees in allocation order stay cheap.
+CBaseFixedAllocator::IndexEntry* CBaseFixedAllocator::FindIndex(uintptr_t data) {
+  auto it = std::lower_bound(m_index.begin(), m_index.end(), data,
+                             [](const IndexEntry& e, uintptr_t d) { return e.data < d; });
+  return it != m_index.end() && it->data == data ? &*it : nullptr;
+}
+
+void CBaseFixedAllocator::IndexInsert(uintptr_t data, uint32_t chunk) {
+  auto it = std::lower_bound(m_index.begin(), m_index.end(), data,
+                             [](const IndexEntry& e, uintptr_t d) { return e.data < d; });
+  m_index.insert(it, IndexEntry{data, chunk});
+}
+
+void CBaseFixedAllocator::IndexErase(uintptr_t data) {
+  if (IndexEntry* e = FindIndex(data)) m_index.erase(m_index.begin() + (e - m_index.data()));
+}
+
+// The chunk used last and its neighbours first, so frees that follow the allocation order stay cheap;
+// then the one chunk whose range holds the block, by address.
 CBaseAllocatorChunk* CBaseFixedAllocator::FindOwner(const void* block) {
   if (m_chunks.empty() || !m_deallocChunk) return nullptr;
   const uint32_t chunkLength = m_numBlocks * m_blockSize;
-  CBaseAllocatorChunk* lo = m_deallocChunk;
-  CBaseAllocatorChunk* hi = m_deallocChunk + 1;
-  CBaseAllocatorChunk* const loBound = &m_chunks.front();
-  CBaseAllocatorChunk* const hiBound = &m_chunks.back() + 1;
-  if (hi == hiBound) hi = nullptr;
-  for (;;) {
-    if (lo) {
-      if (lo->Contains(block, chunkLength)) return lo;
-      lo = lo == loBound ? nullptr : lo - 1;
-    }
-    if (hi) {
-      if (hi->Contains(block, chunkLength)) return hi;
-      if (++hi == hiBound) hi = nullptr;
-    }
-    if (!lo && !hi) return nullptr;
+  if (m_deallocChunk->Contains(block, chunkLength)) return m_deallocChunk;
+  CBaseAllocatorChunk* const next = m_deallocChunk + 1;
+  if (next != m_chunks.data() + m_chunks.size() && next->Contains(block, chunkLength)) return next;
+  if (m_deallocChunk != m_chunks.data() && (m_deallocChunk - 1)->Contains(block, chunkLength)) {
+    return m_deallocChunk - 1;
   }
+  const auto address = reinterpret_cast<uintptr_t>(block);
+  auto it = std::upper_bound(m_index.begin(), m_index.end(), address,
+                             [](uintptr_t a, const IndexEntry& e) { return a < e.data; });
+  if (it == m_index.begin()) return nullptr;
+  CBaseAllocatorChunk* chunk = &m_chunks[(it - 1)->chunk];
+  return chunk->Contains(block, chunkLength) ? chunk : nullptr;
 }
 
 bool CBaseFixedAllocator::Deallocate(void* block) {
@@ -122,7 +120,10 @@ void CBaseFixedAllocator::DoDeallocate(void* block) {
       m_deallocChunk = m_emptyChunk;
     } else if (last != m_emptyChunk) {
       std::swap(*m_emptyChunk, *last);
+      FindIndex(reinterpret_cast<uintptr_t>(m_emptyChunk->m_data))->chunk =
+          static_cast<uint32_t>(m_emptyChunk - m_chunks.data());
     }
+    IndexErase(reinterpret_cast<uintptr_t>(last->m_data));
     last->Release();
     m_chunks.pop_back();
     if (m_allocChunk == last || m_allocChunk->m_available == 0) m_allocChunk = m_deallocChunk;
@@ -132,25 +133,19 @@ void CBaseFixedAllocator::DoDeallocate(void* block) {
 
 // --- The pool --------------------------------------------------------------------------------------
 
-namespace {
-// Null before the first use and again after the exit-time destruction.
-std::atomic<CBaseSmallObjectAllocator*> g_pool{nullptr};
-}  // namespace
-
 CBaseSmallObjectAllocator::CBaseSmallObjectAllocator() {
   for (uint32_t i = 0; i < kSizeClasses; ++i) m_pool[i].Initialize((i + 1) * kObjectAlignSize, kChunkSize);
 }
 
 CBaseSmallObjectAllocator::~CBaseSmallObjectAllocator() = default;
 
-CBaseSmallObjectAllocator& CBaseSmallObjectAllocator::Instance() {
-  CBaseSmallObjectAllocator* pool = g_pool.load(std::memory_order_acquire);
-  if (pool) return *pool;
+// Checked once before the lock (inline in Instance) and once after taking it.
+CBaseSmallObjectAllocator& CBaseSmallObjectAllocator::CreateInstance() {
   CBaseScopedLock lock(CBaseClassLevelLockable::GetLock());
-  pool = g_pool.load(std::memory_order_relaxed);
+  CBaseSmallObjectAllocator* pool = s_instance.load(std::memory_order_relaxed);
   if (!pool) {
     pool = new CBaseSmallObjectAllocator;
-    g_pool.store(pool, std::memory_order_release);
+    s_instance.store(pool, std::memory_order_release);
     CBaseSingletonManagerLifetimeImpl::ScheduleDestruction(&DestroyPool);
   }
   return *pool;
@@ -158,7 +153,7 @@ CBaseSmallObjectAllocator& CBaseSmallObjectAllocator::Instance() {
 
 void CBaseSmallObjectAllocator::DestroyPool() {
   CBaseScopedLock lock(CBaseClassLevelLockable::GetLock());
-  delete g_pool.exchange(nullptr);
+  delete s_instance.exchange(nullptr);
 }
 
 void* CBaseSmallObjectAllocator::Allocate(size_t size) {

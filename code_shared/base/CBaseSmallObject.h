@@ -3,6 +3,7 @@
 // from CBaseSmallObject (or CBaseSmallValueObject, without virtual operations) allocate from it.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -15,8 +16,19 @@ struct CBaseAllocatorChunk {
   // Takes blocks x blockSize bytes from the heap, block area on a 16-byte boundary. False when it fails.
   bool Init(uint32_t blockSize, uint8_t blocks);
   void Release();
-  void* Allocate(uint32_t blockSize);
-  void Deallocate(void* block, uint32_t blockSize);
+  void* Allocate(uint32_t blockSize) {
+    if (!m_available) return nullptr;
+    uint8_t* block = m_data + static_cast<size_t>(m_firstAvailable) * blockSize;
+    m_firstAvailable = *block;
+    --m_available;
+    return block;
+  }
+  void Deallocate(void* block, uint32_t blockSize) {
+    auto* p = static_cast<uint8_t*>(block);
+    *p = m_firstAvailable;
+    m_firstAvailable = static_cast<uint8_t>(static_cast<size_t>(p - m_data) / blockSize);
+    ++m_available;
+  }
   bool Contains(const void* block, uint32_t chunkLength) const {
     const auto* p = static_cast<const uint8_t*>(block);
     return m_data && p >= m_data && p < m_data + chunkLength;
@@ -49,10 +61,19 @@ class CBaseFixedAllocator {
  private:
   CBaseAllocatorChunk* FindOwner(const void* block);
   void DoDeallocate(void* block);
+  // The chunks' memory by address, so that a free far from the last one needs no walk over the chunks.
+  struct IndexEntry {
+    uintptr_t data;
+    uint32_t chunk;
+  };
+  IndexEntry* FindIndex(uintptr_t data);
+  void IndexInsert(uintptr_t data, uint32_t chunk);
+  void IndexErase(uintptr_t data);
 
   uint32_t m_blockSize = 0;
   uint8_t m_numBlocks = 0;
   std::vector<CBaseAllocatorChunk> m_chunks;
+  std::vector<IndexEntry> m_index;  // sorted by data
   CBaseAllocatorChunk* m_allocChunk = nullptr;
   CBaseAllocatorChunk* m_deallocChunk = nullptr;
   CBaseAllocatorChunk* m_emptyChunk = nullptr;
@@ -70,7 +91,10 @@ class CBaseSmallObjectAllocator {
 
   // The process-wide pool, created on first use; its destruction is scheduled for process exit, and a
   // call after that builds a fresh pool.
-  static CBaseSmallObjectAllocator& Instance();
+  static CBaseSmallObjectAllocator& Instance() {
+    CBaseSmallObjectAllocator* pool = s_instance.load(std::memory_order_acquire);
+    return pool ? *pool : CreateInstance();
+  }
 
   CBaseSmallObjectAllocator();
   ~CBaseSmallObjectAllocator();
@@ -91,7 +115,11 @@ class CBaseSmallObjectAllocator {
   const CBaseFixedAllocator& GetSizeClass(uint32_t index) const { return m_pool[index]; }
 
  private:
+  static CBaseSmallObjectAllocator& CreateInstance();
   static void DestroyPool();
+
+  // Null before the first use and again after the exit-time destruction.
+  static inline std::atomic<CBaseSmallObjectAllocator*> s_instance{nullptr};
 
   CBaseFixedAllocator m_pool[kSizeClasses];
 };

@@ -8,11 +8,46 @@
 
 namespace Win32 {
 
+namespace {
+
+constexpr int kSpins = 400;
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+}  // namespace
+
+void EnterCriticalSectionContended(CriticalSection* section) {
+  for (int i = 0; i < kSpins; ++i) {
+    uint32_t expected = 0;
+    if (section->state.load(std::memory_order_relaxed) == 0 &&
+        section->state.compare_exchange_weak(expected, 1, std::memory_order_acquire)) {
+      return;
+    }
+    CpuRelax();
+  }
+  while (section->state.exchange(2, std::memory_order_acquire) != 0) section->state.wait(2);
+}
+
+void WakeCriticalSectionWaiter(CriticalSection* section) { section->state.notify_one(); }
+
 void InitializeCriticalSectionAndSpinCount(CriticalSection*, uint32_t) {}
 
-void EnterCriticalSection(CriticalSection* section) { section->mutex.lock(); }
-
-void LeaveCriticalSection(CriticalSection* section) { section->mutex.unlock(); }
+bool TryEnterCriticalSection(CriticalSection* section) {
+  const uintptr_t self = CurrentThreadToken();
+  if (section->owner.load(std::memory_order_relaxed) == self) {
+    ++section->recursion;
+    return true;
+  }
+  uint32_t expected = 0;
+  if (!section->state.compare_exchange_strong(expected, 1, std::memory_order_acquire)) return false;
+  section->owner.store(self, std::memory_order_relaxed);
+  section->recursion = 1;
+  return true;
+}
 
 void DeleteCriticalSection(CriticalSection*) {}
 

@@ -2,21 +2,52 @@
 // Sleep, aligned allocation and process exit. Tests can hook the clock and the exit.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 
 namespace Win32 {
 
-// Recursive: the owning thread may enter again. The spin count is accepted and ignored.
+// Recursive: the owning thread may enter again. A thread that finds it taken spins for a while, then
+// sleeps until it is left. The spin count is accepted and ignored: the spin is our own.
 struct CriticalSection {
-  std::recursive_mutex mutex;
+  std::atomic<uint32_t> state{0};  // 0 free, 1 taken, 2 taken and someone may sleep on it
+  std::atomic<uintptr_t> owner{0};
+  uint32_t recursion = 0;
 };
 
 void InitializeCriticalSectionAndSpinCount(CriticalSection* section, uint32_t spinCount);
-void EnterCriticalSection(CriticalSection* section);
-void LeaveCriticalSection(CriticalSection* section);
+bool TryEnterCriticalSection(CriticalSection* section);
 void DeleteCriticalSection(CriticalSection* section);
+
+// Unique per living thread; only the thread itself ever stores its own token as an owner.
+inline uintptr_t CurrentThreadToken() {
+  static thread_local char token;
+  return reinterpret_cast<uintptr_t>(&token);
+}
+void EnterCriticalSectionContended(CriticalSection* section);
+void WakeCriticalSectionWaiter(CriticalSection* section);
+
+// Inline: every pool allocation enters and leaves one.
+inline void EnterCriticalSection(CriticalSection* section) {
+  const uintptr_t self = CurrentThreadToken();
+  if (section->owner.load(std::memory_order_relaxed) == self) {
+    ++section->recursion;
+    return;
+  }
+  uint32_t expected = 0;
+  if (!section->state.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
+    EnterCriticalSectionContended(section);
+  }
+  section->owner.store(self, std::memory_order_relaxed);
+  section->recursion = 1;
+}
+
+inline void LeaveCriticalSection(CriticalSection* section) {
+  if (--section->recursion != 0) return;
+  section->owner.store(0, std::memory_order_relaxed);
+  if (section->state.exchange(0, std::memory_order_release) == 2) WakeCriticalSectionWaiter(section);
+}
 
 // Performance counter: ticks of a monotonic clock and their frequency (ticks per second).
 int64_t QueryPerformanceCounter();

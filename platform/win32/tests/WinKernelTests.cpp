@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <thread>
+#include <vector>
 
 #include "platform/win32/WinCrt.h"
 
@@ -23,18 +24,42 @@ TEST(WinKernelTest, CriticalSectionIsRecursiveAndExcludesOthers) {
   Win32::EnterCriticalSection(&section);
   Win32::EnterCriticalSection(&section);
   bool otherGotIn = true;
-  std::thread other([&] { otherGotIn = section.mutex.try_lock(); });
+  std::thread other([&] { otherGotIn = Win32::TryEnterCriticalSection(&section); });
   other.join();
   EXPECT_FALSE(otherGotIn);
   Win32::LeaveCriticalSection(&section);
   Win32::LeaveCriticalSection(&section);
   std::thread later([&] {
-    otherGotIn = section.mutex.try_lock();
-    if (otherGotIn) section.mutex.unlock();
+    otherGotIn = Win32::TryEnterCriticalSection(&section);
+    if (otherGotIn) Win32::LeaveCriticalSection(&section);
   });
   later.join();
   EXPECT_TRUE(otherGotIn);
   Win32::DeleteCriticalSection(&section);
+}
+
+// Four threads add under the lock, each entering it twice: no increment may be lost.
+TEST(WinKernelTest, CriticalSectionSerialisesContendedThreads) {
+  Win32::CriticalSection section;
+  Win32::InitializeCriticalSectionAndSpinCount(&section, 4000);
+  int64_t counter = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 20000; ++i) {
+        Win32::EnterCriticalSection(&section);
+        Win32::EnterCriticalSection(&section);
+        ++counter;
+        if (i % 1000 == 0) Win32::Sleep(0);
+        Win32::LeaveCriticalSection(&section);
+        Win32::LeaveCriticalSection(&section);
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(counter, 80000);
+  EXPECT_TRUE(Win32::TryEnterCriticalSection(&section));
+  Win32::LeaveCriticalSection(&section);
 }
 
 int64_t g_fakeCounter = 0;
