@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "code_shared/base/CMatMatrix33.h"
+
 void ByteSwap(void* data, uint32_t size) {
   if (size != 2 && size != 4 && size != 8) return;
   auto* p = static_cast<uint8_t*>(data);
@@ -58,3 +60,13 @@ CBaseStreamIn& operator>>(CBaseStreamIn& in, std::u16string& value) {
 void WriteStringToStream(CBaseStreamOut& out, const std::string& value) { WriteUnits(out, value); }
 
 void WriteStringToStream(CBaseStreamOut& out, const std::u16string& value) { WriteUnits(out, value); }
+
+CBaseStreamIn& operator>>(CBaseStreamIn& in, CMatMatrix33& value) {
+  value.Read(in);
+  return in;
+}
+
+CBaseStreamOut& operator<<(CBaseStreamOut& out, const CMatMatrix33& value) {
+  value.Write(out);
+  return out;
+}

@@ -88,6 +88,10 @@ CBaseStreamIn& operator>>(CBaseStreamIn& in, std::string& value);
 // Wide string: 32-bit count of UTF-16 units, then the units as stored.
 CBaseStreamIn& operator>>(CBaseStreamIn& in, std::u16string& value);
 
+struct CMatMatrix33;
+// Nine floats, row by row, each in the stream's byte order. On failure the matrix keeps its content.
+CBaseStreamIn& operator>>(CBaseStreamIn& in, CMatMatrix33& value);
+
 // --- Writing values -------------------------------------------------------------------------------
 
 template <CBaseStreamScalar T>
@@ -114,3 +118,4 @@ inline CBaseStreamOut& operator<<(CBaseStreamOut& out, const std::u16string& val
   WriteStringToStream(out, value);
   return out;
 }
+CBaseStreamOut& operator<<(CBaseStreamOut& out, const CMatMatrix33& value);

@@ -7,6 +7,7 @@
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CBaseMemoryStreamOut.h"
+#include "code_shared/base/CMatMatrix33.h"
 
 namespace {
 
@@ -193,11 +194,12 @@ TEST(MemoryStreamOutTest, WriteAfterSeekOrSkipPastCapacity) {
 }
 
 TEST(MemoryStreamTest, RoundTripThroughBothStreams) {
+  const CMatMatrix33 matrix({1, 2, 3}, {4, 5, 6}, {7, 8, -9.5f});
   for (bool swap : {false, true}) {
     CBaseMemoryStreamOut out;
     out.SetSwap(swap);
     out << uint8_t{0xAB} << int16_t{-2} << uint32_t{0xCAFEBABE} << 1.5f << true << int64_t{-7}
-        << std::string("name") << std::u16string(u"wide");
+        << std::string("name") << std::u16string(u"wide") << matrix;
     CBaseMemoryStreamIn in(out.GetBuffer(), out.GetPosition(), true, swap);
     uint8_t u8 = 0;
     int16_t i16 = 0;
@@ -207,7 +209,8 @@ TEST(MemoryStreamTest, RoundTripThroughBothStreams) {
     int64_t i64 = 0;
     std::string s;
     std::u16string w;
-    in >> u8 >> i16 >> u32 >> f >> b >> i64 >> s >> w;
+    CMatMatrix33 m;
+    in >> u8 >> i16 >> u32 >> f >> b >> i64 >> s >> w >> m;
     EXPECT_FALSE(in.HasFailed());
     EXPECT_TRUE(in.IsEnd());
     EXPECT_EQ(u8, 0xAB);
@@ -218,7 +221,14 @@ TEST(MemoryStreamTest, RoundTripThroughBothStreams) {
     EXPECT_EQ(i64, -7);
     EXPECT_EQ(s, "name");
     EXPECT_EQ(w, u"wide");
+    EXPECT_EQ(m, matrix);
   }
+  // Nine floats of the stored order: the first float's bytes reversed under swap.
+  CBaseMemoryStreamOut big;
+  big.SetSwap(true);
+  big << matrix;
+  ASSERT_EQ(big.GetPosition(), 36u);
+  EXPECT_EQ(big.GetBuffer()[0], 0x3F);  // 1.0f is 3F 80 00 00
 }
 
 }  // namespace
