@@ -12,11 +12,11 @@ struct CBaseDate {
 };
 
 struct CBaseDateTime {
-  uint8_t second = 0;     // 0..59
-  uint8_t minute = 0;     // 0..59
-  uint8_t hour = 0;       // 0..23
-  uint8_t weekday = 0;    // 0 = Sunday
-  uint16_t yearDay = 0;   // 0-based day of the year
+  uint8_t second = 0;    // 0..59
+  uint8_t minute = 0;    // 0..59
+  uint8_t hour = 0;      // 0..23
+  uint8_t weekday = 0;   // 0 = Sunday
+  uint16_t yearDay = 0;  // 0-based day of the year
   CBaseDate date;
 };
 static_assert(sizeof(CBaseDateTime) == 10, "the savegame register stores the record as 10 bytes");

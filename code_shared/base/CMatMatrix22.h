@@ -13,7 +13,8 @@ struct CMatMatrix22 {
 
   // The identity.
   constexpr CMatMatrix22() = default;
-  constexpr CMatMatrix22(float a00, float a01, float a10, float a11) : m00(a00), m01(a01), m10(a10), m11(a11) {}
+  constexpr CMatMatrix22(float a00, float a01, float a10, float a11)
+      : m00(a00), m01(a01), m10(a10), m11(a11) {}
   constexpr bool operator==(const CMatMatrix22&) const = default;
 
   // Rows (cos, -sin), (sin, cos).

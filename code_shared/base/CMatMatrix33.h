@@ -27,7 +27,8 @@ struct CMatMatrix33 {
 
   // v x M = v.x row0 + v.y row1 + v.z row2.
   constexpr CMatVector3 Transform(const CMatVector3& v) const {
-    return {v.x * row[0].x + v.y * row[1].x + v.z * row[2].x, v.x * row[0].y + v.y * row[1].y + v.z * row[2].y,
+    return {v.x * row[0].x + v.y * row[1].x + v.z * row[2].x,
+            v.x * row[0].y + v.y * row[1].y + v.z * row[2].y,
             v.x * row[0].z + v.y * row[1].z + v.z * row[2].z};
   }
 

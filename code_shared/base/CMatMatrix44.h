@@ -6,8 +6,8 @@
 #include "code_shared/base/CMatVector4.h"
 
 struct CMatMatrix44 {
-  float m[4][4] = {{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f},
-                   {0.0f, 0.0f, 0.0f, 1.0f}};
+  float m[4][4] = {
+      {1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
 
   // The identity.
   constexpr CMatMatrix44() = default;
@@ -24,7 +24,9 @@ struct CMatMatrix44 {
             v.x * m[0][3] + v.y * m[1][3] + v.z * m[2][3] + v.w * m[3][3]};
   }
   // (p, 1) x M.
-  constexpr CMatVector4 TransformPoint(const CMatVector3& p) const { return Transform({p.x, p.y, p.z, 1.0f}); }
+  constexpr CMatVector4 TransformPoint(const CMatVector3& p) const {
+    return Transform({p.x, p.y, p.z, 1.0f});
+  }
 
   // a x b: applying the result equals applying a, then b.
   constexpr CMatMatrix44 operator*(const CMatMatrix44& b) const {

@@ -27,7 +27,9 @@ struct CMatRect {
   constexpr float RectCenterX() const { return (left + right) * 0.5f; }
   constexpr float RectCenterY() const { return (top + bottom) * 0.5f; }
   // Left and top edges inside, right and bottom outside.
-  constexpr bool RectContains(float x, float y) const { return left <= x && x < right && top <= y && y < bottom; }
+  constexpr bool RectContains(float x, float y) const {
+    return left <= x && x < right && top <= y && y < bottom;
+  }
 
   // Clips other in place to this rectangle; one wholly outside collapses onto this one's left or top edge.
   void Clip(CMatRect& other) const;
