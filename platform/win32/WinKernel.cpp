@@ -10,7 +10,7 @@ namespace Win32 {
 
 namespace {
 
-constexpr int kSpins = 400;
+constexpr int kSpins = 4000;
 
 inline void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)

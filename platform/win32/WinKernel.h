@@ -9,7 +9,8 @@
 namespace Win32 {
 
 // Recursive: the owning thread may enter again. A thread that finds it taken spins for a while, then
-// sleeps until it is left. The spin count is accepted and ignored: the spin is our own.
+// sleeps until it is left. The spin count is accepted and ignored: every lock of the system asks for
+// 4000, and that is the spin used.
 struct CriticalSection {
   std::atomic<uint32_t> state{0};  // 0 free, 1 taken, 2 taken and someone may sleep on it
   std::atomic<uintptr_t> owner{0};
