@@ -1,0 +1,439 @@
+// Plain types of the Direct3D 9 stand-in: results, formats, pools, usages, states and the records the
+// render core passes through the device. The numeric values are the layer's own.
+#pragma once
+
+#include <cstdint>
+
+using HRESULT = int32_t;
+using DWORD = uint32_t;
+using UINT = uint32_t;
+using BOOL = int32_t;
+using D3DCOLOR = uint32_t;  // 0xAARRGGBB
+using D3DWINDOW = void*;    // the window the device presents into (an SDL window on the GL face)
+
+constexpr HRESULT D3D_OK = 0;
+constexpr HRESULT S_FALSE = 1;
+constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
+constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
+constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
+constexpr HRESULT D3DERR_INVALIDCALL = static_cast<HRESULT>(0x8A760001u);
+constexpr HRESULT D3DERR_DEVICELOST = static_cast<HRESULT>(0x8A760002u);
+constexpr HRESULT D3DERR_DEVICENOTRESET = static_cast<HRESULT>(0x8A760003u);
+constexpr HRESULT D3DERR_NOTAVAILABLE = static_cast<HRESULT>(0x8A760004u);
+constexpr HRESULT D3DERR_OUTOFVIDEOMEMORY = static_cast<HRESULT>(0x8A760005u);
+constexpr HRESULT D3DERR_WRONGTEXTUREFORMAT = static_cast<HRESULT>(0x8A760006u);
+constexpr HRESULT D3DERR_NOTFOUND = static_cast<HRESULT>(0x8A760007u);
+constexpr HRESULT D3DERR_DRIVERINTERNALERROR = static_cast<HRESULT>(0x8A760008u);
+constexpr HRESULT D3DXERR_INVALIDDATA = static_cast<HRESULT>(0x8A760101u);
+constexpr HRESULT D3DXERR_INVALIDMESH = static_cast<HRESULT>(0x8A760102u);
+
+inline bool FAILED(HRESULT hr) { return hr < 0; }
+inline bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
+
+constexpr uint32_t D3D_SDK_VERSION = 32;
+
+constexpr uint32_t MakeFourCC(char a, char b, char c, char d) {
+  return uint32_t(uint8_t(a)) | (uint32_t(uint8_t(b)) << 8) | (uint32_t(uint8_t(c)) << 16) |
+         (uint32_t(uint8_t(d)) << 24);
+}
+
+enum D3DFORMAT : uint32_t {
+  D3DFMT_UNKNOWN = 0,
+  D3DFMT_A8R8G8B8,
+  D3DFMT_X8R8G8B8,
+  D3DFMT_R5G6B5,
+  D3DFMT_A1R5G5B5,
+  D3DFMT_A4R4G4B4,
+  D3DFMT_L8,
+  D3DFMT_A8,
+  D3DFMT_V8U8,
+  D3DFMT_L16,
+  D3DFMT_A8L8,
+  D3DFMT_G16R16,
+  D3DFMT_D16,
+  D3DFMT_D24X8,
+  D3DFMT_D24S8,
+  D3DFMT_D24X4S4,
+  D3DFMT_D32,
+  D3DFMT_R32F,
+  D3DFMT_R16F,
+  D3DFMT_G16R16F,
+  D3DFMT_A16B16G16R16F,
+  D3DFMT_A32B32G32R32F,
+  D3DFMT_G32R32F,
+  D3DFMT_R8G8B8,
+  D3DFMT_A8B8G8R8,
+  D3DFMT_INDEX16,
+  D3DFMT_INDEX32,
+  D3DFMT_DXT1 = MakeFourCC('D', 'X', 'T', '1'),
+  D3DFMT_DXT2 = MakeFourCC('D', 'X', 'T', '2'),
+  D3DFMT_DXT3 = MakeFourCC('D', 'X', 'T', '3'),
+  D3DFMT_DXT4 = MakeFourCC('D', 'X', 'T', '4'),
+  D3DFMT_DXT5 = MakeFourCC('D', 'X', 'T', '5'),
+};
+
+// Layout facts the layer needs of a format: 4 x 4 blocks for the DXT family, single pixels otherwise.
+struct D3DFormatInfo {
+  uint32_t bitsPerPixel;  // 4 or 8 for blocks
+  uint32_t blockBytes;    // 8 or 16 for blocks, bytes per pixel otherwise
+  bool compressed;
+  bool depth;
+  bool known;
+};
+D3DFormatInfo D3DGetFormatInfo(D3DFORMAT format);
+// Bytes of one row of blocks (compressed) or pixels, and the number of such rows, for a level.
+uint32_t D3DRowPitch(D3DFORMAT format, uint32_t width);
+uint32_t D3DRowCount(D3DFORMAT format, uint32_t height);
+
+enum D3DPOOL : uint32_t { D3DPOOL_DEFAULT = 0, D3DPOOL_MANAGED = 1, D3DPOOL_SYSTEMMEM = 2, D3DPOOL_SCRATCH = 3 };
+
+constexpr DWORD D3DUSAGE_RENDERTARGET = 0x1;
+constexpr DWORD D3DUSAGE_DEPTHSTENCIL = 0x2;
+constexpr DWORD D3DUSAGE_DYNAMIC = 0x200;
+constexpr DWORD D3DUSAGE_WRITEONLY = 0x8;
+constexpr DWORD D3DUSAGE_AUTOGENMIPMAP = 0x400;
+
+constexpr DWORD D3DLOCK_READONLY = 0x10;
+constexpr DWORD D3DLOCK_DISCARD = 0x2000;
+constexpr DWORD D3DLOCK_NOOVERWRITE = 0x1000;
+
+enum D3DRESOURCETYPE : uint32_t {
+  D3DRTYPE_SURFACE = 1,
+  D3DRTYPE_VOLUME,
+  D3DRTYPE_TEXTURE,
+  D3DRTYPE_VOLUMETEXTURE,
+  D3DRTYPE_CUBETEXTURE,
+  D3DRTYPE_VERTEXBUFFER,
+  D3DRTYPE_INDEXBUFFER,
+};
+
+enum D3DDEVTYPE : uint32_t { D3DDEVTYPE_HAL = 1, D3DDEVTYPE_REF = 2 };
+
+enum D3DMULTISAMPLE_TYPE : uint32_t {
+  D3DMULTISAMPLE_NONE = 0,
+  D3DMULTISAMPLE_2_SAMPLES = 2,
+  D3DMULTISAMPLE_4_SAMPLES = 4,
+};
+
+enum D3DSWAPEFFECT : uint32_t { D3DSWAPEFFECT_DISCARD = 1 };
+
+constexpr DWORD D3DCREATE_HARDWARE_VERTEXPROCESSING = 0x40;
+constexpr DWORD D3DCREATE_MULTITHREADED = 0x4;
+constexpr DWORD D3DPRESENTFLAG_DISCARD_DEPTHSTENCIL = 0x2;
+constexpr UINT D3DPRESENT_INTERVAL_ONE = 1;
+constexpr UINT D3DPRESENT_INTERVAL_IMMEDIATE = 0x80000000u;
+
+struct D3DPRESENT_PARAMETERS {
+  UINT BackBufferWidth = 0;
+  UINT BackBufferHeight = 0;
+  D3DFORMAT BackBufferFormat = D3DFMT_UNKNOWN;
+  UINT BackBufferCount = 0;
+  D3DMULTISAMPLE_TYPE MultiSampleType = D3DMULTISAMPLE_NONE;
+  DWORD MultiSampleQuality = 0;
+  D3DSWAPEFFECT SwapEffect = D3DSWAPEFFECT_DISCARD;
+  D3DWINDOW hDeviceWindow = nullptr;
+  BOOL Windowed = 1;
+  BOOL EnableAutoDepthStencil = 0;
+  D3DFORMAT AutoDepthStencilFormat = D3DFMT_UNKNOWN;
+  DWORD Flags = 0;
+  UINT FullScreen_RefreshRateInHz = 0;
+  UINT PresentationInterval = 0;
+};
+
+struct D3DDISPLAYMODE {
+  UINT Width = 0;
+  UINT Height = 0;
+  UINT RefreshRate = 0;
+  D3DFORMAT Format = D3DFMT_UNKNOWN;
+};
+
+struct D3DADAPTER_IDENTIFIER9 {
+  char Driver[512] = {};
+  char Description[512] = {};
+  char DeviceName[32] = {};
+  uint64_t DriverVersion = 0;
+  DWORD VendorId = 0;
+  DWORD DeviceId = 0;
+  DWORD SubSysId = 0;
+  DWORD Revision = 0;
+  DWORD WHQLLevel = 0;
+};
+
+// The capabilities the render core reads.
+struct D3DCAPS9 {
+  D3DDEVTYPE DeviceType = D3DDEVTYPE_HAL;
+  UINT AdapterOrdinal = 0;
+  DWORD MaxAnisotropy = 16;
+  DWORD MaxTextureWidth = 4096;
+  DWORD MaxTextureHeight = 4096;
+  DWORD VertexShaderVersion = 0xFFFE0300;
+  DWORD PixelShaderVersion = 0xFFFF0300;
+  DWORD MaxSimultaneousTextures = 16;
+  DWORD NumSimultaneousRTs = 4;
+};
+
+struct RECT {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+struct POINT {
+  int32_t x = 0, y = 0;
+};
+
+struct D3DVIEWPORT9 {
+  DWORD X = 0, Y = 0, Width = 0, Height = 0;
+  float MinZ = 0.0f, MaxZ = 1.0f;
+};
+
+struct D3DSURFACE_DESC {
+  D3DFORMAT Format = D3DFMT_UNKNOWN;
+  D3DRESOURCETYPE Type = D3DRTYPE_SURFACE;
+  DWORD Usage = 0;
+  D3DPOOL Pool = D3DPOOL_DEFAULT;
+  D3DMULTISAMPLE_TYPE MultiSampleType = D3DMULTISAMPLE_NONE;
+  DWORD MultiSampleQuality = 0;
+  UINT Width = 0;
+  UINT Height = 0;
+};
+
+struct D3DVOLUME_DESC {
+  D3DFORMAT Format = D3DFMT_UNKNOWN;
+  D3DRESOURCETYPE Type = D3DRTYPE_VOLUME;
+  DWORD Usage = 0;
+  D3DPOOL Pool = D3DPOOL_DEFAULT;
+  UINT Width = 0, Height = 0, Depth = 0;
+};
+
+struct D3DVERTEXBUFFER_DESC {
+  DWORD Usage = 0;
+  D3DPOOL Pool = D3DPOOL_DEFAULT;
+  UINT Size = 0;
+};
+struct D3DINDEXBUFFER_DESC {
+  D3DFORMAT Format = D3DFMT_INDEX16;
+  DWORD Usage = 0;
+  D3DPOOL Pool = D3DPOOL_DEFAULT;
+  UINT Size = 0;
+};
+
+struct D3DLOCKED_RECT {
+  int32_t Pitch = 0;
+  void* pBits = nullptr;
+};
+struct D3DLOCKED_BOX {
+  int32_t RowPitch = 0;
+  int32_t SlicePitch = 0;
+  void* pBits = nullptr;
+};
+struct D3DBOX {
+  UINT Left = 0, Top = 0, Right = 0, Bottom = 0, Front = 0, Back = 0;
+};
+
+enum D3DCUBEMAP_FACES : uint32_t {
+  D3DCUBEMAP_FACE_POSITIVE_X = 0,
+  D3DCUBEMAP_FACE_NEGATIVE_X,
+  D3DCUBEMAP_FACE_POSITIVE_Y,
+  D3DCUBEMAP_FACE_NEGATIVE_Y,
+  D3DCUBEMAP_FACE_POSITIVE_Z,
+  D3DCUBEMAP_FACE_NEGATIVE_Z,
+};
+
+enum D3DBACKBUFFER_TYPE : uint32_t { D3DBACKBUFFER_TYPE_MONO = 0 };
+
+enum D3DTEXTUREFILTERTYPE : uint32_t {
+  D3DTEXF_NONE = 0,
+  D3DTEXF_POINT = 1,
+  D3DTEXF_LINEAR = 2,
+  D3DTEXF_ANISOTROPIC = 3,
+};
+
+enum D3DPRIMITIVETYPE : uint32_t {
+  D3DPT_POINTLIST = 1,
+  D3DPT_LINELIST = 2,
+  D3DPT_LINESTRIP = 3,
+  D3DPT_TRIANGLELIST = 4,
+  D3DPT_TRIANGLESTRIP = 5,
+  D3DPT_TRIANGLEFAN = 6,
+};
+
+constexpr DWORD D3DCLEAR_TARGET = 0x1;
+constexpr DWORD D3DCLEAR_ZBUFFER = 0x2;
+constexpr DWORD D3DCLEAR_STENCIL = 0x4;
+
+// Render states. Values index the device's state array.
+enum D3DRENDERSTATETYPE : uint32_t {
+  D3DRS_ZENABLE = 1,
+  D3DRS_FILLMODE,
+  D3DRS_ZWRITEENABLE,
+  D3DRS_ALPHATESTENABLE,
+  D3DRS_SRCBLEND,
+  D3DRS_DESTBLEND,
+  D3DRS_CULLMODE,
+  D3DRS_ZFUNC,
+  D3DRS_ALPHAREF,
+  D3DRS_ALPHAFUNC,
+  D3DRS_ALPHABLENDENABLE,
+  D3DRS_STENCILENABLE,
+  D3DRS_STENCILFAIL,
+  D3DRS_STENCILZFAIL,
+  D3DRS_STENCILPASS,
+  D3DRS_STENCILFUNC,
+  D3DRS_STENCILREF,
+  D3DRS_STENCILMASK,
+  D3DRS_STENCILWRITEMASK,
+  D3DRS_CLIPPLANEENABLE,
+  D3DRS_COLORWRITEENABLE,
+  D3DRS_BLENDOP,
+  D3DRS_SCISSORTESTENABLE,
+  D3DRS_SLOPESCALEDEPTHBIAS,
+  D3DRS_DEPTHBIAS,
+  D3DRS_BLENDFACTOR,
+  D3DRS_SEPARATEALPHABLENDENABLE,
+  D3DRS_SRCBLENDALPHA,
+  D3DRS_DESTBLENDALPHA,
+  D3DRS_BLENDOPALPHA,
+  D3DRS_COUNT
+};
+
+enum D3DFILLMODE : uint32_t { D3DFILL_POINT = 1, D3DFILL_WIREFRAME = 2, D3DFILL_SOLID = 3 };
+enum D3DCULL : uint32_t { D3DCULL_NONE = 1, D3DCULL_CW = 2, D3DCULL_CCW = 3 };
+enum D3DCMPFUNC : uint32_t {
+  D3DCMP_NEVER = 1,
+  D3DCMP_LESS,
+  D3DCMP_EQUAL,
+  D3DCMP_LESSEQUAL,
+  D3DCMP_GREATER,
+  D3DCMP_NOTEQUAL,
+  D3DCMP_GREATEREQUAL,
+  D3DCMP_ALWAYS,
+};
+enum D3DSTENCILOP : uint32_t {
+  D3DSTENCILOP_KEEP = 1,
+  D3DSTENCILOP_ZERO,
+  D3DSTENCILOP_REPLACE,
+  D3DSTENCILOP_INCRSAT,
+  D3DSTENCILOP_DECRSAT,
+  D3DSTENCILOP_INVERT,
+  D3DSTENCILOP_INCR,
+  D3DSTENCILOP_DECR,
+};
+enum D3DBLEND : uint32_t {
+  D3DBLEND_ZERO = 1,
+  D3DBLEND_ONE,
+  D3DBLEND_SRCCOLOR,
+  D3DBLEND_INVSRCCOLOR,
+  D3DBLEND_SRCALPHA,
+  D3DBLEND_INVSRCALPHA,
+  D3DBLEND_DESTALPHA,
+  D3DBLEND_INVDESTALPHA,
+  D3DBLEND_DESTCOLOR,
+  D3DBLEND_INVDESTCOLOR,
+  D3DBLEND_BLENDFACTOR,
+  D3DBLEND_INVBLENDFACTOR,
+};
+enum D3DBLENDOP : uint32_t {
+  D3DBLENDOP_ADD = 1,
+  D3DBLENDOP_SUBTRACT,
+  D3DBLENDOP_REVSUBTRACT,
+  D3DBLENDOP_MIN,
+  D3DBLENDOP_MAX,
+};
+constexpr DWORD D3DCOLORWRITEENABLE_RED = 0x1;
+constexpr DWORD D3DCOLORWRITEENABLE_GREEN = 0x2;
+constexpr DWORD D3DCOLORWRITEENABLE_BLUE = 0x4;
+constexpr DWORD D3DCOLORWRITEENABLE_ALPHA = 0x8;
+
+enum D3DSAMPLERSTATETYPE : uint32_t {
+  D3DSAMP_ADDRESSU = 1,
+  D3DSAMP_ADDRESSV,
+  D3DSAMP_ADDRESSW,
+  D3DSAMP_BORDERCOLOR,
+  D3DSAMP_MAGFILTER,
+  D3DSAMP_MINFILTER,
+  D3DSAMP_MIPFILTER,
+  D3DSAMP_MIPMAPLODBIAS,
+  D3DSAMP_MAXMIPLEVEL,
+  D3DSAMP_MAXANISOTROPY,
+  D3DSAMP_COUNT
+};
+enum D3DTEXTUREADDRESS : uint32_t {
+  D3DTADDRESS_WRAP = 1,
+  D3DTADDRESS_MIRROR,
+  D3DTADDRESS_CLAMP,
+  D3DTADDRESS_BORDER,
+};
+
+// Sampler stages 0..15 are the pixel samplers; the four vertex samplers follow.
+constexpr DWORD D3DVERTEXTEXTURESAMPLER0 = 16;
+constexpr DWORD D3DSAMPLER_COUNT = 20;
+
+enum D3DDECLTYPE : uint8_t {
+  D3DDECLTYPE_FLOAT1 = 0,
+  D3DDECLTYPE_FLOAT2,
+  D3DDECLTYPE_FLOAT3,
+  D3DDECLTYPE_FLOAT4,
+  D3DDECLTYPE_D3DCOLOR,
+  D3DDECLTYPE_UBYTE4,
+  D3DDECLTYPE_SHORT2,
+  D3DDECLTYPE_SHORT4,
+  D3DDECLTYPE_UBYTE4N,
+  D3DDECLTYPE_SHORT2N,
+  D3DDECLTYPE_SHORT4N,
+  D3DDECLTYPE_FLOAT16_2,
+  D3DDECLTYPE_FLOAT16_4,
+  D3DDECLTYPE_UNUSED = 17,
+};
+enum D3DDECLMETHOD : uint8_t { D3DDECLMETHOD_DEFAULT = 0 };
+enum D3DDECLUSAGE : uint8_t {
+  D3DDECLUSAGE_POSITION = 0,
+  D3DDECLUSAGE_BLENDWEIGHT,
+  D3DDECLUSAGE_BLENDINDICES,
+  D3DDECLUSAGE_NORMAL,
+  D3DDECLUSAGE_PSIZE,
+  D3DDECLUSAGE_TEXCOORD,
+  D3DDECLUSAGE_TANGENT,
+  D3DDECLUSAGE_BINORMAL,
+  D3DDECLUSAGE_TESSFACTOR,
+  D3DDECLUSAGE_POSITIONT,
+  D3DDECLUSAGE_COLOR,
+  D3DDECLUSAGE_FOG,
+  D3DDECLUSAGE_DEPTH,
+  D3DDECLUSAGE_SAMPLE,
+};
+
+// One vertex element, 8 bytes as the declaration tables store it.
+struct D3DVERTEXELEMENT9 {
+  uint16_t Stream;
+  uint16_t Offset;
+  uint8_t Type;
+  uint8_t Method;
+  uint8_t Usage;
+  uint8_t UsageIndex;
+};
+static_assert(sizeof(D3DVERTEXELEMENT9) == 8);
+constexpr D3DVERTEXELEMENT9 D3DDECL_END = {0xFF, 0, D3DDECLTYPE_UNUSED, 0, 0, 0};
+// Byte size of one element of a declaration type; 0 for unused.
+uint32_t D3DDeclTypeSize(uint8_t type);
+
+enum D3DQUERYTYPE : uint32_t { D3DQUERYTYPE_EVENT = 8 };
+constexpr DWORD D3DISSUE_END = 0x1;
+constexpr DWORD D3DGETDATA_FLUSH = 0x1;
+constexpr DWORD D3DCURSOR_IMMEDIATE_UPDATE = 0x1;
+constexpr DWORD D3DSGR_NO_CALIBRATION = 0x0;
+
+struct D3DGAMMARAMP {
+  uint16_t red[256];
+  uint16_t green[256];
+  uint16_t blue[256];
+};
+
+// Half floats as stored in textures and vertex data.
+struct D3DXFLOAT16 {
+  uint16_t value;
+};
+
+struct D3DXPLANE {
+  float a, b, c, d;
+};
+struct D3DXVECTOR3 {
+  float x, y, z;
+};

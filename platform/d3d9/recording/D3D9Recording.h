@@ -1,0 +1,223 @@
+// The recording device: the in-process face of the Direct3D 9 stand-in. Resources are real memory whose
+// Lock/Unlock work, every state change and draw is logged with the state bound at that moment, and the
+// adapters, modes, capabilities, present results and device loss are scripted by the tests. The GL face
+// is the same device with a renderer attached that draws what the log describes.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/d3d9/D3D9.h"
+
+namespace D3D9Rec {
+
+struct AdapterScript {
+  std::string description = "Recording adapter";
+  // Display modes of each display format, in the order EnumAdapterModes gives them.
+  std::map<D3DFORMAT, std::vector<D3DDISPLAYMODE>> modes;
+  std::set<D3DFORMAT> depthFormats = {D3DFMT_D24S8, D3DFMT_D24X8, D3DFMT_D16};
+  // Multisample types CheckDeviceMultiSampleType accepts (NONE always).
+  std::set<D3DMULTISAMPLE_TYPE> multiSamples = {D3DMULTISAMPLE_2_SAMPLES, D3DMULTISAMPLE_4_SAMPLES};
+  D3DCAPS9 caps;
+};
+
+// What the next Direct3D object and its device do. Tests change it before creating the display.
+struct Script {
+  std::vector<AdapterScript> adapters = {AdapterScript()};
+  bool createFails = false;            // Direct3DCreate9 gives null
+  HRESULT createDeviceResult = D3D_OK;
+  std::deque<HRESULT> presentResults;      // popped by each Present; D3D_OK when empty
+  std::deque<HRESULT> cooperativeResults;  // popped by each TestCooperativeLevel; D3D_OK when empty
+  std::deque<HRESULT> resetResults;        // popped by each Reset; D3D_OK when empty
+  std::map<std::string, HRESULT> failingCalls;  // creation calls that fail ("CreateTexture", ...)
+  int clientWidth = 800;                   // client size of every window
+  int clientHeight = 600;
+  UINT availableTextureMem = 256u << 20;
+  bool logEnabled = true;
+};
+Script& CurrentScript();
+// Back to the defaults: one adapter with 640x480, 800x600 and 1280x720 at 60 Hz in both display formats.
+void ResetScript();
+
+enum class Op : uint8_t {
+  Clear,
+  Present,
+  BeginScene,
+  EndScene,
+  Reset,
+  SetViewport,
+  SetScissorRect,
+  SetClipPlane,
+  SetRenderState,
+  SetSamplerState,
+  SetTexture,
+  SetVertexShader,
+  SetPixelShader,
+  SetVertexShaderConstantF,
+  SetPixelShaderConstantF,
+  SetVertexDeclaration,
+  SetStreamSource,
+  SetIndices,
+  SetRenderTarget,
+  SetDepthStencilSurface,
+  DrawPrimitive,
+  DrawIndexedPrimitive,
+  CreateVertexShader,
+  CreatePixelShader,
+  CreateVertexDeclaration,
+  CreateResource,
+  StretchRect,
+  UpdateSurface,
+  GetRenderTargetData,
+  SetGammaRamp,
+  SetCursorProperties,
+  SetCursorPosition,
+  ShowCursor,
+};
+
+struct StreamBinding {
+  IDirect3DVertexBuffer9* buffer = nullptr;
+  UINT offset = 0;
+  UINT stride = 0;
+};
+
+// The device state as the draws see it. Objects are held without references; the device keeps
+// references on what is bound.
+struct DeviceState {
+  DWORD renderStates[D3DRS_COUNT] = {};
+  DWORD samplerStates[D3DSAMPLER_COUNT][D3DSAMP_COUNT] = {};
+  IDirect3DBaseTexture9* textures[D3DSAMPLER_COUNT] = {};
+  IDirect3DVertexShader9* vertexShader = nullptr;
+  IDirect3DPixelShader9* pixelShader = nullptr;
+  IDirect3DVertexDeclaration9* declaration = nullptr;
+  StreamBinding streams[4];
+  IDirect3DIndexBuffer9* indices = nullptr;
+  IDirect3DSurface9* renderTargets[4] = {};
+  IDirect3DSurface9* depthStencil = nullptr;
+  D3DVIEWPORT9 viewport;
+  RECT scissor;
+  float vertexConstants[256][4] = {};
+  float pixelConstants[224][4] = {};
+  float clipPlane[4] = {};
+  // Dirty bits the GL face clears as it flushes.
+  uint32_t dirty = ~0u;
+};
+enum DirtyBits : uint32_t {
+  kDirtyRenderStates = 1u << 0,
+  kDirtySamplers = 1u << 1,
+  kDirtyTextures = 1u << 2,
+  kDirtyShaders = 1u << 3,
+  kDirtyVertexConstants = 1u << 4,
+  kDirtyPixelConstants = 1u << 5,
+  kDirtyDeclaration = 1u << 6,
+  kDirtyStreams = 1u << 7,
+  kDirtyTargets = 1u << 8,
+  kDirtyViewport = 1u << 9,
+  kDirtyScissor = 1u << 10,
+};
+
+// One logged call. Arguments in call order; floats of constant uploads are kept in data.
+struct Call {
+  Op op = Op::Clear;
+  DWORD args[6] = {};
+  const void* object = nullptr;
+  std::vector<float> data;
+  int drawIndex = -1;  // into Log::draws for the draw calls
+};
+
+// What was bound when a draw was issued.
+struct DrawRecord {
+  D3DPRIMITIVETYPE type;
+  int32_t baseVertex;
+  UINT minIndex, vertexCount, startIndex, primitiveCount, startVertex;
+  bool indexed;
+  DWORD renderStates[D3DRS_COUNT];
+  IDirect3DBaseTexture9* textures[16];
+  IDirect3DVertexShader9* vertexShader;
+  IDirect3DPixelShader9* pixelShader;
+  IDirect3DVertexDeclaration9* declaration;
+  StreamBinding streams[4];
+  IDirect3DIndexBuffer9* indices;
+  IDirect3DSurface9* renderTarget;
+};
+
+struct Log {
+  std::vector<Call> calls;
+  std::vector<DrawRecord> draws;
+  void Clear() {
+    calls.clear();
+    draws.clear();
+  }
+  size_t Count(Op op) const;
+  // Number of SetRenderState calls for the given state (and value, unless any).
+  size_t CountRenderState(D3DRENDERSTATETYPE state) const;
+  size_t CountRenderState(D3DRENDERSTATETYPE state, DWORD value) const;
+  // The value of the last SetRenderState of the state, or ~0u when none was logged.
+  DWORD LastRenderState(D3DRENDERSTATETYPE state) const;
+};
+
+// The memory behind a texture, cube, volume or surface: faces x levels of bytes.
+struct Image {
+  struct Level {
+    UINT width = 0, height = 0, depth = 1;
+    UINT pitch = 0, rows = 0, slicePitch = 0;
+    std::vector<uint8_t> bytes;
+  };
+  D3DFORMAT format = D3DFMT_UNKNOWN;
+  D3DRESOURCETYPE type = D3DRTYPE_TEXTURE;
+  DWORD usage = 0;
+  D3DPOOL pool = D3DPOOL_MANAGED;
+  D3DMULTISAMPLE_TYPE multiSample = D3DMULTISAMPLE_NONE;
+  UINT faces = 1;
+  UINT levels = 1;
+  std::vector<Level> planes;  // face-major: planes[face * levels + level]
+  uint32_t version = 1;       // grows with every CPU write; the GL face uploads when it changed
+  bool gpuNewer = false;      // the GL face drew into it since the last download
+  uint32_t lockedMask = 0;    // one bit per plane, up to 32
+  void* rendererData = nullptr;
+  Level& At(UINT face, UINT level) { return planes[face * levels + level]; }
+};
+
+// Implemented by a face that draws (the GL face). The device calls it after updating its own state.
+class Renderer {
+ public:
+  virtual ~Renderer() = default;
+  virtual bool Start(D3DWINDOW window, const D3DPRESENT_PARAMETERS& params, Image* backBuffer,
+                     Image* depthBuffer) = 0;
+  virtual void Resize(const D3DPRESENT_PARAMETERS& params, Image* backBuffer, Image* depthBuffer) = 0;
+  virtual void Clear(DeviceState& state, DWORD flags, D3DCOLOR color, float z, DWORD stencil) = 0;
+  virtual void Draw(DeviceState& state, const DrawRecord& draw) = 0;
+  virtual void Present() = 0;
+  virtual void StretchRect(Image* source, const RECT& sourceRect, Image* dest, const RECT& destRect,
+                           bool linear) = 0;
+  // Brings an image the GPU drew into back into its bytes.
+  virtual void Download(Image* image) = 0;
+  virtual void ForgetImage(Image* image) = 0;
+  virtual void ForgetObject(const void* object) = 0;
+  virtual bool GetWindowClientSize(D3DWINDOW window, int* width, int* height) = 0;
+};
+using RendererFactory = std::unique_ptr<Renderer> (*)();
+
+// The Direct3D object of the recording face, with a renderer factory for the drawing faces.
+IDirect3D9* CreateDirect3D(RendererFactory renderer);
+
+// The device that was created last and is still alive, and its log and state (for tests).
+IDirect3DDevice9* CurrentDevice();
+Log* CurrentLog();
+// The script the live device follows; tests queue present, cooperative-level and reset results here.
+Script* CurrentDeviceScript();
+DeviceState* CurrentState();
+// The image behind a surface or texture of the recording face; null for foreign objects.
+Image* ImageOf(IUnknownD3D* object);
+// The bytes and element list behind the layer's buffers, shaders and declarations.
+std::vector<uint8_t>* BufferBytes(IUnknownD3D* buffer);
+const std::vector<DWORD>* ShaderTokens(IUnknownD3D* shader);
+const std::vector<D3DVERTEXELEMENT9>* DeclarationElements(IDirect3DVertexDeclaration9* declaration);
+// Number of live default-pool resources the application created (Reset fails while any is alive).
+int LiveDefaultPoolResources();
+
+}  // namespace D3D9Rec
