@@ -21,6 +21,12 @@ int32_t KindValue(int32_t kind) {
   }
 }
 
+bool ReadI32(CBaseStreamIn& in, int32_t& value) {
+  if (!in.Read(&value, sizeof(value))) return false;
+  if (in.GetSwap()) ByteSwap(&value, sizeof(value));
+  return true;
+}
+
 // Key and stack as stored: 4 + 4 x 2 bytes.
 constexpr uint64_t kStoredEntrySize = 12;
 
@@ -30,9 +36,9 @@ CContainer::CContainer(int32_t kind, const CConfigDatabase* database)
     : CFileObject(kTagContainer, 1), m_database(database), m_kind(kind), m_kindValue(KindValue(kind)) {}
 
 bool CContainer::Load(CBaseStreamIn& in, uint16_t /*version*/) {
-  uint32_t count = 0;
-  if (!in.Read(&count, sizeof(count))) return false;
-  if (in.GetSwap()) ByteSwap(&count, sizeof(count));
+  int32_t stored = 0;
+  if (!ReadI32(in, stored)) return false;
+  const uint32_t count = uint32_t(stored);
   // The entries and the highest key must all be there before anything is taken over.
   if (in.Remaining() != UINT64_MAX && uint64_t(count) * kStoredEntrySize + 4 > in.Remaining()) {
     in.MarkFailed();
@@ -42,13 +48,11 @@ bool CContainer::Load(CBaseStreamIn& in, uint16_t /*version*/) {
   for (uint32_t i = 0; i < count; ++i) {
     int32_t key = 0;
     CItemStack stack;
-    in >> key;
-    if (!ReadItemStack(stack, in) || in.HasFailed()) return false;
+    if (!ReadI32(in, key) || !ReadItemStack(stack, in)) return false;
     slots[key] = stack;
   }
   int32_t highest = 0;
-  if (!in.Read(&highest, sizeof(highest))) return false;
-  if (in.GetSwap()) ByteSwap(&highest, sizeof(highest));
+  if (!ReadI32(in, highest)) return false;
   m_slots = std::move(slots);
   m_highestKey = highest;
   return true;
