@@ -131,6 +131,9 @@ CCharacterDefinition ParseCharacterDefinition(const std::string& name, int32_t s
   CCharacterDefinition def;
   def.name = name;
   def.side = side;
+  // The file counts achievements from 1, the rules from 0: the number is read raw (0 for none) and
+  // lowered by one after the body, so a block without the key keeps -1.
+  def.values[CHARVAL_RECRUIT_ACHIEVEMENT] = 0;
   std::string word;
   while (p.SkipWhitespace(false) && p.SkipComments(false)) {
     const size_t before = p.GetPosition();
@@ -142,10 +145,7 @@ CCharacterDefinition ParseCharacterDefinition(const std::string& name, int32_t s
     }
     const int32_t code = FindKeyword(kBodyKeywords, word);
     if (code >= 0 && code < CHARVAL_COUNT) {
-      int32_t v = ReadIntOrZero(p);
-      // The file counts achievements from 1, the rules from 0.
-      if (code == CHARVAL_RECRUIT_ACHIEVEMENT) v = int32_t(uint32_t(v) - 1u);
-      def.values[code] = v;
+      def.values[code] = ReadIntOrZero(p);
       continue;
     }
     switch (code) {
@@ -204,6 +204,8 @@ CCharacterDefinition ParseCharacterDefinition(const std::string& name, int32_t s
         break;
     }
   }
+  int32_t& recruit = def.values[CHARVAL_RECRUIT_ACHIEVEMENT];
+  recruit = int32_t(uint32_t(recruit) - 1u);
   return def;
 }
 
