@@ -330,6 +330,15 @@ bool DeleteObject(void* object) { return object != nullptr; }
 void SetWindowFace(CWindowFace* face) { S().face = face; }
 CWindowFace* GetWindowFace() { return S().face; }
 
+void* GetNativeWindow(HWND window) {
+  if (S().face == nullptr || !IsLive(window)) return nullptr;
+  return S().face->NativeHandle(window);
+}
+
+void SetWindowRectFromFace(HWND window, const RECT& windowRect) {
+  if (IsLive(window)) window->rect = windowRect;
+}
+
 namespace WindowScript {
 
 void SetIdleHook(std::function<void()> hook) { S().idleHook = std::move(hook); }
@@ -349,6 +358,8 @@ HWND FindWindowOfClass(const char* className) {
   }
   return nullptr;
 }
+
+HWND GetFirstWindow() { return S().windows.empty() ? nullptr : S().windows.front().get(); }
 
 int GetWindowCount() { return static_cast<int>(S().windows.size()); }
 

@@ -162,10 +162,16 @@ class CWindowFace {
   virtual void SetCursorShape(int resourceId) = 0;
   virtual int ScreenWidth() = 0;
   virtual int ScreenHeight() = 0;
+  // The face's own handle of the window (an SDL window), for the display that draws into it.
+  virtual void* NativeHandle(HWND window) = 0;
 };
 // Installs the face (not owned); null returns to headless.
 void SetWindowFace(CWindowFace* face);
 CWindowFace* GetWindowFace();
+// The face's handle of the window; null headless.
+void* GetNativeWindow(HWND window);
+// The face reports where the window now is (moved or resized by the user), in screen coordinates.
+void SetWindowRectFromFace(HWND window, const RECT& windowRect);
 
 // Headless controls and observations for tests and scripted runs.
 namespace WindowScript {
@@ -179,6 +185,8 @@ RECT GetCursorClip();
 int GetCurrentCursorId();
 // The live window of that class, or null.
 HWND FindWindowOfClass(const char* className);
+// The oldest live window, or null.
+HWND GetFirstWindow();
 int GetWindowCount();
 // Number of WM_ACTIVATEAPP, WM_SIZE ... seen by dispatch, for tests.
 int GetDispatchCount(uint32_t message);

@@ -1,0 +1,52 @@
+#include "platform/win32/WinEntry.h"
+
+#include <cstdlib>
+#include <memory>
+
+namespace Win32 {
+
+LaunchOptions ParseLaunchOptions(int argc, const char* const* argv) {
+  LaunchOptions options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--headless") {
+      options.headless = true;
+    } else if (argument == "--frames" || argument == "--data") {
+      if (i + 1 >= argc) {
+        options.valid = false;
+        options.error = argument + " needs a value";
+        return options;
+      }
+      const std::string value = argv[++i];
+      if (argument == "--data") {
+        options.dataFolder = value;
+        continue;
+      }
+      char* end = nullptr;
+      const long frames = std::strtol(value.c_str(), &end, 10);
+      if (value.empty() || *end != '\0' || frames < 0) {
+        options.valid = false;
+        options.error = "--frames needs a count, not '" + value + "'";
+        return options;
+      }
+      options.frames = frames;
+    } else {
+      if (!options.commandLine.empty()) options.commandLine += ' ';
+      options.commandLine += argument;
+    }
+  }
+  return options;
+}
+
+void InstallFrameLimit(long frames) {
+  if (frames < 0) return;
+  auto count = std::make_shared<long>(0);
+  WindowScript::SetIdleHook([count, frames] {
+    // Once the count is reached, every empty pump asks again until a window takes the request.
+    if (++*count <= frames) return;
+    HWND window = WindowScript::GetFirstWindow();
+    if (window != nullptr) PostMessageA(window, WM_CLOSE, 0, 0);
+  });
+}
+
+}  // namespace Win32

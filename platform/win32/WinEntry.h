@@ -1,0 +1,28 @@
+// The process entry of the platform layer: main() takes the layer's own options, picks the faces and
+// calls the program's WinMain with the rest of the command line.
+#pragma once
+
+#include <string>
+
+#include "platform/win32/WinWindow.h"
+
+// Defined by the program.
+int WinMain(Win32::HINSTANCE instance, Win32::HINSTANCE previous, const char* commandLine, int show);
+
+namespace Win32 {
+
+struct LaunchOptions {
+  bool headless = false;   // no window on screen, even with a display
+  long frames = -1;        // with a value >= 0: close the window after that many pumps that found no message
+  std::string dataFolder;  // the working folder to run in
+  std::string commandLine; // what is left for the program
+  bool valid = true;
+  std::string error;
+};
+
+// Parses the layer's options out of argv (argv[0] is skipped).
+LaunchOptions ParseLaunchOptions(int argc, const char* const* argv);
+// Installs the idle hook that posts WM_CLOSE to the program's window once frames pumps found no message.
+void InstallFrameLimit(long frames);
+
+}  // namespace Win32

@@ -1,0 +1,33 @@
+// main() of the programs: takes the platform layer's options, picks the faces (headless whenever no
+// display is present or --headless is given) and calls the program's WinMain with the rest.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/win32/WinEntry.h"
+#include "platform/win32/WinRegistry.h"
+#include "platform/win32/sdl/WinSdl.h"
+
+int main(int argc, char** argv) {
+  Win32::LaunchOptions options = Win32::ParseLaunchOptions(argc, argv);
+  if (!options.valid) {
+    std::fprintf(stderr, "%s\nusage: %s [--headless] [--frames N] [--data DIR] [program options]\n",
+                 options.error.c_str(), argv[0]);
+    return 2;
+  }
+  if (!options.dataFolder.empty() && ::chdir(options.dataFolder.c_str()) != 0) {
+    std::fprintf(stderr, "cannot enter the data folder %s\n", options.dataFolder.c_str());
+    return 2;
+  }
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const bool hasDisplay = (display != nullptr && display[0] != '\0') || (wayland != nullptr && wayland[0] != '\0');
+  const bool windowed = !options.headless && hasDisplay && Win32Sdl::Install();
+  std::fprintf(stderr, "platform: %s\n", windowed ? "window" : "headless");
+  Win32::InstallFrameLimit(options.frames);
+  static int instance;
+  const int result = WinMain(&instance, nullptr, options.commandLine.c_str(), 10);
+  if (windowed) Win32Sdl::Uninstall();
+  return result;
+}
