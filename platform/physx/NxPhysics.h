@@ -238,13 +238,19 @@ class NxTriangleMesh {
   uint32_t getPageCount() const { return uint32_t(m_pages.size()); }
   const NxBounds3& getPageBounds(uint32_t page) const { return m_pages[page]; }
 
+  // Shapes that use the mesh; a released mesh lives on until the last of them is gone.
+  uint32_t getReferenceCount() const { return m_references; }
+
   struct Impl;
   Impl* impl() const { return m_impl.get(); }
   ~NxTriangleMesh();
 
  private:
   friend class NxPhysicsSDK;
+  friend class NxShape;
   NxTriangleMesh();
+  uint32_t m_references = 0;
+  bool m_released = false;
   std::vector<float> m_vertices;
   std::vector<uint32_t> m_indices;  // always 32-bit for the collision shape
   std::vector<uint16_t> m_index16;  // the stored form when the data had 16-bit indices
@@ -280,6 +286,8 @@ class NxHeightField {
   // Heights (unscaled) of every sample, row by row, into out.
   void saveCells(std::vector<float>& out) const;
   float getVerticalExtent() const { return m_verticalExtent; }
+  // Shapes that use the height field; a released one lives on until the last of them is gone.
+  uint32_t getReferenceCount() const { return m_references; }
   ~NxHeightField();
 
   struct Impl;
@@ -287,7 +295,10 @@ class NxHeightField {
 
  private:
   friend class NxPhysicsSDK;
+  friend class NxShape;
   NxHeightField();
+  uint32_t m_references = 0;
+  bool m_released = false;
   uint32_t m_rows = 0, m_columns = 0;
   float m_verticalExtent = 0;
   std::vector<NxHeightFieldSample> m_samples;

@@ -135,7 +135,12 @@ NxTriangleMesh* NxPhysicsSDK::createTriangleMesh(const NxStream& in) {
   return mesh.release();
 }
 
-void NxPhysicsSDK::releaseTriangleMesh(NxTriangleMesh& mesh) { delete &mesh; }
+void NxPhysicsSDK::releaseTriangleMesh(NxTriangleMesh& mesh) {
+  if (mesh.m_references == 0)
+    delete &mesh;
+  else
+    mesh.m_released = true;
+}
 
 // --- Height fields --------------------------------------------------------------------------------
 
@@ -176,7 +181,12 @@ NxHeightField* NxPhysicsSDK::createHeightField(const NxHeightFieldDesc& desc) {
   return hf.release();
 }
 
-void NxPhysicsSDK::releaseHeightField(NxHeightField& heightField) { delete &heightField; }
+void NxPhysicsSDK::releaseHeightField(NxHeightField& heightField) {
+  if (heightField.m_references == 0)
+    delete &heightField;
+  else
+    heightField.m_released = true;
+}
 
 // --- Controller manager ---------------------------------------------------------------------------
 

@@ -113,8 +113,8 @@ NxShape::NxShape(NxActor* actor, const NxShapeDesc& desc) : m_actor(actor), m_de
       auto* shape =
           new btHeightfieldTerrainShape(int(hf.getNbRows()), int(hf.getNbColumns()), h.heights.data(),
                                         desc.heightScale, std::min(lo, hi), std::max(lo, hi), 1, false);
-      // Cells alternate their diagonal like a chequerboard: cell (i, j) with (i + j) even runs from corner
-      // (i, j) to (i + 1, j + 1), the others from (i + 1, j) to (i, j + 1).
+      // Cells alternate their diagonal like a chequerboard: cell (i, j) with (i + j) even is cut from
+      // corner (i + 1, j) to (i, j + 1), the others from (i, j) to (i + 1, j + 1).
       shape->setUseDiamondSubdivision(true);
       shape->setLocalScaling(btVector3(desc.rowScale, 1, desc.columnScale));
       shape->buildAccelerator();
@@ -126,12 +126,23 @@ NxShape::NxShape(NxActor* actor, const NxShapeDesc& desc) : m_actor(actor), m_de
     }
   }
   if (s.own) s.shape = s.own.get();
+  if (desc.type == NX_SHAPE_MESH) ++desc.meshData->m_references;
+  if (desc.type == NX_SHAPE_HEIGHTFIELD) ++desc.heightField->m_references;
   s.query.setCollisionShape(s.shape);
   s.query.setUserPointer(this);
   s.query.setUserIndex(desc.group);
 }
 
-NxShape::~NxShape() = default;
+NxShape::~NxShape() {
+  m_impl.reset();  // the Bullet shapes refer to the mesh and height-field data
+  if (m_desc.type == NX_SHAPE_MESH) {
+    NxTriangleMesh* mesh = m_desc.meshData;
+    if (--mesh->m_references == 0 && mesh->m_released) delete mesh;
+  } else if (m_desc.type == NX_SHAPE_HEIGHTFIELD) {
+    NxHeightField* hf = m_desc.heightField;
+    if (--hf->m_references == 0 && hf->m_released) delete hf;
+  }
+}
 
 void NxShape::setGroup(uint16_t group) {
   m_desc.group = group;
@@ -564,7 +575,8 @@ int HeightFieldMaterial(const NxShape& shape, const btVector3& local) {
   const int i = std::clamp(int(std::floor(u)), 0, std::max(rows - 2, 0));
   const int j = std::clamp(int(std::floor(v)), 0, std::max(cols - 2, 0));
   const float fu = u - float(i), fv = v - float(j);
-  const bool first = ((i + j) & 1) == 0 ? fv >= fu : fu + fv <= 1.0f;
+  // The first triangle holds corner (i, j) in even cells and corner (i, j + 1) in odd ones.
+  const bool first = ((i + j) & 1) == 0 ? fu + fv <= 1.0f : fv >= fu;
   const NxHeightFieldSample& s = hf.getSample(uint32_t(i), uint32_t(j));
   const uint16_t m =
       uint16_t(((first ? s.materialIndex0 : s.materialIndex1) & 0x7F) | (d.materialIndexHighBits << 7));

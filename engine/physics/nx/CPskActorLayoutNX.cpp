@@ -98,6 +98,9 @@ bool CPskActorLayoutNX::AddHeightField(const std::vector<CPskMaterial*>& materia
   if (!m_shapes.sdk || !samples || countA < 2 || countB < 2 || countA > kMaxHeightFieldSide ||
       countB > kMaxHeightFieldSide)
     return false;
+  if (!(scale.x > 0) || !(scale.z > 0) || !std::isfinite(scale.x) || !std::isfinite(scale.y) ||
+      !std::isfinite(scale.z))
+    return false;
   if (uint64_t(countA) * countB * 6 > sampleBytes) return false;
   const uint32_t rows = countB, columns = countA;
   std::vector<NxHeightFieldSample> grid(size_t(rows) * columns);

@@ -7,7 +7,9 @@
 #include "engine/physics/CPskActorLayout.h"
 #include "engine/physics/CPskMaterial.h"
 #include "engine/physics/CPskRaycastHit.h"
+#include "engine/physics/nx/CPskActorNX.h"
 #include "engine/physics/nx/CPskMainNX.h"
+#include "engine/physics/nx/CPskMaterialNX.h"
 
 class PskTest : public ::testing::Test {
  protected:
