@@ -1,5 +1,7 @@
 #include "engine/physics/CPskMain.h"
 
+#include "code_shared/base/CBaseSystemInfo.h"
+
 #include "engine/physics/nx/CPskMainNX.h"
 #include "platform/win32/WinMessageBox.h"
 
@@ -8,7 +10,10 @@ CPskMain* g_pPskMain = nullptr;
 namespace {
 
 // The three-letter code of the current language, which picks the block of the start-up texts.
-std::string CurrentLanguageCode() { return "eng"; }
+std::string CurrentLanguageCode() {
+  const CBaseSystemInfo* info = CBaseSystemInfo::Instance();
+  return GetLanguageCode(info ? info->GetLanguageIndex() : 0, true);
+}
 
 }  // namespace
 

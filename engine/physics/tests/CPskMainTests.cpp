@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "code_shared/base/CBaseSystemInfo.h"
 #include "engine/physics/tests/PskTestScene.h"
 #include "platform/win32/WinMessageBox.h"
 
@@ -114,6 +115,17 @@ INSTANTIATE_TEST_SUITE_P(
                                   u"\u043B\u0438\u0437\u0430\u0446\u0438\u0438\u00A0NVIDIA"},
                       FailureCase{"spa", u"Error", u"Fallo al inicializar\u00A0NVIDIA PhysX SDK.\u00A0Aseg"},
                       FailureCase{"cze", u"Z\u00E1vada", u"Inicializace NVIDIA PhysX SDK selhala."}));
+
+TEST(PskStartup, FactoryTakesTheLanguageOfTheSystem) {
+  CBaseSystemInfo::Create()->SetLanguageIndex(8);
+  NxScriptCreateFailure(NXCE_PHYSX_NOT_FOUND);
+  CPskMain* main = CPskMain::Create(CMatVector3(0, -92, 0));
+  NxScriptCreateFailure(NXCE_NO_ERROR);
+  CBaseSystemInfo::Destroy();
+  EXPECT_FALSE(main->IsInitialized());
+  EXPECT_EQ(main->GetErrorCaption(), u"O\u0448\u0438\u0431\u043Aa");
+  main->Release();
+}
 
 TEST(PskStartup, SuccessfulStartupReportsNothing) {
   CPskMain* main = CPskMain::Create(CMatVector3(0, -92, 0));
