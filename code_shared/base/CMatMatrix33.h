@@ -35,8 +35,8 @@ struct CMatMatrix33 {
   // Inverse of Transform for matrices whose rows are orthogonal and of equal length (rotation with a
   // uniform scale): (v . row0, v . row1, v . row2) / |row0|^2.
   constexpr CMatVector3 InverseTransform(const CMatVector3& v) const {
-    const float inv = 1.0f / row[0].LengthSquared();
-    return {v.Dot(row[0]) * inv, v.Dot(row[1]) * inv, v.Dot(row[2]) * inv};
+    const float scale = row[0].LengthSquared();
+    return {v.Dot(row[0]) / scale, v.Dot(row[1]) / scale, v.Dot(row[2]) / scale};
   }
 
   constexpr CMatMatrix33 Transposed() const {

@@ -9,9 +9,9 @@ CMatMatrix43 CMatMatrix43::Relative(const CMatMatrix43& b) const {
 }
 
 CMatMatrix43 CMatMatrix43::Inverse() const {
-  const float inv = 1.0f / rotation.row[0].LengthSquared();
+  const float scale = rotation.row[0].LengthSquared();
   CMatMatrix33 r = rotation.Transposed();
-  for (CMatVector3& v : r.row) v *= inv;
+  for (CMatVector3& v : r.row) v = {v.x / scale, v.y / scale, v.z / scale};
   return {r, -rotation.InverseTransform(translation)};
 }
 

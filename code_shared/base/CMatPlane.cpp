@@ -6,7 +6,7 @@ constexpr float kEpsilon = 1.1920929e-7f;
 
 CMatVector3 NormalizedIfLong(const CMatVector3& v) {
   const float len = v.Length();
-  return len > kEpsilon ? v * (1.0f / len) : v;
+  return len > kEpsilon ? CMatVector3(v.x / len, v.y / len, v.z / len) : v;
 }
 
 }  // namespace

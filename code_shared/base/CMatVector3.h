@@ -60,8 +60,7 @@ struct CMatVector3 {
   CMatVector3 Normalized() const {
     const float len = Length();
     if (len == 0.0f) return {};
-    const float inv = 1.0f / len;
-    return {x * inv, y * inv, z * inv};
+    return {x / len, y / len, z / len};
   }
 
   static constexpr CMatVector3 Scaled(const CMatVector3& v, float f) { return v * f; }
