@@ -41,11 +41,11 @@ LaunchOptions ParseLaunchOptions(int argc, const char* const* argv) {
 void InstallFrameLimit(long frames) {
   if (frames < 0) return;
   auto count = std::make_shared<long>(0);
-  WindowScript::SetIdleHook([count, frames] {
-    // Once the count is reached, every empty pump asks again until a window takes the request.
-    if (++*count <= frames) return;
+  auto posted = std::make_shared<bool>(false);
+  WindowScript::SetIdleHook([count, posted, frames] {
+    if (*posted || ++*count <= frames) return;
     HWND window = WindowScript::GetFirstWindow();
-    if (window != nullptr) PostMessageA(window, WM_CLOSE, 0, 0);
+    if (window != nullptr) *posted = PostMessageA(window, WM_CLOSE, 0, 0);
   });
 }
 

@@ -1,0 +1,49 @@
+#include "game/client/CInterfaceHost.h"
+
+#include "code_shared/fs/CFsFileSystem.h"
+#include "engine/display/CDspMain.h"
+#include "game/game/CSystem.h"
+
+namespace Client {
+
+CInterfaceHost::CInterfaceHost(const std::string& rootPath, const std::string& gameFolder, Game::BK::CSystem* game,
+                               Game::BK::CCursor* cursor, CFadeQuad* fadeQuad,
+                               Interface::CDesktopCallbacks* callbacks)
+    : m_rootPath(rootPath), m_game(game) {
+  int width = 0, height = 0;
+  if (CDspMain::Get() != nullptr) CDspMain::Get()->GetBackBufferSize(&width, &height);
+  Interface::CDesktopRect rect{0, 0, width, height};
+  m_desktop = std::make_unique<Interface::CDesktop>(gameFolder, game, this, rect, cursor, fadeQuad, callbacks);
+  const char* names[2] = {"fadein", "combat_hud"};
+  for (int i = 0; i < 2; ++i) {
+    m_sequences[i].name = names[i];
+    // A missing sequence is a fatal data error, reported by the file system.
+    m_sequences[i].source = ReadFileToString(m_rootPath + "postfx\\" + names[i] + ".pfx");
+  }
+}
+
+CInterfaceHost::~CInterfaceHost() = default;
+
+bool CInterfaceHost::Update(float seconds) {
+  m_desktop->GetDisplay().ClearBatches();
+  if (CDspMain::Get() == nullptr || !CDspMain::Get()->IsDeviceReady()) {
+    m_hidden = true;
+    return true;
+  }
+  m_hidden = false;
+  m_desktop->m_worldInput[0] = !m_game->IsCommandDrag();
+  m_desktop->m_worldInput[1] = m_game->IsCommandDrag();
+  m_desktop->Tick(seconds);
+  if (m_game->IsPlayerPaused() != m_pauseEffectOn) {
+    m_pauseEffectOn = m_game->IsPlayerPaused();
+    if (m_pauseEffectOn) {
+      m_sequences[kCombatHud].Start();
+    } else {
+      m_sequences[kCombatHud].Stop();
+    }
+  }
+  for (CInterfacePostEffect& sequence : m_sequences) sequence.Update(seconds);
+  return !m_desktop->m_quit;
+}
+
+}  // namespace Client

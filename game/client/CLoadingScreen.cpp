@@ -1,0 +1,78 @@
+#include "game/client/CLoadingScreen.h"
+
+#include <cstdio>
+
+#include "code_shared/base/CBaseTimer.h"
+#include "engine/display/CDspMain.h"
+#include "engine/display/CDspView.h"
+#include "game/client/CFadeQuad.h"
+#include "game/client/CGameApplication.h"
+#include "game/client/interface/CDesktop.h"
+#include "game/game/CSystem.h"
+#include "game/network/CNetwork.h"
+#include "platform/win32/WinMessageBox.h"
+
+namespace Client {
+
+CLoadingScreen::CLoadingScreen(CDspView* mainView, CFadeQuad* fadeQuad, Interface::CDesktop* desktop,
+                               Game::BK::CAudio* audio, Client::CNetwork* network)
+    : m_network(network), m_view(mainView), m_fadeQuad(fadeQuad), m_desktop(desktop), m_audio(audio) {}
+
+void CLoadingScreen::SetPicture(const std::string& name) {
+  if (name == m_picture) return;
+  char texture[256];
+  std::snprintf(texture, sizeof texture, "loading_%s", name.c_str());
+  m_texture = texture;
+  ++m_textureLoads;
+  m_picture = name;
+}
+
+void CLoadingScreen::BeginStage(float weight, const std::string& label) {
+  BeginStep(weight, label);
+  Win32::OutputDebugStringA(("Loading: " + label + "\n").c_str());
+}
+
+int CLoadingScreen::DotCount(float total) { return static_cast<int>(total * 50.0f); }
+
+void CLoadingScreen::OnProgress() {
+  CUIDisplay& display = m_desktop->GetDisplay();
+  display.ClearBatches();
+  CBaseTimer* timer = CBaseTimer::Instance();
+  timer->Tick();
+  const float delta = timer->GetDeltaTime();
+  if (m_network != nullptr) m_network->Update(delta);
+  CGameApplication::PumpWaitingMessages();
+  if (m_audio != nullptr) m_audio->Update(delta, CMatVector3{});
+
+  if (!m_texture.empty()) display.AddPicture(m_texture, 0, 0, 1920, 1080, 0xFF808080u);
+
+  int width = 0, height = 0;
+  if (CDspMain::Get() != nullptr) CDspMain::Get()->GetBackBufferSize(&width, &height);
+  const int dots = DotCount(GetTotal());
+  const float dotsCentre = static_cast<float>(height - 38 + height - 8) * 0.5f;
+  for (int i = 0; i < dots; ++i) {
+    display.AddText("universe", 14, ".", static_cast<float>(width - (5 * i + 10)), dotsCentre, 0xFFFFFFFFu);
+  }
+  const float labelCentre = static_cast<float>(height - 66 + height - 36) * 0.5f;
+  display.AddText("universe", 44, m_desktop->GetText(2), 80.0f, labelCentre, 0xFFFDE5A7u);
+
+  if (m_fadeQuad != nullptr) m_fadeQuad->Update(delta);
+
+  CDspMain* device = CDspMain::Get();
+  if (device != nullptr && m_view != nullptr && device->BeginFrame()) {
+    if (m_view->Begin(1, true, true)) {
+      m_view->Clear(0, 0x00000000u);
+      OnFinishPostRender();
+      m_view->End(nullptr, true);
+    }
+    device->EndFrame();
+  }
+  ++m_frames;
+}
+
+void CLoadingScreen::OnFinishPostRender() {
+  m_desktop->GetDisplay().Flush();
+  if (m_fadeQuad != nullptr) m_fadeQuad->Draw();
+}
+
+}  // namespace Client

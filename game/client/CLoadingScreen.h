@@ -1,0 +1,55 @@
+// The loading screen: a progress object that draws one complete frame (picture, progress dots, label and
+// the fade quad) every time the progress changes.
+#pragma once
+
+#include <string>
+
+#include "code_shared/base/CBaseProgress.h"
+
+class CDspView;
+
+namespace Game::BK {
+class CAudio;
+}
+namespace Client::Interface {
+class CDesktop;
+}
+
+namespace Client {
+
+class CNetwork;
+class CFadeQuad;
+
+class CLoadingScreen : public CBaseProgress {
+ public:
+  CLoadingScreen(CDspView* mainView, CFadeQuad* fadeQuad, Interface::CDesktop* desktop, Game::BK::CAudio* audio,
+                 Client::CNetwork* network);
+  ~CLoadingScreen() override = default;
+
+  // Background picture "loading_" + name; the same name again keeps the texture.
+  void SetPicture(const std::string& name);
+  void OnProgress() override;
+  void OnFinishPostRender();
+
+  const std::string& GetPicture() const { return m_picture; }
+  const std::string& GetTexture() const { return m_texture; }
+  int GetTextureLoads() const { return m_textureLoads; }
+  int GetFrames() const { return m_frames; }
+  // Opens a progress step and names it on the debugger output, one line per load stage.
+  void BeginStage(float weight, const std::string& label);
+  // Progress dots drawn for a total progress (0..1).
+  static int DotCount(float total);
+
+ private:
+  Client::CNetwork* m_network;
+  CDspView* m_view;
+  CFadeQuad* m_fadeQuad;
+  Interface::CDesktop* m_desktop;
+  Game::BK::CAudio* m_audio;
+  std::string m_picture;
+  std::string m_texture;  // the picture's texture name, empty while none
+  int m_textureLoads = 0;
+  int m_frames = 0;
+};
+
+}  // namespace Client

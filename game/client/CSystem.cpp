@@ -1,0 +1,172 @@
+#include "game/client/CSystem.h"
+
+#include "code_shared/base/CBaseTimer.h"
+#include "code_shared/base/CMatVector3.h"
+#include "engine/display/CDspMain.h"
+#include "engine/display/CDspView.h"
+#include "engine/physics/CPskMain.h"
+#include "game/client/CCursor.h"
+#include "game/client/CFadeQuad.h"
+#include "game/client/CGameRegistryKey.h"
+#include "game/client/CIntroScreen.h"
+#include "game/client/CInterfaceHost.h"
+#include "game/client/CLoadingScreen.h"
+#include "game/game/CSystem.h"
+#include "game/network/CMain.h"
+#include "game/network/CNetwork.h"
+
+namespace Client {
+namespace {
+
+std::string g_dataPath;
+
+// How long the start sequence waits for the network layer before it goes on without it.
+constexpr int kMaxNetworkWaits = 100000;
+
+}  // namespace
+
+void CSystem::SetDataPath(const std::string& dataPath) { g_dataPath = dataPath; }
+
+CSystem::CPhysXLoader::CPhysXLoader() : CBaseThread(false) {}
+
+CSystem::CPhysXLoader::~CPhysXLoader() { Stop(); }
+
+void CSystem::CPhysXLoader::Run() {
+  if (g_pPskMain == nullptr) g_pPskMain = CPskMain::Create(CMatVector3{0.0f, -92.0f, 0.0f});
+}
+
+CSystem::CSystem(const std::string& gameFolder, CCursor* cursor, const std::string& rootPath, CNetwork* network)
+    : m_network(network), m_rootPath(rootPath), m_cursor(cursor) {
+  m_fadeQuad = std::make_unique<CFadeQuad>();
+  CGameRegistryKey key("BrennockEF\\gamesettings");
+  const bool playIntro = key.ReadDword("disable_intro", 0) == 0;
+
+  {
+    CPhysXLoader loader;
+    if (!loader.Start(3, -1, "CustomThread")) loader.Run();  // no thread: start the physics here
+    if (playIntro) {
+      CIntroScreen intro(g_dataPath);
+      intro.Play();
+      m_playedIntro = true;
+    }
+    loader.Stop();  // waits for the physics system without a time limit
+  }
+
+  if (g_pPskMain == nullptr || !g_pPskMain->IsInitialized()) return;
+
+  m_game = std::make_unique<Game::BK::CSystem>(m_rootPath, gameFolder, m_cursor, m_network);
+  m_game->Init(0);
+  m_host = std::make_unique<CInterfaceHost>(m_rootPath, gameFolder, m_game.get(), m_cursor, m_fadeQuad.get(), this);
+  m_loading = std::make_unique<CLoadingScreen>(m_game->GetMainView(), m_fadeQuad.get(), m_host->GetDesktop(),
+                                               &m_game->GetAudio(), m_network);
+  m_loading->BeginStage(0.1f, "PhysX");
+  m_loading->EndStep();
+  m_loading->BeginStage(0.1f, "Init DLC access");
+  m_loading->EndStep();
+}
+
+CSystem::~CSystem() {
+  m_game.reset();
+  m_loading.reset();
+  m_host.reset();
+  m_fadeQuad.reset();
+}
+
+void CSystem::Start() {
+  auto setHidden = [this](bool hidden) {
+    if (m_cursor->m_hidden != hidden) {
+      m_cursor->m_hidden = hidden;
+      m_cursor->SetHidden(hidden);
+      if (hidden) m_cursor->m_shape = CCursor::kShapeNone;
+    }
+  };
+  setHidden(true);
+
+  m_loading->Reset();
+  m_loading->SetPicture("demo_02");
+  m_loading->BeginStage(0.5f, "Music");
+  m_game->GetAudio().GetMusic().SetPlaylist(0);
+  m_loading->EndStep();
+
+  m_host->GetDesktop()->CreateScreens(m_loading.get());
+  m_game->LoadConfig("main", m_loading.get(), 1);
+
+  m_loading->BeginStage(0.1f, "Waiting for network");
+  while (!Network::GetMain()->IsReady() && m_networkWaits < kMaxNetworkWaits) {
+    ++m_networkWaits;
+    m_loading->Advance(0.0f, true);
+  }
+  m_loading->EndStep();
+
+  CBaseTimer* timer = CBaseTimer::Instance();
+  timer->Tick();
+
+  CFadeQuad& fade = *m_fadeQuad;
+  fade.m_colour[0] = fade.m_colour[1] = fade.m_colour[2] = 0.0f;
+  fade.m_fadeInDuration = 0.8f;
+  fade.SetAlpha(0.0f);
+  fade.m_elapsed = 0.0f;
+  fade.m_state = CFadeQuad::kFadingIn;
+  while (fade.m_state != CFadeQuad::kOpaque) {
+    m_loading->Advance(0.0f, true);
+    fade.Update(timer->GetDeltaTime());
+    timer->Tick();
+  }
+
+  m_host->GetDesktop()->SwitchModule(Interface::kModuleMainMenu);
+
+  fade.m_fadeOutDelay = 0.1f;
+  fade.m_fadeOutDuration = 0.5f;
+  fade.m_elapsed = 0.0f;
+  fade.m_state = CFadeQuad::kFadingOut;
+
+  setHidden(false);
+}
+
+bool CSystem::Update(float seconds) {
+  if (m_cursor->m_shape != 0) m_cursor->SetShape(0);
+  m_fadeQuad->Update(seconds);
+  const bool result = m_host->Update(seconds);
+  Interface::CDesktop* desktop = m_host->GetDesktop();
+  const bool overInterface = (desktop->m_state & (1u << 12)) != 0 || (desktop->m_state & (1u << 2)) != 0 ||
+                             !desktop->m_worldInput[0];
+  m_game->GetAudio().Update(seconds, m_game->GetCameraPosition());
+  m_game->SetPointerOverWorld(!overInterface, desktop->m_worldInput[0]);
+  if (desktop->GetModule() == Interface::kModuleCombat) {
+    ++m_frame;
+    m_game->Update(seconds, 100000.0f, m_frame, 0);
+  }
+  return result;
+}
+
+void CSystem::Render() {
+  Interface::CDesktop* desktop = m_host->GetDesktop();
+  desktop->PrepareRender();
+  if (desktop->GetModule() == Interface::kModuleCombat) {
+    m_game->Render(this, m_frame);
+    return;
+  }
+  CDspView* view = m_game->GetMainView();
+  if (view != nullptr && view->Begin(1, true, true)) {
+    view->Clear(3, 0x00000000u);
+    OnFinishPostRender(0, 0);
+    view->End(nullptr, true);
+  }
+}
+
+void CSystem::CollectPostEffects() {}
+
+void CSystem::OnFinishPostRender(uint32_t viewA, uint32_t viewB) {
+  if (!m_host->IsHidden()) m_host->GetDesktop()->RenderAll(viewA, viewB);
+  m_fadeQuad->Draw();
+}
+
+void CSystem::OnDeviceReset() {
+  Interface::CDesktop* desktop = m_host->GetDesktop();
+  if (Interface::CModule* overlay = desktop->GetOverlay()) overlay->Invalidate();
+  if (desktop->GetModule() != Interface::kModuleNone && desktop->GetCurrentModule() != nullptr) {
+    desktop->GetCurrentModule()->Invalidate();
+  }
+}
+
+}  // namespace Client

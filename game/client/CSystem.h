@@ -1,0 +1,83 @@
+// The game's top-level object below the application: owns the game system, the interface host with the
+// desktop, the loading screen and the fade quad; plays the intro while the physics starts, runs the
+// start sequence into the main menu, and updates and renders every frame.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "code_shared/base/CBaseThread.h"
+#include "game/client/interface/CDesktopCallbacks.h"
+
+class CPskMain;
+
+namespace Game::BK {
+class CSystem;
+}
+
+namespace Client {
+
+class CNetwork;
+class CCursor;
+class CInterfaceHost;
+class CLoadingScreen;
+class CFadeQuad;
+
+class CSystem : public Interface::CDesktopCallbacks {
+ public:
+  // Starts the physics system on its own thread: the thread only constructs it.
+  class CPhysXLoader : public CBaseThread {
+   public:
+    CPhysXLoader();
+    ~CPhysXLoader() override;
+    void Run() override;
+  };
+
+  CSystem(const std::string& gameFolder, CCursor* cursor, const std::string& rootPath, CNetwork* network);
+  ~CSystem() override;
+  CSystem(const CSystem&) = delete;
+  CSystem& operator=(const CSystem&) = delete;
+
+  void Start();
+  // False when the desktop asks to quit.
+  bool Update(float seconds);
+  void Render();
+  void OnDeviceReset();
+
+  // The post-render hooks of the views this object renders.
+  void CollectPostEffects();
+  void OnFinishPostRender(uint32_t viewA, uint32_t viewB);
+
+  void StartLevel(const std::string&) override {}
+  bool LoadSavegame(int, int) override { return false; }
+  bool SaveSavegame(int, int) override { return false; }
+  bool EnterPendingLevel(void*, bool) override { return false; }
+
+  Game::BK::CSystem* GetGameSystem() { return m_game.get(); }
+  CInterfaceHost* GetInterfaceHost() { return m_host.get(); }
+  CLoadingScreen* GetLoadingScreen() { return m_loading.get(); }
+  CFadeQuad* GetFadeQuad() { return m_fadeQuad.get(); }
+  uint32_t GetFrameCounter() const { return m_frame; }
+  bool PlayedIntro() const { return m_playedIntro; }
+  // Passes the start sequence spent waiting for the network.
+  int GetNetworkWaits() const { return m_networkWaits; }
+
+  // Where the intro videos are looked for (the installation folder).
+  static void SetDataPath(const std::string& dataPath);
+
+ private:
+  CNetwork* m_network;
+  std::string m_rootPath;
+  CCursor* m_cursor;
+  std::unique_ptr<CInterfaceHost> m_host;
+  std::unique_ptr<CLoadingScreen> m_loading;
+  std::unique_ptr<Game::BK::CSystem> m_game;
+  uint32_t m_frame = 100;
+  float m_transitionTimer = 0.0f;
+  std::unique_ptr<CFadeQuad> m_fadeQuad;
+  bool m_playedIntro = false;
+  int m_networkWaits = 0;
+};
+
+}  // namespace Client

@@ -1,0 +1,37 @@
+#include "game/client/interface/CDesktop.h"
+
+#include "code_shared/base/CBaseProgress.h"
+#include "platform/win32/WinMessageBox.h"
+
+namespace Client::Interface {
+
+CDesktop::CDesktop(const std::string& gameFolder, Game::BK::CSystem* game, CInterfaceHost* host,
+                   const CDesktopRect& rect, Game::BK::CCursor* cursor, CFadeQuad* fadeQuad,
+                   CDesktopCallbacks* callbacks)
+    : CUIDesktop(rect.right - rect.left, rect.bottom - rect.top),
+      m_gameFolder(gameFolder),
+      m_game(game),
+      m_host(host),
+      m_cursor(cursor),
+      m_fadeQuad(fadeQuad),
+      m_callbacks(callbacks) {}
+
+void CDesktop::CreateScreens(CBaseProgress* progress) {
+  if (progress != nullptr) {
+    progress->BeginStep(0.1f, "Interface");
+    Win32::OutputDebugStringA("Loading: Interface\n");
+    progress->Advance(1.0f, true);
+    progress->EndStep();
+  }
+  m_screensCreated = true;
+}
+
+void CDesktop::SwitchModule(int module) {
+  if (module < 0 || module > kModuleNone) return;
+  m_module = module;
+  ++m_switches;
+}
+
+std::string CDesktop::GetText(int id) const { return id == 2 ? "Loading" : std::string(); }
+
+}  // namespace Client::Interface
