@@ -20,7 +20,8 @@ constexpr uint64_t kMaxDirectoryBlock = 256ull << 20;
 // against what remains, and a failed read fails all later ones.
 class CBlockReader {
  public:
-  CBlockReader(const uint8_t* data, uint64_t size, bool bigEndian) : m_data(data), m_size(size), m_big(bigEndian) {}
+  CBlockReader(const uint8_t* data, uint64_t size, bool bigEndian)
+      : m_data(data), m_size(size), m_big(bigEndian) {}
 
   uint64_t Remaining() const { return m_ok ? m_size - m_pos : 0; }
   bool Ok() const { return m_ok; }

@@ -20,7 +20,12 @@ class CFsPak {
   class CFile : public CBaseReferenceable {
    public:
     CFile(CFsPak* pak, std::string name, uint64_t size, uint64_t offset, uint32_t kept)
-        : CBaseReferenceable(1), m_size(size), m_offset(offset), m_kept(kept), m_name(std::move(name)), m_pak(pak) {}
+        : CBaseReferenceable(1),
+          m_size(size),
+          m_offset(offset),
+          m_kept(kept),
+          m_name(std::move(name)),
+          m_pak(pak) {}
     ~CFile() override = default;
 
     uint64_t GetSize() const { return m_size; }

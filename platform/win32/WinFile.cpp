@@ -54,7 +54,8 @@ std::string FindInFolder(const std::string& folder, const std::string& entry) {
       for (const std::string& n : all) scan.names.emplace(LowerCopy(n), n);
     }
   };
-  if (scan.mtime.tv_sec != st.st_mtim.tv_sec || scan.mtime.tv_nsec != st.st_mtim.tv_nsec || scan.names.empty())
+  if (scan.mtime.tv_sec != st.st_mtim.tv_sec || scan.mtime.tv_nsec != st.st_mtim.tv_nsec ||
+      scan.names.empty())
     rescan();
   const std::string key = LowerCopy(entry);
   auto it = scan.names.find(key);
@@ -194,8 +195,8 @@ int64_t ReadFileAt(int handle, uint64_t offset, void* buffer, uint32_t size) {
   if (handle < 0 || offset > static_cast<uint64_t>(INT64_MAX)) return -1;
   uint32_t done = 0;
   while (done < size) {
-    const ssize_t n = ::pread(handle, static_cast<char*>(buffer) + done, size - done,
-                              static_cast<off_t>(offset + done));
+    const ssize_t n =
+        ::pread(handle, static_cast<char*>(buffer) + done, size - done, static_cast<off_t>(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return -1;
@@ -206,10 +207,11 @@ int64_t ReadFileAt(int handle, uint64_t offset, void* buffer, uint32_t size) {
   return done;
 }
 
-std::vector<std::string> FindFiles(const std::string& folder, const std::string& pattern, bool includeFolders) {
+std::vector<std::string> FindFiles(const std::string& folder, const std::string& pattern,
+                                   bool includeFolders) {
   std::vector<std::string> out;
   std::string path = MapPath(folder);
-  if (path.empty()) path = ".";
+  if (path.empty()) path.push_back('.');
   DIR* dir = ::opendir(path.c_str());
   if (!dir) return out;
   while (struct dirent* e = ::readdir(dir)) {
@@ -217,7 +219,9 @@ std::vector<std::string> FindFiles(const std::string& folder, const std::string&
     if (n == "." || n == "..") continue;
     if (!WildcardMatch(pattern.c_str(), n.c_str())) continue;
     struct stat st {};
-    const std::string full = path + (path.back() == '/' ? "" : "/") + n;
+    std::string full = path;
+    if (full.back() != '/') full += '/';
+    full += n;
     if (::stat(full.c_str(), &st) != 0) continue;
     if (S_ISDIR(st.st_mode) ? includeFolders : S_ISREG(st.st_mode)) out.push_back(n);
   }

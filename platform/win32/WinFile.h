@@ -38,7 +38,8 @@ int64_t ReadFileAt(int handle, uint64_t offset, void* buffer, uint32_t size);
 
 // Names (not paths) of the files in folder whose names match pattern ('*' and '?', case-insensitive),
 // sorted. Folders are listed only when includeFolders is set.
-std::vector<std::string> FindFiles(const std::string& folder, const std::string& pattern, bool includeFolders);
+std::vector<std::string> FindFiles(const std::string& folder, const std::string& pattern,
+                                   bool includeFolders);
 
 // The folder for temporary files ($TMPDIR or /tmp), with a trailing '/'.
 std::string GetTempPath();

@@ -23,7 +23,7 @@ void CFmtPakWriter::SplitPath(const std::string& path, std::string& folder, std:
   ToLower(p);
   const size_t slash = p.find_last_of('\\');
   if (slash == std::string::npos) {
-    folder = "\\";
+    folder.assign(1, '\\');
     name = p;
   } else {
     folder = FolderKey(p.substr(0, slash + 1));

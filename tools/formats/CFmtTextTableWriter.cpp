@@ -9,7 +9,8 @@
 void CFmtTextTableWriter::AddText(const std::string& language, uint32_t id, const std::u16string& text) {
   std::string code = language;
   ToLower(code);
-  if (std::find(m_languages.begin(), m_languages.end(), code) == m_languages.end()) m_languages.push_back(code);
+  if (std::find(m_languages.begin(), m_languages.end(), code) == m_languages.end())
+    m_languages.push_back(code);
   m_texts[code][id] = text;
 }
 

@@ -74,17 +74,19 @@ std::string SafeRelativePath(const std::string& folder, const std::string& name)
 
 }  // namespace
 
-bool CPakTool::Create(const std::string& archive, const std::string& folder, bool bigEndian, std::ostream& err) {
+bool CPakTool::Create(const std::string& archive, const std::string& folder, bool bigEndian,
+                      std::ostream& err) {
   std::error_code ec;
   if (!fsys::is_directory(folder, ec)) {
     err << "paktool: " << folder << " is not a folder\n";
     return false;
   }
   CFmtPakWriter writer;
-  for (auto it = fsys::recursive_directory_iterator(folder, ec); !ec && it != fsys::recursive_directory_iterator();
-       it.increment(ec)) {
+  for (auto it = fsys::recursive_directory_iterator(folder, ec);
+       !ec && it != fsys::recursive_directory_iterator(); it.increment(ec)) {
     if (it->is_directory()) {
-      if (fsys::is_empty(it->path(), ec)) writer.AddFolder(fsys::relative(it->path(), folder).generic_string());
+      if (fsys::is_empty(it->path(), ec))
+        writer.AddFolder(fsys::relative(it->path(), folder).generic_string());
       continue;
     }
     if (!it->is_regular_file()) continue;

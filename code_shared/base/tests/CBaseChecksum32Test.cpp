@@ -40,7 +40,8 @@ TEST(CBaseChecksum32Test, MatchesZlibWithoutInversionAtEveryLength) {
   for (size_t start = 0; start < 8; ++start) {
     for (size_t len = 0; start + len <= data.size(); len += 3) {
       const auto* p = reinterpret_cast<const Bytef*>(data.data() + start);
-      const uint32_t expected = static_cast<uint32_t>(crc32(0xFFFFFFFFu, p, static_cast<uInt>(len))) ^ 0xFFFFFFFFu;
+      const uint32_t expected =
+          static_cast<uint32_t>(crc32(0xFFFFFFFFu, p, static_cast<uInt>(len))) ^ 0xFFFFFFFFu;
       ASSERT_EQ(CBaseChecksum32::Update(0, p, len), expected) << start << " " << len;
     }
   }

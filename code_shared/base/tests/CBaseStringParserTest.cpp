@@ -14,13 +14,9 @@ TEST(CBaseStringParserTest, ReadInt) {
     int32_t value;
     size_t position;  // after the call
   } cases[] = {
-      {"  -  42", false, true, -42, 7},
-      {"+x", false, true, 0, 1},
-      {"x", true, false, 0, 0},
-      {"  x", true, false, 0, 0},
-      {"4294967297", false, true, 1, 10},  // wraps at 32 bits
-      {"", false, false, 0, 0},
-      {"-", false, false, 0, 0},
+      {"  -  42", false, true, -42, 7}, {"+x", false, true, 0, 1},          {"x", true, false, 0, 0},
+      {"  x", true, false, 0, 0},       {"4294967297", false, true, 1, 10},  // wraps at 32 bits
+      {"", false, false, 0, 0},         {"-", false, false, 0, 0},
   };
   for (const Case& c : cases) {
     CBaseStringParser p(c.text, false);
@@ -38,7 +34,10 @@ TEST(CBaseStringParserTest, ReadFloat) {
     std::string text;
     float value;
     char next;
-  } cases[] = {{"1.5e3", 1500.0f, '\0'}, {"-.5", -0.5f, '\0'}, {"3,4", 3.0f, ','}, {"1.5e", 1.5f, '\0'},
+  } cases[] = {{"1.5e3", 1500.0f, '\0'},
+               {"-.5", -0.5f, '\0'},
+               {"3,4", 3.0f, ','},
+               {"1.5e", 1.5f, '\0'},
                {"x", 0.0f, 'x'}};
   for (const Case& c : cases) {
     CBaseStringParser p(c.text, false);
@@ -72,7 +71,10 @@ TEST(CBaseStringParserTest, ReadQuotedString) {
 }
 
 TEST(CBaseStringParserTest, HighBytesAreBlanksBetweenTokens) {
-  CBaseStringParser p("\xA0\xFF" "abc", false);
+  CBaseStringParser p(
+      "\xA0\xFF"
+      "abc",
+      false);
   std::string id;
   EXPECT_TRUE(p.ReadIdentifier(id));
   EXPECT_EQ(id, "abc");

@@ -29,7 +29,9 @@ TEST(CBaseStringTest, FormatText) {
 TEST(CBaseStringTest, NarrowWideAndCase) {
   std::string narrow;
   WideToNarrow(u"\u0141a", narrow);
-  EXPECT_EQ(narrow, "\x41" "a");
+  EXPECT_EQ(narrow,
+            "\x41"
+            "a");
   std::u16string wide;
   NarrowToWide("\xE9z", wide);
   EXPECT_EQ(wide, u"\u00E9z");  // Latin-1, not sign-extended

@@ -7,8 +7,8 @@
 
 namespace {
 
-const CBaseKeyword kBlocks[] = {{"Quest", MakeKeywordCode("qust")}, {"Sector", MakeKeywordCode("sect")},
-                                {"end", -1}};
+const CBaseKeyword kBlocks[] = {
+    {"Quest", MakeKeywordCode("qust")}, {"Sector", MakeKeywordCode("sect")}, {"end", -1}};
 const CBaseKeyword kBody[] = {{"Name", 1}, {"Reward", 2}, {"Position", 3}, {"end", -1}};
 
 TEST(CUtlScriptParserTest, FindKeyword) {

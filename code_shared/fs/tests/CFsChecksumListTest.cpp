@@ -28,7 +28,8 @@ TEST(CFsChecksumListTest, MalformedListsFail) {
   hugeCount[1] = '\x7F';
   std::string hugePath = good;
   hugePath[8] = '\x7F';
-  for (const std::string& bytes : {good.substr(0, good.size() - 1), hugeCount, hugePath, std::string("\0", 1)}) {
+  for (const std::string& bytes :
+       {good.substr(0, good.size() - 1), hugeCount, hugePath, std::string("\0", 1)}) {
     CFsChecksumMap map{{"stale", 1}};
     CBaseMemoryStreamIn in(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
     EXPECT_FALSE(ReadChecksumList(in, map));

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "code_shared/base/CBaseChecksum32.h"
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CBaseMemoryStreamOut.h"
 #include "code_shared/fs/CFsArchiveKey.h"
@@ -77,6 +78,36 @@ TEST_F(FsTest, ArchiveBuiltFromDecipheredMemoryReadsAfterTheBuffersAreFreed) {
   ASSERT_TRUE(Fs().MountPak(pak));
   CFsFileInput items("configs\\quests.txt", 0);
   EXPECT_EQ(ReadAll(items, items.GetWindowSize()), "Quest (2) {}");
+}
+
+}  // namespace
+
+namespace {
+
+// Containers read from files and plain texts fed to other streams go through the chunked path.
+TEST_F(FsTest, ContainerFromAFileIntoAnyStream) {
+  std::string plain(200000, '\0');
+  for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<char>(i * 13 + 5);
+  const std::string container = CFmtContainerWriter::Write(kKey, plain);
+  WriteFile("Configs_EF.pak.crypt", container);
+  WriteFile("cut.pak.crypt", container.substr(0, container.size() - 1));
+  {
+    CFsFileInput in("configs_ef.pak.crypt", 0);
+    CBaseMemoryStreamOut out;
+    ASSERT_TRUE(DecryptStream(kKey, in, out));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.GetBuffer()), out.GetPosition()), plain);
+  }
+  {
+    CBaseMemoryStreamIn in(container.data(), static_cast<uint32_t>(container.size()), false, false);
+    CBaseChecksum32 sum;
+    ASSERT_TRUE(DecryptStream(kKey, in, sum));
+    EXPECT_EQ(sum.GetValue(), CBaseChecksum32::Update(0, plain.data(), plain.size()));
+  }
+  CFsFileInput cut("cut.pak.crypt", 0);
+  CBaseMemoryStreamOut out;
+  EXPECT_FALSE(DecryptStream(kKey, cut, out));
+  EXPECT_EQ(out.GetPosition(), 0u);
+  EXPECT_TRUE(g_fsReports.empty());
 }
 
 }  // namespace

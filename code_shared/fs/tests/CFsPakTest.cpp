@@ -49,7 +49,8 @@ TEST_P(CFsPakByteOrderTest, ThreeEntriesInTwoFoldersReadThroughTheFileSystem) {
   struct Case {
     const char* path;
     std::string content;
-  } cases[] = {{"data\\levels\\a.lvl", "level a"}, {"Data/Levels/B.LVL", "level bb"},
+  } cases[] = {{"data\\levels\\a.lvl", "level a"},
+               {"Data/Levels/B.LVL", "level bb"},
                {"configs\\items.txt", "Item (1) {}"}};
   for (const Case& c : cases) {
     CFsFileInput in(c.path, 0);
@@ -137,14 +138,16 @@ TEST_F(FsTest, MalformedMemoryDirectoriesFailCleanly) {
       {"folder count one too many", Patch32(good, 16, 2)},
       {"folder name length zero", Patch32(good, 24 + 4, 0)},
       {"folder name past the block", Patch32(good, 24 + 4, 0xFFFFFFF0u)},
-      {"folder name without its zero", [&] {
+      {"folder name without its zero",
+       [&] {
          std::string s = good;
          s[folderName + 3] = 'x';
          return s;
        }()},
       {"file count past the block", Patch32(good, 24 + 8, 0x7FFFFFFF)},
       {"file name length past the block", Patch32(good, kFileRecord, 1000)},
-      {"file name without its zero", [&] {
+      {"file name without its zero",
+       [&] {
          std::string s = good;
          s[fileName + 1] = 'x';
          return s;

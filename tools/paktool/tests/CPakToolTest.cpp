@@ -86,7 +86,8 @@ TEST_F(CPakToolTest, CommandLine) {
     EXPECT_EQ(CPakTool::Run(static_cast<int>(c.args.size()), c.args.data(), out, err), c.code) << c.args[1];
   }
   // The program itself.
-  const std::string cmd = std::string(EF_PAKTOOL_PATH) + " list '" + archive + "' > '" + (m_root / "l.txt").string() + "'";
+  const std::string cmd =
+      std::string(EF_PAKTOOL_PATH) + " list '" + archive + "' > '" + (m_root / "l.txt").string() + "'";
   EXPECT_EQ(std::system(cmd.c_str()), 0);
   std::ifstream f(m_root / "l.txt");
   std::string line;
