@@ -38,7 +38,7 @@ enum NxParameter : int {
 
 enum NxSDKCreateError : int {
   NXCE_NO_ERROR = 0,
-  NXCE_PHYSX_NOT_FOUND = 1,
+  NXCE_RUNTIME_NOT_FOUND = 1,
   NXCE_WRONG_VERSION = 2,
   NXCE_DESCRIPTOR_INVALID = 3,
 };

@@ -517,7 +517,7 @@ void NxScene::releaseActor(NxActor& actor) {
 }
 
 NxMaterial* NxScene::createMaterial(const NxMaterialDesc& desc) {
-  // Like the original interface, freed indices are handed out again before new ones.
+  // Freed indices are handed out again before new ones.
   for (size_t i = 1; i < m_materials.size(); ++i) {
     if (!m_materials[i]) {
       m_materials[i].reset(new NxMaterial(uint16_t(i), desc));

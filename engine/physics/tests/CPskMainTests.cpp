@@ -85,7 +85,7 @@ class PskStartupFailureTest : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(PskStartupFailureTest, ShowsTheTextsOfTheLanguageWithTheCode) {
   const FailureCase& c = GetParam();
-  NxScriptCreateFailure(NXCE_PHYSX_NOT_FOUND);
+  NxScriptCreateFailure(NXCE_RUNTIME_NOT_FOUND);
   CPskMainNX* main = new CPskMainNX(CMatVector3(0, -92, 0), c.language);
   NxScriptCreateFailure(NXCE_NO_ERROR);
   EXPECT_FALSE(main->IsInitialized());
@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PskStartup, FactoryTakesTheLanguageOfTheSystem) {
   CBaseSystemInfo::Create()->SetLanguageIndex(8);
-  NxScriptCreateFailure(NXCE_PHYSX_NOT_FOUND);
+  NxScriptCreateFailure(NXCE_RUNTIME_NOT_FOUND);
   CPskMain* main = CPskMain::Create(CMatVector3(0, -92, 0));
   NxScriptCreateFailure(NXCE_NO_ERROR);
   CBaseSystemInfo::Destroy();

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/physx/NxPhysics.h"
+#include "tools/cookedmesh/CFmtCookedMeshWriter.h"
+
+namespace {
+
+class BytesStream : public NxStream {
+ public:
+  explicit BytesStream(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
+  uint8_t readByte() const override { return Read<uint8_t>(); }
+  uint16_t readWord() const override { return Read<uint16_t>(); }
+  uint32_t readDword() const override { return Read<uint32_t>(); }
+  float readFloat() const override { return Read<float>(); }
+  double readDouble() const override { return Read<double>(); }
+  void readBuffer(void* buffer, uint32_t size) const override {
+    if (m_at + size > m_bytes.size()) {
+      m_failed = true;
+      return;
+    }
+    std::memcpy(buffer, m_bytes.data() + m_at, size);
+    m_at += size;
+  }
+  NxStream& storeByte(uint8_t) override { return *this; }
+  NxStream& storeWord(uint16_t) override { return *this; }
+  NxStream& storeDword(uint32_t) override { return *this; }
+  NxStream& storeFloat(float) override { return *this; }
+  NxStream& storeDouble(double) override { return *this; }
+  NxStream& storeBuffer(const void*, uint32_t) override { return *this; }
+  uint64_t remaining() const override { return m_bytes.size() - m_at; }
+  bool hasFailed() const override { return m_failed; }
+
+ private:
+  template <typename T>
+  T Read() const {
+    T v{};
+    readBuffer(&v, sizeof v);
+    return v;
+  }
+  std::vector<uint8_t> m_bytes;
+  mutable size_t m_at = 0;
+  mutable bool m_failed = false;
+};
+
+struct Collect : NxUserRaycastReport {
+  bool onHit(const NxRaycastHit& hit) override {
+    hits.push_back(hit);
+    return keepGoing;
+  }
+  std::vector<NxRaycastHit> hits;
+  bool keepGoing = true;
+};
+
+class NxSceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    NxSDKCreateError error;
+    m_sdk = NxCreatePhysicsSDK(NX_PHYSICS_SDK_VERSION, nullptr, nullptr, NxPhysicsSDKDesc{}, &error, "test");
+    ASSERT_NE(m_sdk, nullptr);
+    m_scene = m_sdk->createScene(NxSceneDesc{{0, -10, 0}});
+  }
+  void TearDown() override { m_sdk->release(); }
+
+  NxActor* StaticBox(const NxVec3& half, const NxVec3& at) {
+    NxActorDesc desc;
+    NxShapeDesc box;
+    box.dimensions = half;
+    desc.shapes.push_back(box);
+    desc.globalPose.t = at;
+    return m_scene->createActor(desc);
+  }
+
+  NxPhysicsSDK* m_sdk = nullptr;
+  NxScene* m_scene = nullptr;
+};
+
+TEST_F(NxSceneTest, EachShapeIsReportedOnceWithItsNearestHit) {
+  // One mesh of two stacked quads (y = 0 and y = -1) over a box: two reports, the mesh at its top quad.
+  CFmtCookedMesh m;
+  m.vertices = {-5, 0, -5, -5, 0, 5, 5, 0, 5, 5, 0, -5, -5, -1, -5, -5, -1, 5, 5, -1, 5, 5, -1, -5};
+  m.indices = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+  NxTriangleMesh* mesh = m_sdk->createTriangleMesh(BytesStream(CFmtCookedMeshWriter::Write(m)));
+  ASSERT_NE(mesh, nullptr);
+  NxActorDesc desc;
+  NxShapeDesc shape;
+  shape.type = NX_SHAPE_MESH;
+  shape.meshData = mesh;
+  desc.shapes.push_back(shape);
+  ASSERT_NE(m_scene->createActor(desc), nullptr);
+  m_sdk->releaseTriangleMesh(*mesh);  // the shape keeps it alive
+  StaticBox({1, 1, 1}, {0, -5, 0});
+  const NxRay down{{0.5f, 10, 0.5f}, {0, -1, 0}};
+  Collect all;
+  EXPECT_EQ(m_scene->raycastAllShapes(down, all, NX_ALL_SHAPES, 0xFFFFFFFF, 100, NX_RAYCAST_DISTANCE), 2u);
+  ASSERT_EQ(all.hits.size(), 2u);
+  float nearest[2] = {all.hits[0].distance, all.hits[1].distance};
+  std::sort(nearest, nearest + 2);
+  EXPECT_NEAR(nearest[0], 10.0f, 1e-3f);
+  EXPECT_NEAR(nearest[1], 14.0f, 1e-3f);
+  Collect first;
+  first.keepGoing = false;
+  EXPECT_EQ(m_scene->raycastAllShapes(down, first, NX_ALL_SHAPES, 0xFFFFFFFF, 100, 0), 1u);
+  NxRaycastHit hit;
+  ASSERT_NE(m_scene->raycastClosestShape(down, NX_ALL_SHAPES, hit, 0xFFFFFFFF, 100, NX_RAYCAST_DISTANCE),
+            nullptr);
+  EXPECT_EQ(hit.shape->getType(), NX_SHAPE_MESH);
+  EXPECT_EQ(hit.faceID < 2, true);
+}
+
+TEST_F(NxSceneTest, CapsuleOverlapFollowsItsAxis) {
+  StaticBox({1, 1, 1}, {0, 0, 0});
+  EXPECT_TRUE(m_scene->checkOverlapCapsule({-5, 0, 0}, {-1.2f, 0, 0}, 0.5f, NX_ALL_SHAPES, 0xFFFFFFFF));
+  EXPECT_FALSE(m_scene->checkOverlapCapsule({-5, 0, 0}, {-2, 0, 0}, 0.5f, NX_ALL_SHAPES, 0xFFFFFFFF));
+  EXPECT_FALSE(m_scene->checkOverlapCapsule({-1.2f, 5, 0}, {-1.2f, 2, 0}, 0.1f, NX_ALL_SHAPES, 0xFFFFFFFF));
+  EXPECT_TRUE(m_scene->checkOverlapCapsule({0, 5, 0}, {0, 1.2f, 0}, 0.5f, NX_ALL_SHAPES, 0xFFFFFFFF));
+  EXPECT_FALSE(m_scene->checkOverlapCapsule({0, 5, 0}, {0, 1.2f, 0}, 0.5f, NX_DYNAMIC_SHAPES, 0xFFFFFFFF));
+}
+
+TEST_F(NxSceneTest, FixedTimingTakesAtMostTheStepBudget) {
+  m_scene->setTiming(1.0f / 60.0f, 1, NX_TIMESTEP_FIXED);
+  m_scene->simulate(0.04f);
+  EXPECT_EQ(m_scene->getStepCount(), 1u);
+  m_scene->simulate(0.005f);
+  EXPECT_EQ(m_scene->getStepCount(), 1u);  // the whole step beyond the budget was dropped
+  m_scene->simulate(0.007f);
+  EXPECT_EQ(m_scene->getStepCount(), 2u);
+}
+
+TEST_F(NxSceneTest, MaterialIndicesAndBadDescriptions) {
+  NxMaterial* a = m_scene->createMaterial(NxMaterialDesc{});
+  NxMaterial* b = m_scene->createMaterial(NxMaterialDesc{});
+  EXPECT_EQ(a->getMaterialIndex(), 1);
+  EXPECT_EQ(b->getMaterialIndex(), 2);
+  m_scene->releaseMaterial(*a);
+  EXPECT_EQ(m_scene->getMaterialFromIndex(1), nullptr);
+  EXPECT_EQ(m_scene->createMaterial(NxMaterialDesc{})->getMaterialIndex(), 1);
+  ASSERT_NE(m_scene->getMaterialFromIndex(0), nullptr);
+  m_scene->releaseMaterial(*m_scene->getMaterialFromIndex(0));  // the default material stays
+  EXPECT_NE(m_scene->getMaterialFromIndex(0), nullptr);
+
+  NxActorDesc unknownMaterial;
+  NxShapeDesc box;
+  box.dimensions = {1, 1, 1};
+  box.materialIndex = 40;
+  unknownMaterial.shapes.push_back(box);
+  EXPECT_EQ(m_scene->createActor(unknownMaterial), nullptr);
+  NxActorDesc empty;
+  EXPECT_EQ(m_scene->createActor(empty), nullptr);
+  NxActorDesc movingMesh;
+  NxShapeDesc mesh;
+  mesh.type = NX_SHAPE_MESH;
+  movingMesh.shapes.push_back(mesh);
+  NxBodyDesc body;
+  body.mass = 1;
+  movingMesh.body = &body;
+  EXPECT_EQ(m_scene->createActor(movingMesh), nullptr);
+  EXPECT_EQ(m_scene->getNbActors(), 0u);
+  NxHeightFieldDesc hf;
+  hf.nbRows = 1;
+  EXPECT_EQ(m_sdk->createHeightField(hf), nullptr);
+  EXPECT_EQ(NxCreatePhysicsSDK(0x02080300, nullptr, nullptr, NxPhysicsSDKDesc{}, nullptr, "old"), nullptr);
+}
+
+}  // namespace
