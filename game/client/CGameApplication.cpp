@@ -216,7 +216,7 @@ int CGameApplication::Run(const std::string& commandLine, Win32::HINSTANCE insta
   ReleaseDevices(m_fatalView);
   // The services finish their own work (uploads, sessions); a service that never becomes idle must not
   // keep the process alive, so the wait is bounded.
-  for (uint32_t waited = 0; !CanShutdown() && waited < kShutdownWaitMs; waited += 10) Win32::Sleep(10);
+  for (uint32_t waited = 0; !CanShutdown() && waited < m_shutdownWaitMs; waited += 10) Win32::Sleep(10);
   Win32::DestroyWindow(m_window);
   m_window = nullptr;
   Win32::InvalidateRect(nullptr, nullptr, true);

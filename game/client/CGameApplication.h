@@ -20,6 +20,7 @@ class CGameApplication : public CCntrlSystemCursor {
   static constexpr float kFrameStep = 1.0f / 60.0f;
   // How long the shutdown waits for the services to become idle before it gives up.
   static constexpr uint32_t kShutdownWaitMs = 5000;
+  void SetShutdownWait(uint32_t milliseconds) { m_shutdownWaitMs = milliseconds; }
 
   explicit CGameApplication(const std::string& applicationName);
   ~CGameApplication() override;
@@ -138,6 +139,7 @@ class CGameApplication : public CCntrlSystemCursor {
   void ReleaseDevices(CDspView*& view);
 
   CDspView* m_fatalView = nullptr;
+  uint32_t m_shutdownWaitMs = kShutdownWaitMs;
   std::atomic<bool> m_inFatalExit{false};
   uint64_t m_frames = 0;
 

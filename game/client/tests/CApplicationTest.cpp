@@ -1,0 +1,321 @@
+#include "game/client/CApplication.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "code_shared/fs/CFsArchiveKey.h"
+#include "code_shared/fs/CFsFileSystem.h"
+#include "engine/physics/CPskMain.h"
+#include "game/client/CGameRegistryKey.h"
+#include "game/client/CSystem.h"
+#include "game/client/interface/CDesktop.h"
+#include "game/client/CInterfaceHost.h"
+#include "game/network/CMain.h"
+#include "platform/d3d9/recording/D3D9Recording.h"
+#include "platform/physx/NxPhysics.h"
+#include "platform/steam/SteamClient.h"
+#include "platform/win32/WinMessageBox.h"
+#include "platform/win32/WinRegistry.h"
+#include "platform/win32/WinWindow.h"
+#include "tools/formats/CFmtContainerWriter.h"
+#include "tools/formats/CFmtPakWriter.h"
+
+namespace {
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void SetDword(const std::string& key, const std::string& name, uint32_t value) {
+  CGameRegistryKey registry(key);
+  registry.WriteDword(name, value);
+}
+
+// A data folder with the three archives start-up reads, a clean registry and platform, and the current
+// folder set to it for the test.
+class ApplicationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/ef_client_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    ASSERT_EQ(::getcwd(previous_, sizeof previous_), previous_);
+    ASSERT_EQ(::chdir(folder_.c_str()), 0);
+    setenv("XDG_DATA_HOME", folder_.c_str(), 1);
+    Win32::SetRegistryStore(nullptr);
+    Win32::GetMemoryRegistry().Clear();
+    Win32::WindowScript::Reset();
+    Win32::ClearMessageSinks();
+    Win32::SetMessageEcho(false);
+    Steam::SetInitFailure(false);
+    NxScriptCreateFailure(NXCE_NO_ERROR);
+    D3D9Rec::ResetScript();
+    SetDword("BrennockEF\\display", "vsynch", 0);  // no limiter: frames as fast as the loop runs
+  }
+  void TearDown() override {
+    Win32::WindowScript::Reset();
+    Network::CMain::DestroyInstance();
+    Steam::SetInitFailure(false);
+    NxScriptCreateFailure(NXCE_NO_ERROR);
+    Win32::SetMessageEcho(true);
+    ASSERT_EQ(::chdir(previous_), 0);
+    std::system(("rm -rf " + folder_).c_str());
+  }
+
+  void WriteArchives(bool withFadeIn) {
+    CFmtPakWriter data;
+    if (withFadeIn) data.AddFile("bin_win32\\postfx\\fadein.pfx", "sequence fadein {}");
+    data.AddFile("bin_win32\\postfx\\combat_hud.pfx", "sequence combat_hud {}");
+    data.AddFile("bin_win32\\order.txt", "data");
+    WriteFile("data_win32.pak", data.Write(false));
+    CFmtPakWriter configs;
+    configs.AddFile("bin_win32\\order.txt", "configs");
+    configs.AddFile("bin_win32\\configs\\only_here.txt", "configs");
+    WriteFile("configs_ef_win32.pak.crypt", CFmtContainerWriter::Write(std::string(kFsArchiveKey, 16), configs.Write(false)));
+    CFmtPakWriter interface;
+    interface.AddFile("bin_win32\\order.txt", "interface");
+    WriteFile("interface_win32.pak.crypt", CFmtContainerWriter::Write(std::string(kFsArchiveKey, 16), interface.Write(false)));
+  }
+
+  // Runs the program; hook runs on every pump that finds no message, with the pump's number.
+  int RunProgram(Client::CApplication& app, int frames, std::function<void(int)> hook = nullptr) {
+    int pumps = 0;
+    Win32::WindowScript::SetIdleHook([&, frames] {
+      ++pumps;
+      if (hook) hook(pumps);
+      if (pumps == frames) {
+        Win32::HWND window = Win32::WindowScript::FindWindowOfClass("UlvarClass");
+        if (window != nullptr) Win32::PostMessageA(window, Win32::WM_CLOSE, 0, 0);
+      }
+    });
+    return Client::GameWinMain(&app, nullptr, "");
+  }
+
+  std::string folder_;
+  char previous_[4096];
+};
+
+TEST_F(ApplicationTest, DisplaySettingsFromTheRegistry) {
+  Win32::GetMemoryRegistry().Clear();
+  {
+    Client::CApplication app;  // no "display" key at all
+    const CDspDisplaySettings& d = app.GetDisplaySettings();
+    EXPECT_EQ(d.width, 1280);
+    EXPECT_EQ(d.height, 1080);
+    EXPECT_FALSE(d.fullscreen);
+    EXPECT_TRUE(d.verticalSync);
+    EXPECT_EQ(d.multisampling, 1);
+    EXPECT_EQ(d.anisotropy, 1);
+    EXPECT_EQ(d.refreshRate, 60);
+    EXPECT_EQ(d.vertexShaderVersion, 0x300);
+    EXPECT_TRUE(app.IsFrameLimiterOn());
+    EXPECT_FLOAT_EQ(app.GetFrameStep(), 0.016638935f);
+    EXPECT_EQ(app.GetTitle(), "Brennock - Emberfall");
+  }
+  struct Case {
+    const char* name;
+    uint32_t value;
+    bool fullscreen, vsync;
+  } cases[] = {{"fullscreen", 2, false, true}, {"fullscreen", 1, true, true}, {"vsynch", 0, false, false},
+               {"vsynch", 3, false, false}};
+  for (const Case& c : cases) {
+    Win32::GetMemoryRegistry().Clear();
+    SetDword("BrennockEF\\display", c.name, c.value);
+    Client::CApplication app;
+    EXPECT_EQ(app.GetDisplaySettings().fullscreen, c.fullscreen) << c.name << "=" << c.value;
+    EXPECT_EQ(app.GetDisplaySettings().verticalSync, c.vsync) << c.name << "=" << c.value;
+    EXPECT_EQ(app.IsFrameLimiterOn(), c.vsync);
+  }
+  EXPECT_EQ(Client::GameLanguageNumber("German"), 2);
+  EXPECT_EQ(Client::GameLanguageNumber("koreana"), 11);
+  EXPECT_EQ(Client::GameLanguageNumber("portuguese"), -1);
+}
+
+TEST_F(ApplicationTest, StartsRunsTheStartSequenceAndExitsAfterClose) {
+  WriteArchives(true);
+  SetDword("BrennockEF\\gamesettings", "music_volume", 55);
+  Client::CApplication app;
+  size_t clearsAtFirstPump = 0;
+  uint32_t firstClearColour = 1;
+  int moduleSeen = -1;
+  std::string order, onlyInConfigs;
+  int menuPumps = 0;
+  int rc = RunProgram(app, 1000000, [&](int pump) {
+    Client::CSystem* system = app.GetClientSystem();
+    if (system != nullptr && system->GetInterfaceHost() != nullptr) {
+      moduleSeen = system->GetInterfaceHost()->GetDesktop()->GetModule();
+      // A few frames of the main menu after the start sequence, then the user closes the window.
+      if (moduleSeen == Client::Interface::kModuleMainMenu && ++menuPumps == 3) {
+        Win32::PostMessageA(app.GetWindow(), Win32::WM_CLOSE, 0, 0);
+      }
+    }
+    if (pump != 1) return;
+    D3D9Rec::Log* log = D3D9Rec::CurrentLog();
+    ASSERT_NE(log, nullptr);
+    clearsAtFirstPump = log->Count(D3D9Rec::Op::Clear);
+    for (const D3D9Rec::Call& call : log->calls) {
+      if (call.op == D3D9Rec::Op::Clear) {
+        firstClearColour = call.args[1];
+        break;
+      }
+    }
+    order = ReadFileToString("bin_win32\\order.txt");
+    onlyInConfigs = ReadFileToString("bin_win32\\configs\\only_here.txt");
+  });
+  EXPECT_EQ(rc, 0);
+  EXPECT_NE(Win32::FindClassA("UlvarClass"), nullptr);
+  EXPECT_GE(clearsAtFirstPump, 1u);
+  EXPECT_EQ(firstClearColour, 0u);  // the first frame is black
+  EXPECT_EQ(order, "data");        // "data" is mounted before the enciphered archives
+  EXPECT_EQ(onlyInConfigs, "configs");
+  EXPECT_EQ(moduleSeen, Client::Interface::kModuleMainMenu);
+
+  CGameRegistryKey settings("BrennockEF\\gamesettings");
+  const char* names[] = {"shader_quality", "terrain_quality", "texture_quality", "reflection_quality", "view_distance",
+                         "sound_volume",   "music_volume",    "speech_volume",   "interface_volume"};
+  for (const char* name : names) EXPECT_NE(settings.ReadDword(name, 0xFFFFFFFFu), 0xFFFFFFFFu) << name;
+  EXPECT_EQ(settings.ReadDword("music_volume", 0), 55u);
+  EXPECT_EQ(g_pPskMain, nullptr);
+}
+
+TEST_F(ApplicationTest, OnlyPresentArchivesAreMountedAndTheCheckStillRuns) {
+  CFmtPakWriter data;
+  data.AddFile("bin_win32\\postfx\\fadein.pfx", "x");
+  data.AddFile("bin_win32\\postfx\\combat_hud.pfx", "x");
+  WriteFile("data_win32.pak", data.Write(false));
+  WriteFile("interface_win32.pak.crypt", "not a container");
+  struct Case {
+    bool mount;
+    bool dataSource;
+  } cases[] = {{true, true}, {false, false}};
+  for (const Case& c : cases) {
+    Client::CApplication app;
+    app.SetMountArchives(c.mount);
+    app.InitServices();
+    app.MountArchives();
+    EXPECT_EQ(app.GetRootPath(), "bin_win32\\");
+    ASSERT_EQ(app.GetArchive(0) != nullptr, c.mount);
+    if (c.mount) {
+      EXPECT_TRUE(app.GetArchive(0)->HasSource());
+      EXPECT_FALSE(app.GetArchive(1)->HasSource());  // "music" is missing: kept, not mounted
+      EXPECT_EQ(app.GetArchive(3), nullptr);          // undecipherable: skipped
+    }
+    EXPECT_TRUE(app.IsDataModified());  // this test program carries no checksum list
+    for (int slot = 0; slot < Client::CApplication::kArchiveCount; ++slot) {
+      if (app.GetArchive(slot) != nullptr) CFsFileSystem::Instance().UnmountPak(app.GetArchive(slot));
+    }
+  }
+  Client::CApplication app;
+  app.InitServices();
+  EXPECT_EQ(app.BuildArchivePath("interface", true), folder_ + "\\interface_win32.pak.crypt");
+  EXPECT_EQ(app.BuildArchivePath("data", false), folder_ + "\\data_win32.pak");
+}
+
+TEST_F(ApplicationTest, PlatformClientFailureShowsTheBoxAndExitsMinusOne) {
+  Steam::SetInitFailure(true);
+  Client::CApplication app;
+  EXPECT_EQ(Client::GameWinMain(&app, nullptr, ""), -1);
+  ASSERT_EQ(Win32::GetMessageBoxes().size(), 1u);
+  EXPECT_EQ(Win32::GetMessageBoxes()[0].text, "Failed to initialize Steam API. Make sure Steam client is running.");
+  EXPECT_EQ(Win32::GetMessageBoxes()[0].caption, "Error");
+  EXPECT_EQ(Win32::GetMessageBoxes()[0].flags & Win32::MB_ICONERROR, Win32::MB_ICONERROR);
+}
+
+TEST_F(ApplicationTest, PhysicsFailureShowsItsBoxAndEndsWithAFailureCode) {
+  WriteArchives(true);
+  NxScriptCreateFailure(NXCE_RUNTIME_NOT_FOUND);
+  Client::CApplication app;
+  EXPECT_EQ(RunProgram(app, 5), -1);
+  ASSERT_EQ(Win32::GetMessageBoxes().size(), 1u);
+  EXPECT_FALSE(Win32::GetMessageBoxes()[0].text.empty());
+  EXPECT_EQ(g_pPskMain, nullptr);
+}
+
+TEST_F(ApplicationTest, MissingStartUpFileEndsWithCodeOne) {
+  WriteArchives(false);  // no "postfx\fadein.pfx"
+  EXPECT_EXIT(
+      {
+        Client::CApplication app;
+        RunProgram(app, 50);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(1), "");
+}
+
+TEST_F(ApplicationTest, WorkerReportingAFatalErrorReturnsAndTheMainThreadEndsTheProcess) {
+  Client::CApplication app;
+  app.InitServices();
+  for (int severity : {3}) {
+    app.OnFileError(0, severity, "ignored");
+    EXPECT_EQ(app.GetFatalState(), 0u);
+  }
+  bool returned = false;
+  std::thread worker([&] {
+    app.OnFileError(0, 0, "bin_win32\\missing.txt");  // a loader's fatal read on its own thread
+    returned = true;
+  });
+  worker.join();
+  EXPECT_TRUE(returned);
+  EXPECT_EQ(app.GetFatalState(), 1u);
+  EXPECT_EXIT(app.CheckFatalError(), ::testing::ExitedWithCode(1), "");
+}
+
+class StuckApplication : public Client::CApplication {
+ public:
+  bool CanShutdown() override {
+    ++polls;
+    return false;
+  }
+  int polls = 0;
+};
+
+TEST_F(ApplicationTest, ShutdownWaitForIdleServicesIsBounded) {
+  WriteArchives(true);
+  SetDword("BrennockEF\\gamesettings", "disable_intro", 1);
+  StuckApplication app;
+  app.SetShutdownWait(200);
+  EXPECT_EQ(RunProgram(app, 3), 0);
+  EXPECT_GT(app.polls, 1);
+  EXPECT_LT(app.polls, 100);
+}
+
+TEST_F(ApplicationTest, WindowMessagesDriveTheApplicationState) {
+  WriteArchives(true);
+  SetDword("BrennockEF\\gamesettings", "disable_intro", 1);
+  Client::CApplication app;
+  int activations = 0;
+  std::u16string typed;
+  RunProgram(app, 12, [&](int pump) {
+    Win32::HWND window = app.GetWindow();
+    switch (pump) {
+      case 2:
+        Win32::PostMessageA(window, Win32::WM_ACTIVATEAPP, 0, 0);
+        break;
+      case 3:
+        EXPECT_FALSE(app.IsActive());
+        EXPECT_EQ(Win32::WindowScript::IsCursorClipped(), false);
+        Win32::PostMessageA(window, Win32::WM_ACTIVATEAPP, 1, 0);
+        break;
+      case 4:
+        EXPECT_TRUE(app.IsActive());
+        for (const std::string& text : Win32::GetDebugOutput()) activations += text == "Application activated\n";
+        EXPECT_EQ(Win32::SendMessageA(window, Win32::WM_NCHITTEST, 0, 0), Win32::HTCLIENT);
+        break;
+      default:
+        break;
+    }
+  });
+  EXPECT_EQ(activations, 2);
+  EXPECT_EQ(std::count(Win32::GetDebugOutput().begin(), Win32::GetDebugOutput().end(),
+                       std::string("Application deactivated\n")),
+            1);
+}
+
+}  // namespace
