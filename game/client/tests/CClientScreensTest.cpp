@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "code_shared/base/CBaseTimer.h"
+#include "engine/display/CDspMain.h"
+#include "engine/input/CCntrlMain.h"
+#include "game/client/CCursor.h"
+#include "game/client/CFadeQuad.h"
+#include "game/client/CIntroScreen.h"
+#include "game/client/CLoadingScreen.h"
+#include "game/client/interface/CDesktop.h"
+#include "platform/dinput/DInput.h"
+#include "platform/dshow/DShowVideo.h"
+#include "platform/win32/WinKernel.h"
+#include "platform/win32/WinWindow.h"
+
+namespace {
+
+TEST(FadeQuadTest, FadesInToOpaqueAndOutToIdle) {
+  Client::CFadeQuad fade;
+  fade.m_fadeInDuration = 0.8f;
+  fade.m_state = Client::CFadeQuad::kFadingIn;
+  struct Step {
+    float seconds;
+    int32_t state;
+    float alpha;
+  } fadeIn[] = {{0.4f, 1, 0.0f}, {0.4f, 1, 0.5f}, {0.1f, 2, 1.0f}, {0.1f, 2, 1.0f}};
+  for (const Step& step : fadeIn) {
+    fade.Update(step.seconds);
+    EXPECT_EQ(fade.m_state, step.state);
+    EXPECT_NEAR(fade.GetAlpha(), step.alpha, 1e-5f);
+  }
+  EXPECT_EQ(fade.GetBlendMode(), 0);  // opaque: no blending
+
+  fade.m_fadeOutDelay = 0.4f;
+  fade.m_fadeOutDuration = 0.5f;
+  fade.m_elapsed = 0.0f;
+  fade.m_state = Client::CFadeQuad::kFadingOut;
+  Step fadeOut[] = {{0.2f, 3, 1.0f}, {0.2f, 3, 1.0f}, {0.25f, 3, 1.0f}, {0.25f, 3, 0.5f}, {0.25f, 3, 0.0f},
+                    {0.1f, 0, 0.0f}};
+  for (const Step& step : fadeOut) {
+    fade.Update(step.seconds);
+    EXPECT_EQ(fade.m_state, step.state);
+    EXPECT_NEAR(fade.GetAlpha(), step.alpha, 1e-5f);
+  }
+  EXPECT_EQ(fade.GetBlendMode(), 3);
+  int draws = fade.GetDrawCount();
+  fade.Draw();  // idle: nothing
+  EXPECT_EQ(fade.GetDrawCount(), draws);
+  EXPECT_EQ(Client::CFadeQuad::kIndices[3], 2);
+  EXPECT_FLOAT_EQ(Client::CFadeQuad::kPositions[3][0], 1.01f);
+}
+
+TEST(CursorTest, ShapesMapToResourcesAndReportChanges) {
+  Client::CCursor cursor(nullptr);
+  EXPECT_EQ(cursor.m_resourceId, 104);
+  struct Case {
+    int shape, id;
+    bool changed;
+  } cases[] = {{0, 104, false}, {3, 102, true}, {22, 122, true}, {23, 120, true}, {24, 120, false}, {41, 144, true}};
+  for (const Case& c : cases) {
+    cursor.m_changed = false;
+    EXPECT_EQ(cursor.SetShape(c.shape), c.id) << c.shape;
+    EXPECT_EQ(cursor.m_changed, c.changed) << c.shape;
+  }
+  cursor.m_changed = false;
+  EXPECT_EQ(cursor.SetShape(Client::CCursor::kShapeNone), 144);  // "none" keeps the resource
+  EXPECT_FALSE(cursor.m_changed);
+}
+
+class ScreenTest : public ::testing::Test {
+ protected:
+  static int64_t Counter() { return s_now; }
+  static double Clock() { return static_cast<double>(s_now) / 1000.0; }
+  void SetUp() override {
+    s_now = 1000;
+    Win32::SetPerformanceCounterHook(&Counter, 1000);
+    DShow::SetClock(&Clock);
+    Win32::WindowScript::Reset();
+    DInput::Headless().Reset();
+    CDspMain::Create(nullptr, nullptr, false);
+    CDspDisplaySettings settings;
+    settings.width = 800;
+    settings.height = 600;
+    ASSERT_TRUE(CDspMain::Get()->Initialize(settings));
+    CreateInputMain(nullptr, nullptr, 800, 600, kCntrlMouse | kCntrlKeyboard | kCntrlFullscreen);
+  }
+  void TearDown() override {
+    Win32::WindowScript::Reset();
+    CCntrlMain::Get()->DestroyInstance();
+    CDspMain::Get()->Release();
+    DShow::SetClock(nullptr);
+    DShow::SetPlayDuration(1.0);
+    Win32::SetPerformanceCounterHook(nullptr, 0);
+  }
+  static inline int64_t s_now = 0;
+};
+
+TEST_F(ScreenTest, LoadingScreenDrawsDotsLabelAndPicture) {
+  Client::Interface::CDesktop desktop("", nullptr, nullptr, {0, 0, 800, 600}, nullptr, nullptr, nullptr);
+  Client::CFadeQuad fade;
+  Client::CLoadingScreen loading(nullptr, &fade, &desktop, nullptr, nullptr);
+  loading.SetPicture("demo_02");
+  loading.SetPicture("demo_02");
+  EXPECT_EQ(loading.GetTexture(), "loading_demo_02");
+  EXPECT_EQ(loading.GetTextureLoads(), 1);
+  loading.BeginStep(0.5f, "half");
+  loading.Advance(1.0f, true);
+  EXPECT_NEAR(loading.GetTotal(), 0.5f, 1e-6f);
+  int dots = 0;
+  const CUIDrawItem* label = nullptr;
+  const CUIDrawItem* picture = nullptr;
+  float lastDotX = 0;
+  for (const CUIDrawItem& item : desktop.GetDisplay().GetItems()) {
+    if (item.kind == CUIDrawItem::kPicture) picture = &item;
+    if (item.kind == CUIDrawItem::kText && item.text == ".") {
+      ++dots;
+      lastDotX = item.x;
+      EXPECT_EQ(item.size, 14);
+      EXPECT_FLOAT_EQ(item.y, (600 - 38 + 600 - 8) / 2.0f);
+    }
+    if (item.kind == CUIDrawItem::kText && item.size == 44) label = &item;
+  }
+  EXPECT_EQ(dots, 25);
+  EXPECT_FLOAT_EQ(lastDotX, 800 - (5 * 24 + 10));
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->width, 1920);
+  EXPECT_EQ(picture->colour, 0xFF808080u);
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->x, 80);
+  EXPECT_EQ(label->colour, 0xFFFDE5A7u);
+  EXPECT_EQ(Client::CLoadingScreen::DotCount(0.999f), 49);
+}
+
+TEST_F(ScreenTest, IntroSkipsAVideoOnlyAfterItsMinimumTime) {
+  char pattern[] = "/tmp/ef_intro_XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::string folder = pattern;
+  ASSERT_EQ(::system(("mkdir -p " + folder + "/videos").c_str()), 0);
+  for (const char* name : Client::CIntroScreen::kVideoNames) std::ofstream(folder + "/videos/" + name + ".wmv") << "v";
+  DShow::SetPlayDuration(30.0);
+  // Every pass takes 0.1 s; Escape goes down on every second pass (its counter then reads 1).
+  int pass = 0;
+  Win32::WindowScript::SetIdleHook([&] {
+    s_now += 100;
+    DInput::Headless().SetKey(1, ++pass % 2 == 0);
+  });
+  Client::CIntroScreen intro(folder + "/");
+  intro.Play();
+  EXPECT_LT(intro.GetStopTime(0), 0.0f);  // never shown
+  for (int i = 1; i < Client::CIntroScreen::kVideoCount; ++i) {
+    const float minimum = Client::CIntroScreen::kMinimumPlayTimes[i];
+    EXPECT_GT(intro.GetStopTime(i), minimum - 1e-3f) << Client::CIntroScreen::kVideoNames[i];
+    EXPECT_LE(intro.GetStopTime(i), minimum + 0.25f) << Client::CIntroScreen::kVideoNames[i];
+  }
+  EXPECT_GT(intro.GetStopTime(3), 4.0f);  // "tessmark_intro" holds for 4 s
+  std::system(("rm -rf " + folder).c_str());
+}
+
+TEST_F(ScreenTest, IntroWithoutEscapePlaysEveryVideoToItsEnd) {
+  char pattern[] = "/tmp/ef_intro_XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::string folder = pattern;
+  ASSERT_EQ(::system(("mkdir -p " + folder + "/videos").c_str()), 0);
+  for (const char* name : {"tonwerk_intro", "amd"}) std::ofstream(folder + "/videos/" + name + ".wmv") << "v";
+  DShow::SetPlayDuration(1.0);
+  Win32::WindowScript::SetIdleHook([&] {
+    s_now += 100;
+    DInput::Headless().SetKey(57, !DInput::Headless().keys[57]);  // other keys never skip
+  });
+  Client::CIntroScreen intro(folder + "/");
+  intro.Play();
+  // Within a pass or two of the video's own length (the pass that sees the end is counted after it).
+  EXPECT_NEAR(intro.GetStopTime(1), 1.0f, 0.25f);
+  EXPECT_NEAR(intro.GetStopTime(4), 1.0f, 0.25f);
+  EXPECT_LE(intro.GetStopTime(2), 0.1f + 1e-5f);  // a missing video ends at the next pass
+  std::system(("rm -rf " + folder).c_str());
+}
+
+}  // namespace
