@@ -191,8 +191,14 @@ CRecDevice::CRecDevice(CRecDirect3D* parent, const Script& script, D3DWINDOW win
 CRecDevice::~CRecDevice() {
   if (g_current == this) g_current = nullptr;
   ReleaseBindings();
-  if (m_backBuffer) m_backBuffer->Release();
-  if (m_autoDepth) m_autoDepth->Release();
+  if (m_backBuffer) {
+    ForgetImage(m_backBuffer->GetImage());
+    m_backBuffer->Release();
+  }
+  if (m_autoDepth) {
+    ForgetImage(m_autoDepth->GetImage());
+    m_autoDepth->Release();
+  }
   MarkDeviceAlive(this, false);
   m_renderer.reset();
   m_parent->Release();
@@ -366,8 +372,14 @@ HRESULT CRecDevice::Reset(D3DPRESENT_PARAMETERS* params) {
     return D3DERR_INVALIDCALL;
   }
   if (m_renderer) m_renderer->Resize(m_params, m_backBuffer->GetImage(), m_autoDepth ? m_autoDepth->GetImage() : nullptr);
-  if (oldBack) oldBack->Release();
-  if (oldDepth) oldDepth->Release();
+  if (oldBack) {
+    ForgetImage(oldBack->GetImage());
+    oldBack->Release();
+  }
+  if (oldDepth) {
+    ForgetImage(oldDepth->GetImage());
+    oldDepth->Release();
+  }
   ResetState();
   params->BackBufferWidth = pp.BackBufferWidth;
   params->BackBufferHeight = pp.BackBufferHeight;

@@ -280,7 +280,7 @@ HRESULT CRecVolumeTexture::UnlockBox(UINT level) {
 
 template <class I>
 CRecBuffer<I>::~CRecBuffer() {
-  if (Device()) Device()->ForgetObject(this);
+  if (Device()) Device()->ForgetObject(&m_data);
 }
 template class CRecBuffer<IDirect3DVertexBuffer9>;
 template class CRecBuffer<IDirect3DIndexBuffer9>;
@@ -304,7 +304,7 @@ HRESULT CRecIndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc) {
 
 template <class I>
 CRecShader<I>::~CRecShader() {
-  if (Device()) Device()->ForgetObject(static_cast<CRecShaderHolder*>(this));
+  if (Device()) Device()->ForgetObject(static_cast<const I*>(this));
 }
 template class CRecShader<IDirect3DVertexShader9>;
 template class CRecShader<IDirect3DPixelShader9>;
@@ -335,6 +335,16 @@ std::vector<uint8_t>* BufferBytes(IUnknownD3D* buffer) {
 const std::vector<DWORD>* ShaderTokens(IUnknownD3D* shader) {
   auto* holder = dynamic_cast<CRecShaderHolder*>(shader);
   return holder ? &holder->tokens : nullptr;
+}
+
+const std::string* ShaderSource(IUnknownD3D* shader) {
+  auto* holder = dynamic_cast<CRecShaderHolder*>(shader);
+  return holder ? &holder->glsl : nullptr;
+}
+
+BufferData* BufferOf(IUnknownD3D* buffer) {
+  auto* holder = dynamic_cast<CRecBufferHolder*>(buffer);
+  return holder ? &holder->Data() : nullptr;
 }
 
 const std::vector<D3DVERTEXELEMENT9>* DeclarationElements(IDirect3DVertexDeclaration9* declaration) {

@@ -216,6 +216,10 @@ Image* ImageOf(IUnknownD3D* object);
 // The bytes and element list behind the layer's buffers, shaders and declarations.
 std::vector<uint8_t>* BufferBytes(IUnknownD3D* buffer);
 const std::vector<DWORD>* ShaderTokens(IUnknownD3D* shader);
+// The program text a shader container carried, or null.
+const std::string* ShaderSource(IUnknownD3D* shader);
+struct BufferData;
+BufferData* BufferOf(IUnknownD3D* buffer);
 const std::vector<D3DVERTEXELEMENT9>* DeclarationElements(IDirect3DVertexDeclaration9* declaration);
 // Number of live default-pool resources the application created (Reset fails while any is alive).
 int LiveDefaultPoolResources();

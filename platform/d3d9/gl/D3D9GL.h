@@ -1,0 +1,25 @@
+// The OpenGL 3.3 core face of the Direct3D 9 stand-in: the recording device with a renderer that draws
+// through SDL2's GL context (Mesa's llvmpipe where there is no GPU).
+#pragma once
+
+#include "platform/d3d9/D3D9.h"
+
+namespace D3D9GL {
+
+struct Options {
+  bool hiddenWindow = false;  // draw offscreen only (tests); the window still holds the context
+  const char* title = "Emberfall";
+};
+
+// Makes Direct3DCreate9 build the GL face. Returns false when SDL's video cannot start here.
+bool Install(const Options& options = Options());
+void Uninstall();
+// Whether SDL video and a GL 3.3 core context can be had (tries once and caches the answer).
+bool Available();
+
+// How the face finds the SDL window of the game's window handle; without it, or when it answers null,
+// the face opens a window of its own.
+using WindowResolver = void* (*)(D3DWINDOW window);
+void SetWindowResolver(WindowResolver resolver);
+
+}  // namespace D3D9GL

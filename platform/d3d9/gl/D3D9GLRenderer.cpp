@@ -1,0 +1,895 @@
+// The GL face: the recording device's state flushed into OpenGL 3.3 core at draw time.
+//
+// Direct3D 9 conventions are kept here in one place:
+// - every target stores its rows top-down as Direct3D does, so clip-space y is flipped and the back
+//   buffer is an offscreen target flipped once when presented;
+// - depth runs 0..1 in clip space (z is mapped to GL's -1..1 in the vertex wrapper);
+// - a pixel centre lies on integer coordinates (the wrapper moves geometry by half a pixel);
+// - clockwise front faces: the cull mode names the winding seen on screen.
+// Programs: a vertex program reads its constants from "uniform vec4 vc[256]", a pixel program from
+// "pc[224]" and writes "oC0"; sampler register N is the uniform "sN" (vertex samplers "vsN"). Vertex
+// inputs sit at fixed locations by usage: POSITION 0, BLENDWEIGHT 1, BLENDINDICES 2, NORMAL 3, COLOR0 4,
+// COLOR1 5, TANGENT 6, BINORMAL 7, TEXCOORD0..5 8..13, BLENDWEIGHT1 14, POSITION1 15.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/d3d9/d3dx/D3DXPixels.h"
+#include "platform/d3d9/gl/D3D9GL.h"
+#include "platform/d3d9/gl/D3D9GLFunctions.h"
+#include "platform/d3d9/recording/D3D9Recording.h"
+#include "platform/d3d9/recording/D3D9RecObjects.h"
+
+namespace D3D9GL {
+
+namespace {
+
+Options g_options;
+WindowResolver g_resolver = nullptr;
+int g_available = -1;  // unknown, 0 no, 1 yes
+
+bool Load(Functions& f) { return f.Load(); }
+
+}  // namespace
+
+bool Functions::Load() {
+  bool ok = true;
+#define D3D9GL_LOAD(type, name)                                       \
+  name = reinterpret_cast<type>(SDL_GL_GetProcAddress(#name));        \
+  if (!name) ok = false;
+  D3D9GL_FUNCTIONS(D3D9GL_LOAD)
+#undef D3D9GL_LOAD
+  return ok;
+}
+
+namespace {
+
+using D3D9Rec::BufferData;
+using D3D9Rec::DeviceState;
+using D3D9Rec::DrawRecord;
+using D3D9Rec::Image;
+
+struct GLImage {
+  GLuint texture = 0;
+  GLenum target = GL_TEXTURE_2D;
+  uint32_t version = 0;
+  bool depth = false;
+  bool floating = false;
+};
+
+struct GLBuffer {
+  GLuint buffer = 0;
+  uint32_t version = 0;
+};
+
+struct Program {
+  GLuint program = 0;
+  GLint vc = -1, pc = -1, fix = -1, alpha = -1;
+  bool ok = false;
+};
+
+bool IsFloat(D3DFORMAT f) {
+  return f == D3DFMT_R16F || f == D3DFMT_G16R16F || f == D3DFMT_A16B16G16R16F || f == D3DFMT_R32F ||
+         f == D3DFMT_G32R32F || f == D3DFMT_A32B32G32R32F;
+}
+
+GLenum CompareFunction(DWORD f) {
+  switch (f) {
+    case D3DCMP_NEVER:
+      return GL_NEVER;
+    case D3DCMP_LESS:
+      return GL_LESS;
+    case D3DCMP_EQUAL:
+      return GL_EQUAL;
+    case D3DCMP_LESSEQUAL:
+      return GL_LEQUAL;
+    case D3DCMP_GREATER:
+      return GL_GREATER;
+    case D3DCMP_NOTEQUAL:
+      return GL_NOTEQUAL;
+    case D3DCMP_GREATEREQUAL:
+      return GL_GEQUAL;
+    default:
+      return GL_ALWAYS;
+  }
+}
+
+GLenum BlendFactor(DWORD b) {
+  switch (b) {
+    case D3DBLEND_ZERO:
+      return GL_ZERO;
+    case D3DBLEND_ONE:
+      return GL_ONE;
+    case D3DBLEND_SRCCOLOR:
+      return GL_SRC_COLOR;
+    case D3DBLEND_INVSRCCOLOR:
+      return GL_ONE_MINUS_SRC_COLOR;
+    case D3DBLEND_SRCALPHA:
+      return GL_SRC_ALPHA;
+    case D3DBLEND_INVSRCALPHA:
+      return GL_ONE_MINUS_SRC_ALPHA;
+    case D3DBLEND_DESTALPHA:
+      return GL_DST_ALPHA;
+    case D3DBLEND_INVDESTALPHA:
+      return GL_ONE_MINUS_DST_ALPHA;
+    case D3DBLEND_DESTCOLOR:
+      return GL_DST_COLOR;
+    case D3DBLEND_INVDESTCOLOR:
+      return GL_ONE_MINUS_DST_COLOR;
+    case D3DBLEND_BLENDFACTOR:
+      return GL_CONSTANT_COLOR;
+    case D3DBLEND_INVBLENDFACTOR:
+      return GL_ONE_MINUS_CONSTANT_COLOR;
+    default:
+      return GL_ONE;
+  }
+}
+
+GLenum BlendEquation(DWORD op) {
+  switch (op) {
+    case D3DBLENDOP_SUBTRACT:
+      return GL_FUNC_SUBTRACT;
+    case D3DBLENDOP_REVSUBTRACT:
+      return GL_FUNC_REVERSE_SUBTRACT;
+    case D3DBLENDOP_MIN:
+      return GL_MIN;
+    case D3DBLENDOP_MAX:
+      return GL_MAX;
+    default:
+      return GL_FUNC_ADD;
+  }
+}
+
+GLenum StencilOperation(DWORD op) {
+  switch (op) {
+    case D3DSTENCILOP_ZERO:
+      return GL_ZERO;
+    case D3DSTENCILOP_REPLACE:
+      return GL_REPLACE;
+    case D3DSTENCILOP_INCRSAT:
+      return GL_INCR;
+    case D3DSTENCILOP_DECRSAT:
+      return GL_DECR;
+    case D3DSTENCILOP_INVERT:
+      return GL_INVERT;
+    case D3DSTENCILOP_INCR:
+      return GL_INCR_WRAP;
+    case D3DSTENCILOP_DECR:
+      return GL_DECR_WRAP;
+    default:
+      return GL_KEEP;
+  }
+}
+
+GLenum AddressMode(DWORD mode) {
+  switch (mode) {
+    case D3DTADDRESS_MIRROR:
+      return GL_MIRRORED_REPEAT;
+    case D3DTADDRESS_CLAMP:
+      return GL_CLAMP_TO_EDGE;
+    case D3DTADDRESS_BORDER:
+      return GL_CLAMP_TO_BORDER;
+    default:
+      return GL_REPEAT;
+  }
+}
+
+GLenum MinFilter(DWORD min, DWORD mip) {
+  const bool linear = min == D3DTEXF_LINEAR || min == D3DTEXF_ANISOTROPIC;
+  if (mip == D3DTEXF_NONE) return linear ? GL_LINEAR : GL_NEAREST;
+  if (mip == D3DTEXF_POINT) return linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+  return linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+}
+
+int AttributeLocation(uint8_t usage, uint8_t index) {
+  switch (usage) {
+    case D3DDECLUSAGE_POSITION:
+      return index == 0 ? 0 : index == 1 ? 15 : -1;
+    case D3DDECLUSAGE_BLENDWEIGHT:
+      return index == 0 ? 1 : index == 1 ? 14 : -1;
+    case D3DDECLUSAGE_BLENDINDICES:
+      return index == 0 ? 2 : -1;
+    case D3DDECLUSAGE_NORMAL:
+      return index == 0 ? 3 : -1;
+    case D3DDECLUSAGE_COLOR:
+      return index < 2 ? 4 + index : -1;
+    case D3DDECLUSAGE_TANGENT:
+      return index == 0 ? 6 : -1;
+    case D3DDECLUSAGE_BINORMAL:
+      return index == 0 ? 7 : -1;
+    case D3DDECLUSAGE_TEXCOORD:
+      return index < 6 ? 8 + index : -1;
+    default:
+      return -1;
+  }
+}
+
+std::string StripVersion(const std::string& source) {
+  if (source.rfind("#version", 0) != 0) return source;
+  const size_t end = source.find('\n');
+  return end == std::string::npos ? std::string() : source.substr(end + 1);
+}
+
+class CGLRenderer : public D3D9Rec::Renderer {
+ public:
+  explicit CGLRenderer(bool probeOnly) : m_probeOnly(probeOnly) {}
+  ~CGLRenderer() override { Stop(); }
+
+  bool Start(D3DWINDOW window, const D3DPRESENT_PARAMETERS& params, Image* backBuffer, Image* depthBuffer) override {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    m_videoStarted = true;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    m_window = g_resolver ? static_cast<SDL_Window*>(g_resolver(window)) : nullptr;
+    if (!m_window) {
+      const Uint32 flags = SDL_WINDOW_OPENGL | (g_options.hiddenWindow ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+      m_window = SDL_CreateWindow(g_options.title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                  int(params.BackBufferWidth), int(params.BackBufferHeight), flags);
+      m_ownWindow = m_window != nullptr;
+    }
+    if (!m_window) return false;
+    m_context = SDL_GL_CreateContext(m_window);
+    if (!m_context) return false;
+    SDL_GL_MakeCurrent(m_window, m_context);
+    SDL_GL_SetSwapInterval(params.PresentationInterval == D3DPRESENT_INTERVAL_ONE ? 1 : 0);
+    if (!Load(gl)) return false;
+    gl.glGenVertexArrays(1, &m_vao);
+    gl.glBindVertexArray(m_vao);
+    gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    Resize(params, backBuffer, depthBuffer);
+    return true;
+  }
+
+  void Stop() {
+    if (m_context) {
+      SDL_GL_MakeCurrent(m_window, m_context);
+      // The images may be gone already; only the GL objects are freed here.
+      for (auto& [image, data] : m_images) gl.glDeleteTextures(1, &data.texture);
+      for (auto& [key, fbo] : m_framebuffers) gl.glDeleteFramebuffers(1, &fbo);
+      for (auto& [data, buffer] : m_buffers) gl.glDeleteBuffers(1, &buffer.buffer);
+      for (auto& [key, program] : m_programs)
+        if (program.program) gl.glDeleteProgram(program.program);
+      if (m_vao) gl.glDeleteVertexArrays(1, &m_vao);
+      SDL_GL_DeleteContext(m_context);
+    }
+    m_images.clear();
+    m_framebuffers.clear();
+    m_buffers.clear();
+    m_programs.clear();
+    m_context = nullptr;
+    if (m_ownWindow && m_window) SDL_DestroyWindow(m_window);
+    m_window = nullptr;
+    if (m_videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    m_videoStarted = false;
+  }
+
+  void Resize(const D3DPRESENT_PARAMETERS& params, Image* backBuffer, Image* depthBuffer) override {
+    m_backBuffer = backBuffer;
+    m_depthBuffer = depthBuffer;
+    m_width = params.BackBufferWidth;
+    m_height = params.BackBufferHeight;
+    if (m_ownWindow && m_window && params.Windowed) SDL_SetWindowSize(m_window, int(m_width), int(m_height));
+    m_lastTarget = {nullptr, nullptr};
+  }
+
+  bool GetWindowClientSize(D3DWINDOW window, int* width, int* height) override {
+    SDL_Window* sdl = m_window;
+    if (!sdl && g_resolver) sdl = static_cast<SDL_Window*>(g_resolver(window));
+    if (!sdl) return false;
+    SDL_GetWindowSize(sdl, width, height);
+    return true;
+  }
+
+  void Clear(DeviceState& state, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override {
+    Image* target = TargetImage(state);
+    if (!BindTarget(target, DepthImage(state))) return;
+    const D3DVIEWPORT9& vp = state.viewport;
+    gl.glEnable(GL_SCISSOR_TEST);
+    gl.glScissor(GLint(vp.X), GLint(vp.Y), GLsizei(vp.Width), GLsizei(vp.Height));
+    GLbitfield mask = 0;
+    if (flags & D3DCLEAR_TARGET) {
+      gl.glColorMask(1, 1, 1, 1);
+      gl.glClearColor(((color >> 16) & 255) / 255.0f, ((color >> 8) & 255) / 255.0f, (color & 255) / 255.0f,
+                      (color >> 24) / 255.0f);
+      mask |= GL_COLOR_BUFFER_BIT;
+    }
+    if (flags & D3DCLEAR_ZBUFFER) {
+      gl.glDepthMask(1);
+      gl.glClearDepth(z);
+      mask |= GL_DEPTH_BUFFER_BIT;
+    }
+    if (flags & D3DCLEAR_STENCIL) {
+      gl.glStencilMask(0xFF);
+      gl.glClearStencil(GLint(stencil));
+      mask |= GL_STENCIL_BUFFER_BIT;
+    }
+    gl.glClear(mask);
+    if (target) target->gpuNewer = true;
+    state.dirty |= D3D9Rec::kDirtyRenderStates | D3D9Rec::kDirtyScissor;
+  }
+
+  void Draw(DeviceState& state, const DrawRecord& draw) override {
+    Image* target = TargetImage(state);
+    if (!BindTarget(target, DepthImage(state))) return;
+    const Program* program = ProgramFor(state.vertexShader, state.pixelShader);
+    if (!program) return;
+    gl.glUseProgram(program->program);
+    if (program != m_lastProgram) {
+      state.dirty |= D3D9Rec::kDirtyVertexConstants | D3D9Rec::kDirtyPixelConstants;
+      m_lastProgram = program;
+    }
+    if (state.dirty & D3D9Rec::kDirtyViewport) {
+      const D3DVIEWPORT9& vp = state.viewport;
+      gl.glViewport(GLint(vp.X), GLint(vp.Y), GLsizei(vp.Width), GLsizei(vp.Height));
+      gl.glDepthRange(vp.MinZ, vp.MaxZ);
+    }
+    if (state.dirty & (D3D9Rec::kDirtyRenderStates | D3D9Rec::kDirtyScissor)) ApplyRenderStates(state);
+    if (state.dirty & D3D9Rec::kDirtyVertexConstants)
+      gl.glUniform4fv(program->vc, 256, &state.vertexConstants[0][0]);
+    if (state.dirty & D3D9Rec::kDirtyPixelConstants) gl.glUniform4fv(program->pc, 224, &state.pixelConstants[0][0]);
+    const D3DVIEWPORT9& vp = state.viewport;
+    gl.glUniform4f(program->fix, vp.Width ? 1.0f / float(vp.Width) : 0.0f, vp.Height ? 1.0f / float(vp.Height) : 0.0f,
+                   0.0f, 0.0f);
+    const DWORD* rs = state.renderStates;
+    gl.glUniform4f(program->alpha, rs[D3DRS_ALPHATESTENABLE] ? float(rs[D3DRS_ALPHAFUNC]) : 0.0f,
+                   float(rs[D3DRS_ALPHAREF] & 255) / 255.0f, 0.0f, 0.0f);
+    BindTextures(state);
+    if (!BindAttributes(state, draw)) return;
+    state.dirty = 0;
+
+    GLenum mode = GL_TRIANGLES;
+    GLsizei count = GLsizei(draw.primitiveCount * 3);
+    switch (draw.type) {
+      case D3DPT_TRIANGLESTRIP:
+        mode = GL_TRIANGLE_STRIP, count = GLsizei(draw.primitiveCount + 2);
+        break;
+      case D3DPT_TRIANGLEFAN:
+        mode = GL_TRIANGLE_FAN, count = GLsizei(draw.primitiveCount + 2);
+        break;
+      case D3DPT_LINELIST:
+        mode = GL_LINES, count = GLsizei(draw.primitiveCount * 2);
+        break;
+      case D3DPT_LINESTRIP:
+        mode = GL_LINE_STRIP, count = GLsizei(draw.primitiveCount + 1);
+        break;
+      case D3DPT_POINTLIST:
+        mode = GL_POINTS, count = GLsizei(draw.primitiveCount);
+        break;
+      default:
+        break;
+    }
+    if (draw.indexed) {
+      BufferData* indices = D3D9Rec::BufferOf(state.indices);
+      if (!indices) return;
+      const GLBuffer& buffer = Upload(indices, GL_ELEMENT_ARRAY_BUFFER);
+      gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer.buffer);
+      const bool wide = indices->format == D3DFMT_INDEX32;
+      const size_t offset = size_t(draw.startIndex) * (wide ? 4 : 2);
+      if (offset + size_t(count) * (wide ? 4 : 2) > indices->bytes.size()) return;
+      gl.glDrawElementsBaseVertex(mode, count, wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                                  reinterpret_cast<const void*>(offset), draw.baseVertex);
+    } else {
+      gl.glDrawArrays(mode, GLint(draw.startVertex), count);
+    }
+    if (target) target->gpuNewer = true;
+  }
+
+  void Present() override {
+    if (!m_context || !m_backBuffer) return;
+    if (!BindTarget(m_backBuffer, nullptr)) return;
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(m_window, &w, &h);
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, m_boundFramebuffer);
+    gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    gl.glDisable(GL_SCISSOR_TEST);
+    gl.glBlitFramebuffer(0, 0, GLint(m_width), GLint(m_height), 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    SDL_GL_SwapWindow(m_window);
+    m_lastTarget = {nullptr, nullptr};
+    m_statesValid = false;
+  }
+
+  void StretchRect(Image* source, const RECT& sr, Image* dest, const RECT& dr, bool linear) override {
+    GLuint from = FramebufferFor(source, nullptr), to = FramebufferFor(dest, nullptr);
+    if (!from || !to) return;
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+    gl.glDisable(GL_SCISSOR_TEST);
+    gl.glBlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, dr.left, dr.top, dr.right, dr.bottom,
+                         GL_COLOR_BUFFER_BIT, linear ? GL_LINEAR : GL_NEAREST);
+    m_lastTarget = {nullptr, nullptr};
+    m_statesValid = false;
+  }
+
+  void Download(Image* image) override {
+    if (!m_context || !image || image->planes.empty()) return;
+    GLuint fbo = FramebufferFor(image, nullptr);
+    if (!fbo) return;
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    Image::Level& plane = image->planes[0];
+    if (image->format == D3DFMT_A8R8G8B8 || image->format == D3DFMT_X8R8G8B8) {
+      gl.glReadPixels(0, 0, GLsizei(plane.width), GLsizei(plane.height), GL_BGRA, GL_UNSIGNED_BYTE, plane.bytes.data());
+    } else {
+      std::vector<D3DXPixels::Rgba> pixels(size_t(plane.width) * plane.height);
+      gl.glReadPixels(0, 0, GLsizei(plane.width), GLsizei(plane.height), GL_RGBA, GL_FLOAT, pixels.data());
+      D3DXPixels::Encode(image->format, pixels, plane.width, plane.height, plane.bytes.data(), plane.pitch);
+    }
+    m_lastTarget = {nullptr, nullptr};
+  }
+
+  void ForgetImage(Image* image) override {
+    const auto it = m_images.find(image);
+    if (it == m_images.end()) return;
+    if (m_context) {
+      for (auto f = m_framebuffers.begin(); f != m_framebuffers.end();) {
+        if (f->first.first == image || f->first.second == image) {
+          gl.glDeleteFramebuffers(1, &f->second);
+          f = m_framebuffers.erase(f);
+        } else {
+          ++f;
+        }
+      }
+      gl.glDeleteTextures(1, &it->second.texture);
+    }
+    image->rendererData = nullptr;
+    m_images.erase(it);
+    m_lastTarget = {nullptr, nullptr};
+  }
+
+  void ForgetObject(const void* object) override {
+    const auto buffer = m_buffers.find(static_cast<const BufferData*>(object));
+    if (buffer != m_buffers.end()) {
+      if (m_context) gl.glDeleteBuffers(1, &buffer->second.buffer);
+      m_buffers.erase(buffer);
+      return;
+    }
+    for (auto p = m_programs.begin(); p != m_programs.end();) {
+      if (p->first.first == object || p->first.second == object) {
+        if (m_context && p->second.program) gl.glDeleteProgram(p->second.program);
+        if (&p->second == m_lastProgram) m_lastProgram = nullptr;
+        p = m_programs.erase(p);
+      } else {
+        ++p;
+      }
+    }
+  }
+
+ private:
+  Image* TargetImage(DeviceState& state) { return D3D9Rec::ImageOf(state.renderTargets[0]); }
+  Image* DepthImage(DeviceState& state) { return D3D9Rec::ImageOf(state.depthStencil); }
+
+  GLImage& Texture(Image* image) {
+    auto [it, fresh] = m_images.try_emplace(image);
+    GLImage& data = it->second;
+    if (fresh) {
+      gl.glGenTextures(1, &data.texture);
+      data.target = image->type == D3DRTYPE_CUBETEXTURE     ? GL_TEXTURE_CUBE_MAP
+                    : image->type == D3DRTYPE_VOLUMETEXTURE ? GL_TEXTURE_3D
+                                                            : GL_TEXTURE_2D;
+      data.depth = D3DGetFormatInfo(image->format).depth;
+      data.floating = IsFloat(image->format);
+      image->rendererData = &data;
+      Upload(image, data, true);
+    }
+    return data;
+  }
+
+  // Uploads the image's bytes when the CPU side changed them since the last upload.
+  void Upload(Image* image, GLImage& data, bool force) {
+    if (!force && (data.version == image->version || image->gpuNewer)) return;
+    data.version = image->version;
+    gl.glBindTexture(data.target, data.texture);
+    const bool autoMips = (image->usage & D3DUSAGE_AUTOGENMIPMAP) != 0;
+    gl.glTexParameteri(data.target, GL_TEXTURE_BASE_LEVEL, 0);
+    gl.glTexParameteri(data.target, GL_TEXTURE_MAX_LEVEL, autoMips ? 1000 : GLint(image->levels - 1));
+    if (image->format == D3DFMT_X8R8G8B8) gl.glTexParameteri(data.target, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+    for (UINT face = 0; face < image->faces; ++face) {
+      for (UINT level = 0; level < image->levels; ++level) {
+        Image::Level& plane = image->At(face, level);
+        const GLenum target = data.target == GL_TEXTURE_CUBE_MAP ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : data.target;
+        const GLsizei w = GLsizei(plane.width), h = GLsizei(plane.height), d = GLsizei(plane.depth);
+        if (data.depth) {
+          gl.glTexImage2D(target, GLint(level), GL_DEPTH24_STENCIL8, w, h, 0, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8,
+                          nullptr);
+          continue;
+        }
+        const void* pixels = plane.bytes.data();
+        GLenum internal = GL_RGBA8, format = GL_BGRA, type = GL_UNSIGNED_BYTE;
+        std::vector<D3DXPixels::Rgba> decoded;
+        std::vector<uint8_t> bytes;
+        if (image->format != D3DFMT_A8R8G8B8 && image->format != D3DFMT_X8R8G8B8) {
+          std::vector<D3DXPixels::Rgba> one;
+          for (UINT z = 0; z < plane.depth; ++z) {
+            if (!D3DXPixels::Decode(image->format, plane.bytes.data() + size_t(z) * plane.slicePitch, plane.pitch,
+                                    plane.width, plane.height, &one))
+              one.assign(size_t(plane.width) * plane.height, D3DXPixels::Rgba{0, 0, 0, 1});
+            decoded.insert(decoded.end(), one.begin(), one.end());
+          }
+          if (data.floating) {
+            internal = GL_RGBA32F, format = GL_RGBA, type = GL_FLOAT;
+            pixels = decoded.data();
+          } else {
+            bytes.resize(decoded.size() * 4);
+            for (size_t i = 0; i < decoded.size(); ++i) {
+              const float c[4] = {decoded[i].r, decoded[i].g, decoded[i].b, decoded[i].a};
+              for (int k = 0; k < 4; ++k) bytes[i * 4 + size_t(k)] = uint8_t(std::clamp(c[k], 0.0f, 1.0f) * 255.0f + 0.5f);
+            }
+            internal = GL_RGBA8, format = GL_RGBA, type = GL_UNSIGNED_BYTE;
+            pixels = bytes.data();
+          }
+        }
+        if (data.target == GL_TEXTURE_3D)
+          gl.glTexImage3D(target, GLint(level), GLint(internal), w, h, d, 0, format, type, pixels);
+        else
+          gl.glTexImage2D(target, GLint(level), GLint(internal), w, h, 0, format, type, pixels);
+      }
+    }
+    if (autoMips && !data.depth) gl.glGenerateMipmap(data.target);
+  }
+
+  const GLBuffer& Upload(BufferData* data, GLenum target) {
+    auto [it, fresh] = m_buffers.try_emplace(data);
+    GLBuffer& buffer = it->second;
+    if (fresh) gl.glGenBuffers(1, &buffer.buffer);
+    if (fresh || buffer.version != data->version) {
+      gl.glBindBuffer(target, buffer.buffer);
+      gl.glBufferData(target, GLsizeiptr(data->bytes.size()), data->bytes.data(), GL_DYNAMIC_DRAW);
+      buffer.version = data->version;
+    }
+    return buffer;
+  }
+
+  GLuint FramebufferFor(Image* color, Image* depth) {
+    if (!m_context || (!color && !depth)) return 0;
+    const auto key = std::make_pair(color, depth);
+    const auto it = m_framebuffers.find(key);
+    if (it != m_framebuffers.end()) {
+      if (color) Upload(color, Texture(color), false);
+      return it->second;
+    }
+    GLuint fbo = 0;
+    gl.glGenFramebuffers(1, &fbo);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    if (color) {
+      GLImage& texture = Texture(color);
+      gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.texture, 0);
+    }
+    if (depth) {
+      GLImage& texture = Texture(depth);
+      gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, texture.texture, 0);
+    }
+    if (gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      gl.glDeleteFramebuffers(1, &fbo);
+      return 0;
+    }
+    m_framebuffers[key] = fbo;
+    return fbo;
+  }
+
+  bool BindTarget(Image* color, Image* depth) {
+    if (!m_context) return false;
+    if (depth && color && (depth->planes[0].width < color->planes[0].width || depth->planes[0].height < color->planes[0].height))
+      depth = nullptr;  // a smaller depth surface cannot serve this target
+    if (m_lastTarget == std::make_pair(color, depth) && m_boundFramebuffer) return true;
+    const GLuint fbo = FramebufferFor(color, depth);
+    if (!fbo) return false;
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    m_boundFramebuffer = fbo;
+    m_lastTarget = {color, depth};
+    return true;
+  }
+
+  const Program* ProgramFor(IDirect3DVertexShader9* vs, IDirect3DPixelShader9* ps) {
+    if (!vs || !ps) return nullptr;
+    const auto key = std::make_pair(static_cast<const void*>(vs), static_cast<const void*>(ps));
+    const auto it = m_programs.find(key);
+    if (it != m_programs.end()) return it->second.ok ? &it->second : nullptr;
+    Program& program = m_programs[key];
+    const std::string* vsText = D3D9Rec::ShaderSource(vs);
+    const std::string* psText = D3D9Rec::ShaderSource(ps);
+    if (!vsText || !psText) return nullptr;
+    const std::string vertex =
+        "#version 330 core\nuniform vec4 vc[256];\nuniform vec4 ef_Fix;\n#define main ef_main\n" +
+        StripVersion(*vsText) +
+        "\n#undef main\nvoid main() {\n  ef_main();\n  gl_Position.y = -gl_Position.y;\n"
+        "  gl_Position.xy += ef_Fix.xy * gl_Position.w;\n  gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;\n}\n";
+    const std::string pixel =
+        "#version 330 core\nuniform vec4 pc[224];\nuniform vec4 ef_Alpha;\nlayout(location = 0) out vec4 oC0;\n"
+        "#define main ef_main\n" +
+        StripVersion(*psText) +
+        "\n#undef main\nvoid main() {\n  ef_main();\n  int f = int(ef_Alpha.x);\n  float a = oC0.a, r = ef_Alpha.y;\n"
+        "  if (f == 1 || (f == 2 && !(a < r)) || (f == 3 && a != r) || (f == 4 && !(a <= r)) ||\n"
+        "      (f == 5 && !(a > r)) || (f == 6 && a == r) || (f == 7 && !(a >= r))) discard;\n}\n";
+    const GLuint v = Compile(GL_VERTEX_SHADER, vertex), p = Compile(GL_FRAGMENT_SHADER, pixel);
+    if (!v || !p) {
+      if (v) gl.glDeleteShader(v);
+      if (p) gl.glDeleteShader(p);
+      return nullptr;
+    }
+    program.program = gl.glCreateProgram();
+    gl.glAttachShader(program.program, v);
+    gl.glAttachShader(program.program, p);
+    gl.glLinkProgram(program.program);
+    gl.glDeleteShader(v);
+    gl.glDeleteShader(p);
+    GLint linked = 0;
+    gl.glGetProgramiv(program.program, GL_LINK_STATUS, &linked);
+    if (!linked) {
+      char log[1024] = {};
+      gl.glGetProgramInfoLog(program.program, sizeof(log), nullptr, log);
+      std::fprintf(stderr, "d3d9 gl: link failed: %s\n", log);
+      return nullptr;
+    }
+    gl.glUseProgram(program.program);
+    program.vc = gl.glGetUniformLocation(program.program, "vc");
+    program.pc = gl.glGetUniformLocation(program.program, "pc");
+    program.fix = gl.glGetUniformLocation(program.program, "ef_Fix");
+    program.alpha = gl.glGetUniformLocation(program.program, "ef_Alpha");
+    char name[16];
+    for (int unit = 0; unit < 16; ++unit) {
+      std::snprintf(name, sizeof(name), "s%d", unit);
+      const GLint at = gl.glGetUniformLocation(program.program, name);
+      if (at >= 0) gl.glUniform1i(at, unit);
+    }
+    for (int unit = 0; unit < 4; ++unit) {
+      std::snprintf(name, sizeof(name), "vs%d", unit);
+      const GLint at = gl.glGetUniformLocation(program.program, name);
+      if (at >= 0) gl.glUniform1i(at, 16 + unit);
+    }
+    program.ok = true;
+    m_lastProgram = nullptr;
+    return &program;
+  }
+
+  GLuint Compile(GLenum kind, const std::string& source) {
+    const GLuint shader = gl.glCreateShader(kind);
+    const char* text = source.c_str();
+    gl.glShaderSource(shader, 1, &text, nullptr);
+    gl.glCompileShader(shader);
+    GLint ok = 0;
+    gl.glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+      char log[1024] = {};
+      gl.glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
+      std::fprintf(stderr, "d3d9 gl: compile failed: %s\n", log);
+      gl.glDeleteShader(shader);
+      return 0;
+    }
+    return shader;
+  }
+
+  void ApplyRenderStates(const DeviceState& state) {
+    const DWORD* rs = state.renderStates;
+    if (rs[D3DRS_ALPHABLENDENABLE]) {
+      gl.glEnable(GL_BLEND);
+      const bool separate = rs[D3DRS_SEPARATEALPHABLENDENABLE] != 0;
+      gl.glBlendFuncSeparate(BlendFactor(rs[D3DRS_SRCBLEND]), BlendFactor(rs[D3DRS_DESTBLEND]),
+                             BlendFactor(separate ? rs[D3DRS_SRCBLENDALPHA] : rs[D3DRS_SRCBLEND]),
+                             BlendFactor(separate ? rs[D3DRS_DESTBLENDALPHA] : rs[D3DRS_DESTBLEND]));
+      gl.glBlendEquationSeparate(BlendEquation(rs[D3DRS_BLENDOP]),
+                                 BlendEquation(separate ? rs[D3DRS_BLENDOPALPHA] : rs[D3DRS_BLENDOP]));
+      const DWORD f = rs[D3DRS_BLENDFACTOR];
+      gl.glBlendColor(((f >> 16) & 255) / 255.0f, ((f >> 8) & 255) / 255.0f, (f & 255) / 255.0f, (f >> 24) / 255.0f);
+    } else {
+      gl.glDisable(GL_BLEND);
+    }
+    if (rs[D3DRS_ZENABLE])
+      gl.glEnable(GL_DEPTH_TEST);
+    else
+      gl.glDisable(GL_DEPTH_TEST);
+    gl.glDepthMask(rs[D3DRS_ZWRITEENABLE] ? 1 : 0);
+    gl.glDepthFunc(CompareFunction(rs[D3DRS_ZFUNC]));
+    // The picture is stored top-down, which mirrors the winding GL sees against what the screen shows.
+    switch (rs[D3DRS_CULLMODE]) {
+      case D3DCULL_CW:
+        gl.glEnable(GL_CULL_FACE);
+        gl.glFrontFace(GL_CW);
+        gl.glCullFace(GL_BACK);
+        break;
+      case D3DCULL_CCW:
+        gl.glEnable(GL_CULL_FACE);
+        gl.glFrontFace(GL_CCW);
+        gl.glCullFace(GL_BACK);
+        break;
+      default:
+        gl.glDisable(GL_CULL_FACE);
+        break;
+    }
+    if (rs[D3DRS_STENCILENABLE]) {
+      gl.glEnable(GL_STENCIL_TEST);
+      gl.glStencilFunc(CompareFunction(rs[D3DRS_STENCILFUNC]), GLint(rs[D3DRS_STENCILREF]), rs[D3DRS_STENCILMASK]);
+      gl.glStencilOp(StencilOperation(rs[D3DRS_STENCILFAIL]), StencilOperation(rs[D3DRS_STENCILZFAIL]),
+                     StencilOperation(rs[D3DRS_STENCILPASS]));
+      gl.glStencilMask(rs[D3DRS_STENCILWRITEMASK]);
+    } else {
+      gl.glDisable(GL_STENCIL_TEST);
+    }
+    const DWORD write = rs[D3DRS_COLORWRITEENABLE];
+    gl.glColorMask((write & D3DCOLORWRITEENABLE_RED) != 0, (write & D3DCOLORWRITEENABLE_GREEN) != 0,
+                   (write & D3DCOLORWRITEENABLE_BLUE) != 0, (write & D3DCOLORWRITEENABLE_ALPHA) != 0);
+    if (rs[D3DRS_SCISSORTESTENABLE]) {
+      gl.glEnable(GL_SCISSOR_TEST);
+      const RECT& r = state.scissor;
+      gl.glScissor(r.left, r.top, std::max(0, r.right - r.left), std::max(0, r.bottom - r.top));
+    } else {
+      gl.glDisable(GL_SCISSOR_TEST);
+    }
+    gl.glPolygonMode(GL_FRONT_AND_BACK, rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME ? GL_LINE
+                                        : rs[D3DRS_FILLMODE] == D3DFILL_POINT   ? GL_POINT
+                                                                                : GL_FILL);
+    float bias, slope;
+    std::memcpy(&bias, &rs[D3DRS_DEPTHBIAS], 4);
+    std::memcpy(&slope, &rs[D3DRS_SLOPESCALEDEPTHBIAS], 4);
+    if (bias != 0.0f || slope != 0.0f) {
+      gl.glEnable(GL_POLYGON_OFFSET_FILL);
+      gl.glPolygonOffset(slope, bias * 16777216.0f);
+    } else {
+      gl.glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+    m_statesValid = true;
+  }
+
+  void BindTextures(DeviceState& state) {
+    for (DWORD unit = 0; unit < D3DSAMPLER_COUNT; ++unit) {
+      Image* image = D3D9Rec::ImageOf(state.textures[unit]);
+      gl.glActiveTexture(GL_TEXTURE0 + unit);
+      if (!image) {
+        if (m_boundTextures[unit]) {
+          gl.glBindTexture(GL_TEXTURE_2D, 0);
+          m_boundTextures[unit] = 0;
+        }
+        continue;
+      }
+      GLImage& data = Texture(image);
+      Upload(image, data, false);
+      gl.glBindTexture(data.target, data.texture);
+      m_boundTextures[unit] = data.texture;
+      const DWORD* s = state.samplerStates[unit];
+      gl.glTexParameteri(data.target, GL_TEXTURE_WRAP_S, GLint(AddressMode(s[D3DSAMP_ADDRESSU])));
+      gl.glTexParameteri(data.target, GL_TEXTURE_WRAP_T, GLint(AddressMode(s[D3DSAMP_ADDRESSV])));
+      gl.glTexParameteri(data.target, GL_TEXTURE_WRAP_R, GLint(AddressMode(s[D3DSAMP_ADDRESSW])));
+      const DWORD mip = (image->levels > 1 || (image->usage & D3DUSAGE_AUTOGENMIPMAP)) ? s[D3DSAMP_MIPFILTER] : D3DTEXF_NONE;
+      gl.glTexParameteri(data.target, GL_TEXTURE_MIN_FILTER, GLint(MinFilter(s[D3DSAMP_MINFILTER], mip)));
+      gl.glTexParameteri(data.target, GL_TEXTURE_MAG_FILTER,
+                         s[D3DSAMP_MAGFILTER] == D3DTEXF_POINT ? GL_NEAREST : GL_LINEAR);
+    }
+    gl.glActiveTexture(GL_TEXTURE0);
+  }
+
+  bool BindAttributes(DeviceState& state, const DrawRecord&) {
+    const std::vector<D3DVERTEXELEMENT9>* elements = D3D9Rec::DeclarationElements(state.declaration);
+    if (!elements) return false;
+    uint32_t enabled = 0;
+    for (const D3DVERTEXELEMENT9& e : *elements) {
+      if (e.Stream == 0xFF || e.Type == D3DDECLTYPE_UNUSED) break;
+      const int location = AttributeLocation(e.Usage, e.UsageIndex);
+      if (location < 0 || e.Stream >= 4) continue;
+      const D3D9Rec::StreamBinding& stream = state.streams[e.Stream];
+      BufferData* data = D3D9Rec::BufferOf(stream.buffer);
+      if (!data) continue;
+      const GLBuffer& buffer = Upload(data, GL_ARRAY_BUFFER);
+      gl.glBindBuffer(GL_ARRAY_BUFFER, buffer.buffer);
+      GLint size = 4;
+      GLenum type = GL_FLOAT;
+      GLboolean normalized = GL_FALSE;
+      switch (e.Type) {
+        case D3DDECLTYPE_FLOAT1:
+          size = 1;
+          break;
+        case D3DDECLTYPE_FLOAT2:
+          size = 2;
+          break;
+        case D3DDECLTYPE_FLOAT3:
+          size = 3;
+          break;
+        case D3DDECLTYPE_D3DCOLOR:
+          size = GL_BGRA, type = GL_UNSIGNED_BYTE, normalized = GL_TRUE;
+          break;
+        case D3DDECLTYPE_UBYTE4:
+          type = GL_UNSIGNED_BYTE;
+          break;
+        case D3DDECLTYPE_UBYTE4N:
+          type = GL_UNSIGNED_BYTE, normalized = GL_TRUE;
+          break;
+        case D3DDECLTYPE_SHORT2:
+          size = 2, type = GL_SHORT;
+          break;
+        case D3DDECLTYPE_SHORT4:
+          type = GL_SHORT;
+          break;
+        case D3DDECLTYPE_SHORT2N:
+          size = 2, type = GL_SHORT, normalized = GL_TRUE;
+          break;
+        case D3DDECLTYPE_SHORT4N:
+          type = GL_SHORT, normalized = GL_TRUE;
+          break;
+        case D3DDECLTYPE_FLOAT16_2:
+          size = 2, type = GL_HALF_FLOAT;
+          break;
+        case D3DDECLTYPE_FLOAT16_4:
+          type = GL_HALF_FLOAT;
+          break;
+        default:
+          break;
+      }
+      gl.glVertexAttribPointer(GLuint(location), size, type, normalized, GLsizei(stream.stride),
+                               reinterpret_cast<const void*>(size_t(stream.offset) + e.Offset));
+      gl.glEnableVertexAttribArray(GLuint(location));
+      enabled |= 1u << location;
+    }
+    for (int location = 0; location < 16; ++location) {
+      if ((m_enabledAttributes & (1u << location)) && !(enabled & (1u << location)))
+        gl.glDisableVertexAttribArray(GLuint(location));
+    }
+    m_enabledAttributes = enabled;
+    return true;
+  }
+
+  Functions gl;
+  bool m_probeOnly;
+  bool m_videoStarted = false;
+  SDL_Window* m_window = nullptr;
+  bool m_ownWindow = false;
+  SDL_GLContext m_context = nullptr;
+  GLuint m_vao = 0;
+  Image* m_backBuffer = nullptr;
+  Image* m_depthBuffer = nullptr;
+  UINT m_width = 0, m_height = 0;
+  std::map<Image*, GLImage> m_images;
+  std::map<std::pair<Image*, Image*>, GLuint> m_framebuffers;
+  std::map<const BufferData*, GLBuffer> m_buffers;
+  std::map<std::pair<const void*, const void*>, Program> m_programs;
+  const Program* m_lastProgram = nullptr;
+  std::pair<Image*, Image*> m_lastTarget{nullptr, nullptr};
+  GLuint m_boundFramebuffer = 0;
+  GLuint m_boundTextures[D3DSAMPLER_COUNT] = {};
+  uint32_t m_enabledAttributes = 0;
+  bool m_statesValid = false;
+};
+
+std::unique_ptr<D3D9Rec::Renderer> MakeRenderer() { return std::make_unique<CGLRenderer>(false); }
+
+IDirect3D9* CreateFace() { return D3D9Rec::CreateDirect3D(&MakeRenderer); }
+
+}  // namespace
+
+bool Available() {
+  if (g_available >= 0) return g_available == 1;
+  g_available = 0;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_Window* window = SDL_CreateWindow("probe", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  if (window) {
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (context) {
+      g_available = 1;
+      SDL_GL_DeleteContext(context);
+    }
+    SDL_DestroyWindow(window);
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return g_available == 1;
+}
+
+bool Install(const Options& options) {
+  if (!Available()) return false;
+  g_options = options;
+  D3D9SetFace(&CreateFace);
+  return true;
+}
+
+void Uninstall() { D3D9SetFace(nullptr); }
+
+void SetWindowResolver(WindowResolver resolver) { g_resolver = resolver; }
+
+}  // namespace D3D9GL
