@@ -57,12 +57,21 @@ TEST_F(PskTest, GroupCollisionFlagsAreSymmetric) {
   EXPECT_FALSE(m_main->GetGroupCollision(-1, 40));
 }
 
-TEST_F(PskTest, DisabledGroupPairsPassThroughEachOther) {
-  m_main->SetGroupCollision(0, 1, false);
+// A crate dropped onto the ground plane falls through it when its group pair or its own collision is off.
+TEST_F(PskTest, CollisionSwitchesLetBodiesPassThrough) {
   m_main->CreateStaticActor(0, 0, 1, 0, nullptr);
-  CPskActor* crate = Box(CMatVector3(1, 1, 1), CMatVector3(0, 5, 0), nullptr, false);
-  for (int i = 0; i < 60; ++i) m_main->Simulate(1.0f / 60.0f);
-  EXPECT_LT(crate->m_pose.translation.y, -10.0f);
+  for (int way = 0; way < 3; ++way) {
+    SCOPED_TRACE(way);
+    m_main->SetGroupCollision(0, 1, way != 1);
+    CPskActor* crate = Box(CMatVector3(1, 1, 1), CMatVector3(float(way) * 10, 5, 0), nullptr, false);
+    if (way == 2) crate->SetCollision(false);
+    for (int i = 0; i < 60; ++i) m_main->Simulate(1.0f / 60.0f);
+    if (way == 0)
+      EXPECT_NEAR(crate->m_pose.translation.y, 1.0f, 0.1f);
+    else
+      EXPECT_LT(crate->m_pose.translation.y, -10.0f);
+    crate->Release();
+  }
 }
 
 TEST_F(PskTest, StartupSetsTheParameters) {
