@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/d3d9/gl/D3D9GL.h"
 #include "platform/win32/WinEntry.h"
 #include "platform/win32/WinRegistry.h"
 #include "platform/win32/sdl/WinSdl.h"
@@ -23,11 +24,22 @@ int main(int argc, char** argv) {
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   const bool hasDisplay = (display != nullptr && display[0] != '\0') || (wayland != nullptr && wayland[0] != '\0');
-  const bool windowed = !options.headless && hasDisplay && Win32Sdl::Install();
+  bool windowed = !options.headless && hasDisplay && Win32Sdl::Install();
+  if (windowed) {
+    // The display draws into the window system's own SDL window.
+    D3D9GL::SetWindowResolver([](void* window) { return Win32::GetNativeWindow(static_cast<Win32::HWND>(window)); });
+    if (!D3D9GL::Install()) {
+      Win32Sdl::Uninstall();
+      windowed = false;
+    }
+  }
   std::fprintf(stderr, "platform: %s\n", windowed ? "window" : "headless");
   Win32::InstallFrameLimit(options.frames);
   static int instance;
   const int result = WinMain(&instance, nullptr, options.commandLine.c_str(), 10);
-  if (windowed) Win32Sdl::Uninstall();
+  if (windowed) {
+    D3D9GL::Uninstall();
+    Win32Sdl::Uninstall();
+  }
   return result;
 }
