@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "engine/physics/navigation/NavigationFunctions.h"
+#include "engine/physics/navigation/tests/NavTestLevel.h"
+#include "platform/win32/WinCrt.h"
+
+using Navigation::CNavMeshRECAST;
+using Navigation::CNavPathPoint;
+using NavTest::LoadBytes;
+
+namespace {
+
+constexpr size_t kRecordOffset = 44;  // version, then the 40-byte tile set header
+
+class NavMeshTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mesh = NavTest::LoadLevel(NavTest::TestLevel());
+    ASSERT_TRUE(mesh);
+  }
+  uint32_t RefAt(float x, float z) {
+    CMatVector3 p(x, 0, z);
+    uint32_t ref = 0;
+    Navigation::FindNearestPoint(8, *mesh, p, ref, 0);
+    return ref;
+  }
+  std::unique_ptr<CNavMeshRECAST> mesh;
+};
+
+// A tiled build of the floor alone, with its parameters and tiles, for tests that edit the records.
+struct TiledSet {
+  dtNavMeshParams params;
+  std::vector<CNavBuildTile> tiles;
+  TiledSet() {
+    CNavBuild build;
+    build.AddBox(NavTest::Box(0, -1, 0, 200, 0, 100));
+    CNavBuildSettings settings;
+    settings.tileCells = 64;
+    EXPECT_TRUE(build.Build(settings, params, tiles));
+  }
+  std::vector<uint8_t> File(bool big = false) const {
+    std::vector<uint8_t> out;
+    NavBuildPutU32(out, 3, big);
+    const std::vector<uint8_t> set = CNavBuild::WriteTileSet(params, tiles, big);
+    out.insert(out.end(), set.begin(), set.end());
+    return out;
+  }
+};
+
+}  // namespace
+
+TEST(NavMeshLoad, TileSetLoadsPlainAndByteSwapped) {
+  const TiledSet set;
+  ASSERT_GE(set.tiles.size(), 4u);
+  for (bool big : {false, true}) {
+    CNavMeshRECAST mesh("m");
+    ASSERT_TRUE(LoadBytes(mesh, set.File(big), big)) << big;
+    EXPECT_EQ(mesh.GetTileCount(), static_cast<int>(set.tiles.size()));
+    CMatVector3 p(150, 3, 70);
+    uint32_t ref = 0;
+    EXPECT_TRUE(Navigation::FindNearestPoint(8, mesh, p, ref, 0));
+    EXPECT_NEAR(p.y, 0.0f, 0.2f);
+  }
+}
+
+TEST(NavMeshLoad, ZeroReferenceEndsTheTileListButKeepsWhatWasRead) {
+  TiledSet set;
+  set.tiles[2].ref = 0;
+  CNavMeshRECAST mesh("m");
+  EXPECT_TRUE(LoadBytes(mesh, set.File()));
+  EXPECT_EQ(mesh.GetTileCount(), 2);
+}
+
+TEST(NavMeshLoad, LargeTileIsReadWhole) {
+  // Pillars make one tile with many polygons.
+  CNavBuild build;
+  build.AddBox(NavTest::Box(0, -1, 0, 160, 0, 160));
+  for (int x = 5; x < 160; x += 10)
+    for (int z = 5; z < 160; z += 10) build.AddBox(NavTest::Box(x, -1, z, x + 3, 20, z + 3, false));
+  dtNavMeshParams params;
+  std::vector<CNavBuildTile> tiles;
+  ASSERT_TRUE(build.Build(CNavBuildSettings(), params, tiles));
+  ASSERT_EQ(tiles.size(), 1u);
+  ASSERT_GT(tiles[0].data.size(), 65535u);
+  CNavMeshRECAST mesh("m");
+  ASSERT_TRUE(LoadBytes(mesh, build.BuildNavigationFile(CNavBuildSettings())));
+  int polys = 0;
+  struct Counter : Navigation::CNavMeshVisitor {
+    int* n;
+    void VisitPolygon(const uint32_t&, const CMatVector3&, const std::vector<CMatVector3>& outline, const uint8_t&,
+                      const uint8_t&, const uint16_t&) override {
+      if (outline.size() >= 3) ++*n;
+    }
+  } counter;
+  counter.n = &polys;
+  mesh.VisitPolygons(counter);
+  EXPECT_EQ(polys, reinterpret_cast<const dtMeshHeader*>(tiles[0].data.data())->polyCount);
+}
+
+TEST(NavMeshLoad, OldLevelsReadTheSeparateNavigationFile) {
+  const std::vector<uint8_t> navFile = TiledSet().File();
+  std::map<std::string, std::vector<uint8_t>> files = {{"levels\\x.nav", navFile}};
+  CNavMeshRECAST::SetFileOpener([&](const std::string& path) -> std::unique_ptr<CBaseStreamIn> {
+    auto it = files.find(path);
+    if (it == files.end()) return nullptr;
+    return std::make_unique<CBaseMemoryStreamIn>(it->second.data(), static_cast<uint32_t>(it->second.size()), false,
+                                                 false);
+  });
+  std::vector<uint8_t> block;
+  NavBuildPutU32(block, 2, false);
+  NavBuildPutU32(block, 5, false);
+  block.insert(block.end(), {1, 2, 3, 4, 5});
+  const struct {
+    const char* levelPath;
+    bool loads;
+  } cases[] = {{"levels\\x.lvl", true}, {"", false}, {"ab", false}, {"levels\\y.lvl", false}};
+  for (const auto& c : cases) {
+    CNavMeshRECAST mesh("m");
+    EXPECT_EQ(LoadBytes(mesh, block, false, c.levelPath), c.loads) << c.levelPath;
+  }
+  CNavMeshRECAST::SetFileOpener(nullptr);
+}
+
+TEST(NavMeshLoad, DamagedTileSetsFailCleanly) {
+  const std::vector<uint8_t> good = TiledSet().File();
+  const uint32_t dataSize = *reinterpret_cast<const uint32_t*>(&good[kRecordOffset + 4]);
+  const struct {
+    const char* what;
+    size_t at;
+    uint32_t value;
+  } cases[] = {
+      {"magic", 4, 0x4D534555},
+      {"container version", 8, 2},
+      {"maximum tiles", 36, 0},
+      {"huge maximum tiles", 36, 0x7FFFFFFF},
+      {"data size beyond the stream", kRecordOffset + 4, 0x7FFFFFF0},
+      {"data size below a header", kRecordOffset + 4, 8},
+      {"tile magic", kRecordOffset + 8, 0x12345678},
+      {"tile polygon count", kRecordOffset + 8 + 24, 0x7FFFFFFF},
+      {"tile vertex count", kRecordOffset + 8 + 28, 0x00FFFFFF},
+      {"reference of an occupied slot", 0, 0},  // patched below
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> bad = good;
+    if (std::string(c.what) == "reference of an occupied slot") {
+      // The second record claims the first record's slot.
+      std::memcpy(&bad[kRecordOffset + 8 + dataSize], &good[kRecordOffset], 4);
+    } else {
+      NavTest::PutU32At(bad, c.at, c.value);
+    }
+    CNavMeshRECAST mesh("m");
+    EXPECT_FALSE(LoadBytes(mesh, bad)) << c.what;
+    CMatVector3 p(50, 0, 50);
+    uint32_t ref = 0;
+    EXPECT_FALSE(Navigation::FindNearestPoint(8, mesh, p, ref, 0)) << c.what;  // no usable mesh afterwards
+  }
+  // A record cut off in the middle of its data.
+  std::vector<uint8_t> cut(good.begin(), good.begin() + kRecordOffset + 8 + dataSize / 2);
+  CNavMeshRECAST mesh("m");
+  EXPECT_FALSE(LoadBytes(mesh, cut));
+  // Tile data of the other byte order without the stream saying so.
+  EXPECT_FALSE(LoadBytes(mesh, TiledSet().File(true), false));
+}
+
+TEST_F(NavMeshTest, PathsAndCorners) {
+  CMatVector3 from(20, 0, 20), to(420, 0, 20);
+  std::vector<uint32_t> polys;
+  EXPECT_FALSE(mesh->FindPath(from, to, 0, polys));  // island C is unreachable
+
+  std::vector<CNavPathPoint> path = Navigation::MakeStraightPath(CMatVector3(20, 2, 20), CMatVector3(320, 2, 20));
+  ASSERT_TRUE(mesh->FindPathBetween(path, 0));
+  ASSERT_GE(path.size(), 3u);
+  EXPECT_EQ(path.front().flags & Navigation::kNavStraightPathStart, Navigation::kNavStraightPathStart);
+  EXPECT_EQ(path.back().flags & Navigation::kNavStraightPathEnd, Navigation::kNavStraightPathEnd);
+  EXPECT_NEAR(path.front().position.y, 0.0f, 0.2f);  // snapped
+  const auto link = std::find_if(path.begin(), path.end(),
+                                 [](const CNavPathPoint& p) { return p.flags & Navigation::kNavStraightPathOffMesh; });
+  ASSERT_NE(link, path.end());
+  EXPECT_NEAR(link->position.x, 195.0f, 1.0f);
+
+  // The link's polygon carries its user id, and the id leads back to its ends.
+  from = CMatVector3(20, 0, 20), to = CMatVector3(320, 0, 20);
+  ASSERT_TRUE(mesh->FindPath(from, to, 0, polys));
+  uint32_t id = 0;
+  for (uint32_t ref : polys) id = std::max(id, mesh->GetOffMeshConnectionId(ref));
+  EXPECT_EQ(id, 77u);
+  std::vector<CMatVector3> ends;
+  ASSERT_TRUE(mesh->GetOffMeshConnectionEnds(77, ends));
+  ASSERT_EQ(ends.size(), 2u);
+  EXPECT_NEAR(ends[0].x, 195.0f, 0.01f);
+  EXPECT_NEAR(ends[1].x, 305.0f, 0.01f);
+  EXPECT_FALSE(mesh->GetOffMeshConnectionEnds(78, ends));
+}
+
+TEST_F(NavMeshTest, RaysStopAtWalls) {
+  const struct {
+    CMatVector3 from, to;
+    bool clear;
+    float fraction;
+  } cases[] = {
+      {{10, 0, 80}, {190, 0, 80}, true, 1.0f},  // open ground beside the wall
+      {{50, 0, 30}, {150, 0, 30}, false, 0.4f},  // the wall's face at x = 90
+  };
+  for (const auto& c : cases) {
+    float fraction = -1;
+    EXPECT_EQ(mesh->Raycast(c.from, c.to, fraction, 0, 8), c.clear);
+    EXPECT_NEAR(fraction, c.fraction, 0.01f);
+  }
+  float fraction = -1;
+  EXPECT_FALSE(mesh->Raycast(CMatVector3(10, 0, 80), CMatVector3(1000, 0, 80), fraction, 0, 8));
+  EXPECT_EQ(fraction, -1);  // the end is off the mesh: no ray, nothing written
+}
+
+TEST_F(NavMeshTest, UnknownPolygonsAndClasses) {
+  EXPECT_EQ(mesh->GetPolyArea(0), 7);
+  EXPECT_EQ(mesh->GetPolyFlags(0), 0);
+  EXPECT_EQ(Navigation::GetAreaAt(*mesh, CMatVector3(20, 0, 20)), 1);
+  EXPECT_EQ(Navigation::GetAreaAt(*mesh, CMatVector3(20, 0, 115)), 7);  // 15 units beside the floor
+  CMatVector3 p(20, 0, 20);
+  uint32_t ref = 0;
+  EXPECT_FALSE(Navigation::FindNearestPoint(8, *mesh, p, ref, 8));
+  EXPECT_FALSE(Navigation::FindNearestPoint(11, *mesh, p, ref, 0));
+}
+
+TEST_F(NavMeshTest, FlagsUnderFootprints) {
+  const uint32_t ref = RefAt(15, 15);
+  ASSERT_NE(ref, 0u);
+  Navigation::CNavFootprintObject box;
+  box.shape = 0;
+  box.position = CMatVector3(10, 0, 10);
+  box.size = CMatVector3(5, 1, 5);
+  Navigation::CNavFootprintObject sphere = box;
+  sphere.shape = 1;
+  EXPECT_TRUE(mesh->IsPolygonUnderFootprint(ref, box, 16, false));
+  EXPECT_FALSE(mesh->IsPolygonUnderFootprint(ref, sphere, 16, false));
+  EXPECT_FALSE(mesh->IsPolygonUnderFootprint(RefAt(320, 20), box, 16, false));
+
+  const struct {
+    uint16_t before;
+    uint8_t mode;
+    uint16_t after;
+  } cases[] = {
+      {1, 1, 17}, {17, 1, 17}, {17, 0, 1}, {1, 0, 1}, {17, 2, 17}, {1, 2, 1},
+  };
+  for (const auto& c : cases) {
+    mesh->ToggleFlags(ref, mesh->GetPolyFlags(ref) ^ c.before);
+    ASSERT_EQ(mesh->GetPolyFlags(ref), c.before);
+    mesh->ChangeFlagsUnderFootprint(box, 16, c.mode, 16, false);
+    EXPECT_EQ(mesh->GetPolyFlags(ref), c.after) << int(c.before) << " mode " << int(c.mode);
+  }
+  mesh->ToggleFlagsUnderFootprint(box, 2, 16, true);
+  EXPECT_EQ(mesh->GetPolyFlags(ref), 3);
+}
+
+TEST_F(NavMeshTest, MarkReachableReachesOnlyConnectedGround) {
+  const uint32_t floor = RefAt(20, 20), islandB = RefAt(320, 20), islandC = RefAt(420, 20);
+  ASSERT_TRUE(floor && islandB && islandC);
+  EXPECT_TRUE(mesh->MarkReachable(CMatVector3(20, 0, 20), 0, 32));
+  EXPECT_TRUE(mesh->GetPolyFlags(floor) & 32);
+  EXPECT_TRUE(mesh->GetPolyFlags(islandB) & 32);  // over the link
+  EXPECT_FALSE(mesh->GetPolyFlags(islandC) & 32);
+  CMatVector3 from(20, 0, 20), to(150, 0, 80);
+  EXPECT_TRUE(Navigation::HasPath(*mesh, from, to, 5));
+}
+
+TEST_F(NavMeshTest, RandomPointsStayWithinTheRadiusAndTheWalls) {
+  Win32::srand(1);
+  const CMatVector3 centre(85, 0, 30);
+  for (int i = 0; i < 200; ++i) {
+    CMatVector3 p;
+    mesh->GetRandomPointAround(p, centre, 10, 0);
+    EXPECT_LE(CMatVector3::Distance(p, centre), 10.01f);
+    EXPECT_LE(p.x, 90.01f);
+  }
+}
+
+TEST(NavMeshSamples, GridPointsEndBeforeTheFarEdges) {
+  CNavBuild build;
+  build.AddBox(NavTest::Box(0, -1, 0, 20, 0, 20));
+  auto mesh = NavTest::LoadLevel(build);
+  ASSERT_TRUE(mesh);
+  std::vector<Navigation::CNavPoint> points;
+  mesh->CollectSamplePoints(CMatVector3(10, 0, 10), 100, 0, 10, points);
+  std::vector<std::pair<float, float>> xz;
+  for (const auto& p : points) xz.emplace_back(p.position.x, p.position.z);
+  std::sort(xz.begin(), xz.end());
+  const std::vector<std::pair<float, float>> expected = {{0, 0}, {0, 10}, {10, 0}, {10, 10}};
+  EXPECT_EQ(xz, expected);
+  for (const auto& p : points) EXPECT_LT(p.GetDistance(), 100.0f);
+  points.clear();
+  mesh->CollectSamplePoints(CMatVector3(10, 0, 10), 100, 0, 0, points);  // no spacing, no points
+  EXPECT_TRUE(points.empty());
+}
+
+TEST(NavMeshSamples, InsideTestCountsCornersAndEdges) {
+  const std::vector<CMatVector3> square = {{0, 0, 0}, {0, 0, 20}, {20, 0, 20}, {20, 0, 0}};
+  std::vector<CMatVector3> reversed(square.rbegin(), square.rend());
+  const struct {
+    CMatVector3 p;
+    bool inside;
+  } cases[] = {{{10, 0, 10}, true}, {{0, 0, 0}, true}, {{0, 0, 10}, true}, {{25, 0, 10}, false}, {{-1, 0, 5}, false}};
+  // One winding is Detour's; the inside test holds for it.
+  const auto& outline = Navigation::IsPointInOutline(CMatVector3(10, 0, 10), square) ? square : reversed;
+  for (const auto& c : cases) EXPECT_EQ(Navigation::IsPointInOutline(c.p, outline), c.inside) << c.p.x << "," << c.p.z;
+}
