@@ -11,6 +11,7 @@
 #include "engine/physics/nx/CPskActorNX.h"
 #include "engine/physics/nx/CPskMaterialNX.h"
 #include "engine/physics/nx/CPskMemoryReadBufferNX.h"
+#include "engine/physics/nx/CPskNxRayCallback.h"
 #include "engine/physics/nx/CPskTriangleMeshNX.h"
 
 CPskMainNX* g_pPskMainNX = nullptr;
@@ -71,44 +72,6 @@ NxRay MakeRay(const CMatVector3& origin, const CMatVector3& direction) {
 }
 
 }  // namespace
-
-// Judges every hit of a filtered ray and keeps the nearest accepted one.
-class CPskNxRayCallback : public NxUserRaycastReport {
- public:
-  CPskNxRayCallback(bool expectedMatch, const NxScene* scene, float length, uint32_t bits, uint32_t mask,
-                    CPskRayFilter* filter)
-      : m_expectedMatch(expectedMatch), m_scene(scene), m_bits(bits & mask), m_mask(mask), m_filter(filter) {
-    m_best.distance = length;
-  }
-
-  bool onHit(const NxRaycastHit& hit) override {
-    const CPskMaterial* material = MaterialOf(*m_scene, hit.materialIndex);
-    if (!material) return true;
-    const bool match = (material->m_surfaceFlags & m_mask) == m_bits;
-    if (match != m_expectedMatch) return true;
-    if (!(hit.distance < m_best.distance)) return true;
-    if (m_filter) {
-      // Bodies without an actor (infinite planes) are world geometry: no filter is asked about them.
-      const auto* actor = static_cast<const CPskActor*>(hit.shape->getActor().userData);
-      if (actor && !m_filter->Accept(hit.shape->getActor().getGroup(), actor->m_userId)) return true;
-    }
-    m_materialId = material->m_userId;
-    m_best = hit;
-    return true;
-  }
-
-  const NxRaycastHit& GetBest() const { return m_best; }
-  int32_t GetMaterialId() const { return m_materialId; }
-
- private:
-  bool m_expectedMatch;
-  const NxScene* m_scene;
-  NxRaycastHit m_best;
-  uint32_t m_bits;
-  uint32_t m_mask;
-  int32_t m_materialId = 0;
-  CPskRayFilter* m_filter;
-};
 
 // --- Poses ----------------------------------------------------------------------------------------
 
