@@ -6,10 +6,12 @@
 #include <fstream>
 
 #include "code_shared/fs/CFsFileSystem.h"
+#include "engine/physics/navigation/CNavMesh.h"
 #include "game/logic/data/CConfigDatabase.h"
 #include "game/logic/tests/LogicTestItems.h"
 #include "platform/win32/WinKernel.h"
 #include "tools/configwriter/CConfigBlockWriter.h"
+#include "tools/navbuild/CNavBuild.h"
 
 using namespace Logic::BK;
 
@@ -46,8 +48,9 @@ class CConfigDatabaseFilesTest : public ::testing::Test {
       characters.Line("AddItem").Value(LogicTest::kRation);
       Write(prefix, "characters.txt", characters.End().GetText());
     }
-    Write("main_", "worldnavmesh.nav", "");
-    Write("ao_", "worldnavmesh.nav", "");
+    // Two maps of different width, so a test can tell which one was loaded.
+    Write("main_", "worldnavmesh.nav", NavFile(200.0f));
+    Write("ao_", "worldnavmesh.nav", NavFile(100.0f));
     g_reported.clear();
     CFsFileSystem::Instance().SetErrorCallback(nullptr, RecordError);
     m_previousHook = Win32::SetExitProcessHook(IgnoreExit);
@@ -61,6 +64,27 @@ class CConfigDatabaseFilesTest : public ::testing::Test {
 
   static void Write(const std::string& prefix, const std::string& name, const std::string& text) {
     std::ofstream(std::string(kRoot) + "/configs/" + prefix + name, std::ios::binary) << text;
+  }
+
+  static std::string NavFile(float width) {
+    CNavBuild build;
+    CNavBuildBox ground;
+    ground.max[0] = width;
+    ground.max[1] = 1.0f;
+    ground.max[2] = 50.0f;
+    build.AddBox(ground);
+    CNavBuildSettings settings;
+    settings.cellSize = 2.0f;
+    const std::vector<uint8_t> file = build.BuildNavigationFile(settings);
+    return std::string(file.begin(), file.end());
+  }
+
+  static float MeshWidth(const CConfigDatabase& db) {
+    Navigation::CNavMesh* mesh = db.GetWorldNavMesh();
+    if (!mesh) return -1.0f;
+    CMatVector3 min(1e9f, 1e9f, 1e9f), max(-1e9f, -1e9f, -1e9f);
+    mesh->GetBounds(min, max);
+    return max.x - min.x;
   }
 
   static constexpr const char* kRoot = "h8_configs_fixture";
@@ -83,6 +107,7 @@ TEST_F(CConfigDatabaseFilesTest, EachPrefixReadsItsOwnFiles) {
     EXPECT_EQ(db.GetLocations().at(3)->name, tag);
     ASSERT_EQ(db.GetCharacters().size(), 1u) << prefix;
     EXPECT_NE(db.FindCharacterDefinition(tag), nullptr);
+    EXPECT_NEAR(MeshWidth(db), std::string(prefix) == "ao_" ? 100.0f : 200.0f, 4.0f) << prefix;
   }
 }
 
