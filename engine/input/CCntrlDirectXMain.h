@@ -26,6 +26,8 @@ class CCntrlDirectXMain : public CCntrlMain {
   void SetDragThreshold(int32_t pixels) override { m_dragThreshold = pixels; }
 
   int32_t GetKeyboardAcquireCount() const { return m_keyboardAcquires; }
+  int32_t GetClientWidth() const { return m_clientWidth; }
+  int32_t GetClientHeight() const { return m_clientHeight; }
   float GetDoubleClickTime() const { return m_doubleClickTime; }
   int32_t GetDragThreshold() const { return m_dragThreshold; }
 

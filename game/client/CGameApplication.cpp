@@ -281,7 +281,8 @@ Win32::LRESULT CGameApplication::WindowProc(uint32_t message, Win32::WPARAM wPar
       return 1;
     case Win32::WM_MOVE:
     case Win32::WM_WINDOWPOSCHANGED:
-      RefreshRects();
+      // Only the window rectangle: the client size stays for WM_SIZE to compare against.
+      Win32::GetWindowRect(m_window, &m_windowRect);
       return Win32::DefWindowProcA(m_window, message, wParam, lParam);
     case Win32::WM_SIZE:
       OnSize();

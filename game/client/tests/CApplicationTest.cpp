@@ -11,6 +11,7 @@
 
 #include "code_shared/fs/CFsArchiveKey.h"
 #include "code_shared/fs/CFsFileSystem.h"
+#include "engine/input/CCntrlDirectXMain.h"
 #include "engine/physics/CPskMain.h"
 #include "game/client/CGameRegistryKey.h"
 #include "game/client/CSystem.h"
@@ -291,7 +292,9 @@ TEST_F(ApplicationTest, WindowMessagesDriveTheApplicationState) {
   SetDword("BrennockEF\\gamesettings", "disable_intro", 1);
   Client::CApplication app;
   int activations = 0;
-  std::u16string typed;
+  size_t resetsBefore = 0, resetsSameSize = 0, resetsNewSize = 0;
+  int32_t newClientHeight = 0;
+  Win32::RECT rect;
   RunProgram(app, 12, [&](int pump) {
     Win32::HWND window = app.GetWindow();
     switch (pump) {
@@ -307,12 +310,26 @@ TEST_F(ApplicationTest, WindowMessagesDriveTheApplicationState) {
         EXPECT_TRUE(app.IsActive());
         for (const std::string& text : Win32::GetDebugOutput()) activations += text == "Application activated\n";
         EXPECT_EQ(Win32::SendMessageA(window, Win32::WM_NCHITTEST, 0, 0), Win32::HTCLIENT);
+        resetsBefore = D3D9Rec::CurrentLog()->Count(D3D9Rec::Op::Reset);
+        Win32::GetWindowRect(window, &rect);
+        Win32::SetWindowPos(window, nullptr, rect.left + 5, rect.top, rect.right - rect.left, rect.bottom - rect.top, 0);
+        break;
+      case 5:
+        resetsSameSize = D3D9Rec::CurrentLog()->Count(D3D9Rec::Op::Reset);
+        Win32::SetWindowPos(window, nullptr, rect.left, rect.top, 800, 600, 0);
+        break;
+      case 6:
+        resetsNewSize = D3D9Rec::CurrentLog()->Count(D3D9Rec::Op::Reset);
+        newClientHeight = static_cast<CCntrlDirectXMain*>(CCntrlMain::Get())->GetClientHeight();
         break;
       default:
         break;
     }
   });
   EXPECT_EQ(activations, 2);
+  EXPECT_EQ(resetsSameSize, resetsBefore);  // moved, same client size: no reset
+  EXPECT_GT(resetsNewSize, resetsSameSize);
+  EXPECT_EQ(newClientHeight, 600 - Win32::kCaptionHeight);  // a new size reaches the input device
   EXPECT_EQ(std::count(Win32::GetDebugOutput().begin(), Win32::GetDebugOutput().end(),
                        std::string("Application deactivated\n")),
             1);
