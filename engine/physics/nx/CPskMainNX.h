@@ -74,6 +74,7 @@ class CPskMainNX : public CPskMain {
   CPskActorNX* GetActorEntry(uint32_t index) const {
     return index < m_actors.size() ? m_actors[index] : nullptr;
   }
+  const std::vector<CPskActorNX*>& GetDynamicActors() const { return m_dynamicActors; }
   // Called by CPskActorNX::Release: empties the entries of the actor.
   void ForgetActor(CPskActorNX* actor);
   // Called by CPskMaterialNX::Release at its last reference.

@@ -155,6 +155,11 @@ TEST_F(PskTest, ActorsOfOneLayoutAreIndependentBodies) {
   a->Release();
   EXPECT_EQ(m_main->GetActorEntry(0), nullptr);
   EXPECT_EQ(static_cast<CPskActor*>(m_main->GetActorEntry(1)), b);
+  // A new body gets a new table entry but takes the freed place among the dynamic bodies.
+  CPskActor* c = Box(CMatVector3(1, 1, 1), CMatVector3(0, 5, 0), nullptr, false);
+  EXPECT_EQ(c->GetIndex(), 2u);
+  ASSERT_EQ(m_main->GetDynamicActors().size(), 2u);
+  EXPECT_EQ(static_cast<CPskActor*>(m_main->GetDynamicActors()[0]), c);
 }
 
 TEST_F(PskTest, StaticActorsIgnoreBodyOperations) {
