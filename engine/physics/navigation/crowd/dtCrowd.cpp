@@ -126,7 +126,7 @@ void dtCrowd::purge() {
   for (dtCrowdMovementType& t : m_types) {
     dtFreeNavMeshQuery(t.navquery);
     t.navquery = nullptr;
-    t.pathq.init(0, 0, nullptr);
+    t.pathq.purge();
   }
   m_agents.clear();
   m_activeAgents.clear();

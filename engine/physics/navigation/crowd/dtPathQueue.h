@@ -29,6 +29,8 @@ class dtPathQueue {
   // Copies the finished path out and frees the slot.
   dtStatus getPathResult(dtPathQueueRef ref, dtPolyRef* path, int* pathSize, int maxPath);
   const dtNavMeshQuery* getNavQuery() const { return m_navquery; }
+  // Frees the query object and forgets every search.
+  void purge();
 
  private:
   struct PathQuery {
@@ -41,7 +43,6 @@ class dtPathQueue {
     int keepAlive = 0;
     const dtQueryFilter* filter = nullptr;
   };
-  void purge();
 
   PathQuery m_queue[kMaxQueue];
   dtPathQueueRef m_nextHandle = 1;
