@@ -47,4 +47,19 @@ TEST(CBaseChecksum32Test, MatchesZlibWithoutInversionAtEveryLength) {
   }
 }
 
+// Long blocks are summed in lanes that are combined afterwards; every split must give the plain result.
+TEST(CBaseChecksum32Test, LongBlocksMatchZlibWithoutInversion) {
+  std::string data(70000, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 2654435761u) >> 13);
+  for (size_t len : {4095u, 4096u, 4097u, 4111u, 4144u, 12345u, 65536u, 70000u}) {
+    const auto* p = reinterpret_cast<const Bytef*>(data.data());
+    const uint32_t expected =
+        static_cast<uint32_t>(crc32(0xFFFFFFFFu, p, static_cast<uInt>(len))) ^ 0xFFFFFFFFu;
+    EXPECT_EQ(CBaseChecksum32::Update(0, p, len), expected) << len;
+    // Continuing from a value other than 0.
+    const uint32_t head = CBaseChecksum32::Update(0, p, 5);
+    EXPECT_EQ(CBaseChecksum32::Update(head, p + 5, len - 5), expected) << len;
+  }
+}
+
 }  // namespace
