@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "code_shared/base/CBaseSystemInfo.h"
 #include "code_shared/fs/CFsArchiveKey.h"
 #include "code_shared/fs/CFsFileSystem.h"
 #include "engine/input/CCntrlDirectXMain.h"
@@ -148,6 +149,8 @@ TEST_F(ApplicationTest, StartsRunsTheStartSequenceAndExitsAfterClose) {
   int moduleSeen = -1;
   std::string order, onlyInConfigs;
   int menuPumps = 0;
+  int language = -1;
+  Steam::SetGameLanguage("german");
   int rc = RunProgram(app, 1000000, [&](int pump) {
     Client::CSystem* system = app.GetClientSystem();
     if (system != nullptr && system->GetInterfaceHost() != nullptr) {
@@ -167,6 +170,8 @@ TEST_F(ApplicationTest, StartsRunsTheStartSequenceAndExitsAfterClose) {
         break;
       }
     }
+    Steam::RaiseWarning(1, "platform warning\n");
+    language = CBaseSystemInfo::Instance()->GetLanguageIndex();
     order = ReadFileToString("bin_win32\\order.txt");
     onlyInConfigs = ReadFileToString("bin_win32\\configs\\only_here.txt");
   });
@@ -177,6 +182,10 @@ TEST_F(ApplicationTest, StartsRunsTheStartSequenceAndExitsAfterClose) {
   EXPECT_EQ(order, "data");        // "data" is mounted before the enciphered archives
   EXPECT_EQ(onlyInConfigs, "configs");
   EXPECT_EQ(moduleSeen, Client::Interface::kModuleMainMenu);
+  EXPECT_EQ(language, 2);
+  Steam::SetGameLanguage("english");
+  EXPECT_NE(std::find(Win32::GetDebugOutput().begin(), Win32::GetDebugOutput().end(), "platform warning\n"),
+            Win32::GetDebugOutput().end());
 
   CGameRegistryKey settings("BrennockEF\\gamesettings");
   const char* names[] = {"shader_quality", "terrain_quality", "texture_quality", "reflection_quality", "view_distance",
@@ -266,6 +275,30 @@ TEST_F(ApplicationTest, WorkerReportingAFatalErrorReturnsAndTheMainThreadEndsThe
   EXPECT_TRUE(returned);
   EXPECT_EQ(app.GetFatalState(), 1u);
   EXPECT_EXIT(app.CheckFatalError(), ::testing::ExitedWithCode(1), "");
+}
+
+class TimedApplication : public Client::CApplication {
+ public:
+  bool Tick(float seconds) override {
+    if (GetClientSystem() != nullptr && GetClientSystem()->GetInterfaceHost() != nullptr &&
+        GetClientSystem()->GetInterfaceHost()->GetDesktop()->GetModule() == Client::Interface::kModuleMainMenu) {
+      ticks.push_back(seconds);
+      if (ticks.size() == 8) RequestQuit();
+    }
+    return Client::CApplication::Tick(seconds);
+  }
+  std::vector<float> ticks;
+};
+
+TEST_F(ApplicationTest, FrameLimiterGivesEachFrameAtLeastItsStep) {
+  WriteArchives(true);
+  SetDword("BrennockEF\\display", "vsynch", 1);
+  SetDword("BrennockEF\\gamesettings", "disable_intro", 1);
+  TimedApplication app;
+  ASSERT_TRUE(app.IsFrameLimiterOn());
+  EXPECT_EQ(RunProgram(app, 1000000), 0);
+  ASSERT_EQ(app.ticks.size(), 8u);
+  for (float seconds : app.ticks) EXPECT_GE(seconds, 1.0f / 60.1f);
 }
 
 class StuckApplication : public Client::CApplication {
