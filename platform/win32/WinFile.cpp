@@ -132,7 +132,13 @@ void FlushPathCache() {
   g_cache.clear();
 }
 
-FILE* OpenFile(const std::string& name, const char* mode) { return std::fopen(MapPath(name).c_str(), mode); }
+FILE* OpenFile(const std::string& name, const char* mode) {
+  const std::string path = MapPath(name);
+  // A folder opens as a stream on Linux; on Windows, and for every caller here, it is no file.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
+  return std::fopen(path.c_str(), mode);
+}
 
 bool FileExists(const std::string& name) {
   const std::string path = MapPath(name);

@@ -16,7 +16,8 @@ std::string MapPath(const std::string& name);
 // Forgets the cached folder scans (they are also refreshed whenever a folder's modification time changes).
 void FlushPathCache();
 
-// fopen over the mapped name; mode as for fopen ("rb", "wb", "ab", "r", ...). Null on failure.
+// fopen over the mapped name; mode as for fopen ("rb", "wb", "ab", "r", ...). Null on failure and for
+// a folder.
 FILE* OpenFile(const std::string& name, const char* mode);
 // True when name is a regular file that can be opened for reading.
 bool FileExists(const std::string& name);

@@ -41,6 +41,7 @@ TEST_F(WinFileTest, WindowsNamesFindLooseFilesInAnyCase) {
   EXPECT_EQ(std::fread(buf, 1, sizeof(buf), f), 5u);
   std::fclose(f);
   EXPECT_FALSE(Win32::FileExists(m_root + "\\data\\levels"));  // a folder is not a file
+  EXPECT_EQ(Win32::OpenFile(m_root + "\\data\\levels", "rb"), nullptr);
   EXPECT_FALSE(Win32::FileExists(m_root + "\\data\\levels\\b.lvl"));
   // Missing components are kept as given.
   EXPECT_EQ(Win32::MapPath(m_root + "\\data\\New\\x.txt"), m_root + "/Data/New/x.txt");
