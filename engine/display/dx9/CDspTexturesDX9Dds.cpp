@@ -147,6 +147,24 @@ HRESULT CDspTexturesDX9::ReadDdsTexture(Record* record, IDirect3DDevice9* device
   if (faceBytes * faces > remaining || faceBytes > 0x7FFFFFFFu) return D3DXERR_INVALIDDATA;
   record->byteSize = uint32_t(faceBytes);
 
+  // A default-pool texture cannot be locked: the levels go through a system-memory twin.
+  IDirect3DTexture9* lockTexture = record->texture;
+  IDirect3DCubeTexture9* lockCube = record->cubeTexture;
+  const bool staged = pool == D3DPOOL_DEFAULT && !(usage & D3DUSAGE_DYNAMIC);
+  if (staged) {
+    hr = record->type == 0 ? device->CreateTexture(desc.Width, desc.Height, created, 0, desc.Format, D3DPOOL_SYSTEMMEM,
+                                                   &lockTexture, nullptr)
+                           : device->CreateCubeTexture(desc.Width, created, 0, desc.Format, D3DPOOL_SYSTEMMEM, &lockCube,
+                                                       nullptr);
+    if (FAILED(hr)) return hr;
+  }
+  struct StagingRelease {
+    IUnknownD3D* object;
+    ~StagingRelease() {
+      if (object) object->Release();
+    }
+  } stagingRelease{staged ? (record->type == 0 ? static_cast<IUnknownD3D*>(lockTexture) : lockCube) : nullptr};
+
   std::vector<uint8_t> buffer(static_cast<size_t>(faceBytes));
   uint32_t copiedLevel0 = 0, copiedOther = 0;
   for (uint32_t face = 0; face < faces; ++face) {
@@ -157,12 +175,12 @@ HRESULT CDspTexturesDX9::ReadDdsTexture(Record* record, IDirect3DDevice9* device
       if (level > 0 && !mipValid) break;
       D3DSURFACE_DESC levelDesc;
       if (record->type == 0)
-        record->texture->GetLevelDesc(level, &levelDesc);
+        lockTexture->GetLevelDesc(level, &levelDesc);
       else
-        record->cubeTexture->GetLevelDesc(level, &levelDesc);
+        lockCube->GetLevelDesc(level, &levelDesc);
       D3DLOCKED_RECT locked;
-      hr = record->type == 0 ? record->texture->LockRect(level, &locked, nullptr, 0)
-                             : record->cubeTexture->LockRect(D3DCUBEMAP_FACES(face), level, &locked, nullptr, 0);
+      hr = record->type == 0 ? lockTexture->LockRect(level, &locked, nullptr, 0)
+                             : lockCube->LockRect(D3DCUBEMAP_FACES(face), level, &locked, nullptr, 0);
       if (FAILED(hr)) return hr;
       const uint32_t lockedRows = D3DRowCount(levelDesc.Format, levelDesc.Height);
       const uint32_t lockedRowBytes = D3DRowPitch(levelDesc.Format, levelDesc.Width);
@@ -188,9 +206,23 @@ HRESULT CDspTexturesDX9::ReadDdsTexture(Record* record, IDirect3DDevice9* device
         }
       }
       if (record->type == 0)
-        record->texture->UnlockRect(level);
+        lockTexture->UnlockRect(level);
       else
-        record->cubeTexture->UnlockRect(D3DCUBEMAP_FACES(face), level);
+        lockCube->UnlockRect(D3DCUBEMAP_FACES(face), level);
+      if (staged) {
+        IDirect3DSurface9 *from = nullptr, *to = nullptr;
+        if (record->type == 0) {
+          lockTexture->GetSurfaceLevel(level, &from);
+          record->texture->GetSurfaceLevel(level, &to);
+        } else {
+          lockCube->GetCubeMapSurface(D3DCUBEMAP_FACES(face), level, &from);
+          record->cubeTexture->GetCubeMapSurface(D3DCUBEMAP_FACES(face), level, &to);
+        }
+        hr = (from && to) ? device->UpdateSurface(from, nullptr, to, nullptr) : E_FAIL;
+        if (from) from->Release();
+        if (to) to->Release();
+        if (FAILED(hr)) return hr;
+      }
     }
   }
   if (level0Copied) *level0Copied = copiedLevel0;
