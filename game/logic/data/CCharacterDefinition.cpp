@@ -74,22 +74,50 @@ const CBaseKeyword kBodyKeywords[] = {
 };
 
 const char* const kTraits[] = {
-    "ShotgunAdept",       "ShotgunExpert",       "HandgunAdept",     "HandgunExpert",   "AssaultRifleAdept",
-    "AssaultRifleExpert", "SniperRifleAdept",    "SniperRifleExpert", "MachineGunAdept", "MachineGunExpert",
-    "SubmachineGunAdept", "SubmachineGunExpert", "ExplosivesAdept",  "ExplosivesExpert", "MeleeAdept",
-    "MeleeExpert",        "Loner",               "TeamPlayer",       "Macho",           "Amazon",
-    "NightOps",           "Nightblind",          "DeathWish",        "Wimp",            "Untouched",
-    "ShortSighted",       "Nudist",              "Tough",            "Runner",          "Overweight",
-    "Chameleon",          "Gunslinger",          "Bargainer",        "Scavenger",       "Scout",
+    "ShotgunAdept",
+    "ShotgunExpert",
+    "HandgunAdept",
+    "HandgunExpert",
+    "AssaultRifleAdept",
+    "AssaultRifleExpert",
+    "SniperRifleAdept",
+    "SniperRifleExpert",
+    "MachineGunAdept",
+    "MachineGunExpert",
+    "SubmachineGunAdept",
+    "SubmachineGunExpert",
+    "ExplosivesAdept",
+    "ExplosivesExpert",
+    "MeleeAdept",
+    "MeleeExpert",
+    "Loner",
+    "TeamPlayer",
+    "Macho",
+    "Amazon",
+    "NightOps",
+    "Nightblind",
+    "DeathWish",
+    "Wimp",
+    "Untouched",
+    "ShortSighted",
+    "Nudist",
+    "Tough",
+    "Runner",
+    "Overweight",
+    "Chameleon",
+    "Gunslinger",
+    "Bargainer",
+    "Scavenger",
+    "Scout",
     "Pathfinder",
 };
 
 constexpr int32_t kDefaultValues[CHARVAL_COUNT] = {
-    55, 55, 55, 55, 55, 55, 55, 55, 55, 55, 55,  // attributes, skills, Detect
-    0,  0,  0,  0,  0,                           // fees, equipment value, hiring
-    -1, -1, 0,  -1, 0,  -1,                      // voice, portrait, facial animation, text, eyes, reject
-    -1, -1, -1, -1, -1, -1, -1,                  // outfit places
-    -1, 0,  100, 1, 0, 0, -1,                    // unused, unused, XP for killing, level, trader, recruit
+    55, 55, 55,  55, 55, 55, 55, 55, 55, 55, 55,  // attributes, skills, Detect
+    0,  0,  0,   0,  0,                           // fees, equipment value, hiring
+    -1, -1, 0,   -1, 0,  -1,                      // voice, portrait, facial animation, text, eyes, reject
+    -1, -1, -1,  -1, -1, -1, -1,                  // outfit places
+    -1, 0,  100, 1,  0,  0,  -1,                  // unused, unused, XP for killing, level, trader, recruit
 };
 
 int32_t ReadIntOrZero(CUtlScriptParser& p) {
@@ -109,7 +137,9 @@ bool ReadOptionalInt(CUtlScriptParser& p, int32_t& out) {
 
 }  // namespace
 
-CCharacterDefinition::CCharacterDefinition() { std::copy(std::begin(kDefaultValues), std::end(kDefaultValues), values); }
+CCharacterDefinition::CCharacterDefinition() {
+  std::copy(std::begin(kDefaultValues), std::end(kDefaultValues), values);
+}
 
 int32_t FindTrait(const std::string& name) {
   static const std::vector<CBaseKeyword> table = [] {
@@ -158,7 +188,8 @@ CCharacterDefinition ParseCharacterDefinition(const std::string& name, int32_t s
         int32_t v = t.count;
         if (ReadOptionalInt(p, v)) {
           t.count = int16_t(v);
-          if (ReadOptionalInt(p, t.firstHour) && ReadOptionalInt(p, t.interval)) ReadOptionalInt(p, t.maximum);
+          if (ReadOptionalInt(p, t.firstHour) && ReadOptionalInt(p, t.interval))
+            ReadOptionalInt(p, t.maximum);
         }
         def.tradeItems.push_back(t);
         break;
@@ -220,7 +251,8 @@ void ResolveCharacterItems(CCharacterDefinition& def, const CConfigDatabase& dat
     if (value >= 1) equipment += value;
   }
   auto clamp = [](int64_t v) {
-    return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    return int32_t(
+        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
   };
   def.values[CHARVAL_EQUIPMENT_VALUE] = clamp(equipment);
   def.values[CHARVAL_TOTAL_FEE] = clamp(int64_t(def.values[CHARVAL_HIRING_FEE]) + equipment);

@@ -122,7 +122,8 @@ void CConfigDatabase::LoadCharacters(const std::string& text) {
     };
     if (!ReadBlock(p, args, body)) return;
     CUtlScriptParser bodyParser(body);
-    m_characters[name] = std::make_unique<CCharacterDefinition>(ParseCharacterDefinition(name, side, bodyParser));
+    m_characters[name] =
+        std::make_unique<CCharacterDefinition>(ParseCharacterDefinition(name, side, bodyParser));
   });
 }
 
@@ -146,7 +147,8 @@ const CQuestDefinition* CConfigDatabase::FindQuestDefinition(int32_t questId) co
 
 const CItemDescription* CConfigDatabase::FindItemBySubType(int32_t itemKind, int32_t subType) const {
   for (const auto& [id, d] : m_items) {
-    if (d->GetKind() == ITEM_KIND_ITEM && d->GetItem().itemKind == itemKind && d->GetItem().subType == subType) {
+    if (d->GetKind() == ITEM_KIND_ITEM && d->GetItem().itemKind == itemKind &&
+        d->GetItem().subType == subType) {
       return d;
     }
   }

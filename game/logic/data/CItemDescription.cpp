@@ -1,21 +1,23 @@
 #include "game/logic/data/CItemDescription.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <strings.h>
 
 namespace Logic::BK {
 
 namespace {
 
 int16_t ClampToI16(int64_t v) {
-  return int16_t(std::clamp<int64_t>(v, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
+  return int16_t(
+      std::clamp<int64_t>(v, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
 }
 
 int32_t ClampToI32(int64_t v) {
-  return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+  return int32_t(
+      std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // Truncates toward zero; a value the data made meaningless (a negative range gives NaN) counts as 0 and
@@ -28,10 +30,9 @@ int32_t TruncateToI32(double v) {
 }
 
 const SItemWord kCalibers[] = {
-    {"None", 0},     {"357cal", 1},      {"375cal", 2},       {"38cal", 3},   {"45cal", 4},
-    {"50cal", 5},    {"120cal", 6},      {"4_7mm", 7},        {"5_45mm", 8},  {"5_56mm", 9},
-    {"5_70mm", 10},  {"7_62mm", 11},     {"7_62mm_Nato", 12}, {"9_mm", 13},   {"Rocket", 14},
-    {"Grenade", 15},
+    {"None", 0},         {"357cal", 1}, {"375cal", 2},  {"38cal", 3},    {"45cal", 4},   {"50cal", 5},
+    {"120cal", 6},       {"4_7mm", 7},  {"5_45mm", 8},  {"5_56mm", 9},   {"5_70mm", 10}, {"7_62mm", 11},
+    {"7_62mm_Nato", 12}, {"9_mm", 13},  {"Rocket", 14}, {"Grenade", 15},
 };
 const SItemWord kWeaponClasses[] = {{"Launcher", 0}, {"Rifle", 1}, {"HandGun", 2}, {"Knife", 3}, {"None", 4}};
 const SItemWord kGunTypes[] = {{"Shotgun", 0},     {"Handgun", 1},    {"AssaultRifle", 2},

@@ -1,5 +1,6 @@
 // The description of one kind of equipment (weapon, ammunition, clothing, item, attachment, consumable,
-// collectible): what the rules need to understand an item id, with the defaults and computed value of its kind.
+// collectible): what the rules need to understand an item id, with the defaults and computed value of its
+// kind.
 #pragma once
 
 #include <cstdint>

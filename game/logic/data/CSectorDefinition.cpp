@@ -12,7 +12,8 @@ constexpr int32_t kDoor = MakeKeywordCode("door");
 constexpr int32_t kContainer = MakeKeywordCode("cont");
 
 const CBaseKeyword kFileKeywords[] = {{"Sector", kSector}, {"end", -1}};
-const CBaseKeyword kBodyKeywords[] = {{"Area", kArea}, {"Door", kDoor}, {"Container", kContainer}, {"end", -1}};
+const CBaseKeyword kBodyKeywords[] = {
+    {"Area", kArea}, {"Door", kDoor}, {"Container", kContainer}, {"end", -1}};
 
 // The braced item list of a container: "id [count]" entries separated by commas or line ends.
 void ReadItemList(CUtlScriptParser& p, std::vector<CItemStack>& items) {

@@ -28,7 +28,8 @@ void InitItemStack(CItemStack& stack, const CItemDescription& description, int16
 int32_t GetItemStackWeight(const CConfigDatabase& database, const CItemStack& stack);
 // The price of the stack by its amount and state, plus loaded rounds; at least 1 (0 for an empty stack).
 int32_t GetItemStackValue(const CItemStack& stack, const CConfigDatabase& database);
-// The same value without the floor of 1 (the sum of a character's equipment counts only pieces worth 1 or more).
+// The same value without the floor of 1 (the sum of a character's equipment counts only pieces worth 1 or
+// more).
 int32_t GetItemStackRawValue(const CItemStack& stack, const CConfigDatabase& database);
 // What a trader pays: collectibles (and unknown ids) their full value, everything else two thirds.
 int32_t GetItemStackSellValue(const CConfigDatabase& database, const CItemStack& stack);

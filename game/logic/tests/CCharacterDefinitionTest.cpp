@@ -93,8 +93,19 @@ TEST(CCharacterDefinitionTest, TradeItemsTakeOptionalValues) {
 
 TEST(CCharacterDefinitionTest, MalformedBodiesEndCleanly) {
   const char* const bodies[] = {
-      "\"unclosed", "{ { }", "Likes", "Likes 0", "AddTradeItem", "Trait", "Path", "((((", "/* open comment",
-      "Agility 5 \xA0\xFF Sneak 7", "-", "Agility -", "Hates 1 'x\" Level 9",
+      "\"unclosed",
+      "{ { }",
+      "Likes",
+      "Likes 0",
+      "AddTradeItem",
+      "Trait",
+      "Path",
+      "((((",
+      "/* open comment",
+      "Agility 5 \xA0\xFF Sneak 7",
+      "-",
+      "Agility -",
+      "Hates 1 'x\" Level 9",
   };
   for (const char* body : bodies) {
     const CCharacterDefinition d = Parse(body);

@@ -37,7 +37,16 @@ class CConfigDatabaseFilesTest : public ::testing::Test {
       quests.Block("Quest").Arg(1).Arg(tag).Body().Line("MainQuest").End();
       Write(prefix, "quests.txt", quests.GetText());
       CConfigBlockWriter sectors;
-      sectors.Block("Sector").Arg(2).WordArg("S").Arg(tag).Body().Line("Area").Value(0).Value(0).Value(9).Value(9);
+      sectors.Block("Sector")
+          .Arg(2)
+          .WordArg("S")
+          .Arg(tag)
+          .Body()
+          .Line("Area")
+          .Value(0)
+          .Value(0)
+          .Value(9)
+          .Value(9);
       Write(prefix, "sectors.txt", sectors.End().GetText());
       CConfigBlockWriter locations;
       locations.Block("Location").Arg(tag).Arg(3).Arg(2).Body().Line("City").End();

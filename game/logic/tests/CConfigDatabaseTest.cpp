@@ -99,10 +99,23 @@ TEST(CConfigDatabaseTest, CharacterBlocks) {
 
 TEST(CConfigDatabaseTest, MalformedTextsEndWithoutHarm) {
   const char* const texts[] = {
-      "", "Quest", "Quest(", "Quest(1, \"x\", 2) {", "Quest(1, \"x\", 2) { { {", "Location", "Location(\"x\"",
-      "Location(\"x\", 1, 2) {", "}}}}", "((((\"", "Sector(", "Sector(1, a, \"b\") { Door 1 {",
-      "Sector(1, a, \"b\") { Container 1 2 {", "Character(\"x\", 99999999999999) { Agility 99999999999999 }",
-      "/* never closed", "Character(\"x\", 1) { Trait", "\xFF\xFE\x80 Location\xA0(\"x\",1,1){}",
+      "",
+      "Quest",
+      "Quest(",
+      "Quest(1, \"x\", 2) {",
+      "Quest(1, \"x\", 2) { { {",
+      "Location",
+      "Location(\"x\"",
+      "Location(\"x\", 1, 2) {",
+      "}}}}",
+      "((((\"",
+      "Sector(",
+      "Sector(1, a, \"b\") { Door 1 {",
+      "Sector(1, a, \"b\") { Container 1 2 {",
+      "Character(\"x\", 99999999999999) { Agility 99999999999999 }",
+      "/* never closed",
+      "Character(\"x\", 1) { Trait",
+      "\xFF\xFE\x80 Location\xA0(\"x\",1,1){}",
   };
   for (const char* text : texts) {
     CConfigDatabase db("configs\\");

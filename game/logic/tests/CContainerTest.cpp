@@ -53,7 +53,7 @@ TEST_F(CContainerTest, EmptyEntryIsReusedBeforeANewKey) {
   EXPECT_EQ(container.GetItemAt(1), items.database.FindItemDescription(kScope));
   EXPECT_EQ(container.GetItemAt(7), nullptr);
 
-  EXPECT_TRUE(container.AddStack(CItemStack{}, true));  // nothing to add
+  EXPECT_TRUE(container.AddStack(CItemStack{}, true));     // nothing to add
   EXPECT_FALSE(container.AddStack({999, 1, 0, 0}, true));  // no description
   EXPECT_EQ(Keys().size(), 3u);
 }

@@ -46,10 +46,19 @@ TEST(CFileObjectTest, TagsAreFirstLetterMostSignificant) {
   std::set<uint32_t> tags;
   for (const SFileObjectTag& row : kFileObjectTags) tags.insert(row.tag);
   EXPECT_EQ(tags.size(), 29u);
-  const std::pair<uint32_t, uint16_t> versions[] = {
-      {kTagWorldLocations, 2}, {kTagWorldObject, 2}, {kTagWorldCharacter, 2}, {kTagQuestManager, 2},
-      {kTagWorldCommunication, 2}, {kTagWorldAI, 3}, {kTagSavegames, 2}, {kTagPlayer, 3},
-      {kTagVehicle, 2}, {kTagKnowledgeItem, 2}, {kTagBrainInfo, 3}, {kTagContainer, 1}, {kTagWorld, 1}};
+  const std::pair<uint32_t, uint16_t> versions[] = {{kTagWorldLocations, 2},
+                                                    {kTagWorldObject, 2},
+                                                    {kTagWorldCharacter, 2},
+                                                    {kTagQuestManager, 2},
+                                                    {kTagWorldCommunication, 2},
+                                                    {kTagWorldAI, 3},
+                                                    {kTagSavegames, 2},
+                                                    {kTagPlayer, 3},
+                                                    {kTagVehicle, 2},
+                                                    {kTagKnowledgeItem, 2},
+                                                    {kTagBrainInfo, 3},
+                                                    {kTagContainer, 1},
+                                                    {kTagWorld, 1}};
   for (auto [tag, version] : versions) EXPECT_EQ(GetFileObjectVersion(tag), version) << std::hex << tag;
 }
 

@@ -90,8 +90,9 @@ TEST(CItemDescriptionTest, IconPictureAndDeliverable) {
 }
 
 TEST(CItemDescriptionTest, WordTables) {
-  const std::pair<const char*, int32_t> calibers[] = {
-      {"None", 0}, {"7_62mm_Nato", 12}, {"grenade", 15}, {"Cst0", 16}, {"CST30", 46}, {"Cst31", -1}, {"", -1}};
+  const std::pair<const char*, int32_t> calibers[] = {{"None", 0},  {"7_62mm_Nato", 12}, {"grenade", 15},
+                                                      {"Cst0", 16}, {"CST30", 46},       {"Cst31", -1},
+                                                      {"", -1}};
   for (auto [name, code] : calibers) EXPECT_EQ(FindCaliber(name), code) << name;
   EXPECT_EQ(FindWeaponClass("handgun"), 2);
   EXPECT_EQ(FindWeaponClass("Club"), -1);
