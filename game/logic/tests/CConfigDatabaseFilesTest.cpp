@@ -71,7 +71,7 @@ class CConfigDatabaseFilesTest : public ::testing::Test {
     std::filesystem::remove_all(kRoot);
   }
 
-  static void Write(const std::string& prefix, const std::string& name, const std::string& text) {
+  void Write(const std::string& prefix, const std::string& name, const std::string& text) {
     std::ofstream(std::string(kRoot) + "/configs/" + prefix + name, std::ios::binary) << text;
   }
 
@@ -96,7 +96,9 @@ class CConfigDatabaseFilesTest : public ::testing::Test {
     return max.x - min.x;
   }
 
-  static constexpr const char* kRoot = "h8_configs_fixture";
+  // One folder per test, so tests run side by side do not share it.
+  const std::string kRoot =
+      std::string("configs_fixture_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
   Win32::ExitProcessHook m_previousHook = nullptr;
 };
 
