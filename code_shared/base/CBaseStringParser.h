@@ -52,6 +52,7 @@ class CBaseStringParser {
   uint32_t GetLine() const { return m_line; }
   size_t GetPosition() const { return m_pos; }
   const std::string& GetText() const { return *m_text; }
+  bool IsBorrowed() const { return m_borrowed; }
 
   static bool IsBlank(char c) { return static_cast<signed char>(c) <= 32; }
 
