@@ -1,0 +1,144 @@
+// The recording device: memory resources, the draw log and the reset rule; D3DX conversions.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/d3d9/D3D9ShaderContainer.h"
+#include "platform/d3d9/D3DX9.h"
+#include "platform/d3d9/d3dx/D3DXPixels.h"
+#include "platform/d3d9/recording/D3D9Recording.h"
+
+namespace {
+
+class RecordingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    D3D9Rec::ResetScript();
+    d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    D3DPRESENT_PARAMETERS pp;
+    pp.BackBufferWidth = 64;
+    pp.BackBufferHeight = 32;
+    pp.EnableAutoDepthStencil = 1;
+    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &pp, &device), D3D_OK);
+    params = pp;
+  }
+  void TearDown() override {
+    if (device) device->Release();
+    if (d3d) d3d->Release();
+  }
+  IDirect3D9* d3d = nullptr;
+  IDirect3DDevice9* device = nullptr;
+  D3DPRESENT_PARAMETERS params;
+};
+
+TEST_F(RecordingTest, DrawsAreLoggedWithWhatWasBound) {
+  IDirect3DVertexBuffer9* vb = nullptr;
+  ASSERT_EQ(device->CreateVertexBuffer(96, 0, 0, D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
+  const D3DVERTEXELEMENT9 elements[2] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END};
+  IDirect3DVertexDeclaration9* declaration = nullptr;
+  ASSERT_EQ(device->CreateVertexDeclaration(elements, &declaration), D3D_OK);
+  EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3DERR_INVALIDCALL);  // outside a scene
+  device->BeginScene();
+  device->SetStreamSource(0, vb, 0, 12);
+  device->SetVertexDeclaration(declaration);
+  device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3D_OK);
+  device->EndScene();
+  D3D9Rec::Log* log = D3D9Rec::CurrentLog();
+  ASSERT_EQ(log->draws.size(), 1u);
+  EXPECT_EQ(log->draws[0].streams[0].buffer, vb);
+  EXPECT_EQ(log->draws[0].declaration, declaration);
+  EXPECT_EQ(log->draws[0].renderStates[D3DRS_CULLMODE], DWORD(D3DCULL_NONE));
+  // Bound objects stay alive while bound.
+  declaration->Release();
+  vb->Release();
+  EXPECT_NE(D3D9Rec::DeclarationElements(D3D9Rec::CurrentState()->declaration), nullptr);
+}
+
+TEST_F(RecordingTest, ResetNeedsDefaultPoolResourcesGone) {
+  IDirect3DTexture9* target = nullptr;
+  ASSERT_EQ(device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr),
+            D3D_OK);
+  D3DLOCKED_RECT locked;
+  EXPECT_EQ(target->LockRect(0, &locked, nullptr, 0), D3DERR_INVALIDCALL);
+  EXPECT_EQ(device->Reset(&params), D3DERR_INVALIDCALL);
+  target->Release();
+  EXPECT_EQ(device->Reset(&params), D3D_OK);
+}
+
+TEST_F(RecordingTest, LocksOfLevelsAndBuffers) {
+  IDirect3DTexture9* texture = nullptr;
+  ASSERT_EQ(device->CreateTexture(8, 8, 0, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+  EXPECT_EQ(texture->GetLevelCount(), 4u);
+  D3DLOCKED_RECT locked;
+  ASSERT_EQ(texture->LockRect(3, &locked, nullptr, 0), D3D_OK);
+  EXPECT_EQ(locked.Pitch, 8);  // one block for a 1 x 1 level
+  EXPECT_EQ(texture->LockRect(3, &locked, nullptr, 0), D3DERR_INVALIDCALL);
+  texture->UnlockRect(3);
+  texture->Release();
+  IDirect3DIndexBuffer9* ib = nullptr;
+  ASSERT_EQ(device->CreateIndexBuffer(12, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr), D3D_OK);
+  void* data = nullptr;
+  EXPECT_EQ(ib->Lock(8, 8, &data, 0), D3DERR_INVALIDCALL);  // past the end
+  EXPECT_EQ(data, nullptr);
+  ASSERT_EQ(ib->Lock(8, 0, &data, 0), D3D_OK);
+  ib->Unlock();
+  ib->Release();
+}
+
+TEST(D3DXConversionTest, HalfFloats) {
+  const struct {
+    float value;
+    uint16_t half;
+  } cases[] = {{0.0f, 0x0000}, {1.0f, 0x3C00}, {-2.0f, 0xC000}, {65504.0f, 0x7BFF}, {1e6f, 0x7C00},
+               {5.9604645e-8f, 0x0001}, {0.333333f, 0x3555}};
+  for (const auto& c : cases) {
+    D3DXFLOAT16 h;
+    D3DXFloat32To16Array(&h, &c.value, 1);
+    EXPECT_EQ(h.value, c.half) << c.value;
+    float back = 0;
+    D3DXFloat16To32Array(&back, &h, 1);
+    if (c.half != 0x7C00) {
+      EXPECT_NEAR(back, c.value, std::fabs(c.value) * 1e-3f + 1e-7f);
+    }
+  }
+  D3DXPLANE plane;
+  const D3DXVECTOR3 point{0, 2, 0}, normal{0, 1, 0};
+  D3DXPlaneFromPointNormal(&plane, &point, &normal);
+  EXPECT_EQ(plane.d, -2.0f);
+}
+
+TEST(D3DXConversionTest, PixelFormatsRoundTrip) {
+  const std::vector<D3DXPixels::Rgba> pixels = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 0}, {1, 1, 1, 1}};
+  for (D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_R5G6B5, D3DFMT_A4R4G4B4, D3DFMT_A16B16G16R16F}) {
+    std::vector<uint8_t> bits(D3DRowPitch(format, 2) * D3DRowCount(format, 2));
+    ASSERT_TRUE(D3DXPixels::Encode(format, pixels, 2, 2, bits.data(), D3DRowPitch(format, 2)));
+    std::vector<D3DXPixels::Rgba> back;
+    ASSERT_TRUE(D3DXPixels::Decode(format, bits.data(), D3DRowPitch(format, 2), 2, 2, &back));
+    for (size_t i = 0; i < 4; ++i) {
+      EXPECT_NEAR(back[i].r, pixels[i].r, 0.1f) << format << " " << i;
+      EXPECT_NEAR(back[i].b, pixels[i].b, 0.1f) << format << " " << i;
+    }
+  }
+}
+
+TEST(D3DXConversionTest, BlockFormatsKeepTwoColoursAndAlpha) {
+  // A block holds two end colours; red and blue with two alpha values survive DXT5 and DXT3.
+  const std::vector<D3DXPixels::Rgba> pixels = {{1, 0, 0, 1}, {0, 0, 1, 0}, {1, 0, 0, 0}, {0, 0, 1, 1}};
+  for (D3DFORMAT format : {D3DFMT_DXT5, D3DFMT_DXT3}) {
+    std::vector<uint8_t> bits(16);
+    ASSERT_TRUE(D3DXPixels::Encode(format, pixels, 2, 2, bits.data(), 16));
+    std::vector<D3DXPixels::Rgba> back;
+    ASSERT_TRUE(D3DXPixels::Decode(format, bits.data(), 16, 2, 2, &back));
+    for (size_t i = 0; i < 4; ++i) {
+      EXPECT_NEAR(back[i].r, pixels[i].r, 0.05f) << format << " " << i;
+      EXPECT_NEAR(back[i].b, pixels[i].b, 0.05f) << format << " " << i;
+      EXPECT_NEAR(back[i].a, pixels[i].a, 0.05f) << format << " " << i;
+    }
+  }
+}
+
+}  // namespace
