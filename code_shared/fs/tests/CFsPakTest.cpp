@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "code_shared/fs/CFsFileInput.h"
 #include "code_shared/fs/tests/FsTestFixture.h"
@@ -209,6 +210,32 @@ TEST_F(FsTest, EntriesOf4GiBAndMoreAreRefusedClearly) {
   EXPECT_FALSE(in.IsOpen());
   EXPECT_EQ(in.GetWindowSize(), 0u);
   EXPECT_EQ(g_fsReports, (std::vector<FsReport>{{2, 1, "x\\f"}}));
+}
+
+// The archive lock keeps each seek-and-read pair together while two threads read one archive file.
+TEST_F(FsTest, TwoThreadsReadOneArchive) {
+  CFmtPakWriter w;
+  const std::string a(5000, 'a'), b(7000, 'b');
+  w.AddFile("a.bin", a);
+  w.AddFile("b.bin", b);
+  MountFile("two.pak", w.Write(false));
+  auto reader = [](const char* path, const std::string* expected, int* bad) {
+    for (int i = 0; i < 200; ++i) {
+      CFsFileInput in(path, 1);
+      std::string got(expected->size(), '\0');
+      for (size_t at = 0; at < got.size(); at += 100) {
+        if (!in.Read(got.data() + at, 100)) break;
+      }
+      if (got != *expected) ++*bad;
+    }
+  };
+  int badA = 0, badB = 0;
+  std::thread ta(reader, "a.bin", &a, &badA), tb(reader, "b.bin", &b, &badB);
+  ta.join();
+  tb.join();
+  EXPECT_EQ(badA, 0);
+  EXPECT_EQ(badB, 0);
+  EXPECT_TRUE(g_fsReports.empty());
 }
 
 }  // namespace
