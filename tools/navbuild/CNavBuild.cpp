@@ -115,11 +115,13 @@ bool CNavBuild::Build(const CNavBuildSettings& s, dtNavMeshParams& params, std::
 
   for (int tz = 0; tz < tilesZ; ++tz) {
     for (int tx = 0; tx < tilesX; ++tx) {
+      // The last tile of a row or column ends with the ground, so the mesh's box is the ground's.
+      const int cellsX = std::min(tileCells, gridW - tx * tileCells), cellsZ = std::min(tileCells, gridH - tz * tileCells);
       float tmin[3] = {bmin[0] + tx * tileSize, bmin[1], bmin[2] + tz * tileSize};
-      float tmax[3] = {bmin[0] + (tx + 1) * tileSize, bmax[1], bmin[2] + (tz + 1) * tileSize};
+      float tmax[3] = {tmin[0] + cellsX * cs, bmax[1], tmin[2] + cellsZ * cs};
       float hmin[3] = {tmin[0] - border * cs, tmin[1], tmin[2] - border * cs};
       float hmax[3] = {tmax[0] + border * cs, tmax[1], tmax[2] + border * cs};
-      const int w = tileCells + 2 * border, h = tileCells + 2 * border;
+      const int w = cellsX + 2 * border, h = cellsZ + 2 * border;
 
       RcPtr<rcHeightfield> hf(rcAllocHeightfield());
       if (!hf || !rcCreateHeightfield(&ctx, *hf, w, h, hmin, hmax, cs, ch)) {

@@ -219,7 +219,7 @@ TEST_F(NavMeshTest, UnknownPolygonsAndClasses) {
   EXPECT_EQ(mesh->GetPolyArea(0), 7);
   EXPECT_EQ(mesh->GetPolyFlags(0), 0);
   EXPECT_EQ(Navigation::GetAreaAt(*mesh, CMatVector3(20, 0, 20)), 1);
-  EXPECT_EQ(Navigation::GetAreaAt(*mesh, CMatVector3(20, 0, 115)), 7);  // 15 units beside the floor
+  EXPECT_EQ(Navigation::GetAreaAt(*mesh, CMatVector3(250, 0, 20)), 7);  // between the floor and island B
   CMatVector3 p(20, 0, 20);
   uint32_t ref = 0;
   EXPECT_FALSE(Navigation::FindNearestPoint(8, *mesh, p, ref, 8));
