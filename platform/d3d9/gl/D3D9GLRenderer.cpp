@@ -541,7 +541,14 @@ class CGLRenderer : public D3D9Rec::Renderer {
     if (fresh) gl.glGenBuffers(1, &buffer.buffer);
     if (fresh || buffer.version != data->version) {
       gl.glBindBuffer(target, buffer.buffer);
-      gl.glBufferData(target, GLsizeiptr(data->bytes.size()), data->bytes.data(), GL_DYNAMIC_DRAW);
+      // Only what was written since the last upload goes over, so many small locks stay cheap.
+      if (fresh || data->dirtyEnd > data->bytes.size()) {
+        gl.glBufferData(target, GLsizeiptr(data->bytes.size()), data->bytes.data(), GL_DYNAMIC_DRAW);
+      } else if (data->dirtyEnd > data->dirtyBegin) {
+        gl.glBufferSubData(target, GLintptr(data->dirtyBegin), GLsizeiptr(data->dirtyEnd - data->dirtyBegin),
+                           data->bytes.data() + data->dirtyBegin);
+      }
+      data->dirtyBegin = data->dirtyEnd = 0;
       buffer.version = data->version;
     }
     return buffer;

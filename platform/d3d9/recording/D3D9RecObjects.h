@@ -143,6 +143,9 @@ struct BufferData {
   bool locked = false;
   bool readOnly = false;
   uint32_t version = 1;
+  // The bytes written since the GL face last uploaded (begin == end: none).
+  size_t dirtyBegin = 0, dirtyEnd = 0;
+  size_t lockOffset = 0, lockSize = 0;
   void* rendererData = nullptr;
 };
 
@@ -168,13 +171,25 @@ class CRecBuffer : public CRecObject<I>, public CRecBufferHolder, public CRecDev
     if (size > length - offset) return D3DERR_INVALIDCALL;
     m_data.locked = true;
     m_data.readOnly = (flags & D3DLOCK_READONLY) != 0;
+    m_data.lockOffset = offset;
+    m_data.lockSize = size;
     *out = m_data.bytes.data() + offset;
     return D3D_OK;
   }
   HRESULT Unlock() override {
     if (!m_data.locked) return D3DERR_INVALIDCALL;
     m_data.locked = false;
-    if (!m_data.readOnly) ++m_data.version;
+    if (!m_data.readOnly) {
+      ++m_data.version;
+      const size_t end = m_data.lockOffset + m_data.lockSize;
+      if (m_data.dirtyBegin == m_data.dirtyEnd) {
+        m_data.dirtyBegin = m_data.lockOffset;
+        m_data.dirtyEnd = end;
+      } else {
+        m_data.dirtyBegin = m_data.dirtyBegin < m_data.lockOffset ? m_data.dirtyBegin : m_data.lockOffset;
+        m_data.dirtyEnd = m_data.dirtyEnd > end ? m_data.dirtyEnd : end;
+      }
+    }
     return D3D_OK;
   }
   BufferData& Data() override { return m_data; }
