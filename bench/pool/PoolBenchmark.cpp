@@ -67,8 +67,18 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(Churn<Malloc>)->Apply(Sizes)->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(Churn<Pool>)->Apply(Sizes)->Threads(1)->Threads(4)->UseRealTime();
-BENCHMARK(ShuffledFree<Malloc>)->Apply(Sizes)->Threads(1)->Threads(4)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(ShuffledFree<Pool>)->Apply(Sizes)->Threads(1)->Threads(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ShuffledFree<Malloc>)
+    ->Apply(Sizes)
+    ->Threads(1)
+    ->Threads(4)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ShuffledFree<Pool>)
+    ->Apply(Sizes)
+    ->Threads(1)
+    ->Threads(4)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -9,8 +9,8 @@
 // --- Chunk -----------------------------------------------------------------------------------------
 
 bool CBaseAllocatorChunk::Init(uint32_t blockSize, uint8_t blocks) {
-  m_data = static_cast<uint8_t*>(
-      Win32::AlignedMalloc(static_cast<size_t>(blockSize) * blocks, CBaseSmallObjectAllocator::kHeapAlignment));
+  m_data = static_cast<uint8_t*>(Win32::AlignedMalloc(static_cast<size_t>(blockSize) * blocks,
+                                                      CBaseSmallObjectAllocator::kHeapAlignment));
   if (!m_data) return false;
   m_firstAvailable = 0;
   m_available = blocks;

@@ -11,7 +11,8 @@
 template <typename T>
 class CBaseStlAllocator {
  public:
-  static_assert(alignof(T) <= CBaseSmallObjectAllocator::kHeapAlignment, "over-aligned types need their own heap");
+  static_assert(alignof(T) <= CBaseSmallObjectAllocator::kHeapAlignment,
+                "over-aligned types need their own heap");
   using value_type = T;
 
   CBaseStlAllocator() noexcept = default;

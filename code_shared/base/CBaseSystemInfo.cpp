@@ -16,9 +16,10 @@ struct Language {
 
 // Entries 10 and 11 hold 0: an identifier whose low byte is 0 maps to 10, and Korean matches nothing.
 constexpr Language kLanguages[CBaseSystemInfo::kLanguageCount] = {
-    {0x09, "ENG", "eng"}, {0x11, "JAP", "jap"}, {0x07, "GER", "ger"}, {0x0C, "FRA", "fra"}, {0x0A, "SPA", "spa"},
-    {0x16, "POR", "por"}, {0x10, "ITA", "ita"}, {0x15, "POL", "pol"}, {0x19, "RUS", "rus"}, {0x04, "CHN", "chn"},
-    {0x00, "CHN", "chn"}, {0x00, "KOR", "kor"}, {0x05, "CZE", "cze"},
+    {0x09, "ENG", "eng"}, {0x11, "JAP", "jap"}, {0x07, "GER", "ger"}, {0x0C, "FRA", "fra"},
+    {0x0A, "SPA", "spa"}, {0x16, "POR", "por"}, {0x10, "ITA", "ita"}, {0x15, "POL", "pol"},
+    {0x19, "RUS", "rus"}, {0x04, "CHN", "chn"}, {0x00, "CHN", "chn"}, {0x00, "KOR", "kor"},
+    {0x05, "CZE", "cze"},
 };
 
 constexpr bool Bit(uint32_t value, int bit) { return (value >> bit) & 1u; }

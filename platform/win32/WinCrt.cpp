@@ -1,6 +1,5 @@
 #include "platform/win32/WinCrt.h"
 
-
 namespace Win32 {
 namespace {
 // The runtime keeps one state per thread; the game draws from it on the main thread only.

@@ -20,7 +20,9 @@ std::atomic<SseProbeHook> g_sseHook{nullptr};
 
 constexpr uint16_t kEnglishUnitedStates = 0x0409;
 
-constexpr uint16_t MakeLangId(uint16_t primary, uint16_t sub) { return static_cast<uint16_t>(sub << 10 | primary); }
+constexpr uint16_t MakeLangId(uint16_t primary, uint16_t sub) {
+  return static_cast<uint16_t>(sub << 10 | primary);
+}
 
 struct LocaleEntry {
   const char* language;   // ISO 639-1
@@ -30,19 +32,25 @@ struct LocaleEntry {
 
 // Per language, the territories with their own identifier first, then the default.
 constexpr LocaleEntry kLocales[] = {
-    {"en", "GB", MakeLangId(0x09, 2)}, {"en", "AU", MakeLangId(0x09, 3)}, {"en", "CA", MakeLangId(0x09, 4)},
-    {"en", nullptr, MakeLangId(0x09, 1)}, {"ja", nullptr, MakeLangId(0x11, 1)},
-    {"de", "CH", MakeLangId(0x07, 2)}, {"de", "AT", MakeLangId(0x07, 3)}, {"de", nullptr, MakeLangId(0x07, 1)},
-    {"fr", "BE", MakeLangId(0x0C, 2)}, {"fr", "CA", MakeLangId(0x0C, 3)}, {"fr", "CH", MakeLangId(0x0C, 4)},
-    {"fr", nullptr, MakeLangId(0x0C, 1)}, {"es", "MX", MakeLangId(0x0A, 2)}, {"es", nullptr, MakeLangId(0x0A, 3)},
-    {"pt", "BR", MakeLangId(0x16, 1)}, {"pt", nullptr, MakeLangId(0x16, 2)}, {"it", nullptr, MakeLangId(0x10, 1)},
-    {"pl", nullptr, MakeLangId(0x15, 1)}, {"ru", nullptr, MakeLangId(0x19, 1)},
-    {"zh", "TW", MakeLangId(0x04, 1)}, {"zh", "HK", MakeLangId(0x04, 3)}, {"zh", "SG", MakeLangId(0x04, 4)},
-    {"zh", nullptr, MakeLangId(0x04, 2)}, {"ko", nullptr, MakeLangId(0x12, 1)}, {"cs", nullptr, MakeLangId(0x05, 1)},
-    {"nl", nullptr, MakeLangId(0x13, 1)}, {"sv", nullptr, MakeLangId(0x1D, 1)}, {"da", nullptr, MakeLangId(0x06, 1)},
-    {"fi", nullptr, MakeLangId(0x0B, 1)}, {"nb", nullptr, MakeLangId(0x14, 1)}, {"no", nullptr, MakeLangId(0x14, 1)},
-    {"hu", nullptr, MakeLangId(0x0E, 1)}, {"tr", nullptr, MakeLangId(0x1F, 1)}, {"el", nullptr, MakeLangId(0x08, 1)},
-    {"uk", nullptr, MakeLangId(0x22, 1)}, {"sk", nullptr, MakeLangId(0x1B, 1)}, {"ro", nullptr, MakeLangId(0x18, 1)},
+    {"en", "GB", MakeLangId(0x09, 2)},    {"en", "AU", MakeLangId(0x09, 3)},
+    {"en", "CA", MakeLangId(0x09, 4)},    {"en", nullptr, MakeLangId(0x09, 1)},
+    {"ja", nullptr, MakeLangId(0x11, 1)}, {"de", "CH", MakeLangId(0x07, 2)},
+    {"de", "AT", MakeLangId(0x07, 3)},    {"de", nullptr, MakeLangId(0x07, 1)},
+    {"fr", "BE", MakeLangId(0x0C, 2)},    {"fr", "CA", MakeLangId(0x0C, 3)},
+    {"fr", "CH", MakeLangId(0x0C, 4)},    {"fr", nullptr, MakeLangId(0x0C, 1)},
+    {"es", "MX", MakeLangId(0x0A, 2)},    {"es", nullptr, MakeLangId(0x0A, 3)},
+    {"pt", "BR", MakeLangId(0x16, 1)},    {"pt", nullptr, MakeLangId(0x16, 2)},
+    {"it", nullptr, MakeLangId(0x10, 1)}, {"pl", nullptr, MakeLangId(0x15, 1)},
+    {"ru", nullptr, MakeLangId(0x19, 1)}, {"zh", "TW", MakeLangId(0x04, 1)},
+    {"zh", "HK", MakeLangId(0x04, 3)},    {"zh", "SG", MakeLangId(0x04, 4)},
+    {"zh", nullptr, MakeLangId(0x04, 2)}, {"ko", nullptr, MakeLangId(0x12, 1)},
+    {"cs", nullptr, MakeLangId(0x05, 1)}, {"nl", nullptr, MakeLangId(0x13, 1)},
+    {"sv", nullptr, MakeLangId(0x1D, 1)}, {"da", nullptr, MakeLangId(0x06, 1)},
+    {"fi", nullptr, MakeLangId(0x0B, 1)}, {"nb", nullptr, MakeLangId(0x14, 1)},
+    {"no", nullptr, MakeLangId(0x14, 1)}, {"hu", nullptr, MakeLangId(0x0E, 1)},
+    {"tr", nullptr, MakeLangId(0x1F, 1)}, {"el", nullptr, MakeLangId(0x08, 1)},
+    {"uk", nullptr, MakeLangId(0x22, 1)}, {"sk", nullptr, MakeLangId(0x1B, 1)},
+    {"ro", nullptr, MakeLangId(0x18, 1)},
 };
 
 std::string Lower(std::string s) {

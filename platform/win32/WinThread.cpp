@@ -113,7 +113,9 @@ bool SetThreadPriority(Thread* thread, int priority) {
   return true;
 }
 
-int GetThreadPriority(const Thread* thread) { return thread ? thread->priority.load() : kThreadPriorityNormal; }
+int GetThreadPriority(const Thread* thread) {
+  return thread ? thread->priority.load() : kThreadPriorityNormal;
+}
 
 int SetCurrentThreadIdealProcessor(uint32_t processor) {
   const int previous = t_idealProcessor;
@@ -178,7 +180,8 @@ bool ResetEvent(Event* event) {
 uint32_t WaitForSingleObject(Event* event, uint32_t milliseconds) {
   if (!event) return kWaitFailed;
   std::unique_lock<std::mutex> lock(event->mutex);
-  if (!WaitFor(event->signalledCv, lock, milliseconds, [event] { return event->signalled; })) return kWaitTimeout;
+  if (!WaitFor(event->signalledCv, lock, milliseconds, [event] { return event->signalled; }))
+    return kWaitTimeout;
   if (!event->manualReset) event->signalled = false;
   return kWaitObject0;
 }

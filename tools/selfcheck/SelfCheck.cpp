@@ -16,11 +16,16 @@ std::string FeatureNames(const CBaseSystemInfo& info) {
     uint8_t bit;
     const char* name;
   } names[] = {
-      {false, CBaseSystemInfo::kFeatureFpu, "FPU"},       {false, CBaseSystemInfo::kFeatureTsc, "TSC"},
-      {false, CBaseSystemInfo::kFeatureMmx, "MMX"},       {false, CBaseSystemInfo::kFeatureCmov, "CMOV"},
-      {false, CBaseSystemInfo::kFeatureSse, "SSE"},       {false, CBaseSystemInfo::kFeatureMmxExt, "MMX+"},
-      {false, CBaseSystemInfo::kFeature3DNow, "3DNow"},   {false, CBaseSystemInfo::kFeature3DNowExt, "3DNow+"},
-      {true, CBaseSystemInfo::kFeatureClflush, "CLFLUSH"}, {true, CBaseSystemInfo::kFeatureSse2, "SSE2"},
+      {false, CBaseSystemInfo::kFeatureFpu, "FPU"},
+      {false, CBaseSystemInfo::kFeatureTsc, "TSC"},
+      {false, CBaseSystemInfo::kFeatureMmx, "MMX"},
+      {false, CBaseSystemInfo::kFeatureCmov, "CMOV"},
+      {false, CBaseSystemInfo::kFeatureSse, "SSE"},
+      {false, CBaseSystemInfo::kFeatureMmxExt, "MMX+"},
+      {false, CBaseSystemInfo::kFeature3DNow, "3DNow"},
+      {false, CBaseSystemInfo::kFeature3DNowExt, "3DNow+"},
+      {true, CBaseSystemInfo::kFeatureClflush, "CLFLUSH"},
+      {true, CBaseSystemInfo::kFeatureSse2, "SSE2"},
       {true, CBaseSystemInfo::kFeatureSse3, "SSE3"},
   };
   std::string out;
@@ -41,7 +46,8 @@ int main() {
   std::printf("CPU features:    %s (A 0x%02X, B 0x%02X)\n", FeatureNames(*info).c_str(), info->GetFeaturesA(),
               info->GetFeaturesB());
   std::printf("Processors:      %d\n", CBaseThread::GetProcessorCount());
-  std::printf("Language number: %d (%s)\n", info->GetLanguageIndex(), GetLanguageCode(info->GetLanguageIndex(), false));
+  std::printf("Language number: %d (%s)\n", info->GetLanguageIndex(),
+              GetLanguageCode(info->GetLanguageIndex(), false));
   timer->Tick();
   std::printf("Timer:           %.6f s since the counter's origin\n", timer->GetTime());
   CBaseSystemInfo::Destroy();

@@ -167,7 +167,8 @@ TEST(MemoryStreamOutTest, WriteSwappedReversesOnlyTwoFourAndEightBytes) {
   out.WriteSwapped(three, 3);
   out.WriteSwapped(&u64, 8);
   out.WriteSwapped(sixteen, 16);
-  std::vector<uint8_t> expect = Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18});
+  std::vector<uint8_t> expect =
+      Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18});
   expect.insert(expect.end(), sixteen, sixteen + 16);
   ASSERT_EQ(out.GetPosition(), expect.size());
   EXPECT_EQ(std::vector<uint8_t>(out.GetBuffer(), out.GetBuffer() + out.GetPosition()), expect);

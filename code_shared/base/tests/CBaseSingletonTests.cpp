@@ -76,7 +76,7 @@ TEST_F(SingletonRegistryTest, DestroysInReverseOrderInterleavedWithScheduledFunc
 TEST_F(SingletonRegistryTest, UnregisterRemovesOnlyTheLastOccurrence) {
   CProbe a("a"), b("b");
   Registry().Register(&a);
-  Registry().Register(&b);  // a b a b
+  Registry().Register(&b);    // a b a b
   Registry().Unregister(&a);  // a b b
   EXPECT_EQ(Registry().CountOf(&a), 1u);
   CProbe stranger("x");

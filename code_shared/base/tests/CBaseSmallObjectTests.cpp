@@ -27,7 +27,7 @@ TEST(SmallObjectPoolTest, SizeClassesAndBlocksPerChunk) {
     size_t size;
     uint32_t blockSize;
     int blocksPerChunk;
-  } cases[] = {{0, 4, 255}, {1, 4, 255}, {4, 4, 255}, {5, 8, 255}, {64, 64, 255},
+  } cases[] = {{0, 4, 255},   {1, 4, 255},    {4, 4, 255},    {5, 8, 255},   {64, 64, 255},
                {65, 68, 240}, {200, 200, 81}, {255, 256, 64}, {256, 256, 64}};
   for (const Case& c : cases) {
     Pool pool;
@@ -136,7 +136,8 @@ TEST(SmallObjectPoolTest, ShuffledFreesKeepBlocksApart) {
       std::memset(p, fill, size);
       live.push_back({p, size, fill});
     }
-    for (size_t i = live.size(); i > 1; --i) std::swap(live[i - 1], live[static_cast<size_t>(Win32::rand()) % i]);
+    for (size_t i = live.size(); i > 1; --i)
+      std::swap(live[i - 1], live[static_cast<size_t>(Win32::rand()) % i]);
     const size_t keep = live.size() / 3;
     for (size_t i = keep; i < live.size(); ++i) {
       for (size_t k = 0; k < live[i].size; ++k) ASSERT_EQ(live[i].p[k], live[i].fill);

@@ -61,8 +61,8 @@ TEST_F(SystemInfoTest, FeatureBits) {
       {1, 0x80000001u, 0, 0, 1u << 31 | 1u << 30 | 1u << 22, true, 0x10 | 0x80 | 0x40, 0},
       {1, 0, 1u << 19 | 1u << 26, 1u << 0, 0, true, 0, 0x07},
       {1, 0, 1u << 25 | 1u << 26 | 1u << 19, 1u, 0, false, 0x40, 0x01},  // failed probe
-      {0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, true, 0, 0},                    // leaf 1 not offered
-      {1, 0x80000000u, 0, 0, 0xFFFFFFFFu, true, 0, 0},                    // leaf 0x80000001 not offered
+      {0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, true, 0, 0},                   // leaf 1 not offered
+      {1, 0x80000000u, 0, 0, 0xFFFFFFFFu, true, 0, 0},                   // leaf 0x80000001 not offered
   };
   for (const Case& c : cases) {
     g_cpu = {c.maxLeaf, c.maxExtended, c.edx1, c.ecx1, c.edxExt};
@@ -78,10 +78,11 @@ TEST(SystemInfoLanguageTest, LanguageNumbers) {
   struct Case {
     uint16_t id;
     int number;
-  } cases[] = {{0x0409, 0}, {0x0809, 0}, {0x0411, 1}, {0x0407, 2}, {0x040C, 3}, {0x0C0A, 4},
-               {0x0416, 5}, {0x0410, 6}, {0x0415, 7}, {0x0419, 8}, {0x0804, 9}, {0x0400, 10},
-               {0x0412, 0}, {0x0405, 12}, {0x041D, 0}};
-  for (const Case& c : cases) EXPECT_EQ(CBaseSystemInfo::LanguageNumberFromLanguageId(c.id), c.number) << c.id;
+  } cases[] = {{0x0409, 0}, {0x0809, 0},  {0x0411, 1}, {0x0407, 2},  {0x040C, 3},
+               {0x0C0A, 4}, {0x0416, 5},  {0x0410, 6}, {0x0415, 7},  {0x0419, 8},
+               {0x0804, 9}, {0x0400, 10}, {0x0412, 0}, {0x0405, 12}, {0x041D, 0}};
+  for (const Case& c : cases)
+    EXPECT_EQ(CBaseSystemInfo::LanguageNumberFromLanguageId(c.id), c.number) << c.id;
   EXPECT_STREQ(GetLanguageCode(2, false), "GER");
   EXPECT_STREQ(GetLanguageCode(11, true), "kor");
   EXPECT_STREQ(GetLanguageCode(13, true), "eng");

@@ -13,12 +13,14 @@ TEST(WinSystemTest, LocaleNamesToLanguageIds) {
   struct Case {
     const char* name;
     uint16_t id;
-  } cases[] = {{"fr_FR.UTF-8", 0x040C}, {"fr_CA", 0x0C0C}, {"de_DE@euro", 0x0407}, {"de_AT.UTF-8", 0x0C07},
-               {"en_US.UTF-8", 0x0409}, {"en_GB", 0x0809},  {"ja_JP.eucJP", 0x0411}, {"es_ES", 0x0C0A},
-               {"pt_BR", 0x0416},       {"pt_PT", 0x0816},  {"pt", 0x0816},          {"zh_CN.GB18030", 0x0804},
-               {"zh_TW", 0x0404},       {"ko_KR", 0x0412},  {"cs_CZ", 0x0405},       {"pl_PL", 0x0415},
-               {"ru_RU", 0x0419},       {"it_IT", 0x0410},  {"C", 0x0409},           {"POSIX", 0x0409},
-               {"", 0x0409},            {"xx_YY", 0x0409},  {"FR_fr", 0x040C}};
+  } cases[] = {{"fr_FR.UTF-8", 0x040C}, {"fr_CA", 0x0C0C},       {"de_DE@euro", 0x0407},
+               {"de_AT.UTF-8", 0x0C07}, {"en_US.UTF-8", 0x0409}, {"en_GB", 0x0809},
+               {"ja_JP.eucJP", 0x0411}, {"es_ES", 0x0C0A},       {"pt_BR", 0x0416},
+               {"pt_PT", 0x0816},       {"pt", 0x0816},          {"zh_CN.GB18030", 0x0804},
+               {"zh_TW", 0x0404},       {"ko_KR", 0x0412},       {"cs_CZ", 0x0405},
+               {"pl_PL", 0x0415},       {"ru_RU", 0x0419},       {"it_IT", 0x0410},
+               {"C", 0x0409},           {"POSIX", 0x0409},       {"", 0x0409},
+               {"xx_YY", 0x0409},       {"FR_fr", 0x040C}};
   for (const Case& c : cases) EXPECT_EQ(Win32::LanguageIdFromLocaleName(c.name), c.id) << c.name;
   EXPECT_EQ(Win32::LanguageIdFromLocaleName(nullptr), 0x0409);
 }
