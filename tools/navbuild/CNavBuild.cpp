@@ -183,7 +183,7 @@ bool CNavBuild::Build(const CNavBuildSettings& s, dtNavMeshParams& params, std::
         return false;
       }
       RcPtr<rcContourSet> cset(rcAllocContourSet());
-      if (!cset || !rcBuildContours(&ctx, *chf, 1.3f, static_cast<int>(12.0f / cs), *cset)) {
+      if (!cset || !rcBuildContours(&ctx, *chf, 1.3f, static_cast<int>(s.maxEdgeLength * kToNav / cs), *cset)) {
         SetError(error, "contours");
         return false;
       }

@@ -37,6 +37,7 @@ struct CNavBuildSettings {
   float agentClimb = 4.0f;
   int tileCells = 0;         // cells along a tile's side; 0 builds one tile over everything
   int minRegionArea = 4;     // cells
+  float maxEdgeLength = 120.0f;  // longest polygon edge along a border; 0 leaves borders unsplit
   uint16_t flagsByArea[64];  // polygon flags given to each area; every area 1 by default
   CNavBuildSettings() {
     for (uint16_t& f : flagsByArea) f = 1;

@@ -118,10 +118,16 @@ void dtObstacleAvoidanceQuery::setSampling(const dtObstacleAvoidanceParams& para
 }
 
 float dtObstacleAvoidanceQuery::processSample(const float* vcand, const float* pos, float rad, const float* vel,
-                                              const float* dvel) {
+                                              const float* dvel, float minPenalty) {
   // Straying from the desired and the current velocity.
   const float vpen = m_params.weightDesVel * (dtVdist2D(vcand, dvel) * m_invVmax);
   const float vcpen = m_params.weightCurVel * (dtVdist2D(vcand, vel) * m_invVmax);
+  // The other two terms are never negative: once the time of impact falls below the time that would
+  // still let this candidate win, it cannot, and the rest of its scoring is skipped.
+  const float room = minPenalty - vpen - vcpen;
+  if (room <= 0) return minPenalty;
+  const float tThreshold = (m_params.weightToi / room - 0.1f) * m_params.horizTime;
+  if (tThreshold >= m_params.horizTime) return minPenalty;
 
   float tmin = m_params.horizTime;
   float side = 0;
@@ -138,7 +144,10 @@ float dtObstacleAvoidanceQuery::processSample(const float* vcand, const float* p
     float htmin = 0, htmax = 0;
     if (!SweepCircleCircle(pos, rad, vab, c.p, c.rad, htmin, htmax)) continue;
     if (htmin < 0.0f && htmax > 0.0f) htmin = -htmin * 0.5f;  // already overlapping: leave quickly
-    if (htmin >= 0.0f && htmin < tmin) tmin = htmin;
+    if (htmin >= 0.0f && htmin < tmin) {
+      tmin = htmin;
+      if (tmin < tThreshold) return minPenalty;
+    }
   }
   for (int i = 0; i < m_nsegments; ++i) {
     const Segment& s = m_segments[i];
@@ -156,7 +165,10 @@ float dtObstacleAvoidanceQuery::processSample(const float* vcand, const float* p
       continue;
     }
     htmin = std::max(htmin * 2.0f, kMinWallTimeOfImpact);
-    if (htmin < tmin) tmin = htmin;
+    if (htmin < tmin) {
+      tmin = htmin;
+      if (tmin < tThreshold) return minPenalty;
+    }
   }
   if (nside) side /= nside;
   // The side bias matters as much as the agent wants to move.
@@ -205,7 +217,7 @@ int dtObstacleAvoidanceQuery::sampleVelocityAdaptive(const float* pos, float rad
     for (int i = 0; i < npat; ++i) {
       const float vcand[3] = {res[0] + pat[i * 2 + 0] * cr, 0, res[2] + pat[i * 2 + 1] * cr};
       if (vcand[0] * vcand[0] + vcand[2] * vcand[2] > (vmax + 0.001f) * (vmax + 0.001f)) continue;
-      const float penalty = processSample(vcand, pos, rad, vel, dvel);
+      const float penalty = processSample(vcand, pos, rad, vel, dvel, minPenalty);
       ++ns;
       if (penalty < minPenalty) {
         minPenalty = penalty;

@@ -2,6 +2,7 @@
 // scoring each against nearby agents (circles) and walls (segments).
 #pragma once
 
+#include <cfloat>
 #include <vector>
 
 namespace Navigation::Crowd {
@@ -30,8 +31,10 @@ class dtObstacleAvoidanceQuery {
                              float* nvel, const dtObstacleAvoidanceParams& params);
   int getCircleCount() const { return m_ncircles; }
   int getSegmentCount() const { return m_nsegments; }
-  // The score of one candidate velocity; lower is better. Public for tests of the scoring rules.
-  float processSample(const float* vcand, const float* pos, float rad, const float* vel, const float* dvel);
+  // The score of one candidate velocity; lower is better. A candidate that cannot score below
+  // minPenalty may stop early and answer minPenalty. Public for tests of the scoring rules.
+  float processSample(const float* vcand, const float* pos, float rad, const float* vel, const float* dvel,
+                      float minPenalty = FLT_MAX);
   void prepare(const float* pos, const float* dvel);
   void setSampling(const dtObstacleAvoidanceParams& params, float vmax);
 
