@@ -88,5 +88,33 @@ D3DXFLOAT16* D3DXFloat32To16Array(D3DXFLOAT16* out, const float* in, UINT count)
 float* D3DXFloat16To32Array(float* out, const D3DXFLOAT16* in, UINT count);
 D3DXPLANE* D3DXPlaneFromPointNormal(D3DXPLANE* out, const D3DXVECTOR3* point, const D3DXVECTOR3* normal);
 
+// Meshes in memory for simplification: a vertex and an index block described by a declaration.
+constexpr DWORD D3DXMESH_32BIT = 0x1;
+constexpr DWORD D3DXMESH_MANAGED = 0x220;
+constexpr DWORD D3DXMESHSIMP_VERTEX = 0x1;
+constexpr DWORD D3DXMESHSIMP_FACE = 0x2;
+
+class ID3DXMesh : public IUnknownD3D {
+ public:
+  virtual DWORD GetNumFaces() = 0;
+  virtual DWORD GetNumVertices() = 0;
+  virtual DWORD GetNumBytesPerVertex() = 0;
+  virtual DWORD GetOptions() = 0;
+  virtual HRESULT LockVertexBuffer(DWORD flags, void** data) = 0;
+  virtual HRESULT UnlockVertexBuffer() = 0;
+  virtual HRESULT LockIndexBuffer(DWORD flags, void** data) = 0;
+  virtual HRESULT UnlockIndexBuffer() = 0;
+  // Three neighbour faces per face (0xFFFFFFFF for none); positions within epsilon count as one.
+  virtual HRESULT GenerateAdjacency(float epsilon, DWORD* adjacency) = 0;
+};
+
+// faces x 3 indices (16-bit unless D3DXMESH_32BIT) and vertices of the declaration's size; the
+// declaration must place a FLOAT3 position.
+HRESULT D3DXCreateMesh(DWORD faces, DWORD vertices, DWORD options, const D3DVERTEXELEMENT9* declaration,
+                       IDirect3DDevice9* device, ID3DXMesh** mesh);
+// Reduces the mesh to at least minValue vertices (D3DXMESHSIMP_VERTEX) or faces (D3DXMESHSIMP_FACE).
+HRESULT D3DXSimplifyMesh(ID3DXMesh* mesh, const DWORD* adjacency, const void* attributeWeights,
+                         const float* vertexWeights, DWORD minValue, DWORD options, ID3DXMesh** out);
+
 // The symbolic name of a result ("D3DERR_DEVICELOST"); "Unknown" for a value the layer does not define.
 const char* DXGetErrorString(HRESULT hr);

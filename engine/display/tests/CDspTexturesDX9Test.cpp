@@ -5,6 +5,7 @@
 #include <map>
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
+#include "code_shared/base/CBaseMemoryStreamOut.h"
 #include "engine/display/CDspStatistics.h"
 #include "engine/display/CDspTexture.h"
 #include "engine/display/dx9/CDspTexturesDX9.h"
@@ -195,6 +196,34 @@ TEST_F(TexturesTest, DefaultPoolFileTexturesComeBackAfterAReset) {
   D3DSURFACE_DESC desc;
   record->texture->GetLevelDesc(0, &desc);
   EXPECT_EQ(desc.Width, 4u);
+}
+
+TEST_F(TexturesTest, SavedImagesLoadAgain) {
+  CDspStdTexture texture(8, 4, 0, 0);
+  CDspTextureLock lock;
+  ASSERT_TRUE(texture.Lock(&lock, false));
+  for (uint32_t y = 0; y < 4; ++y)
+    for (uint32_t x = 0; x < 8; ++x) {
+      const uint32_t c = 0xFF000000u | (x * 30) << 16 | (y * 60) << 8;
+      std::memcpy(lock.bits + size_t(y) * lock.pitch + x * 4, &c, 4);
+    }
+  texture.Unlock();
+  const struct {
+    int fileFormat;
+    int formatCode;
+  } cases[] = {{3, 26}, {5, 26}, {0, 26}, {5, 2}};  // PNG, DDS, BMP, DDS converted to R5G6B5
+  for (const auto& c : cases) {
+    CBaseMemoryStreamOut out;
+    ASSERT_TRUE(textures->SaveToStream(texture.GetHandle(), c.fileFormat, out, true, c.formatCode, false, 0)) << c.fileFormat;
+    CBaseMemoryStreamIn in(out.GetBuffer(), out.GetPosition(), false, false);
+    CDspStdTexture back(in, 0, 0, 26, true, 0);
+    ASSERT_FALSE(back.HasFailed()) << c.fileFormat;
+    EXPECT_EQ(back.GetDescription().width, 8u);
+    EXPECT_EQ(int(back.GetDescription().formatCode), c.formatCode == 26 ? 0 : 2);
+    if (c.formatCode == 26) {
+      EXPECT_EQ(Pixel(back.GetHandle(), 7, 3) & 0xFFFFFF, (210u << 16) | (180u << 8)) << c.fileFormat;
+    }
+  }
 }
 
 }  // namespace

@@ -142,3 +142,44 @@ TEST(D3DXConversionTest, BlockFormatsKeepTwoColoursAndAlpha) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(D3DXMeshTest, AdjacencyAndSimplification) {
+  const D3DVERTEXELEMENT9 declaration[3] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+                                            {0, 12, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0}, D3DDECL_END};
+  constexpr int n = 11;  // an 11 x 11 grid of vertices, gently curved
+  ID3DXMesh* mesh = nullptr;
+  ASSERT_EQ(D3DXCreateMesh(2 * (n - 1) * (n - 1), n * n, 0, declaration, nullptr, &mesh), D3D_OK);
+  EXPECT_EQ(mesh->GetNumBytesPerVertex(), 20u);
+  void* data = nullptr;
+  ASSERT_EQ(mesh->LockVertexBuffer(0, &data), D3D_OK);
+  auto* v = static_cast<float*>(data);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      float* p = v + (y * n + x) * 5;
+      p[0] = float(x), p[1] = 0.01f * float(x * x), p[2] = float(y), p[3] = p[4] = 0;
+    }
+  mesh->UnlockVertexBuffer();
+  ASSERT_EQ(mesh->LockIndexBuffer(0, &data), D3D_OK);
+  auto* i = static_cast<uint16_t*>(data);
+  for (int y = 0; y < n - 1; ++y)
+    for (int x = 0; x < n - 1; ++x) {
+      const uint16_t a = uint16_t(y * n + x), b = uint16_t(a + 1), c = uint16_t(a + n), d = uint16_t(c + 1);
+      const uint16_t quad[6] = {a, b, c, c, b, d};
+      std::memcpy(i + (y * (n - 1) + x) * 6, quad, sizeof(quad));
+    }
+  mesh->UnlockIndexBuffer();
+  std::vector<DWORD> adjacency(mesh->GetNumFaces() * 3);
+  ASSERT_EQ(mesh->GenerateAdjacency(1e-4f, adjacency.data()), D3D_OK);
+  EXPECT_EQ(adjacency[1], 1u);            // face 0's edge b-c is shared with face 1
+  EXPECT_EQ(adjacency[0], 0xFFFFFFFFu);   // the grid's border
+  ID3DXMesh* simple = nullptr;
+  ASSERT_EQ(D3DXSimplifyMesh(mesh, adjacency.data(), nullptr, nullptr, 30, D3DXMESHSIMP_VERTEX, &simple), D3D_OK);
+  EXPECT_LT(simple->GetNumFaces(), mesh->GetNumFaces());
+  EXPECT_LE(simple->GetNumVertices(), mesh->GetNumVertices());
+  simple->Release();
+  mesh->Release();
+}
+
+}  // namespace
