@@ -139,7 +139,8 @@ void CCntrlDirectXMain::Update() {
     Win32::ScreenToClient(static_cast<Win32::HWND>(m_window), &cursor);
     cursor.x += m_offsetX;
     cursor.y += m_offsetY;
-    m_cursorInside = cursor.x >= 0 && cursor.x <= m_clientWidth && cursor.y >= 0 && cursor.y <= m_clientHeight;
+    m_cursorInside =
+        cursor.x >= 0 && cursor.x <= m_clientWidth && cursor.y >= 0 && cursor.y <= m_clientHeight;
   }
   m_cursorX = cursor.x;
   m_cursorY = cursor.y;

@@ -59,7 +59,8 @@ void CSndMain::DeleteAllTemplates() {
   for (auto& entry : templates) delete entry.second;
 }
 
-CSndSoundTemplate* CSndMain::GetSoundTemplate(const std::string& name, bool is3D, int spare, int maxChannels) {
+CSndSoundTemplate* CSndMain::GetSoundTemplate(const std::string& name, bool is3D, int spare,
+                                              int maxChannels) {
   if (CSndSoundTemplate* known = FindTemplate(name)) {
     known->AddRef();
     return known;

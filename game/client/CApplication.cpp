@@ -30,7 +30,8 @@ namespace Client {
 
 // Rows 2 and 3 are the enciphered archives, opened by name into their slots.
 const char* const CApplication::kArchiveNames[kArchiveCount] = {
-    "data", "music", "", "", "data1", "music1", "data2", "music2", "data3", "data4", "data5", "data6", "voices_ef"};
+    "data",   "music", "",      "",      "data1", "music1",   "data2",
+    "music2", "data3", "data4", "data5", "data6", "voices_ef"};
 
 namespace {
 
@@ -38,8 +39,9 @@ struct LanguageRow {
   const char* name;
   int number;
 };
-const LanguageRow kLanguages[] = {{"english", 0}, {"japanese", 1}, {"german", 2},  {"french", 3},   {"spanish", 4},
-                                  {"italian", 6}, {"polish", 7},   {"russian", 8}, {"koreana", 11}, {"czech", 12}};
+const LanguageRow kLanguages[] = {{"english", 0},  {"japanese", 1}, {"german", 2}, {"french", 3},
+                                  {"spanish", 4},  {"italian", 6},  {"polish", 7}, {"russian", 8},
+                                  {"koreana", 11}, {"czech", 12}};
 
 void WarningToDebugger(int, const char* text) { Win32::OutputDebugStringA(text); }
 
@@ -103,7 +105,8 @@ void CApplication::MountArchives() {
   m_rootPath = "bin_win32\\";
   if (m_mountArchives) {
     for (int slot = 0; slot < kArchiveCount; ++slot) {
-      if (kArchiveNames[slot][0] != '\0') m_archives[slot] = new CFsPak(BuildArchivePath(kArchiveNames[slot], false));
+      if (kArchiveNames[slot][0] != '\0')
+        m_archives[slot] = new CFsPak(BuildArchivePath(kArchiveNames[slot], false));
     }
     m_archives[2] = OpenEncipheredArchive("configs_ef");
     m_archives[3] = OpenEncipheredArchive("interface");
@@ -114,7 +117,8 @@ void CApplication::MountArchives() {
       files.MountPak(pak);
       const bool enciphered = slot == 2 || slot == 3;
       const std::string name = slot == 2 ? "configs_ef" : slot == 3 ? "interface" : kArchiveNames[slot];
-      Win32::OutputDebugStringA(("Mounted: " + name + "_win32" + (enciphered ? ".pak.crypt" : ".pak") + "\n").c_str());
+      Win32::OutputDebugStringA(
+          ("Mounted: " + name + "_win32" + (enciphered ? ".pak.crypt" : ".pak") + "\n").c_str());
     }
   }
   Win32::Resource resource;
@@ -125,7 +129,8 @@ void CApplication::MountArchives() {
   CBaseMemoryStreamIn stream(resource.data, static_cast<uint32_t>(resource.size), false, false);
   CFsChecksumMap checksums;
   std::vector<std::string> mismatches;
-  if (!ReadChecksumList(stream, checksums) || !VerifyFileChecksums(checksums, mismatches)) m_dataModified = true;
+  if (!ReadChecksumList(stream, checksums) || !VerifyFileChecksums(checksums, mismatches))
+    m_dataModified = true;
 }
 
 bool CApplication::CanShutdown() {
@@ -158,8 +163,8 @@ bool CApplication::Init() {
     if (m_display.fullscreen) ToggleFullscreen();
     m_network.reset();
     if (g_pPskMain != nullptr) {
-      Win32::MessageBoxW(m_window, g_pPskMain->GetErrorMessage().c_str(), g_pPskMain->GetErrorCaption().c_str(),
-                         Win32::MB_OK);
+      Win32::MessageBoxW(m_window, g_pPskMain->GetErrorMessage().c_str(),
+                         g_pPskMain->GetErrorCaption().c_str(), Win32::MB_OK);
     }
     return false;
   }
@@ -235,7 +240,8 @@ int GameWinMain(CGameApplication* application, Win32::HINSTANCE instance, const 
   }
   Steam::SetWarningMessageHook(&WarningToDebugger);
   const int language = GameLanguageNumber(Steam::GetCurrentGameLanguage());
-  if (language >= 0 && CBaseSystemInfo::Instance() != nullptr) CBaseSystemInfo::Instance()->SetLanguageIndex(language);
+  if (language >= 0 && CBaseSystemInfo::Instance() != nullptr)
+    CBaseSystemInfo::Instance()->SetLanguageIndex(language);
 
   application->MountArchives();
   const int result = application->Run(commandLine != nullptr ? commandLine : "", instance);

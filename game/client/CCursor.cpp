@@ -24,12 +24,14 @@ int CCursor::SetShape(int index) {
 
 void CCursor::SetLocked(bool locked) {
   CCntrlMain* input = CCntrlMain::Get();
-  if (input != nullptr && input->GetSystemCursor() != nullptr) input->GetSystemCursor()->SetCursorLocked(locked);
+  if (input != nullptr && input->GetSystemCursor() != nullptr)
+    input->GetSystemCursor()->SetCursorLocked(locked);
 }
 
 void CCursor::SetHidden(bool hidden) {
   CCntrlMain* input = CCntrlMain::Get();
-  if (input != nullptr && input->GetSystemCursor() != nullptr) input->GetSystemCursor()->ShowSystemCursor(!hidden);
+  if (input != nullptr && input->GetSystemCursor() != nullptr)
+    input->GetSystemCursor()->ShowSystemCursor(!hidden);
   m_changed = true;
 }
 

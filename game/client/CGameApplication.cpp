@@ -81,7 +81,8 @@ void CGameApplication::SetDisplayDefaults() {
 bool CGameApplication::InitServices() {
   CFsFileSystem& files = CFsFileSystem::Instance();
   files.SetErrorCallback(this, [](void* context, uint32_t code, uint32_t severity, const std::string& path) {
-    static_cast<CGameApplication*>(context)->OnFileError(static_cast<int>(code), static_cast<int>(severity), path);
+    static_cast<CGameApplication*>(context)->OnFileError(static_cast<int>(code), static_cast<int>(severity),
+                                                         path);
   });
   char folder[4096];
   if (::getcwd(folder, sizeof folder) == nullptr) return false;
@@ -132,8 +133,9 @@ int CGameApplication::Run(const std::string& commandLine, Win32::HINSTANCE insta
   Win32::AdjustWindowRect(&rect, style, false);
   const int32_t x = (Win32::GetSystemMetrics(Win32::SM_CXSCREEN) - m_display.width) / 2;
   const int32_t y = (Win32::GetSystemMetrics(Win32::SM_CYSCREEN) - m_display.height) / 2;
-  Win32::HWND window = Win32::CreateWindowExA(0, "UlvarClass", GetTitle().c_str(), style, x, y, rect.right - rect.left,
-                                              rect.bottom - rect.top, Win32::GetDesktopWindow(), nullptr, instance, nullptr);
+  Win32::HWND window =
+      Win32::CreateWindowExA(0, "UlvarClass", GetTitle().c_str(), style, x, y, rect.right - rect.left,
+                             rect.bottom - rect.top, Win32::GetDesktopWindow(), nullptr, instance, nullptr);
   if (window == nullptr) return -1;
   m_window = window;
   m_instance = instance;
@@ -351,8 +353,9 @@ void CGameApplication::ToggleFullscreen() {
   m_display.fullscreen = !m_display.fullscreen;
   if (!m_display.fullscreen) {
     Win32::SetWindowStyle(m_window, m_savedStyle);
-    Win32::SetWindowPos(m_window, nullptr, m_windowRect.left, m_windowRect.top, m_windowRect.right - m_windowRect.left,
-                        m_windowRect.bottom - m_windowRect.top, Win32::SWP_SHOWWINDOW);
+    Win32::SetWindowPos(m_window, nullptr, m_windowRect.left, m_windowRect.top,
+                        m_windowRect.right - m_windowRect.left, m_windowRect.bottom - m_windowRect.top,
+                        Win32::SWP_SHOWWINDOW);
   } else {
     Win32::GetClientRect(m_window, &m_clientRect);
     Win32::SetWindowStyle(m_window, Win32::WS_POPUP | Win32::WS_VISIBLE);

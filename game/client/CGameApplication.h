@@ -132,7 +132,7 @@ class CGameApplication : public CCntrlSystemCursor {
 
  private:
   static Win32::LRESULT StaticWindowProc(Win32::HWND window, uint32_t message, Win32::WPARAM wParam,
-                                          Win32::LPARAM lParam);
+                                         Win32::LPARAM lParam);
   void RefreshRects();
   void ApplyCursorClip(uint32_t flags);
   void OnActivateApp(bool active);

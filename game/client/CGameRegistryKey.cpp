@@ -17,7 +17,8 @@ uint32_t CGameRegistryKey::ReadDword(const std::string& name, uint32_t fallback)
 
 bool CGameRegistryKey::WriteDword(const std::string& name, uint32_t value) {
   if (m_key == nullptr) return false;
-  return Win32::RegSetValueExA(m_key, name.c_str(), Win32::REG_DWORD, &value, sizeof value) == Win32::ERROR_SUCCESS;
+  return Win32::RegSetValueExA(m_key, name.c_str(), Win32::REG_DWORD, &value, sizeof value) ==
+         Win32::ERROR_SUCCESS;
 }
 
 void CGameRegistryKey::Close() {

@@ -22,12 +22,12 @@ class CGameTextInputListener {
 class CGameTextInput {
  public:
   enum ECharClass : uint32_t {
-    kLetters = 0x1,       // A-Z, a-z
-    kAccented = 0x2,      // 192-255 except 247
-    kDigits = 0x4,        // 0-9
-    kPunctuation = 0x8,   // 33-47, 58-64, 91-96
-    kSpace = 0x10,        // 32
-    kCyrillic = 0x20,     // 1025-1257
+    kLetters = 0x1,      // A-Z, a-z
+    kAccented = 0x2,     // 192-255 except 247
+    kDigits = 0x4,       // 0-9
+    kPunctuation = 0x8,  // 33-47, 58-64, 91-96
+    kSpace = 0x10,       // 32
+    kCyrillic = 0x20,    // 1025-1257
   };
 
   // Whether any class of the mask admits the code unit.

@@ -6,14 +6,15 @@
 
 namespace Client {
 
-CInterfaceHost::CInterfaceHost(const std::string& rootPath, const std::string& gameFolder, Game::BK::CSystem* game,
-                               Game::BK::CCursor* cursor, CFadeQuad* fadeQuad,
+CInterfaceHost::CInterfaceHost(const std::string& rootPath, const std::string& gameFolder,
+                               Game::BK::CSystem* game, Game::BK::CCursor* cursor, CFadeQuad* fadeQuad,
                                Interface::CDesktopCallbacks* callbacks)
     : m_rootPath(rootPath), m_game(game) {
   int width = 0, height = 0;
   if (CDspMain::Get() != nullptr) CDspMain::Get()->GetBackBufferSize(&width, &height);
   Interface::CDesktopRect rect{0, 0, width, height};
-  m_desktop = std::make_unique<Interface::CDesktop>(gameFolder, game, this, rect, cursor, fadeQuad, callbacks);
+  m_desktop =
+      std::make_unique<Interface::CDesktop>(gameFolder, game, this, rect, cursor, fadeQuad, callbacks);
   const char* names[2] = {"fadein", "combat_hud"};
   for (int i = 0; i < 2; ++i) {
     m_sequences[i].name = names[i];

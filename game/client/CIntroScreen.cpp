@@ -68,7 +68,8 @@ void CIntroScreen::Play() {
     if (m_current < kVideoCount) {
       played += pass;
       m_desktop.GetDisplay().ClearBatches();
-      m_desktop.GetDisplay().AddPicture(kVideoNames[m_current], 0, 0, static_cast<float>(m_desktop.GetWidth()),
+      m_desktop.GetDisplay().AddPicture(kVideoNames[m_current], 0, 0,
+                                        static_cast<float>(m_desktop.GetWidth()),
                                         static_cast<float>(m_desktop.GetHeight()), 0xFFFFFFFFu);
     }
     CDspMain* display = CDspMain::Get();

@@ -22,8 +22,8 @@ class CFadeQuad;
 
 class CLoadingScreen : public CBaseProgress {
  public:
-  CLoadingScreen(CDspView* mainView, CFadeQuad* fadeQuad, Interface::CDesktop* desktop, Game::BK::CAudio* audio,
-                 Client::CNetwork* network);
+  CLoadingScreen(CDspView* mainView, CFadeQuad* fadeQuad, Interface::CDesktop* desktop,
+                 Game::BK::CAudio* audio, Client::CNetwork* network);
   ~CLoadingScreen() override = default;
 
   // Background picture "loading_" + name; the same name again keeps the texture.

@@ -8,8 +8,8 @@
 #include "game/client/CCursor.h"
 #include "game/client/CFadeQuad.h"
 #include "game/client/CGameRegistryKey.h"
-#include "game/client/CIntroScreen.h"
 #include "game/client/CInterfaceHost.h"
+#include "game/client/CIntroScreen.h"
 #include "game/client/CLoadingScreen.h"
 #include "game/game/CSystem.h"
 #include "game/network/CMain.h"
@@ -35,7 +35,8 @@ void CSystem::CPhysXLoader::Run() {
   if (g_pPskMain == nullptr) g_pPskMain = CPskMain::Create(CMatVector3{0.0f, -92.0f, 0.0f});
 }
 
-CSystem::CSystem(const std::string& gameFolder, CCursor* cursor, const std::string& rootPath, CNetwork* network)
+CSystem::CSystem(const std::string& gameFolder, CCursor* cursor, const std::string& rootPath,
+                 CNetwork* network)
     : m_network(network), m_rootPath(rootPath), m_cursor(cursor) {
   m_fadeQuad = std::make_unique<CFadeQuad>();
   CGameRegistryKey key("BrennockEF\\gamesettings");
@@ -56,7 +57,8 @@ CSystem::CSystem(const std::string& gameFolder, CCursor* cursor, const std::stri
 
   m_game = std::make_unique<Game::BK::CSystem>(m_rootPath, gameFolder, m_cursor, m_network);
   m_game->Init(0);
-  m_host = std::make_unique<CInterfaceHost>(m_rootPath, gameFolder, m_game.get(), m_cursor, m_fadeQuad.get(), this);
+  m_host = std::make_unique<CInterfaceHost>(m_rootPath, gameFolder, m_game.get(), m_cursor, m_fadeQuad.get(),
+                                            this);
   m_loading = std::make_unique<CLoadingScreen>(m_game->GetMainView(), m_fadeQuad.get(), m_host->GetDesktop(),
                                                &m_game->GetAudio(), m_network);
   m_loading->BeginStage(0.1f, "PhysX");

@@ -1,9 +1,9 @@
 #include "game/game/CSystem.h"
 
 #include "code_shared/base/CBaseProgress.h"
-#include "platform/win32/WinMessageBox.h"
 #include "engine/display/CDspMain.h"
 #include "engine/display/CDspView.h"
+#include "platform/win32/WinMessageBox.h"
 
 namespace Game::BK {
 
@@ -47,7 +47,8 @@ void CSystem::ApplyGraphicsSettings(bool force) {
 }
 
 CDspView* CSystem::GetMainView() {
-  if (m_mainView == nullptr && CDspMain::Get() != nullptr) m_mainView = CDspMain::Get()->CreateScreenView(4, 1);
+  if (m_mainView == nullptr && CDspMain::Get() != nullptr)
+    m_mainView = CDspMain::Get()->CreateScreenView(4, 1);
   return m_mainView;
 }
 

@@ -53,7 +53,8 @@ class CAudio {
 
 class CSystem {
  public:
-  CSystem(const std::string& rootPath, const std::string& gameFolder, CCursor* cursor, Client::CNetwork* network);
+  CSystem(const std::string& rootPath, const std::string& gameFolder, CCursor* cursor,
+          Client::CNetwork* network);
   virtual ~CSystem();
   CSystem(const CSystem&) = delete;
   CSystem& operator=(const CSystem&) = delete;

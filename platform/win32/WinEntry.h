@@ -12,10 +12,10 @@ int WinMain(Win32::HINSTANCE instance, Win32::HINSTANCE previous, const char* co
 namespace Win32 {
 
 struct LaunchOptions {
-  bool headless = false;   // no window on screen, even with a display
-  long frames = -1;        // with a value >= 0: close the window after that many pumps that found no message
-  std::string dataFolder;  // the working folder to run in
-  std::string commandLine; // what is left for the program
+  bool headless = false;    // no window on screen, even with a display
+  long frames = -1;         // with a value >= 0: close the window after that many pumps that found no message
+  std::string dataFolder;   // the working folder to run in
+  std::string commandLine;  // what is left for the program
   bool valid = true;
   std::string error;
 };

@@ -36,9 +36,7 @@ CRegistryStore& Store() { return g_store != nullptr ? *g_store : GetMemoryRegist
 bool IsOpen(HKEY key) { return key != nullptr && !key->root; }
 
 // A value name is kept on one line of the key file: no line breaks, no '='.
-bool IsStorableName(const std::string& name) {
-  return name.find_first_of("=\r\n") == std::string::npos;
-}
+bool IsStorableName(const std::string& name) { return name.find_first_of("=\r\n") == std::string::npos; }
 
 }  // namespace
 
@@ -129,7 +127,8 @@ std::string CRegistryFileStore::FileOf(const std::string& keyPath) const {
   std::istringstream parts(Lower(keyPath));
   int count = 0;
   while (std::getline(parts, part, '\\')) {
-    if (part.empty() || part == "." || part == ".." || part.find('/') != std::string::npos) return std::string();
+    if (part.empty() || part == "." || part == ".." || part.find('/') != std::string::npos)
+      return std::string();
     file += "/" + part;
     ++count;
   }

@@ -22,7 +22,9 @@ bool FindResource(const std::string& type, int id, Resource* resource);
 
 // Registers a resource from a static initialiser of a generated source.
 struct ResourceRegistrar {
-  ResourceRegistrar(const char* type, int id, const void* data, size_t size) { AddResource(type, id, data, size); }
+  ResourceRegistrar(const char* type, int id, const void* data, size_t size) {
+    AddResource(type, id, data, size);
+  }
 };
 
 }  // namespace Win32

@@ -117,8 +117,9 @@ bool DestroyWindow(HWND window) {
   if (!IsLive(window)) return false;
   window->proc(window, WM_DESTROY, 0, 0);
   if (s.face != nullptr) s.face->CloseWindow(window);
-  s.queue.erase(std::remove_if(s.queue.begin(), s.queue.end(), [&](const MSG& m) { return m.hwnd == window; }),
-                s.queue.end());
+  s.queue.erase(
+      std::remove_if(s.queue.begin(), s.queue.end(), [&](const MSG& m) { return m.hwnd == window; }),
+      s.queue.end());
   s.windows.erase(std::remove_if(s.windows.begin(), s.windows.end(),
                                  [&](const std::unique_ptr<Window>& w) { return w.get() == window; }),
                   s.windows.end());

@@ -89,7 +89,8 @@ constexpr uint32_t VK_BACK = 8, VK_TAB = 9, VK_RETURN = 13, VK_ESCAPE = 27, VK_E
 inline uint16_t LOWORD(LPARAM v) { return static_cast<uint16_t>(static_cast<uintptr_t>(v) & 0xFFFF); }
 inline uint16_t HIWORD(LPARAM v) { return static_cast<uint16_t>((static_cast<uintptr_t>(v) >> 16) & 0xFFFF); }
 inline LPARAM MAKELPARAM(int32_t lo, int32_t hi) {
-  return static_cast<LPARAM>((static_cast<uint32_t>(lo) & 0xFFFF) | ((static_cast<uint32_t>(hi) & 0xFFFF) << 16));
+  return static_cast<LPARAM>((static_cast<uint32_t>(lo) & 0xFFFF) |
+                             ((static_cast<uint32_t>(hi) & 0xFFFF) << 16));
 }
 
 bool RegisterClassA(const WNDCLASSA& windowClass);

@@ -144,8 +144,8 @@ TEST_F(CntrlTest, CursorInsideIncludesTheClientEdges) {
   wc.lpszClassName = "CntrlTestClass";
   wc.lpfnWndProc = [](Win32::HWND, uint32_t, Win32::WPARAM, Win32::LPARAM) -> Win32::LRESULT { return 0; };
   ASSERT_TRUE(Win32::RegisterClassA(wc));
-  Win32::HWND window =
-      Win32::CreateWindowExA(0, "CntrlTestClass", "", Win32::WS_POPUP, 100, 50, 640, 480, nullptr, nullptr, nullptr, nullptr);
+  Win32::HWND window = Win32::CreateWindowExA(0, "CntrlTestClass", "", Win32::WS_POPUP, 100, 50, 640, 480,
+                                              nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(window, nullptr);
   input_->DestroyInstance();
   CreateInputMain(nullptr, window, 640, 480, kCntrlMouse | kCntrlKeyboard);

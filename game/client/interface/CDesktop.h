@@ -46,14 +46,17 @@ struct CDesktopRect {
 
 class CDesktop : public CUIDesktop {
  public:
-  CDesktop(const std::string& gameFolder, Game::BK::CSystem* game, CInterfaceHost* host, const CDesktopRect& rect,
-           Game::BK::CCursor* cursor, CFadeQuad* fadeQuad, CDesktopCallbacks* callbacks);
+  CDesktop(const std::string& gameFolder, Game::BK::CSystem* game, CInterfaceHost* host,
+           const CDesktopRect& rect, Game::BK::CCursor* cursor, CFadeQuad* fadeQuad,
+           CDesktopCallbacks* callbacks);
   ~CDesktop() override = default;
 
   void CreateScreens(CBaseProgress* progress);
   void SwitchModule(int module);
   int GetModule() const { return m_module; }
-  CModule* GetCurrentModule() { return m_module >= 0 && m_module < kModuleNone ? &m_modules[m_module] : nullptr; }
+  CModule* GetCurrentModule() {
+    return m_module >= 0 && m_module < kModuleNone ? &m_modules[m_module] : nullptr;
+  }
   CModule* GetOverlay() { return nullptr; }
   // Prepares the current module and overlay for drawing.
   void PrepareRender() {}

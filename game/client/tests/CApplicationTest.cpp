@@ -15,9 +15,9 @@
 #include "engine/input/CCntrlDirectXMain.h"
 #include "engine/physics/CPskMain.h"
 #include "game/client/CGameRegistryKey.h"
+#include "game/client/CInterfaceHost.h"
 #include "game/client/CSystem.h"
 #include "game/client/interface/CDesktop.h"
-#include "game/client/CInterfaceHost.h"
 #include "game/network/CMain.h"
 #include "platform/d3d9/recording/D3D9Recording.h"
 #include "platform/physx/NxPhysics.h"
@@ -80,10 +80,12 @@ class ApplicationTest : public ::testing::Test {
     CFmtPakWriter configs;
     configs.AddFile("bin_win32\\order.txt", "configs");
     configs.AddFile("bin_win32\\configs\\only_here.txt", "configs");
-    WriteFile("configs_ef_win32.pak.crypt", CFmtContainerWriter::Write(std::string(kFsArchiveKey, 16), configs.Write(false)));
+    WriteFile("configs_ef_win32.pak.crypt",
+              CFmtContainerWriter::Write(std::string(kFsArchiveKey, 16), configs.Write(false)));
     CFmtPakWriter interface;
     interface.AddFile("bin_win32\\order.txt", "interface");
-    WriteFile("interface_win32.pak.crypt", CFmtContainerWriter::Write(std::string(kFsArchiveKey, 16), interface.Write(false)));
+    WriteFile("interface_win32.pak.crypt",
+              CFmtContainerWriter::Write(std::string(kFsArchiveKey, 16), interface.Write(false)));
   }
 
   // Runs the program; hook runs on every pump that finds no message, with the pump's number.
@@ -125,7 +127,9 @@ TEST_F(ApplicationTest, DisplaySettingsFromTheRegistry) {
     const char* name;
     uint32_t value;
     bool fullscreen, vsync;
-  } cases[] = {{"fullscreen", 2, false, true}, {"fullscreen", 1, true, true}, {"vsynch", 0, false, false},
+  } cases[] = {{"fullscreen", 2, false, true},
+               {"fullscreen", 1, true, true},
+               {"vsynch", 0, false, false},
                {"vsynch", 3, false, false}};
   for (const Case& c : cases) {
     Win32::GetMemoryRegistry().Clear();
@@ -179,7 +183,7 @@ TEST_F(ApplicationTest, StartsRunsTheStartSequenceAndExitsAfterClose) {
   EXPECT_NE(Win32::FindClassA("UlvarClass"), nullptr);
   EXPECT_GE(clearsAtFirstPump, 1u);
   EXPECT_EQ(firstClearColour, 0u);  // the first frame is black
-  EXPECT_EQ(order, "data");        // "data" is mounted before the enciphered archives
+  EXPECT_EQ(order, "data");         // "data" is mounted before the enciphered archives
   EXPECT_EQ(onlyInConfigs, "configs");
   EXPECT_EQ(moduleSeen, Client::Interface::kModuleMainMenu);
   EXPECT_EQ(language, 2);
@@ -188,8 +192,9 @@ TEST_F(ApplicationTest, StartsRunsTheStartSequenceAndExitsAfterClose) {
             Win32::GetDebugOutput().end());
 
   CGameRegistryKey settings("BrennockEF\\gamesettings");
-  const char* names[] = {"shader_quality", "terrain_quality", "texture_quality", "reflection_quality", "view_distance",
-                         "sound_volume",   "music_volume",    "speech_volume",   "interface_volume"};
+  const char* names[] = {"shader_quality",     "terrain_quality", "texture_quality",
+                         "reflection_quality", "view_distance",   "sound_volume",
+                         "music_volume",       "speech_volume",   "interface_volume"};
   for (const char* name : names) EXPECT_NE(settings.ReadDword(name, 0xFFFFFFFFu), 0xFFFFFFFFu) << name;
   EXPECT_EQ(settings.ReadDword("music_volume", 0), 55u);
   EXPECT_EQ(g_pPskMain, nullptr);
@@ -215,7 +220,7 @@ TEST_F(ApplicationTest, OnlyPresentArchivesAreMountedAndTheCheckStillRuns) {
     if (c.mount) {
       EXPECT_TRUE(app.GetArchive(0)->HasSource());
       EXPECT_FALSE(app.GetArchive(1)->HasSource());  // "music" is missing: kept, not mounted
-      EXPECT_EQ(app.GetArchive(3), nullptr);          // undecipherable: skipped
+      EXPECT_EQ(app.GetArchive(3), nullptr);         // undecipherable: skipped
     }
     EXPECT_TRUE(app.IsDataModified());  // this test program carries no checksum list
     for (int slot = 0; slot < Client::CApplication::kArchiveCount; ++slot) {
@@ -233,7 +238,8 @@ TEST_F(ApplicationTest, PlatformClientFailureShowsTheBoxAndExitsMinusOne) {
   Client::CApplication app;
   EXPECT_EQ(Client::GameWinMain(&app, nullptr, ""), -1);
   ASSERT_EQ(Win32::GetMessageBoxes().size(), 1u);
-  EXPECT_EQ(Win32::GetMessageBoxes()[0].text, "Failed to initialize Steam API. Make sure Steam client is running.");
+  EXPECT_EQ(Win32::GetMessageBoxes()[0].text,
+            "Failed to initialize Steam API. Make sure Steam client is running.");
   EXPECT_EQ(Win32::GetMessageBoxes()[0].caption, "Error");
   EXPECT_EQ(Win32::GetMessageBoxes()[0].flags & Win32::MB_ICONERROR, Win32::MB_ICONERROR);
 }
@@ -281,7 +287,8 @@ class TimedApplication : public Client::CApplication {
  public:
   bool Tick(float seconds) override {
     if (GetClientSystem() != nullptr && GetClientSystem()->GetInterfaceHost() != nullptr &&
-        GetClientSystem()->GetInterfaceHost()->GetDesktop()->GetModule() == Client::Interface::kModuleMainMenu) {
+        GetClientSystem()->GetInterfaceHost()->GetDesktop()->GetModule() ==
+            Client::Interface::kModuleMainMenu) {
       ticks.push_back(seconds);
       if (ticks.size() == 8) RequestQuit();
     }
@@ -341,11 +348,13 @@ TEST_F(ApplicationTest, WindowMessagesDriveTheApplicationState) {
         break;
       case 4:
         EXPECT_TRUE(app.IsActive());
-        for (const std::string& text : Win32::GetDebugOutput()) activations += text == "Application activated\n";
+        for (const std::string& text : Win32::GetDebugOutput())
+          activations += text == "Application activated\n";
         EXPECT_EQ(Win32::SendMessageA(window, Win32::WM_NCHITTEST, 0, 0), Win32::HTCLIENT);
         resetsBefore = D3D9Rec::CurrentLog()->Count(D3D9Rec::Op::Reset);
         Win32::GetWindowRect(window, &rect);
-        Win32::SetWindowPos(window, nullptr, rect.left + 5, rect.top, rect.right - rect.left, rect.bottom - rect.top, 0);
+        Win32::SetWindowPos(window, nullptr, rect.left + 5, rect.top, rect.right - rect.left,
+                            rect.bottom - rect.top, 0);
         break;
       case 5:
         resetsSameSize = D3D9Rec::CurrentLog()->Count(D3D9Rec::Op::Reset);

@@ -41,8 +41,8 @@ TEST(FadeQuadTest, FadesInToOpaqueAndOutToIdle) {
   fade.m_fadeOutDuration = 0.5f;
   fade.m_elapsed = 0.0f;
   fade.m_state = Client::CFadeQuad::kFadingOut;
-  Step fadeOut[] = {{0.2f, 3, 1.0f}, {0.2f, 3, 1.0f}, {0.25f, 3, 1.0f}, {0.25f, 3, 0.5f}, {0.25f, 3, 0.0f},
-                    {0.1f, 0, 0.0f}};
+  Step fadeOut[] = {{0.2f, 3, 1.0f},  {0.2f, 3, 1.0f},  {0.25f, 3, 1.0f},
+                    {0.25f, 3, 0.5f}, {0.25f, 3, 0.0f}, {0.1f, 0, 0.0f}};
   for (const Step& step : fadeOut) {
     fade.Update(step.seconds);
     EXPECT_EQ(fade.m_state, step.state);
@@ -62,7 +62,8 @@ TEST(CursorTest, ShapesMapToResourcesAndReportChanges) {
   struct Case {
     int shape, id;
     bool changed;
-  } cases[] = {{0, 104, false}, {3, 102, true}, {22, 122, true}, {23, 120, true}, {24, 120, false}, {41, 144, true}};
+  } cases[] = {{0, 104, false}, {3, 102, true},   {22, 122, true},
+               {23, 120, true}, {24, 120, false}, {41, 144, true}};
   for (const Case& c : cases) {
     cursor.m_changed = false;
     EXPECT_EQ(cursor.SetShape(c.shape), c.id) << c.shape;
@@ -142,7 +143,8 @@ TEST_F(ScreenTest, IntroSkipsAVideoOnlyAfterItsMinimumTime) {
   ASSERT_NE(::mkdtemp(pattern), nullptr);
   const std::string folder = pattern;
   ASSERT_EQ(::system(("mkdir -p " + folder + "/videos").c_str()), 0);
-  for (const char* name : Client::CIntroScreen::kVideoNames) std::ofstream(folder + "/videos/" + name + ".wmv") << "v";
+  for (const char* name : Client::CIntroScreen::kVideoNames)
+    std::ofstream(folder + "/videos/" + name + ".wmv") << "v";
   DShow::SetPlayDuration(30.0);
   // Every pass takes 0.1 s; Escape goes down on every second pass (its counter then reads 1).
   int pass = 0;

@@ -29,15 +29,15 @@ TEST(TextInputTest, CharacterClasses) {
     char16_t c;
     bool admitted;
   } cases[] = {
-      {0x4, u'7', true},     {0x4, u'a', false},    {0x4, u' ', false},    {0x1, u'Z', true},
-      {0x1, u'[', false},    {0x2, 192, true},      {0x2, 247, false},     {0x2, 255, true},
-      {0x8, u'!', true},     {0x8, u'/', true},     {0x8, u':', true},     {0x8, u'@', true},
-      {0x8, u'`', true},     {0x8, u'{', false},    {0x10, u' ', true},    {0x20, 1025, true},
-      {0x20, 1257, true},    {0x20, 1024, false},   {0x20, 1258, false},   {0x3F, 127, false},
-      {0x3F, 191, false},    {0x3F, 300, false},    {0x3F, u'~', false},   {0x0, u'a', false},
+      {0x4, u'7', true},  {0x4, u'a', false}, {0x4, u' ', false},  {0x1, u'Z', true},   {0x1, u'[', false},
+      {0x2, 192, true},   {0x2, 247, false},  {0x2, 255, true},    {0x8, u'!', true},   {0x8, u'/', true},
+      {0x8, u':', true},  {0x8, u'@', true},  {0x8, u'`', true},   {0x8, u'{', false},  {0x10, u' ', true},
+      {0x20, 1025, true}, {0x20, 1257, true}, {0x20, 1024, false}, {0x20, 1258, false}, {0x3F, 127, false},
+      {0x3F, 191, false}, {0x3F, 300, false}, {0x3F, u'~', false}, {0x0, u'a', false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(CGameTextInput::IsAdmitted(c.mask, c.c), c.admitted) << "mask " << c.mask << " char " << int(c.c);
+    EXPECT_EQ(CGameTextInput::IsAdmitted(c.mask, c.c), c.admitted)
+        << "mask " << c.mask << " char " << int(c.c);
   }
 }
 
@@ -83,7 +83,8 @@ TEST_F(TextInputFixture, BackspaceDeleteAndTheirReports) {
   input_.OnKeyDown(Win32::VK_LEFT);   // at 0: nothing
   input_.OnKeyDown('Q');
   EXPECT_EQ(input_.GetText(), u"");
-  EXPECT_EQ(field_.log, (std::vector<std::string>{"caret 0 ins", "caret 0 ins", "text", "caret 1 ins", "caret 0 ins"}));
+  EXPECT_EQ(field_.log,
+            (std::vector<std::string>{"caret 0 ins", "caret 0 ins", "text", "caret 1 ins", "caret 0 ins"}));
 }
 
 TEST_F(TextInputFixture, SpecialKeysAndClearOnNextKey) {

@@ -23,11 +23,13 @@ int main(int argc, char** argv) {
   }
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  const bool hasDisplay = (display != nullptr && display[0] != '\0') || (wayland != nullptr && wayland[0] != '\0');
+  const bool hasDisplay =
+      (display != nullptr && display[0] != '\0') || (wayland != nullptr && wayland[0] != '\0');
   bool windowed = !options.headless && hasDisplay && Win32Sdl::Install();
   if (windowed) {
     // The display draws into the window system's own SDL window.
-    D3D9GL::SetWindowResolver([](void* window) { return Win32::GetNativeWindow(static_cast<Win32::HWND>(window)); });
+    D3D9GL::SetWindowResolver(
+        [](void* window) { return Win32::GetNativeWindow(static_cast<Win32::HWND>(window)); });
     if (!D3D9GL::Install()) {
       Win32Sdl::Uninstall();
       windowed = false;

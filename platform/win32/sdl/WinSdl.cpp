@@ -22,57 +22,136 @@ struct KeyRow {
   uint8_t code;
 };
 const KeyRow kKeys[] = {
-    {SDL_SCANCODE_ESCAPE, 1},       {SDL_SCANCODE_1, 2},          {SDL_SCANCODE_2, 3},
-    {SDL_SCANCODE_3, 4},            {SDL_SCANCODE_4, 5},          {SDL_SCANCODE_5, 6},
-    {SDL_SCANCODE_6, 7},            {SDL_SCANCODE_7, 8},          {SDL_SCANCODE_8, 9},
-    {SDL_SCANCODE_9, 10},           {SDL_SCANCODE_0, 11},         {SDL_SCANCODE_MINUS, 12},
-    {SDL_SCANCODE_EQUALS, 13},      {SDL_SCANCODE_BACKSPACE, 14}, {SDL_SCANCODE_TAB, 15},
-    {SDL_SCANCODE_Q, 16},           {SDL_SCANCODE_W, 17},         {SDL_SCANCODE_E, 18},
-    {SDL_SCANCODE_R, 19},           {SDL_SCANCODE_T, 20},         {SDL_SCANCODE_Y, 21},
-    {SDL_SCANCODE_U, 22},           {SDL_SCANCODE_I, 23},         {SDL_SCANCODE_O, 24},
-    {SDL_SCANCODE_P, 25},           {SDL_SCANCODE_LEFTBRACKET, 26}, {SDL_SCANCODE_RIGHTBRACKET, 27},
-    {SDL_SCANCODE_RETURN, 28},      {SDL_SCANCODE_LCTRL, 29},     {SDL_SCANCODE_A, 30},
-    {SDL_SCANCODE_S, 31},           {SDL_SCANCODE_D, 32},         {SDL_SCANCODE_F, 33},
-    {SDL_SCANCODE_G, 34},           {SDL_SCANCODE_H, 35},         {SDL_SCANCODE_J, 36},
-    {SDL_SCANCODE_K, 37},           {SDL_SCANCODE_L, 38},         {SDL_SCANCODE_SEMICOLON, 39},
-    {SDL_SCANCODE_APOSTROPHE, 40},  {SDL_SCANCODE_GRAVE, 41},     {SDL_SCANCODE_LSHIFT, 42},
-    {SDL_SCANCODE_BACKSLASH, 43},   {SDL_SCANCODE_Z, 44},         {SDL_SCANCODE_X, 45},
-    {SDL_SCANCODE_C, 46},           {SDL_SCANCODE_V, 47},         {SDL_SCANCODE_B, 48},
-    {SDL_SCANCODE_N, 49},           {SDL_SCANCODE_M, 50},         {SDL_SCANCODE_COMMA, 51},
-    {SDL_SCANCODE_PERIOD, 52},      {SDL_SCANCODE_SLASH, 53},     {SDL_SCANCODE_RSHIFT, 54},
-    {SDL_SCANCODE_KP_MULTIPLY, 55}, {SDL_SCANCODE_LALT, 56},      {SDL_SCANCODE_SPACE, 57},
-    {SDL_SCANCODE_F1, 59},          {SDL_SCANCODE_F2, 60},        {SDL_SCANCODE_F3, 61},
-    {SDL_SCANCODE_F4, 62},          {SDL_SCANCODE_F5, 63},        {SDL_SCANCODE_F6, 64},
-    {SDL_SCANCODE_F7, 65},          {SDL_SCANCODE_F8, 66},        {SDL_SCANCODE_F9, 67},
-    {SDL_SCANCODE_F10, 68},         {SDL_SCANCODE_NUMLOCKCLEAR, 69}, {SDL_SCANCODE_KP_7, 71},
-    {SDL_SCANCODE_KP_8, 72},        {SDL_SCANCODE_KP_9, 73},      {SDL_SCANCODE_KP_MINUS, 74},
-    {SDL_SCANCODE_KP_4, 75},        {SDL_SCANCODE_KP_5, 76},      {SDL_SCANCODE_KP_6, 77},
-    {SDL_SCANCODE_KP_PLUS, 78},     {SDL_SCANCODE_KP_1, 79},      {SDL_SCANCODE_KP_2, 80},
-    {SDL_SCANCODE_KP_3, 81},        {SDL_SCANCODE_KP_0, 82},      {SDL_SCANCODE_NONUSBACKSLASH, 86},
-    {SDL_SCANCODE_F11, 87},         {SDL_SCANCODE_F12, 88},       {SDL_SCANCODE_KP_ENTER, 156},
-    {SDL_SCANCODE_RCTRL, 157},      {SDL_SCANCODE_KP_COMMA, 179}, {SDL_SCANCODE_KP_DIVIDE, 181},
-    {SDL_SCANCODE_RALT, 184},       {SDL_SCANCODE_PAUSE, 197},    {SDL_SCANCODE_HOME, 199},
-    {SDL_SCANCODE_UP, 200},         {SDL_SCANCODE_PAGEUP, 201},   {SDL_SCANCODE_LEFT, 203},
-    {SDL_SCANCODE_RIGHT, 205},      {SDL_SCANCODE_END, 207},      {SDL_SCANCODE_DOWN, 208},
-    {SDL_SCANCODE_PAGEDOWN, 209},   {SDL_SCANCODE_INSERT, 210},   {SDL_SCANCODE_DELETE, 211},
+    {SDL_SCANCODE_ESCAPE, 1},
+    {SDL_SCANCODE_1, 2},
+    {SDL_SCANCODE_2, 3},
+    {SDL_SCANCODE_3, 4},
+    {SDL_SCANCODE_4, 5},
+    {SDL_SCANCODE_5, 6},
+    {SDL_SCANCODE_6, 7},
+    {SDL_SCANCODE_7, 8},
+    {SDL_SCANCODE_8, 9},
+    {SDL_SCANCODE_9, 10},
+    {SDL_SCANCODE_0, 11},
+    {SDL_SCANCODE_MINUS, 12},
+    {SDL_SCANCODE_EQUALS, 13},
+    {SDL_SCANCODE_BACKSPACE, 14},
+    {SDL_SCANCODE_TAB, 15},
+    {SDL_SCANCODE_Q, 16},
+    {SDL_SCANCODE_W, 17},
+    {SDL_SCANCODE_E, 18},
+    {SDL_SCANCODE_R, 19},
+    {SDL_SCANCODE_T, 20},
+    {SDL_SCANCODE_Y, 21},
+    {SDL_SCANCODE_U, 22},
+    {SDL_SCANCODE_I, 23},
+    {SDL_SCANCODE_O, 24},
+    {SDL_SCANCODE_P, 25},
+    {SDL_SCANCODE_LEFTBRACKET, 26},
+    {SDL_SCANCODE_RIGHTBRACKET, 27},
+    {SDL_SCANCODE_RETURN, 28},
+    {SDL_SCANCODE_LCTRL, 29},
+    {SDL_SCANCODE_A, 30},
+    {SDL_SCANCODE_S, 31},
+    {SDL_SCANCODE_D, 32},
+    {SDL_SCANCODE_F, 33},
+    {SDL_SCANCODE_G, 34},
+    {SDL_SCANCODE_H, 35},
+    {SDL_SCANCODE_J, 36},
+    {SDL_SCANCODE_K, 37},
+    {SDL_SCANCODE_L, 38},
+    {SDL_SCANCODE_SEMICOLON, 39},
+    {SDL_SCANCODE_APOSTROPHE, 40},
+    {SDL_SCANCODE_GRAVE, 41},
+    {SDL_SCANCODE_LSHIFT, 42},
+    {SDL_SCANCODE_BACKSLASH, 43},
+    {SDL_SCANCODE_Z, 44},
+    {SDL_SCANCODE_X, 45},
+    {SDL_SCANCODE_C, 46},
+    {SDL_SCANCODE_V, 47},
+    {SDL_SCANCODE_B, 48},
+    {SDL_SCANCODE_N, 49},
+    {SDL_SCANCODE_M, 50},
+    {SDL_SCANCODE_COMMA, 51},
+    {SDL_SCANCODE_PERIOD, 52},
+    {SDL_SCANCODE_SLASH, 53},
+    {SDL_SCANCODE_RSHIFT, 54},
+    {SDL_SCANCODE_KP_MULTIPLY, 55},
+    {SDL_SCANCODE_LALT, 56},
+    {SDL_SCANCODE_SPACE, 57},
+    {SDL_SCANCODE_F1, 59},
+    {SDL_SCANCODE_F2, 60},
+    {SDL_SCANCODE_F3, 61},
+    {SDL_SCANCODE_F4, 62},
+    {SDL_SCANCODE_F5, 63},
+    {SDL_SCANCODE_F6, 64},
+    {SDL_SCANCODE_F7, 65},
+    {SDL_SCANCODE_F8, 66},
+    {SDL_SCANCODE_F9, 67},
+    {SDL_SCANCODE_F10, 68},
+    {SDL_SCANCODE_NUMLOCKCLEAR, 69},
+    {SDL_SCANCODE_KP_7, 71},
+    {SDL_SCANCODE_KP_8, 72},
+    {SDL_SCANCODE_KP_9, 73},
+    {SDL_SCANCODE_KP_MINUS, 74},
+    {SDL_SCANCODE_KP_4, 75},
+    {SDL_SCANCODE_KP_5, 76},
+    {SDL_SCANCODE_KP_6, 77},
+    {SDL_SCANCODE_KP_PLUS, 78},
+    {SDL_SCANCODE_KP_1, 79},
+    {SDL_SCANCODE_KP_2, 80},
+    {SDL_SCANCODE_KP_3, 81},
+    {SDL_SCANCODE_KP_0, 82},
+    {SDL_SCANCODE_NONUSBACKSLASH, 86},
+    {SDL_SCANCODE_F11, 87},
+    {SDL_SCANCODE_F12, 88},
+    {SDL_SCANCODE_KP_ENTER, 156},
+    {SDL_SCANCODE_RCTRL, 157},
+    {SDL_SCANCODE_KP_COMMA, 179},
+    {SDL_SCANCODE_KP_DIVIDE, 181},
+    {SDL_SCANCODE_RALT, 184},
+    {SDL_SCANCODE_PAUSE, 197},
+    {SDL_SCANCODE_HOME, 199},
+    {SDL_SCANCODE_UP, 200},
+    {SDL_SCANCODE_PAGEUP, 201},
+    {SDL_SCANCODE_LEFT, 203},
+    {SDL_SCANCODE_RIGHT, 205},
+    {SDL_SCANCODE_END, 207},
+    {SDL_SCANCODE_DOWN, 208},
+    {SDL_SCANCODE_PAGEDOWN, 209},
+    {SDL_SCANCODE_INSERT, 210},
+    {SDL_SCANCODE_DELETE, 211},
     {SDL_SCANCODE_APPLICATION, 221},
 };
 
 // Virtual keys the text input reads.
 uint32_t VirtualKeyOf(SDL_Keycode key) {
   switch (key) {
-    case SDLK_BACKSPACE: return Win32::VK_BACK;
-    case SDLK_TAB: return Win32::VK_TAB;
-    case SDLK_RETURN: case SDLK_KP_ENTER: return Win32::VK_RETURN;
-    case SDLK_ESCAPE: return Win32::VK_ESCAPE;
-    case SDLK_END: return Win32::VK_END;
-    case SDLK_HOME: return Win32::VK_HOME;
-    case SDLK_LEFT: return Win32::VK_LEFT;
-    case SDLK_UP: return Win32::VK_UP;
-    case SDLK_RIGHT: return Win32::VK_RIGHT;
-    case SDLK_DOWN: return Win32::VK_DOWN;
-    case SDLK_INSERT: return Win32::VK_INSERT;
-    case SDLK_DELETE: return Win32::VK_DELETE;
+    case SDLK_BACKSPACE:
+      return Win32::VK_BACK;
+    case SDLK_TAB:
+      return Win32::VK_TAB;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return Win32::VK_RETURN;
+    case SDLK_ESCAPE:
+      return Win32::VK_ESCAPE;
+    case SDLK_END:
+      return Win32::VK_END;
+    case SDLK_HOME:
+      return Win32::VK_HOME;
+    case SDLK_LEFT:
+      return Win32::VK_LEFT;
+    case SDLK_UP:
+      return Win32::VK_UP;
+    case SDLK_RIGHT:
+      return Win32::VK_RIGHT;
+    case SDLK_DOWN:
+      return Win32::VK_DOWN;
+    case SDLK_INSERT:
+      return Win32::VK_INSERT;
+    case SDLK_DELETE:
+      return Win32::VK_DELETE;
     default:
       if (key >= SDLK_a && key <= SDLK_z) return static_cast<uint32_t>('A' + (key - SDLK_a));
       if (key >= SDLK_0 && key <= SDLK_9) return static_cast<uint32_t>(key);
@@ -111,7 +190,8 @@ class CSdlMouse : public DInput::CMouse {
     state->x = g_input.dx;
     state->y = g_input.dy;
     state->z = g_input.wheel;
-    for (int i = 0; i < 8; ++i) state->buttons[i] = (g_input.buttonDown[i] | g_input.buttonPressed[i]) ? 0x80 : 0;
+    for (int i = 0; i < 8; ++i)
+      state->buttons[i] = (g_input.buttonDown[i] | g_input.buttonPressed[i]) ? 0x80 : 0;
     g_input.dx = g_input.dy = g_input.wheel = 0;
     std::memset(g_input.buttonPressed, 0, sizeof g_input.buttonPressed);
     return DInput::kOk;
@@ -129,12 +209,18 @@ DInput::CInput* CreateSdlInput() { return new CSdlInput(); }
 // SDL buttons 1..5 are left, middle, right, x1, x2; the device order is left, right, middle, x1, x2.
 int ButtonIndex(uint8_t sdlButton) {
   switch (sdlButton) {
-    case SDL_BUTTON_LEFT: return 0;
-    case SDL_BUTTON_RIGHT: return 1;
-    case SDL_BUTTON_MIDDLE: return 2;
-    case SDL_BUTTON_X1: return 3;
-    case SDL_BUTTON_X2: return 4;
-    default: return -1;
+    case SDL_BUTTON_LEFT:
+      return 0;
+    case SDL_BUTTON_RIGHT:
+      return 1;
+    case SDL_BUTTON_MIDDLE:
+      return 2;
+    case SDL_BUTTON_X1:
+      return 3;
+    case SDL_BUTTON_X2:
+      return 4;
+    default:
+      return -1;
   }
 }
 
@@ -146,7 +232,8 @@ Win32::RECT ClientOf(const Win32::RECT& windowRect, uint32_t style) {
 
 class CSdlWindowFace : public Win32::CWindowFace {
  public:
-  bool OpenWindow(HWND window, const std::string& title, const Win32::RECT& windowRect, uint32_t style) override {
+  bool OpenWindow(HWND window, const std::string& title, const Win32::RECT& windowRect,
+                  uint32_t style) override {
     Win32::RECT client = ClientOf(windowRect, style);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     if ((style & Win32::WS_POPUP) != 0) flags |= SDL_WINDOW_BORDERLESS;
@@ -186,7 +273,8 @@ class CSdlWindowFace : public Win32::CWindowFace {
   }
   void ShowCursor(bool visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
   void ClipCursor(const Win32::RECT* rect) override {
-    for (auto& [window, native] : m_windows) SDL_SetWindowGrab(native, rect != nullptr ? SDL_TRUE : SDL_FALSE);
+    for (auto& [window, native] : m_windows)
+      SDL_SetWindowGrab(native, rect != nullptr ? SDL_TRUE : SDL_FALSE);
   }
   bool GetCursorPos(Win32::POINT* point) override {
     int x = 0, y = 0;
@@ -199,15 +287,22 @@ class CSdlWindowFace : public Win32::CWindowFace {
     Win32::Resource resource;
     std::string shape = "arrow";
     if (Win32::FindResource("CURSOR", resourceId, &resource) && resource.size > 0) {
-      shape.assign(reinterpret_cast<const char*>(resource.data), strnlen(reinterpret_cast<const char*>(resource.data), resource.size));
+      shape.assign(reinterpret_cast<const char*>(resource.data),
+                   strnlen(reinterpret_cast<const char*>(resource.data), resource.size));
     }
     SDL_SystemCursor id = SDL_SYSTEM_CURSOR_ARROW;
-    if (shape == "hand") id = SDL_SYSTEM_CURSOR_HAND;
-    else if (shape == "crosshair") id = SDL_SYSTEM_CURSOR_CROSSHAIR;
-    else if (shape == "wait") id = SDL_SYSTEM_CURSOR_WAIT;
-    else if (shape == "ibeam") id = SDL_SYSTEM_CURSOR_IBEAM;
-    else if (shape == "no") id = SDL_SYSTEM_CURSOR_NO;
-    else if (shape == "sizeall") id = SDL_SYSTEM_CURSOR_SIZEALL;
+    if (shape == "hand")
+      id = SDL_SYSTEM_CURSOR_HAND;
+    else if (shape == "crosshair")
+      id = SDL_SYSTEM_CURSOR_CROSSHAIR;
+    else if (shape == "wait")
+      id = SDL_SYSTEM_CURSOR_WAIT;
+    else if (shape == "ibeam")
+      id = SDL_SYSTEM_CURSOR_IBEAM;
+    else if (shape == "no")
+      id = SDL_SYSTEM_CURSOR_NO;
+    else if (shape == "sizeall")
+      id = SDL_SYSTEM_CURSOR_SIZEALL;
     SDL_Cursor*& cursor = m_cursors[id];
     if (cursor == nullptr) cursor = SDL_CreateSystemCursor(id);
     if (cursor != nullptr) SDL_SetCursor(cursor);
@@ -244,7 +339,8 @@ class CSdlWindowFace : public Win32::CWindowFace {
     SDL_GetWindowPosition(native, &x, &y);
     SDL_GetWindowSize(native, &w, &h);
     const bool caption = (m_styles[window] & Win32::WS_CAPTION) == Win32::WS_CAPTION;
-    Win32::SetWindowRectFromFace(window, Win32::RECT{x, y - (caption ? Win32::kCaptionHeight : 0), x + w, y + h});
+    Win32::SetWindowRectFromFace(window,
+                                 Win32::RECT{x, y - (caption ? Win32::kCaptionHeight : 0), x + w, y + h});
   }
   void Handle(const SDL_Event& event) {
     switch (event.type) {

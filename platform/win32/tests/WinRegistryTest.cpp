@@ -52,7 +52,8 @@ TEST_P(RegistryTest, DwordsRoundTripAndMissingValuesFail) {
   EXPECT_NE(Win32::RegSetValueExA(key, "bad=name", Win32::REG_DWORD, &one, 4), Win32::ERROR_SUCCESS);
   EXPECT_EQ(Win32::RegCloseKey(key), Win32::ERROR_SUCCESS);
 
-  ASSERT_EQ(Win32::RegCreateKeyExA(Win32::HKeyCurrentUser(), "software\\tessmark\\test\\DISPLAY", Win32::KEY_READ, &key),
+  ASSERT_EQ(Win32::RegCreateKeyExA(Win32::HKeyCurrentUser(), "software\\tessmark\\test\\DISPLAY",
+                                   Win32::KEY_READ, &key),
             Win32::ERROR_SUCCESS);
   EXPECT_EQ(ReadDword(key, "VSYNCH", 0), 1u);
   EXPECT_EQ(ReadDword(key, "resolution_w", 0), 0xDEADBEEFu);
@@ -69,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(Stores, RegistryTest, ::testing::Bool());
 TEST(RegistryFileStoreTest, KeepsFilesUnderItsRootAndSkipsBadLines) {
   Win32::CRegistryFileStore store("/tmp/ef_root");
   EXPECT_EQ(store.FileOf("Software\\A\\b"), "/tmp/ef_root/software/a/b.reg");
-  for (const char* bad : {"Software\\..\\x", "a\\\\b", "", "a/b", ".\\x"}) EXPECT_EQ(store.FileOf(bad), "") << bad;
+  for (const char* bad : {"Software\\..\\x", "a\\\\b", "", "a/b", ".\\x"})
+    EXPECT_EQ(store.FileOf(bad), "") << bad;
 
   char pattern[] = "/tmp/ef_registry_XXXXXX";
   ASSERT_NE(::mkdtemp(pattern), nullptr);

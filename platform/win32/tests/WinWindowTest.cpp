@@ -32,11 +32,13 @@ class WindowTest : public ::testing::Test {
 
 TEST_F(WindowTest, CreateShowAndPump) {
   EXPECT_FALSE(Win32::RegisterClassA(*Win32::FindClassA("TestClass")));  // twice
-  EXPECT_EQ(Win32::CreateWindowExA(0, "Other", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(Win32::CreateWindowExA(0, "Other", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
+            nullptr);
   Win32::RECT rect{0, 0, 1280, 720};
   Win32::AdjustWindowRect(&rect, Win32::WS_CAPTION, false);
-  Win32::HWND window = Win32::CreateWindowExA(0, "TestClass", "Title", Win32::WS_CAPTION, 320, 180, rect.right - rect.left,
-                                              rect.bottom - rect.top, Win32::GetDesktopWindow(), nullptr, nullptr, nullptr);
+  Win32::HWND window =
+      Win32::CreateWindowExA(0, "TestClass", "Title", Win32::WS_CAPTION, 320, 180, rect.right - rect.left,
+                             rect.bottom - rect.top, Win32::GetDesktopWindow(), nullptr, nullptr, nullptr);
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(g_seen, std::vector<uint32_t>{Win32::WM_CREATE});
   EXPECT_EQ(Win32::GetParent(window), nullptr);
@@ -97,7 +99,9 @@ TEST(MessageBoxTest, SinksRecordTextsInUtf8) {
   Win32::MessageBoxW(nullptr, u"Gr\u00fc\u00dfe \U0001F600", u"Error", Win32::MB_OK | Win32::MB_ICONERROR);
   Win32::OutputDebugStringA("Application activated\n");
   ASSERT_EQ(Win32::GetMessageBoxes().size(), 1u);
-  EXPECT_EQ(Win32::GetMessageBoxes()[0].text, "Gr\xc3\xbc\xc3\x9f" "e \xf0\x9f\x98\x80");
+  EXPECT_EQ(Win32::GetMessageBoxes()[0].text,
+            "Gr\xc3\xbc\xc3\x9f"
+            "e \xf0\x9f\x98\x80");
   EXPECT_EQ(Win32::GetMessageBoxes()[0].caption, "Error");
   EXPECT_EQ(Win32::GetMessageBoxes()[0].flags, Win32::MB_ICONERROR);
   ASSERT_EQ(Win32::GetDebugOutput().size(), 1u);
