@@ -48,12 +48,12 @@ void RunFrames(benchmark::State& state, bool gl) {
     display->Release();
     return;
   }
-  const std::vector<uint32_t> vs = D3D9Shader::Build(
-      false, 0x300,
-      "layout(location = 0) in vec4 p;\nlayout(location = 8) in vec2 t;\nout vec2 uv;\n"
-      "void main() { gl_Position = p + vc[0]; uv = t; }\n");
-  const std::vector<uint32_t> ps =
-      D3D9Shader::Build(true, 0x300, "in vec2 uv;\nuniform sampler2D s0;\nvoid main() { oC0 = texture(s0, uv) * pc[0]; }\n");
+  const std::vector<uint32_t> vs =
+      D3D9Shader::Build(false, 0x300,
+                        "layout(location = 0) in vec4 p;\nlayout(location = 8) in vec2 t;\nout vec2 uv;\n"
+                        "void main() { gl_Position = p + vc[0]; uv = t; }\n");
+  const std::vector<uint32_t> ps = D3D9Shader::Build(
+      true, 0x300, "in vec2 uv;\nuniform sampler2D s0;\nvoid main() { oC0 = texture(s0, uv) * pc[0]; }\n");
   int vertexShader = -1, pixelShader = -1, declaration = -1, vb = -1, ib = -1;
   display->CreateVertexShader(vs.data(), uint32_t(vs.size() * 4), &vertexShader);
   display->CreatePixelShader(ps.data(), uint32_t(ps.size() * 4), &pixelShader);
@@ -80,21 +80,23 @@ void RunFrames(benchmark::State& state, bool gl) {
     for (int batch = 0; batch < kBatches; ++batch) {
       const uint32_t firstVertex = uint32_t(batch * kQuadsPerBatch * 4);
       void* data = nullptr;
-      if (buffers->LockVertexBuffer(vb, &data, firstVertex * sizeof(Vertex), kQuadsPerBatch * 4 * sizeof(Vertex),
-                                    batch == 0)) {
+      if (buffers->LockVertexBuffer(vb, &data, firstVertex * sizeof(Vertex),
+                                    kQuadsPerBatch * 4 * sizeof(Vertex), batch == 0)) {
         auto* v = static_cast<Vertex*>(data);
         for (int q = 0; q < kQuadsPerBatch * 4; ++q) {
           const float x = float(batch % 100) / 50.0f - 1.0f, y = float(batch / 100) / 50.0f - 1.0f;
-          v[q] = {x + (q & 1) * 0.02f, y + ((q >> 1) & 1) * 0.02f, 0.5f, 1.0f, float(q & 1), float((q >> 1) & 1)};
+          v[q] = {x + (q & 1) * 0.02f, y + ((q >> 1) & 1) * 0.02f, 0.5f, 1.0f,
+                  float(q & 1),        float((q >> 1) & 1)};
         }
         buffers->UnlockVertexBuffer(vb);
       }
-      if (buffers->LockIndexBuffer(ib, &data, uint32_t(batch * kQuadsPerBatch * 6 * 2), kQuadsPerBatch * 6 * 2,
-                                   batch == 0)) {
+      if (buffers->LockIndexBuffer(ib, &data, uint32_t(batch * kQuadsPerBatch * 6 * 2),
+                                   kQuadsPerBatch * 6 * 2, batch == 0)) {
         auto* i = static_cast<uint16_t*>(data);
         for (int q = 0; q < kQuadsPerBatch; ++q) {
           const uint16_t b = uint16_t(q * 4);
-          const uint16_t quad[6] = {b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 2), uint16_t(b + 1), uint16_t(b + 3)};
+          const uint16_t quad[6] = {
+              b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 2), uint16_t(b + 1), uint16_t(b + 3)};
           std::memcpy(i + q * 6, quad, sizeof(quad));
         }
         buffers->UnlockIndexBuffer(ib);
@@ -111,7 +113,8 @@ void RunFrames(benchmark::State& state, bool gl) {
     view->End(nullptr, true);
     display->EndFrame();
   }
-  state.counters["batches/s"] = benchmark::Counter(double(kBatches) * double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["batches/s"] =
+      benchmark::Counter(double(kBatches) * double(state.iterations()), benchmark::Counter::kIsRate);
   view->Release();
   buffers->ReleaseVertexBuffer(vb);
   buffers->ReleaseIndexBuffer(ib);

@@ -46,7 +46,9 @@ void CDspHandleTable::Remove(int index) {
   if (index < m_hint || m_slots[size_t(m_hint)].used) m_hint = index;
 }
 
-void* CDspHandleTable::Get(int index) const { return IsUsed(index) ? m_slots[size_t(index)].object : nullptr; }
+void* CDspHandleTable::Get(int index) const {
+  return IsUsed(index) ? m_slots[size_t(index)].object : nullptr;
+}
 
 void* CDspHandleTable::First() {
   if (m_count == 0) return nullptr;

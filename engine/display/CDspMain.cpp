@@ -39,7 +39,8 @@ bool CDspMain::GetVertexDeclarationForFormat(uint32_t requested, uint32_t layout
   return GetVertexDeclaration(&requested, &layout, 1, handle);
 }
 
-bool CDspMain::GetVertexDeclarationForElements(const CDspVertexElement* elements, uint32_t count, int* handle) {
+bool CDspMain::GetVertexDeclarationForElements(const CDspVertexElement* elements, uint32_t count,
+                                               int* handle) {
   if (!handle || (!elements && count)) return false;
   DeclarationKey key;
   key.fromElements = true;
@@ -59,7 +60,8 @@ bool CDspMain::GetVertexDeclarationForElements(const CDspVertexElement* elements
 }
 
 void CDspMain::AddMaterialCallbacks(CDspMaterialCallbacks* callbacks) {
-  if (std::find(m_materialCallbacks.begin(), m_materialCallbacks.end(), callbacks) == m_materialCallbacks.end())
+  if (std::find(m_materialCallbacks.begin(), m_materialCallbacks.end(), callbacks) ==
+      m_materialCallbacks.end())
     m_materialCallbacks.push_back(callbacks);
 }
 

@@ -81,7 +81,8 @@ class CDspMain {
   virtual bool Initialize(const CDspDisplaySettings& settings) = 0;
   virtual CDspView* CreateTextureViewSharedDepth(CDspTexture* target, CDspView* depthOf, uint32_t flags,
                                                  uint32_t layers) = 0;
-  virtual CDspView* CreateTextureView(CDspTexture* target, uint32_t flags, CDspTexture* depth, uint32_t layers) = 0;
+  virtual CDspView* CreateTextureView(CDspTexture* target, uint32_t flags, CDspTexture* depth,
+                                      uint32_t layers) = 0;
   virtual CDspView* CreateRectView(const CDspRect& rect, uint32_t flags, uint32_t layers) = 0;
   virtual CDspView* CreateScreenView(uint32_t flags, uint32_t layers) = 0;
   virtual CDspShadowMapDX9* CreateShadowMap(int width, int height) = 0;
@@ -123,7 +124,8 @@ class CDspMain {
                                                  uint32_t streams, int* handle) = 0;
 
   // The declaration of the given streams (1..4), shared by key; created on first request.
-  bool GetVertexDeclaration(const uint32_t* requested, const uint32_t* layouts, uint32_t streams, int* handle);
+  bool GetVertexDeclaration(const uint32_t* requested, const uint32_t* layouts, uint32_t streams,
+                            int* handle);
   bool GetVertexDeclarationForFormat(uint32_t requested, uint32_t layout, int* handle);
   // The declaration of an element table, keyed by the checksum of its bytes.
   bool GetVertexDeclarationForElements(const CDspVertexElement* elements, uint32_t count, int* handle);

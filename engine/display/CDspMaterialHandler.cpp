@@ -9,6 +9,7 @@ CDspMaterialHandler::CDspMaterialHandler() {
 
 CDspMaterialHandler::~CDspMaterialHandler() {
   if (CDspMain* display = CDspMain::Get()) {
-    if (m_slot >= 0 && display->GetMaterialHandlers().Get(m_slot) == this) display->GetMaterialHandlers().Remove(m_slot);
+    if (m_slot >= 0 && display->GetMaterialHandlers().Get(m_slot) == this)
+      display->GetMaterialHandlers().Remove(m_slot);
   }
 }

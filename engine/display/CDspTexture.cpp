@@ -18,9 +18,11 @@ int WithBias(int levelSkip) {
 
 CDspTexture::CDspTexture() = default;
 
-CDspTexture::CDspTexture(const char* name, uint32_t flags, int levelSkip, int type, int formatCode) : m_flags(flags) {
+CDspTexture::CDspTexture(const char* name, uint32_t flags, int levelSkip, int type, int formatCode)
+    : m_flags(flags) {
   CDspTextures* textures = CDspTextures::Get();
-  if (textures && textures->LoadFromFile(name, flags, &m_handle, WithBias(levelSkip), type, m_transform, formatCode))
+  if (textures &&
+      textures->LoadFromFile(name, flags, &m_handle, WithBias(levelSkip), type, m_transform, formatCode))
     textures->GetInfo(m_handle, &m_description);
   m_handleCopy = m_handle;
   if (m_handle < 0) m_stateFlags |= 1;
@@ -36,7 +38,8 @@ bool CDspTexture::CopyTo(CDspTexture* target, int x, int y, int level) {
   return textures && target && textures->Copy(m_handle, target->m_handle, x, y, level);
 }
 
-bool CDspTexture::InitEmpty(int formatCode, uint32_t width, uint32_t height, uint32_t flags, int type, uint32_t depth) {
+bool CDspTexture::InitEmpty(int formatCode, uint32_t width, uint32_t height, uint32_t flags, int type,
+                            uint32_t depth) {
   m_flags = flags;
   CDspTextures* textures = CDspTextures::Get();
   if (textures && textures->Create(formatCode, width, height, flags, &m_handle, type, depth))
@@ -46,15 +49,16 @@ bool CDspTexture::InitEmpty(int formatCode, uint32_t width, uint32_t height, uin
   return m_handle >= 0;
 }
 
-bool CDspTexture::InitFromStream(CBaseStreamIn& stream, uint32_t flags, int levelSkip, int formatCode, bool sizePrefixed,
-                                 uint32_t byteCount) {
+bool CDspTexture::InitFromStream(CBaseStreamIn& stream, uint32_t flags, int levelSkip, int formatCode,
+                                 bool sizePrefixed, uint32_t byteCount) {
   m_flags = flags;
   if (sizePrefixed) {
     byteCount = 0;
     stream >> byteCount;
   }
   CDspTextures* textures = CDspTextures::Get();
-  if (textures && textures->LoadFromStream(stream, byteCount, flags, &m_handle, WithBias(levelSkip), 0, formatCode))
+  if (textures &&
+      textures->LoadFromStream(stream, byteCount, flags, &m_handle, WithBias(levelSkip), 0, formatCode))
     textures->GetInfo(m_handle, &m_description);
   m_handleCopy = m_handle;
   if (m_handle < 0) m_stateFlags |= 1;
@@ -73,8 +77,8 @@ void CDspTexture::Unlock() {
 CDspStdTexture::CDspStdTexture(const char* name, int levelSkip, uint32_t flags, int formatCode)
     : CDspTexture(name, flags, levelSkip, 0, formatCode) {}
 
-CDspStdTexture::CDspStdTexture(CBaseStreamIn& stream, uint32_t flags, int levelSkip, int formatCode, bool sizePrefixed,
-                               uint32_t byteCount) {
+CDspStdTexture::CDspStdTexture(CBaseStreamIn& stream, uint32_t flags, int levelSkip, int formatCode,
+                               bool sizePrefixed, uint32_t byteCount) {
   InitFromStream(stream, flags, levelSkip, formatCode, sizePrefixed, byteCount);
 }
 
@@ -82,17 +86,20 @@ CDspStdTexture::CDspStdTexture(uint32_t width, uint32_t height, int formatCode, 
   InitEmpty(formatCode, width, height, flags, 0, 1);
 }
 
-CDspRendertargetTexture::CDspRendertargetTexture(uint32_t width, uint32_t height, int formatCode, bool generateMipmaps,
-                                                 bool renderSurface) {
+CDspRendertargetTexture::CDspRendertargetTexture(uint32_t width, uint32_t height, int formatCode,
+                                                 bool generateMipmaps, bool renderSurface) {
   uint32_t flags = DspResourceFlag::kRenderTarget | DspResourceFlag::kDefaultPool;
   if (generateMipmaps) flags |= DspResourceFlag::kGenerateMipmaps;
   if (renderSurface) flags |= DspResourceFlag::kMultisampled;
   InitEmpty(formatCode, width, height, flags, renderSurface ? 4 : 0, 1);
 }
 
-CDspDepthTexture::CDspDepthTexture(uint32_t width, uint32_t height) { InitEmpty(kDspFormatNone, width, height, 0, 1, 1); }
+CDspDepthTexture::CDspDepthTexture(uint32_t width, uint32_t height) {
+  InitEmpty(kDspFormatNone, width, height, 0, 1, 1);
+}
 
-CDspVolumeTexture::CDspVolumeTexture(uint32_t width, uint32_t height, uint32_t depth, int formatCode, uint32_t flags) {
+CDspVolumeTexture::CDspVolumeTexture(uint32_t width, uint32_t height, uint32_t depth, int formatCode,
+                                     uint32_t flags) {
   InitEmpty(formatCode, width, height, flags, 2, depth);
 }
 
@@ -128,5 +135,6 @@ bool SaveTextureToFile(const char* fileName, CDspTexture* texture, int fileForma
   if (!fileName || !texture || !textures) return false;
   CFileOut out(Win32::OpenFile(fileName, "wb"));
   if (!out.Ok()) return false;
-  return textures->SaveToStream(texture->GetHandle(), fileFormat, out, false, kDspFormatNone, false, 0) && out.Ok();
+  return textures->SaveToStream(texture->GetHandle(), fileFormat, out, false, kDspFormatNone, false, 0) &&
+         out.Ok();
 }

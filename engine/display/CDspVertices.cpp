@@ -94,7 +94,8 @@ void CDspVertices::Write(CBaseStreamOut& out) {
   }
 }
 
-bool CDspVertices::GetDeclaration(const uint32_t* masks, const uint32_t* formats, uint32_t streams, int* handle) {
+bool CDspVertices::GetDeclaration(const uint32_t* masks, const uint32_t* formats, uint32_t streams,
+                                  int* handle) {
   CDspMain* display = CDspMain::Get();
   return display && display->GetVertexDeclaration(masks, formats, streams, handle);
 }
@@ -153,5 +154,6 @@ void CDspCustomVertices::Write(CBaseStreamOut& out) {
 
 bool CDspCustomVertices::GetDeclaration(const uint32_t*, const uint32_t*, uint32_t, int* handle) {
   CDspMain* display = CDspMain::Get();
-  return display && display->GetVertexDeclarationForElements(m_elements.data(), uint32_t(m_elements.size()), handle);
+  return display &&
+         display->GetVertexDeclarationForElements(m_elements.data(), uint32_t(m_elements.size()), handle);
 }

@@ -53,32 +53,34 @@ HRESULT D3DXCreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UIN
 HRESULT D3DXCreateCubeTexture(IDirect3DDevice9* device, UINT size, UINT levels, DWORD usage, D3DFORMAT format,
                               D3DPOOL pool, IDirect3DCubeTexture9** texture);
 HRESULT D3DXCreateVolumeTexture(IDirect3DDevice9* device, UINT width, UINT height, UINT depth, UINT levels,
-                                DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DVolumeTexture9** texture);
+                                DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                IDirect3DVolumeTexture9** texture);
 // Sizes and levels of D3DX_DEFAULT (or 0 for sizes) take the file's; format D3DFMT_UNKNOWN takes the file's.
 HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void* data, UINT size, UINT width,
-                                            UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                                            DWORD filter, DWORD mipFilter, D3DCOLOR colorKey, D3DXIMAGE_INFO* info,
-                                            void* palette, IDirect3DTexture9** texture);
-HRESULT D3DXCreateCubeTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void* data, UINT size, UINT edge,
-                                                UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                                                DWORD filter, DWORD mipFilter, D3DCOLOR colorKey,
-                                                D3DXIMAGE_INFO* info, void* palette, IDirect3DCubeTexture9** texture);
+                                            UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                                            D3DPOOL pool, DWORD filter, DWORD mipFilter, D3DCOLOR colorKey,
+                                            D3DXIMAGE_INFO* info, void* palette, IDirect3DTexture9** texture);
+HRESULT D3DXCreateCubeTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void* data, UINT size,
+                                                UINT edge, UINT levels, DWORD usage, D3DFORMAT format,
+                                                D3DPOOL pool, DWORD filter, DWORD mipFilter,
+                                                D3DCOLOR colorKey, D3DXIMAGE_INFO* info, void* palette,
+                                                IDirect3DCubeTexture9** texture);
 HRESULT D3DXCreateVolumeTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void* data, UINT size,
-                                                  UINT width, UINT height, UINT depth, UINT levels, DWORD usage,
-                                                  D3DFORMAT format, D3DPOOL pool, DWORD filter, DWORD mipFilter,
-                                                  D3DCOLOR colorKey, D3DXIMAGE_INFO* info, void* palette,
-                                                  IDirect3DVolumeTexture9** texture);
+                                                  UINT width, UINT height, UINT depth, UINT levels,
+                                                  DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter,
+                                                  DWORD mipFilter, D3DCOLOR colorKey, D3DXIMAGE_INFO* info,
+                                                  void* palette, IDirect3DVolumeTexture9** texture);
 HRESULT D3DXLoadSurfaceFromFileInMemory(IDirect3DSurface9* dest, const void* palette, const RECT* destRect,
                                         const void* data, UINT size, const RECT* sourceRect, DWORD filter,
                                         D3DCOLOR colorKey, D3DXIMAGE_INFO* info);
 // Copies between surfaces of any two formats the layer can decode and encode.
 HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* dest, const void* destPalette, const RECT* destRect,
-                                   IDirect3DSurface9* source, const void* sourcePalette, const RECT* sourceRect,
-                                   DWORD filter, D3DCOLOR colorKey);
-HRESULT D3DXSaveSurfaceToFileInMemory(ID3DXBuffer** out, D3DXIMAGE_FILEFORMAT format, IDirect3DSurface9* surface,
-                                      const void* palette, const RECT* rect);
-HRESULT D3DXSaveTextureToFileInMemory(ID3DXBuffer** out, D3DXIMAGE_FILEFORMAT format, IDirect3DBaseTexture9* texture,
-                                      const void* palette);
+                                   IDirect3DSurface9* source, const void* sourcePalette,
+                                   const RECT* sourceRect, DWORD filter, D3DCOLOR colorKey);
+HRESULT D3DXSaveSurfaceToFileInMemory(ID3DXBuffer** out, D3DXIMAGE_FILEFORMAT format,
+                                      IDirect3DSurface9* surface, const void* palette, const RECT* rect);
+HRESULT D3DXSaveTextureToFileInMemory(ID3DXBuffer** out, D3DXIMAGE_FILEFORMAT format,
+                                      IDirect3DBaseTexture9* texture, const void* palette);
 // Shader assembly text: the layer takes GLSL wrapped in a "glsl.vs"/"glsl.ps" header line (see the
 // implementation) and makes a container of it.
 HRESULT D3DXAssembleShader(const char* text, UINT length, const void* defines, void* include, DWORD flags,

@@ -47,12 +47,14 @@ CDspBufferDX9::~CDspBufferDX9() {
 // Handles from callers are checked: a released or foreign handle does nothing instead of reaching a
 // freed buffer.
 CDspBufferDX9::VertexRecord* CDspBufferDX9::Vertex(int handle) {
-  if (handle < 0 || size_t(handle) >= m_vertexBuffers.size() || !m_vertexBuffers[size_t(handle)].used) return nullptr;
+  if (handle < 0 || size_t(handle) >= m_vertexBuffers.size() || !m_vertexBuffers[size_t(handle)].used)
+    return nullptr;
   return &m_vertexBuffers[size_t(handle)];
 }
 
 CDspBufferDX9::IndexRecord* CDspBufferDX9::Index(int handle) {
-  if (handle < 0 || size_t(handle) >= m_indexBuffers.size() || !m_indexBuffers[size_t(handle)].used) return nullptr;
+  if (handle < 0 || size_t(handle) >= m_indexBuffers.size() || !m_indexBuffers[size_t(handle)].used)
+    return nullptr;
   return &m_indexBuffers[size_t(handle)];
 }
 
@@ -67,8 +69,8 @@ bool CDspBufferDX9::CreateVertexBuffer(uint32_t byteSize, uint32_t flags, uint32
   if (!m_device || !handle) return false;
   flags = CompleteFlags(flags);
   IDirect3DVertexBuffer9* buffer = nullptr;
-  const HRESULT hr = m_device->CreateVertexBuffer(byteSize, DspUsageFromFlags(flags), 0, DspPoolFromFlags(flags),
-                                                  &buffer, nullptr);
+  const HRESULT hr = m_device->CreateVertexBuffer(byteSize, DspUsageFromFlags(flags), 0,
+                                                  DspPoolFromFlags(flags), &buffer, nullptr);
   if (FAILED(hr)) {
     ReportFatalDX9Error(hr, CDspMain::Get(), "Failed to create vertex buffer");
     return false;
@@ -112,7 +114,8 @@ bool CDspBufferDX9::LockVertexBuffer(int handle, void** data, uint32_t offset, u
 bool CDspBufferDX9::SetStreamSource(int handle, uint32_t stream, uint32_t offset, uint32_t stride) {
   VertexRecord* record = Vertex(handle);
   if (!record || !record->buffer || !m_device) return false;
-  return SUCCEEDED(m_device->SetStreamSource(stream, record->buffer, offset, stride ? stride : record->stride));
+  return SUCCEEDED(
+      m_device->SetStreamSource(stream, record->buffer, offset, stride ? stride : record->stride));
 }
 
 void CDspBufferDX9::ClearStreamSource(uint32_t stream) {
@@ -147,9 +150,10 @@ bool CDspBufferDX9::CreateIndexBuffer(uint32_t indexCount, uint32_t indexSize, u
   const uint64_t byteSize = uint64_t(indexCount) * bytesPerIndex;
   const D3DFORMAT format = indexSize ? D3DFMT_INDEX32 : D3DFMT_INDEX16;
   IDirect3DIndexBuffer9* buffer = nullptr;
-  HRESULT hr = byteSize > 0xFFFFFFFFu ? D3DERR_OUTOFVIDEOMEMORY
-                                      : m_device->CreateIndexBuffer(UINT(byteSize), DspUsageFromFlags(flags), format,
-                                                                    DspPoolFromFlags(flags), &buffer, nullptr);
+  HRESULT hr = byteSize > 0xFFFFFFFFu
+                   ? D3DERR_OUTOFVIDEOMEMORY
+                   : m_device->CreateIndexBuffer(UINT(byteSize), DspUsageFromFlags(flags), format,
+                                                 DspPoolFromFlags(flags), &buffer, nullptr);
   if (FAILED(hr)) {
     ReportFatalDX9Error(hr, CDspMain::Get(), "Failed to create index buffer");
     return false;

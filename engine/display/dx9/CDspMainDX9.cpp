@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "engine/display/CDspMaterialHandler.h"
+#include "engine/display/CDspTexture.h"
 #include "engine/display/CDspVertexFormat.h"
 #include "engine/display/dx9/CDspBufferDX9.h"
 #include "engine/display/dx9/CDspFormatsDX9.h"
@@ -13,7 +14,6 @@
 #include "engine/display/dx9/CDspTexturesDX9.h"
 #include "engine/display/dx9/CDspVertexStateDX9.h"
 #include "engine/display/dx9/CDspViewDX9.h"
-#include "engine/display/CDspTexture.h"
 #include "platform/d3d9/D3DX9.h"
 #include "platform/win32/WinMessageBox.h"
 #include "platform/win32/WinWindow.h"
@@ -118,7 +118,8 @@ void CDspMainDX9::EnumerateAdapterModes(Adapter& adapter) {
   }
 }
 
-bool CDspMainDX9::FindAdapterMode(const Adapter& adapter, const CDspDisplaySettings& settings, DisplayMode* mode) {
+bool CDspMainDX9::FindAdapterMode(const Adapter& adapter, const CDspDisplaySettings& settings,
+                                  DisplayMode* mode) {
   if (settings.formatCode != 1 && settings.formatCode != 2) return false;
   const std::vector<DisplayMode>& modes = adapter.modes[settings.formatCode - 1];
   const DisplayMode* chosen = nullptr;
@@ -153,8 +154,9 @@ void CDspMainDX9::BuildPresentParameters() {
   const D3DFORMAT checkFormat = m_settings.fullscreen ? D3DFMT_X8R8G8B8 : D3DFMT_A8R8G8B8;
   pp.MultiSampleType = D3DMULTISAMPLE_NONE;
   for (int i = 0; i < 3; ++i) {
-    if (m_d3d && SUCCEEDED(m_d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, checkFormat, pp.Windowed,
-                                                              kMultisampling[i], nullptr)) &&
+    if (m_d3d &&
+        SUCCEEDED(m_d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, checkFormat, pp.Windowed,
+                                                    kMultisampling[i], nullptr)) &&
         i == m_settings.multisampling)
       pp.MultiSampleType = kMultisampling[i];
   }
@@ -212,7 +214,8 @@ bool CDspMainDX9::Initialize(const CDspDisplaySettings& settings) {
   BuildPresentParameters();
   DWORD flags = D3DCREATE_HARDWARE_VERTEXPROCESSING;
   if (m_multithreaded) flags |= D3DCREATE_MULTITHREADED;
-  const HRESULT hr = m_d3d->CreateDevice(m_adapter, m_deviceType, m_window, flags, &m_presentParameters, &m_device);
+  const HRESULT hr =
+      m_d3d->CreateDevice(m_adapter, m_deviceType, m_window, flags, &m_presentParameters, &m_device);
   if (FAILED(hr) || !m_device) {
     m_device = nullptr;
     m_deviceUsable = false;
@@ -229,14 +232,16 @@ bool CDspMainDX9::Initialize(const CDspDisplaySettings& settings) {
   const uint32_t anisotropy = uint32_t(settings.anisotropy < 1 ? 1 : settings.anisotropy);
   m_device->GetDepthStencilSurface(&m_depthSurface);
   CDspRenderStateDX9::Create();
-  CDspRenderStateDX9::Get()->SetDevice(m_device, m_caps.MaxAnisotropy < anisotropy ? m_caps.MaxAnisotropy : anisotropy);
+  CDspRenderStateDX9::Get()->SetDevice(m_device,
+                                       m_caps.MaxAnisotropy < anisotropy ? m_caps.MaxAnisotropy : anisotropy);
   CDspVertexStateDX9::Create();
   CDspVertexStateDX9::Get()->SetDevice(m_device);
   m_device->CreateQuery(D3DQUERYTYPE_EVENT, &m_query);
   const uint16_t deviceVersions[2] = {uint16_t(m_caps.VertexShaderVersion & 0xFFFF),
                                       uint16_t(m_caps.PixelShaderVersion & 0xFFFF)};
   const uint16_t wanted[2] = {settings.vertexShaderVersion, settings.pixelShaderVersion};
-  for (int i = 0; i < 2; ++i) m_shaderVersions[i] = wanted[i] > deviceVersions[i] ? deviceVersions[i] : wanted[i];
+  for (int i = 0; i < 2; ++i)
+    m_shaderVersions[i] = wanted[i] > deviceVersions[i] ? deviceVersions[i] : wanted[i];
   m_preferredDepthFormatCode = kDspFormatNone;
   const D3DFORMAT displayFormat = DspFormatToD3D(settings.formatCode);
   for (D3DFORMAT candidate : {D3DFMT_D24S8, D3DFMT_D32, D3DFMT_D24X8}) {
@@ -251,7 +256,8 @@ bool CDspMainDX9::Initialize(const CDspDisplaySettings& settings) {
   if (m_query) m_query->Release();
   m_query = nullptr;
   // The managers still point at the device; they are given none so nothing reaches a released device.
-  if (CDspBufferDX9* buffers = static_cast<CDspBufferDX9*>(CDspBuffer::Get())) buffers->RestoreDeviceBuffers(nullptr);
+  if (CDspBufferDX9* buffers = static_cast<CDspBufferDX9*>(CDspBuffer::Get()))
+    buffers->RestoreDeviceBuffers(nullptr);
   if (CDspShaderManagerDX9* shaders = CDspShaderManagerDX9::Get()) shaders->SetDevice(nullptr);
   if (auto* textures = static_cast<CDspTexturesDX9*>(CDspTextures::Get())) textures->SetDevice(nullptr);
   CDspRenderStateDX9::Get()->SetDevice(nullptr, 0);
@@ -264,7 +270,9 @@ bool CDspMainDX9::Initialize(const CDspDisplaySettings& settings) {
   return false;
 }
 
-CDspView* CDspMainDX9::CreateTextureViewSharedDepth(CDspTexture*, CDspView*, uint32_t, uint32_t) { return nullptr; }
+CDspView* CDspMainDX9::CreateTextureViewSharedDepth(CDspTexture*, CDspView*, uint32_t, uint32_t) {
+  return nullptr;
+}
 
 CDspView* CDspMainDX9::CreateTextureView(CDspTexture*, uint32_t, CDspTexture*, uint32_t) { return nullptr; }
 
@@ -382,16 +390,16 @@ bool CDspMainDX9::BeginFrame() {
   return true;
 }
 
-void CDspMainDX9::DrawIndexed(uint32_t vertexCount, uint32_t primitiveCount, int baseVertex, uint32_t minIndex,
-                              uint32_t startIndex, int primitiveType) {
+void CDspMainDX9::DrawIndexed(uint32_t vertexCount, uint32_t primitiveCount, int baseVertex,
+                              uint32_t minIndex, uint32_t startIndex, int primitiveType) {
   if (CDspStatistics* stats = CDspStatistics::Get()) {
     ++stats->drawCalls;
     stats->primitives += primitiveCount;
     stats->vertices += vertexCount ? vertexCount : 3 * primitiveCount;
   }
   if (m_device)
-    m_device->DrawIndexedPrimitive(PrimitiveType(primitiveType), baseVertex, minIndex, vertexCount, startIndex,
-                                   primitiveCount);
+    m_device->DrawIndexedPrimitive(PrimitiveType(primitiveType), baseVertex, minIndex, vertexCount,
+                                   startIndex, primitiveCount);
 }
 
 void CDspMainDX9::Draw(uint32_t primitiveCount, uint32_t startVertex, int primitiveType) {
@@ -406,7 +414,8 @@ void CDspMainDX9::Draw(uint32_t primitiveCount, uint32_t startVertex, int primit
 bool CDspMainDX9::EndFrame() {
   m_inFrame = false;
   if (!m_device) return false;
-  D3DVIEWPORT9 viewport = {0, 0, m_presentParameters.BackBufferWidth, m_presentParameters.BackBufferHeight, 0.0f, 1.0f};
+  D3DVIEWPORT9 viewport = {
+      0, 0, m_presentParameters.BackBufferWidth, m_presentParameters.BackBufferHeight, 0.0f, 1.0f};
   m_device->SetViewport(&viewport);
   m_device->EndScene();
   const HRESULT hr = m_device->Present(nullptr, nullptr, nullptr, nullptr);
@@ -489,7 +498,8 @@ void CDspMainDX9::RestoreDeviceResources() {
   m_deviceState = 2;
   m_device->CreateQuery(D3DQUERYTYPE_EVENT, &m_query);
   if (CDspShaderManagerDX9* shaders = CDspShaderManagerDX9::Get()) shaders->SetDevice(m_device);
-  if (auto* textures = static_cast<CDspTexturesDX9*>(CDspTextures::Get())) textures->RestoreDeviceTextures(m_device);
+  if (auto* textures = static_cast<CDspTexturesDX9*>(CDspTextures::Get()))
+    textures->RestoreDeviceTextures(m_device);
   for (void* view = m_views.First(); view; view = m_views.Next())
     static_cast<CDspViewDX9*>(view)->RestoreDeviceSurfaces();
   if (auto* buffers = static_cast<CDspBufferDX9*>(CDspBuffer::Get())) buffers->RestoreDeviceBuffers(m_device);
@@ -513,7 +523,8 @@ void CDspMainDX9::Teardown() {
   for (void* handler = m_materialHandlers.First(); handler; handler = m_materialHandlers.First()) {
     const int before = m_materialHandlers.GetCount();
     static_cast<CDspMaterialHandler*>(handler)->Release();
-    if (m_materialHandlers.GetCount() == before) m_materialHandlers.Remove(m_materialHandlers.GetIterationIndex());
+    if (m_materialHandlers.GetCount() == before)
+      m_materialHandlers.Remove(m_materialHandlers.GetIterationIndex());
   }
   m_materialHandlers.Free();
   m_views.Free();
@@ -534,7 +545,8 @@ void CDspMainDX9::Teardown() {
 }
 
 std::vector<D3DVERTEXELEMENT9> CDspMainDX9::BuildDeclarationForFormats(const uint32_t* requested,
-                                                                       const uint32_t* layouts, uint32_t streams) {
+                                                                       const uint32_t* layouts,
+                                                                       uint32_t streams) {
   std::vector<D3DVERTEXELEMENT9> elements;
   const CDspVertexElementRow* table = DspVertexElementTable();
   for (uint32_t s = 0; s < streams && s < 4; ++s) {
@@ -566,18 +578,18 @@ bool CDspMainDX9::CreateVertexDeclaration(const CDspVertexElement* elements, uin
   CDspShaderManagerDX9* shaders = CDspShaderManagerDX9::Get();
   if (!shaders || (!elements && count)) return false;
   if (count > CDspShaderManagerDX9::kMaxElements) return false;
-  static const uint8_t kTypes[5] = {D3DDECLTYPE_FLOAT1, D3DDECLTYPE_FLOAT2, D3DDECLTYPE_FLOAT3, D3DDECLTYPE_FLOAT4,
-                                    D3DDECLTYPE_D3DCOLOR};
-  static const uint8_t kUsages[8] = {D3DDECLUSAGE_POSITION, D3DDECLUSAGE_NORMAL,  D3DDECLUSAGE_TANGENT,
-                                     D3DDECLUSAGE_BINORMAL, D3DDECLUSAGE_COLOR,   D3DDECLUSAGE_TEXCOORD,
-                                     D3DDECLUSAGE_BLENDWEIGHT, D3DDECLUSAGE_BLENDINDICES};
+  static const uint8_t kTypes[5] = {D3DDECLTYPE_FLOAT1, D3DDECLTYPE_FLOAT2, D3DDECLTYPE_FLOAT3,
+                                    D3DDECLTYPE_FLOAT4, D3DDECLTYPE_D3DCOLOR};
+  static const uint8_t kUsages[8] = {
+      D3DDECLUSAGE_POSITION, D3DDECLUSAGE_NORMAL,   D3DDECLUSAGE_TANGENT,     D3DDECLUSAGE_BINORMAL,
+      D3DDECLUSAGE_COLOR,    D3DDECLUSAGE_TEXCOORD, D3DDECLUSAGE_BLENDWEIGHT, D3DDECLUSAGE_BLENDINDICES};
   std::vector<D3DVERTEXELEMENT9> converted;
   for (uint32_t i = 0; i < count; ++i) {
     const CDspVertexElement& e = elements[i];
     const uint8_t type = e.typeCode < 5 ? kTypes[e.typeCode] : uint8_t(D3DDECLTYPE_UNUSED);
     const uint8_t usage = e.usageCode < 8 ? kUsages[e.usageCode] : uint8_t(D3DDECLUSAGE_POSITION);
-    converted.push_back({uint16_t(e.stream & 0xFFFF), uint16_t(e.offset & 0xFFFF), type, D3DDECLMETHOD_DEFAULT, usage,
-                         uint8_t(e.usageIndex)});
+    converted.push_back({uint16_t(e.stream & 0xFFFF), uint16_t(e.offset & 0xFFFF), type,
+                         D3DDECLMETHOD_DEFAULT, usage, uint8_t(e.usageIndex)});
   }
   converted.push_back(D3DDECL_END);
   return shaders->CreateVertexDeclaration(converted.data(), handle);

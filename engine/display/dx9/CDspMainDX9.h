@@ -38,7 +38,8 @@ class CDspMainDX9 : public CDspMain {
   bool Initialize(const CDspDisplaySettings& settings) override;
   CDspView* CreateTextureViewSharedDepth(CDspTexture* target, CDspView* depthOf, uint32_t flags,
                                          uint32_t layers) override;
-  CDspView* CreateTextureView(CDspTexture* target, uint32_t flags, CDspTexture* depth, uint32_t layers) override;
+  CDspView* CreateTextureView(CDspTexture* target, uint32_t flags, CDspTexture* depth,
+                              uint32_t layers) override;
   CDspView* CreateRectView(const CDspRect& rect, uint32_t flags, uint32_t layers) override;
   CDspView* CreateScreenView(uint32_t flags, uint32_t layers) override;
   CDspShadowMapDX9* CreateShadowMap(int width, int height) override;
@@ -78,7 +79,7 @@ class CDspMainDX9 : public CDspMain {
 
   // The Direct3D elements of the given streams, ending with the end marker.
   static std::vector<D3DVERTEXELEMENT9> BuildDeclarationForFormats(const uint32_t* requested,
-                                                                  const uint32_t* layouts, uint32_t streams);
+                                                                   const uint32_t* layouts, uint32_t streams);
   // The choice of mode for the settings among an adapter's modes; false when none fits.
   static bool FindAdapterMode(const Adapter& adapter, const CDspDisplaySettings& settings, DisplayMode* mode);
 

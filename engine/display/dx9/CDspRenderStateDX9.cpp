@@ -153,7 +153,8 @@ void CDspRenderStateDX9::SetStencilFunc(uint32_t reference, int function) {
 void CDspRenderStateDX9::SetTexture(int stage, CDspTexture* texture) {
   if (stage < 0 || stage > 15 || texture == m_textures[stage]) return;
   m_textures[stage] = texture;
-  if (CDspTextures* textures = CDspTextures::Get()) textures->SetTexture(stage, texture ? texture->GetHandle() : -1);
+  if (CDspTextures* textures = CDspTextures::Get())
+    textures->SetTexture(stage, texture ? texture->GetHandle() : -1);
 }
 
 void CDspRenderStateDX9::SetAddressMode(int stage, int mode) {
@@ -212,7 +213,8 @@ void CDspRenderStateDX9::SetPixelShader(int handle) {
   if (CDspShaderManagerDX9* shaders = CDspShaderManagerDX9::Get()) shaders->BindShader(handle);
 }
 
-void CDspRenderStateDX9::SetPixelConstants(const float* data, uint32_t firstRegister, uint32_t registerCount) {
+void CDspRenderStateDX9::SetPixelConstants(const float* data, uint32_t firstRegister,
+                                           uint32_t registerCount) {
   if (m_device) m_device->SetPixelShaderConstantF(firstRegister, data, registerCount);
 }
 

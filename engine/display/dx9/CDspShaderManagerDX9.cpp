@@ -91,7 +91,8 @@ bool CDspShaderManagerDX9::CreatePixelShader(const void* bytecode, uint32_t size
 
 static bool Assemble(const char* text, ID3DXBuffer** out) {
   if (!text) return false;
-  return SUCCEEDED(D3DXAssembleShader(text, UINT(std::strlen(text)), nullptr, nullptr, D3DXSHADER_DEBUG, out, nullptr));
+  return SUCCEEDED(
+      D3DXAssembleShader(text, UINT(std::strlen(text)), nullptr, nullptr, D3DXSHADER_DEBUG, out, nullptr));
 }
 
 bool CDspShaderManagerDX9::AssembleVertexShader(const char* text, int* handle) {

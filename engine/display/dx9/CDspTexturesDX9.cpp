@@ -60,9 +60,10 @@ IUnknownD3D* CDspTexturesDX9::Object(Record* record) {
 }
 
 void CDspTexturesDX9::ReleaseObject(Record* record) {
-  for (IUnknownD3D* object : {static_cast<IUnknownD3D*>(record->texture), static_cast<IUnknownD3D*>(record->depthTexture),
-                              static_cast<IUnknownD3D*>(record->cubeTexture),
-                              static_cast<IUnknownD3D*>(record->volumeTexture), static_cast<IUnknownD3D*>(record->surface)})
+  for (IUnknownD3D* object :
+       {static_cast<IUnknownD3D*>(record->texture), static_cast<IUnknownD3D*>(record->depthTexture),
+        static_cast<IUnknownD3D*>(record->cubeTexture), static_cast<IUnknownD3D*>(record->volumeTexture),
+        static_cast<IUnknownD3D*>(record->surface)})
     if (object) object->Release();
   record->texture = record->depthTexture = nullptr;
   record->cubeTexture = nullptr;
@@ -188,7 +189,8 @@ bool CDspTexturesDX9::Lock(int handle, CDspTextureLock* lock, bool readOnly) {
       }
       break;
     case 3:
-      if (record->cubeTexture) hr = record->cubeTexture->LockRect(D3DCUBEMAP_FACE_POSITIVE_X, 0, &rect, nullptr, flags);
+      if (record->cubeTexture)
+        hr = record->cubeTexture->LockRect(D3DCUBEMAP_FACE_POSITIVE_X, 0, &rect, nullptr, flags);
       break;
     case 4:
       if (record->surface) hr = record->surface->LockRect(&rect, nullptr, flags);
@@ -268,8 +270,8 @@ IDirect3DSurface9* CDspTexturesDX9::GetSurface(int handle, int cubeFace) {
       break;
     case 3:
       if (record->cubeTexture)
-        record->cubeTexture->GetCubeMapSurface(D3DCUBEMAP_FACES(cubeFace < 0 || cubeFace > 5 ? 0 : cubeFace), 0,
-                                               &surface);
+        record->cubeTexture->GetCubeMapSurface(D3DCUBEMAP_FACES(cubeFace < 0 || cubeFace > 5 ? 0 : cubeFace),
+                                               0, &surface);
       break;
     case 4:
       surface = record->surface;
@@ -320,7 +322,8 @@ bool CDspTexturesDX9::Copy(int source, int target, int x, int y, int sourceLevel
         destRect.bottom = int32_t(toDesc.Height);
       }
       ok = sourceRect.right > 0 && sourceRect.bottom > 0 &&
-           SUCCEEDED(D3DXLoadSurfaceFromSurface(to, nullptr, &destRect, from, nullptr, &sourceRect, D3DX_FILTER_NONE, 0));
+           SUCCEEDED(D3DXLoadSurfaceFromSurface(to, nullptr, &destRect, from, nullptr, &sourceRect,
+                                                D3DX_FILTER_NONE, 0));
     }
   }
   if (from) from->Release();
@@ -361,8 +364,8 @@ void CDspTexturesDX9::SetTexture(int stage, int handle) {
   m_device->SetTexture(DWORD(stage), static_cast<IDirect3DBaseTexture9*>(Object(record)));
 }
 
-bool CDspTexturesDX9::SaveToStream(int handle, int fileFormat, CBaseStreamOut& out, bool sizePrefix, int formatCode,
-                                   bool wholeTexture, int level) {
+bool CDspTexturesDX9::SaveToStream(int handle, int fileFormat, CBaseStreamOut& out, bool sizePrefix,
+                                   int formatCode, bool wholeTexture, int level) {
   Record* record = Get(handle);
   if (!record || record->type != 0 || !record->texture || fileFormat < 0 || fileFormat > 8) return false;
   // Our codes 4 and 5 are PPM and DDS, the other way round from the D3DX values.
@@ -379,10 +382,10 @@ bool CDspTexturesDX9::SaveToStream(int handle, int fileFormat, CBaseStreamOut& o
   if (FAILED(hr)) return false;
   if (formatCode != kDspFormatNone) {
     IDirect3DTexture9* converted = nullptr;
-    hr = D3DXCreateTextureFromFileInMemoryEx(m_device, saved->GetBufferPointer(), saved->GetBufferSize(), desc.Width,
-                                             desc.Height, D3DX_DEFAULT, 0, DspFormatToD3D(formatCode),
-                                             D3DPOOL_SYSTEMMEM, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr,
-                                             &converted);
+    hr = D3DXCreateTextureFromFileInMemoryEx(m_device, saved->GetBufferPointer(), saved->GetBufferSize(),
+                                             desc.Width, desc.Height, D3DX_DEFAULT, 0,
+                                             DspFormatToD3D(formatCode), D3DPOOL_SYSTEMMEM, D3DX_DEFAULT,
+                                             D3DX_DEFAULT, 0, nullptr, nullptr, &converted);
     saved->Release();
     saved = nullptr;
     if (FAILED(hr)) return false;
@@ -425,8 +428,8 @@ int CDspTexturesDX9::Placeholder() {
   return m_placeholder->GetHandle();
 }
 
-bool CDspTexturesDX9::LoadFromFile(const char* name, uint32_t flags, int* handle, int levelSkip, int type, float*,
-                                   int formatCode) {
+bool CDspTexturesDX9::LoadFromFile(const char* name, uint32_t flags, int* handle, int levelSkip, int type,
+                                   float*, int formatCode) {
   if (!handle) return false;
   *handle = -1;
   const std::string path = name ? name : "";
@@ -456,7 +459,8 @@ bool CDspTexturesDX9::LoadFromFile(const char* name, uint32_t flags, int* handle
   std::vector<uint8_t> bytes;
   if (!ReadFile(found, &bytes) || bytes.size() > 0xFFFFFFFFu) return false;
   CBaseMemoryStreamIn stream(bytes.data(), uint32_t(bytes.size()), false, false);
-  if (!LoadFromStream(stream, uint32_t(bytes.size()), flags, handle, levelSkip, type, formatCode)) return false;
+  if (!LoadFromStream(stream, uint32_t(bytes.size()), flags, handle, levelSkip, type, formatCode))
+    return false;
   Record* record = Get(*handle);
   record->name = key;
   if (IsDefaultPool(record->flags)) record->source = std::move(bytes);
@@ -479,7 +483,10 @@ bool CDspTexturesDX9::LoadFromStream(CBaseStreamIn& stream, uint32_t byteCount, 
   record->width = std::max(1u, info.Width >> skip);
   record->height = std::max(1u, info.Height >> skip);
   record->depth = std::max(1u, info.Depth >> skip);
-  if (type == 5) type = info.ResourceType == D3DRTYPE_VOLUMETEXTURE ? 2 : info.ResourceType == D3DRTYPE_CUBETEXTURE ? 3 : 0;
+  if (type == 5)
+    type = info.ResourceType == D3DRTYPE_VOLUMETEXTURE ? 2
+           : info.ResourceType == D3DRTYPE_CUBETEXTURE ? 3
+                                                       : 0;
   record->type = type;
   if (formatCode == kDspFormatNone) {
     formatCode = DspFormatFromD3D(info.Format);
@@ -515,9 +522,10 @@ bool CDspTexturesDX9::LoadFromStream(CBaseStreamIn& stream, uint32_t byteCount, 
     record->format = desc.Format;
     record->formatCode = DspFormatFromD3D(desc.Format);
   }
-  record->byteSize = uint32_t(uint64_t(record->width) * uint32_t(DspFormatNameBits(record->formatCode)) * record->height / 8);
+  record->byteSize = uint32_t(uint64_t(record->width) * uint32_t(DspFormatNameBits(record->formatCode)) *
+                              record->height / 8);
   if (IDirect3DBaseTexture9* base = static_cast<IDirect3DBaseTexture9*>(
-          record->texture ? static_cast<IDirect3DBaseTexture9*>(record->texture)
+          record->texture       ? static_cast<IDirect3DBaseTexture9*>(record->texture)
           : record->cubeTexture ? static_cast<IDirect3DBaseTexture9*>(record->cubeTexture)
                                 : static_cast<IDirect3DBaseTexture9*>(record->volumeTexture)))
     record->levelCount = int16_t(base->GetLevelCount());
@@ -532,13 +540,15 @@ bool CDspTexturesDX9::LoadFromStream(CBaseStreamIn& stream, uint32_t byteCount, 
   return true;
 }
 
-HRESULT CDspTexturesDX9::CreateFromFileInMemory(Record* record, const uint8_t* bytes, uint32_t size, int levelSkip) {
+HRESULT CDspTexturesDX9::CreateFromFileInMemory(Record* record, const uint8_t* bytes, uint32_t size,
+                                                int levelSkip) {
   const uint32_t skip = uint32_t(levelSkip < 0 ? 0 : levelSkip);
   DWORD usage = DspUsageFromFlags(record->flags);
   if (skip == 0) usage &= ~D3DUSAGE_AUTOGENMIPMAP;
   const D3DPOOL pool = DspPoolFromFlags(record->flags);
-  const DWORD mipFilter = ((record->flags & DspResourceFlag::kPointMipFilter) ? D3DX_FILTER_POINT : D3DX_FILTER_LINEAR) |
-                          D3DX_SKIP_DDS_MIP_LEVELS(skip);
+  const DWORD mipFilter =
+      ((record->flags & DspResourceFlag::kPointMipFilter) ? D3DX_FILTER_POINT : D3DX_FILTER_LINEAR) |
+      D3DX_SKIP_DDS_MIP_LEVELS(skip);
   const UINT levels = record->levelCount < 0 ? D3DX_DEFAULT : UINT(record->levelCount);
   bool dds = false;
   if (size >= 4 && std::memcmp(bytes, "DDS ", 4) == 0) {
@@ -552,27 +562,26 @@ HRESULT CDspTexturesDX9::CreateFromFileInMemory(Record* record, const uint8_t* b
         CBaseMemoryStreamIn stream(bytes + 4, size - 4, false, false);
         return ReadDdsTexture(record, m_device, stream);
       }
-      return D3DXCreateTextureFromFileInMemoryEx(m_device, bytes, size, record->width, record->height, levels, usage,
-                                                 record->format, pool, D3DX_DEFAULT, mipFilter, 0, nullptr, nullptr,
-                                                 &record->texture);
+      return D3DXCreateTextureFromFileInMemoryEx(m_device, bytes, size, record->width, record->height, levels,
+                                                 usage, record->format, pool, D3DX_DEFAULT, mipFilter, 0,
+                                                 nullptr, nullptr, &record->texture);
     case 3:
       if (dds) {
         CBaseMemoryStreamIn stream(bytes + 4, size - 4, false, false);
         return ReadDdsTexture(record, m_device, stream);
       }
       return D3DXCreateCubeTextureFromFileInMemoryEx(m_device, bytes, size, record->width, levels, usage,
-                                                     record->format, pool, D3DX_DEFAULT, mipFilter, 0, nullptr,
-                                                     nullptr, &record->cubeTexture);
+                                                     record->format, pool, D3DX_DEFAULT, mipFilter, 0,
+                                                     nullptr, nullptr, &record->cubeTexture);
     case 2:
-      return D3DXCreateVolumeTextureFromFileInMemoryEx(m_device, bytes, size, record->width, record->height,
-                                                       record->depth, levels, usage, record->format, pool,
-                                                       D3DX_DEFAULT, mipFilter, 0, nullptr, nullptr,
-                                                       &record->volumeTexture);
+      return D3DXCreateVolumeTextureFromFileInMemoryEx(
+          m_device, bytes, size, record->width, record->height, record->depth, levels, usage, record->format,
+          pool, D3DX_DEFAULT, mipFilter, 0, nullptr, nullptr, &record->volumeTexture);
     case 4: {
       const HRESULT hr = CreateObject(record);
       if (FAILED(hr)) return hr;
-      return D3DXLoadSurfaceFromFileInMemory(record->surface, nullptr, nullptr, bytes, size, nullptr, D3DX_DEFAULT, 0,
-                                             nullptr);
+      return D3DXLoadSurfaceFromFileInMemory(record->surface, nullptr, nullptr, bytes, size, nullptr,
+                                             D3DX_DEFAULT, 0, nullptr);
     }
     default:
       return D3DERR_WRONGTEXTUREFORMAT;
@@ -585,17 +594,19 @@ HRESULT CDspTexturesDX9::CreateObject(Record* record) {
   const D3DPOOL pool = DspPoolFromFlags(record->flags);
   switch (record->type) {
     case 0:
-      return m_device->CreateTexture(record->width, record->height,
-                                     (record->flags & DspResourceFlag::kGenerateMipmaps) ? 0 : (record->levelCount == 0 ? 0 : 1),
-                                     usage, record->format, pool, &record->texture, nullptr);
+      return m_device->CreateTexture(
+          record->width, record->height,
+          (record->flags & DspResourceFlag::kGenerateMipmaps) ? 0 : (record->levelCount == 0 ? 0 : 1), usage,
+          record->format, pool, &record->texture, nullptr);
     case 1:
       return m_device->CreateTexture(record->width, record->height, 1, D3DUSAGE_DEPTHSTENCIL, record->format,
                                      D3DPOOL_DEFAULT, &record->depthTexture, nullptr);
     case 2:
-      return D3DXCreateVolumeTexture(m_device, record->width, record->height, record->depth, 1, usage, record->format,
-                                     pool, &record->volumeTexture);
+      return D3DXCreateVolumeTexture(m_device, record->width, record->height, record->depth, 1, usage,
+                                     record->format, pool, &record->volumeTexture);
     case 3:
-      return D3DXCreateCubeTexture(m_device, record->width, 1, usage, record->format, pool, &record->cubeTexture);
+      return D3DXCreateCubeTexture(m_device, record->width, 1, usage, record->format, pool,
+                                   &record->cubeTexture);
     case 4:
       if (record->flags & DspResourceFlag::kRenderTarget) {
         D3DMULTISAMPLE_TYPE ms = D3DMULTISAMPLE_NONE;
@@ -614,8 +625,8 @@ HRESULT CDspTexturesDX9::CreateObject(Record* record) {
   }
 }
 
-bool CDspTexturesDX9::Create(int formatCode, uint32_t width, uint32_t height, uint32_t flags, int* handle, int type,
-                             uint32_t depth) {
+bool CDspTexturesDX9::Create(int formatCode, uint32_t width, uint32_t height, uint32_t flags, int* handle,
+                             int type, uint32_t depth) {
   if (!handle) return false;
   *handle = -1;
   if (type == 1 && CDspMainDX9::Current()) formatCode = CDspMainDX9::Current()->GetPreferredDepthFormatCode();
@@ -634,7 +645,8 @@ bool CDspTexturesDX9::Create(int formatCode, uint32_t width, uint32_t height, ui
   const HRESULT hr = CreateObject(record.get());
   if (FAILED(hr)) {
     ReleaseObject(record.get());
-    if (!(hr == D3DERR_OUTOFVIDEOMEMORY && m_quietOutOfMemory)) ReportFatalDX9Error(hr, CDspMain::Get(), "Create texture");
+    if (!(hr == D3DERR_OUTOFVIDEOMEMORY && m_quietOutOfMemory))
+      ReportFatalDX9Error(hr, CDspMain::Get(), "Create texture");
     return false;
   }
   Record* raw = record.get();

@@ -89,12 +89,14 @@ HRESULT CDspTexturesDX9::ReadDdsTexture(Record* record, IDirect3DDevice9* device
     hr = D3DXCreateTexture(device, record->width, record->height, createLevels, usage, record->format, pool,
                            &record->texture);
   else
-    hr = D3DXCreateCubeTexture(device, record->width, createLevels, usage, record->format, pool, &record->cubeTexture);
+    hr = D3DXCreateCubeTexture(device, record->width, createLevels, usage, record->format, pool,
+                               &record->cubeTexture);
   if (FAILED(hr)) return hr;
   IDirect3DBaseTexture9* base = record->type == 0 ? static_cast<IDirect3DBaseTexture9*>(record->texture)
                                                   : static_cast<IDirect3DBaseTexture9*>(record->cubeTexture);
   D3DSURFACE_DESC desc;
-  hr = record->type == 0 ? record->texture->GetLevelDesc(0, &desc) : record->cubeTexture->GetLevelDesc(0, &desc);
+  hr = record->type == 0 ? record->texture->GetLevelDesc(0, &desc)
+                         : record->cubeTexture->GetLevelDesc(0, &desc);
   if (FAILED(hr)) return hr;
   const uint32_t created = base->GetLevelCount();
 
@@ -103,7 +105,8 @@ HRESULT CDspTexturesDX9::ReadDdsTexture(Record* record, IDirect3DDevice9* device
   if (info.compressed) {
     g = {4, 4, info.bitsPerPixel, info.bitsPerPixel};
   } else {
-    if (header.rgbBitCount == 0 || header.rgbBitCount % 8 || header.rgbBitCount > 128) return D3DXERR_INVALIDDATA;
+    if (header.rgbBitCount == 0 || header.rgbBitCount % 8 || header.rgbBitCount > 128)
+      return D3DXERR_INVALIDDATA;
     g = {1, 1, header.rgbBitCount, header.rgbBitCount};
   }
   if (desc.Format != record->format) {
@@ -117,7 +120,8 @@ HRESULT CDspTexturesDX9::ReadDdsTexture(Record* record, IDirect3DDevice9* device
   const uint32_t blockBytes = g.blockWidth * g.blockHeight * g.sourceBits / 8;
   const bool pitchGiven = (header.flags & kPitchFlag) != 0;
   uint64_t pitchField = header.pitch;
-  if (pitchField == 0) pitchField = pitchGiven ? uint64_t(columns) * blockBytes : uint64_t(columns) * rows * blockBytes;
+  if (pitchField == 0)
+    pitchField = pitchGiven ? uint64_t(columns) * blockBytes : uint64_t(columns) * rows * blockBytes;
   const uint64_t level0Bytes = pitchGiven ? uint64_t(rows) * pitchField : pitchField;
   const uint64_t sourcePitch = pitchGiven ? pitchField : level0Bytes / rows;
   // A row must hold its blocks; a shorter pitch would make the rows overlap what follows.
@@ -152,10 +156,10 @@ HRESULT CDspTexturesDX9::ReadDdsTexture(Record* record, IDirect3DDevice9* device
   IDirect3DCubeTexture9* lockCube = record->cubeTexture;
   const bool staged = pool == D3DPOOL_DEFAULT && !(usage & D3DUSAGE_DYNAMIC);
   if (staged) {
-    hr = record->type == 0 ? device->CreateTexture(desc.Width, desc.Height, created, 0, desc.Format, D3DPOOL_SYSTEMMEM,
-                                                   &lockTexture, nullptr)
-                           : device->CreateCubeTexture(desc.Width, created, 0, desc.Format, D3DPOOL_SYSTEMMEM, &lockCube,
-                                                       nullptr);
+    hr = record->type == 0 ? device->CreateTexture(desc.Width, desc.Height, created, 0, desc.Format,
+                                                   D3DPOOL_SYSTEMMEM, &lockTexture, nullptr)
+                           : device->CreateCubeTexture(desc.Width, created, 0, desc.Format, D3DPOOL_SYSTEMMEM,
+                                                       &lockCube, nullptr);
     if (FAILED(hr)) return hr;
   }
   struct StagingRelease {
@@ -163,7 +167,8 @@ HRESULT CDspTexturesDX9::ReadDdsTexture(Record* record, IDirect3DDevice9* device
     ~StagingRelease() {
       if (object) object->Release();
     }
-  } stagingRelease{staged ? (record->type == 0 ? static_cast<IUnknownD3D*>(lockTexture) : lockCube) : nullptr};
+  } stagingRelease{staged ? (record->type == 0 ? static_cast<IUnknownD3D*>(lockTexture) : lockCube)
+                          : nullptr};
 
   std::vector<uint8_t> buffer(static_cast<size_t>(faceBytes));
   uint32_t copiedLevel0 = 0, copiedOther = 0;
@@ -198,8 +203,8 @@ HRESULT CDspTexturesDX9::ReadDdsTexture(Record* record, IDirect3DDevice9* device
           const uint64_t size = pitch * Blocks(h, g.blockHeight);
           if (l == level) {
             const uint64_t left = faceBytes - std::min(faceBytes, offset);
-            CopyRows(buffer.data() + offset, std::min(size, left), uint32_t(pitch), Blocks(h, g.blockHeight), w, g,
-                     locked, lockedRows, lockedRowBytes);
+            CopyRows(buffer.data() + offset, std::min(size, left), uint32_t(pitch), Blocks(h, g.blockHeight),
+                     w, g, locked, lockedRows, lockedRowBytes);
             copiedOther += uint32_t(rowBytes * Blocks(h, g.blockHeight));
           }
           offset += size;

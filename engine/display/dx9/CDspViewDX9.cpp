@@ -5,7 +5,8 @@
 #include "engine/display/dx9/CDspMainDX9.h"
 #include "engine/display/dx9/CDspRenderStateDX9.h"
 
-CDspViewDX9::CDspViewDX9(CDspMainDX9* display, uint32_t flags, uint32_t layers, bool rectangle, const CDspRect& rect)
+CDspViewDX9::CDspViewDX9(CDspMainDX9* display, uint32_t flags, uint32_t layers, bool rectangle,
+                         const CDspRect& rect)
     : CDspView(flags, layers), m_display(display), m_rectangle(rectangle), m_rect(rect) {}
 
 CDspViewDX9::~CDspViewDX9() {
@@ -113,8 +114,8 @@ void CDspViewDX9::Clear(int mode, uint32_t color) {
 
 void CDspViewDX9::SetPass(int pass, bool) { m_pass = pass; }
 
-void CDspViewDX9::DrawIndexed(uint32_t vertexCount, uint32_t primitiveCount, int baseVertex, uint32_t minIndex,
-                              uint32_t startIndex, int primitiveType) {
+void CDspViewDX9::DrawIndexed(uint32_t vertexCount, uint32_t primitiveCount, int baseVertex,
+                              uint32_t minIndex, uint32_t startIndex, int primitiveType) {
   m_display->DrawIndexed(vertexCount, primitiveCount, baseVertex, minIndex, startIndex, primitiveType);
 }
 

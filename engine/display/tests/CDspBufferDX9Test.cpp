@@ -12,7 +12,8 @@ TEST_F(DisplayTest, LockFlagsFollowThePool) {
     uint32_t flags;
     DWORD lockFlags;
     bool writeOnly;
-  } cases[] = {{0x00, 0, false}, {0x08, D3DLOCK_DISCARD, true}, {0x18, D3DLOCK_NOOVERWRITE, true}, {0x04, 0, false}};
+  } cases[] = {
+      {0x00, 0, false}, {0x08, D3DLOCK_DISCARD, true}, {0x18, D3DLOCK_NOOVERWRITE, true}, {0x04, 0, false}};
   for (const auto& c : cases) {
     int handle = -1;
     ASSERT_TRUE(buffers->CreateVertexBuffer(64, c.flags, 16, &handle));

@@ -20,12 +20,14 @@ class DdsReaderTest : public DisplayTest {
     DisplayTest::TearDown();
   }
   void Forget() {
-    for (IUnknownD3D* object : {static_cast<IUnknownD3D*>(record.texture), static_cast<IUnknownD3D*>(record.cubeTexture)})
+    for (IUnknownD3D* object :
+         {static_cast<IUnknownD3D*>(record.texture), static_cast<IUnknownD3D*>(record.cubeTexture)})
       if (object) object->Release();
     record = CDspTexturesDX9::Record();
   }
   // Reads a file (after its magic) into a record of the given format and size.
-  HRESULT Read(const std::string& file, int formatCode, uint32_t width, uint32_t height, int levels, int type = 0) {
+  HRESULT Read(const std::string& file, int formatCode, uint32_t width, uint32_t height, int levels,
+               int type = 0) {
     Forget();
     record.type = type;
     record.width = width;
@@ -41,7 +43,8 @@ class DdsReaderTest : public DisplayTest {
     D3DSURFACE_DESC desc;
     std::vector<uint8_t> bytes;
     HRESULT hr = record.type == 0 ? record.texture->LockRect(level, &locked, nullptr, D3DLOCK_READONLY)
-                                  : record.cubeTexture->LockRect(D3DCUBEMAP_FACES(face), level, &locked, nullptr, D3DLOCK_READONLY);
+                                  : record.cubeTexture->LockRect(D3DCUBEMAP_FACES(face), level, &locked,
+                                                                 nullptr, D3DLOCK_READONLY);
     if (FAILED(hr)) return bytes;
     if (record.type == 0)
       record.texture->GetLevelDesc(level, &desc);

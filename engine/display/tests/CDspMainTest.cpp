@@ -55,8 +55,8 @@ TEST(CDspMainDX9ModeTest, NoFittingModeOrFormat) {
 
 TEST_F(DisplayTest, FullscreenPresentParameters) {
   auto& adapter = D3D9Rec::CurrentScript().adapters[0];
-  adapter.modes[D3DFMT_X8R8G8B8] = {{1280, 720, 60, D3DFMT_X8R8G8B8}, {1280, 720, 75, D3DFMT_X8R8G8B8},
-                                    {1280, 720, 50, D3DFMT_X8R8G8B8}};
+  adapter.modes[D3DFMT_X8R8G8B8] = {
+      {1280, 720, 60, D3DFMT_X8R8G8B8}, {1280, 720, 75, D3DFMT_X8R8G8B8}, {1280, 720, 50, D3DFMT_X8R8G8B8}};
   adapter.multiSamples = {D3DMULTISAMPLE_2_SAMPLES};
   CDspDisplaySettings settings;
   settings.fullscreen = true;

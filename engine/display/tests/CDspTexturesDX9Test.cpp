@@ -19,7 +19,8 @@ namespace {
 std::map<std::string, std::string> g_files;
 
 std::string Key(std::string path) {
-  std::transform(path.begin(), path.end(), path.begin(), [](char c) { return c == '/' ? '\\' : char(std::tolower(uint8_t(c))); });
+  std::transform(path.begin(), path.end(), path.begin(),
+                 [](char c) { return c == '/' ? '\\' : char(std::tolower(uint8_t(c))); });
   return path;
 }
 bool Exists(const std::string& path) { return g_files.count(Key(path)) != 0; }
@@ -33,7 +34,8 @@ bool Read(const std::string& path, std::vector<uint8_t>* bytes) {
 std::string SmallDds(uint32_t color) {
   DdsWriter::Header h;
   std::vector<uint8_t> texels;
-  for (int i = 0; i < 16; ++i) texels.insert(texels.end(), reinterpret_cast<uint8_t*>(&color), reinterpret_cast<uint8_t*>(&color) + 4);
+  for (int i = 0; i < 16; ++i)
+    texels.insert(texels.end(), reinterpret_cast<uint8_t*>(&color), reinterpret_cast<uint8_t*>(&color) + 4);
   return DdsWriter::Build(h, texels);
 }
 
@@ -96,7 +98,9 @@ TEST_F(TexturesTest, SearchFoldersAndExtensions) {
 
   // A JPG of our own for a name without extension.
   IDirect3DTexture9* source = nullptr;
-  ASSERT_EQ(display->GetDevice()->CreateTexture(8, 8, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &source, nullptr), D3D_OK);
+  ASSERT_EQ(
+      display->GetDevice()->CreateTexture(8, 8, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &source, nullptr),
+      D3D_OK);
   IDirect3DSurface9* surface = nullptr;
   source->GetSurfaceLevel(0, &surface);
   ID3DXBuffer* jpg = nullptr;
@@ -119,7 +123,7 @@ TEST_F(TexturesTest, MissingFilesGiveThePlaceholder) {
   EXPECT_EQ(first, second);
   EXPECT_TRUE(textures->IsPlaceholder(first));
   EXPECT_EQ(textures->GetRecord(first)->references, 3);  // its own and two callers
-  EXPECT_EQ(Pixel(first, 0, 4), 0xFFFF00FFu);  // row 4, column 0: magenta
+  EXPECT_EQ(Pixel(first, 0, 4), 0xFFFF00FFu);            // row 4, column 0: magenta
   EXPECT_EQ(Pixel(first, 4, 4), 0xFF00FF00u);
   EXPECT_EQ(Pixel(first, 0, 0), 0xFF00FF00u);
   EXPECT_TRUE(Win32::GetMessageBoxes().empty());
@@ -214,7 +218,8 @@ TEST_F(TexturesTest, SavedImagesLoadAgain) {
   } cases[] = {{3, 26}, {5, 26}, {0, 26}, {5, 2}};  // PNG, DDS, BMP, DDS converted to R5G6B5
   for (const auto& c : cases) {
     CBaseMemoryStreamOut out;
-    ASSERT_TRUE(textures->SaveToStream(texture.GetHandle(), c.fileFormat, out, true, c.formatCode, false, 0)) << c.fileFormat;
+    ASSERT_TRUE(textures->SaveToStream(texture.GetHandle(), c.fileFormat, out, true, c.formatCode, false, 0))
+        << c.fileFormat;
     CBaseMemoryStreamIn in(out.GetBuffer(), out.GetPosition(), false, false);
     CDspStdTexture back(in, 0, 0, 26, true, 0);
     ASSERT_FALSE(back.HasFailed()) << c.fileFormat;

@@ -17,14 +17,20 @@ TEST(CDspVertexFormatTest, StridesAndOffsetsFollowTableOrder) {
       {DspVertexFormat::kCompressed32Byte, 0x00000020, 28},
       {DspVertexFormat::kStd, DspVertexFormat::kDiffuse, -1},
   };
-  for (const auto& c : cases) EXPECT_EQ(DspVertexElementOffset(c.format, c.bit), c.offset) << std::hex << c.format;
+  for (const auto& c : cases)
+    EXPECT_EQ(DspVertexElementOffset(c.format, c.bit), c.offset) << std::hex << c.format;
   const struct {
     uint32_t format, stride;
-  } strides[] = {{DspVertexFormat::kSimple, 12},     {DspVertexFormat::kSkinned, 8},
-                 {DspVertexFormat::kTangentFrame, 24}, {DspVertexFormat::kScreen, 32},
-                 {DspVertexFormat::kUV, 20},          {DspVertexFormat::kStd, 32},
-                 {DspVertexFormat::kStdColored, 24},  {DspVertexFormat::kCompressed16Byte, 16},
-                 {DspVertexFormat::kCompressed32Byte, 32}, {0x80 | 0x800000 | 0x80000000, 0}};
+  } strides[] = {{DspVertexFormat::kSimple, 12},
+                 {DspVertexFormat::kSkinned, 8},
+                 {DspVertexFormat::kTangentFrame, 24},
+                 {DspVertexFormat::kScreen, 32},
+                 {DspVertexFormat::kUV, 20},
+                 {DspVertexFormat::kStd, 32},
+                 {DspVertexFormat::kStdColored, 24},
+                 {DspVertexFormat::kCompressed16Byte, 16},
+                 {DspVertexFormat::kCompressed32Byte, 32},
+                 {0x80 | 0x800000 | 0x80000000, 0}};
   for (const auto& s : strides) EXPECT_EQ(DspVertexStride(s.format), s.stride) << std::hex << s.format;
 }
 
@@ -80,7 +86,8 @@ TEST_F(DisplayTest, ElementRecordsConvertAndLongListsAreRefused) {
   EXPECT_FALSE(display->CreateVertexDeclaration(many.data(), 21, &refused));
   many.resize(20);
   EXPECT_TRUE(display->CreateVertexDeclaration(many.data(), 20, &refused));
-  EXPECT_EQ(CDspShaderManagerDX9::Get()->GetDeclarationElements(refused)->size(), 21u);  // with the end marker
+  EXPECT_EQ(CDspShaderManagerDX9::Get()->GetDeclarationElements(refused)->size(),
+            21u);  // with the end marker
 }
 
 }  // namespace

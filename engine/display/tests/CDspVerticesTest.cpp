@@ -25,7 +25,8 @@ void Fill(CDspVertices& set, const std::vector<uint8_t>& bytes) {
 std::vector<uint8_t> Contents(CDspVertices& set) {
   void* data = nullptr;
   if (!set.Lock(&data)) return {};
-  std::vector<uint8_t> bytes(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + set.GetCount() * set.GetStride());
+  std::vector<uint8_t> bytes(static_cast<uint8_t*>(data),
+                             static_cast<uint8_t*>(data) + set.GetCount() * set.GetStride());
   set.Unlock();
   return bytes;
 }

@@ -63,7 +63,8 @@ D3DFORMAT DdsFormat(const uint8_t* pf) {
     }
   }
   const bool hasAlpha = (flags & 0x1) != 0;
-  if (bits == 32 && r == 0xFF0000 && g == 0xFF00 && b == 0xFF) return hasAlpha && a ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+  if (bits == 32 && r == 0xFF0000 && g == 0xFF00 && b == 0xFF)
+    return hasAlpha && a ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
   if (bits == 32 && r == 0xFF && g == 0xFF00 && b == 0xFF0000) return D3DFMT_A8B8G8R8;
   if (bits == 32 && r == 0xFFFF && g == 0xFFFF0000) return D3DFMT_G16R16;
   if (bits == 24) return D3DFMT_R8G8B8;
@@ -134,8 +135,8 @@ HRESULT ReadPicture(const void* data, UINT size, Picture* picture, bool pixels) 
   if (size >= 4 && std::memcmp(bytes, "DDS ", 4) == 0) return ReadDds(bytes, size, picture, pixels);
   if (size > 0x7FFFFFFF) return D3DXERR_INVALIDDATA;
   int w = 0, h = 0, components = 0;
-  if (!stbi_info_from_memory(bytes, int(size), &w, &h, &components) || w <= 0 || h <= 0 || w > int(kMaxEdge) ||
-      h > int(kMaxEdge))
+  if (!stbi_info_from_memory(bytes, int(size), &w, &h, &components) || w <= 0 || h <= 0 ||
+      w > int(kMaxEdge) || h > int(kMaxEdge))
     return D3DXERR_INVALIDDATA;
   D3DXIMAGE_INFO& info = picture->info;
   info.Width = UINT(w);
@@ -144,12 +145,14 @@ HRESULT ReadPicture(const void* data, UINT size, Picture* picture, bool pixels) 
   info.MipLevels = 1;
   info.ResourceType = D3DRTYPE_TEXTURE;
   const bool hdr = stbi_is_hdr_from_memory(bytes, int(size));
-  info.Format = hdr ? D3DFMT_A32B32G32R32F : (components == 4 || components == 2) ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
-  info.ImageFileFormat = size >= 2 && bytes[0] == 'B' && bytes[1] == 'M' ? D3DXIFF_BMP
-                         : size >= 4 && bytes[1] == 'P' && bytes[2] == 'N' ? D3DXIFF_PNG
+  info.Format = hdr                                    ? D3DFMT_A32B32G32R32F
+                : (components == 4 || components == 2) ? D3DFMT_A8R8G8B8
+                                                       : D3DFMT_X8R8G8B8;
+  info.ImageFileFormat = size >= 2 && bytes[0] == 'B' && bytes[1] == 'M'     ? D3DXIFF_BMP
+                         : size >= 4 && bytes[1] == 'P' && bytes[2] == 'N'   ? D3DXIFF_PNG
                          : size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8 ? D3DXIFF_JPG
-                         : hdr ? D3DXIFF_HDR
-                               : D3DXIFF_TGA;
+                         : hdr                                               ? D3DXIFF_HDR
+                                                                             : D3DXIFF_TGA;
   if (!pixels) return D3D_OK;
   picture->rgba.resize(size_t(w) * h);
   if (hdr) {
@@ -161,7 +164,8 @@ HRESULT ReadPicture(const void* data, UINT size, Picture* picture, bool pixels) 
     unsigned char* p = stbi_load_from_memory(bytes, int(size), &w, &h, &components, 4);
     if (!p) return D3DXERR_INVALIDDATA;
     for (size_t i = 0; i < picture->rgba.size(); ++i)
-      picture->rgba[i] = {p[i * 4] / 255.0f, p[i * 4 + 1] / 255.0f, p[i * 4 + 2] / 255.0f, p[i * 4 + 3] / 255.0f};
+      picture->rgba[i] = {p[i * 4] / 255.0f, p[i * 4 + 1] / 255.0f, p[i * 4 + 2] / 255.0f,
+                          p[i * 4 + 3] / 255.0f};
     stbi_image_free(p);
   }
   return D3D_OK;
@@ -180,15 +184,17 @@ bool PictureLevel(const Picture& picture, UINT face, UINT level, std::vector<Rgb
   }
   const size_t index = size_t(face) * picture.info.MipLevels + level;
   if (index >= picture.planes.size()) return false;
-  return D3DXPixels::Decode(picture.info.Format, picture.planes[index].data(), D3DRowPitch(picture.info.Format, *w),
-                            *w, *h, out);
+  return D3DXPixels::Decode(picture.info.Format, picture.planes[index].data(),
+                            D3DRowPitch(picture.info.Format, *w), *w, *h, out);
 }
 
 // Writes pixels into a locked plane of a resource, resampled to its size.
-HRESULT Fill(D3DFORMAT format, const D3DLOCKED_RECT& locked, UINT width, UINT height, const std::vector<Rgba>& pixels,
-             UINT pw, UINT ph) {
-  const std::vector<Rgba> sized = (pw == width && ph == height) ? pixels : D3DXPixels::Resample(pixels, pw, ph, width, height);
-  return D3DXPixels::Encode(format, sized, width, height, static_cast<uint8_t*>(locked.pBits), uint32_t(locked.Pitch))
+HRESULT Fill(D3DFORMAT format, const D3DLOCKED_RECT& locked, UINT width, UINT height,
+             const std::vector<Rgba>& pixels, UINT pw, UINT ph) {
+  const std::vector<Rgba> sized =
+      (pw == width && ph == height) ? pixels : D3DXPixels::Resample(pixels, pw, ph, width, height);
+  return D3DXPixels::Encode(format, sized, width, height, static_cast<uint8_t*>(locked.pBits),
+                            uint32_t(locked.Pitch))
              ? D3D_OK
              : D3DERR_WRONGTEXTUREFORMAT;
 }
@@ -213,8 +219,8 @@ HRESULT FillLevels(const Picture& picture, UINT face, UINT skip, D3DFORMAT forma
       const std::vector<uint8_t>& plane = picture.planes[size_t(face) * picture.info.MipLevels + source];
       const uint32_t rowBytes = D3DRowPitch(format, w), rows = D3DRowCount(format, h);
       for (uint32_t r = 0; r < rows; ++r)
-        std::memcpy(static_cast<uint8_t*>(locked.pBits) + size_t(r) * uint32_t(locked.Pitch), plane.data() + size_t(r) * rowBytes,
-                    rowBytes);
+        std::memcpy(static_cast<uint8_t*>(locked.pBits) + size_t(r) * uint32_t(locked.Pitch),
+                    plane.data() + size_t(r) * rowBytes, rowBytes);
       PictureLevel(picture, face, source, &current, &pw, &ph);
     } else {
       if (stored) {
@@ -250,28 +256,30 @@ HRESULT D3DXGetImageInfoFromFileInMemory(const void* data, UINT size, D3DXIMAGE_
 HRESULT D3DXCreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UINT levels, DWORD usage,
                           D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture) {
   if (!device) return D3DERR_INVALIDCALL;
-  return device->CreateTexture(Pick(width, 256), Pick(height, 256), levels == D3DX_DEFAULT ? 0 : levels, usage,
-                               format, pool, texture, nullptr);
+  return device->CreateTexture(Pick(width, 256), Pick(height, 256), levels == D3DX_DEFAULT ? 0 : levels,
+                               usage, format, pool, texture, nullptr);
 }
 
 HRESULT D3DXCreateCubeTexture(IDirect3DDevice9* device, UINT size, UINT levels, DWORD usage, D3DFORMAT format,
                               D3DPOOL pool, IDirect3DCubeTexture9** texture) {
   if (!device) return D3DERR_INVALIDCALL;
-  return device->CreateCubeTexture(Pick(size, 256), levels == D3DX_DEFAULT ? 0 : levels, usage, format, pool, texture,
-                                   nullptr);
+  return device->CreateCubeTexture(Pick(size, 256), levels == D3DX_DEFAULT ? 0 : levels, usage, format, pool,
+                                   texture, nullptr);
 }
 
 HRESULT D3DXCreateVolumeTexture(IDirect3DDevice9* device, UINT width, UINT height, UINT depth, UINT levels,
-                                DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DVolumeTexture9** texture) {
+                                DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                IDirect3DVolumeTexture9** texture) {
   if (!device) return D3DERR_INVALIDCALL;
   return device->CreateVolumeTexture(Pick(width, 256), Pick(height, 256), Pick(depth, 1),
-                                     levels == D3DX_DEFAULT ? 0 : levels, usage, format, pool, texture, nullptr);
+                                     levels == D3DX_DEFAULT ? 0 : levels, usage, format, pool, texture,
+                                     nullptr);
 }
 
 HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void* data, UINT size, UINT width,
-                                            UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                                            DWORD, DWORD mipFilter, D3DCOLOR, D3DXIMAGE_INFO* info, void*,
-                                            IDirect3DTexture9** texture) {
+                                            UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                                            D3DPOOL pool, DWORD, DWORD mipFilter, D3DCOLOR,
+                                            D3DXIMAGE_INFO* info, void*, IDirect3DTexture9** texture) {
   if (!texture) return E_INVALIDARG;
   *texture = nullptr;
   Picture picture;
@@ -319,9 +327,10 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
   return hr;
 }
 
-HRESULT D3DXCreateCubeTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void* data, UINT size, UINT edge,
-                                                UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD,
-                                                DWORD mipFilter, D3DCOLOR, D3DXIMAGE_INFO* info, void*,
+HRESULT D3DXCreateCubeTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void* data, UINT size,
+                                                UINT edge, UINT levels, DWORD usage, D3DFORMAT format,
+                                                D3DPOOL pool, DWORD, DWORD mipFilter, D3DCOLOR,
+                                                D3DXIMAGE_INFO* info, void*,
                                                 IDirect3DCubeTexture9** texture) {
   if (!texture) return E_INVALIDARG;
   *texture = nullptr;
@@ -340,7 +349,9 @@ HRESULT D3DXCreateCubeTextureFromFileInMemoryEx(IDirect3DDevice9* device, const 
     const UINT from = picture.faces == 6 ? face : 0;
     hr = FillLevels(
         picture, from, skip, format, t->GetLevelCount(), e, e,
-        [&](UINT level, D3DLOCKED_RECT* rect) { return t->LockRect(D3DCUBEMAP_FACES(face), level, rect, nullptr, 0); },
+        [&](UINT level, D3DLOCKED_RECT* rect) {
+          return t->LockRect(D3DCUBEMAP_FACES(face), level, rect, nullptr, 0);
+        },
         [&](UINT level) { t->UnlockRect(D3DCUBEMAP_FACES(face), level); });
   }
   if (FAILED(hr)) {
@@ -350,9 +361,10 @@ HRESULT D3DXCreateCubeTextureFromFileInMemoryEx(IDirect3DDevice9* device, const 
   return hr;
 }
 
-HRESULT D3DXCreateVolumeTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void* data, UINT size, UINT width,
-                                                  UINT height, UINT depth, UINT levels, DWORD usage, D3DFORMAT format,
-                                                  D3DPOOL pool, DWORD, DWORD, D3DCOLOR, D3DXIMAGE_INFO* info, void*,
+HRESULT D3DXCreateVolumeTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void* data, UINT size,
+                                                  UINT width, UINT height, UINT depth, UINT levels,
+                                                  DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD, DWORD,
+                                                  D3DCOLOR, D3DXIMAGE_INFO* info, void*,
                                                   IDirect3DVolumeTexture9** texture) {
   if (!texture) return E_INVALIDARG;
   *texture = nullptr;
@@ -364,7 +376,8 @@ HRESULT D3DXCreateVolumeTextureFromFileInMemoryEx(IDirect3DDevice9* device, cons
   if (format == D3DFMT_UNKNOWN) format = picture.info.Format;
   const UINT w = Pick(width, picture.info.Width), h = Pick(height, picture.info.Height);
   const UINT d = Pick(depth, picture.info.Depth);
-  hr = D3DXCreateVolumeTexture(device, w, h, d, levels == D3DX_DEFAULT ? 1 : levels, usage, format, pool, texture);
+  hr = D3DXCreateVolumeTexture(device, w, h, d, levels == D3DX_DEFAULT ? 1 : levels, usage, format, pool,
+                               texture);
   if (FAILED(hr)) return hr;
   // Only the top level is filled, and only from a file of the same format and size.
   D3DLOCKED_BOX box;
@@ -374,7 +387,8 @@ HRESULT D3DXCreateVolumeTextureFromFileInMemoryEx(IDirect3DDevice9* device, cons
     const uint32_t rowBytes = D3DRowPitch(format, w), rows = D3DRowCount(format, h);
     for (UINT z = 0; z < d; ++z)
       for (uint32_t r = 0; r < rows; ++r)
-        std::memcpy(static_cast<uint8_t*>(box.pBits) + size_t(z) * uint32_t(box.SlicePitch) + size_t(r) * uint32_t(box.RowPitch),
+        std::memcpy(static_cast<uint8_t*>(box.pBits) + size_t(z) * uint32_t(box.SlicePitch) +
+                        size_t(r) * uint32_t(box.RowPitch),
                     plane.data() + (size_t(z) * rows + r) * rowBytes, rowBytes);
     (*texture)->UnlockBox(0);
   }
@@ -386,8 +400,8 @@ static HRESULT ReadSurface(IDirect3DSurface9* surface, std::vector<Rgba>* pixels
   D3DLOCKED_RECT locked;
   HRESULT hr = surface->LockRect(&locked, nullptr, D3DLOCK_READONLY);
   if (FAILED(hr)) return hr;
-  const bool ok = D3DXPixels::Decode(desc->Format, static_cast<const uint8_t*>(locked.pBits), uint32_t(locked.Pitch),
-                                     desc->Width, desc->Height, pixels);
+  const bool ok = D3DXPixels::Decode(desc->Format, static_cast<const uint8_t*>(locked.pBits),
+                                     uint32_t(locked.Pitch), desc->Width, desc->Height, pixels);
   surface->UnlockRect();
   return ok ? D3D_OK : D3DERR_WRONGTEXTUREFORMAT;
 }
@@ -398,19 +412,20 @@ static HRESULT WriteSurface(IDirect3DSurface9* surface, const std::vector<Rgba>&
   D3DLOCKED_RECT locked;
   HRESULT hr = surface->LockRect(&locked, nullptr, 0);
   if (FAILED(hr)) return hr;
-  const bool ok = D3DXPixels::Encode(desc.Format, pixels, desc.Width, desc.Height, static_cast<uint8_t*>(locked.pBits),
-                                     uint32_t(locked.Pitch));
+  const bool ok = D3DXPixels::Encode(desc.Format, pixels, desc.Width, desc.Height,
+                                     static_cast<uint8_t*>(locked.pBits), uint32_t(locked.Pitch));
   surface->UnlockRect();
   return ok ? D3D_OK : D3DERR_WRONGTEXTUREFORMAT;
 }
 
 static bool ValidRect(const RECT& r, UINT w, UINT h) {
-  return r.left >= 0 && r.top >= 0 && r.right > r.left && r.bottom > r.top && UINT(r.right) <= w && UINT(r.bottom) <= h;
+  return r.left >= 0 && r.top >= 0 && r.right > r.left && r.bottom > r.top && UINT(r.right) <= w &&
+         UINT(r.bottom) <= h;
 }
 
 // Copies a rectangle of pixels into a rectangle of the destination (point sampling when sizes differ).
-static HRESULT Blit(IDirect3DSurface9* dest, const RECT* destRect, const std::vector<Rgba>& source, UINT sw, UINT sh,
-                    const RECT* sourceRect) {
+static HRESULT Blit(IDirect3DSurface9* dest, const RECT* destRect, const std::vector<Rgba>& source, UINT sw,
+                    UINT sh, const RECT* sourceRect) {
   std::vector<Rgba> target;
   D3DSURFACE_DESC desc;
   HRESULT hr = ReadSurface(dest, &target, &desc);
@@ -430,8 +445,9 @@ static HRESULT Blit(IDirect3DSurface9* dest, const RECT* destRect, const std::ve
   return WriteSurface(dest, target);
 }
 
-HRESULT D3DXLoadSurfaceFromFileInMemory(IDirect3DSurface9* dest, const void*, const RECT* destRect, const void* data,
-                                        UINT size, const RECT* sourceRect, DWORD, D3DCOLOR, D3DXIMAGE_INFO* info) {
+HRESULT D3DXLoadSurfaceFromFileInMemory(IDirect3DSurface9* dest, const void*, const RECT* destRect,
+                                        const void* data, UINT size, const RECT* sourceRect, DWORD, D3DCOLOR,
+                                        D3DXIMAGE_INFO* info) {
   if (!dest) return D3DERR_INVALIDCALL;
   Picture picture;
   HRESULT hr = ReadPicture(data, size, &picture, true);
@@ -444,7 +460,8 @@ HRESULT D3DXLoadSurfaceFromFileInMemory(IDirect3DSurface9* dest, const void*, co
 }
 
 HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* dest, const void*, const RECT* destRect,
-                                   IDirect3DSurface9* source, const void*, const RECT* sourceRect, DWORD, D3DCOLOR) {
+                                   IDirect3DSurface9* source, const void*, const RECT* sourceRect, DWORD,
+                                   D3DCOLOR) {
   if (!dest || !source) return D3DERR_INVALIDCALL;
   std::vector<Rgba> pixels;
   D3DSURFACE_DESC desc;
@@ -460,7 +477,8 @@ void AppendWord(std::vector<uint8_t>& out, uint32_t v) {
 }
 
 // A DDS header for the format; masks for the plain formats, the four-character code otherwise.
-void WriteDdsHeader(std::vector<uint8_t>& out, D3DFORMAT format, UINT width, UINT height, UINT levels, bool cube) {
+void WriteDdsHeader(std::vector<uint8_t>& out, D3DFORMAT format, UINT width, UINT height, UINT levels,
+                    bool cube) {
   out.insert(out.end(), {'D', 'D', 'S', ' '});
   const D3DFormatInfo info = D3DGetFormatInfo(format);
   uint32_t flags = 0x1 | 0x2 | 0x4 | 0x1000 | (levels > 1 ? 0x20000 : 0);
@@ -469,7 +487,8 @@ void WriteDdsHeader(std::vector<uint8_t>& out, D3DFORMAT format, UINT width, UIN
   AppendWord(out, flags);
   AppendWord(out, height);
   AppendWord(out, width);
-  AppendWord(out, info.compressed ? D3DRowPitch(format, width) * D3DRowCount(format, height) : D3DRowPitch(format, width));
+  AppendWord(out, info.compressed ? D3DRowPitch(format, width) * D3DRowCount(format, height)
+                                  : D3DRowPitch(format, width));
   AppendWord(out, 0);
   AppendWord(out, levels);
   for (int i = 0; i < 11; ++i) AppendWord(out, 0);
@@ -545,7 +564,8 @@ void WriteDdsHeader(std::vector<uint8_t>& out, D3DFORMAT format, UINT width, UIN
   AppendWord(out, 0);
 }
 
-void AppendPlane(std::vector<uint8_t>& out, D3DFORMAT format, const D3DLOCKED_RECT& locked, UINT width, UINT height) {
+void AppendPlane(std::vector<uint8_t>& out, D3DFORMAT format, const D3DLOCKED_RECT& locked, UINT width,
+                 UINT height) {
   const uint32_t rowBytes = D3DRowPitch(format, width), rows = D3DRowCount(format, height);
   for (uint32_t r = 0; r < rows; ++r) {
     const uint8_t* row = static_cast<const uint8_t*>(locked.pBits) + size_t(r) * uint32_t(locked.Pitch);
@@ -558,7 +578,8 @@ void Collect(void* context, void* data, int size) {
   out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
 }
 
-HRESULT Encode(D3DXIMAGE_FILEFORMAT format, const std::vector<Rgba>& pixels, UINT w, UINT h, std::vector<uint8_t>* out) {
+HRESULT Encode(D3DXIMAGE_FILEFORMAT format, const std::vector<Rgba>& pixels, UINT w, UINT h,
+               std::vector<uint8_t>* out) {
   std::vector<uint8_t> rgba(size_t(w) * h * 4);
   for (size_t i = 0; i < pixels.size(); ++i) {
     rgba[i * 4 + 0] = uint8_t(std::clamp(pixels[i].r, 0.0f, 1.0f) * 255.0f + 0.5f);
@@ -582,7 +603,8 @@ HRESULT Encode(D3DXIMAGE_FILEFORMAT format, const std::vector<Rgba>& pixels, UIN
       ok = stbi_write_jpg_to_func(Collect, out, int(w), int(h), 4, rgba.data(), 90);
       break;
     case D3DXIFF_HDR:
-      ok = stbi_write_hdr_to_func(Collect, out, int(w), int(h), 4, reinterpret_cast<const float*>(pixels.data()));
+      ok = stbi_write_hdr_to_func(Collect, out, int(w), int(h), 4,
+                                  reinterpret_cast<const float*>(pixels.data()));
       break;
     case D3DXIFF_PPM: {
       const std::string head = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
@@ -612,13 +634,14 @@ HRESULT Encode(D3DXIMAGE_FILEFORMAT format, const std::vector<Rgba>& pixels, UIN
 
 }  // namespace
 
-HRESULT D3DXSaveSurfaceToFileInMemory(ID3DXBuffer** out, D3DXIMAGE_FILEFORMAT format, IDirect3DSurface9* surface,
-                                      const void*, const RECT* rect) {
+HRESULT D3DXSaveSurfaceToFileInMemory(ID3DXBuffer** out, D3DXIMAGE_FILEFORMAT format,
+                                      IDirect3DSurface9* surface, const void*, const RECT* rect) {
   if (!out || !surface) return D3DERR_INVALIDCALL;
   *out = nullptr;
   D3DSURFACE_DESC desc;
   if (FAILED(surface->GetDesc(&desc))) return D3DERR_INVALIDCALL;
-  if (rect && !(rect->left == 0 && rect->top == 0 && UINT(rect->right) == desc.Width && UINT(rect->bottom) == desc.Height))
+  if (rect && !(rect->left == 0 && rect->top == 0 && UINT(rect->right) == desc.Width &&
+                UINT(rect->bottom) == desc.Height))
     return D3DERR_INVALIDCALL;  // only whole surfaces are saved by the engine
   std::vector<uint8_t> bytes;
   if (format == D3DXIFF_DDS) {
@@ -636,8 +659,8 @@ HRESULT D3DXSaveSurfaceToFileInMemory(ID3DXBuffer** out, D3DXIMAGE_FILEFORMAT fo
   return D3D_OK;
 }
 
-HRESULT D3DXSaveTextureToFileInMemory(ID3DXBuffer** out, D3DXIMAGE_FILEFORMAT format, IDirect3DBaseTexture9* texture,
-                                      const void*) {
+HRESULT D3DXSaveTextureToFileInMemory(ID3DXBuffer** out, D3DXIMAGE_FILEFORMAT format,
+                                      IDirect3DBaseTexture9* texture, const void*) {
   if (!out || !texture) return D3DERR_INVALIDCALL;
   *out = nullptr;
   auto* plain = dynamic_cast<IDirect3DTexture9*>(texture);

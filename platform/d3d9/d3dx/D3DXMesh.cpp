@@ -15,8 +15,13 @@ class CMesh : public ID3DXMesh {
  public:
   CMesh(DWORD faces, DWORD vertices, DWORD options, DWORD stride, DWORD positionOffset,
         std::vector<D3DVERTEXELEMENT9> declaration)
-      : m_faces(faces), m_vertices(vertices), m_options(options), m_stride(stride), m_position(positionOffset),
-        m_declaration(std::move(declaration)), m_vertexBytes(size_t(vertices) * stride),
+      : m_faces(faces),
+        m_vertices(vertices),
+        m_options(options),
+        m_stride(stride),
+        m_position(positionOffset),
+        m_declaration(std::move(declaration)),
+        m_vertexBytes(size_t(vertices) * stride),
         m_indexBytes(size_t(faces) * 3 * ((options & D3DXMESH_32BIT) ? 4 : 2)) {}
   uint32_t AddRef() override { return ++m_refs; }
   uint32_t Release() override {
@@ -86,7 +91,8 @@ HRESULT CMesh::GenerateAdjacency(float epsilon, DWORD* adjacency) {
     for (uint32_t w = 0; w < v; ++w) {
       const float* a = Position(v);
       const float* b = Position(w);
-      if (std::fabs(a[0] - b[0]) <= epsilon && std::fabs(a[1] - b[1]) <= epsilon && std::fabs(a[2] - b[2]) <= epsilon) {
+      if (std::fabs(a[0] - b[0]) <= epsilon && std::fabs(a[1] - b[1]) <= epsilon &&
+          std::fabs(a[2] - b[2]) <= epsilon) {
         weld[v] = weld[w];
         break;
       }
@@ -120,7 +126,8 @@ HRESULT D3DXCreateMesh(DWORD faces, DWORD vertices, DWORD options, const D3DVERT
                        IDirect3DDevice9*, ID3DXMesh** mesh) {
   if (!mesh) return D3DERR_INVALIDCALL;
   *mesh = nullptr;
-  if (!declaration || faces == 0 || vertices == 0 || faces > (1u << 24) || vertices > (1u << 24)) return D3DERR_INVALIDCALL;
+  if (!declaration || faces == 0 || vertices == 0 || faces > (1u << 24) || vertices > (1u << 24))
+    return D3DERR_INVALIDCALL;
   if (!(options & D3DXMESH_32BIT) && vertices > 0xFFFF) return D3DXERR_INVALIDMESH;
   std::vector<D3DVERTEXELEMENT9> list;
   DWORD stride = 0, position = 0xFFFFFFFFu;
@@ -129,7 +136,8 @@ HRESULT D3DXCreateMesh(DWORD faces, DWORD vertices, DWORD options, const D3DVERT
     const D3DVERTEXELEMENT9& e = declaration[i];
     if (e.Stream == 0xFF || e.Type == D3DDECLTYPE_UNUSED) break;
     if (e.Stream != 0) return D3DERR_INVALIDCALL;
-    if (e.Usage == D3DDECLUSAGE_POSITION && e.UsageIndex == 0 && (e.Type == D3DDECLTYPE_FLOAT3 || e.Type == D3DDECLTYPE_FLOAT4))
+    if (e.Usage == D3DDECLUSAGE_POSITION && e.UsageIndex == 0 &&
+        (e.Type == D3DDECLTYPE_FLOAT3 || e.Type == D3DDECLTYPE_FLOAT4))
       position = e.Offset;
     stride = std::max<DWORD>(stride, e.Offset + D3DDeclTypeSize(e.Type));
   }
@@ -138,8 +146,8 @@ HRESULT D3DXCreateMesh(DWORD faces, DWORD vertices, DWORD options, const D3DVERT
   return D3D_OK;
 }
 
-HRESULT D3DXSimplifyMesh(ID3DXMesh* mesh, const DWORD*, const void*, const float*, DWORD minValue, DWORD options,
-                         ID3DXMesh** out) {
+HRESULT D3DXSimplifyMesh(ID3DXMesh* mesh, const DWORD*, const void*, const float*, DWORD minValue,
+                         DWORD options, ID3DXMesh** out) {
   if (!out) return D3DERR_INVALIDCALL;
   *out = nullptr;
   auto* source = dynamic_cast<CMesh*>(mesh);
@@ -155,8 +163,9 @@ HRESULT D3DXSimplifyMesh(ID3DXMesh* mesh, const DWORD*, const void*, const float
   targetFaces = std::clamp<size_t>(targetFaces, 1, source->GetNumFaces());
   std::vector<uint32_t> simplified(indexCount);
   const float* positions = source->Position(0);
-  const size_t kept = meshopt_simplify(simplified.data(), indices.data(), indexCount, positions, source->GetNumVertices(),
-                                       source->Stride(), targetFaces * 3, 1.0f, 0, nullptr);
+  const size_t kept =
+      meshopt_simplify(simplified.data(), indices.data(), indexCount, positions, source->GetNumVertices(),
+                       source->Stride(), targetFaces * 3, 1.0f, 0, nullptr);
   if (kept == 0) return D3DXERR_INVALIDMESH;
   simplified.resize(kept);
   // Only the vertices still used move to the new mesh, in first-use order.
@@ -170,13 +179,14 @@ HRESULT D3DXSimplifyMesh(ID3DXMesh* mesh, const DWORD*, const void*, const float
     index = remap[index];
   }
   ID3DXMesh* result = nullptr;
-  HRESULT hr = D3DXCreateMesh(DWORD(kept / 3), DWORD(order.size()), source->GetOptions(), source->Declaration().data(),
-                              nullptr, &result);
+  HRESULT hr = D3DXCreateMesh(DWORD(kept / 3), DWORD(order.size()), source->GetOptions(),
+                              source->Declaration().data(), nullptr, &result);
   if (FAILED(hr)) return hr;
   auto* target = static_cast<CMesh*>(result);
   const DWORD stride = source->Stride();
   for (size_t v = 0; v < order.size(); ++v)
-    std::memcpy(target->VertexBytes().data() + v * stride, source->VertexBytes().data() + size_t(order[v]) * stride, stride);
+    std::memcpy(target->VertexBytes().data() + v * stride,
+                source->VertexBytes().data() + size_t(order[v]) * stride, stride);
   const bool wide = (source->GetOptions() & D3DXMESH_32BIT) != 0;
   for (size_t i = 0; i < simplified.size(); ++i) {
     if (wide) {

@@ -11,7 +11,8 @@ namespace {
 
 class CBuffer : public ID3DXBuffer {
  public:
-  CBuffer(const void* data, size_t size) : m_bytes(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size) {}
+  CBuffer(const void* data, size_t size)
+      : m_bytes(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size) {}
   uint32_t AddRef() override { return ++m_refs; }
   uint32_t Release() override {
     const uint32_t left = --m_refs;

@@ -97,8 +97,8 @@ bool DecodeDxt(D3DFORMAT format, const uint8_t* bits, uint32_t pitch, uint32_t w
   return true;
 }
 
-bool EncodeDxt(D3DFORMAT format, const std::vector<Rgba>& pixels, uint32_t width, uint32_t height, uint8_t* bits,
-               uint32_t pitch) {
+bool EncodeDxt(D3DFORMAT format, const std::vector<Rgba>& pixels, uint32_t width, uint32_t height,
+               uint8_t* bits, uint32_t pitch) {
   const bool alpha = format != D3DFMT_DXT1;
   const uint32_t columns = std::max(1u, (width + 3) / 4), rows = std::max(1u, (height + 3) / 4);
   const uint32_t blockBytes = alpha ? 16 : 8;
@@ -118,7 +118,8 @@ bool EncodeDxt(D3DFORMAT format, const std::vector<Rgba>& pixels, uint32_t width
       if (format == D3DFMT_DXT2 || format == D3DFMT_DXT3) {
         // Explicit 4-bit alpha, then the colour block.
         std::memset(block, 0, 8);
-        for (int i = 0; i < 16; ++i) block[i / 2] |= uint8_t((rgba[i * 4 + 3] * 15 + 127) / 255 << (4 * (i & 1)));
+        for (int i = 0; i < 16; ++i)
+          block[i / 2] |= uint8_t((rgba[i * 4 + 3] * 15 + 127) / 255 << (4 * (i & 1)));
         stb_compress_dxt_block(block + 8, rgba, 0, STB_DXT_HIGHQUAL);
       } else {
         stb_compress_dxt_block(block, rgba, alpha ? 1 : 0, STB_DXT_HIGHQUAL);
@@ -152,7 +153,8 @@ bool Decode(D3DFORMAT format, const uint8_t* bits, uint32_t pitch, uint32_t widt
                format == D3DFMT_A8R8G8B8 ? Unit(v32 >> 24, 255) : 1.0f};
           break;
         case D3DFMT_A8B8G8R8:
-          c = {Unit(v32 & 255, 255), Unit((v32 >> 8) & 255, 255), Unit((v32 >> 16) & 255, 255), Unit(v32 >> 24, 255)};
+          c = {Unit(v32 & 255, 255), Unit((v32 >> 8) & 255, 255), Unit((v32 >> 16) & 255, 255),
+               Unit(v32 >> 24, 255)};
           break;
         case D3DFMT_R8G8B8:
           c = {Unit(p[2], 255), Unit(p[1], 255), Unit(p[0], 255), 1.0f};
@@ -242,7 +244,8 @@ bool Encode(D3DFORMAT format, const std::vector<Rgba>& pixels, uint32_t width, u
           std::memcpy(p, &v32, 4);
           break;
         case D3DFMT_A8B8G8R8:
-          v32 = Quantize(c.a, 255) << 24 | Quantize(c.b, 255) << 16 | Quantize(c.g, 255) << 8 | Quantize(c.r, 255);
+          v32 = Quantize(c.a, 255) << 24 | Quantize(c.b, 255) << 16 | Quantize(c.g, 255) << 8 |
+                Quantize(c.r, 255);
           std::memcpy(p, &v32, 4);
           break;
         case D3DFMT_R8G8B8:
@@ -255,11 +258,13 @@ bool Encode(D3DFORMAT format, const std::vector<Rgba>& pixels, uint32_t width, u
           std::memcpy(p, &v16, 2);
           break;
         case D3DFMT_A1R5G5B5:
-          v16 = uint16_t((c.a >= 0.5f ? 0x8000 : 0) | Quantize(c.r, 31) << 10 | Quantize(c.g, 31) << 5 | Quantize(c.b, 31));
+          v16 = uint16_t((c.a >= 0.5f ? 0x8000 : 0) | Quantize(c.r, 31) << 10 | Quantize(c.g, 31) << 5 |
+                         Quantize(c.b, 31));
           std::memcpy(p, &v16, 2);
           break;
         case D3DFMT_A4R4G4B4:
-          v16 = uint16_t(Quantize(c.a, 15) << 12 | Quantize(c.r, 15) << 8 | Quantize(c.g, 15) << 4 | Quantize(c.b, 15));
+          v16 = uint16_t(Quantize(c.a, 15) << 12 | Quantize(c.r, 15) << 8 | Quantize(c.g, 15) << 4 |
+                         Quantize(c.b, 15));
           std::memcpy(p, &v16, 2);
           break;
         case D3DFMT_L8:
@@ -324,7 +329,8 @@ std::vector<Rgba> Halve(const std::vector<Rgba>& pixels, uint32_t width, uint32_
       Rgba sum{0, 0, 0, 0};
       for (uint32_t dy = 0; dy < 2; ++dy)
         for (uint32_t dx = 0; dx < 2; ++dx) {
-          const Rgba& p = pixels[size_t(std::min(y * 2 + dy, height - 1)) * width + std::min(x * 2 + dx, width - 1)];
+          const Rgba& p =
+              pixels[size_t(std::min(y * 2 + dy, height - 1)) * width + std::min(x * 2 + dx, width - 1)];
           sum.r += p.r;
           sum.g += p.g;
           sum.b += p.b;
@@ -338,8 +344,8 @@ std::vector<Rgba> Halve(const std::vector<Rgba>& pixels, uint32_t width, uint32_
   return out;
 }
 
-std::vector<Rgba> Resample(const std::vector<Rgba>& pixels, uint32_t width, uint32_t height, uint32_t newWidth,
-                           uint32_t newHeight) {
+std::vector<Rgba> Resample(const std::vector<Rgba>& pixels, uint32_t width, uint32_t height,
+                           uint32_t newWidth, uint32_t newHeight) {
   std::vector<Rgba> out(size_t(newWidth) * newHeight);
   for (uint32_t y = 0; y < newHeight; ++y)
     for (uint32_t x = 0; x < newWidth; ++x)

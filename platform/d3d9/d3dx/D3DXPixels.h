@@ -23,7 +23,7 @@ bool Encode(D3DFORMAT format, const std::vector<Rgba>& pixels, uint32_t width, u
 std::vector<Rgba> Halve(const std::vector<Rgba>& pixels, uint32_t width, uint32_t height, uint32_t* newWidth,
                         uint32_t* newHeight);
 // Point resampling to another size.
-std::vector<Rgba> Resample(const std::vector<Rgba>& pixels, uint32_t width, uint32_t height, uint32_t newWidth,
-                           uint32_t newHeight);
+std::vector<Rgba> Resample(const std::vector<Rgba>& pixels, uint32_t width, uint32_t height,
+                           uint32_t newWidth, uint32_t newHeight);
 
 }  // namespace D3DXPixels

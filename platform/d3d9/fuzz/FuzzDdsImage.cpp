@@ -28,8 +28,8 @@ void Word(std::string& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(char(v >> (8 * i)));
 }
 
-std::string Dds(uint32_t width, uint32_t height, uint32_t mips, uint32_t fourCC, uint32_t bits, uint32_t caps2,
-                size_t dataBytes) {
+std::string Dds(uint32_t width, uint32_t height, uint32_t mips, uint32_t fourCC, uint32_t bits,
+                uint32_t caps2, size_t dataBytes) {
   std::string out = "DDS ";
   Word(out, 124);
   Word(out, 0x1007 | (mips > 1 ? 0x20000u : 0u));
@@ -66,9 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   D3DXIMAGE_INFO info;
   if (FAILED(D3DXGetImageInfoFromFileInMemory(data, UINT(size), &info))) return 0;
   IDirect3DTexture9* texture = nullptr;
-  if (SUCCEEDED(D3DXCreateTextureFromFileInMemoryEx(device, data, UINT(size), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT,
-                                                    0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0,
-                                                    nullptr, nullptr, &texture)))
+  if (SUCCEEDED(D3DXCreateTextureFromFileInMemoryEx(
+          device, data, UINT(size), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
+          D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &texture)))
     texture->Release();
   const int code = DspFormatFromD3D(info.Format);
   if (code == kDspFormatNone || size < 4) return 0;

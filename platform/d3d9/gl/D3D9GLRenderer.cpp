@@ -23,8 +23,8 @@
 #include "platform/d3d9/d3dx/D3DXPixels.h"
 #include "platform/d3d9/gl/D3D9GL.h"
 #include "platform/d3d9/gl/D3D9GLFunctions.h"
-#include "platform/d3d9/recording/D3D9Recording.h"
 #include "platform/d3d9/recording/D3D9RecObjects.h"
+#include "platform/d3d9/recording/D3D9Recording.h"
 
 namespace D3D9GL {
 
@@ -40,8 +40,8 @@ bool Load(Functions& f) { return f.Load(); }
 
 bool Functions::Load() {
   bool ok = true;
-#define D3D9GL_LOAD(type, name)                                       \
-  name = reinterpret_cast<type>(SDL_GL_GetProcAddress(#name));        \
+#define D3D9GL_LOAD(type, name)                                \
+  name = reinterpret_cast<type>(SDL_GL_GetProcAddress(#name)); \
   if (!name) ok = false;
   D3D9GL_FUNCTIONS(D3D9GL_LOAD)
 #undef D3D9GL_LOAD
@@ -221,7 +221,8 @@ class CGLRenderer : public D3D9Rec::Renderer {
   explicit CGLRenderer(bool probeOnly) : m_probeOnly(probeOnly) {}
   ~CGLRenderer() override { Stop(); }
 
-  bool Start(D3DWINDOW window, const D3DPRESENT_PARAMETERS& params, Image* backBuffer, Image* depthBuffer) override {
+  bool Start(D3DWINDOW window, const D3DPRESENT_PARAMETERS& params, Image* backBuffer,
+             Image* depthBuffer) override {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     m_videoStarted = true;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -230,7 +231,8 @@ class CGLRenderer : public D3D9Rec::Renderer {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     m_window = g_resolver ? static_cast<SDL_Window*>(g_resolver(window)) : nullptr;
     if (!m_window) {
-      const Uint32 flags = SDL_WINDOW_OPENGL | (g_options.hiddenWindow ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+      const Uint32 flags =
+          SDL_WINDOW_OPENGL | (g_options.hiddenWindow ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
       m_window = SDL_CreateWindow(g_options.title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                   int(params.BackBufferWidth), int(params.BackBufferHeight), flags);
       m_ownWindow = m_window != nullptr;
@@ -335,10 +337,11 @@ class CGLRenderer : public D3D9Rec::Renderer {
     if (state.dirty & (D3D9Rec::kDirtyRenderStates | D3D9Rec::kDirtyScissor)) ApplyRenderStates(state);
     if (state.dirty & D3D9Rec::kDirtyVertexConstants)
       gl.glUniform4fv(program->vc, 256, &state.vertexConstants[0][0]);
-    if (state.dirty & D3D9Rec::kDirtyPixelConstants) gl.glUniform4fv(program->pc, 224, &state.pixelConstants[0][0]);
+    if (state.dirty & D3D9Rec::kDirtyPixelConstants)
+      gl.glUniform4fv(program->pc, 224, &state.pixelConstants[0][0]);
     const D3DVIEWPORT9& vp = state.viewport;
-    gl.glUniform4f(program->fix, vp.Width ? 1.0f / float(vp.Width) : 0.0f, vp.Height ? 1.0f / float(vp.Height) : 0.0f,
-                   0.0f, 0.0f);
+    gl.glUniform4f(program->fix, vp.Width ? 1.0f / float(vp.Width) : 0.0f,
+                   vp.Height ? 1.0f / float(vp.Height) : 0.0f, 0.0f, 0.0f);
     const DWORD* rs = state.renderStates;
     gl.glUniform4f(program->alpha, rs[D3DRS_ALPHATESTENABLE] ? float(rs[D3DRS_ALPHAFUNC]) : 0.0f,
                    float(rs[D3DRS_ALPHAREF] & 255) / 255.0f, 0.0f, 0.0f);
@@ -416,7 +419,8 @@ class CGLRenderer : public D3D9Rec::Renderer {
     gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
     Image::Level& plane = image->planes[0];
     if (image->format == D3DFMT_A8R8G8B8 || image->format == D3DFMT_X8R8G8B8) {
-      gl.glReadPixels(0, 0, GLsizei(plane.width), GLsizei(plane.height), GL_BGRA, GL_UNSIGNED_BYTE, plane.bytes.data());
+      gl.glReadPixels(0, 0, GLsizei(plane.width), GLsizei(plane.height), GL_BGRA, GL_UNSIGNED_BYTE,
+                      plane.bytes.data());
     } else {
       std::vector<D3DXPixels::Rgba> pixels(size_t(plane.width) * plane.height);
       gl.glReadPixels(0, 0, GLsizei(plane.width), GLsizei(plane.height), GL_RGBA, GL_FLOAT, pixels.data());
@@ -494,11 +498,12 @@ class CGLRenderer : public D3D9Rec::Renderer {
     for (UINT face = 0; face < image->faces; ++face) {
       for (UINT level = 0; level < image->levels; ++level) {
         Image::Level& plane = image->At(face, level);
-        const GLenum target = data.target == GL_TEXTURE_CUBE_MAP ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : data.target;
+        const GLenum target =
+            data.target == GL_TEXTURE_CUBE_MAP ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : data.target;
         const GLsizei w = GLsizei(plane.width), h = GLsizei(plane.height), d = GLsizei(plane.depth);
         if (data.depth) {
-          gl.glTexImage2D(target, GLint(level), GL_DEPTH24_STENCIL8, w, h, 0, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8,
-                          nullptr);
+          gl.glTexImage2D(target, GLint(level), GL_DEPTH24_STENCIL8, w, h, 0, GL_DEPTH_STENCIL,
+                          GL_UNSIGNED_INT_24_8, nullptr);
           continue;
         }
         const void* pixels = plane.bytes.data();
@@ -508,8 +513,8 @@ class CGLRenderer : public D3D9Rec::Renderer {
         if (image->format != D3DFMT_A8R8G8B8 && image->format != D3DFMT_X8R8G8B8) {
           std::vector<D3DXPixels::Rgba> one;
           for (UINT z = 0; z < plane.depth; ++z) {
-            if (!D3DXPixels::Decode(image->format, plane.bytes.data() + size_t(z) * plane.slicePitch, plane.pitch,
-                                    plane.width, plane.height, &one))
+            if (!D3DXPixels::Decode(image->format, plane.bytes.data() + size_t(z) * plane.slicePitch,
+                                    plane.pitch, plane.width, plane.height, &one))
               one.assign(size_t(plane.width) * plane.height, D3DXPixels::Rgba{0, 0, 0, 1});
             decoded.insert(decoded.end(), one.begin(), one.end());
           }
@@ -520,7 +525,8 @@ class CGLRenderer : public D3D9Rec::Renderer {
             bytes.resize(decoded.size() * 4);
             for (size_t i = 0; i < decoded.size(); ++i) {
               const float c[4] = {decoded[i].r, decoded[i].g, decoded[i].b, decoded[i].a};
-              for (int k = 0; k < 4; ++k) bytes[i * 4 + size_t(k)] = uint8_t(std::clamp(c[k], 0.0f, 1.0f) * 255.0f + 0.5f);
+              for (int k = 0; k < 4; ++k)
+                bytes[i * 4 + size_t(k)] = uint8_t(std::clamp(c[k], 0.0f, 1.0f) * 255.0f + 0.5f);
             }
             internal = GL_RGBA8, format = GL_RGBA, type = GL_UNSIGNED_BYTE;
             pixels = bytes.data();
@@ -571,7 +577,8 @@ class CGLRenderer : public D3D9Rec::Renderer {
     }
     if (depth) {
       GLImage& texture = Texture(depth);
-      gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, texture.texture, 0);
+      gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, texture.texture,
+                                0);
     }
     if (gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
       gl.glDeleteFramebuffers(1, &fbo);
@@ -583,7 +590,9 @@ class CGLRenderer : public D3D9Rec::Renderer {
 
   bool BindTarget(Image* color, Image* depth) {
     if (!m_context) return false;
-    if (depth && color && (depth->planes[0].width < color->planes[0].width || depth->planes[0].height < color->planes[0].height))
+    if (depth && color &&
+        (depth->planes[0].width < color->planes[0].width ||
+         depth->planes[0].height < color->planes[0].height))
       depth = nullptr;  // a smaller depth surface cannot serve this target
     if (m_lastTarget == std::make_pair(color, depth) && m_boundFramebuffer) return true;
     const GLuint fbo = FramebufferFor(color, depth);
@@ -607,12 +616,15 @@ class CGLRenderer : public D3D9Rec::Renderer {
         "#version 330 core\nuniform vec4 vc[256];\nuniform vec4 ef_Fix;\n#define main ef_main\n" +
         StripVersion(*vsText) +
         "\n#undef main\nvoid main() {\n  ef_main();\n  gl_Position.y = -gl_Position.y;\n"
-        "  gl_Position.xy += ef_Fix.xy * gl_Position.w;\n  gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;\n}\n";
+        "  gl_Position.xy += ef_Fix.xy * gl_Position.w;\n  gl_Position.z = 2.0 * gl_Position.z - "
+        "gl_Position.w;\n}\n";
     const std::string pixel =
-        "#version 330 core\nuniform vec4 pc[224];\nuniform vec4 ef_Alpha;\nlayout(location = 0) out vec4 oC0;\n"
+        "#version 330 core\nuniform vec4 pc[224];\nuniform vec4 ef_Alpha;\nlayout(location = 0) out vec4 "
+        "oC0;\n"
         "#define main ef_main\n" +
         StripVersion(*psText) +
-        "\n#undef main\nvoid main() {\n  ef_main();\n  int f = int(ef_Alpha.x);\n  float a = oC0.a, r = ef_Alpha.y;\n"
+        "\n#undef main\nvoid main() {\n  ef_main();\n  int f = int(ef_Alpha.x);\n  float a = oC0.a, r = "
+        "ef_Alpha.y;\n"
         "  if (f == 1 || (f == 2 && !(a < r)) || (f == 3 && a != r) || (f == 4 && !(a <= r)) ||\n"
         "      (f == 5 && !(a > r)) || (f == 6 && a == r) || (f == 7 && !(a >= r))) discard;\n}\n";
     const GLuint v = Compile(GL_VERTEX_SHADER, vertex), p = Compile(GL_FRAGMENT_SHADER, pixel);
@@ -684,7 +696,8 @@ class CGLRenderer : public D3D9Rec::Renderer {
       gl.glBlendEquationSeparate(BlendEquation(rs[D3DRS_BLENDOP]),
                                  BlendEquation(separate ? rs[D3DRS_BLENDOPALPHA] : rs[D3DRS_BLENDOP]));
       const DWORD f = rs[D3DRS_BLENDFACTOR];
-      gl.glBlendColor(((f >> 16) & 255) / 255.0f, ((f >> 8) & 255) / 255.0f, (f & 255) / 255.0f, (f >> 24) / 255.0f);
+      gl.glBlendColor(((f >> 16) & 255) / 255.0f, ((f >> 8) & 255) / 255.0f, (f & 255) / 255.0f,
+                      (f >> 24) / 255.0f);
     } else {
       gl.glDisable(GL_BLEND);
     }
@@ -712,7 +725,8 @@ class CGLRenderer : public D3D9Rec::Renderer {
     }
     if (rs[D3DRS_STENCILENABLE]) {
       gl.glEnable(GL_STENCIL_TEST);
-      gl.glStencilFunc(CompareFunction(rs[D3DRS_STENCILFUNC]), GLint(rs[D3DRS_STENCILREF]), rs[D3DRS_STENCILMASK]);
+      gl.glStencilFunc(CompareFunction(rs[D3DRS_STENCILFUNC]), GLint(rs[D3DRS_STENCILREF]),
+                       rs[D3DRS_STENCILMASK]);
       gl.glStencilOp(StencilOperation(rs[D3DRS_STENCILFAIL]), StencilOperation(rs[D3DRS_STENCILZFAIL]),
                      StencilOperation(rs[D3DRS_STENCILPASS]));
       gl.glStencilMask(rs[D3DRS_STENCILWRITEMASK]);
@@ -763,7 +777,8 @@ class CGLRenderer : public D3D9Rec::Renderer {
       gl.glTexParameteri(data.target, GL_TEXTURE_WRAP_S, GLint(AddressMode(s[D3DSAMP_ADDRESSU])));
       gl.glTexParameteri(data.target, GL_TEXTURE_WRAP_T, GLint(AddressMode(s[D3DSAMP_ADDRESSV])));
       gl.glTexParameteri(data.target, GL_TEXTURE_WRAP_R, GLint(AddressMode(s[D3DSAMP_ADDRESSW])));
-      const DWORD mip = (image->levels > 1 || (image->usage & D3DUSAGE_AUTOGENMIPMAP)) ? s[D3DSAMP_MIPFILTER] : D3DTEXF_NONE;
+      const DWORD mip = (image->levels > 1 || (image->usage & D3DUSAGE_AUTOGENMIPMAP)) ? s[D3DSAMP_MIPFILTER]
+                                                                                       : D3DTEXF_NONE;
       gl.glTexParameteri(data.target, GL_TEXTURE_MIN_FILTER, GLint(MinFilter(s[D3DSAMP_MINFILTER], mip)));
       gl.glTexParameteri(data.target, GL_TEXTURE_MAG_FILTER,
                          s[D3DSAMP_MAGFILTER] == D3DTEXF_POINT ? GL_NEAREST : GL_LINEAR);

@@ -57,8 +57,9 @@ size_t Log::Count(Op op) const {
   return size_t(std::count_if(calls.begin(), calls.end(), [op](const Call& c) { return c.op == op; }));
 }
 size_t Log::CountRenderState(D3DRENDERSTATETYPE state) const {
-  return size_t(std::count_if(calls.begin(), calls.end(),
-                              [state](const Call& c) { return c.op == Op::SetRenderState && c.args[0] == state; }));
+  return size_t(std::count_if(calls.begin(), calls.end(), [state](const Call& c) {
+    return c.op == Op::SetRenderState && c.args[0] == state;
+  }));
 }
 size_t Log::CountRenderState(D3DRENDERSTATETYPE state, DWORD value) const {
   return size_t(std::count_if(calls.begin(), calls.end(), [state, value](const Call& c) {
@@ -132,7 +133,8 @@ HRESULT CRecDirect3D::CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE, D3DFORMAT
 HRESULT CRecDirect3D::CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE, D3DFORMAT, BOOL,
                                                  D3DMULTISAMPLE_TYPE multiSample, DWORD* qualityLevels) {
   if (adapter >= m_script.adapters.size()) return D3DERR_INVALIDCALL;
-  const bool ok = multiSample == D3DMULTISAMPLE_NONE || m_script.adapters[adapter].multiSamples.count(multiSample);
+  const bool ok =
+      multiSample == D3DMULTISAMPLE_NONE || m_script.adapters[adapter].multiSamples.count(multiSample);
   if (qualityLevels) *qualityLevels = ok ? 1 : 0;
   return ok ? D3D_OK : D3DERR_NOTAVAILABLE;
 }
@@ -179,7 +181,11 @@ bool CRecDirect3D::GetWindowClientSize(D3DWINDOW window, int* width, int* height
 
 CRecDevice::CRecDevice(CRecDirect3D* parent, const Script& script, D3DWINDOW window,
                        const D3DPRESENT_PARAMETERS& params, std::unique_ptr<Renderer> renderer)
-    : m_parent(parent), m_script(script), m_window(window), m_params(params), m_renderer(std::move(renderer)) {
+    : m_parent(parent),
+      m_script(script),
+      m_window(window),
+      m_params(params),
+      m_renderer(std::move(renderer)) {
   m_parent->AddRef();
   MarkDeviceAlive(this, true);
   for (int i = 0; i < 256; ++i) {
@@ -371,7 +377,8 @@ HRESULT CRecDevice::Reset(D3DPRESENT_PARAMETERS* params) {
     ResetState();
     return D3DERR_INVALIDCALL;
   }
-  if (m_renderer) m_renderer->Resize(m_params, m_backBuffer->GetImage(), m_autoDepth ? m_autoDepth->GetImage() : nullptr);
+  if (m_renderer)
+    m_renderer->Resize(m_params, m_backBuffer->GetImage(), m_autoDepth ? m_autoDepth->GetImage() : nullptr);
   if (oldBack) {
     ForgetImage(oldBack->GetImage());
     oldBack->Release();
@@ -408,14 +415,16 @@ HRESULT CRecDevice::EndScene() {
 }
 
 static void FillRect32(Image::Level& plane, const D3DVIEWPORT9& vp, D3DCOLOR color) {
-  const UINT x1 = std::min<UINT>(vp.X + vp.Width, plane.width), y1 = std::min<UINT>(vp.Y + vp.Height, plane.height);
+  const UINT x1 = std::min<UINT>(vp.X + vp.Width, plane.width),
+             y1 = std::min<UINT>(vp.Y + vp.Height, plane.height);
   for (UINT y = vp.Y; y < y1; ++y) {
     uint8_t* row = plane.bytes.data() + size_t(y) * plane.pitch;
     for (UINT x = vp.X; x < x1; ++x) std::memcpy(row + x * 4, &color, 4);
   }
 }
 
-HRESULT CRecDevice::Clear(DWORD count, const RECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
+HRESULT CRecDevice::Clear(DWORD count, const RECT* rects, DWORD flags, D3DCOLOR color, float z,
+                          DWORD stencil) {
   Call& call = Record(Op::Clear);
   call.args[0] = flags;
   call.args[1] = color;
@@ -527,7 +536,8 @@ HRESULT CRecDevice::SetGammaRamp(UINT, DWORD, const D3DGAMMARAMP* ramp) {
 }
 
 HRESULT CRecDevice::NewImage(std::unique_ptr<Image>* out, D3DRESOURCETYPE type, UINT width, UINT height,
-                             UINT depth, UINT levels, UINT faces, DWORD usage, D3DFORMAT format, D3DPOOL pool) {
+                             UINT depth, UINT levels, UINT faces, DWORD usage, D3DFORMAT format,
+                             D3DPOOL pool) {
   if ((usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) && pool != D3DPOOL_DEFAULT)
     return D3DERR_INVALIDCALL;
   if ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED) return D3DERR_INVALIDCALL;
@@ -553,7 +563,8 @@ HRESULT CRecDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD us
   call.args[0] = D3DRTYPE_TEXTURE;
   if (HRESULT hr = Failing("CreateTexture"); FAILED(hr)) return hr;
   std::unique_ptr<Image> image;
-  if (HRESULT hr = NewImage(&image, D3DRTYPE_TEXTURE, width, height, 1, levels, 1, usage, format, pool); FAILED(hr))
+  if (HRESULT hr = NewImage(&image, D3DRTYPE_TEXTURE, width, height, 1, levels, 1, usage, format, pool);
+      FAILED(hr))
     return hr;
   Hand<IDirect3DTexture9>(texture, new CRecTexture(this, std::move(image)));
   return D3D_OK;
@@ -567,14 +578,16 @@ HRESULT CRecDevice::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFO
   call.args[0] = D3DRTYPE_CUBETEXTURE;
   if (HRESULT hr = Failing("CreateCubeTexture"); FAILED(hr)) return hr;
   std::unique_ptr<Image> image;
-  if (HRESULT hr = NewImage(&image, D3DRTYPE_CUBETEXTURE, edge, edge, 1, levels, 6, usage, format, pool); FAILED(hr))
+  if (HRESULT hr = NewImage(&image, D3DRTYPE_CUBETEXTURE, edge, edge, 1, levels, 6, usage, format, pool);
+      FAILED(hr))
     return hr;
   Hand<IDirect3DCubeTexture9>(texture, new CRecCubeTexture(this, std::move(image)));
   return D3D_OK;
 }
 
 HRESULT CRecDevice::CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT levels, DWORD usage,
-                                        D3DFORMAT format, D3DPOOL pool, IDirect3DVolumeTexture9** texture, void*) {
+                                        D3DFORMAT format, D3DPOOL pool, IDirect3DVolumeTexture9** texture,
+                                        void*) {
   if (!texture) return D3DERR_INVALIDCALL;
   *texture = nullptr;
   Call& call = Record(Op::CreateResource);
@@ -582,7 +595,8 @@ HRESULT CRecDevice::CreateVolumeTexture(UINT width, UINT height, UINT depth, UIN
   if (HRESULT hr = Failing("CreateVolumeTexture"); FAILED(hr)) return hr;
   if (D3DGetFormatInfo(format).compressed) return D3DERR_INVALIDCALL;
   std::unique_ptr<Image> image;
-  if (HRESULT hr = NewImage(&image, D3DRTYPE_VOLUMETEXTURE, width, height, depth, levels, 1, usage, format, pool);
+  if (HRESULT hr =
+          NewImage(&image, D3DRTYPE_VOLUMETEXTURE, width, height, depth, levels, 1, usage, format, pool);
       FAILED(hr))
     return hr;
   Hand<IDirect3DVolumeTexture9>(texture, new CRecVolumeTexture(this, std::move(image)));
@@ -626,8 +640,8 @@ HRESULT CRecDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format
   return D3D_OK;
 }
 
-HRESULT CRecDevice::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE ms, DWORD,
-                                       BOOL lockable, IDirect3DSurface9** surface, void*) {
+HRESULT CRecDevice::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE ms,
+                                       DWORD, BOOL lockable, IDirect3DSurface9** surface, void*) {
   if (!surface) return D3DERR_INVALIDCALL;
   *surface = nullptr;
   Call& call = Record(Op::CreateResource);
@@ -643,8 +657,9 @@ HRESULT CRecDevice::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format
   return D3D_OK;
 }
 
-HRESULT CRecDevice::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE ms,
-                                              DWORD, BOOL, IDirect3DSurface9** surface, void*) {
+HRESULT CRecDevice::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format,
+                                              D3DMULTISAMPLE_TYPE ms, DWORD, BOOL,
+                                              IDirect3DSurface9** surface, void*) {
   if (!surface) return D3DERR_INVALIDCALL;
   *surface = nullptr;
   Call& call = Record(Op::CreateResource);
@@ -670,7 +685,8 @@ HRESULT CRecDevice::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORM
   if (HRESULT hr = Failing("CreateOffscreenPlainSurface"); FAILED(hr)) return hr;
   if (pool == D3DPOOL_MANAGED) return D3DERR_INVALIDCALL;
   std::unique_ptr<Image> image;
-  if (HRESULT hr = NewImage(&image, D3DRTYPE_SURFACE, width, height, 1, 1, 1, 0, format, pool); FAILED(hr)) return hr;
+  if (HRESULT hr = NewImage(&image, D3DRTYPE_SURFACE, width, height, 1, 1, 1, 0, format, pool); FAILED(hr))
+    return hr;
   Hand<IDirect3DSurface9>(surface, new CRecSurface(this, std::move(image), true, true));
   return D3D_OK;
 }
@@ -702,7 +718,8 @@ HRESULT CRecDevice::UpdateSurface(IDirect3DSurface9* source, const RECT* sourceR
   const UINT rows = D3DRowCount(format, UINT(r.bottom - r.top));
   const UINT bytes = D3DRowPitch(format, UINT(r.right - r.left));
   for (UINT y = 0; y < rows; ++y) {
-    const uint8_t* s = from.bytes.data() + size_t(r.top / unit + y) * from.pitch + size_t(r.left / unit) * info.blockBytes;
+    const uint8_t* s =
+        from.bytes.data() + size_t(r.top / unit + y) * from.pitch + size_t(r.left / unit) * info.blockBytes;
     uint8_t* d = to.bytes.data() + size_t(p.y / unit + y) * to.pitch + size_t(p.x / unit) * info.blockBytes;
     std::memcpy(d, s, std::min(bytes, to.pitch - UINT(p.x / unit) * info.blockBytes));
   }
@@ -723,14 +740,16 @@ HRESULT CRecDevice::StretchRect(IDirect3DSurface9* source, const RECT* sourceRec
   const RECT sr = sourceRect ? *sourceRect : RECT{0, 0, int32_t(from.width), int32_t(from.height)};
   const RECT dr = destRect ? *destRect : RECT{0, 0, int32_t(to.width), int32_t(to.height)};
   if (sr.left < 0 || sr.top < 0 || sr.right > int32_t(from.width) || sr.bottom > int32_t(from.height) ||
-      sr.right <= sr.left || sr.bottom <= sr.top || dr.left < 0 || dr.top < 0 || dr.right > int32_t(to.width) ||
-      dr.bottom > int32_t(to.height) || dr.right <= dr.left || dr.bottom <= dr.top)
+      sr.right <= sr.left || sr.bottom <= sr.top || dr.left < 0 || dr.top < 0 ||
+      dr.right > int32_t(to.width) || dr.bottom > int32_t(to.height) || dr.right <= dr.left ||
+      dr.bottom <= dr.top)
     return D3DERR_INVALIDCALL;
   const D3DFormatInfo si = D3DGetFormatInfo(src->GetImage()->format);
   const D3DFormatInfo di = D3DGetFormatInfo(dst->GetImage()->format);
   if (si.compressed || di.compressed || si.depth != di.depth) return D3DERR_INVALIDCALL;
   if (m_renderer && !si.depth) {
-    m_renderer->StretchRect(src->GetImage(), sr, dst->GetImage(), dr, filter != D3DTEXF_NONE && filter != D3DTEXF_POINT);
+    m_renderer->StretchRect(src->GetImage(), sr, dst->GetImage(), dr,
+                            filter != D3DTEXF_NONE && filter != D3DTEXF_POINT);
     dst->GetImage()->gpuNewer = true;
     return D3D_OK;
   }
@@ -741,8 +760,9 @@ HRESULT CRecDevice::StretchRect(IDirect3DSurface9* source, const RECT* sourceRec
     const UINT sy = UINT(sr.top) + y * sh / dh;
     for (UINT x = 0; x < dw; ++x) {
       const UINT sx = UINT(sr.left) + x * sw / dw;
-      std::memcpy(to.bytes.data() + size_t(UINT(dr.top) + y) * to.pitch + size_t(UINT(dr.left) + x) * di.blockBytes,
-                  from.bytes.data() + size_t(sy) * from.pitch + size_t(sx) * si.blockBytes, si.blockBytes);
+      std::memcpy(
+          to.bytes.data() + size_t(UINT(dr.top) + y) * to.pitch + size_t(UINT(dr.left) + x) * di.blockBytes,
+          from.bytes.data() + size_t(sy) * from.pitch + size_t(sx) * si.blockBytes, si.blockBytes);
     }
   }
   ++dst->GetImage()->version;
@@ -753,7 +773,8 @@ HRESULT CRecDevice::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect
   Record(Op::GetRenderTargetData, renderTarget);
   CRecSurface* src = AsSurface(renderTarget);
   CRecSurface* dst = AsSurface(dest);
-  if (!src || !dst || !(src->GetImage()->usage & D3DUSAGE_RENDERTARGET) || dst->GetImage()->pool != D3DPOOL_SYSTEMMEM)
+  if (!src || !dst || !(src->GetImage()->usage & D3DUSAGE_RENDERTARGET) ||
+      dst->GetImage()->pool != D3DPOOL_SYSTEMMEM)
     return D3DERR_INVALIDCALL;
   if (src->GetImage()->format != dst->GetImage()->format || src->Plane().width != dst->Plane().width ||
       src->Plane().height != dst->Plane().height)
@@ -820,7 +841,8 @@ HRESULT CRecDevice::CreateVertexShader(const DWORD* tokens, IDirect3DVertexShade
   Record(Op::CreateVertexShader);
   if (HRESULT hr = Failing("CreateVertexShader"); FAILED(hr)) return hr;
   D3D9Shader::Container container;
-  if (!D3D9Shader::Parse(tokens, D3D9Shader::kMaxTokens, &container) || container.pixel) return D3DERR_INVALIDCALL;
+  if (!D3D9Shader::Parse(tokens, D3D9Shader::kMaxTokens, &container) || container.pixel)
+    return D3DERR_INVALIDCALL;
   auto* created = new CRecShader<IDirect3DVertexShader9>(this);
   created->glsl = std::move(container.glsl);
   size_t count = 1;
@@ -836,7 +858,8 @@ HRESULT CRecDevice::CreatePixelShader(const DWORD* tokens, IDirect3DPixelShader9
   Record(Op::CreatePixelShader);
   if (HRESULT hr = Failing("CreatePixelShader"); FAILED(hr)) return hr;
   D3D9Shader::Container container;
-  if (!D3D9Shader::Parse(tokens, D3D9Shader::kMaxTokens, &container) || !container.pixel) return D3DERR_INVALIDCALL;
+  if (!D3D9Shader::Parse(tokens, D3D9Shader::kMaxTokens, &container) || !container.pixel)
+    return D3DERR_INVALIDCALL;
   auto* created = new CRecShader<IDirect3DPixelShader9>(this);
   created->glsl = std::move(container.glsl);
   created->pixel = true;
@@ -960,7 +983,8 @@ HRESULT CRecDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT 
 
 HRESULT CRecDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int32_t baseVertex, UINT minIndex,
                                          UINT vertexCount, UINT startIndex, UINT primitiveCount) {
-  if (!m_inScene || primitiveCount == 0 || !m_state.declaration || !m_state.indices) return D3DERR_INVALIDCALL;
+  if (!m_inScene || primitiveCount == 0 || !m_state.declaration || !m_state.indices)
+    return D3DERR_INVALIDCALL;
   DrawRecord draw{};
   draw.type = type;
   draw.baseVertex = baseVertex;

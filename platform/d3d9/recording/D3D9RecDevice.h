@@ -38,8 +38,8 @@ class CRecDevice : public CRecObject<IDirect3DDevice9> {
                             IDirect3DCubeTexture9** texture, void* shared) override;
   HRESULT CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT levels, DWORD usage, D3DFORMAT format,
                               D3DPOOL pool, IDirect3DVolumeTexture9** texture, void* shared) override;
-  HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** buffer,
-                             void* shared) override;
+  HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
+                             IDirect3DVertexBuffer9** buffer, void* shared) override;
   HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                             IDirect3DIndexBuffer9** buffer, void* shared) override;
   HRESULT CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE ms, DWORD quality,
@@ -117,7 +117,8 @@ class CRecDevice : public CRecObject<IDirect3DDevice9> {
 
 class CRecDirect3D : public CRecObject<IDirect3D9> {
  public:
-  CRecDirect3D(const Script& script, RendererFactory renderer) : m_script(script), m_rendererFactory(renderer) {}
+  CRecDirect3D(const Script& script, RendererFactory renderer)
+      : m_script(script), m_rendererFactory(renderer) {}
   UINT GetAdapterCount() override;
   HRESULT GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDENTIFIER9* identifier) override;
   UINT GetAdapterModeCount(UINT adapter, D3DFORMAT format) override;

@@ -11,7 +11,7 @@ namespace D3D9Rec {
 namespace {
 std::atomic<int> g_liveDefaultPool{0};
 std::set<const CRecDevice*> g_liveDevices;
-}
+}  // namespace
 
 void MarkDeviceAlive(const CRecDevice* device, bool alive) {
   if (alive)
@@ -95,7 +95,8 @@ HRESULT LockPlane(CRecDevice* device, Image* image, UINT face, UINT level, D3DLO
       return D3DERR_INVALIDCALL;
     const D3DFormatInfo info = D3DGetFormatInfo(image->format);
     const UINT row = info.compressed ? UINT(rect->top) / 4 : UINT(rect->top);
-    const UINT column = info.compressed ? UINT(rect->left) / 4 * info.blockBytes : UINT(rect->left) * info.blockBytes;
+    const UINT column =
+        info.compressed ? UINT(rect->left) / 4 * info.blockBytes : UINT(rect->left) * info.blockBytes;
     offset = size_t(row) * plane.pitch + column;
   }
   if (device) device->SyncForRead(image);
@@ -126,7 +127,10 @@ CRecSurface::CRecSurface(CRecDevice* device, std::unique_ptr<Image> own, bool co
 }
 
 CRecSurface::CRecSurface(CRecDevice* device, IUnknownD3D* owner, Image* image, UINT face, UINT level)
-    : CRecDeviceChild(device, D3DPOOL_MANAGED, false), m_owner(owner), m_image(image), m_face(face),
+    : CRecDeviceChild(device, D3DPOOL_MANAGED, false),
+      m_owner(owner),
+      m_image(image),
+      m_face(face),
       m_level(level) {
   m_owner->AddRef();
 }

@@ -28,13 +28,13 @@ struct AdapterScript {
 // What the next Direct3D object and its device do. Tests change it before creating the display.
 struct Script {
   std::vector<AdapterScript> adapters = {AdapterScript()};
-  bool createFails = false;            // Direct3DCreate9 gives null
+  bool createFails = false;  // Direct3DCreate9 gives null
   HRESULT createDeviceResult = D3D_OK;
-  std::deque<HRESULT> presentResults;      // popped by each Present; D3D_OK when empty
-  std::deque<HRESULT> cooperativeResults;  // popped by each TestCooperativeLevel; D3D_OK when empty
-  std::deque<HRESULT> resetResults;        // popped by each Reset; D3D_OK when empty
+  std::deque<HRESULT> presentResults;           // popped by each Present; D3D_OK when empty
+  std::deque<HRESULT> cooperativeResults;       // popped by each TestCooperativeLevel; D3D_OK when empty
+  std::deque<HRESULT> resetResults;             // popped by each Reset; D3D_OK when empty
   std::map<std::string, HRESULT> failingCalls;  // creation calls that fail ("CreateTexture", ...)
-  int clientWidth = 800;                   // client size of every window
+  int clientWidth = 800;                        // client size of every window
   int clientHeight = 600;
   UINT availableTextureMem = 256u << 20;
   bool logEnabled = true;

@@ -37,7 +37,8 @@ class RecordingTest : public ::testing::Test {
 TEST_F(RecordingTest, DrawsAreLoggedWithWhatWasBound) {
   IDirect3DVertexBuffer9* vb = nullptr;
   ASSERT_EQ(device->CreateVertexBuffer(96, 0, 0, D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
-  const D3DVERTEXELEMENT9 elements[2] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END};
+  const D3DVERTEXELEMENT9 elements[2] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+                                         D3DDECL_END};
   IDirect3DVertexDeclaration9* declaration = nullptr;
   ASSERT_EQ(device->CreateVertexDeclaration(elements, &declaration), D3D_OK);
   EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3DERR_INVALIDCALL);  // outside a scene
@@ -60,7 +61,8 @@ TEST_F(RecordingTest, DrawsAreLoggedWithWhatWasBound) {
 
 TEST_F(RecordingTest, ResetNeedsDefaultPoolResourcesGone) {
   IDirect3DTexture9* target = nullptr;
-  ASSERT_EQ(device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr),
+  ASSERT_EQ(device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target,
+                                  nullptr),
             D3D_OK);
   D3DLOCKED_RECT locked;
   EXPECT_EQ(target->LockRect(0, &locked, nullptr, 0), D3DERR_INVALIDCALL);
@@ -93,8 +95,8 @@ TEST(D3DXConversionTest, HalfFloats) {
   const struct {
     float value;
     uint16_t half;
-  } cases[] = {{0.0f, 0x0000}, {1.0f, 0x3C00}, {-2.0f, 0xC000}, {65504.0f, 0x7BFF}, {1e6f, 0x7C00},
-               {5.9604645e-8f, 0x0001}, {0.333333f, 0x3555}};
+  } cases[] = {{0.0f, 0x0000}, {1.0f, 0x3C00},          {-2.0f, 0xC000},    {65504.0f, 0x7BFF},
+               {1e6f, 0x7C00}, {5.9604645e-8f, 0x0001}, {0.333333f, 0x3555}};
   for (const auto& c : cases) {
     D3DXFLOAT16 h;
     D3DXFloat32To16Array(&h, &c.value, 1);
@@ -147,7 +149,8 @@ namespace {
 
 TEST(D3DXMeshTest, AdjacencyAndSimplification) {
   const D3DVERTEXELEMENT9 declaration[3] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
-                                            {0, 12, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0}, D3DDECL_END};
+                                            {0, 12, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
+                                            D3DDECL_END};
   constexpr int n = 11;  // an 11 x 11 grid of vertices, gently curved
   ID3DXMesh* mesh = nullptr;
   ASSERT_EQ(D3DXCreateMesh(2 * (n - 1) * (n - 1), n * n, 0, declaration, nullptr, &mesh), D3D_OK);
@@ -172,10 +175,11 @@ TEST(D3DXMeshTest, AdjacencyAndSimplification) {
   mesh->UnlockIndexBuffer();
   std::vector<DWORD> adjacency(mesh->GetNumFaces() * 3);
   ASSERT_EQ(mesh->GenerateAdjacency(1e-4f, adjacency.data()), D3D_OK);
-  EXPECT_EQ(adjacency[1], 1u);            // face 0's edge b-c is shared with face 1
-  EXPECT_EQ(adjacency[0], 0xFFFFFFFFu);   // the grid's border
+  EXPECT_EQ(adjacency[1], 1u);           // face 0's edge b-c is shared with face 1
+  EXPECT_EQ(adjacency[0], 0xFFFFFFFFu);  // the grid's border
   ID3DXMesh* simple = nullptr;
-  ASSERT_EQ(D3DXSimplifyMesh(mesh, adjacency.data(), nullptr, nullptr, 30, D3DXMESHSIMP_VERTEX, &simple), D3D_OK);
+  ASSERT_EQ(D3DXSimplifyMesh(mesh, adjacency.data(), nullptr, nullptr, 30, D3DXMESHSIMP_VERTEX, &simple),
+            D3D_OK);
   EXPECT_LT(simple->GetNumFaces(), mesh->GetNumFaces());
   EXPECT_LE(simple->GetNumVertices(), mesh->GetNumVertices());
   simple->Release();

@@ -1,6 +1,6 @@
 // Pictures drawn through the display on the GL face (Mesa's software rasteriser under Xvfb).
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -149,7 +149,8 @@ class GLFaceTest : public ::testing::Test {
 
   // A quad over the whole view with texture coordinates 0..1 from the top-left corner.
   void DrawQuad(CDspView* view, int vertexShader, int pixelShader) {
-    const Vertex quad[4] = {{-1, 1, 0.5f, 1, 0, 0}, {1, 1, 0.5f, 1, 1, 0}, {-1, -1, 0.5f, 1, 0, 1}, {1, -1, 0.5f, 1, 1, 1}};
+    const Vertex quad[4] = {
+        {-1, 1, 0.5f, 1, 0, 0}, {1, 1, 0.5f, 1, 1, 0}, {-1, -1, 0.5f, 1, 0, 1}, {1, -1, 0.5f, 1, 1, 1}};
     CDspBuffer* buffers = CDspBuffer::Get();
     int vb = -1;
     ASSERT_TRUE(buffers->CreateVertexBuffer(sizeof(quad), 0, sizeof(Vertex), &vb));
@@ -178,14 +179,15 @@ class GLFaceTest : public ::testing::Test {
     if (FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back))) return pixels;
     D3DSURFACE_DESC desc;
     back->GetDesc(&desc);
-    device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr);
+    device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
+                                        nullptr);
     if (copy && SUCCEEDED(device->GetRenderTargetData(back, copy))) {
       D3DLOCKED_RECT locked;
       copy->LockRect(&locked, nullptr, D3DLOCK_READONLY);
       pixels.resize(size_t(desc.Width) * desc.Height);
       for (UINT y = 0; y < desc.Height; ++y)
-        std::memcpy(&pixels[size_t(y) * desc.Width], static_cast<uint8_t*>(locked.pBits) + size_t(y) * uint32_t(locked.Pitch),
-                    desc.Width * 4);
+        std::memcpy(&pixels[size_t(y) * desc.Width],
+                    static_cast<uint8_t*>(locked.pBits) + size_t(y) * uint32_t(locked.Pitch), desc.Width * 4);
       copy->UnlockRect();
     }
     if (copy) copy->Release();
@@ -255,7 +257,8 @@ TEST_F(GLFaceTest, BlendedQuadMixesWithTheClearColour) {
   view->Release();
   const std::vector<uint32_t> pixels = ReadBack();
   ASSERT_FALSE(pixels.empty());
-  EXPECT_TRUE(Near(pixels[size_t(16) * kSize + 16], 0x800080, 3)) << std::hex << pixels[size_t(16) * kSize + 16];
+  EXPECT_TRUE(Near(pixels[size_t(16) * kSize + 16], 0x800080, 3))
+      << std::hex << pixels[size_t(16) * kSize + 16];
   EXPECT_TRUE(Near(pixels[0], 0x800080, 3)) << std::hex << pixels[0];
 }
 
@@ -276,7 +279,8 @@ TEST_F(GLFaceTest, CompressedAndPlainTexturesSampleTheSameColours) {
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 8; ++x) {
       const uint32_t c = x < 4 ? 0xFFFF0000u : 0xFF0000FFu;
-      texels.insert(texels.end(), reinterpret_cast<const uint8_t*>(&c), reinterpret_cast<const uint8_t*>(&c) + 4);
+      texels.insert(texels.end(), reinterpret_cast<const uint8_t*>(&c),
+                    reinterpret_cast<const uint8_t*>(&c) + 4);
     }
   const std::string plainFile = DdsWriter::Build(plain, texels);
   std::vector<uint32_t> results[2];
@@ -289,7 +293,8 @@ TEST_F(GLFaceTest, CompressedAndPlainTexturesSampleTheSameColours) {
   }
   ASSERT_EQ(results[0].size(), results[1].size());
   for (size_t i = 0; i < results[0].size(); ++i)
-    ASSERT_TRUE(Near(results[0][i], results[1][i], 2)) << i << ": " << std::hex << results[0][i] << " vs " << results[1][i];
+    ASSERT_TRUE(Near(results[0][i], results[1][i], 2))
+        << i << ": " << std::hex << results[0][i] << " vs " << results[1][i];
   EXPECT_TRUE(Near(results[0][size_t(16) * kSize + 4], 0xFF0000, 2));
   EXPECT_TRUE(Near(results[0][size_t(16) * kSize + 28], 0x0000FF, 2));
 }
