@@ -55,7 +55,8 @@ void CrowdCrossing(benchmark::State& state) {
   for (int i = 0; i < count; ++i) {
     const bool east = i % 2 == 0;
     const float z = 40.0f + (Win32::rand() % 2480);
-    Navigation::CNavMoveEntity* e = crowd->AddEntity(i % 3, CMatVector3(east ? 40.0f + (i % 7) * 15 : kSide - 40.0f - (i % 7) * 15, 0, z));
+    Navigation::CNavMoveEntity* e = crowd->AddEntity(
+        i % 3, CMatVector3(east ? 40.0f + (i % 7) * 15 : kSide - 40.0f - (i % 7) * 15, 0, z));
     if (!e) continue;
     CMatVector3 target(east ? kSide - 40.0f : 40.0f, 0, 40.0f + (Win32::rand() % 2480));
     e->RequestMoveTarget(target);

@@ -43,8 +43,8 @@ void NavBuildPutF32(std::vector<uint8_t>& out, float value, bool bigEndian) {
   NavBuildPutU32(out, bits, bigEndian);
 }
 
-void CNavBuild::SetHeightField(int columns, int rows, float originX, float originZ, float spacing, float baseY,
-                               std::vector<float> heights) {
+void CNavBuild::SetHeightField(int columns, int rows, float originX, float originZ, float spacing,
+                               float baseY, std::vector<float> heights) {
   m_hfColumns = columns;
   m_hfRows = rows;
   m_hfOrigin[0] = originX;
@@ -116,7 +116,8 @@ bool CNavBuild::Build(const CNavBuildSettings& s, dtNavMeshParams& params, std::
   for (int tz = 0; tz < tilesZ; ++tz) {
     for (int tx = 0; tx < tilesX; ++tx) {
       // The last tile of a row or column ends with the ground, so the mesh's box is the ground's.
-      const int cellsX = std::min(tileCells, gridW - tx * tileCells), cellsZ = std::min(tileCells, gridH - tz * tileCells);
+      const int cellsX = std::min(tileCells, gridW - tx * tileCells),
+                cellsZ = std::min(tileCells, gridH - tz * tileCells);
       float tmin[3] = {bmin[0] + tx * tileSize, bmin[1], bmin[2] + tz * tileSize};
       float tmax[3] = {tmin[0] + cellsX * cs, bmax[1], tmin[2] + cellsZ * cs};
       float hmin[3] = {tmin[0] - border * cs, tmin[1], tmin[2] - border * cs};
@@ -177,13 +178,13 @@ bool CNavBuild::Build(const CNavBuildSettings& s, dtNavMeshParams& params, std::
         SetError(error, "erosion");
         return false;
       }
-      if (!rcBuildDistanceField(&ctx, *chf) ||
-          !rcBuildRegions(&ctx, *chf, border, s.minRegionArea, 400)) {
+      if (!rcBuildDistanceField(&ctx, *chf) || !rcBuildRegions(&ctx, *chf, border, s.minRegionArea, 400)) {
         SetError(error, "regions");
         return false;
       }
       RcPtr<rcContourSet> cset(rcAllocContourSet());
-      if (!cset || !rcBuildContours(&ctx, *chf, 1.3f, static_cast<int>(s.maxEdgeLength * kToNav / cs), *cset)) {
+      if (!cset ||
+          !rcBuildContours(&ctx, *chf, 1.3f, static_cast<int>(s.maxEdgeLength * kToNav / cs), *cset)) {
         SetError(error, "contours");
         return false;
       }
@@ -265,7 +266,8 @@ bool CNavBuild::Build(const CNavBuildSettings& s, dtNavMeshParams& params, std::
   }
   // Room for the largest tile's polygons in the references.
   int most = 1;
-  for (const CNavBuildTile& t : tiles) most = std::max(most, reinterpret_cast<const dtMeshHeader*>(t.data.data())->polyCount);
+  for (const CNavBuildTile& t : tiles)
+    most = std::max(most, reinterpret_cast<const dtMeshHeader*>(t.data.data())->polyCount);
   params.maxPolys = static_cast<int>(dtNextPow2(static_cast<unsigned int>(most)));
   // The references the tiles get in a mesh made from these parameters, in this order.
   dtNavMesh* mesh = dtAllocNavMesh();
@@ -280,8 +282,8 @@ bool CNavBuild::Build(const CNavBuildSettings& s, dtNavMeshParams& params, std::
   return ok;
 }
 
-std::vector<uint8_t> CNavBuild::WriteTileSet(const dtNavMeshParams& params, const std::vector<CNavBuildTile>& tiles,
-                                             bool bigEndian) {
+std::vector<uint8_t> CNavBuild::WriteTileSet(const dtNavMeshParams& params,
+                                             const std::vector<CNavBuildTile>& tiles, bool bigEndian) {
   std::vector<uint8_t> out;
   NavBuildPutU32(out, 0x4D534554u, bigEndian);
   NavBuildPutU32(out, 1, bigEndian);

@@ -35,10 +35,10 @@ struct CNavBuildSettings {
   float agentHeight = 18.0f;
   float agentRadius = 0.0f;
   float agentClimb = 4.0f;
-  int tileCells = 0;         // cells along a tile's side; 0 builds one tile over everything
-  int minRegionArea = 4;     // cells
+  int tileCells = 0;             // cells along a tile's side; 0 builds one tile over everything
+  int minRegionArea = 4;         // cells
   float maxEdgeLength = 120.0f;  // longest polygon edge along a border; 0 leaves borders unsplit
-  uint16_t flagsByArea[64];  // polygon flags given to each area; every area 1 by default
+  uint16_t flagsByArea[64];      // polygon flags given to each area; every area 1 by default
   CNavBuildSettings() {
     for (uint16_t& f : flagsByArea) f = 1;
   }
@@ -65,8 +65,8 @@ class CNavBuild {
              std::string* error = nullptr) const;
 
   // The 'MSET' container for the tiles, big-endian throughout (tile payloads swapped too) when asked.
-  static std::vector<uint8_t> WriteTileSet(const dtNavMeshParams& params, const std::vector<CNavBuildTile>& tiles,
-                                           bool bigEndian = false);
+  static std::vector<uint8_t> WriteTileSet(const dtNavMeshParams& params,
+                                           const std::vector<CNavBuildTile>& tiles, bool bigEndian = false);
   // Build and write in one go, with the u32 navigation block version (3) in front. Empty on failure.
   std::vector<uint8_t> BuildNavigationFile(const CNavBuildSettings& settings, bool bigEndian = false) const;
 

@@ -67,8 +67,8 @@ int main(int argc, char** argv) {
     } else if (word == "heightfield") {
       int columns = 0, rows = 0;
       float ox = 0, oz = 0, spacing = 0, base = 0;
-      ok = static_cast<bool>(words >> columns >> rows >> ox >> oz >> spacing >> base) && columns > 1 && rows > 1 &&
-           columns <= 4096 && rows <= 4096;
+      ok = static_cast<bool>(words >> columns >> rows >> ox >> oz >> spacing >> base) && columns > 1 &&
+           rows > 1 && columns <= 4096 && rows <= 4096;
       std::vector<float> heights;
       float h;
       while (ok && words >> h) heights.push_back(h);

@@ -84,8 +84,9 @@ struct CNavFootprintObject {
 class CNavMeshVisitor {
  public:
   virtual ~CNavMeshVisitor() = default;
-  virtual void VisitPolygon(const uint32_t& ref, const CMatVector3& centre, const std::vector<CMatVector3>& outline,
-                            const uint8_t& area, const uint8_t& type, const uint16_t& flags) = 0;
+  virtual void VisitPolygon(const uint32_t& ref, const CMatVector3& centre,
+                            const std::vector<CMatVector3>& outline, const uint8_t& area, const uint8_t& type,
+                            const uint16_t& flags) = 0;
 };
 
 // Positions, lengths and radii are world units unless a comment says Detour units (world x 0.1).
@@ -120,8 +121,8 @@ class CNavMesh {
   // halfExtents in Detour units. On success position is snapped and ref written.
   virtual bool FindNearestPoint(CMatVector3& position, uint32_t& ref, int filterClass,
                                 const CMatVector3& halfExtents) = 0;
-  virtual std::vector<CNavPolygonReach> QueryPolygons(const CMatVector3& centre, float radius, int filterClass,
-                                                      bool large) = 0;
+  virtual std::vector<CNavPolygonReach> QueryPolygons(const CMatVector3& centre, float radius,
+                                                      int filterClass, bool large) = 0;
   virtual bool GetDistanceToWall(const CMatVector3& position, float& distance, CMatVector3& hitPoint,
                                  CMatVector3& hitNormal, float radius, int filterClass) = 0;
   virtual bool GetHeight(uint32_t ref, const CMatVector3& position, float& height) = 0;
@@ -139,7 +140,8 @@ class CNavMesh {
   virtual void CollectSamplePoints(const CMatVector3& centre, float radius, int filterClass, float spacing,
                                    std::vector<CNavPoint>& out);
   virtual void ToggleFlags(uint32_t ref, uint16_t flags) = 0;
-  virtual bool FindPath(CMatVector3& from, CMatVector3& to, int filterClass, std::vector<uint32_t>& polygons) = 0;
+  virtual bool FindPath(CMatVector3& from, CMatVector3& to, int filterClass,
+                        std::vector<uint32_t>& polygons) = 0;
   virtual ~CNavMesh() = default;
 };
 

@@ -20,7 +20,7 @@ constexpr uint32_t kTileSetMagic = 0x4D534554u;  // 'MSET'
 constexpr int kQueryNodes = 32786;
 // Bounds on what a tile set may ask of Detour before anything is allocated.
 constexpr int kMaxTiles = 1 << 16;
-constexpr float kMaxCoordinate = 1.0e6f;  // Detour units
+constexpr float kMaxCoordinate = 1.0e6f;          // Detour units
 constexpr unsigned char kAnyBoundaryEdge = 0x15;  // the boundary bit of each of a detail triangle's edges
 
 CNavFileOpener& FileOpener() {
@@ -59,18 +59,17 @@ size_t Align4(uint64_t n) { return static_cast<size_t>((n + 3) & ~uint64_t(3)); 
 // off-mesh connections are used unchecked. A tile is only handed over when all of them fit.
 bool IsHeaderSane(const dtMeshHeader& h, size_t size, int maxPolys) {
   if (h.magic != DT_NAVMESH_MAGIC || h.version != DT_NAVMESH_VERSION) return false;
-  const int counts[] = {h.polyCount,      h.vertCount,     h.maxLinkCount,   h.detailMeshCount,
-                        h.detailVertCount, h.detailTriCount, h.bvNodeCount, h.offMeshConCount};
+  const int counts[] = {h.polyCount,       h.vertCount,      h.maxLinkCount, h.detailMeshCount,
+                        h.detailVertCount, h.detailTriCount, h.bvNodeCount,  h.offMeshConCount};
   for (int c : counts)
     if (c < 0) return false;
   if (h.polyCount > maxPolys || h.offMeshBase < 0 || h.offMeshBase > h.polyCount) return false;
-  const uint64_t need = Align4(sizeof(dtMeshHeader)) + Align4(uint64_t(12) * h.vertCount) +
-                        Align4(uint64_t(sizeof(dtPoly)) * h.polyCount) +
-                        Align4(uint64_t(sizeof(dtLink)) * h.maxLinkCount) +
-                        Align4(uint64_t(sizeof(dtPolyDetail)) * h.detailMeshCount) +
-                        Align4(uint64_t(12) * h.detailVertCount) + Align4(uint64_t(4) * h.detailTriCount) +
-                        Align4(uint64_t(sizeof(dtBVNode)) * h.bvNodeCount) +
-                        Align4(uint64_t(sizeof(dtOffMeshConnection)) * h.offMeshConCount);
+  const uint64_t need =
+      Align4(sizeof(dtMeshHeader)) + Align4(uint64_t(12) * h.vertCount) +
+      Align4(uint64_t(sizeof(dtPoly)) * h.polyCount) + Align4(uint64_t(sizeof(dtLink)) * h.maxLinkCount) +
+      Align4(uint64_t(sizeof(dtPolyDetail)) * h.detailMeshCount) + Align4(uint64_t(12) * h.detailVertCount) +
+      Align4(uint64_t(4) * h.detailTriCount) + Align4(uint64_t(sizeof(dtBVNode)) * h.bvNodeCount) +
+      Align4(uint64_t(sizeof(dtOffMeshConnection)) * h.offMeshConCount);
   return need <= size;
 }
 
@@ -98,8 +97,8 @@ bool IsContentSane(const unsigned char* data) {
   };
   const float* verts = reinterpret_cast<const float*>(data + Align4(sizeof(dtMeshHeader)));
   const float* detailVerts = reinterpret_cast<const float*>(tris - Align4(uint64_t(12) * h.detailVertCount));
-  if (!saneCoords(verts, h.vertCount) || !saneCoords(detailVerts, h.detailVertCount) || !saneCoords(h.bmin, 1) ||
-      !saneCoords(h.bmax, 1))
+  if (!saneCoords(verts, h.vertCount) || !saneCoords(detailVerts, h.detailVertCount) ||
+      !saneCoords(h.bmin, 1) || !saneCoords(h.bmax, 1))
     return false;
   for (int i = 0; i < h.polyCount; ++i) {
     const dtPoly& poly = polys[i];
@@ -205,7 +204,8 @@ CNavMeshRECAST::CNavMeshRECAST(const std::string& name) : m_name(name) {
   params.tileWidth = params.tileHeight = 1.0f;
   params.maxTiles = 1;
   params.maxPolys = 1;
-  if (!m_mesh || !dtStatusSucceed(m_mesh->init(&params)) || !m_query || m_query->init(m_mesh, kQueryNodes) != DT_SUCCESS) {
+  if (!m_mesh || !dtStatusSucceed(m_mesh->init(&params)) || !m_query ||
+      m_query->init(m_mesh, kQueryNodes) != DT_SUCCESS) {
     dtFreeNavMesh(m_mesh);
     m_mesh = nullptr;
   }
@@ -305,7 +305,8 @@ dtNavMesh* CNavMeshRECAST::ReadTileSet(CBaseStreamIn& stream) {
     }
     good = good && IsHeaderSane(*reinterpret_cast<dtMeshHeader*>(data), size, params.maxPolys) &&
            IsContentSane(data);
-    if (!good || !dtStatusSucceed(mesh->addTile(data, static_cast<int>(size), DT_TILE_FREE_DATA, ref, nullptr))) {
+    if (!good ||
+        !dtStatusSucceed(mesh->addTile(data, static_cast<int>(size), DT_TILE_FREE_DATA, ref, nullptr))) {
       dtFree(data);
       dtFreeNavMesh(mesh);
       return nullptr;
@@ -375,16 +376,17 @@ CMatVector2 CNavMeshRECAST::GetMaxXZ() {
   return CMatVector2(hi.x, hi.z);
 }
 
-std::vector<uint32_t> CNavMeshRECAST::PolygonsUnderFootprint(const CNavFootprintObject& object, int maxPolygons,
-                                                             bool sameArea) {
+std::vector<uint32_t> CNavMeshRECAST::PolygonsUnderFootprint(const CNavFootprintObject& object,
+                                                             int maxPolygons, bool sameArea) {
   std::vector<uint32_t> result;
   if (object.shape != 0 || maxPolygons <= 0 || !m_mesh) return result;
   const float c = std::cos(object.yaw), s = std::sin(object.yaw);
   auto corner = [&](float lx, float lz) {
-    return CMatVector3(object.position.x + lx * c - lz * s, object.position.y, object.position.z + lx * s + lz * c);
+    return CMatVector3(object.position.x + lx * c - lz * s, object.position.y,
+                       object.position.z + lx * s + lz * c);
   };
-  const CMatVector3 corners[4] = {corner(0, 0), corner(0, 2 * object.size.z), corner(2 * object.size.x, 2 * object.size.z),
-                                  corner(2 * object.size.x, 0)};
+  const CMatVector3 corners[4] = {corner(0, 0), corner(0, 2 * object.size.z),
+                                  corner(2 * object.size.x, 2 * object.size.z), corner(2 * object.size.x, 0)};
   CMatVector3 centre((corners[0].x + corners[1].x + corners[2].x + corners[3].x) * 0.25f, object.position.y,
                      (corners[0].z + corners[1].z + corners[2].z + corners[3].z) * 0.25f);
   uint32_t start = 0;
@@ -417,13 +419,13 @@ bool CNavMeshRECAST::IsPolygonUnderFootprint(uint32_t ref, const CNavFootprintOb
   return std::find(polys.begin(), polys.end(), ref) != polys.end();
 }
 
-void CNavMeshRECAST::ToggleFlagsUnderFootprint(const CNavFootprintObject& object, uint16_t flags, int maxPolygons,
-                                               bool sameArea) {
+void CNavMeshRECAST::ToggleFlagsUnderFootprint(const CNavFootprintObject& object, uint16_t flags,
+                                               int maxPolygons, bool sameArea) {
   for (uint32_t ref : PolygonsUnderFootprint(object, maxPolygons, sameArea)) ToggleFlags(ref, flags);
 }
 
-void CNavMeshRECAST::ChangeFlagsUnderFootprint(const CNavFootprintObject& object, uint16_t flags, uint8_t mode,
-                                               int maxPolygons, bool sameArea) {
+void CNavMeshRECAST::ChangeFlagsUnderFootprint(const CNavFootprintObject& object, uint16_t flags,
+                                               uint8_t mode, int maxPolygons, bool sameArea) {
   if (mode != 0 && mode != 1) return;
   for (uint32_t ref : PolygonsUnderFootprint(object, maxPolygons, sameArea)) {
     unsigned short f = 0;
@@ -472,7 +474,8 @@ bool CNavMeshRECAST::FindNearestPoint(CMatVector3& position, uint32_t& ref, int 
   float centre[3], ext[3] = {halfExtents.x, halfExtents.y, halfExtents.z}, nearest[3];
   ToNav(position, centre);
   dtPolyRef found = 0;
-  if (m_query->findNearestPoly(centre, ext, filter, &found, nearest) != DT_SUCCESS || found == 0) return false;
+  if (m_query->findNearestPoly(centre, ext, filter, &found, nearest) != DT_SUCCESS || found == 0)
+    return false;
   position = FromNav(nearest);
   ref = found;
   return true;
@@ -482,12 +485,15 @@ bool CNavMeshRECAST::FindNearestWithExtents(CMatVector3& position, uint32_t& ref
                                             int extentsIndex) {
   CMatVector3 ext(0, 0, 0);
   if (!GetSearchExtents(extentsIndex, ext)) return false;
-  return FindNearestPoint(position, ref, filterClass, CMatVector3(ext.x * kToNav, ext.y * kToNav, ext.z * kToNav));
+  return FindNearestPoint(position, ref, filterClass,
+                          CMatVector3(ext.x * kToNav, ext.y * kToNav, ext.z * kToNav));
 }
 
-bool CNavMeshRECAST::FindPath(CMatVector3& from, CMatVector3& to, int filterClass, std::vector<uint32_t>& polygons) {
+bool CNavMeshRECAST::FindPath(CMatVector3& from, CMatVector3& to, int filterClass,
+                              std::vector<uint32_t>& polygons) {
   uint32_t startRef = 0, endRef = 0;
-  if (!FindNearestWithExtents(from, startRef, filterClass, 8) || !FindNearestWithExtents(to, endRef, filterClass, 8))
+  if (!FindNearestWithExtents(from, startRef, filterClass, 8) ||
+      !FindNearestWithExtents(to, endRef, filterClass, 8))
     return false;
   const int maxPath = GetMaxPathLength(filterClass);
   polygons.resize(maxPath);
@@ -495,8 +501,8 @@ bool CNavMeshRECAST::FindPath(CMatVector3& from, CMatVector3& to, int filterClas
   ToNav(from, a);
   ToNav(to, b);
   int count = 0;
-  const dtStatus status =
-      m_query->findPath(startRef, endRef, a, b, GetDetourFilter(filterClass), polygons.data(), &count, maxPath);
+  const dtStatus status = m_query->findPath(startRef, endRef, a, b, GetDetourFilter(filterClass),
+                                            polygons.data(), &count, maxPath);
   if (status == DT_SUCCESS && count > 0 && polygons[count - 1] == endRef) {
     polygons.resize(count);
     return true;
@@ -521,8 +527,8 @@ bool CNavMeshRECAST::FindPathBetween(std::vector<CNavPathPoint>& path, int filte
   ToNav(from, a);
   ToNav(to, b);
   int count = 0;
-  if (m_query->findStraightPath(a, b, polys.data(), static_cast<int>(polys.size()), corners.data(), flags.data(),
-                                refs.data(), &count, maxPath) != DT_SUCCESS)
+  if (m_query->findStraightPath(a, b, polys.data(), static_cast<int>(polys.size()), corners.data(),
+                                flags.data(), refs.data(), &count, maxPath) != DT_SUCCESS)
     return false;
   path.clear();
   if (count >= 2) {
@@ -534,8 +540,8 @@ bool CNavMeshRECAST::FindPathBetween(std::vector<CNavPathPoint>& path, int filte
   return true;
 }
 
-std::vector<CNavPolygonReach> CNavMeshRECAST::QueryPolygons(const CMatVector3& centre, float radius, int filterClass,
-                                                            bool large) {
+std::vector<CNavPolygonReach> CNavMeshRECAST::QueryPolygons(const CMatVector3& centre, float radius,
+                                                            int filterClass, bool large) {
   std::vector<CNavPolygonReach> result;
   CMatVector3 snapped = centre;
   uint32_t start = 0;
@@ -600,8 +606,8 @@ bool CNavMeshRECAST::Raycast(const CMatVector3& from, const CMatVector3& to, flo
   ToNav(b, pb);
   dtPolyRef visited[1024];
   int visitedCount = 0;
-  if (m_query->raycast(startRef, pa, pb, GetDetourFilter(filterClass), &t, normal, visited, &visitedCount, 1024) !=
-      DT_SUCCESS)
+  if (m_query->raycast(startRef, pa, pb, GetDetourFilter(filterClass), &t, normal, visited, &visitedCount,
+                       1024) != DT_SUCCESS)
     return false;
   fraction = std::min(t, 1.0f);
   return t >= 1.0f;
@@ -615,7 +621,8 @@ bool CNavMeshRECAST::MarkReachable(const CMatVector3& position, int filterClass,
       QueryPolygons(position, std::sqrt(dx * dx + dy * dy + dz * dz), filterClass, true);
   for (const CNavPolygonReach& r : found) {
     unsigned short f = 0;
-    if (dtStatusSucceed(m_mesh->getPolyFlags(r.ref, &f)) && (f & flags) == 0) m_mesh->setPolyFlags(r.ref, f | flags);
+    if (dtStatusSucceed(m_mesh->getPolyFlags(r.ref, &f)) && (f & flags) == 0)
+      m_mesh->setPolyFlags(r.ref, f | flags);
   }
   return !found.empty();
 }
@@ -630,13 +637,15 @@ CMatVector3& CNavMeshRECAST::GetRandomPointAround(CMatVector3& out, const CMatVe
   const float r = static_cast<float>(Win32::rand() % 100);
   // The distance grows with the radius itself: a point "around" stays within the radius.
   const float distance = radius * r * 0.01f;
-  const CMatVector3 target(centre.x + std::cos(angle) * distance, centre.y, centre.z + std::sin(angle) * distance);
+  const CMatVector3 target(centre.x + std::cos(angle) * distance, centre.y,
+                           centre.z + std::sin(angle) * distance);
   // The ray runs between the two points snapped onto the mesh; the answer lies on that ray, so a
   // target inside a wall (snapped to the wall's foot) is not handed back as it was drawn.
   CMatVector3 from = centre, to = target;
   uint32_t fromRef = 0, toRef = 0;
   float fraction = 0;
-  if (!FindNearestWithExtents(from, fromRef, filterClass, 8) || !FindNearestWithExtents(to, toRef, filterClass, 8) ||
+  if (!FindNearestWithExtents(from, fromRef, filterClass, 8) ||
+      !FindNearestWithExtents(to, toRef, filterClass, 8) ||
       (Raycast(from, to, fraction, filterClass, 8), fraction == 0)) {
     out = centre;
     return out;

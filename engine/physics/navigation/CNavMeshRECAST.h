@@ -40,8 +40,8 @@ class CNavMeshRECAST : public CNavMesh {
                                bool sameArea) override;
   void ToggleFlagsUnderFootprint(const CNavFootprintObject& object, uint16_t flags, int maxPolygons,
                                  bool sameArea) override;
-  void ChangeFlagsUnderFootprint(const CNavFootprintObject& object, uint16_t flags, uint8_t mode, int maxPolygons,
-                                 bool sameArea) override;
+  void ChangeFlagsUnderFootprint(const CNavFootprintObject& object, uint16_t flags, uint8_t mode,
+                                 int maxPolygons, bool sameArea) override;
   uint16_t GetPolyFlags(uint32_t ref) override;
   uint8_t GetPolyArea(uint32_t ref) override;
   uint32_t GetOffMeshConnectionId(uint32_t ref) override;
@@ -63,7 +63,8 @@ class CNavMeshRECAST : public CNavMesh {
                                     int filterClass) override;
   CNavPolygonOutline& GetPolyOutline(CNavPolygonOutline& out, uint32_t ref) override;
   void ToggleFlags(uint32_t ref, uint16_t flags) override;
-  bool FindPath(CMatVector3& from, CMatVector3& to, int filterClass, std::vector<uint32_t>& polygons) override;
+  bool FindPath(CMatVector3& from, CMatVector3& to, int filterClass,
+                std::vector<uint32_t>& polygons) override;
 
   const std::string& GetName() const { return m_name; }
   dtNavMesh* GetDetourMesh() const { return m_mesh; }
@@ -73,7 +74,8 @@ class CNavMeshRECAST : public CNavMesh {
  private:
   dtNavMesh* ReadTileSet(CBaseStreamIn& stream);
   bool FindNearestWithExtents(CMatVector3& position, uint32_t& ref, int filterClass, int extentsIndex);
-  std::vector<uint32_t> PolygonsUnderFootprint(const CNavFootprintObject& object, int maxPolygons, bool sameArea);
+  std::vector<uint32_t> PolygonsUnderFootprint(const CNavFootprintObject& object, int maxPolygons,
+                                               bool sameArea);
   void WidenBounds(float* bmin, float* bmax) const;
 
   std::string m_name;

@@ -70,7 +70,8 @@ bool CNavMoveEntity::FindPath(CNavMoveEntity& entity, std::vector<CNavPathPoint>
 
 bool CNavMoveEntity::FindNearestPoint(CNavMoveEntity& entity, CMatVector3& position, int extentsIndex) {
   uint32_t ref = 0;
-  return Navigation::FindNearestPoint(extentsIndex, entity.GetNavMesh(), position, ref, entity.GetPathClass());
+  return Navigation::FindNearestPoint(extentsIndex, entity.GetNavMesh(), position, ref,
+                                      entity.GetPathClass());
 }
 
 bool CNavMoveEntity::IsNearTarget(CNavMoveEntity& entity, const CMatVector3& newTarget) {

@@ -103,7 +103,10 @@ void CNavMoveEntitiesOstra::Update(float seconds) { m_crowd->update(seconds, nul
 
 CNavMoveEntityOstra::CNavMoveEntityOstra(int agentIndex, int movementType, CNavMoveEntities* manager,
                                          CNavMeshRECAST* mesh, Crowd::dtCrowd* crowd, dtNavMeshQuery* query)
-    : CNavMoveEntity(agentIndex, movementType, manager, mesh), m_crowd(crowd), m_query(query), m_recast(mesh) {}
+    : CNavMoveEntity(agentIndex, movementType, manager, mesh),
+      m_crowd(crowd),
+      m_query(query),
+      m_recast(mesh) {}
 
 const Crowd::dtCrowdAgent* CNavMoveEntityOstra::ActiveAgent() const {
   const Crowd::dtCrowdAgent* ag = m_crowd->getAgent(m_agentIndex);
@@ -237,7 +240,8 @@ uint32_t CNavMoveEntityOstra::FindCorridorPolygon(uint8_t area, uint16_t flags, 
   const int n = std::min(maxPolygons, ag->corridor.getPathCount());
   const dtPolyRef* path = ag->corridor.getPath();
   for (int i = 0; i < n; ++i) {
-    if (m_mesh->GetPolyArea(path[i]) == area && (m_mesh->GetPolyFlags(path[i]) & flags) == flags) return path[i];
+    if (m_mesh->GetPolyArea(path[i]) == area && (m_mesh->GetPolyFlags(path[i]) & flags) == flags)
+      return path[i];
   }
   return 0;
 }

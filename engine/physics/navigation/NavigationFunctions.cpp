@@ -51,7 +51,8 @@ bool HasPath(CNavMesh& mesh, CMatVector3& from, CMatVector3& to, int filterClass
   return mesh.FindPath(from, to, filterClass, polygons);
 }
 
-bool FindNearestPoint(int extentsIndex, CNavMesh& mesh, CMatVector3& position, uint32_t& polygon, int filterClass) {
+bool FindNearestPoint(int extentsIndex, CNavMesh& mesh, CMatVector3& position, uint32_t& polygon,
+                      int filterClass) {
   CMatVector3 ext;
   if (!GetSearchExtents(extentsIndex, ext)) return false;
   ToNavUnits(ext);
@@ -70,7 +71,8 @@ bool Raycast(CNavMesh& mesh, int filterClass, const CMatVector3& from, const CMa
   return mesh.Raycast(from, to, fraction, filterClass, 8);
 }
 
-bool FindDistanceToWall(CNavMesh& mesh, const CMatVector3& position, float& distance, float radius, int filterClass) {
+bool FindDistanceToWall(CNavMesh& mesh, const CMatVector3& position, float& distance, float radius,
+                        int filterClass) {
   CMatVector3 hit, normal;
   return mesh.GetDistanceToWall(position, distance, hit, normal, radius, filterClass);
 }
@@ -86,7 +88,8 @@ std::vector<CNavPathPoint> MakeStraightPath(const CMatVector3& from, const CMatV
 
 float GetPathLength(const std::vector<CNavPathPoint>& path) {
   float length = 0;
-  for (size_t i = 1; i < path.size(); ++i) length += CMatVector3::Distance(path[i - 1].position, path[i].position);
+  for (size_t i = 1; i < path.size(); ++i)
+    length += CMatVector3::Distance(path[i - 1].position, path[i].position);
   return length;
 }
 
@@ -166,7 +169,8 @@ void SmoothPath(std::vector<CNavPathPoint>& path, CNavMesh& mesh) {
   }
 }
 
-void AppendPathToRoute(const std::vector<CNavPathPoint>& path, const std::function<void(const CMatVector2&)>& addPoint) {
+void AppendPathToRoute(const std::vector<CNavPathPoint>& path,
+                       const std::function<void(const CMatVector2&)>& addPoint) {
   for (const CNavPathPoint& p : path) addPoint(CMatVector2(p.position.x, p.position.z));
 }
 

@@ -26,12 +26,14 @@ void FromNavUnits(CMatVector3& value);
 
 // Both points are snapped onto the mesh in place.
 bool HasPath(CNavMesh& mesh, CMatVector3& from, CMatVector3& to, int filterClass);
-bool FindNearestPoint(int extentsIndex, CNavMesh& mesh, CMatVector3& position, uint32_t& polygon, int filterClass);
+bool FindNearestPoint(int extentsIndex, CNavMesh& mesh, CMatVector3& position, uint32_t& polygon,
+                      int filterClass);
 // Area of the polygon under the position within (10, 500, 10) world units; 7 when none.
 uint8_t GetAreaAt(CNavMesh& mesh, const CMatVector3& position);
 // True when the straight way is clear.
 bool Raycast(CNavMesh& mesh, int filterClass, const CMatVector3& from, const CMatVector3& to);
-bool FindDistanceToWall(CNavMesh& mesh, const CMatVector3& position, float& distance, float radius, int filterClass);
+bool FindDistanceToWall(CNavMesh& mesh, const CMatVector3& position, float& distance, float radius,
+                        int filterClass);
 CNavQueryFilterSettings& GetQueryFilterSettings(CNavQueryFilterSettings& out, int filterClass);
 
 std::vector<CNavPathPoint> MakeStraightPath(const CMatVector3& from, const CMatVector3& to);
@@ -44,7 +46,8 @@ bool GetPathPoseAtDistance(const std::vector<CNavPathPoint>& path, float distanc
 // Drops every corner that a straight ray can cut; the first and last points stay.
 void SmoothPath(std::vector<CNavPathPoint>& path, CNavMesh& mesh);
 // Hands every point's (x, z) in order to the route's add-point operation.
-void AppendPathToRoute(const std::vector<CNavPathPoint>& path, const std::function<void(const CMatVector2&)>& addPoint);
+void AppendPathToRoute(const std::vector<CNavPathPoint>& path,
+                       const std::function<void(const CMatVector2&)>& addPoint);
 // The angle from a to b in [-pi, pi].
 float SignedAngle2D(const CMatVector2& a, const CMatVector2& b);
 

@@ -15,7 +15,8 @@ CSpatialGrid::CSpatialGrid(Navigation::CNavMesh& mesh, float cellSize)
   Resize();
 }
 
-CSpatialGrid::CSpatialGrid(const CMatVector2& min, const CMatVector2& max) : m_min(min), m_max(max), m_cellSize(80.0f) {
+CSpatialGrid::CSpatialGrid(const CMatVector2& min, const CMatVector2& max)
+    : m_min(min), m_max(max), m_cellSize(80.0f) {
   Resize();
 }
 
@@ -24,7 +25,8 @@ void CSpatialGrid::Resize() {
   const double w = double(m_max.x) - m_min.x, h = double(m_max.y) - m_min.y;
   if (m_cellSize > 0 && w >= 0 && h >= 0) {
     // A flat box (an empty mesh) still has its one row and column: its edge positions are inside.
-    const double columns = std::max(1.0, std::ceil(w / m_cellSize)), rows = std::max(1.0, std::ceil(h / m_cellSize));
+    const double columns = std::max(1.0, std::ceil(w / m_cellSize)),
+                 rows = std::max(1.0, std::ceil(h / m_cellSize));
     if (columns * rows <= double(kMaxCells)) {
       m_columns = static_cast<int>(columns);
       m_rows = static_cast<int>(rows);

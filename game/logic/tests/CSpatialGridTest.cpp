@@ -43,7 +43,7 @@ TEST_F(SpatialGridTest, CellsAndInclusiveBounds) {
     bool inside;
   } cases[] = {{{100, 7, 50}, true}, {{0, -3, 0}, true}, {{100.1f, 0, 0}, false}, {{50, 0, -0.1f}, false}};
   for (const auto& c : cases) EXPECT_EQ(grid->Insert(1, c.p), c.inside) << c.p.x << "," << c.p.z;
-  EXPECT_EQ(Find(CMatVector3(100, 7, 50), 1).size(), 1u);  // the far corner lives in the last cell
+  EXPECT_EQ(Find(CMatVector3(100, 7, 50), 1).size(), 1u);      // the far corner lives in the last cell
   EXPECT_TRUE(Find(CMatVector3(100.1f, 0, 0), 1000).empty());  // a query from outside finds nothing
 }
 
@@ -62,7 +62,7 @@ TEST_F(SpatialGridTest, BucketsFollowTheOrderOfNewCells) {
 }
 
 TEST_F(SpatialGridTest, RadiusQueries) {
-  EXPECT_EQ(grid->CountCellsAround(CMatVector3(50, 0, 20), 30), 6);   // 3 x 3 around, clipped to 3 x 2
+  EXPECT_EQ(grid->CountCellsAround(CMatVector3(50, 0, 20), 30), 6);  // 3 x 3 around, clipped to 3 x 2
   EXPECT_EQ(grid->CountCellsAround(CMatVector3(10, 0, 10), 30), 4);
   grid->Insert(1, CMatVector3(50, 0, 20));
   grid->Insert(2, CMatVector3(80, 0, 20));   // exactly 30 away
@@ -81,7 +81,8 @@ TEST_F(SpatialGridTest, RadiusQueries) {
 TEST_F(SpatialGridTest, AtMostTwoHundredAndFiftySixOccupiedCells) {
   CSpatialGrid fine(mesh, 1.0f);  // 100 x 50 cells
   int stored = 0;
-  for (int i = 0; i < 300; ++i) stored += fine.Insert(i, CMatVector3(0.5f + (i % 100), 0, 0.5f + (i / 100))) ? 1 : 0;
+  for (int i = 0; i < 300; ++i)
+    stored += fine.Insert(i, CMatVector3(0.5f + (i % 100), 0, 0.5f + (i / 100))) ? 1 : 0;
   EXPECT_EQ(stored, 256);
   EXPECT_TRUE(fine.Insert(1000, CMatVector3(0.5f, 0, 0.5f)));  // an occupied cell still takes entries
   std::vector<int> keys;

@@ -34,8 +34,9 @@ int AddNeighbour(int idx, float dist, dtCrowdNeighbour* neis, int nneis, int max
   return std::min(nneis + 1, maxNeis);
 }
 
-int GetNeighbours(const float* pos, float height, float range, const dtCrowdAgent* skip, dtCrowdNeighbour* result,
-                  int maxResult, dtCrowdAgent** agents, const dtProximityGrid& grid) {
+int GetNeighbours(const float* pos, float height, float range, const dtCrowdAgent* skip,
+                  dtCrowdNeighbour* result, int maxResult, dtCrowdAgent** agents,
+                  const dtProximityGrid& grid) {
   unsigned short ids[kMaxGridCandidates];
   const int nids = grid.queryItems(pos[0] - range, pos[2] - range, pos[0] + range, pos[2] + range, ids,
                                    kMaxGridCandidates);
@@ -215,7 +216,8 @@ int dtCrowd::addAgent(const float* pos, const dtCrowdAgentParams* params) {
   dtCrowdAgent& ag = m_agents[idx];
   float nearest[3];
   dtPolyRef ref = 0;
-  const dtStatus status = m_types[type].navquery->findNearestPoly(pos, m_ext, &m_types[type].filters[1], &ref, nearest);
+  const dtStatus status =
+      m_types[type].navquery->findNearestPoly(pos, m_ext, &m_types[type].filters[1], &ref, nearest);
   if (dtStatusFailed(status) || !ref) return -3;
 
   ag.corridor.reset(ref, nearest);
@@ -314,7 +316,8 @@ float dtCrowd::getAgentStoppingDistance(const dtCrowdAgent* agent) const {
 
 float dtCrowd::getBoundaryRange(const dtCrowdAgent& ag) {
   float range = ag.params.collisionQueryRange;
-  if (EndsAtLastCorner(ag)) range = std::min(range, dtVdist2D(ag.npos, &ag.cornerVerts[(ag.ncorners - 1) * 3]));
+  if (EndsAtLastCorner(ag))
+    range = std::min(range, dtVdist2D(ag.npos, &ag.cornerVerts[(ag.ncorners - 1) * 3]));
   if (range > 0.05f) range -= 0.05f;
   return range;
 }
@@ -403,8 +406,8 @@ void dtCrowd::updateMoveRequests() {
         float result[3];
         dtPolyRef visited[kMaxVisited];
         int nvisited = 0;
-        if (dtStatusSucceed(q->moveAlongSurface(req.temp[req.ntemp - 1], req.pos, req.apos, planning, result, visited,
-                                                &nvisited, kMaxVisited))) {
+        if (dtStatusSucceed(q->moveAlongSurface(req.temp[req.ntemp - 1], req.pos, req.apos, planning, result,
+                                                visited, &nvisited, kMaxVisited))) {
           req.ntemp = dtMergeCorridorEndMoved(req.temp, req.ntemp, kMaxTempPath, visited, nvisited);
           dtVcopy(req.pos, result);
         }
@@ -431,9 +434,11 @@ void dtCrowd::updateMoveRequests() {
       }
       dtPathQueue& pathq = m_types[ag.params.movementType].pathq;
       if (req.replan) {
-        req.pathqRef = pathq.request(ag.corridor.getLastPoly(), req.ref, ag.corridor.getTarget(), req.pos, planning);
+        req.pathqRef =
+            pathq.request(ag.corridor.getLastPoly(), req.ref, ag.corridor.getTarget(), req.pos, planning);
       } else {
-        req.pathqRef = pathq.request(ag.corridor.getFirstPoly(), req.ref, ag.corridor.getPos(), req.pos, planning);
+        req.pathqRef =
+            pathq.request(ag.corridor.getFirstPoly(), req.ref, ag.corridor.getPos(), req.pos, planning);
         if (req.pathqRef != DT_PATHQ_INVALID) {
           float pos[3];
           dtVcopy(pos, ag.corridor.getPos());
@@ -466,7 +471,8 @@ void dtCrowd::updateMoveRequests() {
     int nres = 0;
     status = pathq.getPathResult(req.pathqRef, res, &nres, m_maxPathResult);
     bool valid = !dtStatusFailed(status) && nres > 0;
-    if (valid && req.ntemp > 1) nres = dtMergeCorridorEndMoved(res, nres, m_maxPathResult, req.temp, req.ntemp);
+    if (valid && req.ntemp > 1)
+      nres = dtMergeCorridorEndMoved(res, nres, m_maxPathResult, req.temp, req.ntemp);
     // The search began at the corridor's last polygon; the agent may have walked on meanwhile.
     if (valid && (npath == 0 || path[npath - 1] != res[0])) valid = false;
     if (valid) {
@@ -516,9 +522,11 @@ void dtCrowd::updateTopologyOptimization(dtCrowdAgent** agents, int nagents, flo
   dtCrowdAgent* best = nullptr;
   for (int i = 0; i < nagents; ++i) {
     dtCrowdAgent* ag = agents[i];
-    if (ag->state != DT_CROWDAGENT_STATE_WALKING || !(ag->params.updateFlags & DT_CROWD_OPTIMIZE_TOPO)) continue;
+    if (ag->state != DT_CROWDAGENT_STATE_WALKING || !(ag->params.updateFlags & DT_CROWD_OPTIMIZE_TOPO))
+      continue;
     ag->topologyOptTime += dt;
-    if (ag->topologyOptTime >= kTopologyOptimizeInterval && (!best || ag->topologyOptTime > best->topologyOptTime))
+    if (ag->topologyOptTime >= kTopologyOptimizeInterval &&
+        (!best || ag->topologyOptTime > best->topologyOptTime))
       best = ag;
   }
   if (best) {
@@ -550,18 +558,19 @@ void dtCrowd::update(float dt, dtCrowdAgentDebugInfo*) {
     if (ag.state != DT_CROWDAGENT_STATE_WALKING) continue;
     const float range = getBoundaryRange(ag);
     ag.boundary.update(ag.corridor.getFirstPoly(), ag.npos, range, queryOf(ag), &localFilter(ag));
-    ag.nneis = GetNeighbours(ag.npos, ag.params.height, std::max(range, 2.0f * ag.params.radius), &ag, ag.neis,
-                             DT_CROWDAGENT_MAX_NEIGHBOURS, agents, m_grid);
+    ag.nneis = GetNeighbours(ag.npos, ag.params.height, std::max(range, 2.0f * ag.params.radius), &ag,
+                             ag.neis, DT_CROWDAGENT_MAX_NEIGHBOURS, agents, m_grid);
   }
 
   for (int i = 0; i < nagents; ++i) {
     dtCrowdAgent& ag = *agents[i];
     if (ag.state != DT_CROWDAGENT_STATE_WALKING) continue;
-    ag.ncorners = ag.corridor.findCorners(ag.cornerVerts, ag.cornerFlags, ag.cornerPolys, DT_CROWDAGENT_MAX_CORNERS,
-                                          queryOf(ag), &localFilter(ag));
+    ag.ncorners = ag.corridor.findCorners(ag.cornerVerts, ag.cornerFlags, ag.cornerPolys,
+                                          DT_CROWDAGENT_MAX_CORNERS, queryOf(ag), &localFilter(ag));
     if ((ag.params.updateFlags & DT_CROWD_OPTIMIZE_VIS) && ag.ncorners > 0) {
       const float* target = &ag.cornerVerts[std::min(1, ag.ncorners - 1) * 3];
-      ag.corridor.optimizePathVisibility(target, ag.params.pathOptimizationRange, queryOf(ag), &localFilter(ag));
+      ag.corridor.optimizePathVisibility(target, ag.params.pathOptimizationRange, queryOf(ag),
+                                         &localFilter(ag));
     }
   }
 
@@ -623,9 +632,11 @@ void dtCrowd::update(float dt, dtCrowdAgentDebugInfo*) {
         if (dtTriArea2D(ag.npos, s, s + 3) < 0.0f) continue;  // facing away
         m_obstacleQuery.addSegment(s, s + 3);
       }
-      const int preset = std::min<int>(ag.params.obstacleAvoidanceType, DT_CROWD_MAX_OBSTAVOIDANCE_PARAMS - 1);
-      m_velocitySampleCount += m_obstacleQuery.sampleVelocityAdaptive(
-          ag.npos, ag.params.radius, ag.desiredSpeed, ag.vel, ag.dvel, ag.nvel, m_obstacleQueryParams[preset]);
+      const int preset =
+          std::min<int>(ag.params.obstacleAvoidanceType, DT_CROWD_MAX_OBSTAVOIDANCE_PARAMS - 1);
+      m_velocitySampleCount +=
+          m_obstacleQuery.sampleVelocityAdaptive(ag.npos, ag.params.radius, ag.desiredSpeed, ag.vel, ag.dvel,
+                                                 ag.nvel, m_obstacleQueryParams[preset]);
     } else {
       dtVcopy(ag.nvel, ag.dvel);
     }

@@ -35,7 +35,7 @@ enum UpdateFlags {
 };
 
 struct dtCrowdNeighbour {
-  int idx;  // index in the active agent list
+  int idx;     // index in the active agent list
   float dist;  // squared
 };
 
@@ -160,8 +160,12 @@ class dtCrowd {
   void updateMoveRequests();
   void updateTopologyOptimization(dtCrowdAgent** agents, int nagents, float dt);
   bool validIndex(int idx) const { return idx >= 0 && idx < m_maxAgents; }
-  const dtQueryFilter& planningFilter(const dtCrowdAgent& ag) const { return m_types[ag.params.movementType].filters[0]; }
-  const dtQueryFilter& localFilter(const dtCrowdAgent& ag) const { return m_types[ag.params.movementType].filters[1]; }
+  const dtQueryFilter& planningFilter(const dtCrowdAgent& ag) const {
+    return m_types[ag.params.movementType].filters[0];
+  }
+  const dtQueryFilter& localFilter(const dtCrowdAgent& ag) const {
+    return m_types[ag.params.movementType].filters[1];
+  }
   dtNavMeshQuery* queryOf(const dtCrowdAgent& ag) const { return m_types[ag.params.movementType].navquery; }
 
   int m_maxAgents = 0;

@@ -14,7 +14,8 @@ class dtLocalBoundary {
   dtLocalBoundary() { reset(); }
   void reset();
   // Gathers the wall segments within range of pos (Detour units) from the polygons around ref.
-  void update(dtPolyRef ref, const float* pos, float range, dtNavMeshQuery* navquery, const dtQueryFilter* filter);
+  void update(dtPolyRef ref, const float* pos, float range, dtNavMeshQuery* navquery,
+              const dtQueryFilter* filter);
 
   const float* getCenter() const { return m_center; }
   int getSegmentCount() const { return m_nsegs; }

@@ -117,8 +117,8 @@ void dtObstacleAvoidanceQuery::setSampling(const dtObstacleAvoidanceParams& para
   m_invVmax = vmax > 0 ? 1.0f / vmax : FLT_MAX;
 }
 
-float dtObstacleAvoidanceQuery::processSample(const float* vcand, const float* pos, float rad, const float* vel,
-                                              const float* dvel, float minPenalty) {
+float dtObstacleAvoidanceQuery::processSample(const float* vcand, const float* pos, float rad,
+                                              const float* vel, const float* dvel, float minPenalty) {
   // Straying from the desired and the current velocity.
   const float vpen = m_params.weightDesVel * (dtVdist2D(vcand, dvel) * m_invVmax);
   const float vcpen = m_params.weightCurVel * (dtVdist2D(vcand, vel) * m_invVmax);
@@ -178,8 +178,8 @@ float dtObstacleAvoidanceQuery::processSample(const float* vcand, const float* p
   return vpen + vcpen + spen + tpen;
 }
 
-int dtObstacleAvoidanceQuery::sampleVelocityAdaptive(const float* pos, float rad, float vmax, const float* vel,
-                                                     const float* dvel, float* nvel,
+int dtObstacleAvoidanceQuery::sampleVelocityAdaptive(const float* pos, float rad, float vmax,
+                                                     const float* vel, const float* dvel, float* nvel,
                                                      const dtObstacleAvoidanceParams& params) {
   prepare(pos, dvel);
   setSampling(params, vmax);

@@ -11,8 +11,8 @@ namespace {
 
 // Finds the last polygon of path (searching from its end or its start) that also lies in visited, and
 // the latest place it has there. False when the two share none.
-bool FindFurthestCommon(const dtPolyRef* path, int npath, const dtPolyRef* visited, int nvisited, bool fromEnd,
-                        int& inPath, int& inVisited) {
+bool FindFurthestCommon(const dtPolyRef* path, int npath, const dtPolyRef* visited, int nvisited,
+                        bool fromEnd, int& inPath, int& inVisited) {
   for (int k = 0; k < npath; ++k) {
     const int i = fromEnd ? npath - 1 - k : k;
     for (int j = nvisited - 1; j >= 0; --j) {
@@ -28,7 +28,8 @@ bool FindFurthestCommon(const dtPolyRef* path, int npath, const dtPolyRef* visit
 
 }  // namespace
 
-int dtMergeCorridorStartMoved(dtPolyRef* path, int npath, int maxPath, const dtPolyRef* visited, int nvisited) {
+int dtMergeCorridorStartMoved(dtPolyRef* path, int npath, int maxPath, const dtPolyRef* visited,
+                              int nvisited) {
   int fp = -1, fv = -1;
   if (!FindFurthestCommon(path, npath, visited, nvisited, true, fp, fv)) return npath;
   // The walked polygons, newest first, replace the start of the corridor up to the common one.
@@ -50,7 +51,8 @@ int dtMergeCorridorEndMoved(dtPolyRef* path, int npath, int maxPath, const dtPol
   return ppos + count;
 }
 
-int dtMergeCorridorStartShortcut(dtPolyRef* path, int npath, int maxPath, const dtPolyRef* visited, int nvisited) {
+int dtMergeCorridorStartShortcut(dtPolyRef* path, int npath, int maxPath, const dtPolyRef* visited,
+                                 int nvisited) {
   int fp = -1, fv = -1;
   if (!FindFurthestCommon(path, npath, visited, nvisited, true, fp, fv)) return npath;
   const int req = fv;
@@ -108,8 +110,8 @@ int dtPathCorridor::findCorners(float* cornerVerts, unsigned char* cornerFlags, 
   return ncorners;
 }
 
-void dtPathCorridor::optimizePathVisibility(const float* next, float pathOptimizationRange, dtNavMeshQuery* navquery,
-                                            const dtQueryFilter* filter) {
+void dtPathCorridor::optimizePathVisibility(const float* next, float pathOptimizationRange,
+                                            dtNavMeshQuery* navquery, const dtQueryFilter* filter) {
   if (m_npath == 0) return;
   const float len = dtVdist2D(m_pos, next);
   if (len < 0.01f) return;
@@ -123,7 +125,8 @@ void dtPathCorridor::optimizePathVisibility(const float* next, float pathOptimiz
   float t = 0, norm[3];
   int nres = 0;
   navquery->raycast(m_path[0], m_pos, goal, filter, &t, norm, res, &nres, kMaxRes);
-  if (nres > 1 && t > 0.99f) m_npath = dtMergeCorridorStartShortcut(m_path.data(), m_npath, m_maxPath, res, nres);
+  if (nres > 1 && t > 0.99f)
+    m_npath = dtMergeCorridorStartShortcut(m_path.data(), m_npath, m_maxPath, res, nres);
 }
 
 bool dtPathCorridor::optimizePathTopology(dtNavMeshQuery* navquery, const dtQueryFilter* filter) {
@@ -133,7 +136,8 @@ bool dtPathCorridor::optimizePathTopology(dtNavMeshQuery* navquery, const dtQuer
   int nres = 0;
   navquery->initSlicedFindPath(m_path[0], m_path[m_npath - 1], m_pos, m_target, filter);
   navquery->updateSlicedFindPath(kMaxIter, nullptr);
-  const dtStatus status = navquery->finalizeSlicedFindPathPartial(m_path.data(), m_npath, res, &nres, kMaxRes);
+  const dtStatus status =
+      navquery->finalizeSlicedFindPathPartial(m_path.data(), m_npath, res, &nres, kMaxRes);
   if (dtStatusSucceed(status) && nres > 0) {
     m_npath = dtMergeCorridorStartShortcut(m_path.data(), m_npath, m_maxPath, res, nres);
     return true;
@@ -158,14 +162,15 @@ void dtPathCorridor::movePosition(const float* npos, dtNavMeshQuery* navquery, c
   dtVcopy(m_pos, result);
 }
 
-void dtPathCorridor::moveTargetPosition(const float* npos, dtNavMeshQuery* navquery, const dtQueryFilter* filter) {
+void dtPathCorridor::moveTargetPosition(const float* npos, dtNavMeshQuery* navquery,
+                                        const dtQueryFilter* filter) {
   if (m_npath == 0) return;
   constexpr int kMaxVisited = 16;
   float result[3];
   dtPolyRef visited[kMaxVisited];
   int nvisited = 0;
-  if (!dtStatusSucceed(navquery->moveAlongSurface(m_path[m_npath - 1], m_target, npos, filter, result, visited,
-                                                  &nvisited, kMaxVisited)))
+  if (!dtStatusSucceed(navquery->moveAlongSurface(m_path[m_npath - 1], m_target, npos, filter, result,
+                                                  visited, &nvisited, kMaxVisited)))
     return;
   m_npath = dtMergeCorridorEndMoved(m_path.data(), m_npath, m_maxPath, visited, nvisited);
   float h = m_target[1];
@@ -202,7 +207,8 @@ void dtPathCorridor::trimInvalidPath(dtPolyRef safeRef, const float* safePos, dt
   }
   // The target must stay inside what is left of the corridor.
   float tgt[3];
-  if (dtStatusSucceed(navquery->closestPointOnPolyBoundary(m_path[m_npath - 1], m_target, tgt))) dtVcopy(m_target, tgt);
+  if (dtStatusSucceed(navquery->closestPointOnPolyBoundary(m_path[m_npath - 1], m_target, tgt)))
+    dtVcopy(m_target, tgt);
 }
 
 bool dtPathCorridor::containsPolygon(dtPolyRef ref) const {

@@ -23,7 +23,8 @@ class dtPathCorridor {
   void setCorridor(const float* target, const dtPolyRef* path, int npath);
   bool isValid(int maxLookAhead, dtNavMeshQuery* navquery, const dtQueryFilter* filter) const;
   // Cuts the corridor at its first polygon that fails the filter; with none left, restarts at safeRef.
-  void trimInvalidPath(dtPolyRef safeRef, const float* safePos, dtNavMeshQuery* navquery, const dtQueryFilter* filter);
+  void trimInvalidPath(dtPolyRef safeRef, const float* safePos, dtNavMeshQuery* navquery,
+                       const dtQueryFilter* filter);
   bool containsPolygon(dtPolyRef ref) const;
 
   const float* getPos() const { return m_pos; }
@@ -44,10 +45,12 @@ class dtPathCorridor {
 
 // Corridor merges. Each returns the new length of path (capacity maxPath).
 // The start moved through visited (first entry where it began, last where it is now).
-int dtMergeCorridorStartMoved(dtPolyRef* path, int npath, int maxPath, const dtPolyRef* visited, int nvisited);
+int dtMergeCorridorStartMoved(dtPolyRef* path, int npath, int maxPath, const dtPolyRef* visited,
+                              int nvisited);
 // The end moved through visited.
 int dtMergeCorridorEndMoved(dtPolyRef* path, int npath, int maxPath, const dtPolyRef* visited, int nvisited);
 // visited is a shorter way from the start to a polygon further along the path.
-int dtMergeCorridorStartShortcut(dtPolyRef* path, int npath, int maxPath, const dtPolyRef* visited, int nvisited);
+int dtMergeCorridorStartShortcut(dtPolyRef* path, int npath, int maxPath, const dtPolyRef* visited,
+                                 int nvisited);
 
 }  // namespace Navigation::Crowd

@@ -53,21 +53,23 @@ void dtPathQueue::update(int maxIters) {
       ++m_queueHead;
       continue;
     }
-    if (q.status == 0) q.status = m_navquery->initSlicedFindPath(q.startRef, q.endRef, q.startPos, q.endPos, q.filter);
+    if (q.status == 0)
+      q.status = m_navquery->initSlicedFindPath(q.startRef, q.endRef, q.startPos, q.endPos, q.filter);
     if (dtStatusInProgress(q.status)) {
       int iters = 0;
       q.status = m_navquery->updateSlicedFindPath(iterCount, &iters);
       iterCount -= iters;
     }
-    if (dtStatusSucceed(q.status)) q.status = m_navquery->finalizeSlicedFindPath(q.path.data(), &q.npath, m_maxPathSize);
+    if (dtStatusSucceed(q.status))
+      q.status = m_navquery->finalizeSlicedFindPath(q.path.data(), &q.npath, m_maxPathSize);
     if (iterCount <= 0) break;
     ++m_queueHead;
   }
   m_queueHead %= kMaxQueue;
 }
 
-dtPathQueueRef dtPathQueue::request(dtPolyRef startRef, dtPolyRef endRef, const float* startPos, const float* endPos,
-                                    const dtQueryFilter* filter) {
+dtPathQueueRef dtPathQueue::request(dtPolyRef startRef, dtPolyRef endRef, const float* startPos,
+                                    const float* endPos, const dtQueryFilter* filter) {
   for (PathQuery& q : m_queue) {
     if (q.ref != DT_PATHQ_INVALID) continue;
     q.ref = m_nextHandle++;

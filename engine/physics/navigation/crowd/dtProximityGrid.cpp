@@ -11,7 +11,8 @@ namespace {
 constexpr unsigned short kEmpty = 0xFFFF;
 
 unsigned int HashCell(int x, int y, size_t bucketCount) {
-  const unsigned int h = (static_cast<unsigned int>(x) * 73856093u) ^ (static_cast<unsigned int>(y) * 19349663u);
+  const unsigned int h =
+      (static_cast<unsigned int>(x) * 73856093u) ^ (static_cast<unsigned int>(y) * 19349663u);
   return h & static_cast<unsigned int>(bucketCount - 1);
 }
 }  // namespace
@@ -58,7 +59,8 @@ int dtProximityGrid::queryItems(float minx, float miny, float maxx, float maxy, 
   int n = 0;
   for (int y = y0; y <= y1; ++y) {
     for (int x = x0; x <= x1; ++x) {
-      for (unsigned short idx = m_buckets[HashCell(x, y, m_buckets.size())]; idx != kEmpty; idx = m_pool[idx].next) {
+      for (unsigned short idx = m_buckets[HashCell(x, y, m_buckets.size())]; idx != kEmpty;
+           idx = m_pool[idx].next) {
         const Item& item = m_pool[idx];
         if (item.x != x || item.y != y) continue;
         if (std::find(ids, ids + n, item.id) != ids + n) continue;
@@ -73,7 +75,8 @@ int dtProximityGrid::queryItems(float minx, float miny, float maxx, float maxy, 
 int dtProximityGrid::getItemCountAt(int x, int y) const {
   if (m_buckets.empty()) return 0;
   int n = 0;
-  for (unsigned short idx = m_buckets[HashCell(x, y, m_buckets.size())]; idx != kEmpty; idx = m_pool[idx].next)
+  for (unsigned short idx = m_buckets[HashCell(x, y, m_buckets.size())]; idx != kEmpty;
+       idx = m_pool[idx].next)
     if (m_pool[idx].x == x && m_pool[idx].y == y) ++n;
   return n;
 }

@@ -91,8 +91,8 @@ TEST(NavMeshLoad, LargeTileIsReadWhole) {
   int polys = 0;
   struct Counter : Navigation::CNavMeshVisitor {
     int* n;
-    void VisitPolygon(const uint32_t&, const CMatVector3&, const std::vector<CMatVector3>& outline, const uint8_t&,
-                      const uint8_t&, const uint16_t&) override {
+    void VisitPolygon(const uint32_t&, const CMatVector3&, const std::vector<CMatVector3>& outline,
+                      const uint8_t&, const uint8_t&, const uint16_t&) override {
       if (outline.size() >= 3) ++*n;
     }
   } counter;
@@ -107,8 +107,8 @@ TEST(NavMeshLoad, OldLevelsReadTheSeparateNavigationFile) {
   CNavMeshRECAST::SetFileOpener([&](const std::string& path) -> std::unique_ptr<CBaseStreamIn> {
     auto it = files.find(path);
     if (it == files.end()) return nullptr;
-    return std::make_unique<CBaseMemoryStreamIn>(it->second.data(), static_cast<uint32_t>(it->second.size()), false,
-                                                 false);
+    return std::make_unique<CBaseMemoryStreamIn>(it->second.data(), static_cast<uint32_t>(it->second.size()),
+                                                 false, false);
   });
   std::vector<uint8_t> block;
   NavBuildPutU32(block, 2, false);
@@ -171,14 +171,16 @@ TEST_F(NavMeshTest, PathsAndCorners) {
   std::vector<uint32_t> polys;
   EXPECT_FALSE(mesh->FindPath(from, to, 0, polys));  // island C is unreachable
 
-  std::vector<CNavPathPoint> path = Navigation::MakeStraightPath(CMatVector3(20, 2, 20), CMatVector3(320, 2, 20));
+  std::vector<CNavPathPoint> path =
+      Navigation::MakeStraightPath(CMatVector3(20, 2, 20), CMatVector3(320, 2, 20));
   ASSERT_TRUE(mesh->FindPathBetween(path, 0));
   ASSERT_GE(path.size(), 3u);
   EXPECT_EQ(path.front().flags & Navigation::kNavStraightPathStart, Navigation::kNavStraightPathStart);
   EXPECT_EQ(path.back().flags & Navigation::kNavStraightPathEnd, Navigation::kNavStraightPathEnd);
   EXPECT_NEAR(path.front().position.y, 0.0f, 0.2f);  // snapped
-  const auto link = std::find_if(path.begin(), path.end(),
-                                 [](const CNavPathPoint& p) { return p.flags & Navigation::kNavStraightPathOffMesh; });
+  const auto link = std::find_if(path.begin(), path.end(), [](const CNavPathPoint& p) {
+    return p.flags & Navigation::kNavStraightPathOffMesh;
+  });
   ASSERT_NE(link, path.end());
   EXPECT_NEAR(link->position.x, 195.0f, 1.0f);
 
@@ -202,7 +204,7 @@ TEST_F(NavMeshTest, RaysStopAtWalls) {
     bool clear;
     float fraction;
   } cases[] = {
-      {{10, 0, 80}, {190, 0, 80}, true, 1.0f},  // open ground beside the wall
+      {{10, 0, 80}, {190, 0, 80}, true, 1.0f},   // open ground beside the wall
       {{50, 0, 30}, {150, 0, 30}, false, 0.4f},  // the wall's face at x = 90
   };
   for (const auto& c : cases) {
@@ -302,8 +304,10 @@ TEST(NavMeshSamples, InsideTestCountsCornersAndEdges) {
   const struct {
     CMatVector3 p;
     bool inside;
-  } cases[] = {{{10, 0, 10}, true}, {{0, 0, 0}, true}, {{0, 0, 10}, true}, {{25, 0, 10}, false}, {{-1, 0, 5}, false}};
+  } cases[] = {
+      {{10, 0, 10}, true}, {{0, 0, 0}, true}, {{0, 0, 10}, true}, {{25, 0, 10}, false}, {{-1, 0, 5}, false}};
   // One winding is Detour's; the inside test holds for it.
   const auto& outline = Navigation::IsPointInOutline(CMatVector3(10, 0, 10), square) ? square : reversed;
-  for (const auto& c : cases) EXPECT_EQ(Navigation::IsPointInOutline(c.p, outline), c.inside) << c.p.x << "," << c.p.z;
+  for (const auto& c : cases)
+    EXPECT_EQ(Navigation::IsPointInOutline(c.p, outline), c.inside) << c.p.x << "," << c.p.z;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <memory>
 
 #include "engine/physics/navigation/CNavMoveEntitiesOstra.h"
@@ -46,17 +47,18 @@ TEST_F(MoveEntitiesTest, AddingAgents) {
   EXPECT_EQ(e->GetState(), 1);
   EXPECT_FLOAT_EQ(e->GetStoppingDistance(), 7.65625f);
   EXPECT_FLOAT_EQ(e->GetMaxSpeed(), 35.0f);
-  EXPECT_EQ(Add(50, 50, 3), nullptr);   // no filters for that movement type
+  EXPECT_EQ(Add(50, 50, 3), nullptr);  // no filters for that movement type
   EXPECT_EQ(Add(50, 50, -1), nullptr);
   const int next = Add(60, 50)->GetAgentIndex();
-  EXPECT_EQ(Add(900, 50), nullptr);     // off the mesh
+  EXPECT_EQ(Add(900, 50), nullptr);                   // off the mesh
   EXPECT_EQ(Add(70, 50)->GetAgentIndex(), next + 1);  // and no slot was spent on it
   e->SetMaxSpeed(20);
   EXPECT_FLOAT_EQ(e->GetMaxSpeed(), 20.0f);
 }
 
 TEST_F(MoveEntitiesTest, TheCrowdHoldsTwoHundredAndFiftySixAgents) {
-  for (int i = 0; i < 256; ++i) ASSERT_NE(Add(5.0f + (i % 32) * 12.0f, 5.0f + (i / 32) * 12.0f), nullptr) << i;
+  for (int i = 0; i < 256; ++i)
+    ASSERT_NE(Add(5.0f + (i % 32) * 12.0f, 5.0f + (i / 32) * 12.0f), nullptr) << i;
   EXPECT_EQ(Add(200, 150), nullptr);
   CNavMoveEntity* last = entities.back();
   entities.pop_back();
@@ -73,7 +75,7 @@ TEST_F(MoveEntitiesTest, NearTargetsAdjustAndFarOnesPlanAnew) {
   const int idx = e->GetAgentIndex();
   CMatVector3 near(60, 5, 50);
   ASSERT_TRUE(e->RequestMoveTarget(near));
-  EXPECT_NEAR(near.y, 0.0f, 0.1f);  // snapped
+  EXPECT_NEAR(near.y, 0.0f, 0.1f);                            // snapped
   EXPECT_EQ(crowd->GetCrowd()->getMoveRequestState(idx), 5);  // adjusted, no path request
   Run(1);
   CMatVector3 far(100, 0, 50);
@@ -157,4 +159,47 @@ TEST_F(MoveEntitiesTest, ListenersAreCalledInOrder) {
   e->RemoveListener(&a);
   e->NotifyArrived();
   EXPECT_EQ(log, "abABb");
+}
+
+TEST(MoveEntitiesOffMesh, AgentsStopAtLinksAndCrossThemWhenTheRulesSaySo) {
+  auto mesh = NavTest::LoadLevel(NavTest::TestLevel());
+  ASSERT_TRUE(mesh);
+  std::unique_ptr<CNavMoveEntitiesOstra> crowd(
+      static_cast<CNavMoveEntitiesOstra*>(mesh->CreateMoveEntities()));
+  CNavMoveEntity* e = crowd->AddEntity(0, CMatVector3(150, 0, 20));
+  ASSERT_NE(e, nullptr);
+  crowd->Update(0.05f);
+  CMatVector3 island(320, 0, 20);
+  ASSERT_TRUE(e->RequestMoveTarget(island));
+  uint32_t link = 0;
+  for (int i = 0; i < 200 && !link; ++i) {
+    crowd->Update(0.05f);
+    link = e->GetOffMeshConnectionAhead();
+  }
+  ASSERT_NE(link, 0u);
+  EXPECT_EQ(mesh->GetOffMeshConnectionId(link), 77u);
+  EXPECT_NE(e->FindCorridorPolygon(1, 1, 256), 0u);  // ground of area 1 with flag 1 on the way
+  EXPECT_EQ(e->FindCorridorPolygon(1, 2, 256), 0u);  // nothing carries flag 2
+
+  // The link's corner counts only strictly within the radius.
+  const Navigation::Crowd::dtCrowdAgent* ag = crowd->GetCrowd()->getAgent(e->GetAgentIndex());
+  const float* corner = &ag->cornerVerts[(ag->ncorners - 1) * 3];
+  const float dist = std::hypot(corner[0] - ag->npos[0], corner[2] - ag->npos[2]);
+  EXPECT_EQ(crowd->GetCrowd()->findOffMeshConnectionAhead(e->GetAgentIndex(), dist * 1.001f), link);
+  EXPECT_EQ(crowd->GetCrowd()->findOffMeshConnectionAhead(e->GetAgentIndex(), dist * 0.999f), 0u);
+
+  e->SetOffMesh(true);
+  EXPECT_EQ(e->GetState(), 2);
+  EXPECT_TRUE(e->SetPosition(CMatVector3(305, 0, 20)));
+  e->SetOffMesh(false);
+  EXPECT_EQ(e->GetState(), 1);
+  CMatVector3 pos, target;
+  EXPECT_NEAR(e->GetTarget(target).x, e->GetPosition(pos).x, 0.01f);
+  EXPECT_NEAR(pos.x, 305.0f, 1.0f);
+  CMatVector3 further(330, 0, 30);
+  ASSERT_TRUE(e->RequestMoveTarget(further));
+  for (int i = 0; i < 60; ++i) crowd->Update(0.05f);
+  EXPECT_NEAR(e->GetPosition(pos).x, 330.0f, 1.0f);
+  EXPECT_NEAR(e->GetDistanceToTarget(), 0.0f, 1.0f);
+  e->Release();
 }

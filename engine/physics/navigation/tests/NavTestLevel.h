@@ -43,13 +43,15 @@ inline bool LoadBytes(Navigation::CNavMeshRECAST& mesh, const std::vector<uint8_
   return mesh.Load(in, levelPath, 0);
 }
 
-inline std::unique_ptr<Navigation::CNavMeshRECAST> LoadLevel(const CNavBuild& build,
-                                                             const CNavBuildSettings& settings = CNavBuildSettings()) {
+inline std::unique_ptr<Navigation::CNavMeshRECAST> LoadLevel(
+    const CNavBuild& build, const CNavBuildSettings& settings = CNavBuildSettings()) {
   auto mesh = std::make_unique<Navigation::CNavMeshRECAST>("test");
   if (!LoadBytes(*mesh, build.BuildNavigationFile(settings))) return nullptr;
   return mesh;
 }
 
-inline void PutU32At(std::vector<uint8_t>& bytes, size_t at, uint32_t value) { std::memcpy(&bytes[at], &value, 4); }
+inline void PutU32At(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+  std::memcpy(&bytes[at], &value, 4);
+}
 
 }  // namespace NavTest

@@ -77,7 +77,8 @@ TEST(NavFunctions, SignedAngles) {
   const struct {
     CMatVector2 a, b;
     float angle;
-  } cases[] = {{{1, 0}, {0, 1}, pi / 2}, {{1, 0}, {0, -1}, -pi / 2}, {{2, 0}, {5, 0}, 0}, {{1, 0}, {-1, 0}, pi}};
+  } cases[] = {
+      {{1, 0}, {0, 1}, pi / 2}, {{1, 0}, {0, -1}, -pi / 2}, {{2, 0}, {5, 0}, 0}, {{1, 0}, {-1, 0}, pi}};
   for (const auto& c : cases) EXPECT_NEAR(SignedAngle2D(c.a, c.b), c.angle, 1e-5f);
 }
 

@@ -21,7 +21,7 @@ class CrowdTest : public ::testing::Test {
     ASSERT_TRUE(crowd.init(64, 1.0f, mesh->GetDetourMesh()));
   }
   static dtCrowdAgentParams Params(int type = 0, unsigned char flags = DT_CROWD_ANTICIPATE_TURNS |
-                                                                        DT_CROWD_OBSTACLE_AVOIDANCE) {
+                                                                       DT_CROWD_OBSTACLE_AVOIDANCE) {
     dtCrowdAgentParams p{};
     p.radius = 0.3f;
     p.height = 1.8f;
@@ -90,7 +90,8 @@ TEST_F(CrowdTest, AgentsSlowDownOverTheStoppingDistance) {
     float speed;
   } cases[] = {{0.5f, 2.2857143f}, {2.0f, 3.5f}};
   for (const auto& c : cases) {
-    dtCrowdAgentParams p = Params(0, DT_CROWD_ANTICIPATE_TURNS);  // no avoidance: the desired speed shows plainly
+    dtCrowdAgentParams p =
+        Params(0, DT_CROWD_ANTICIPATE_TURNS);  // no avoidance: the desired speed shows plainly
     const float pos[3] = {5, 0, 10};
     const int a = crowd.addAgent(pos, &p);
     ASSERT_GE(a, 0);
@@ -188,7 +189,7 @@ TEST_F(CrowdTest, MovementTypesPlanOnTheirOwnQueues) {
   for (int i = 0; i < 9; ++i) ASSERT_TRUE(Target(zeros[i], 30, 18));
   ASSERT_TRUE(Target(one, 30, 2));
   crowd.update(0.01f, nullptr);
-  EXPECT_EQ(crowd.getMoveRequestState(one), 0);  // served at once
+  EXPECT_EQ(crowd.getMoveRequestState(one), 0);       // served at once
   EXPECT_EQ(crowd.getMoveRequestState(zeros[8]), 3);  // type 0's eight slots were busy
   crowd.update(0.01f, nullptr);
   EXPECT_EQ(crowd.getMoveRequestState(zeros[8]), 0);
