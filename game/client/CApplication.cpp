@@ -230,7 +230,6 @@ void CApplication::Shutdown() {
 
 int GameWinMain(CGameApplication* application, Win32::HINSTANCE instance, const char* commandLine) {
   if (application == nullptr) return -1;
-  CBaseSystemInfo::Create();
   if (!application->InitServices()) return 0;
   std::setlocale(LC_CTYPE, "");
   if (!Steam::Init()) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "code_shared/base/CBaseSingleton.h"
+#include "code_shared/base/CBaseSystemInfo.h"
 #include "code_shared/base/CBaseTimer.h"
 #include "code_shared/fs/CFsFileSystem.h"
 #include "engine/display/CDspView.h"
@@ -79,6 +80,7 @@ void CGameApplication::SetDisplayDefaults() {
 }
 
 bool CGameApplication::InitServices() {
+  if (CBaseSystemInfo::Instance() == nullptr) CBaseSystemInfo::Create();
   CFsFileSystem& files = CFsFileSystem::Instance();
   files.SetErrorCallback(this, [](void* context, uint32_t code, uint32_t severity, const std::string& path) {
     static_cast<CGameApplication*>(context)->OnFileError(static_cast<int>(code), static_cast<int>(severity),

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "code_shared/base/CBaseChecksum32.h"
 #include "code_shared/base/CBaseSystemInfo.h"
 #include "code_shared/fs/CFsArchiveKey.h"
 #include "code_shared/fs/CFsFileSystem.h"
@@ -19,12 +20,16 @@
 #include "game/client/CSystem.h"
 #include "game/client/interface/CDesktop.h"
 #include "game/network/CMain.h"
+#include "game/network/CNetwork.h"
 #include "platform/d3d9/recording/D3D9Recording.h"
 #include "platform/physx/NxPhysics.h"
 #include "platform/steam/SteamClient.h"
+#include "platform/win32/WinFile.h"
 #include "platform/win32/WinMessageBox.h"
 #include "platform/win32/WinRegistry.h"
+#include "platform/win32/WinResource.h"
 #include "platform/win32/WinWindow.h"
+#include "tools/formats/CFmtChecksumListWriter.h"
 #include "tools/formats/CFmtContainerWriter.h"
 #include "tools/formats/CFmtPakWriter.h"
 
@@ -231,6 +236,37 @@ TEST_F(ApplicationTest, OnlyPresentArchivesAreMountedAndTheCheckStillRuns) {
   app.InitServices();
   EXPECT_EQ(app.BuildArchivePath("interface", true), folder_ + "\\interface_win32.pak.crypt");
   EXPECT_EQ(app.BuildArchivePath("data", false), folder_ + "\\data_win32.pak");
+}
+
+TEST_F(ApplicationTest, DataCheckNoticesAModifiedLooseFile) {
+  WriteArchives(true);
+  const std::string original = "sequence fadein {}";
+  static std::string list;
+  list = CFmtChecksumListWriter::Write(
+      {{"\\bin_win32\\postfx\\fadein.pfx", CBaseChecksum32::Update(0, original.data(), original.size())}});
+  Win32::AddResource("BINARY", Client::CApplication::kChecksumResourceId, list.data(), list.size());
+  struct Case {
+    const char* looseContent;  // null: no loose file
+    bool modified;
+  } cases[] = {{nullptr, false}, {"sequence fadein {}", false}, {"changed", true}};
+  for (const Case& c : cases) {
+    if (c.looseContent != nullptr) {
+      ASSERT_EQ(std::system("mkdir -p bin_win32/postfx"), 0);
+      WriteFile("bin_win32/postfx/fadein.pfx", c.looseContent);
+      Win32::FlushPathCache();
+    }
+    Client::CApplication app;
+    app.InitServices();
+    app.MountArchives();
+    EXPECT_EQ(app.IsDataModified(), c.modified) << (c.looseContent ? c.looseContent : "(archive only)");
+    Client::CNetwork network("bin_win32\\", "", false);
+    network.SetDataModified(app.IsDataModified());
+    EXPECT_EQ(network.IsModified(), c.modified);
+    for (int slot = 0; slot < Client::CApplication::kArchiveCount; ++slot) {
+      if (app.GetArchive(slot) != nullptr) CFsFileSystem::Instance().UnmountPak(app.GetArchive(slot));
+    }
+  }
+  Win32::RemoveResource("BINARY", Client::CApplication::kChecksumResourceId);
 }
 
 TEST_F(ApplicationTest, PlatformClientFailureShowsTheBoxAndExitsMinusOne) {
