@@ -11,8 +11,8 @@
 //     CDspDisplaySettings settings;                 // fill from the registry values
 //     if (!display->Initialize(settings)) { display->Release(); return -1; }
 //   With a window (a person playing): link platform_d3d9_gl and call D3D9GL::Install() before Create;
-//   the device then draws with OpenGL 3.3 into an SDL window (the window given, when the SDL face of the
-//   window system resolves it, else one of its own).
+//   the device then draws with OpenGL 3.3 (Mesa's llvmpipe without a GPU). It draws into the SDL window
+//   that D3D9GL::SetWindowResolver finds for the window handle, else into a window of its own.
 //   A frame:
 //     if (display->BeginFrame()) {
 //       if (display->GetDeviceState() == 2) { /* rebuild own device objects */ }

@@ -86,6 +86,14 @@ TEST_F(DisplayTest, FullscreenPresentParameters) {
   EXPECT_EQ(display->GetPresentParameters().MultiSampleType, D3DMULTISAMPLE_2_SAMPLES);
 }
 
+TEST_F(DisplayTest, MultisamplingTheDeviceLacksGivesNone) {
+  D3D9Rec::CurrentScript().adapters[0].multiSamples.clear();
+  CDspDisplaySettings settings;
+  settings.multisampling = 1;
+  ASSERT_TRUE(MakeDisplay(settings));
+  EXPECT_EQ(display->GetPresentParameters().MultiSampleType, D3DMULTISAMPLE_NONE);
+}
+
 TEST_F(DisplayTest, WindowedBackBufferFollowsClientSize) {
   D3D9Rec::CurrentScript().clientWidth = 0;
   D3D9Rec::CurrentScript().clientHeight = 300;

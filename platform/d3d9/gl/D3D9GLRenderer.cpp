@@ -279,8 +279,17 @@ class CGLRenderer : public D3D9Rec::Renderer {
     m_depthBuffer = depthBuffer;
     m_width = params.BackBufferWidth;
     m_height = params.BackBufferHeight;
-    if (m_ownWindow && m_window && params.Windowed) SDL_SetWindowSize(m_window, int(m_width), int(m_height));
+    if (m_ownWindow && m_window) {
+      SDL_SetWindowFullscreen(m_window, params.Windowed ? 0 : SDL_WINDOW_FULLSCREEN);
+      SDL_SetWindowSize(m_window, int(m_width), int(m_height));
+    }
     m_lastTarget = {nullptr, nullptr};
+  }
+
+  void SetGammaRamp(const D3DGAMMARAMP& ramp) override {
+    // Windows that cannot take a ramp (offscreen, some X servers) simply keep theirs.
+    if (m_window && !g_options.hiddenWindow)
+      SDL_SetWindowGammaRamp(m_window, ramp.red, ramp.green, ramp.blue);
   }
 
   bool GetWindowClientSize(D3DWINDOW window, int* width, int* height) override {

@@ -532,6 +532,7 @@ HRESULT CRecDevice::SetGammaRamp(UINT, DWORD, const D3DGAMMARAMP* ramp) {
   if (!ramp) return D3DERR_INVALIDCALL;
   Record(Op::SetGammaRamp);
   m_gamma = *ramp;
+  if (m_renderer) m_renderer->SetGammaRamp(m_gamma);
   return D3D_OK;
 }
 

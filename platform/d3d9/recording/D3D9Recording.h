@@ -199,6 +199,7 @@ class Renderer {
   virtual void ForgetImage(Image* image) = 0;
   virtual void ForgetObject(const void* object) = 0;
   virtual bool GetWindowClientSize(D3DWINDOW window, int* width, int* height) = 0;
+  virtual void SetGammaRamp(const D3DGAMMARAMP&) {}
 };
 using RendererFactory = std::unique_ptr<Renderer> (*)();
 
