@@ -2,6 +2,7 @@
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "engine/physics/navigation/CNavMeshRECAST.h"
+#include "game/logic/ai/CLevelLights.h"
 #include "game/logic/ai/CSpatialGrid.h"
 #include "tools/navbuild/CNavBuild.h"
 
@@ -106,4 +107,24 @@ TEST(SpatialGrid, ExplicitAndDegenerateBounds) {
   EXPECT_EQ(keys, (std::vector<int>{1}));
   CSpatialGrid inverted(CMatVector2(10, 10), CMatVector2(0, 0));
   EXPECT_FALSE(inverted.Insert(1, CMatVector3(5, 0, 5)));
+}
+
+TEST_F(SpatialGridTest, LevelLightsKeepEveryLightAndFindThoseOnTheGround) {
+  Logic::BK::CLevelLights lights(mesh);
+  lights.m_ambient = 0.25f;
+  Logic::BK::CLevelLight inside, outside;
+  inside.position = CMatVector3(20, 10, 20);
+  inside.direction = CMatVector3(0, -4, 0);
+  outside.position = CMatVector3(500, 10, 20);
+  lights.AddLight(inside);
+  lights.AddLight(outside);
+  ASSERT_EQ(lights.GetLights().size(), 2u);
+  EXPECT_FLOAT_EQ(lights.GetLights()[0].direction.y, -1.0f);         // kept unit length
+  EXPECT_EQ(lights.GetLights()[1].direction, CMatVector3(0, 0, 0));  // a zero axis stays zero
+  std::vector<int> keys;
+  lights.GetGrid().Query(CMatVector3(20, 0, 20), 1000, keys, -1);
+  EXPECT_EQ(keys, (std::vector<int>{0}));
+  lights.Clear();
+  EXPECT_TRUE(lights.GetLights().empty());
+  EXPECT_EQ(lights.m_ambient, 0.25f);
 }

@@ -311,3 +311,29 @@ TEST(NavMeshSamples, InsideTestCountsCornersAndEdges) {
   for (const auto& c : cases)
     EXPECT_EQ(Navigation::IsPointInOutline(c.p, outline), c.inside) << c.p.x << "," << c.p.z;
 }
+
+TEST_F(NavMeshTest, WallDistanceHeightAndReachedPolygons) {
+  const struct {
+    CMatVector3 at;
+    float radius, distance;
+  } cases[] = {{{85, 0, 30}, 20, 5}, {{50, 0, 50}, 10, 10}};
+  for (const auto& c : cases) {
+    float distance = -1;
+    CMatVector3 hit, normal;
+    ASSERT_TRUE(mesh->GetDistanceToWall(c.at, distance, hit, normal, c.radius, 0));
+    EXPECT_NEAR(distance, c.distance, 0.05f) << c.at.x;
+  }
+  float height = -1;
+  EXPECT_TRUE(mesh->GetHeight(RefAt(20, 20), CMatVector3(20, 5, 20), height));
+  EXPECT_NEAR(height, 0.0f, 0.1f);
+  EXPECT_FALSE(mesh->GetHeight(0, CMatVector3(20, 5, 20), height));
+
+  const std::vector<Navigation::CNavPolygonReach> reached =
+      mesh->QueryPolygons(CMatVector3(20, 3, 20), 50, 0, false);
+  ASSERT_FALSE(reached.empty());
+  EXPECT_EQ(reached[0].cost, 0.0f);
+  EXPECT_NEAR(reached[0].entry.x, 20.0f, 1e-3f);
+  EXPECT_NEAR(reached[0].entry.y, 0.0f, 0.1f);  // the snapped centre
+  for (size_t i = 1; i < reached.size(); ++i) EXPECT_GT(reached[i].cost, 0.0f);
+  EXPECT_TRUE(mesh->QueryPolygons(CMatVector3(250, 0, 20), 50, 0, false).empty());
+}
