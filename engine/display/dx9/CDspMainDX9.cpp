@@ -378,6 +378,8 @@ bool CDspMainDX9::BeginFrame() {
     m_deviceUsable = false;
   else if (level == D3DERR_DEVICENOTRESET)
     m_deviceUsable = ResetDevice();
+  else if (m_resourcesReleased)
+    m_deviceUsable = ResetDevice();  // an earlier reset failed; the device is not lost, so try again
   // After a reset that failed the default-pool resources are gone: no frame until one succeeds.
   if (!m_deviceUsable || m_resourcesReleased) return false;
   if (m_deviceState != 2) m_deviceState = 0;
@@ -488,7 +490,13 @@ void CDspMainDX9::ReleaseDeviceResources() {
   for (void* view = m_views.First(); view; view = m_views.Next())
     static_cast<CDspViewDX9*>(view)->ReleaseDeviceSurfaces();
   // The device still holds what was last bound; a reset needs every default-pool object gone.
-  m_device->SetRenderTarget(0, nullptr);
+  IDirect3DSurface9* back = nullptr;
+  if (SUCCEEDED(m_device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) && back) {
+    m_device->SetRenderTarget(0, back);
+    back->Release();
+  }
+  for (DWORD target = 1; target < 4; ++target) m_device->SetRenderTarget(target, nullptr);
+  m_device->SetDepthStencilSurface(nullptr);
   for (DWORD stage = 0; stage < D3DSAMPLER_COUNT; ++stage) m_device->SetTexture(stage, nullptr);
   for (UINT stream = 0; stream < 4; ++stream) m_device->SetStreamSource(stream, nullptr, 0, 0);
   m_device->SetIndices(nullptr);

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "engine/display/CDspBuffer.h"
+#include "engine/display/CDspTexture.h"
 #include "engine/display/CDspView.h"
 #include "engine/display/dx9/CDspBufferDX9.h"
 #include "engine/display/dx9/CDspShaderManagerDX9.h"
@@ -190,17 +191,36 @@ TEST_F(DisplayTest, NoFrameWithReleasedResourcesAfterAFailedReset) {
   D3D9Rec::Script* live = D3D9Rec::CurrentDeviceScript();
   live->presentResults = {D3DERR_DEVICELOST};
   live->cooperativeResults = {D3D_OK, D3DERR_DEVICENOTRESET};
-  live->resetResults = {D3DERR_DRIVERINTERNALERROR};
+  live->resetResults = {D3DERR_DRIVERINTERNALERROR, D3DERR_DRIVERINTERNALERROR};
   ASSERT_TRUE(display->BeginFrame());
   EXPECT_FALSE(display->EndFrame());
   EXPECT_EQ(buffers->GetVertexRecord(handle)->buffer, nullptr);
-  // The device now answers OK, but the buffers are still gone: no frame may start.
+  // The device answers OK but the second reset fails too: the buffers are still gone, so no frame starts.
   EXPECT_FALSE(display->BeginFrame());
   EXPECT_FALSE(display->IsInFrame());
-  live->cooperativeResults = {D3DERR_DEVICENOTRESET};
+  EXPECT_EQ(buffers->GetVertexRecord(handle)->buffer, nullptr);
   ASSERT_TRUE(display->BeginFrame());
   EXPECT_NE(buffers->GetVertexRecord(handle)->buffer, nullptr);
   EXPECT_EQ(display->GetDeviceState(), 2);
+  EXPECT_TRUE(display->EndFrame());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DisplayTest, ResetLetsGoOfBoundRenderTargetsAndTextures) {
+  ASSERT_TRUE(MakeDisplay());
+  CDspRendertargetTexture target(32, 32, 0, false, false);
+  CDspTextures::Get()->SetRenderTarget(target.GetHandle(), 0);
+  CDspTextures::Get()->SetTexture(3, target.GetHandle());
+  D3D9Rec::Script* live = D3D9Rec::CurrentDeviceScript();
+  live->presentResults = {D3DERR_DEVICELOST};
+  live->cooperativeResults = {D3D_OK, D3DERR_DEVICENOTRESET};
+  ASSERT_TRUE(display->BeginFrame());
+  EXPECT_FALSE(display->EndFrame());
+  EXPECT_EQ(display->GetDeviceState(), 2);  // the reset went through
+  ASSERT_TRUE(display->BeginFrame());
   EXPECT_TRUE(display->EndFrame());
 }
 
