@@ -218,7 +218,7 @@ std::string StripVersion(const std::string& source) {
 
 class CGLRenderer : public D3D9Rec::Renderer {
  public:
-  explicit CGLRenderer(bool probeOnly) : m_probeOnly(probeOnly) {}
+  CGLRenderer() = default;
   ~CGLRenderer() override { Stop(); }
 
   bool Start(D3DWINDOW window, const D3DPRESENT_PARAMETERS& params, Image* backBuffer,
@@ -865,7 +865,6 @@ class CGLRenderer : public D3D9Rec::Renderer {
   }
 
   Functions gl;
-  bool m_probeOnly;
   bool m_videoStarted = false;
   SDL_Window* m_window = nullptr;
   bool m_ownWindow = false;
@@ -886,7 +885,7 @@ class CGLRenderer : public D3D9Rec::Renderer {
   bool m_statesValid = false;
 };
 
-std::unique_ptr<D3D9Rec::Renderer> MakeRenderer() { return std::make_unique<CGLRenderer>(false); }
+std::unique_ptr<D3D9Rec::Renderer> MakeRenderer() { return std::make_unique<CGLRenderer>(); }
 
 IDirect3D9* CreateFace() { return D3D9Rec::CreateDirect3D(&MakeRenderer); }
 
