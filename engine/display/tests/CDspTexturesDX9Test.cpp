@@ -231,4 +231,48 @@ TEST_F(TexturesTest, SavedImagesLoadAgain) {
   }
 }
 
+TEST_F(TexturesTest, CopyPicksTheDeviceOperationByPoolAndKind) {
+  int system = -1, managed = -1, video = -1, video2 = -1, target = -1, systemTarget = -1;
+  ASSERT_TRUE(textures->Create(0, 8, 8, 0x04, &system, 0, 1));
+  ASSERT_TRUE(textures->Create(0, 8, 8, 0, &managed, 0, 1));
+  ASSERT_TRUE(textures->Create(0, 8, 8, 0x08, &video, 0, 1));
+  ASSERT_TRUE(textures->Create(0, 8, 8, 0x08, &video2, 0, 1));
+  ASSERT_TRUE(textures->Create(0, 8, 8, 0x20, &target, 0, 1));
+  ASSERT_TRUE(textures->Create(0, 8, 8, 0x04, &systemTarget, 0, 1));
+  const struct {
+    int source, target;
+    D3D9Rec::Op op;  // Clear: done by D3DX on locked surfaces
+  } cases[] = {{system, video, D3D9Rec::Op::UpdateSurface},
+               {video, video2, D3D9Rec::Op::StretchRect},
+               {target, systemTarget, D3D9Rec::Op::GetRenderTargetData},
+               {managed, system, D3D9Rec::Op::Clear}};
+  for (const auto& c : cases) {
+    Log().Clear();
+    EXPECT_TRUE(textures->Copy(c.source, c.target, 0, 0, 0)) << int(c.op);
+    for (D3D9Rec::Op op :
+         {D3D9Rec::Op::UpdateSurface, D3D9Rec::Op::StretchRect, D3D9Rec::Op::GetRenderTargetData})
+      EXPECT_EQ(Log().Count(op), op == c.op ? 1u : 0u) << int(c.op);
+  }
+  // A copy that reaches past the target is cut back to it.
+  int small = -1;
+  ASSERT_TRUE(textures->Create(0, 4, 4, 0, &small, 0, 1));
+  EXPECT_TRUE(textures->Copy(managed, small, 2, 2, 0));
+  EXPECT_FALSE(textures->Copy(managed, small, 5, 0, 0));
+}
+
+TEST_F(TexturesTest, LevelSkipLoadsSmallerLevels) {
+  DdsWriter::Header h;
+  h.width = h.height = 8;
+  h.mipCount = 4;
+  std::vector<uint8_t> data((64 + 16 + 4 + 1) * 4, 0x7F);
+  const std::string file = DdsWriter::Build(h, data);
+  CBaseMemoryStreamIn stream(file.data(), uint32_t(file.size()), false, false);
+  int handle = -1;
+  ASSERT_TRUE(textures->LoadFromStream(stream, uint32_t(file.size()), 0, &handle, 1, 0, 26));
+  EXPECT_EQ(textures->GetRecord(handle)->width, 4u);
+  EXPECT_EQ(textures->GetRecord(handle)->levelCount, 3);
+  CBaseMemoryStreamIn shortStream(file.data(), 10, false, false);
+  EXPECT_FALSE(textures->LoadFromStream(shortStream, uint32_t(file.size()), 0, &handle, 0, 0, 26));
+}
+
 }  // namespace
