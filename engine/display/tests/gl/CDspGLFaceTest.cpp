@@ -299,4 +299,62 @@ TEST_F(GLFaceTest, CompressedAndPlainTexturesSampleTheSameColours) {
   EXPECT_TRUE(Near(results[0][size_t(16) * kSize + 28], 0x0000FF, 2));
 }
 
+TEST_F(GLFaceTest, RenderTargetsKeepRowsTopDown) {
+  CDspRendertargetTexture target(kSize, kSize, 0, false, false);
+  ASSERT_FALSE(target.HasFailed());
+  const int vs = Shader(false, kVertexProgram), red = Shader(true, kConstantPixels);
+  ASSERT_TRUE(display->BeginFrame());
+  CDspView* view = display->CreateScreenView(4, 1);
+  ASSERT_TRUE(view->Begin(1, true, true));
+  CDspTextures::Get()->SetRenderTarget(target.GetHandle(), 0);
+  display->GetDevice()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  // A quad over the top half of the target only.
+  const Vertex quad[4] = {
+      {-1, 1, 0.5f, 1, 0, 0}, {1, 1, 0.5f, 1, 1, 0}, {-1, 0, 0.5f, 1, 0, 1}, {1, 0, 0.5f, 1, 1, 1}};
+  CDspBuffer* buffers = CDspBuffer::Get();
+  int vb = -1, declaration = -1;
+  ASSERT_TRUE(buffers->CreateVertexBuffer(sizeof(quad), 0, sizeof(Vertex), &vb));
+  void* data = nullptr;
+  ASSERT_TRUE(buffers->LockVertexBuffer(vb, &data, 0, 0, false));
+  std::memcpy(data, quad, sizeof(quad));
+  buffers->UnlockVertexBuffer(vb);
+  const uint32_t format = DspVertexFormat::kXYZW | DspVertexFormat::kTex1;
+  ASSERT_TRUE(display->GetVertexDeclarationForFormat(format, format, &declaration));
+  view->SetVertexBuffer(0, vb, 0, 0);
+  view->SetVertexDeclaration(declaration);
+  CDspVertexStateDX9::Get()->SetShader(vs);
+  CDspRenderStateDX9::Get()->SetPixelShader(red);
+  CDspRenderStateDX9::Get()->SetBlendMode(0, 0, 0.0f);
+  CDspRenderStateDX9::Get()->SetCullMode(0);
+  CDspRenderStateDX9::Get()->SetDepthMode(0);
+  const float color[4] = {1, 0, 0, 1};
+  CDspRenderStateDX9::Get()->SetPixelConstants(color, 0, 1);
+  view->Draw(2, 0, 1);
+  view->End(nullptr, true);
+  display->EndFrame();
+  view->Release();
+  buffers->ReleaseVertexBuffer(vb);
+  // Read the target back through a system-memory copy.
+  int copy = -1;
+  ASSERT_TRUE(CDspTextures::Get()->Create(0, kSize, kSize, 0x04, &copy, 0, 1));
+  ASSERT_TRUE(CDspTextures::Get()->Copy(target.GetHandle(), copy, 0, 0, 0));
+  CDspTextureLock lock;
+  ASSERT_TRUE(CDspTextures::Get()->Lock(copy, &lock, true));
+  uint32_t top, bottom;
+  std::memcpy(&top, lock.bits + size_t(4) * lock.pitch + 16 * 4, 4);
+  std::memcpy(&bottom, lock.bits + size_t(27) * lock.pitch + 16 * 4, 4);
+  CDspTextures::Get()->Unlock(copy);
+  CDspTextures::Get()->Release(copy);
+  EXPECT_TRUE(Near(top, 0xFF0000, 2)) << std::hex << top;
+  EXPECT_TRUE(Near(bottom, 0x000000, 2)) << std::hex << bottom;
+  // Sampled onto the screen, the red half stays on top.
+  std::vector<uint32_t> pixels;
+  DrawTextured(&target, &pixels);
+  ASSERT_FALSE(pixels.empty());
+  EXPECT_TRUE(Near(pixels[size_t(4) * kSize + 16], 0xFF0000, 2))
+      << std::hex << pixels[size_t(4) * kSize + 16];
+  EXPECT_TRUE(Near(pixels[size_t(27) * kSize + 16], 0x000000, 2))
+      << std::hex << pixels[size_t(27) * kSize + 16];
+}
+
 }  // namespace
