@@ -3,15 +3,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/win32/WinKernel.h"
+#include "code_shared/base/CBaseTimer.h"
 #include "platform/win32/WinWindow.h"
 
 namespace {
 
-double TimerTotal() {
-  return static_cast<double>(Win32::QueryPerformanceCounter()) /
-         static_cast<double>(Win32::QueryPerformanceFrequency());
-}
+// Click times are taken on the frame timer's total, which the main loop ticks before each update.
+double TimerTotal() { return CBaseTimer::Instance()->GetTotalTime(); }
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "code_shared/base/CBaseTimer.h"
 #include "platform/win32/WinKernel.h"
 #include "platform/win32/WinWindow.h"
 
@@ -17,6 +18,7 @@ class CntrlTest : public ::testing::Test {
     Win32::WindowScript::Reset();
     g_now = 0;
     Win32::SetPerformanceCounterHook(&FakeCounter, 1000);
+    CBaseTimer::Instance()->DestroyInstance();  // a fresh timer on the test clock
     CreateInputMain(nullptr, nullptr, 640, 480, kCntrlMouse | kCntrlKeyboard | kCntrlFullscreen);
     input_ = static_cast<CCntrlDirectXMain*>(CCntrlMain::Get());
     ASSERT_NE(input_, nullptr);
@@ -24,11 +26,18 @@ class CntrlTest : public ::testing::Test {
   void TearDown() override {
     input_->DestroyInstance();
     EXPECT_EQ(CCntrlMain::Get(), nullptr);
+    CBaseTimer::Instance()->DestroyInstance();
     Win32::SetPerformanceCounterHook(nullptr, 0);
   }
+  // One main-loop pass: the clock moves on, the timer ticks, the devices are read.
   void Frame(int64_t advanceMs = 16) {
     g_now += advanceMs;
+    CBaseTimer::Instance()->Tick();
     input_->Update();
+  }
+  // Frames of 10 ms that fill the given time.
+  void Idle(int64_t ms) {
+    for (int64_t t = 0; t < ms; t += 10) Frame(10);
   }
   CCntrlDirectXMain* input_ = nullptr;
 };
@@ -85,20 +94,20 @@ TEST_F(CntrlTest, DoubleClickWithinTheTime) {
     Frame();
     DInput::Headless().SetButton(0, false);
     Frame();  // released: the click is pending from now
-    g_now += c.gapMs - 16;
+    Idle(c.gapMs - 10);
     DInput::Headless().SetButton(0, true);
-    Frame(16);
+    Frame(10);
     EXPECT_EQ(input_->m_doubleClicks[0], c.expected);
     Frame();
     EXPECT_EQ(input_->m_doubleClicks[0], 0);
     DInput::Headless().SetButton(0, false);
     Frame();
-    Frame(1000);
+    Idle(1000);
     DInput::Headless().SetButton(0, true);  // a lone press after the pending click expired
     Frame();
     DInput::Headless().SetButton(0, false);
     Frame();
-    Frame(1000);
+    Idle(1000);
   }
 }
 

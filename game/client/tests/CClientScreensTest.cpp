@@ -81,6 +81,7 @@ class ScreenTest : public ::testing::Test {
   void SetUp() override {
     s_now = 1000;
     Win32::SetPerformanceCounterHook(&Counter, 1000);
+    CBaseTimer::Instance()->DestroyInstance();  // a fresh timer on the test clock
     DShow::SetClock(&Clock);
     Win32::WindowScript::Reset();
     DInput::Headless().Reset();
@@ -97,6 +98,7 @@ class ScreenTest : public ::testing::Test {
     CDspMain::Get()->Release();
     DShow::SetClock(nullptr);
     DShow::SetPlayDuration(1.0);
+    CBaseTimer::Instance()->DestroyInstance();
     Win32::SetPerformanceCounterHook(nullptr, 0);
   }
   static inline int64_t s_now = 0;
