@@ -225,3 +225,34 @@ TEST_F(DisplayTest, ResetLetsGoOfBoundRenderTargetsAndTextures) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DisplayTest, WindowResizeAndFullscreenToggleReset) {
+  ASSERT_TRUE(MakeDisplay());
+  D3D9Rec::CurrentScript().clientWidth = 320;
+  D3D9Rec::CurrentScript().clientHeight = 200;
+  display->ResetForWindowSize();
+  int w = 0, h = 0;
+  display->GetBackBufferSize(&w, &h);
+  EXPECT_EQ(w, 320);
+  EXPECT_EQ(h, 200);
+  EXPECT_EQ(D3D9Rec::CurrentLog()->Count(D3D9Rec::Op::Reset), 1u);
+  EXPECT_EQ(display->GetDeviceState(), 2);
+  EXPECT_TRUE(display->ToggleFullscreen());
+  EXPECT_FALSE(display->GetPresentParameters().Windowed);
+  display->GetBackBufferSize(&w, &h);
+  EXPECT_EQ(w, 640);              // the chosen mode of the first Initialize (windowed: the first listed)
+  display->ResetForWindowSize();  // ignored in fullscreen
+  EXPECT_EQ(D3D9Rec::CurrentLog()->Count(D3D9Rec::Op::Reset), 2u);
+  const float values[3] = {1.0f, -0.5f, 65504.0f};
+  uint16_t half[3];
+  float back[3];
+  display->Float32To16(values, half, 3);
+  display->Float16To32(half, back, 3);
+  EXPECT_EQ(half[0], 0x3C00);
+  EXPECT_EQ(back[1], -0.5f);
+  EXPECT_EQ(back[2], 65504.0f);
+}
+
+}  // namespace

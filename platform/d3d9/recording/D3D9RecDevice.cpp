@@ -172,8 +172,9 @@ bool CRecDirect3D::GetWindowClientSize(D3DWINDOW window, int* width, int* height
     if (!m_probe) m_probe = m_rendererFactory();
     if (m_probe && m_probe->GetWindowClientSize(window, width, height)) return true;
   }
-  if (width) *width = m_script.clientWidth;
-  if (height) *height = m_script.clientHeight;
+  // The window belongs to the outside world: its size is read from the script as it is now.
+  if (width) *width = CurrentScript().clientWidth;
+  if (height) *height = CurrentScript().clientHeight;
   return true;
 }
 
