@@ -189,7 +189,9 @@ TEST_F(CWorldCharacterTest, ZeroHealthDyingAndDeathBySide) {
     ch->flags = c.extraFlags | CHARFLAG_BLEEDING;
     for (float t = 0.0f; t < c.seconds; t += 0.5f) ch->Update(0.5f, 31, 0, false);
     EXPECT_EQ(ch->flags & (CHARFLAG_DYING | CHARFLAG_DEAD), c.flagsAfter) << c.side << " " << c.seconds;
-    if (c.healthAfter >= 0.0f) EXPECT_EQ(ch->health, c.healthAfter) << c.side << " " << c.seconds;
+    if (c.healthAfter >= 0.0f) {
+      EXPECT_EQ(ch->health, c.healthAfter) << c.side << " " << c.seconds;
+    }
     if (c.healthAfter > 0.0f) {
       EXPECT_EQ(ch->bleeding, 0);
       EXPECT_EQ(ch->flags & CHARFLAG_BLEEDING, 0u);
