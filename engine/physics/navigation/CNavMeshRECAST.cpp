@@ -20,6 +20,8 @@ constexpr uint32_t kTileSetMagic = 0x4D534554u;  // 'MSET'
 constexpr int kQueryNodes = 32786;
 // Bounds on what a tile set may ask of Detour before anything is allocated.
 constexpr int kMaxTiles = 1 << 16;
+// Searches visit every tile cell their box covers: a tile grid finer than this would make them crawl.
+constexpr float kMinTileSize = 0.1f;              // Detour units
 constexpr float kMaxCoordinate = 1.0e6f;          // Detour units
 constexpr unsigned char kAnyBoundaryEdge = 0x15;  // the boundary bit of each of a detail triangle's edges
 
@@ -271,10 +273,11 @@ dtNavMesh* CNavMeshRECAST::ReadTileSet(CBaseStreamIn& stream) {
   ok = ok && ReadValue(stream, params.tileWidth) && ReadValue(stream, params.tileHeight) &&
        ReadValue(stream, params.maxTiles) && ReadValue(stream, params.maxPolys);
   if (!ok || magic != kTileSetMagic || setVersion != 1) return nullptr;
-  if (!std::isfinite(params.orig[0]) || !std::isfinite(params.orig[1]) || !std::isfinite(params.orig[2]) ||
-      !(params.tileWidth > 0) || !(params.tileHeight > 0) || !std::isfinite(params.tileWidth) ||
-      !std::isfinite(params.tileHeight) || params.maxTiles < 1 || params.maxTiles > kMaxTiles ||
-      params.maxPolys < 1)
+  const auto inRange = [](float v) { return std::fabs(v) <= kMaxCoordinate; };  // false for NaN too
+  if (!inRange(params.orig[0]) || !inRange(params.orig[1]) || !inRange(params.orig[2]) ||
+      !(params.tileWidth >= kMinTileSize) || !(params.tileHeight >= kMinTileSize) ||
+      !inRange(params.tileWidth) || !inRange(params.tileHeight) || params.maxTiles < 1 ||
+      params.maxTiles > kMaxTiles || params.maxPolys < 1)
     return nullptr;
 
   dtNavMesh* mesh = dtAllocNavMesh();

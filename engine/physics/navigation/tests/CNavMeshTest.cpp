@@ -137,6 +137,7 @@ TEST(NavMeshLoad, DamagedTileSetsFailCleanly) {
       {"container version", 8, 2},
       {"maximum tiles", 36, 0},
       {"huge maximum tiles", 36, 0x7FFFFFFF},
+      {"tile width of a hair", 28, 0x33333440},
       {"data size beyond the stream", kRecordOffset + 4, 0x7FFFFFF0},
       {"data size below a header", kRecordOffset + 4, 8},
       {"tile magic", kRecordOffset + 8, 0x12345678},
