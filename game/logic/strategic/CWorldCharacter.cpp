@@ -46,7 +46,20 @@ bool GetString(CBaseStreamIn& in, std::string& value) {
   return true;
 }
 
-int32_t Trunc(float x) { return int32_t(x); }
+// Loaded values are not bounded: conversions saturate instead of overflowing.
+int32_t Trunc(float x) {
+  if (!(x == x)) return 0;
+  return int32_t(std::clamp(x, -2.0e9f, 2.0e9f));
+}
+
+int32_t Round(float x) {
+  if (!(x == x)) return 0;
+  return RoundToInt(std::clamp(x, -2.0e9f, 2.0e9f));
+}
+
+int32_t Saturate(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+int32_t Half(int32_t a, int32_t b) { return Saturate((int64_t(a) + b) / 2); }
 
 }  // namespace
 
@@ -96,18 +109,18 @@ int32_t CWorldCharacter::GetConditionBase(int32_t pool) const {
 }
 
 int32_t CWorldCharacter::GetConditionMaximum(int32_t pool) const {
-  if (pool == 0) return std::max(0, values[STR] - RoundToInt(healthDamage));
-  if (pool == 1) return std::max(0, values[AGI] - RoundToInt(fatigue));
+  if (pool == 0) return std::max(0, Saturate(int64_t(values[STR]) - Round(healthDamage)));
+  if (pool == 1) return std::max(0, Saturate(int64_t(values[AGI]) - Round(fatigue)));
   return 0;
 }
 
 int32_t CWorldCharacter::GetRoundedPoints(int32_t pool) const {
-  return pool == 0 ? RoundToInt(health) : pool == 1 ? RoundToInt(stamina) : 0;
+  return pool == 0 ? Round(health) : pool == 1 ? Round(stamina) : 0;
 }
 
 int32_t CWorldCharacter::GetEffectiveValue(int32_t index) const {
   if (index < 0 || index >= 10) return 0;
-  if (index < 5) return std::max(0, values[index] - penalties[index]);
+  if (index < 5) return std::max(0, Saturate(int64_t(values[index]) - penalties[index]));
   return values[index];
 }
 
@@ -153,7 +166,7 @@ int32_t CWorldCharacter::GetMoraleLevel() const {
         n -= lowHealth ? 10 : 0;
         break;
       case TRAIT_UNTOUCHED:
-        n += RoundToInt(health) == values[STR] ? 10 : 0;
+        n += Round(health) == values[STR] ? 10 : 0;
         break;
       case TRAIT_SHORT_SIGHTED:
         n -= inventory.GetSlotStack(SLOT_GLASSES, 0).IsEmpty() ? 10 : 0;
@@ -226,33 +239,33 @@ int32_t CWorldCharacter::GetItemChance(int32_t kind, const float* d) const {
   switch (kind) {
     case 11:
       wantedType = IT_MEDIKIT;
-      v = (values[MED] + GetEffectiveValue(WIS)) / 2 + 30;
+      v = Saturate(int64_t(Half(values[MED], GetEffectiveValue(WIS))) + 30);
       break;
     case 12:
       wantedType = IT_TOOL;
-      v = (values[MECH] + GetEffectiveValue(DEX)) / 2;
+      v = Half(values[MECH], GetEffectiveValue(DEX));
       break;
     case 13:
       wantedType = IT_DEFUSE;
-      v = (values[EXPL] + GetEffectiveValue(WIS)) / 2;
+      v = Half(values[EXPL], GetEffectiveValue(WIS));
       break;
     case 14:
       wantedType = IT_OPENER;
       wantedSubType = 3;
-      v = (values[MECH] + GetEffectiveValue(DEX)) / 2;
+      v = Half(values[MECH], GetEffectiveValue(DEX));
       break;
     case 15:
       wantedType = IT_OPENER;
       wantedSubType = 2;
-      v = (values[MECH] + GetEffectiveValue(STR)) / 2;
+      v = Half(values[MECH], GetEffectiveValue(STR));
       break;
     case 17:
       wantedType = IT_MINE;
-      v = (values[EXPL] + GetEffectiveValue(DEX)) / 2;
+      v = Half(values[EXPL], GetEffectiveValue(DEX));
       break;
     case 18:
       wantedType = IT_EXPLOSIVE;
-      v = (values[EXPL] + GetEffectiveValue(DEX)) / 2;
+      v = Half(values[EXPL], GetEffectiveValue(DEX));
       break;
     default:
       return 0;
@@ -287,11 +300,11 @@ float CWorldCharacter::GetDerivedValue(int32_t kind, const float* d) const {
     case 4:
       return float(agi) * 0.003f + 0.7f;
     case 5:
-      return float(str * 600);
+      return float(str) * 600.0f;
     case 6:
-      return float(str + agi);
+      return float(int64_t(str) + agi);
     case 7:
-      return std::sqrt(float((str + agi) * 92));
+      return std::sqrt(float((int64_t(str) + agi) * 92));
     case 8: {
       const CItemDescription* w = inventory.GetWeapon();
       if (!w) return 0.0f;
@@ -305,8 +318,8 @@ float CWorldCharacter::GetDerivedValue(int32_t kind, const float* d) const {
     }
     case 9:
     case 10: {
-      const int32_t base = kind == 9 ? values[MARKS] + GetEffectiveValue(DEX) : values[SNEAK] + agi;
-      uint32_t v = uint32_t(base / 2);
+      uint32_t v =
+          uint32_t(kind == 9 ? Half(values[MARKS], GetEffectiveValue(DEX)) : Half(values[SNEAK], agi));
       ApplyMoraleModifier(v);
       return float(v) * 0.01f;
     }
@@ -404,14 +417,17 @@ void CWorldCharacter::TakeDamage(int32_t zone, uint32_t& amount, uint32_t& outFl
       }
     }
     if (zone == 5) absorbed *= 1.0f / 3.0f;
-    const uint32_t cut = std::min<uint32_t>(uint32_t(std::max(absorbed, 0.0f)), amount - 1);
+    const uint32_t cut = std::min<uint32_t>(uint32_t(std::clamp(absorbed, 0.0f, 4.0e9f)), amount - 1);
     amount -= cut;
   }
   bool wounded = false;
   if (outFlags & CHARFLAG_MAY_WOUND) {
     const int32_t str = values[STR];
     // Strength 0 has no missing share to add.
-    const int64_t missing = str != 0 ? int64_t(100.0f * float(str - RoundToInt(health)) / float(str)) : 0;
+    const int64_t missing =
+        str != 0
+            ? int64_t(std::clamp(100.0 * double(int64_t(str) - Round(health)) / double(str), -4.0e9, 4.0e9))
+            : 0;
     wounded = Roll100() < int64_t(amount) + missing;
   }
   health -= float(amount);
@@ -444,8 +460,8 @@ void CWorldCharacter::ApplyInjury(int32_t index) {
     healthDamage = std::min(healthDamage + str * 0.3f, str * 0.9f);
     if (index == AGI) fatigue += str * 0.3f;
   }
-  health = std::min(float(RoundToInt(health)), float(GetConditionMaximum(0)));
-  stamina = std::min(float(RoundToInt(stamina)), float(GetConditionMaximum(1)));
+  health = std::min(float(Round(health)), float(GetConditionMaximum(0)));
+  stamina = std::min(float(Round(stamina)), float(GetConditionMaximum(1)));
   flags |= CHARFLAG_INJURED;
 }
 
@@ -518,7 +534,7 @@ void CWorldCharacter::Update(float dt, int32_t actionKind, int32_t moveMode, boo
   }
   if (flags & (CHARFLAG_DEAD | CHARFLAG_DYING)) return;
 
-  const int32_t carryLimit = GetEffectiveValue(STR) * 600;
+  const int64_t carryLimit = int64_t(GetEffectiveValue(STR)) * 600;
   if (m_side != 0) {
     stamina = float(GetConditionMaximum(1));
   } else if (hasEnemies && actionKind != 23 && actionKind != 26 && actionKind != 31) {
@@ -527,7 +543,7 @@ void CWorldCharacter::Update(float dt, int32_t actionKind, int32_t moveMode, boo
       if (HasTrait(TRAIT_RUNNER)) cost *= 0.75f;
       if (HasTrait(TRAIT_OVERWEIGHT)) cost *= 1.25f;
       // The load above the capacity counts in kilograms: each one over adds two normal drains.
-      const float overKg = float(inventory.GetWeight() - carryLimit) / 1000.0f;
+      const float overKg = float(int64_t(inventory.GetWeight()) - carryLimit) / 1000.0f;
       const float drain = overKg > 0.0f ? (overKg + 1.0f) * cost * 2.0f : cost;
       stamina = std::max(0.0f, stamina - drain);
     }

@@ -76,7 +76,8 @@ int32_t ScaleExperienceAward(int32_t wisdom, int32_t amount) {
 
 bool RaiseValue(int32_t index, const CWorldCharacter& character, CWorldCharacterExperience& e) {
   if (index < 0 || index > 4) return false;
-  if (character.GetEffectiveValue(index) + e.pending[index] >= 100 || e.freePoints <= 0) return false;
+  if (int64_t(character.GetEffectiveValue(index)) + e.pending[index] >= 100 || e.freePoints <= 0)
+    return false;
   ++e.pending[index];
   --e.freePoints;
   return true;
@@ -84,7 +85,7 @@ bool RaiseValue(int32_t index, const CWorldCharacter& character, CWorldCharacter
 
 bool RaiseSkill(int32_t index, const CWorldCharacter& character, CWorldCharacterExperience& e) {
   if (index < 5 || index > 9) return false;
-  if (character.values[index] + e.pending[index] >= 100 || e.freePoints <= 0) return false;
+  if (int64_t(character.values[index]) + e.pending[index] >= 100 || e.freePoints <= 0) return false;
   ++e.pending[index];
   --e.freePoints;
   return true;
@@ -92,7 +93,7 @@ bool RaiseSkill(int32_t index, const CWorldCharacter& character, CWorldCharacter
 
 void CommitPendingValues(CWorldCharacter& character, CWorldCharacterExperience& e) {
   for (int i = 0; i < 10; ++i) {
-    character.values[i] += e.pending[i];
+    character.values[i] = int32_t(uint32_t(character.values[i]) + uint32_t(e.pending[i]));
     e.pending[i] = 0;
   }
 }
