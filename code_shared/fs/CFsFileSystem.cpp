@@ -114,7 +114,10 @@ CFsPak::CFile* CFsFileSystem::FindPakEntry(const std::string& path, CFsPak** pak
 }
 
 void CFsFileSystem::ReportError(uint32_t code, uint32_t severity, const std::string& path) {
-  if (m_errorCallback) m_errorCallback(m_errorContext, code, severity, path);
+  if (m_errorCallback) {
+    m_errorCallback(m_errorContext, code, severity, path);
+    return;
+  }
   if (severity == 0 || code == 5) Win32::ExitProcess(1);
 }
 

@@ -36,8 +36,9 @@ class CFsFileSystem : public CBaseSingleton {
   bool UnmountPak(CFsPak* pak);
   CFsPak::CFile* FindPakEntry(const std::string& path, CFsPak** pak);
 
-  // Calls the callback, then ends the process with exit code 1 when severity is 0 or code is 5. When
-  // the exit is hooked (tests) and returns, the caller goes on with its failure.
+  // Calls the callback. With no callback registered, a report of severity 0 or code 5 ends the process
+  // with exit code 1. A registered callback decides itself: the report may come from a worker thread,
+  // which must unwind with its failure rather than end the process while it holds locks.
   void ReportError(uint32_t code, uint32_t severity, const std::string& path);
 
   void SetErrorCallback(void* context, ErrorCallback callback) {

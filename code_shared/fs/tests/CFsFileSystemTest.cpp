@@ -79,12 +79,24 @@ TEST_F(FsTest, MissingFiles) {
   CFsFileInput fatal("no\\such.file", 0);
   EXPECT_EQ(Fs().GetFileSize("no/size"), 0u);
   EXPECT_EQ(g_fsReports, (std::vector<FsReport>{{0, 0, "no\\such.file"}, {5, 0, "no/size"}}));
+  // A registered callback decides about the exit itself.
+  EXPECT_TRUE(g_fsExits.empty());
+
+  // Without one, both reports end the process.
+  Fs().SetErrorCallback(nullptr, nullptr);
+  CFsFileInput fatalAlone("no\\such.file", 0);
+  EXPECT_EQ(Fs().GetFileSize("no/size"), 0u);
   EXPECT_EQ(g_fsExits, (std::vector<int>{1, 1}));
 }
 
 TEST_F(FsTest, MissingFileAtSeverityZeroEndsTheProcess) {
   Win32::SetExitProcessHook(nullptr);
-  EXPECT_EXIT({ CFsFileInput in("missing.txt", 0); }, ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(
+      {
+        Fs().SetErrorCallback(nullptr, nullptr);
+        CFsFileInput in("missing.txt", 0);
+      },
+      ::testing::ExitedWithCode(1), "");
 }
 
 TEST_F(FsTest, ArchiveStreamSeekSkipAndWindow) {
@@ -123,7 +135,7 @@ TEST_F(FsTest, LooseSubStream) {
   sub->Seek(0);
   EXPECT_EQ(ReadAll(*sub, 21), "<failed>");
   EXPECT_EQ(g_fsReports, (std::vector<FsReport>{{2, 0, ""}}));
-  EXPECT_EQ(g_fsExits, (std::vector<int>{1}));
+  EXPECT_TRUE(g_fsExits.empty());  // the registered callback decides
   std::unique_ptr<CFsFileInput> clamped(in.CreateSubStream(500, 20));
   EXPECT_EQ(clamped->GetWindowSize(), 0u);
 }
@@ -133,6 +145,7 @@ TEST_F(FsTest, LooseSubStreamReadPastItsWindowEndsTheProcess) {
   Win32::SetExitProcessHook(nullptr);
   EXPECT_EXIT(
       {
+        Fs().SetErrorCallback(nullptr, nullptr);
         CFsFileInput in("blob.bin", 0);
         std::unique_ptr<CFsFileInput> sub(in.CreateSubStream(100, 20));
         char buffer[21];

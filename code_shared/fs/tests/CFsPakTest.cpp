@@ -177,8 +177,14 @@ TEST_F(FsTest, BadDirectoryOfAGameArchiveIsFatal) {
     WriteFile("broken.pak", bytes);
     CFsPak pak("broken.pak");
     EXPECT_EQ(g_fsReports, (std::vector<FsReport>{{2, 0, "broken.pak"}}));
-    EXPECT_EQ(g_fsExits, (std::vector<int>{1}));
     EXPECT_FALSE(pak.HasSource());
+    Fs().SetErrorCallback(nullptr, nullptr);
+    CFsPak alone("broken.pak");
+    EXPECT_EQ(g_fsExits, (std::vector<int>{1}));
+    EXPECT_FALSE(alone.HasSource());
+    Fs().SetErrorCallback(nullptr, [](void*, uint32_t code, uint32_t severity, const std::string& path) {
+      g_fsReports.push_back({code, severity, path});
+    });
   }
   // A missing archive file is no error: the archive is just empty.
   g_fsReports.clear();
@@ -194,10 +200,32 @@ TEST_F(FsTest, TruncatedDirectoryReachesTheCallbackAndEndsTheProcess) {
       {
         Fs().SetErrorCallback(nullptr, [](void*, uint32_t code, uint32_t severity, const std::string& path) {
           std::fprintf(stderr, "report %u %u %s\n", code, severity, path.c_str());
+          if (severity == 0) Win32::ExitProcess(1);
         });
         CFsPak pak("data_win32.pak");
       },
       ::testing::ExitedWithCode(1), "report 2 0 data_win32.pak");
+  // Without a callback the file system ends the process itself.
+  EXPECT_EXIT(
+      {
+        Fs().SetErrorCallback(nullptr, nullptr);
+        CFsPak pak("data_win32.pak");
+      },
+      ::testing::ExitedWithCode(1), "");
+}
+
+// A callback that returns (a worker thread's report) leaves the exit to the application: the caller
+// goes on with its failure instead of ending the process from that thread.
+TEST_F(FsTest, ReturningCallbackLeavesTheExitToTheApplication) {
+  Win32::SetExitProcessHook(nullptr);
+  EXPECT_EXIT(
+      {
+        Fs().SetErrorCallback(nullptr, [](void*, uint32_t, uint32_t, const std::string&) {});
+        CFsFileInput in("no\\such\\file.txt", 0);
+        std::fprintf(stderr, "open %d\n", in.IsOpen() ? 1 : 0);
+        std::exit(7);
+      },
+      ::testing::ExitedWithCode(7), "open 0");
 }
 
 TEST_F(FsTest, EntriesOf4GiBAndMoreAreRefusedClearly) {
