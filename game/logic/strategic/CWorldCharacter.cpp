@@ -5,6 +5,7 @@
 
 #include "code_shared/base/CBaseRandom.h"
 #include "code_shared/base/CMatMath.h"
+#include "game/logic/CNetwork.h"
 #include "game/logic/data/CCharacterDefinition.h"
 #include "game/logic/data/CItemDescription.h"
 #include "game/logic/strategic/CGameOptions.h"
@@ -633,6 +634,23 @@ float CWorldCharacter::GetCombatStrength() const {
     c += inventory.GetSlotStack(slot, 0).condition;
   }
   return (float(c) * 0.005f) * (float(a) * 0.05f) + w;
+}
+
+bool CWorldCharacter::AwardExperience(int32_t amount, const float position[3], CCharacterEventQueue& queue) {
+  const int32_t points = ScaleExperienceAward(values[WIS], amount);
+  const bool levelled = GainExperience(experience, points);
+  CCharacterEvent e;
+  InitCharacterEventWithValue(e, 44, position, points);
+  queue.Post(e);
+  if (!levelled) return false;
+  InitCharacterEvent(e, 45, position, 0.2f);
+  queue.Post(e);
+  CNetwork* network = statistics.GetNetwork();
+  if (m_side == 0 && network) {
+    network->AddStatInt(NETSTAT_LEVELUPS, 1);
+    if (experience.level == CWorldCharacterExperience::kMaxLevel) network->UnlockAchievement(74);
+  }
+  return true;
 }
 
 bool CWorldCharacter::QualifiesForSquadGrowth() const {
