@@ -54,6 +54,10 @@ class CNavMoveEntityOstra : public CNavMoveEntity {
   uint32_t GetOffMeshConnectionAhead() override;
   uint32_t GetActiveOffMeshConnection() override;
 
+  // The nav mesh's own query object and back end, for callers that ask Detour directly.
+  dtNavMeshQuery* GetQuery() const { return m_query; }
+  CNavMeshRECAST& GetRecastMesh() const { return *m_recast; }
+
  private:
   const Crowd::dtCrowdAgent* ActiveAgent() const;
 
