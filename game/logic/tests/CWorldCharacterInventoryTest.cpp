@@ -104,6 +104,18 @@ TEST_F(CWorldCharacterInventoryTest, FullBackpackStillEquipsAndMovesThatCannotCo
   EXPECT_EQ(Slot(SLOT_VEST).id, kCharVest);
   EXPECT_FALSE(inventory.UnequipToBackpack(SLOT_VEST, 5));
   EXPECT_EQ(Slot(SLOT_VEST).id, kCharVest);
+
+  // Rounds of another caliber that find no room stay loaded rather than vanish.
+  inventory.AddItemById(kCharRifle, true);
+  inventory.SetSlot({kCharNines, 12, 0, 0}, SLOT_AMMUNITION, 0);
+  EXPECT_FALSE(inventory.UpdateAmmunitionSlot());
+  EXPECT_EQ(inventory.CountItem(kCharNines), 12);
+  const int32_t weight = inventory.GetWeight();
+  inventory.SetSlot({kCharRounds, 49, 0, 0}, SLOT_BACKPACK, 0);
+  CItemStack box{kCharRounds, 5, 0, 0};
+  EXPECT_TRUE(inventory.AddStackPieces(box));  // one piece tops up the box, the rest find no place
+  EXPECT_EQ(box.count, 4);
+  EXPECT_EQ(inventory.GetWeight(), weight + 50 * 5);
 }
 
 TEST_F(CWorldCharacterInventoryTest, SwapsAndAttachments) {
