@@ -3,11 +3,20 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 constexpr float Lerp(float a, float b, float t) { return a + (b - a) * t; }
 
 // low when x < low, else high when x > high, else x.
 constexpr float Clamp(float x, float low, float high) { return x < low ? low : (x > high ? high : x); }
+
+// A 64-bit intermediate held at the ends of a narrower integer type, for values computed from data.
+template <typename T>
+constexpr T SaturateToInt(int64_t v) {
+  constexpr int64_t low = std::numeric_limits<T>::min(), high = std::numeric_limits<T>::max();
+  return static_cast<T>(v < low ? low : (v > high ? high : v));
+}
 
 // On ties both answer the second argument.
 constexpr float MinFloat(float a, float b) { return b > a ? a : b; }

@@ -1,5 +1,7 @@
 #include "game/logic/data/CItemDescription.h"
 
+#include "code_shared/base/CMatMath.h"
+
 #include <strings.h>
 #include <algorithm>
 #include <cmath>
@@ -10,15 +12,8 @@ namespace Logic::BK {
 
 namespace {
 
-int16_t ClampToI16(int64_t v) {
-  return int16_t(
-      std::clamp<int64_t>(v, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
-}
-
-int32_t ClampToI32(int64_t v) {
-  return int32_t(
-      std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
+int16_t ClampToI16(int64_t v) { return SaturateToInt<int16_t>(v); }
+int32_t ClampToI32(int64_t v) { return SaturateToInt<int32_t>(v); }
 
 // Truncates toward zero; a value the data made meaningless (a negative range gives NaN) counts as 0 and
 // one beyond the 32-bit range is held at its end, since converting either would be undefined.

@@ -1,5 +1,7 @@
 #include "game/logic/strategic/CItemStack.h"
 
+#include "code_shared/base/CMatMath.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -10,15 +12,8 @@ namespace Logic::BK {
 
 namespace {
 
-int16_t ClampToI16(int64_t v) {
-  return int16_t(
-      std::clamp<int64_t>(v, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
-}
-
-int32_t ClampToI32(int64_t v) {
-  return int32_t(
-      std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
+int16_t ClampToI16(int64_t v) { return SaturateToInt<int16_t>(v); }
+int32_t ClampToI32(int64_t v) { return SaturateToInt<int32_t>(v); }
 
 // price x part / whole. A whole of 0 or less (a weapon without Quality, an item without Charges, a stack
 // size of 0 in the data) has no scale to measure the part on: the stack counts at the full price.
