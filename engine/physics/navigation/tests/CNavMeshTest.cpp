@@ -338,3 +338,27 @@ TEST_F(NavMeshTest, WallDistanceHeightAndReachedPolygons) {
   for (size_t i = 1; i < reached.size(); ++i) EXPECT_GT(reached[i].cost, 0.0f);
   EXPECT_TRUE(mesh->QueryPolygons(CMatVector3(250, 0, 20), 50, 0, false).empty());
 }
+
+TEST(NavMeshBuild, HeightFieldsBecomeWalkableSlopes) {
+  // A ramp rising 10 units over 100 along x.
+  CNavBuild build;
+  std::vector<float> heights;
+  for (int z = 0; z < 3; ++z)
+    for (int x = 0; x < 3; ++x) heights.push_back(x * 5.0f);
+  build.SetHeightField(3, 3, 0, 0, 50, -5, heights);
+  auto mesh = NavTest::LoadLevel(build);
+  ASSERT_TRUE(mesh);
+  const struct { float x, y; } cases[] = {{10, 1}, {50, 5}, {90, 9}};
+  for (const auto& c : cases) {
+    CMatVector3 p(c.x, 20, 50);
+    uint32_t ref = 0;
+    ASSERT_TRUE(mesh->FindNearestPoint(p, ref, 0, CMatVector3(1, 5, 1))) << c.x;
+    EXPECT_NEAR(p.y, c.y, 0.6f) << c.x;
+  }
+  CNavBuild nothing;
+  dtNavMeshParams params;
+  std::vector<CNavBuildTile> tiles;
+  std::string error;
+  EXPECT_FALSE(nothing.Build(CNavBuildSettings(), params, tiles, &error));
+  EXPECT_FALSE(error.empty());
+}
