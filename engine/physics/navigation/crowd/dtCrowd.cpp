@@ -235,7 +235,14 @@ int dtCrowd::addAgent(const float* pos, const dtCrowdAgentParams* params) {
 }
 
 void dtCrowd::removeAgent(int idx) {
-  if (validIndex(idx)) m_agents[idx].active = 0;
+  if (!validIndex(idx)) return;
+  m_agents[idx].active = 0;
+  // A request still open must not be served to the next agent that takes the slot.
+  for (int i = 0; i < m_moveRequestCount; ++i) {
+    if (m_moveRequests[i].idx != idx) continue;
+    m_moveRequests[i] = m_moveRequests[--m_moveRequestCount];
+    break;
+  }
 }
 
 void dtCrowd::updateAgentParameters(int idx, const dtCrowdAgentParams* params) {

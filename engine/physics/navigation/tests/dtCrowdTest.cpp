@@ -73,8 +73,10 @@ TEST_F(CrowdTest, AddAgentRefusesUnknownTypesAndGroundlessPositions) {
   EXPECT_EQ(Add(80, 80), -3);  // far beyond the floor
   EXPECT_EQ(Add(6, 5), 1);     // the refused agent took no slot
   EXPECT_EQ(crowd.getAgent(0)->state, DT_CROWDAGENT_STATE_WALKING);
+  ASSERT_TRUE(Target(0, 30, 15));
   crowd.removeAgent(0);
-  EXPECT_EQ(Add(7, 5), 0);  // removed slots are reused
+  EXPECT_EQ(Add(7, 5), 0);                     // removed slots are reused
+  EXPECT_EQ(crowd.getMoveRequestState(0), 0);  // without the old agent's open request
 }
 
 TEST_F(CrowdTest, CrowdFullAnswersMinusOne) {
