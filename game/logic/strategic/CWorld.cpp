@@ -1,0 +1,417 @@
+#include "game/logic/strategic/CWorld.h"
+
+#include <chrono>
+
+#include "code_shared/base/CBaseRandom.h"
+#include "game/logic/CNetwork.h"
+#include "game/logic/ai/CSpatialGrid.h"
+#include "game/logic/data/CConfigDatabase.h"
+#include "game/logic/strategic/CGameOptions.h"
+#include "game/logic/strategic/CWorldAI.h"
+#include "game/logic/strategic/CWorldCharacter.h"
+#include "game/logic/strategic/CWorldCommunication.h"
+#include "game/logic/strategic/CWorldEventLog.h"
+#include "game/logic/strategic/CWorldFinances.h"
+#include "game/logic/strategic/CWorldLocations.h"
+#include "game/logic/strategic/CWorldMap.h"
+#include "game/logic/strategic/CWorldObjectCombat.h"
+#include "game/logic/strategic/CWorldQuestManager.h"
+#include "game/logic/strategic/CWorldTrader.h"
+#include "game/logic/strategic/CWorldTroopManager.h"
+
+namespace Logic::BK {
+
+namespace {
+
+// Person names are drawn this many times before a number is added to make the name unique: the lists
+// hold only a few hundred combinations (fifty for a child).
+constexpr int kNameDraws = 64;
+
+uint32_t ProcessClockSeed() {
+  return static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+}  // namespace
+
+CWorld::CWorld(int32_t worldMode, CGameOptions& options, CConfigDatabase& config,
+               const CPerceptionSettings* perception, CBaseRandom& random, CNetwork& network, CBaseStreamIn* in)
+    : CFileObject(kTagWorld, GetFileObjectVersion(kTagWorld)),
+      mode(worldMode),
+      m_network(network),
+      m_options(options),
+      m_config(config),
+      m_perception(perception),
+      m_random(random) {
+  m_mail = std::make_unique<CWorldCommunication>(mode, network);
+  m_eventLog = std::make_unique<CWorldEventLog>(&seconds, m_mail.get());
+  m_worldMap = std::make_unique<CWorldMap>(config, &options);
+  m_quests = std::make_unique<CWorldQuestManager>(config.GetQuests(), *m_mail);
+  m_finances = std::make_unique<CWorldFinances>(options.money[options.difficulty == 1 ? 1 : 0]);
+  const float side = GetMapSize();
+  m_grid = std::make_unique<CSpatialGrid>(CMatVector2{0.0f, 0.0f}, CMatVector2{side, side});
+  m_troops = std::make_unique<CWorldTroopManager>(config, random);
+  m_worldAI = std::make_unique<CWorldAI>(mode, random, *m_worldMap, *m_troops);
+  m_finances->Update(seconds, m_eventLog.get());
+  if (in) {
+    ReadObject(*in, *this);
+    return;
+  }
+  for (const auto& [name, definition] : config.GetCharacters()) {
+    if (definition->side == 0 || definition->side == 4) CreateCharacter(name, -1);
+  }
+}
+
+CWorld::~CWorld() {
+  ClearContents();
+  m_finances.reset();
+  m_mail.reset();
+  m_quests.reset();
+  m_eventLog.reset();
+  m_grid.reset();
+  m_worldAI.reset();
+  m_troops.reset();
+  m_worldMap.reset();
+}
+
+void CWorld::ClearContents() {
+  m_pendingEntry.reset();
+  m_battles.clear();
+  m_characters.clear();
+  m_traders.clear();
+}
+
+// --- Characters and traders -----------------------------------------------------------------------
+
+CWorldCharacter* CWorld::CreateCharacter(const std::string& definitionName, int32_t id) {
+  const CCharacterDefinition* definition = m_config.FindCharacterDefinition(definitionName);
+  if (!definition) return nullptr;
+  if (id == -1) id = ++idCounter;
+  m_characters.push_back(std::make_unique<CWorldCharacter>(*definition, &seconds, m_perception, &m_random,
+                                                           &m_options, &m_network, &m_config, id));
+  CWorldCharacter* character = m_characters.back().get();
+  if (!definition->tradeItems.empty() && !FindTrader(definition->name)) {
+    m_traders.push_back(std::make_unique<CWorldTrader>(definition->name));
+    CWorldTrader& trader = *m_traders.back();
+    trader.SetStock(definition->tradeItems);
+    trader.money = definition->values[CHARVAL_TRADER_MONEY];
+    trader.open = definition->values[CHARVAL_UNLOCK_TRADER] > 0;
+  }
+  return character;
+}
+
+CWorldCharacter* CWorld::FindCharacter(const std::string& name) const {
+  for (const auto& character : m_characters) {
+    if (character->name == name) return character.get();
+  }
+  return nullptr;
+}
+
+CWorldCharacter* CWorld::FindCharacterById(int32_t id) const {
+  for (const auto& character : m_characters) {
+    if (character->playerId == id) return character.get();
+  }
+  return nullptr;
+}
+
+CWorldTrader* CWorld::FindTrader(const std::string& name) const {
+  for (const auto& trader : m_traders) {
+    if (trader->name == name) return trader.get();
+  }
+  return nullptr;
+}
+
+namespace {
+
+bool KeepsIdentity(const CWorldCharacter& character) {
+  return character.GetSide() == 0 || character.GetDefinition().side == 4 ||
+         (character.flags & (CHARFLAG_MAY_JOIN | CHARFLAG_GENERIC)) != 0;
+}
+
+}  // namespace
+
+CWorldCharacter* CWorld::GetOrCreateCharacter(const std::string& name, int32_t side, bool generic) {
+  CWorldCharacter* character = FindCharacter(name);
+  if (!character || !KeepsIdentity(*character)) {
+    character = generic ? CreateGenericCharacter(name) : CreateCharacter(name, -1);
+  }
+  if (character && side != 6) character->SetSide(side);
+  return character;
+}
+
+CWorldCharacter* CWorld::CreateGenericCharacter(const std::string& definitionName) {
+  const std::string templateName = definitionName.empty() ? m_troops->CreateCharacterName(1, 1) : definitionName;
+  const CCharacterDefinition* definition = m_config.FindCharacterDefinition(templateName);
+  if (!definition) return nullptr;
+  CBaseRandom names(ProcessClockSeed());
+  std::string name;
+  for (int draw = 0; draw < kNameDraws; ++draw) {
+    name = PickRandomName(mode, names, definition->gender);
+    if (!FindCharacter(name)) break;
+  }
+  if (FindCharacter(name)) {
+    // Every draw was taken: a number keeps the name unique without drawing for ever.
+    const std::string base = name;
+    for (int number = 2; FindCharacter(name); ++number) name = base + " " + std::to_string(number);
+  }
+  CWorldCharacter* character = CreateCharacter(templateName, -1);
+  character->name = name;
+  character->flags |= CHARFLAG_GENERIC;
+  character->SetSide(5);
+  if (character->inventory.GetItemInSlot(0, 0)) character->inventory.EquipFirstWeaponPlace();
+  return character;
+}
+
+int32_t CWorld::GetCharacterLevel(const std::string& name) const {
+  const CWorldCharacter* character = FindCharacter(name);
+  if (character && KeepsIdentity(*character)) return character->experience.level;
+  const CCharacterDefinition* definition = m_config.FindCharacterDefinition(name);
+  return definition ? definition->values[CHARVAL_LEVEL] : 0;
+}
+
+void CWorld::PurgeCharacters() {
+  std::vector<std::unique_ptr<CWorldCharacter>> kept;
+  for (auto& character : m_characters) {
+    const int32_t side = character->GetSide();
+    if ((character->flags & CHARFLAG_MAY_JOIN) || side == 0 || side == 1 ||
+        character->GetDefinition().side == 4) {
+      kept.push_back(std::move(character));
+    }
+  }
+  m_characters = std::move(kept);
+}
+
+// --- Time compression -----------------------------------------------------------------------------
+
+void CWorld::TogglePause() {
+  if (compression != 0) {
+    savedCompression = compression;
+    compression = 0;
+  } else {
+    compression = savedCompression;
+    savedCompression = 0;
+  }
+}
+
+uint32_t CWorld::IncreaseCompression() {
+  if (compression == 0) {
+    compression = 1;
+  } else {
+    compression *= 2;
+    if (compression > 63) compression = kMaxCompression;
+  }
+  return compression;
+}
+
+uint32_t CWorld::DecreaseCompression() {
+  if (compression > 1) {
+    compression /= 2;
+  } else {
+    compression = 0;
+    savedCompression = 1;
+  }
+  return compression;
+}
+
+// --- Queries --------------------------------------------------------------------------------------
+
+int32_t CWorld::GetDailyIncome() const {
+  const CWorldLocations& locations = m_worldMap->GetLocations();
+  int32_t income = 0;
+  for (const auto& location : locations.GetAll()) {
+    if (location->owner == 0) income += locations.GetLocationIncome(*location);
+  }
+  return income;
+}
+
+bool CWorld::HasPlayerBase() const {
+  for (const auto& location : m_worldMap->GetLocations().GetAll()) {
+    if (location->owner == 0 && location->playerBase) return true;
+  }
+  return false;
+}
+
+bool CWorld::IsOpeningPhase() const { return !openingOver && seconds <= kNewWorldClock && !HasPlayerBase(); }
+
+int32_t CWorld::CountLostMercenaries() const {
+  int32_t lost = 0;
+  for (const auto& character : m_characters) {
+    if (character->GetSide() == 0 && (character->flags & CHARFLAG_DEAD)) ++lost;
+  }
+  return lost;
+}
+
+int32_t CWorld::GetControlPercentage() const {
+  const auto& all = m_worldMap->GetLocations().GetAll();
+  // A map without locations is controlled by nobody, and must not divide by zero.
+  if (all.empty()) return 0;
+  int32_t owned = 0;
+  for (const auto& location : all) {
+    if (location->owner == 0) ++owned;
+  }
+  const float share = static_cast<float>(owned) / static_cast<float>(all.size()) * 100.0f;
+  const int32_t whole = static_cast<int32_t>(share);
+  return share - static_cast<float>(whole) >= 0.5f ? whole + 1 : whole;
+}
+
+void CWorld::SetPendingEntry(const CMatVector2& position) {
+  m_pendingEntry = std::make_unique<SPendingEntry>();
+  m_pendingEntry->position = position;
+}
+
+void CWorld::FindPendingEntry() {
+  m_pendingEntry.reset();
+  for (const auto& battle : m_battles) {
+    if (battle->sides[0].empty() || battle->sides[1].empty()) continue;
+    bool player = false;
+    for (const auto& side : battle->sides) {
+      for (const auto& [kind, index] : side) player = player || kind == WOBJ_PLAYER_SQUAD;
+    }
+    if (!player) continue;
+    m_pendingEntry = std::make_unique<SPendingEntry>();
+    m_pendingEntry->position = battle->position;
+    m_pendingEntry->target = battle.get();
+    return;
+  }
+}
+
+void CWorld::UpdateBattles() {}
+
+// --- New-game set-ups -----------------------------------------------------------------------------
+
+void CWorld::SetupStandardStart() {
+  static constexpr uint32_t kDates[] = {180, 7500, 9120, 13980, 14160};
+  if (mode == 1) {
+    for (int32_t i = 0; i < 5; ++i) m_mail->AddMail(16 + i, kDates[i], 1);
+  } else {
+    for (int32_t i = 0; i < 4; ++i) m_mail->AddMail(i, kDates[i], 1);
+  }
+}
+
+void CWorld::SetupContentStart(const SContentPair& content) {
+  seconds = 122400 + static_cast<uint32_t>((uint64_t(m_random.NextU32()) * 240) >> 32);
+  m_finances->money = 0;
+  if (content.contentId == 5) {
+    m_mail->AddMail(13, 462, 1);
+  } else if (content.contentId == 6) {
+    m_mail->AddMail(14, 312, 1);
+    m_mail->AddMail(15, 492, 1);
+  }
+  openingOver = true;
+}
+
+void CWorld::SetupTutorialStart() {
+  // The squad and the player objects belong to the troop manager, which does not place squads yet.
+  seconds = 43200;
+}
+
+// --- Saved form -----------------------------------------------------------------------------------
+
+bool CWorld::Save(CBaseStreamOut& out) {
+  out << openingOver << seconds;
+  WriteObject(out, *m_finances);
+  out << static_cast<uint32_t>(m_traders.size());
+  for (const auto& trader : m_traders) WriteObject(out, *trader);
+  out << static_cast<uint32_t>(m_characters.size());
+  for (const auto& character : m_characters) {
+    out << character->playerId << character->GetDefinition().name;
+    WriteObject(out, *character);
+  }
+  WriteObject(out, *m_worldMap);
+  WriteObject(out, *m_troops);
+  WriteObject(out, *m_worldAI);
+  out << static_cast<uint32_t>(m_battles.size());
+  for (const auto& battle : m_battles) {
+    out << battle->id;
+    WriteObject(out, *battle);
+    for (const auto& side : battle->sides) {
+      out << static_cast<uint32_t>(side.size());
+      for (const auto& [kind, index] : side) out << kind << index;
+    }
+  }
+  out << idCounter;
+  out << (m_pendingEntry != nullptr);
+  if (m_pendingEntry) {
+    out << m_pendingEntry->position.x << m_pendingEntry->position.y;
+    out << (m_pendingEntry->target != nullptr);
+    if (m_pendingEntry->target) out << m_pendingEntry->target->kind << m_pendingEntry->target->id;
+  }
+  WriteObject(out, *m_quests);
+  WriteObject(out, *m_mail);
+  return true;
+}
+
+bool CWorld::Load(CBaseStreamIn& in, uint16_t) {
+  ClearContents();
+  in >> openingOver >> seconds;
+  ReadObject(in, *m_finances);
+  // Counts come from the file: each entry needs at least a few bytes, so a count beyond what is left
+  // stops the list instead of allocating or looping over nothing.
+  uint32_t count = 0;
+  in >> count;
+  for (uint32_t i = 0; i < count && !in.HasFailed() && !in.IsEnd(); ++i) {
+    auto trader = std::make_unique<CWorldTrader>(std::string());
+    ReadObject(in, *trader);
+    m_traders.push_back(std::move(trader));
+  }
+  count = 0;
+  in >> count;
+  for (uint32_t i = 0; i < count && !in.HasFailed() && !in.IsEnd(); ++i) {
+    int32_t id = -1;
+    std::string definitionName;
+    in >> id >> definitionName;
+    const size_t traders = m_traders.size();
+    CWorldCharacter* character = CreateCharacter(definitionName, id);
+    // The traders came from the stream; creating the character must not add a second one.
+    while (m_traders.size() > traders) m_traders.pop_back();
+    if (!character) break;  // without the definition the record's length is unknown
+    ReadObject(in, *character);
+  }
+  ReadObject(in, *m_worldMap);
+  m_troops = std::make_unique<CWorldTroopManager>(m_config, m_random);
+  ReadObject(in, *m_troops);
+  m_worldAI = std::make_unique<CWorldAI>(mode, m_random, *m_worldMap, *m_troops);
+  ReadObject(in, *m_worldAI);
+  count = 0;
+  in >> count;
+  for (uint32_t i = 0; i < count && !in.HasFailed() && !in.IsEnd(); ++i) {
+    int32_t id = 0;
+    in >> id;
+    auto battle = std::make_unique<CWorldObjectCombat>(id);
+    ReadObject(in, *battle);
+    for (auto& side : battle->sides) {
+      uint32_t participants = 0;
+      in >> participants;
+      for (uint32_t k = 0; k < participants && !in.HasFailed() && in.Remaining() >= 8; ++k) {
+        int32_t kind = 0, index = 0;
+        in >> kind >> index;
+        side.emplace_back(kind, index);
+      }
+    }
+    m_battles.push_back(std::move(battle));
+  }
+  in >> idCounter;
+  bool pending = false;
+  in >> pending;
+  if (pending && !in.HasFailed()) {
+    m_pendingEntry = std::make_unique<SPendingEntry>();
+    in >> m_pendingEntry->position.x >> m_pendingEntry->position.y;
+    bool hasTarget = false;
+    in >> hasTarget;
+    if (hasTarget) {
+      int32_t kind = 0, id = 0;
+      in >> kind >> id;
+      if (kind == WOBJ_BATTLE) {
+        for (const auto& battle : m_battles) {
+          if (battle->id == id) m_pendingEntry->target = battle.get();
+        }
+      } else if (kind == WOBJ_LOCATION) {
+        m_pendingEntry->target = m_worldMap->GetLocations().Find(id);
+      }
+    }
+  }
+  ReadObject(in, *m_quests);
+  ReadObject(in, *m_mail);
+  return true;
+}
+
+}  // namespace Logic::BK

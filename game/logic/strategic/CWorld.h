@@ -1,0 +1,154 @@
+// The strategic campaign: the clock, the world map with its locations, troops, battles, the strategic AI,
+// quests, mail, finances, the world characters and the traders. The rules root owns one per game.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "code_shared/base/CMatVector2.h"
+#include "game/logic/strategic/CFileObject.h"
+#include "game/logic/strategic/CWorldClock.h"
+
+class CBaseRandom;
+
+namespace Logic::BK {
+
+class CAIArmyController;
+class CConfigDatabase;
+class CNetwork;
+class CSpatialGrid;
+class CWorldAI;
+class CWorldCharacter;
+class CWorldCommunication;
+class CWorldEventLog;
+class CWorldFinances;
+class CWorldMap;
+class CWorldObject;
+class CWorldObjectCombat;
+class CWorldQuestManager;
+class CWorldTrader;
+class CWorldTroopManager;
+struct CGameOptions;
+struct CPerceptionSettings;
+struct SContentPair;
+
+// A sector the player is about to enter, and the battle or squad that brings him there.
+struct SPendingEntry {
+  CMatVector2 position;
+  CWorldObject* target = nullptr;
+};
+
+class CWorld : public CFileObject {
+ public:
+  static constexpr uint32_t kNewWorldClock = 54000;  // 15:00 of day 0
+  static constexpr uint32_t kMaxCompression = 64;
+
+  // With a stream the world is read from it; without, every character definition of side 0 or 4 gets its
+  // character.
+  CWorld(int32_t mode, CGameOptions& options, CConfigDatabase& config, const CPerceptionSettings* perception,
+         CBaseRandom& random, CNetwork& network, CBaseStreamIn* in);
+  ~CWorld() override;
+  CWorld(const CWorld&) = delete;
+  CWorld& operator=(const CWorld&) = delete;
+
+  bool Load(CBaseStreamIn& in, uint16_t version) override;
+  bool Save(CBaseStreamOut& out) override;
+
+  // The clock (CWorldClock.cpp): frame time in real seconds to game seconds, with the periodic work.
+  void Advance(float dt);
+  // Called once for every periodic block the clock runs, in the order it runs them.
+  void SetBlockObserver(std::function<void(EClockBlock)> observer) { m_blockObserver = std::move(observer); }
+
+  // Characters and traders.
+  CWorldCharacter* CreateCharacter(const std::string& definitionName, int32_t id);
+  CWorldCharacter* FindCharacter(const std::string& name) const;
+  CWorldCharacter* FindCharacterById(int32_t id) const;
+  CWorldTrader* FindTrader(const std::string& name) const;
+  CWorldCharacter* GetOrCreateCharacter(const std::string& name, int32_t side, bool generic);
+  CWorldCharacter* CreateGenericCharacter(const std::string& definitionName);
+  int32_t GetCharacterLevel(const std::string& name) const;
+  void PurgeCharacters();
+
+  // Time compression.
+  void TogglePause();
+  uint32_t IncreaseCompression();
+  uint32_t DecreaseCompression();
+
+  // Queries.
+  int32_t GetDailyIncome() const;
+  bool HasPlayerBase() const;
+  bool IsOpeningPhase() const;
+  int32_t CountLostMercenaries() const;
+  int32_t GetControlPercentage() const;
+  void SetPendingEntry(const CMatVector2& position);
+  void FindPendingEntry();
+  void UpdateBattles();
+  float GetMapSize() const { return mode == 1 ? 1503.0f : 2880.0f; }
+
+  // New-game set-ups.
+  void SetupStandardStart();
+  void SetupContentStart(const SContentPair& content);
+  void SetupTutorialStart();
+
+  CWorldMap& GetWorldMap() { return *m_worldMap; }
+  CWorldTroopManager& GetTroops() { return *m_troops; }
+  CWorldAI& GetWorldAI() { return *m_worldAI; }
+  CSpatialGrid& GetGrid() { return *m_grid; }
+  CWorldEventLog& GetEventLog() { return *m_eventLog; }
+  CWorldQuestManager& GetQuests() { return *m_quests; }
+  CWorldCommunication& GetMail() { return *m_mail; }
+  CWorldFinances& GetFinances() { return *m_finances; }
+  const CWorldFinances& GetFinances() const { return *m_finances; }
+  const std::vector<std::unique_ptr<CWorldCharacter>>& GetCharacters() const { return m_characters; }
+  const std::vector<std::unique_ptr<CWorldTrader>>& GetTraders() const { return m_traders; }
+  std::vector<std::unique_ptr<CWorldObjectCombat>>& GetBattles() { return m_battles; }
+  const SPendingEntry* GetPendingEntry() const { return m_pendingEntry.get(); }
+  CConfigDatabase& GetConfig() { return m_config; }
+  CGameOptions& GetOptions() { return m_options; }
+  CBaseRandom& GetRandom() { return m_random; }
+
+  // The state the interface and the clock read and change directly.
+  const int32_t mode;
+  uint32_t seconds = kNewWorldClock;
+  uint32_t compression = 1;  // 0 paused, otherwise 1, 2, 4 .. 64
+  uint32_t savedCompression = 0;
+  float fraction = 0.0f;
+  bool openingOver = false;
+  int32_t idCounter = 0;
+  uint32_t moveCounter = 0;
+
+ private:
+  void ClearContents();
+  void Notify(EClockBlock block) {
+    if (m_blockObserver) m_blockObserver(block);
+  }
+  void RunDay();
+  void RunHour();
+  void RunMinute();
+  void RunTraders(bool day);
+  void MoveSquads();
+
+  CNetwork& m_network;
+  CGameOptions& m_options;
+  CConfigDatabase& m_config;
+  const CPerceptionSettings* m_perception;
+  CBaseRandom& m_random;
+  std::unique_ptr<CWorldMap> m_worldMap;
+  std::unique_ptr<CWorldTroopManager> m_troops;
+  std::unique_ptr<CWorldAI> m_worldAI;
+  std::unique_ptr<CSpatialGrid> m_grid;
+  std::unique_ptr<CWorldEventLog> m_eventLog;
+  std::unique_ptr<CWorldQuestManager> m_quests;
+  std::unique_ptr<CWorldCommunication> m_mail;
+  std::unique_ptr<CWorldFinances> m_finances;
+  std::vector<std::unique_ptr<CWorldCharacter>> m_characters;
+  std::vector<std::unique_ptr<CWorldTrader>> m_traders;
+  std::vector<std::unique_ptr<CWorldObjectCombat>> m_battles;
+  std::unique_ptr<SPendingEntry> m_pendingEntry;
+  std::function<void(EClockBlock)> m_blockObserver;
+};
+
+}  // namespace Logic::BK

@@ -1,0 +1,37 @@
+#include "game/logic/strategic/CWorldLocations.h"
+
+#include "game/logic/strategic/CGameOptions.h"
+
+namespace Logic::BK {
+
+CWorldLocations::CWorldLocations(const CGameOptions* options)
+    : CFileObject(kTagWorldLocations, GetFileObjectVersion(kTagWorldLocations)), m_options(options) {}
+
+bool CWorldLocations::Load(CBaseStreamIn& in, uint16_t) {
+  for (auto& location : m_locations) in >> location->owner;
+  return !in.HasFailed();
+}
+
+bool CWorldLocations::Save(CBaseStreamOut& out) {
+  for (auto& location : m_locations) out << location->owner;
+  return true;
+}
+
+CWorldObjectLocation& CWorldLocations::Add(int32_t id) {
+  m_locations.push_back(std::make_unique<CWorldObjectLocation>(id));
+  return *m_locations.back();
+}
+
+CWorldObjectLocation* CWorldLocations::Find(int32_t id) const {
+  for (auto& location : m_locations) {
+    if (location->id == id) return location.get();
+  }
+  return nullptr;
+}
+
+int32_t CWorldLocations::GetLocationIncome(const CWorldObjectLocation& location) const {
+  const float factor = m_options ? m_options->money[m_options->difficulty == 1 ? 1 : 0].incomeFactor : 1.0f;
+  return static_cast<int32_t>(location.income * factor);
+}
+
+}  // namespace Logic::BK

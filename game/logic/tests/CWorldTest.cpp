@@ -1,0 +1,246 @@
+// The strategic world and its clock: compression, the periodic blocks, income, traders and the set-ups.
+#include "game/logic/strategic/CWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "code_shared/base/CBaseRandom.h"
+#include "game/logic/CNetwork.h"
+#include "game/logic/data/CConfigDatabase.h"
+#include "game/logic/strategic/CGameOptions.h"
+#include "game/logic/strategic/CWorldAI.h"
+#include "game/logic/strategic/CWorldCharacter.h"
+#include "game/logic/strategic/CWorldCommunication.h"
+#include "game/logic/strategic/CWorldFinances.h"
+#include "game/logic/strategic/CWorldLocations.h"
+#include "game/logic/strategic/CWorldMap.h"
+#include "game/logic/strategic/CWorldTrader.h"
+#include "game/logic/tests/CRecordingNetwork.h"
+
+using namespace Logic::BK;
+
+namespace {
+
+const char* const kCharacters = R"(
+Character("Merc One", 0)
+{
+  Gender 0
+  HiringFee 1000
+}
+Character("Boss", 4)
+{
+  Gender 0
+}
+Character("Trader", 5)
+{
+  Gender 1
+  TraderMoney 1000
+  UnlockTrader
+  AddTradeItem 201 2 0 24 3
+}
+Character("Kid", 5)
+{
+  Gender 2
+}
+Character("Militia", 1)
+{
+  Gender 0
+}
+)";
+
+class CWorldTest : public ::testing::Test {
+ protected:
+  CWorldTest() : config("configs\\"), random(7) { config.LoadCharacters(kCharacters); }
+
+  std::unique_ptr<CWorld> Make(int32_t mode = 0) {
+    return std::make_unique<CWorld>(mode, options, config, nullptr, random, network, nullptr);
+  }
+
+  CGameOptions options;
+  CConfigDatabase config;
+  CBaseRandom random;
+  LogicTest::CRecordingNetwork network;
+};
+
+}  // namespace
+
+TEST_F(CWorldTest, NewWorldHoldsTheCharactersOfSidesZeroAndFour) {
+  auto world = Make();
+  EXPECT_EQ(world->seconds, 54000u);
+  EXPECT_EQ(world->compression, 1u);
+  ASSERT_EQ(world->GetCharacters().size(), 2u);
+  EXPECT_NE(world->FindCharacter("Merc One"), nullptr);
+  EXPECT_NE(world->FindCharacter("Boss"), nullptr);
+  EXPECT_EQ(world->idCounter, 2);
+  EXPECT_EQ(world->FindCharacterById(2), world->GetCharacters()[1].get());
+  EXPECT_EQ(world->GetFinances().money, 40000);
+  EXPECT_EQ(world->CreateCharacter("Nobody", -1), nullptr);
+  EXPECT_EQ(world->idCounter, 2);
+  EXPECT_FLOAT_EQ(world->GetMapSize(), 2880.0f);
+  EXPECT_FLOAT_EQ(Make(1)->GetMapSize(), 1503.0f);
+}
+
+TEST_F(CWorldTest, AdvanceTurnsRealSecondsIntoGameSeconds) {
+  struct SCase {
+    int32_t mode;
+    uint32_t compression;
+    float dt;
+    uint32_t passed;
+  };
+  const SCase cases[] = {{0, 1, 1.0f, 60}, {1, 1, 1.0f, 120}, {0, 0, 1.0f, 0}, {0, 64, 1.0f, 3840},
+                         {0, 1, -1.0f, 0}, {0, 4, 0.5f, 120}};
+  for (const SCase& c : cases) {
+    auto world = Make(c.mode);
+    world->compression = c.compression;
+    world->Advance(c.dt);
+    EXPECT_EQ(world->seconds - 54000u, c.passed) << c.mode << " " << c.compression << " " << c.dt;
+  }
+}
+
+TEST_F(CWorldTest, MidnightRunsTheBlocksInTheirOrder) {
+  auto world = Make();
+  world->seconds = 86399;
+  std::vector<EClockBlock> blocks;
+  world->SetBlockObserver([&](EClockBlock block) { blocks.push_back(block); });
+  world->Advance(1.0f / 60.0f);
+  EXPECT_EQ(world->seconds, 86400u);
+  const std::vector<EClockBlock> expected = {EClockBlock::Second, EClockBlock::Day,     EClockBlock::Hour,
+                                             EClockBlock::Minute, EClockBlock::Traders, EClockBlock::Movement};
+  EXPECT_EQ(blocks, expected);
+  blocks.clear();
+  world->compression = 2;
+  world->Advance(1.0f / 120.0f);  // one second: no flags, and the squads wait for a second one
+  EXPECT_EQ(blocks, std::vector<EClockBlock>{EClockBlock::Second});
+}
+
+TEST_F(CWorldTest, DailyIncomeIsBookedOnlyWhenThereIsSome) {
+  for (int32_t income : {0, 500}) {
+    auto world = Make();
+    CWorldObjectLocation& town = world->GetWorldMap().GetLocations().Add(1);
+    town.owner = 0;
+    town.income = income;
+    world->GetWorldMap().GetLocations().Add(2).income = 900;  // not the player's
+    network.added.clear();
+    world->seconds = 86399;
+    world->Advance(1.0f / 60.0f);
+    EXPECT_EQ(world->GetWorldAI().daysUpdated, 1u);
+    EXPECT_EQ(world->GetFinances().money, 40000 + income);
+    if (income == 0) {
+      EXPECT_TRUE(world->GetFinances().GetTransactions().empty());
+      EXPECT_TRUE(network.added.empty());
+    } else {
+      ASSERT_EQ(world->GetFinances().GetTransactions().size(), 1u);
+      const STransaction& booked = world->GetFinances().GetTransactions()[0];
+      EXPECT_EQ(booked.type, 3);
+      EXPECT_EQ(booked.amount, income);
+      EXPECT_EQ(booked.balance, 40000 + income);
+      EXPECT_EQ(booked.date, 86400u);
+      EXPECT_EQ(network.added, (std::vector<std::pair<int32_t, int32_t>>{{NETSTAT_DAILYINCOME, income}}));
+    }
+  }
+}
+
+TEST_F(CWorldTest, TraderMoneyGrowsBySeventhsUntilItReachesTheDefinition) {
+  auto world = Make();
+  ASSERT_NE(world->CreateCharacter("Trader", -1), nullptr);
+  ASSERT_EQ(world->GetTraders().size(), 1u);
+  CWorldTrader& trader = *world->GetTraders()[0];
+  EXPECT_TRUE(trader.open);
+  EXPECT_EQ(trader.money, 1000);
+  trader.money = 700;
+  std::vector<int32_t> money;
+  for (int day = 0; day < 4; ++day) {
+    world->seconds = 86400u * (day + 1) - 1;
+    world->Advance(1.0f / 60.0f);
+    money.push_back(trader.money);
+  }
+  EXPECT_EQ(money, (std::vector<int32_t>{842, 984, 1126, 1126}));
+  EXPECT_EQ(trader.dailyRestocks, 4u);
+  trader.open = false;  // closed traders are left alone
+  world->seconds = 86400u * 5 - 1;
+  world->Advance(1.0f / 60.0f);
+  EXPECT_EQ(trader.dailyRestocks, 4u);
+}
+
+TEST_F(CWorldTest, CompressionDoublesHalvesAndPauses) {
+  auto world = Make();
+  world->compression = 32;
+  EXPECT_EQ(world->IncreaseCompression(), 64u);
+  EXPECT_EQ(world->IncreaseCompression(), 64u);
+  world->compression = 1;
+  EXPECT_EQ(world->DecreaseCompression(), 0u);
+  EXPECT_EQ(world->savedCompression, 1u);
+  world->TogglePause();
+  EXPECT_EQ(world->compression, 1u);
+  EXPECT_EQ(world->savedCompression, 0u);
+  world->compression = 8;
+  world->TogglePause();
+  EXPECT_EQ(world->compression, 0u);
+  EXPECT_EQ(world->IncreaseCompression(), 1u);
+  EXPECT_EQ(world->DecreaseCompression(), 0u);
+}
+
+TEST_F(CWorldTest, ControlPercentageRoundsHalvesUpAndSurvivesAnEmptyMap) {
+  struct SCase {
+    int owned, total, percent;
+  };
+  const SCase cases[] = {{1, 3, 33}, {1, 2, 50}, {1, 8, 13}, {0, 0, 0}, {2, 3, 67}, {4, 4, 100}};
+  for (const SCase& c : cases) {
+    auto world = Make();
+    for (int i = 0; i < c.total; ++i) world->GetWorldMap().GetLocations().Add(i + 1).owner = i < c.owned ? 0 : 2;
+    EXPECT_EQ(world->GetControlPercentage(), c.percent) << c.owned << "/" << c.total;
+  }
+}
+
+TEST_F(CWorldTest, StartsSetTheClockMoneyAndMail) {
+  for (int32_t id : {5, 6}) {
+    auto world = Make();
+    world->SetupContentStart({id, 0});
+    EXPECT_GE(world->seconds, 122400u);
+    EXPECT_LE(world->seconds, 122639u);
+    EXPECT_EQ(world->GetFinances().money, 0);
+    EXPECT_TRUE(world->openingOver);
+    EXPECT_EQ(world->GetMail().GetMails().size(), id == 5 ? 1u : 2u);
+  }
+  auto standard = Make(1);
+  standard->SetupStandardStart();
+  ASSERT_EQ(standard->GetMail().GetMails().size(), 5u);
+  EXPECT_EQ(standard->GetMail().GetMails()[4].type, 20);
+  EXPECT_EQ(standard->GetMail().GetMails()[4].date, 14160u);
+  EXPECT_EQ(standard->GetMail().GetMails()[4].state, 1);
+  EXPECT_EQ(FormatTimeOfDay(54000), "15:00");
+  EXPECT_EQ(FormatTimeOfDay(86400 + 3600 * 9 + 60 * 5 + 59), "09:05");
+}
+
+TEST_F(CWorldTest, GenericNamesStayUniqueWhenTheListsRunOut) {
+  auto world = Make();
+  // A child draws a last name only: fifty of them, fewer than the characters asked for.
+  std::set<std::string> names;
+  for (int i = 0; i < 80; ++i) {
+    CWorldCharacter* kid = world->CreateGenericCharacter("Kid");
+    ASSERT_NE(kid, nullptr);
+    EXPECT_TRUE(kid->flags & CHARFLAG_GENERIC);
+    EXPECT_EQ(kid->GetSide(), 5);
+    EXPECT_EQ(kid->statistics.GetOwnerFlag(), 5);
+    names.insert(kid->name);
+  }
+  EXPECT_EQ(names.size(), 80u);
+  // An empty name takes a template of side 1.
+  CWorldCharacter* militia = world->CreateGenericCharacter("");
+  ASSERT_NE(militia, nullptr);
+  EXPECT_EQ(militia->GetDefinition().name, "Militia");
+}
+
+TEST_F(CWorldTest, GetOrCreateKeepsOnlyCharactersWithAnIdentity) {
+  auto world = Make();
+  CWorldCharacter* merc = world->FindCharacter("Merc One");
+  EXPECT_EQ(world->GetOrCreateCharacter("Merc One", 6, false), merc);
+  CWorldCharacter* first = world->GetOrCreateCharacter("Militia", 2, false);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->GetSide(), 2);
+  EXPECT_NE(world->GetOrCreateCharacter("Militia", 3, false), first);
+  world->PurgeCharacters();
+  EXPECT_EQ(world->GetCharacters().size(), 2u);
+  EXPECT_EQ(world->FindCharacter("Militia"), nullptr);
+}
