@@ -1,0 +1,189 @@
+#include "game/logic/strategic/CSystem.h"
+
+#include <chrono>
+
+#include "code_shared/base/CBaseStream.h"
+#include "engine/physics/navigation/CNavMoveEntities.h"
+#include "game/logic/data/CConfigDatabase.h"
+#include "game/logic/level/CLevel.h"
+#include "game/logic/strategic/CWorld.h"
+#include "game/logic/strategic/CWorldTroopManager.h"
+#include "game/logic/tactical/CLevelInfo.h"
+#include "game/logic/tactical/CSystemLevelInstance.h"
+
+namespace Logic::BK {
+
+namespace {
+
+constexpr int16_t kObjectTypeCount = 11;
+
+uint32_t ProcessClockSeed() {
+  return static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+bool SamePair(const SContentPair* a, const SContentPair* b) {
+  if (!a || !b) return a == b;
+  return a->contentId == b->contentId && a->group == b->group;
+}
+
+}  // namespace
+
+CSystem::CSystem(const std::string& basePath, const std::string& savegameFolder, CNetwork& network)
+    : Logic::CSystem(basePath), m_network(network), m_random(ProcessClockSeed()) {
+  m_savegames = std::make_unique<CSavegames>(savegameFolder);
+  m_army = std::make_unique<CArmy>(m_random, basePath);
+  m_config = std::make_unique<CConfigDatabase>(basePath + "configs\\");
+  m_perception = std::make_unique<CPerceptionSettings>();
+}
+
+CSystem::~CSystem() {
+  m_levelInfo.reset();
+  m_levelInstance.reset();
+  m_world.reset();
+  m_content.reset();
+  m_config.reset();
+  m_perception.reset();
+  m_army.reset();
+  m_savegames.reset();
+}
+
+void CSystem::Update(float dt, bool paused, int32_t) {
+  if (!m_levelInstance) return;
+  m_levelInstance->UpdateBodyPoints();
+  m_army->Update(paused, dt);
+  if (paused) return;
+  if (m_moveEntities) m_moveEntities->Update(dt);
+  m_levelInstance->Update(dt);
+}
+
+Logic::CLevel* CSystem::CreateLevel(CBaseProgress*) { return new Logic::CLevel(m_navMesh, kObjectTypeCount); }
+
+void CSystem::LeaveLevel() {
+  m_levelInfo.reset();
+  m_levelInstance.reset();
+  m_army->ClearLocalControls();
+  m_army->GetController().Clear();
+  if (m_world) {
+    m_world->PurgeCharacters();
+    m_world->GetTroops().OnLevelEnded();
+  }
+}
+
+void CSystem::EnterLevel(const std::string& levelName) {
+  m_levelInfo = std::make_unique<CLevelInfo>(levelName, m_level);
+  m_levelInstance.reset();
+  m_levelInstance = std::make_unique<CSystemLevelInstance>(m_network, *m_levelInfo, m_tutorial, m_level,
+                                                           m_world.get(), m_perception.get(), m_random);
+  m_army->GetController().RegisterLevel(m_level);
+}
+
+void CSystem::InitLevelFromWorld() {
+  // A running clock ends at 1; a paused one stays paused.
+  if (m_world) {
+    while (m_world->compression >= 2) m_world->compression /= 2;
+  }
+  m_army->RebuildIndex();
+}
+
+void CSystem::SelectContent(const SContentPair* pair, bool tutorial, bool ao) {
+  const bool standard = !(tutorial || ao || pair);
+  if (SamePair(pair, m_content.get()) && ao == m_ao && standard == m_standard && tutorial == m_tutorial) return;
+  m_levelInstance.reset();
+  m_world.reset();
+  m_tutorial = tutorial;
+  m_ao = ao;
+  m_standard = standard;
+  if (m_content) {
+    m_network.UnmountContent(*m_content);
+    m_content.reset();
+  }
+  if (pair) {
+    m_content = std::make_unique<SContentPair>(*pair);
+    m_network.MountContent(*m_content);
+  }
+  m_prefix = "main_";
+  if (ao) m_prefix = "ao_";
+  if (m_content) m_prefix = "dlc_";
+  m_config->Reload(m_prefix);
+}
+
+void CSystem::NewGame() {
+  m_levelInstance.reset();
+  m_army->ClearLocalControls();
+  m_army->GetController().Clear();
+  m_world.reset();
+  const CGameOptions defaults;
+  for (int i = 0; i < 2; ++i) {
+    m_options.money[i] = defaults.money[i];
+    m_options.enemyBoost[i] = defaults.enemyBoost[i];
+  }
+  if (m_ao) {
+    m_options.money[0].startingMoney = 30000;
+    m_options.money[1].startingMoney = 20000;
+  }
+  m_world = std::make_unique<CWorld>(m_ao ? 1 : 0, m_options, *m_config, m_perception.get(), m_random, m_network,
+                                     nullptr);
+  if (m_tutorial) {
+    m_world->SetupTutorialStart();
+  } else if (m_content) {
+    m_world->SetupContentStart(*m_content);
+  } else {
+    m_world->SetupStandardStart();
+  }
+  m_network.SetStatsDisabled(false);
+}
+
+bool CSystem::Save(CBaseStreamOut& out) {
+  out << kRecordVersion << m_options.difficulty << int32_t(m_options.presentationOption ? 1 : 0);
+  out << m_network.AreStatsDisabled();
+  out << int32_t(m_world ? m_world->mode : (m_ao ? 1 : 0));
+  out << (m_content != nullptr);
+  if (m_content) out << m_content->contentId << m_content->group;
+  // A continued game and one loaded from this save draw the same numbers from here on.
+  const uint32_t seed = m_random.NextU32();
+  m_random.Seed(seed);
+  out << seed;
+  if (m_world) WriteObject(out, *m_world);
+  out << (m_levelInfo != nullptr);
+  if (m_levelInfo) WriteObject(out, *m_levelInfo);
+  return true;
+}
+
+bool CSystem::Load(CBaseStreamIn& in) {
+  uint8_t version = 0;
+  in >> version;
+  if (version >= 4) {
+    int32_t presentation = 0;
+    in >> m_options.difficulty >> presentation;
+    m_options.presentationOption = presentation == 1;
+  }
+  bool statsDisabled = false;
+  if (version >= 2) in >> statsDisabled;
+  m_network.SetStatsDisabled(statsDisabled);
+  int32_t mode = 0;
+  if (version >= 3) in >> mode;
+  bool hasPair = false;
+  SContentPair pair;
+  if (version >= 5) {
+    in >> hasPair;
+    if (hasPair) in >> pair.contentId >> pair.group;
+  }
+  SelectContent(hasPair ? &pair : nullptr, false, mode == 1);
+  m_levelInstance.reset();
+  m_levelInfo.reset();
+  uint32_t seed = 0;
+  in >> seed;
+  m_world.reset();
+  m_world = std::make_unique<CWorld>(mode == 1 ? 1 : 0, m_options, *m_config, m_perception.get(), m_random,
+                                     m_network, &in);
+  m_random.Seed(seed);
+  bool hasLevel = false;
+  in >> hasLevel;
+  if (hasLevel) {
+    m_levelInfo = std::make_unique<CLevelInfo>(std::string(), m_level);
+    ReadObject(in, *m_levelInfo);
+  }
+  return true;
+}
+
+}  // namespace Logic::BK

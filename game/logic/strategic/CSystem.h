@@ -1,0 +1,82 @@
+// The root of the game rules: options, the random generator, the configuration of the selected content
+// set, the strategic world, the savegame register, the army block and the tactical level while one is
+// loaded. The game system creates one and steps it every frame.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "code_shared/base/CBaseRandom.h"
+#include "game/logic/CNetwork.h"
+#include "game/logic/CSystem.h"
+#include "game/logic/ai/CArmy.h"
+#include "game/logic/strategic/CGameOptions.h"
+#include "game/logic/strategic/CPerceptionSettings.h"
+#include "game/logic/strategic/CSavegames.h"
+
+class CBaseStreamIn;
+class CBaseStreamOut;
+
+namespace Logic::BK {
+
+class CConfigDatabase;
+class CLevelInfo;
+class CSystemLevelInstance;
+class CWorld;
+
+class CSystem : public Logic::CSystem {
+ public:
+  static constexpr uint8_t kRecordVersion = 5;
+
+  CSystem(const std::string& basePath, const std::string& savegameFolder, CNetwork& network);
+  ~CSystem() override;
+
+  void Update(float dt, bool paused, int32_t reserved) override;
+  Logic::CLevel* CreateLevel(CBaseProgress* progress) override;
+  void LeaveLevel() override;
+
+  void EnterLevel(const std::string& levelName);
+  void InitLevelFromWorld();
+
+  // pair may be null. The same selection again keeps the world.
+  void SelectContent(const SContentPair* pair, bool tutorial, bool ao);
+  void NewGame();
+  bool Save(CBaseStreamOut& out);
+  bool Load(CBaseStreamIn& in);
+
+  CGameOptions& GetOptions() { return m_options; }
+  CWorld* GetWorld() const { return m_world.get(); }
+  CConfigDatabase& GetConfig() { return *m_config; }
+  CSavegames& GetSavegames() { return *m_savegames; }
+  CLevelInfo* GetLevelInfo() const { return m_levelInfo.get(); }
+  CSystemLevelInstance* GetLevelInstance() const { return m_levelInstance.get(); }
+  CArmy& GetArmy() { return *m_army; }
+  CBaseRandom& GetRandom() { return m_random; }
+  const SContentPair* GetContent() const { return m_content.get(); }
+  const CPerceptionSettings& GetPerception() const { return *m_perception; }
+  // The start of the configuration files of the selected set: "main_", "ao_" or "dlc_".
+  const std::string& GetPrefix() const { return m_prefix; }
+  bool IsTutorial() const { return m_tutorial; }
+  bool IsAo() const { return m_ao; }
+  bool IsStandard() const { return m_standard; }
+
+ private:
+  CNetwork& m_network;
+  bool m_tutorial = false;
+  bool m_ao = false;
+  bool m_standard = false;
+  std::unique_ptr<SContentPair> m_content;
+  CBaseRandom m_random;
+  std::unique_ptr<CSavegames> m_savegames;
+  std::unique_ptr<CLevelInfo> m_levelInfo;
+  std::unique_ptr<CSystemLevelInstance> m_levelInstance;
+  std::unique_ptr<CConfigDatabase> m_config;
+  std::unique_ptr<CWorld> m_world;
+  std::unique_ptr<CPerceptionSettings> m_perception;
+  std::unique_ptr<CArmy> m_army;
+  CGameOptions m_options;
+  std::string m_prefix = "main_";
+};
+
+}  // namespace Logic::BK
