@@ -15,6 +15,8 @@
 #include "game/logic/strategic/CWorldLocations.h"
 #include "game/logic/strategic/CWorldMap.h"
 #include "game/logic/strategic/CWorldObjectCombat.h"
+#include "game/logic/strategic/CWorldObjectPlayer.h"
+#include "game/logic/strategic/CWorldObjectPlayerSquad.h"
 #include "game/logic/strategic/CWorldQuestManager.h"
 #include "game/logic/strategic/CWorldTrader.h"
 #include "game/logic/strategic/CWorldTroopManager.h"
@@ -180,6 +182,38 @@ void CWorld::PurgeCharacters() {
   m_characters = std::move(kept);
 }
 
+// --- Hiring ---------------------------------------------------------------------------------------
+
+bool CWorld::HireMercenary(int32_t fee, CWorldCharacter& character) {
+  CWorldFinances& finances = *m_finances;
+  if (fee >= 0 && int64_t(finances.money) - fee < 0) return false;
+  finances.money -= fee;
+  finances.BookTransaction(4, -fee, finances.money, character.GetDefinition().name);
+  CWorldObjectPlayer* mercenary = m_troops->FindPlayerObject(character.name);
+  if (!mercenary) {
+    mercenary = &m_troops->AddMercenary(character, seconds);
+    if (IsOpeningPhase()) mercenary->ClearAssignment();
+  }
+  mercenary->contractDays += 100000;
+  return true;
+}
+
+bool CWorld::HireCharacter(CWorldCharacter& character, int32_t& squadIndex) {
+  if (m_troops->HasPlayerObject(character.name)) return false;
+  character.flags &= ~uint32_t(CHARFLAG_MAY_JOIN);
+  character.SetSide(0);
+  CCharacterEvent joined;
+  InitCharacterEventAtOrigin(joined, 53, 0.2f);
+  CWorldCharacter::PostEvent(character.events, joined);
+  CWorldObjectPlayer& mercenary = m_troops->AddMercenary(character, seconds);
+  mercenary.contractDays = 15000;
+  CWorldObjectPlayerSquad* squad = m_troops->GetPlayerSquad(squadIndex);
+  if (!squad || squad->members.size() >= CWorldObjectPlayerSquad::kMaxMembers) squad = &m_troops->GetFreePlayerSquad();
+  squad->AddMember(mercenary);
+  squadIndex = squad->index;
+  return true;
+}
+
 // --- Time compression -----------------------------------------------------------------------------
 
 void CWorld::TogglePause() {
@@ -300,8 +334,56 @@ void CWorld::SetupContentStart(const SContentPair& content) {
 }
 
 void CWorld::SetupTutorialStart() {
-  // The squad and the player objects belong to the troop manager, which does not place squads yet.
   seconds = 43200;
+  CWorldObjectPlayerSquad& squad = m_troops->GetFreePlayerSquad();
+  for (const char* name : {"Mazzor", "Tavrik", "Ruskell", "Belgrin"}) {
+    CWorldCharacter* character = FindCharacter(name);
+    if (!character) continue;
+    CWorldObjectPlayer& mercenary = m_troops->AddMercenary(*character, seconds);
+    mercenary.contractDays = 1000;
+    mercenary.ClearAssignment();
+    squad.AddMember(mercenary);
+  }
+}
+
+void CWorld::EndOpening() {
+  seconds += 43200;
+  const CMatVector2 start = mode == 1 ? CMatVector2{223.0f, 701.0f} : CMatVector2{2031.0f, 471.0f};
+  CWorldObjectPlayerSquad& squad = m_troops->GetFreePlayerSquad();
+  squad.position = start;
+  for (const auto& mercenary : m_troops->GetMercenaries()) {
+    // One squad at a time: the tutorial's squad gives its members up.
+    if (mercenary->assignment == ASSIGN_SQUAD) {
+      if (CWorldObjectPlayerSquad* old = m_troops->GetPlayerSquad(mercenary->assignmentTarget)) {
+        if (old != &squad) old->RemoveMember(*mercenary);
+      }
+    }
+    mercenary->position = start;
+    squad.AddMember(*mercenary);
+  }
+  FindPendingEntry();
+  openingOver = true;
+}
+
+CWorldObject* CWorld::FindWorldObject(int32_t kind, int32_t id) const {
+  switch (kind) {
+    case WOBJ_LOCATION:
+      return m_worldMap->GetLocations().Find(id);
+    case WOBJ_MERCENARY:
+      for (const auto& mercenary : m_troops->GetMercenaries()) {
+        if (mercenary->id == id) return mercenary.get();
+      }
+      return nullptr;
+    case WOBJ_PLAYER_SQUAD:
+      return m_troops->GetPlayerSquad(id);
+    case WOBJ_BATTLE:
+      for (const auto& battle : m_battles) {
+        if (battle->id == id) return battle.get();
+      }
+      return nullptr;
+    default:
+      return nullptr;
+  }
 }
 
 // --- Saved form -----------------------------------------------------------------------------------
@@ -400,13 +482,7 @@ bool CWorld::Load(CBaseStreamIn& in, uint16_t) {
     if (hasTarget) {
       int32_t kind = 0, id = 0;
       in >> kind >> id;
-      if (kind == WOBJ_BATTLE) {
-        for (const auto& battle : m_battles) {
-          if (battle->id == id) m_pendingEntry->target = battle.get();
-        }
-      } else if (kind == WOBJ_LOCATION) {
-        m_pendingEntry->target = m_worldMap->GetLocations().Find(id);
-      }
+      m_pendingEntry->target = FindWorldObject(kind, id);
     }
   }
   ReadObject(in, *m_quests);

@@ -72,6 +72,12 @@ class CWorld : public CFileObject {
   int32_t GetCharacterLevel(const std::string& name) const;
   void PurgeCharacters();
 
+  // Hiring. False, with nothing booked, when the money does not cover the fee.
+  bool HireMercenary(int32_t fee, CWorldCharacter& character);
+  // False when the character is already one of the player's mercenaries. squadIndex names the wished
+  // squad and receives the one actually used.
+  bool HireCharacter(CWorldCharacter& character, int32_t& squadIndex);
+
   // Time compression.
   void TogglePause();
   uint32_t IncreaseCompression();
@@ -92,6 +98,11 @@ class CWorld : public CFileObject {
   void SetupStandardStart();
   void SetupContentStart(const SContentPair& content);
   void SetupTutorialStart();
+  // The opening phase is over: half a day passes and every mercenary gathers at the start point.
+  void EndOpening();
+
+  // kind 0 location by id, 1 mercenary by number, 2 player squad by index, 4 battle by id; null otherwise.
+  CWorldObject* FindWorldObject(int32_t kind, int32_t id) const;
 
   CWorldMap& GetWorldMap() { return *m_worldMap; }
   CWorldTroopManager& GetTroops() { return *m_troops; }

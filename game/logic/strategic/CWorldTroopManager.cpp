@@ -4,11 +4,16 @@
 
 #include "code_shared/base/CBaseRandom.h"
 #include "game/logic/data/CConfigDatabase.h"
+#include "game/logic/strategic/CWorldCharacter.h"
+#include "game/logic/strategic/CWorldObjectPlayer.h"
+#include "game/logic/strategic/CWorldObjectPlayerSquad.h"
 
 namespace Logic::BK {
 
 CWorldTroopManager::CWorldTroopManager(const CConfigDatabase& config, CBaseRandom& random)
     : CFileObject(kTagTroopManager, GetFileObjectVersion(kTagTroopManager)), m_config(config), m_random(random) {}
+
+CWorldTroopManager::~CWorldTroopManager() = default;
 
 bool CWorldTroopManager::Load(CBaseStreamIn& in, uint16_t) {
   in >> minutesUpdated >> secondsMoved;
@@ -35,5 +40,34 @@ std::string CWorldTroopManager::CreateCharacterName(int32_t, int32_t side) {
 }
 
 void CWorldTroopManager::OnLevelEnded() {}
+
+CWorldObjectPlayer& CWorldTroopManager::AddMercenary(CWorldCharacter& character, uint32_t hireTime) {
+  if (CWorldObjectPlayer* existing = FindPlayerObject(character.name)) return *existing;
+  m_mercenaries.push_back(std::make_unique<CWorldObjectPlayer>(character, ++m_nextObjectNumber, hireTime));
+  return *m_mercenaries.back();
+}
+
+CWorldObjectPlayer* CWorldTroopManager::FindPlayerObject(const std::string& name) const {
+  for (const auto& mercenary : m_mercenaries) {
+    if (mercenary->character.name == name) return mercenary.get();
+  }
+  return nullptr;
+}
+
+CWorldObjectPlayerSquad& CWorldTroopManager::GetFreePlayerSquad() {
+  for (const auto& squad : m_playerSquads) {
+    if (squad->members.empty()) {
+      squad->state = 0;
+      return *squad;
+    }
+  }
+  m_playerSquads.push_back(std::make_unique<CWorldObjectPlayerSquad>(static_cast<int32_t>(m_playerSquads.size())));
+  return *m_playerSquads.back();
+}
+
+CWorldObjectPlayerSquad* CWorldTroopManager::GetPlayerSquad(int32_t index) const {
+  if (index < 0 || static_cast<size_t>(index) >= m_playerSquads.size()) return nullptr;
+  return m_playerSquads[static_cast<size_t>(index)].get();
+}
 
 }  // namespace Logic::BK

@@ -15,7 +15,10 @@
 #include "game/logic/strategic/CWorldFinances.h"
 #include "game/logic/strategic/CWorldLocations.h"
 #include "game/logic/strategic/CWorldMap.h"
+#include "game/logic/strategic/CWorldObjectPlayer.h"
+#include "game/logic/strategic/CWorldObjectPlayerSquad.h"
 #include "game/logic/strategic/CWorldTrader.h"
+#include "game/logic/strategic/CWorldTroopManager.h"
 #include "game/logic/tests/CRecordingNetwork.h"
 
 using namespace Logic::BK;
@@ -44,6 +47,14 @@ Character("Kid", 5)
   Gender 2
 }
 Character("Militia", 1)
+{
+  Gender 0
+}
+Character("Mazzor", 5)
+{
+  Gender 0
+}
+Character("Ruskell", 5)
 {
   Gender 0
 }
@@ -243,4 +254,83 @@ TEST_F(CWorldTest, GetOrCreateKeepsOnlyCharactersWithAnIdentity) {
   world->PurgeCharacters();
   EXPECT_EQ(world->GetCharacters().size(), 2u);
   EXPECT_EQ(world->FindCharacter("Militia"), nullptr);
+}
+
+TEST_F(CWorldTest, HiringPaysTheFeeOnlyWhenTheMoneySuffices) {
+  struct SCase {
+    int32_t money, fee;
+    bool hired;
+    int32_t left;
+  };
+  const SCase cases[] = {{1000, 1000, true, 0}, {999, 1000, false, 999}, {0, -50, true, 50}, {5, 0, true, 5}};
+  for (const SCase& c : cases) {
+    auto world = Make();
+    world->GetFinances().money = c.money;
+    CWorldCharacter& merc = *world->FindCharacter("Merc One");
+    EXPECT_EQ(world->HireMercenary(c.fee, merc), c.hired) << c.money << " " << c.fee;
+    EXPECT_EQ(world->GetFinances().money, c.left);
+    CWorldObjectPlayer* hired = world->GetTroops().FindPlayerObject("Merc One");
+    if (!c.hired) {
+      EXPECT_TRUE(world->GetFinances().GetTransactions().empty());
+      EXPECT_EQ(hired, nullptr);
+      continue;
+    }
+    ASSERT_EQ(world->GetFinances().GetTransactions().size(), 1u);
+    EXPECT_EQ(world->GetFinances().GetTransactions()[0].type, 4);
+    EXPECT_EQ(world->GetFinances().GetTransactions()[0].amount, -c.fee);
+    EXPECT_EQ(world->GetFinances().GetTransactions()[0].text, "Merc One");
+    ASSERT_NE(hired, nullptr);
+    EXPECT_EQ(hired->contractDays, 100000u);
+    EXPECT_EQ(hired->assignment, ASSIGN_NONE);  // hired in the opening phase: on its own
+    EXPECT_TRUE(world->HireMercenary(0, merc));  // a renewal extends the same contract
+    EXPECT_EQ(hired->contractDays, 200000u);
+  }
+}
+
+TEST_F(CWorldTest, HiringACharacterFillsSquadsOfSixAndRefusesTwice) {
+  auto world = Make();
+  std::vector<int32_t> squads;
+  for (int i = 0; i < 7; ++i) {
+    CWorldCharacter* militia = world->CreateCharacter("Militia", -1);
+    militia->name += std::to_string(i);
+    militia->flags |= CHARFLAG_MAY_JOIN;
+    int32_t squad = 0;
+    ASSERT_TRUE(world->HireCharacter(*militia, squad));
+    squads.push_back(squad);
+    EXPECT_EQ(militia->GetSide(), 0);
+    EXPECT_EQ(militia->statistics.GetOwnerFlag(), 0);
+    EXPECT_FALSE(militia->flags & CHARFLAG_MAY_JOIN);
+    ASSERT_FALSE(militia->events.GetEvents().empty());
+    EXPECT_EQ(militia->events.GetEvents().back().type, 53);
+    EXPECT_EQ(world->GetTroops().FindPlayerObject(militia->name)->contractDays, 15000u);
+    int32_t again = 0;
+    EXPECT_FALSE(world->HireCharacter(*militia, again));
+  }
+  EXPECT_EQ(squads, (std::vector<int32_t>{0, 0, 0, 0, 0, 0, 1}));
+}
+
+TEST_F(CWorldTest, TutorialAndOpeningGatherTheMercenaries) {
+  auto world = Make();
+  world->CreateCharacter("Ruskell", -1);
+  world->CreateCharacter("Mazzor", -1);
+  world->SetupTutorialStart();
+  EXPECT_EQ(world->seconds, 43200u);
+  const auto& mercenaries = world->GetTroops().GetMercenaries();
+  ASSERT_EQ(mercenaries.size(), 2u);
+  EXPECT_EQ(mercenaries[0]->character.name, "Mazzor");  // the tutorial's order, not the creation order
+  EXPECT_EQ(mercenaries[0]->contractDays, 1000u);
+  EXPECT_EQ(mercenaries[1]->assignmentTarget, 0);
+
+  world->EndOpening();
+  EXPECT_EQ(world->seconds, 86400u);
+  EXPECT_TRUE(world->openingOver);
+  for (const auto& mercenary : mercenaries) {
+    EXPECT_FLOAT_EQ(mercenary->position.x, 2031.0f);
+    EXPECT_FLOAT_EQ(mercenary->position.y, 471.0f);
+  }
+  EXPECT_TRUE(world->GetTroops().GetPlayerSquad(0)->members.empty());
+  EXPECT_EQ(world->GetTroops().GetPlayerSquad(1)->members.size(), 2u);
+  EXPECT_EQ(world->FindWorldObject(WOBJ_MERCENARY, mercenaries[1]->id), mercenaries[1].get());
+  EXPECT_EQ(world->FindWorldObject(WOBJ_PLAYER_SQUAD, 5), nullptr);
+  EXPECT_EQ(world->FindWorldObject(9, 0), nullptr);
 }
