@@ -5,6 +5,9 @@
 
 #include <set>
 
+#include "code_shared/base/CBaseMemoryStreamIn.h"
+#include "code_shared/base/CBaseMemoryStreamOut.h"
+
 #include "code_shared/base/CBaseRandom.h"
 #include "game/logic/CNetwork.h"
 #include "game/logic/data/CConfigDatabase.h"
@@ -15,6 +18,7 @@
 #include "game/logic/strategic/CWorldFinances.h"
 #include "game/logic/strategic/CWorldLocations.h"
 #include "game/logic/strategic/CWorldMap.h"
+#include "game/logic/strategic/CWorldObjectCombat.h"
 #include "game/logic/strategic/CWorldObjectPlayer.h"
 #include "game/logic/strategic/CWorldObjectPlayerSquad.h"
 #include "game/logic/strategic/CWorldTrader.h"
@@ -333,4 +337,46 @@ TEST_F(CWorldTest, TutorialAndOpeningGatherTheMercenaries) {
   EXPECT_EQ(world->FindWorldObject(WOBJ_MERCENARY, mercenaries[1]->id), mercenaries[1].get());
   EXPECT_EQ(world->FindWorldObject(WOBJ_PLAYER_SQUAD, 5), nullptr);
   EXPECT_EQ(world->FindWorldObject(9, 0), nullptr);
+}
+
+TEST_F(CWorldTest, SavedWorldReadsBackAndACutFileStopsCleanly) {
+  auto world = Make();
+  world->CreateCharacter("Trader", -1)->health = 12.0f;
+  world->GetTraders()[0]->money = 321;
+  world->seconds = 200000;
+  world->openingOver = true;
+  auto battle = std::make_unique<CWorldObjectCombat>(++world->idCounter);
+  battle->position = {10.0f, 20.0f};
+  battle->sides[0] = {{WOBJ_PLAYER_SQUAD, 0}};
+  battle->sides[1] = {{WOBJ_NPC_SQUAD, 2}, {WOBJ_NPC_SQUAD, 3}};
+  world->GetBattles().push_back(std::move(battle));
+  world->FindPendingEntry();
+  ASSERT_NE(world->GetPendingEntry(), nullptr);
+  world->GetMail().AddMail(3, 77, 0);
+
+  CBaseMemoryStreamOut out;
+  ASSERT_TRUE(WriteObject(out, *world));
+  {
+    CBaseMemoryStreamIn in(out.GetBuffer(), out.GetPosition(), false, false);
+    CWorld loaded(0, options, config, nullptr, random, network, &in);
+    EXPECT_EQ(loaded.seconds, 200000u);
+    EXPECT_TRUE(loaded.openingOver);
+    EXPECT_EQ(loaded.idCounter, world->idCounter);
+    ASSERT_EQ(loaded.GetCharacters().size(), 3u);
+    EXPECT_EQ(loaded.GetCharacters()[2]->health, 12.0f);
+    EXPECT_EQ(loaded.GetCharacters()[2]->playerId, 3);
+    ASSERT_EQ(loaded.GetTraders().size(), 1u);
+    EXPECT_EQ(loaded.GetTraders()[0]->money, 321);
+    ASSERT_EQ(loaded.GetBattles().size(), 1u);
+    EXPECT_EQ(loaded.GetBattles()[0]->sides[1].size(), 2u);
+    ASSERT_NE(loaded.GetPendingEntry(), nullptr);
+    EXPECT_EQ(loaded.GetPendingEntry()->target, loaded.GetBattles()[0].get());
+    EXPECT_EQ(loaded.GetMail().GetMails().size(), 1u);
+  }
+  // Every cut of the file reads without a crash or a hang.
+  for (uint32_t size = 0; size < out.GetPosition(); size += 7) {
+    CBaseMemoryStreamIn in(out.GetBuffer(), size, false, false);
+    CWorld cut(0, options, config, nullptr, random, network, &in);
+    EXPECT_LE(cut.GetCharacters().size(), 3u);
+  }
 }
