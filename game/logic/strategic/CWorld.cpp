@@ -15,6 +15,7 @@
 #include "game/logic/strategic/CWorldLocations.h"
 #include "game/logic/strategic/CWorldMap.h"
 #include "game/logic/strategic/CWorldObjectCombat.h"
+#include "game/logic/strategic/CWorldObjectNPCSquad.h"
 #include "game/logic/strategic/CWorldObjectPlayer.h"
 #include "game/logic/strategic/CWorldObjectPlayerSquad.h"
 #include "game/logic/strategic/CWorldQuestManager.h"
@@ -214,6 +215,31 @@ bool CWorld::HireCharacter(CWorldCharacter& character, int32_t& squadIndex) {
   return true;
 }
 
+bool CWorld::JoinLocationDefenders(int32_t locationId, CWorldCharacter& character) {
+  CWorldObjectLocation* location = m_worldMap->GetLocations().Find(locationId);
+  if (!location || location->owner != 0) return false;
+  if (!location->garrison) {
+    CWorldObjectNPCSquad& garrison = m_troops->GetFreeNPCSquad();
+    garrison.side = 1;
+    garrison.location = locationId;
+    garrison.position = location->position;
+    location->garrison = &garrison;
+  }
+  if (!location->garrison->AddMember(character)) return false;
+  character.SetSide(1);
+  m_network.AddStatInt(NETSTAT_MILITIARECRUITED, 1);
+  return true;
+}
+
+bool CWorld::LeaveLocationDefenders(int32_t locationId, CWorldCharacter& character) {
+  CWorldObjectLocation* location = m_worldMap->GetLocations().Find(locationId);
+  if (!location || location->owner != 0 || !location->garrison) return false;
+  if (!location->garrison->RemoveMember(character)) return false;
+  character.SetSide(5);
+  m_network.AddStatInt(NETSTAT_MILITIARECRUITED, -1);
+  return true;
+}
+
 // --- Time compression -----------------------------------------------------------------------------
 
 void CWorld::TogglePause() {
@@ -285,6 +311,34 @@ int32_t CWorld::GetControlPercentage() const {
   const float share = static_cast<float>(owned) / static_cast<float>(all.size()) * 100.0f;
   const int32_t whole = static_cast<int32_t>(share);
   return share - static_cast<float>(whole) >= 0.5f ? whole + 1 : whole;
+}
+
+bool CWorld::IsGameLost() const {
+  for (const auto& mercenary : m_troops->GetMercenaries()) {
+    if (mercenary->assignment != ASSIGN_UNAVAILABLE) return false;
+  }
+  if (!HasPlayerBase()) return true;
+  const int32_t control = GetControlPercentage();
+  const int32_t lost = CountLostMercenaries();
+  bool available = false;
+  int64_t cheapest = 0;
+  for (const auto& character : m_characters) {
+    const CCharacterDefinition& definition = character->GetDefinition();
+    if (definition.side != 0 || definition.values[CHARVAL_HIRING_FEE] <= 0) continue;
+    if (character->flags & CHARFLAG_DEAD) continue;
+    const int32_t reputation = definition.values[CHARVAL_HIRING_REPUTATION];
+    const int32_t deathRate = definition.values[CHARVAL_HIRING_DEATH_RATE];
+    if (reputation > 0 && deathRate > 0 && control < reputation && deathRate < lost) continue;
+    const int64_t total = int64_t(definition.values[CHARVAL_HIRING_FEE]) + definition.values[CHARVAL_EQUIPMENT_VALUE];
+    if (!available || total < cheapest) cheapest = total;
+    available = true;
+  }
+  if (!available) return true;
+  int64_t cities = 0;
+  for (const auto& location : m_worldMap->GetLocations().GetAll()) {
+    if (location->owner == 0 && location->city) ++cities;
+  }
+  return int64_t(m_finances->money) + cities * GetDailyIncome() < cheapest;
 }
 
 void CWorld::SetPendingEntry(const CMatVector2& position) {

@@ -78,6 +78,10 @@ class CWorld : public CFileObject {
   // squad and receives the one actually used.
   bool HireCharacter(CWorldCharacter& character, int32_t& squadIndex);
 
+  // Only at a location of side 0: the character joins (leaves) its garrison and becomes militia (neutral).
+  bool JoinLocationDefenders(int32_t locationId, CWorldCharacter& character);
+  bool LeaveLocationDefenders(int32_t locationId, CWorldCharacter& character);
+
   // Time compression.
   void TogglePause();
   uint32_t IncreaseCompression();
@@ -89,6 +93,8 @@ class CWorld : public CFileObject {
   bool IsOpeningPhase() const;
   int32_t CountLostMercenaries() const;
   int32_t GetControlPercentage() const;
+  // The campaign is lost once no mercenary serves and none can be hired any more.
+  bool IsGameLost() const;
   void SetPendingEntry(const CMatVector2& position);
   void FindPendingEntry();
   void UpdateBattles();

@@ -7,6 +7,8 @@
 
 namespace Logic::BK {
 
+class CWorldObjectNPCSquad;
+
 class CWorldObjectLocation : public CWorldObject {
  public:
   explicit CWorldObjectLocation(int32_t id) : CWorldObject(WOBJ_LOCATION, id) {}
@@ -15,6 +17,8 @@ class CWorldObjectLocation : public CWorldObject {
 
   int32_t owner = -1;  // side; -1 nobody
   bool playerBase = false;
+  bool city = false;
+  CWorldObjectNPCSquad* garrison = nullptr;  // owned by the troop manager
   int32_t income = 0;  // daily income before the difficulty's factor
   uint32_t hoursUpdated = 0;
 };

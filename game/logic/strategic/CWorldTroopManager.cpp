@@ -5,6 +5,7 @@
 #include "code_shared/base/CBaseRandom.h"
 #include "game/logic/data/CConfigDatabase.h"
 #include "game/logic/strategic/CWorldCharacter.h"
+#include "game/logic/strategic/CWorldObjectNPCSquad.h"
 #include "game/logic/strategic/CWorldObjectPlayer.h"
 #include "game/logic/strategic/CWorldObjectPlayerSquad.h"
 
@@ -68,6 +69,22 @@ CWorldObjectPlayerSquad& CWorldTroopManager::GetFreePlayerSquad() {
 CWorldObjectPlayerSquad* CWorldTroopManager::GetPlayerSquad(int32_t index) const {
   if (index < 0 || static_cast<size_t>(index) >= m_playerSquads.size()) return nullptr;
   return m_playerSquads[static_cast<size_t>(index)].get();
+}
+
+CWorldObjectNPCSquad& CWorldTroopManager::GetFreeNPCSquad() {
+  for (const auto& squad : m_npcSquads) {
+    if (squad->members.empty()) {
+      squad->state = 0;
+      return *squad;
+    }
+  }
+  m_npcSquads.push_back(std::make_unique<CWorldObjectNPCSquad>(static_cast<int32_t>(m_npcSquads.size())));
+  return *m_npcSquads.back();
+}
+
+CWorldObjectNPCSquad* CWorldTroopManager::GetNPCSquad(int32_t index) const {
+  if (index < 0 || static_cast<size_t>(index) >= m_npcSquads.size()) return nullptr;
+  return m_npcSquads[static_cast<size_t>(index)].get();
 }
 
 }  // namespace Logic::BK

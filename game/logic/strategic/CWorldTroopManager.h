@@ -16,6 +16,7 @@ namespace Logic::BK {
 class CConfigDatabase;
 class CWorldCharacter;
 class CWorldObjectPlayer;
+class CWorldObjectNPCSquad;
 class CWorldObjectPlayerSquad;
 
 class CWorldTroopManager : public CFileObject {
@@ -40,6 +41,8 @@ class CWorldTroopManager : public CFileObject {
   // The first squad without members, else a new one; its state becomes 0.
   CWorldObjectPlayerSquad& GetFreePlayerSquad();
   CWorldObjectPlayerSquad* GetPlayerSquad(int32_t index) const;
+  CWorldObjectNPCSquad& GetFreeNPCSquad();
+  CWorldObjectNPCSquad* GetNPCSquad(int32_t index) const;
   const std::vector<std::unique_ptr<CWorldObjectPlayer>>& GetMercenaries() const { return m_mercenaries; }
 
   uint32_t minutesUpdated = 0;
@@ -51,6 +54,7 @@ class CWorldTroopManager : public CFileObject {
   int32_t m_nextObjectNumber = 0;
   std::vector<std::unique_ptr<CWorldObjectPlayer>> m_mercenaries;
   std::vector<std::unique_ptr<CWorldObjectPlayerSquad>> m_playerSquads;
+  std::vector<std::unique_ptr<CWorldObjectNPCSquad>> m_npcSquads;
 };
 
 }  // namespace Logic::BK

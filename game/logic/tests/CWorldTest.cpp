@@ -19,6 +19,7 @@
 #include "game/logic/strategic/CWorldLocations.h"
 #include "game/logic/strategic/CWorldMap.h"
 #include "game/logic/strategic/CWorldObjectCombat.h"
+#include "game/logic/strategic/CWorldObjectNPCSquad.h"
 #include "game/logic/strategic/CWorldObjectPlayer.h"
 #include "game/logic/strategic/CWorldObjectPlayerSquad.h"
 #include "game/logic/strategic/CWorldTrader.h"
@@ -378,5 +379,60 @@ TEST_F(CWorldTest, SavedWorldReadsBackAndACutFileStopsCleanly) {
     CBaseMemoryStreamIn in(out.GetBuffer(), size, false, false);
     CWorld cut(0, options, config, nullptr, random, network, &in);
     EXPECT_LE(cut.GetCharacters().size(), 3u);
+  }
+}
+
+TEST_F(CWorldTest, DefendersJoinAndLeaveOnlyAtThePlayersLocations) {
+  auto world = Make();
+  CWorldObjectLocation& ours = world->GetWorldMap().GetLocations().Add(1);
+  ours.owner = 0;
+  world->GetWorldMap().GetLocations().Add(2).owner = 2;
+  CWorldCharacter& militia = *world->CreateCharacter("Militia", -1);
+  militia.SetSide(5);
+  EXPECT_FALSE(world->JoinLocationDefenders(2, militia));
+  EXPECT_FALSE(world->JoinLocationDefenders(9, militia));
+  EXPECT_FALSE(world->LeaveLocationDefenders(1, militia));  // no garrison yet
+  EXPECT_TRUE(network.added.empty());
+
+  ASSERT_TRUE(world->JoinLocationDefenders(1, militia));
+  ASSERT_NE(ours.garrison, nullptr);
+  EXPECT_EQ(ours.garrison->side, 1);
+  EXPECT_EQ(militia.GetSide(), 1);
+  EXPECT_EQ(militia.statistics.GetOwnerFlag(), 1);
+  EXPECT_FALSE(world->JoinLocationDefenders(1, militia));  // already in
+  ASSERT_TRUE(world->LeaveLocationDefenders(1, militia));
+  EXPECT_EQ(militia.GetSide(), 5);
+  EXPECT_FALSE(world->LeaveLocationDefenders(1, militia));
+  EXPECT_EQ(network.added, (std::vector<std::pair<int32_t, int32_t>>{{NETSTAT_MILITIARECRUITED, 1},
+                                                                     {NETSTAT_MILITIARECRUITED, -1}}));
+}
+
+TEST_F(CWorldTest, GameIsLostWhenNoMercenaryServesOrCanBeHired) {
+  struct SCase {
+    const char* what;
+    bool serving, base, dead;
+    int32_t money, income;
+    bool lost;
+  };
+  const SCase cases[] = {
+      {"a mercenary serves", true, false, false, 0, 0, false},
+      {"no base", false, false, false, 100000, 0, true},
+      {"fee affordable", false, true, false, 1000, 0, false},
+      {"fee too high", false, true, false, 999, 0, true},
+      {"income of a city helps", false, true, false, 500, 500, false},
+      {"the only candidate is dead", false, true, true, 100000, 0, true},
+  };
+  for (const SCase& c : cases) {
+    auto world = Make();
+    CWorldCharacter& merc = *world->FindCharacter("Merc One");
+    if (c.serving) world->GetTroops().AddMercenary(merc, 0).assignment = ASSIGN_NONE;
+    CWorldObjectLocation& base = world->GetWorldMap().GetLocations().Add(1);
+    base.owner = 0;
+    base.playerBase = c.base;
+    base.city = true;
+    base.income = c.income;
+    if (c.dead) merc.flags |= CHARFLAG_DEAD;
+    world->GetFinances().money = c.money;
+    EXPECT_EQ(world->IsGameLost(), c.lost) << c.what;
   }
 }
