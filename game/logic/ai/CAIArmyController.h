@@ -14,7 +14,8 @@ namespace Logic::BK {
 
 class CAIArmyController {
  public:
-  CAIArmyController(CBaseRandom& random, const std::string& basePath) : m_random(random), m_basePath(basePath) {}
+  CAIArmyController(CBaseRandom& random, const std::string& basePath)
+      : m_random(random), m_basePath(basePath) {}
 
   void Clear() { ++clears; }
   void RegisterLevel(Logic::CLevel* level) { m_level = level; }

@@ -87,7 +87,8 @@ void CSystem::InitLevelFromWorld() {
 
 void CSystem::SelectContent(const SContentPair* pair, bool tutorial, bool ao) {
   const bool standard = !(tutorial || ao || pair);
-  if (SamePair(pair, m_content.get()) && ao == m_ao && standard == m_standard && tutorial == m_tutorial) return;
+  if (SamePair(pair, m_content.get()) && ao == m_ao && standard == m_standard && tutorial == m_tutorial)
+    return;
   m_levelInstance.reset();
   m_world.reset();
   m_tutorial = tutorial;
@@ -112,17 +113,9 @@ void CSystem::NewGame() {
   m_army->ClearLocalControls();
   m_army->GetController().Clear();
   m_world.reset();
-  const CGameOptions defaults;
-  for (int i = 0; i < 2; ++i) {
-    m_options.money[i] = defaults.money[i];
-    m_options.enemyBoost[i] = defaults.enemyBoost[i];
-  }
-  if (m_ao) {
-    m_options.money[0].startingMoney = 30000;
-    m_options.money[1].startingMoney = 20000;
-  }
-  m_world = std::make_unique<CWorld>(m_ao ? 1 : 0, m_options, *m_config, m_perception.get(), m_random, m_network,
-                                     nullptr);
+  m_options.ResetForNewGame(m_ao);
+  m_world = std::make_unique<CWorld>(m_ao ? 1 : 0, m_options, *m_config, m_perception.get(), m_random,
+                                     m_network, nullptr);
   if (m_tutorial) {
     m_world->SetupTutorialStart();
   } else if (m_content) {

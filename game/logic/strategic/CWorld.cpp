@@ -37,7 +37,8 @@ uint32_t ProcessClockSeed() {
 }  // namespace
 
 CWorld::CWorld(int32_t worldMode, CGameOptions& options, CConfigDatabase& config,
-               const CPerceptionSettings* perception, CBaseRandom& random, CNetwork& network, CBaseStreamIn* in)
+               const CPerceptionSettings* perception, CBaseRandom& random, CNetwork& network,
+               CBaseStreamIn* in)
     : CFileObject(kTagWorld, GetFileObjectVersion(kTagWorld)),
       mode(worldMode),
       m_network(network),
@@ -49,7 +50,7 @@ CWorld::CWorld(int32_t worldMode, CGameOptions& options, CConfigDatabase& config
   m_eventLog = std::make_unique<CWorldEventLog>(&seconds, m_mail.get());
   m_worldMap = std::make_unique<CWorldMap>(config, &options);
   m_quests = std::make_unique<CWorldQuestManager>(config.GetQuests(), *m_mail);
-  m_finances = std::make_unique<CWorldFinances>(options.money[options.difficulty == 1 ? 1 : 0]);
+  m_finances = std::make_unique<CWorldFinances>(options.GetMoney());
   const float side = GetMapSize();
   m_grid = std::make_unique<CSpatialGrid>(CMatVector2{0.0f, 0.0f}, CMatVector2{side, side});
   m_troops = std::make_unique<CWorldTroopManager>(config, random);
@@ -142,7 +143,8 @@ CWorldCharacter* CWorld::GetOrCreateCharacter(const std::string& name, int32_t s
 }
 
 CWorldCharacter* CWorld::CreateGenericCharacter(const std::string& definitionName) {
-  const std::string templateName = definitionName.empty() ? m_troops->CreateCharacterName(1, 1) : definitionName;
+  const std::string templateName =
+      definitionName.empty() ? m_troops->CreateCharacterName(1, 1) : definitionName;
   const CCharacterDefinition* definition = m_config.FindCharacterDefinition(templateName);
   if (!definition) return nullptr;
   CBaseRandom names(ProcessClockSeed());
@@ -209,7 +211,8 @@ bool CWorld::HireCharacter(CWorldCharacter& character, int32_t& squadIndex) {
   CWorldObjectPlayer& mercenary = m_troops->AddMercenary(character, seconds);
   mercenary.contractDays = 15000;
   CWorldObjectPlayerSquad* squad = m_troops->GetPlayerSquad(squadIndex);
-  if (!squad || squad->members.size() >= CWorldObjectPlayerSquad::kMaxMembers) squad = &m_troops->GetFreePlayerSquad();
+  if (!squad || squad->members.size() >= CWorldObjectPlayerSquad::kMaxMembers)
+    squad = &m_troops->GetFreePlayerSquad();
   squad->AddMember(mercenary);
   squadIndex = squad->index;
   return true;
@@ -329,7 +332,8 @@ bool CWorld::IsGameLost() const {
     const int32_t reputation = definition.values[CHARVAL_HIRING_REPUTATION];
     const int32_t deathRate = definition.values[CHARVAL_HIRING_DEATH_RATE];
     if (reputation > 0 && deathRate > 0 && control < reputation && deathRate < lost) continue;
-    const int64_t total = int64_t(definition.values[CHARVAL_HIRING_FEE]) + definition.values[CHARVAL_EQUIPMENT_VALUE];
+    const int64_t total =
+        int64_t(definition.values[CHARVAL_HIRING_FEE]) + definition.values[CHARVAL_EQUIPMENT_VALUE];
     if (!available || total < cheapest) cheapest = total;
     available = true;
   }

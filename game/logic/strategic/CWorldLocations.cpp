@@ -30,7 +30,7 @@ CWorldObjectLocation* CWorldLocations::Find(int32_t id) const {
 }
 
 int32_t CWorldLocations::GetLocationIncome(const CWorldObjectLocation& location) const {
-  const float factor = m_options ? m_options->money[m_options->difficulty == 1 ? 1 : 0].incomeFactor : 1.0f;
+  const float factor = m_options ? m_options->GetMoney().incomeFactor : 1.0f;
   return static_cast<int32_t>(location.income * factor);
 }
 

@@ -19,7 +19,7 @@ class CWorldObjectLocation : public CWorldObject {
   bool playerBase = false;
   bool city = false;
   CWorldObjectNPCSquad* garrison = nullptr;  // owned by the troop manager
-  int32_t income = 0;  // daily income before the difficulty's factor
+  int32_t income = 0;                        // daily income before the difficulty's factor
   uint32_t hoursUpdated = 0;
 };
 

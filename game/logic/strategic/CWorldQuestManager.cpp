@@ -4,8 +4,8 @@
 
 namespace Logic::BK {
 
-CWorldQuestManager::CWorldQuestManager(const std::map<int32_t, std::unique_ptr<CQuestDefinition>>& definitions,
-                                       CWorldCommunication& mail)
+CWorldQuestManager::CWorldQuestManager(
+    const std::map<int32_t, std::unique_ptr<CQuestDefinition>>& definitions, CWorldCommunication& mail)
     : CFileObject(kTagQuestManager, GetFileObjectVersion(kTagQuestManager)),
       m_definitions(definitions),
       m_mail(mail) {}

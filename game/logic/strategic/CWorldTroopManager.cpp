@@ -12,7 +12,9 @@
 namespace Logic::BK {
 
 CWorldTroopManager::CWorldTroopManager(const CConfigDatabase& config, CBaseRandom& random)
-    : CFileObject(kTagTroopManager, GetFileObjectVersion(kTagTroopManager)), m_config(config), m_random(random) {}
+    : CFileObject(kTagTroopManager, GetFileObjectVersion(kTagTroopManager)),
+      m_config(config),
+      m_random(random) {}
 
 CWorldTroopManager::~CWorldTroopManager() = default;
 
@@ -62,7 +64,8 @@ CWorldObjectPlayerSquad& CWorldTroopManager::GetFreePlayerSquad() {
       return *squad;
     }
   }
-  m_playerSquads.push_back(std::make_unique<CWorldObjectPlayerSquad>(static_cast<int32_t>(m_playerSquads.size())));
+  m_playerSquads.push_back(
+      std::make_unique<CWorldObjectPlayerSquad>(static_cast<int32_t>(m_playerSquads.size())));
   return *m_playerSquads.back();
 }
 

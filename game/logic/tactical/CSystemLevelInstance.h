@@ -18,8 +18,8 @@ struct CPerceptionSettings;
 
 class CSystemLevelInstance {
  public:
-  CSystemLevelInstance(CNetwork& network, CLevelInfo& info, bool tutorial, Logic::CLevel* level, CWorld* world,
-                       const CPerceptionSettings* perception, CBaseRandom& random)
+  CSystemLevelInstance(CNetwork& network, CLevelInfo& info, bool tutorial, Logic::CLevel* level,
+                       CWorld* world, const CPerceptionSettings* perception, CBaseRandom& random)
       : m_network(network),
         m_info(info),
         m_tutorial(tutorial),

@@ -60,7 +60,9 @@ class CRulesRootTest : public ::testing::Test {
     std::filesystem::remove_all(m_root);
   }
 
-  std::unique_ptr<CSystem> Make() { return std::make_unique<CSystem>(m_root + "\\", m_root + "\\saves\\", network); }
+  std::unique_ptr<CSystem> Make() {
+    return std::make_unique<CSystem>(m_root + "\\", m_root + "\\saves\\", network);
+  }
 
   // Everything the clock and the new game decide, folded into one number.
   static uint64_t HashWorld(CWorld& world) {
@@ -109,7 +111,9 @@ TEST_F(CRulesRootTest, SelectingTheSameSetKeepsTheWorldAndPairsReadTheDlcFiles) 
     bool pair, tutorial, ao;
     const char* prefix;
   };
-  const SCase cases[] = {{false, true, false, "main_"}, {false, false, true, "ao_"}, {true, false, true, "dlc_"},
+  const SCase cases[] = {{false, true, false, "main_"},
+                         {false, false, true, "ao_"},
+                         {true, false, true, "dlc_"},
                          {true, false, false, "dlc_"}};
   const SContentPair pair{5, 2};
   for (const SCase& c : cases) {
@@ -136,8 +140,8 @@ TEST_F(CRulesRootTest, NewGameMoneyFollowsDifficultyAndCampaign) {
     int32_t money;
     uint32_t clock;
   };
-  const SCase cases[] = {{false, 0, 40000, 54000}, {false, 1, 25000, 54000}, {true, 0, 30000, 54000},
-                         {true, 1, 20000, 54000}};
+  const SCase cases[] = {
+      {false, 0, 40000, 54000}, {false, 1, 25000, 54000}, {true, 0, 30000, 54000}, {true, 1, 20000, 54000}};
   for (const SCase& c : cases) {
     auto root = Make();
     root->SelectContent(nullptr, false, c.ao);
@@ -188,9 +192,18 @@ TEST_F(CRulesRootTest, UpdateRunsOnlyWithALevelAndStopsAfterTheArmyWhilePaused) 
   EXPECT_EQ(level->levelUpdates, 1u);
   EXPECT_EQ(root->GetArmy().GetController().updates, 1u);
 
+  // Leaving the level forgets the people met there but keeps the player's and the allies'.
+  CWorld& world = *root->GetWorld();
+  const size_t kept = world.GetCharacters().size();
+  world.CreateCharacter("Tamsin Oake", -1);
+  world.CreateCharacter("Wenna Harrow", -1)->SetSide(1);
   root->UnloadLevel();
   EXPECT_EQ(root->GetLevelInstance(), nullptr);
   EXPECT_EQ(root->GetLevelInfo(), nullptr);
+  EXPECT_EQ(root->GetArmy().localClears, 2u);  // the new game, then the level
+  EXPECT_EQ(world.GetCharacters().size(), kept + 1);
+  EXPECT_EQ(world.FindCharacter("Tamsin Oake"), nullptr);
+  EXPECT_NE(world.FindCharacter("Wenna Harrow"), nullptr);
 }
 
 TEST_F(CRulesRootTest, ASaveReseedsSoContinuingAndLoadingDrawAlike) {

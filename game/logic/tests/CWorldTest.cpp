@@ -104,8 +104,8 @@ TEST_F(CWorldTest, AdvanceTurnsRealSecondsIntoGameSeconds) {
     float dt;
     uint32_t passed;
   };
-  const SCase cases[] = {{0, 1, 1.0f, 60}, {1, 1, 1.0f, 120}, {0, 0, 1.0f, 0}, {0, 64, 1.0f, 3840},
-                         {0, 1, -1.0f, 0}, {0, 4, 0.5f, 120}};
+  const SCase cases[] = {{0, 1, 1.0f, 60},    {1, 1, 1.0f, 120}, {0, 0, 1.0f, 0},
+                         {0, 64, 1.0f, 3840}, {0, 1, -1.0f, 0},  {0, 4, 0.5f, 120}};
   for (const SCase& c : cases) {
     auto world = Make(c.mode);
     world->compression = c.compression;
@@ -121,8 +121,9 @@ TEST_F(CWorldTest, MidnightRunsTheBlocksInTheirOrder) {
   world->SetBlockObserver([&](EClockBlock block) { blocks.push_back(block); });
   world->Advance(1.0f / 60.0f);
   EXPECT_EQ(world->seconds, 86400u);
-  const std::vector<EClockBlock> expected = {EClockBlock::Second, EClockBlock::Day,     EClockBlock::Hour,
-                                             EClockBlock::Minute, EClockBlock::Traders, EClockBlock::Movement};
+  const std::vector<EClockBlock> expected = {EClockBlock::Second,  EClockBlock::Day,
+                                             EClockBlock::Hour,    EClockBlock::Minute,
+                                             EClockBlock::Traders, EClockBlock::Movement};
   EXPECT_EQ(blocks, expected);
   blocks.clear();
   world->compression = 2;
@@ -204,7 +205,8 @@ TEST_F(CWorldTest, ControlPercentageRoundsHalvesUpAndSurvivesAnEmptyMap) {
   const SCase cases[] = {{1, 3, 33}, {1, 2, 50}, {1, 8, 13}, {0, 0, 0}, {2, 3, 67}, {4, 4, 100}};
   for (const SCase& c : cases) {
     auto world = Make();
-    for (int i = 0; i < c.total; ++i) world->GetWorldMap().GetLocations().Add(i + 1).owner = i < c.owned ? 0 : 2;
+    for (int i = 0; i < c.total; ++i)
+      world->GetWorldMap().GetLocations().Add(i + 1).owner = i < c.owned ? 0 : 2;
     EXPECT_EQ(world->GetControlPercentage(), c.percent) << c.owned << "/" << c.total;
   }
 }
@@ -256,6 +258,10 @@ TEST_F(CWorldTest, GetOrCreateKeepsOnlyCharactersWithAnIdentity) {
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->GetSide(), 2);
   EXPECT_NE(world->GetOrCreateCharacter("Militia", 3, false), first);
+  merc->experience.level = 4;
+  EXPECT_EQ(world->GetCharacterLevel("Merc One"), 4);
+  EXPECT_EQ(world->GetCharacterLevel("Militia"),
+            config.FindCharacterDefinition("Militia")->values[CHARVAL_LEVEL]);
   world->PurgeCharacters();
   EXPECT_EQ(world->GetCharacters().size(), 2u);
   EXPECT_EQ(world->FindCharacter("Militia"), nullptr);
@@ -286,7 +292,7 @@ TEST_F(CWorldTest, HiringPaysTheFeeOnlyWhenTheMoneySuffices) {
     EXPECT_EQ(world->GetFinances().GetTransactions()[0].text, "Merc One");
     ASSERT_NE(hired, nullptr);
     EXPECT_EQ(hired->contractDays, 100000u);
-    EXPECT_EQ(hired->assignment, ASSIGN_NONE);  // hired in the opening phase: on its own
+    EXPECT_EQ(hired->assignment, ASSIGN_NONE);   // hired in the opening phase: on its own
     EXPECT_TRUE(world->HireMercenary(0, merc));  // a renewal extends the same contract
     EXPECT_EQ(hired->contractDays, 200000u);
   }
