@@ -145,11 +145,12 @@ bool CSystem::Save(CBaseStreamOut& out) {
 bool CSystem::Load(CBaseStreamIn& in) {
   uint8_t version = 0;
   in >> version;
-  if (version >= 4) {
-    int32_t presentation = 0;
-    in >> m_options.difficulty >> presentation;
-    m_options.presentationOption = presentation == 1;
-  }
+  // Fields a record of an older version lacks take their defaults.
+  int32_t difficulty = 0;
+  int32_t presentation = 0;
+  if (version >= 4) in >> difficulty >> presentation;
+  m_options.difficulty = difficulty;
+  m_options.presentationOption = presentation == 1;
   bool statsDisabled = false;
   if (version >= 2) in >> statsDisabled;
   m_network.SetStatsDisabled(statsDisabled);

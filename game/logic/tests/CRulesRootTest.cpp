@@ -250,3 +250,58 @@ TEST_F(CRulesRootTest, ASampleCampaignRunsThreeDaysTheSameWayTwice) {
   }
   EXPECT_EQ(hashes[0], hashes[1]);
 }
+
+namespace {
+
+// Also writes down which content pairs were mounted and unmounted.
+class CContentNetwork : public LogicTest::CRecordingNetwork {
+ public:
+  void MountContent(const SContentPair& pair) override {
+    log.push_back("+" + std::to_string(pair.contentId));
+  }
+  void UnmountContent(const SContentPair& pair) override {
+    log.push_back("-" + std::to_string(pair.contentId));
+  }
+  std::vector<std::string> log;
+};
+
+}  // namespace
+
+TEST_F(CRulesRootTest, SwitchingPairsUnmountsTheOldOneFirst) {
+  CContentNetwork content;
+  CSystem root(m_root + "\\", m_root + "\\saves\\", content);
+  const SContentPair five{5, 0}, six{6, 0};
+  root.SelectContent(&five, false, false);
+  root.SelectContent(&five, false, false);
+  root.SelectContent(&six, false, false);
+  root.SelectContent(nullptr, false, false);
+  EXPECT_EQ(content.log, (std::vector<std::string>{"+5", "-5", "+6", "-6"}));
+  EXPECT_EQ(root.GetContent(), nullptr);
+  EXPECT_TRUE(root.IsStandard());
+}
+
+TEST_F(CRulesRootTest, AnOldRecordLoadsWithDefaults) {
+  // A record of the first version: version, seed, world, level flag; nothing of options or content.
+  auto source = Make();
+  source->SelectContent(nullptr, false, false);
+  source->NewGame();
+  source->GetWorld()->seconds = 60000;
+  CBaseMemoryStreamOut out;
+  out << uint8_t(1) << uint32_t(99);
+  WriteObject(out, *source->GetWorld());
+  out << uint8_t(0);
+
+  network.disabled = true;
+  auto root = Make();
+  root->GetOptions().difficulty = 1;
+  CBaseMemoryStreamIn in(out.GetBuffer(), out.GetPosition(), false, false);
+  ASSERT_TRUE(root->Load(in));
+  EXPECT_FALSE(network.disabled);
+  EXPECT_EQ(root->GetOptions().difficulty, 0);  // missing fields take their defaults
+  EXPECT_EQ(root->GetPrefix(), "main_");
+  ASSERT_NE(root->GetWorld(), nullptr);
+  EXPECT_EQ(root->GetWorld()->seconds, 60000u);
+  EXPECT_EQ(root->GetLevelInfo(), nullptr);
+  CBaseRandom expected(99);
+  EXPECT_EQ(root->GetRandom().NextU32(), expected.NextU32());
+}
