@@ -85,6 +85,13 @@ void CSystem::InitLevelFromWorld() {
   m_army->RebuildIndex();
 }
 
+void CSystem::InitLevelFromSavegame(CBaseStreamIn&) {
+  if (m_world) {
+    while (m_world->compression >= 2) m_world->compression /= 2;
+  }
+  m_army->RebuildIndex();
+}
+
 void CSystem::SelectContent(const SContentPair* pair, bool tutorial, bool ao) {
   const bool standard = !(tutorial || ao || pair);
   if (SamePair(pair, m_content.get()) && ao == m_ao && standard == m_standard && tutorial == m_tutorial)

@@ -38,6 +38,8 @@ class CSystem : public Logic::CSystem {
 
   void EnterLevel(const std::string& levelName);
   void InitLevelFromWorld();
+  // The level state itself is read by the level instance, which does not restore it yet.
+  void InitLevelFromSavegame(CBaseStreamIn& in);
 
   // pair may be null. The same selection again keeps the world.
   void SelectContent(const SContentPair* pair, bool tutorial, bool ao);

@@ -353,7 +353,14 @@ void CWorld::SetPendingEntry(const CMatVector2& position) {
 void CWorld::FindPendingEntry() {
   m_pendingEntry.reset();
   for (const auto& battle : m_battles) {
-    if (battle->sides[0].empty() || battle->sides[1].empty()) continue;
+    bool defended = false;
+    for (const auto& location : m_worldMap->GetLocations().GetAll()) {
+      if (location->position.x == battle->position.x && location->position.y == battle->position.y &&
+          location->garrison && !location->garrison->members.empty()) {
+        defended = true;
+      }
+    }
+    if (!defended && (battle->sides[0].empty() || battle->sides[1].empty())) continue;
     bool player = false;
     for (const auto& side : battle->sides) {
       for (const auto& [kind, index] : side) player = player || kind == WOBJ_PLAYER_SQUAD;

@@ -442,3 +442,36 @@ TEST_F(CWorldTest, GameIsLostWhenNoMercenaryServesOrCanBeHired) {
     EXPECT_EQ(world->IsGameLost(), c.lost) << c.what;
   }
 }
+
+TEST_F(CWorldTest, APendingEntryNeedsAPlayerSquadInAFoughtOrDefendedBattle) {
+  struct SCase {
+    const char* what;
+    bool playerSide, enemySide, defended;
+    bool pending;
+  };
+  const SCase cases[] = {{"both sides", true, true, false, true},
+                         {"no enemy, defended location", true, false, true, true},
+                         {"no enemy, nobody defends", true, false, false, false},
+                         {"no player squad", false, true, true, false}};
+  for (const SCase& c : cases) {
+    auto world = Make();
+    CWorldObjectLocation& town = world->GetWorldMap().GetLocations().Add(1);
+    town.owner = 0;
+    town.position = {10.0f, 20.0f};
+    CWorldCharacter& militia = *world->CreateCharacter("Militia", -1);
+    if (c.defended) {
+      ASSERT_TRUE(world->JoinLocationDefenders(1, militia));
+    }
+    auto battle = std::make_unique<CWorldObjectCombat>(++world->idCounter);
+    battle->position = town.position;
+    if (c.playerSide) battle->sides[0].emplace_back(WOBJ_PLAYER_SQUAD, 0);
+    if (c.enemySide) battle->sides[1].emplace_back(WOBJ_NPC_SQUAD, 0);
+    world->GetBattles().push_back(std::move(battle));
+    world->compression = 0;
+    world->Advance(1.0f);  // paused, yet the entry is recomputed
+    ASSERT_EQ(world->GetPendingEntry() != nullptr, c.pending) << c.what;
+    if (c.pending) {
+      EXPECT_EQ(world->GetPendingEntry()->target, world->GetBattles()[0].get());
+    }
+  }
+}
