@@ -403,6 +403,7 @@ class NxActor {
   friend class NxScene;
   NxActor(NxScene* scene, const NxActorDesc& desc);
   void applyBodyFlags();
+  void teleport(const NxMat34& pose);
   NxScene* m_scene;
   bool m_dynamic;
   uint16_t m_group;

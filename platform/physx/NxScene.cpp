@@ -287,9 +287,8 @@ NxMat34 NxActor::getGlobalPose() const {
 NxVec3 NxActor::getGlobalPosition() const { return getGlobalPose().t; }
 NxMat33 NxActor::getGlobalOrientation() const { return getGlobalPose().M; }
 
-void NxActor::setGlobalPosition(const NxVec3& p) {
-  NxMat34 pose = getGlobalPose();
-  pose.t = p;
+// Places the actor at once, without sweeping it there.
+void NxActor::teleport(const NxMat34& pose) {
   const btTransform t = ToBt(pose);
   if (m_dynamic) {
     m_impl->body->setWorldTransform(t * m_impl->comOffset);
@@ -300,17 +299,16 @@ void NxActor::setGlobalPosition(const NxVec3& p) {
   m_scene->syncActor(*this, true);
 }
 
+void NxActor::setGlobalPosition(const NxVec3& p) {
+  NxMat34 pose = getGlobalPose();
+  pose.t = p;
+  teleport(pose);
+}
+
 void NxActor::setGlobalOrientation(const NxMat33& m) {
   NxMat34 pose = getGlobalPose();
   pose.M = m;
-  const btTransform t = ToBt(pose);
-  if (m_dynamic) {
-    m_impl->body->setWorldTransform(t * m_impl->comOffset);
-    m_impl->body->setInterpolationWorldTransform(t * m_impl->comOffset);
-  } else {
-    m_impl->pose = t;
-  }
-  m_scene->syncActor(*this, true);
+  teleport(pose);
 }
 
 void NxActor::moveGlobalPosition(const NxVec3& p) {
