@@ -33,7 +33,9 @@ CSystem::CSystem(const std::string& basePath, const std::string& savegameFolder,
   m_savegames = std::make_unique<CSavegames>(savegameFolder);
   m_army = std::make_unique<CArmy>(m_random, basePath);
   m_config = std::make_unique<CConfigDatabase>(basePath + "configs\\");
-  m_perception = std::make_unique<CPerceptionSettings>();
+  m_perception = std::make_unique<CPerceptionConfig>();
+  m_perception->dataRoot = basePath;
+  m_perception->Load();
 }
 
 CSystem::~CSystem() {

@@ -12,7 +12,7 @@
 #include "game/logic/CSystem.h"
 #include "game/logic/ai/CArmy.h"
 #include "game/logic/strategic/CGameOptions.h"
-#include "game/logic/strategic/CPerceptionSettings.h"
+#include "game/logic/ai/CPerceptionConfig.h"
 #include "game/logic/strategic/CSavegames.h"
 
 class CBaseStreamIn;
@@ -56,7 +56,7 @@ class CSystem : public Logic::CSystem {
   CArmy& GetArmy() { return *m_army; }
   CBaseRandom& GetRandom() { return m_random; }
   const SContentPair* GetContent() const { return m_content.get(); }
-  const CPerceptionSettings& GetPerception() const { return *m_perception; }
+  const CPerceptionConfig& GetPerception() const { return *m_perception; }
   // The start of the configuration files of the selected set: "main_", "ao_" or "dlc_".
   const std::string& GetPrefix() const { return m_prefix; }
   bool IsTutorial() const { return m_tutorial; }
@@ -75,7 +75,7 @@ class CSystem : public Logic::CSystem {
   std::unique_ptr<CSystemLevelInstance> m_levelInstance;
   std::unique_ptr<CConfigDatabase> m_config;
   std::unique_ptr<CWorld> m_world;
-  std::unique_ptr<CPerceptionSettings> m_perception;
+  std::unique_ptr<CPerceptionConfig> m_perception;
   std::unique_ptr<CArmy> m_army;
   CGameOptions m_options;
   std::string m_prefix = "main_";

@@ -37,7 +37,7 @@ uint32_t ProcessClockSeed() {
 }  // namespace
 
 CWorld::CWorld(int32_t worldMode, CGameOptions& options, CConfigDatabase& config,
-               const CPerceptionSettings* perception, CBaseRandom& random, CNetwork& network,
+               const CPerceptionConfig* perception, CBaseRandom& random, CNetwork& network,
                CBaseStreamIn* in)
     : CFileObject(kTagWorld, GetFileObjectVersion(kTagWorld)),
       mode(worldMode),

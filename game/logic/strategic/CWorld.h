@@ -32,7 +32,7 @@ class CWorldQuestManager;
 class CWorldTrader;
 class CWorldTroopManager;
 struct CGameOptions;
-struct CPerceptionSettings;
+struct CPerceptionConfig;
 struct SContentPair;
 
 // A sector the player is about to enter, and the battle or squad that brings him there.
@@ -48,7 +48,7 @@ class CWorld : public CFileObject {
 
   // With a stream the world is read from it; without, every character definition of side 0 or 4 gets its
   // character.
-  CWorld(int32_t mode, CGameOptions& options, CConfigDatabase& config, const CPerceptionSettings* perception,
+  CWorld(int32_t mode, CGameOptions& options, CConfigDatabase& config, const CPerceptionConfig* perception,
          CBaseRandom& random, CNetwork& network, CBaseStreamIn* in);
   ~CWorld() override;
   CWorld(const CWorld&) = delete;
@@ -151,7 +151,7 @@ class CWorld : public CFileObject {
   CNetwork& m_network;
   CGameOptions& m_options;
   CConfigDatabase& m_config;
-  const CPerceptionSettings* m_perception;
+  const CPerceptionConfig* m_perception;
   CBaseRandom& m_random;
   std::unique_ptr<CWorldMap> m_worldMap;
   std::unique_ptr<CWorldTroopManager> m_troops;

@@ -9,7 +9,7 @@
 #include "game/logic/data/CCharacterDefinition.h"
 #include "game/logic/data/CItemDescription.h"
 #include "game/logic/strategic/CGameOptions.h"
-#include "game/logic/strategic/CPerceptionSettings.h"
+#include "game/logic/ai/CPerceptionConfig.h"
 
 namespace Logic::BK {
 
@@ -64,13 +64,8 @@ int32_t Half(int32_t a, int32_t b) { return Saturate((int64_t(a) + b) / 2); }
 
 }  // namespace
 
-float GetPerceptionSetting(const CPerceptionSettings* settings, int32_t index) {
-  if (!settings || index < 0 || index >= PERC_COUNT) return 0.0f;
-  return settings->values[index];
-}
-
 CWorldCharacter::CWorldCharacter(const CCharacterDefinition& definition, const uint32_t* clock,
-                                 const CPerceptionSettings* perception, CBaseRandom* random,
+                                 const CPerceptionConfig* perception, CBaseRandom* random,
                                  const CGameOptions* options, CNetwork* network,
                                  const CConfigDatabase* database, int32_t id)
     : CFileObject(kTagWorldCharacter, GetFileObjectVersion(kTagWorldCharacter)),

@@ -20,7 +20,7 @@ namespace Logic::BK {
 
 struct CCharacterDefinition;
 struct CGameOptions;
-struct CPerceptionSettings;
+struct CPerceptionConfig;
 class CConfigDatabase;
 class CNetwork;
 class CPlayerListener;
@@ -59,7 +59,7 @@ class CWorldCharacter : public CFileObject {
   static constexpr float kDeadHealth = 1.1920929e-7f;
 
   CWorldCharacter(const CCharacterDefinition& definition, const uint32_t* clock,
-                  const CPerceptionSettings* perception, CBaseRandom* random, const CGameOptions* options,
+                  const CPerceptionConfig* perception, CBaseRandom* random, const CGameOptions* options,
                   CNetwork* network, const CConfigDatabase* database, int32_t playerId);
 
   bool Load(CBaseStreamIn& in, uint16_t version) override;
@@ -139,7 +139,7 @@ class CWorldCharacter : public CFileObject {
 
   const CCharacterDefinition* m_definition;
   const uint32_t* m_clock;
-  const CPerceptionSettings* m_perception;
+  const CPerceptionConfig* m_perception;
   CBaseRandom* m_random;
   int32_t m_side;
 };

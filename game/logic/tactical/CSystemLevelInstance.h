@@ -14,12 +14,12 @@ namespace Logic::BK {
 class CLevelInfo;
 class CNetwork;
 class CWorld;
-struct CPerceptionSettings;
+struct CPerceptionConfig;
 
 class CSystemLevelInstance {
  public:
   CSystemLevelInstance(CNetwork& network, CLevelInfo& info, bool tutorial, Logic::CLevel* level,
-                       CWorld* world, const CPerceptionSettings* perception, CBaseRandom& random)
+                       CWorld* world, const CPerceptionConfig* perception, CBaseRandom& random)
       : m_network(network),
         m_info(info),
         m_tutorial(tutorial),
@@ -41,7 +41,7 @@ class CSystemLevelInstance {
   bool m_tutorial;
   Logic::CLevel* m_level;
   CWorld* m_world;
-  const CPerceptionSettings* m_perception;
+  const CPerceptionConfig* m_perception;
   CBaseRandom& m_random;
 };
 

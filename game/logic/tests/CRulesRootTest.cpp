@@ -50,6 +50,7 @@ class CRulesRootTest : public ::testing::Test {
             << ReadSample(std::string("main_") + file);
       }
     }
+    std::ofstream(m_root + "/configs/perception.txt", std::ios::binary) << ReadSample("perception.txt");
     CFsFileSystem::Instance().SetErrorCallback(nullptr, IgnoreError);
     m_previousHook = Win32::SetExitProcessHook(IgnoreExit);
   }

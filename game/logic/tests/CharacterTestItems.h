@@ -7,7 +7,7 @@
 #include "code_shared/base/CBaseRandom.h"
 #include "game/logic/data/CConfigDatabase.h"
 #include "game/logic/strategic/CGameOptions.h"
-#include "game/logic/strategic/CPerceptionSettings.h"
+#include "game/logic/ai/CPerceptionConfig.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/tests/CRecordingNetwork.h"
 
@@ -109,7 +109,7 @@ struct CCharacterTestWorld {
   std::vector<std::unique_ptr<CItemDescription>> owned;
   CCharacterDefinition definition;
   uint32_t clock = 12 * 3600;
-  CPerceptionSettings perception;
+  CPerceptionConfig perception;
   CBaseRandom random{1234};
   CGameOptions options;
   CRecordingNetwork network;
