@@ -8,7 +8,9 @@
 #include "code_shared/base/CBaseSingleton.h"
 #include "code_shared/base/CBaseSystemInfo.h"
 #include "code_shared/base/CBaseTimer.h"
+#include "code_shared/fs/CFsFileInput.h"
 #include "code_shared/fs/CFsFileSystem.h"
+#include "engine/display/CDspTextures.h"
 #include "engine/display/CDspView.h"
 #include "engine/input/CCntrlMain.h"
 #include "engine/sound/CSndMain.h"
@@ -29,6 +31,17 @@ const char kRootPlaceholder[] = "filled with nonsense text to fix wrong destruct
 
 // Clear mode: colour, depth and stencil.
 constexpr uint32_t kClearAll = 3;
+
+// Textures are found like every other data file: loose files first, then the mounted archives.
+bool TextureFileExists(const std::string& path) { return CFsFileSystem::Instance().FileExists(path); }
+
+// Severity 3: a texture that cannot be read falls back to the placeholder, it does not end the game.
+bool ReadTextureFile(const std::string& path, std::vector<uint8_t>* bytes) {
+  CFsFileInput in(path, 3);
+  if (!in.IsOpen()) return false;
+  bytes->resize(in.GetWindowSize());
+  return bytes->empty() || in.Read(bytes->data(), static_cast<uint32_t>(bytes->size()));
+}
 
 }  // namespace
 
@@ -86,6 +99,7 @@ bool CGameApplication::InitServices() {
     static_cast<CGameApplication*>(context)->OnFileError(static_cast<int>(code), static_cast<int>(severity),
                                                          path);
   });
+  CDspTextures::SetFileAccess(&TextureFileExists, &ReadTextureFile);
   char folder[4096];
   if (::getcwd(folder, sizeof folder) == nullptr) return false;
   m_rootPath = std::string(folder) + "\\";

@@ -13,6 +13,7 @@
 #include "code_shared/base/CBaseSystemInfo.h"
 #include "code_shared/fs/CFsArchiveKey.h"
 #include "code_shared/fs/CFsFileSystem.h"
+#include "engine/display/CDspTextures.h"
 #include "engine/input/CCntrlDirectXMain.h"
 #include "engine/physics/CPskMain.h"
 #include "game/client/CGameRegistryKey.h"
@@ -236,6 +237,31 @@ TEST_F(ApplicationTest, OnlyPresentArchivesAreMountedAndTheCheckStillRuns) {
   app.InitServices();
   EXPECT_EQ(app.BuildArchivePath("interface", true), folder_ + "\\interface_win32.pak.crypt");
   EXPECT_EQ(app.BuildArchivePath("data", false), folder_ + "\\data_win32.pak");
+}
+
+// Reaches the texture manager's file access, which the services point at the file system.
+struct TextureFiles : CDspTextures {
+  using CDspTextures::FileExists;
+  using CDspTextures::ReadFile;
+};
+
+TEST_F(ApplicationTest, TexturesAreReadThroughTheFileSystem) {
+  Client::CApplication app;
+  app.InitServices();
+  CFmtPakWriter writer;
+  writer.AddFile("textures\\wall.dds", "DDS bytes");
+  const std::string bytes = writer.Write(false);
+  CFsPak pak(bytes.data(), bytes.size(), false);
+  ASSERT_TRUE(CFsFileSystem::Instance().MountPak(&pak));
+  EXPECT_TRUE(TextureFiles::FileExists("Textures\\Wall.DDS"));
+  std::vector<uint8_t> read;
+  EXPECT_TRUE(TextureFiles::ReadFile("textures/wall.dds", &read));
+  EXPECT_EQ(std::string(read.begin(), read.end()), "DDS bytes");
+  // A missing texture is no fatal error: the manager falls back to its placeholder.
+  EXPECT_FALSE(TextureFiles::FileExists("textures\\none.dds"));
+  EXPECT_FALSE(TextureFiles::ReadFile("textures\\none.dds", &read));
+  EXPECT_EQ(app.GetFatalState(), 0u);
+  CFsFileSystem::Instance().UnmountPak(&pak);
 }
 
 TEST_F(ApplicationTest, DataCheckNoticesAModifiedLooseFile) {
