@@ -28,6 +28,12 @@ class CPskMemoryReadBufferNX : public NxStream {
 
  private:
   bool Take(void* out, uint32_t size) const;
+  template <typename T>
+  T TakeValue() const {
+    T v;
+    Take(&v, sizeof(T));  // zero when the data ends
+    return v;
+  }
   mutable const uint8_t* m_position;
   const uint8_t* m_end;
   mutable bool m_failed = false;

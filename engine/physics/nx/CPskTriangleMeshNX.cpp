@@ -81,29 +81,9 @@ bool CPskMemoryReadBufferNX::Take(void* out, uint32_t size) const {
   return true;
 }
 
-uint8_t CPskMemoryReadBufferNX::readByte() const {
-  uint8_t v;
-  Take(&v, 1);
-  return v;
-}
-uint16_t CPskMemoryReadBufferNX::readWord() const {
-  uint16_t v;
-  Take(&v, 2);
-  return v;
-}
-uint32_t CPskMemoryReadBufferNX::readDword() const {
-  uint32_t v;
-  Take(&v, 4);
-  return v;
-}
-float CPskMemoryReadBufferNX::readFloat() const {
-  float v;
-  Take(&v, 4);
-  return v;
-}
-double CPskMemoryReadBufferNX::readDouble() const {
-  double v;
-  Take(&v, 8);
-  return v;
-}
+uint8_t CPskMemoryReadBufferNX::readByte() const { return TakeValue<uint8_t>(); }
+uint16_t CPskMemoryReadBufferNX::readWord() const { return TakeValue<uint16_t>(); }
+uint32_t CPskMemoryReadBufferNX::readDword() const { return TakeValue<uint32_t>(); }
+float CPskMemoryReadBufferNX::readFloat() const { return TakeValue<float>(); }
+double CPskMemoryReadBufferNX::readDouble() const { return TakeValue<double>(); }
 void CPskMemoryReadBufferNX::readBuffer(void* buffer, uint32_t size) const { Take(buffer, size); }

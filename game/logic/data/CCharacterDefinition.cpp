@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "code_shared/base/CMatMath.h"
 #include "code_shared/base/CUtlScriptParser.h"
 #include "game/logic/data/CConfigDatabase.h"
 #include "game/logic/data/CItemDescription.h"
@@ -250,12 +251,8 @@ void ResolveCharacterItems(CCharacterDefinition& def, const CConfigDatabase& dat
     const int32_t value = GetItemStackRawValue(piece, database);
     if (value >= 1) equipment += value;
   }
-  auto clamp = [](int64_t v) {
-    return int32_t(
-        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-  };
-  def.values[CHARVAL_EQUIPMENT_VALUE] = clamp(equipment);
-  def.values[CHARVAL_TOTAL_FEE] = clamp(int64_t(def.values[CHARVAL_HIRING_FEE]) + equipment);
+  def.values[CHARVAL_EQUIPMENT_VALUE] = SaturateToInt<int32_t>(equipment);
+  def.values[CHARVAL_TOTAL_FEE] = SaturateToInt<int32_t>(int64_t(def.values[CHARVAL_HIRING_FEE]) + equipment);
 }
 
 }  // namespace Logic::BK

@@ -58,7 +58,7 @@ int32_t Round(float x) {
   return RoundToInt(std::clamp(x, -2.0e9f, 2.0e9f));
 }
 
-int32_t Saturate(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+int32_t Saturate(int64_t v) { return SaturateToInt<int32_t>(v); }
 
 int32_t Half(int32_t a, int32_t b) { return Saturate((int64_t(a) + b) / 2); }
 
