@@ -12,6 +12,7 @@
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CBaseMemoryStreamOut.h"
 #include "code_shared/fs/CFsFileSystem.h"
+#include "engine/physics/navigation/CNavMesh.h"
 #include "game/logic/data/CConfigDatabase.h"
 #include "game/logic/strategic/CSystem.h"
 #include "game/logic/strategic/CWorld.h"
@@ -317,6 +318,15 @@ TEST_F(CRulesRootTest, ASampleCampaignRunsThreeDaysTheSameWayForTheSameSeed) {
 
   std::unique_ptr<CSystem> root, again, other;
   const SCampaignRun first = run(1234, false, root);
+  // The map's mesh lies under the sectors and the opening's start point.
+  Navigation::CNavMesh* mesh = root->GetConfig().GetWorldNavMesh();
+  ASSERT_NE(mesh, nullptr);
+  CMatVector3 low(1e9f, 1e9f, 1e9f), high(-1e9f, -1e9f, -1e9f);
+  mesh->GetBounds(low, high);
+  EXPECT_LE(low.x, 960.0f);
+  EXPECT_GE(high.x, 2640.0f);
+  EXPECT_LE(low.z, 471.0f);
+  EXPECT_GE(high.z, 2160.0f);
   EXPECT_EQ(run(1234, false, again).hash, first.hash);
   // A standard start draws nothing, so the seed does not matter there; a content-pair start draws its
   // clock, and two seeds give two campaigns.
