@@ -180,8 +180,9 @@ void CWorld::PurgeCharacters() {
   for (auto& character : m_characters) {
     const int32_t side = character->GetSide();
     // A hired mercenary's object refers to its character, whatever side a level left it on.
-    const bool hired = std::any_of(m_troops->GetMercenaries().begin(), m_troops->GetMercenaries().end(),
-                                   [&](const auto& mercenary) { return &mercenary->character == character.get(); });
+    const bool hired =
+        std::any_of(m_troops->GetMercenaries().begin(), m_troops->GetMercenaries().end(),
+                    [&](const auto& mercenary) { return &mercenary->character == character.get(); });
     if ((character->flags & CHARFLAG_MAY_JOIN) || side == 0 || side == 1 ||
         character->GetDefinition().side == 4 || hired) {
       kept.push_back(std::move(character));

@@ -756,8 +756,8 @@ static_assert(std::size(kMaleFirst0) == kFirstNameCount && std::size(kFemaleFirs
 static_assert(std::size(kLast0) == kLastNameCount && std::size(kLast1) == kLastNameCount);
 
 const char* const kNoFemaleFirst1[kFirstNameCount] = {"", "", "", "", "", "", "", "", "", "", "", "",
-                                         "", "", "", "", "", "", "", "", "", "", "", "",
-                                         "", "", "", "", "", "", "", "", "", "", ""};
+                                                      "", "", "", "", "", "", "", "", "", "", "", "",
+                                                      "", "", "", "", "", "", "", "", "", "", ""};
 
 uint32_t PickIndex(CBaseRandom& random, uint32_t n) {
   return uint32_t((uint64_t(random.NextU32()) * n) >> 32);

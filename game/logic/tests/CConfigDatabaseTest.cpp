@@ -40,7 +40,7 @@ TEST(CConfigDatabaseTest, LocationBodiesGiveOwnerIncomeAndKind) {
       {"Faction 0\n Income 75\n PlayerBase", 0, 75, false, true},
       {"faction\n city", 0, 0, true, false},  // no number: side 0
       {"Area 1 2 3 4\n Defenders 4 2 1\n Income 9", 2, 9, false, false},
-      {"Mystery 12\n City", 2, 0, true, false},    // an unknown word is passed by
+      {"Mystery 12\n City", 2, 0, true, false},        // an unknown word is passed by
       {"/ Income 5\n Faction 3", 3, 0, false, false},  // a line starting with '/' is skipped
       {"Faction 4\n -7 City", 4, 0, false, false},     // no word any more: the body ends
   };

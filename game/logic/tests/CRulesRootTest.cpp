@@ -19,15 +19,15 @@
 #include "game/logic/strategic/CWorldAI.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/strategic/CWorldFinances.h"
-#include "game/logic/strategic/CWorldObjectLocation.h"
-#include "game/logic/strategic/CWorldMap.h"
 #include "game/logic/strategic/CWorldLocations.h"
+#include "game/logic/strategic/CWorldMap.h"
+#include "game/logic/strategic/CWorldObjectLocation.h"
 #include "game/logic/strategic/CWorldTrader.h"
 #include "game/logic/strategic/CWorldTroopManager.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
 #include "game/logic/tests/CRecordingNetwork.h"
-#include "tools/navbuild/CNavBuild.h"
 #include "platform/win32/WinKernel.h"
+#include "tools/navbuild/CNavBuild.h"
 
 using namespace Logic::BK;
 
@@ -75,7 +75,8 @@ class CRulesRootTest : public ::testing::Test {
       std::ofstream(m_root + "/configs/" + prefix + "worldnavmesh.nav", std::ios::binary)
           .write(reinterpret_cast<const char*>(mesh.data()), static_cast<std::streamsize>(mesh.size()));
     }
-    std::ofstream(m_root + "/configs/perception.txt", std::ios::binary) << ReadSample("configs/perception.txt");
+    std::ofstream(m_root + "/configs/perception.txt", std::ios::binary)
+        << ReadSample("configs/perception.txt");
     CFsFileSystem::Instance().SetErrorCallback(this, RecordError);
     m_previousHook = Win32::SetExitProcessHook(IgnoreExit);
   }
@@ -88,7 +89,8 @@ class CRulesRootTest : public ::testing::Test {
   }
 
   static void RecordError(void* context, uint32_t code, uint32_t severity, const std::string& path) {
-    if (severity == 0) static_cast<CRulesRootTest*>(context)->m_fatal.push_back(std::to_string(code) + " " + path);
+    if (severity == 0)
+      static_cast<CRulesRootTest*>(context)->m_fatal.push_back(std::to_string(code) + " " + path);
   }
 
   void ExpectNoFatalReports() {

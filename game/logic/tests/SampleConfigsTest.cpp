@@ -52,8 +52,8 @@ TEST(SampleConfigsTest, MainContentSetReads) {
     int32_t id, side, income;
     bool city, playerBase;
   };
-  for (const SOwner& o : {SOwner{1, 2, 400, true, false}, SOwner{2, 2, 250, false, false},
-                          SOwner{3, 1, 120, false, true}}) {
+  for (const SOwner& o :
+       {SOwner{1, 2, 400, true, false}, SOwner{2, 2, 250, false, false}, SOwner{3, 1, 120, false, true}}) {
     const CLocationDefinition& location = *db.GetLocations().at(o.id);
     EXPECT_EQ(location.side, o.side) << o.id;
     EXPECT_EQ(location.income, o.income) << o.id;
