@@ -48,7 +48,7 @@ class CWorld : public CFileObject {
   static constexpr uint32_t kMaxCompression = 64;
   // The clock stops at the largest second it can count.
   static constexpr uint32_t kMaxClock = 0xFFFFFFFFu;
-  // One call runs at most one game day: at the highest compression that is 11 real seconds of frame time.
+  // One call runs at most one game day: at the highest compression at least 11 real seconds of frame time.
   static constexpr uint32_t kMaxSecondsPerAdvance = 86400;
 
   // With a stream the world is read from it; without, every character definition of side 0 or 4 gets its

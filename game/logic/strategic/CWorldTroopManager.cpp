@@ -22,6 +22,8 @@ CWorldTroopManager::~CWorldTroopManager() = default;
 // the squads' own record. A squad's index is its place in its list.
 bool CWorldTroopManager::Load(CBaseStreamIn& in, uint16_t) {
   in >> minutesUpdated >> secondsMoved;
+  m_playerSquads.clear();
+  m_npcSquads.clear();
   uint32_t count = 0;
   in >> count;
   // Each entry needs 12 (player) or 20 bytes: a count beyond what is left stops the list.
