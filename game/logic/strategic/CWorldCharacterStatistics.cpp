@@ -86,7 +86,8 @@ void CWorldCharacterStatistics::Set(int32_t index, int32_t value) {
   const int64_t delta = int64_t(value) - old;
   const int32_t stat = kCounterStats[index];
   if (stat != NETSTAT_NONE && delta > 0) m_network->AddStatInt(stat, int32_t(delta));
-  // Every Set of the counter asks again while the condition holds; the platform ignores repeats.
+  // Every Set of the counter asks again while the condition holds; an achievement already held is the
+  // platform's to ignore.
   switch (index) {
     case kEnemiesKilled:
       if (value >= 200) m_network->UnlockAchievement(77);
