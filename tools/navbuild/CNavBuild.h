@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -83,3 +84,12 @@ class CNavBuild {
 // Appends a u32 or f32 to a byte vector in the chosen byte order.
 void NavBuildPutU32(std::vector<uint8_t>& out, uint32_t value, bool bigEndian);
 void NavBuildPutF32(std::vector<uint8_t>& out, float value, bool bigEndian);
+
+// Reads a scene description (the navbuild command's input) into the builder and its settings. Lines, in
+// world units, '#' starting a comment:
+//   cell <size> <height> | agent <height> <radius> <climb> | tile <cells>
+//   box <minx> <miny> <minz> <maxx> <maxy> <maxz> [area] [solid]
+//   link <sx> <sy> <sz> <ex> <ey> <ez> [radius] [user id]
+//   heightfield <columns> <rows> <origin x> <origin z> <spacing> <base y> <heights...>
+// False at the first line that cannot be read, with its number and word in error.
+bool ReadNavBuildScene(std::istream& in, CNavBuild& build, CNavBuildSettings& settings, std::string& error);
