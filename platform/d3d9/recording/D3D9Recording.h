@@ -214,6 +214,9 @@ Script* CurrentDeviceScript();
 DeviceState* CurrentState();
 // The image behind a surface or texture of the recording face; null for foreign objects.
 Image* ImageOf(IUnknownD3D* object);
+// The face and level a surface of the recording face stands for (0, 0 for surfaces of their own); false
+// for foreign objects.
+bool SurfaceFaceLevel(IUnknownD3D* surface, UINT* face, UINT* level);
 // The bytes and element list behind the layer's buffers, shaders and declarations.
 std::vector<uint8_t>* BufferBytes(IUnknownD3D* buffer);
 const std::vector<DWORD>* ShaderTokens(IUnknownD3D* shader);
