@@ -12,6 +12,7 @@
 #include "engine/display/dx9/CDspTexturesDX9.h"
 #include "engine/display/dx9/CDspViewDX9.h"
 #include "engine/display/tests/DisplayFixture.h"
+#include "engine/display/tests/ViewScene.h"
 
 namespace {
 
@@ -446,6 +447,49 @@ TEST_F(ViewTest, ScreenSpaceAndCameraBlock) {
   EXPECT_FLOAT_EQ(p.x, 2.0f);  // (2 - 1) x 2
   EXPECT_FLOAT_EQ(p.y, 4.0f);  // (3 - 2) x 4
   EXPECT_EQ(view->GetParameters().world, CMatMatrix43());
+}
+
+TEST_F(ViewTest, TextureViewSceneOrderOnTheDevice) {
+  CDspRendertargetTexture target(64, 64, 0, false, false);
+  view_scene::Painter painter(display);
+  CDspView* screen = nullptr;
+  painter.TextureViewScene(&target, &screen);
+  ASSERT_NE(screen, nullptr);
+  screen->End(nullptr, true);
+  screen->Release();
+  // Objects are compared by address only: some in the log are gone by now (the texture's surface is
+  // made for each use, so any other target is it).
+  IDirect3DSurface9* back = nullptr;
+  display->GetDevice()->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+  back->Release();
+  const void* backDepth = display->GetBackBufferDepthSurface();
+  // The targets, depth surfaces, viewports, clears and draws in order, each named by what it binds.
+  std::vector<std::string> order;
+  for (const D3D9Rec::Call& c : Log().calls) {
+    switch (c.op) {
+      case Op::SetRenderTarget:
+        order.push_back(!c.object ? "target none" : c.object == back ? "target back" : "target texture");
+        break;
+      case Op::SetDepthStencilSurface:
+        order.push_back(!c.object ? "depth none" : c.object == backDepth ? "depth back" : "depth own");
+        break;
+      case Op::SetViewport:
+        order.push_back("viewport " + std::to_string(c.args[2]) + "x" + std::to_string(c.args[3]));
+        break;
+      case Op::Clear:
+        order.push_back("clear");
+        break;
+      case Op::DrawPrimitive:
+        order.push_back("draw");
+        break;
+      default:
+        break;
+    }
+  }
+  const std::vector<std::string> expected = {
+      "target texture", "depth own",   "viewport 64x64", "clear", "draw", "depth back",
+      "target back",    "depth back",  "viewport 640x480", "clear", "draw"};
+  EXPECT_EQ(order, expected);
 }
 
 }  // namespace
