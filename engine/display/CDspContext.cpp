@@ -89,8 +89,8 @@ void CDspContext::AddLight(const CDspSpotLight& light) {
   const int n = m_lightCount;
   m_lightsA[n][0].Set(light.position.x, light.position.y, light.position.z, 1.0f / (light.range * light.range));
   m_lightsA[n][1].Set(light.color[0], light.color[1], light.color[2], light.intensity);
-  const CMatVector3 d = light.direction.Normalized();
-  m_lightsB[n][0].Set(d.x, d.y, d.z, 0.0f);
+  // The record's direction is normalised by CDspSpotLight::Set.
+  m_lightsB[n][0].Set(light.direction.x, light.direction.y, light.direction.z, 0.0f);
   const float inner = std::cos(light.cone * 0.5f);
   const float outer = std::cos(light.cone * 0.5f + light.softEdge);
   m_lightsB[n][1].Set(inner, 1.0f / (inner - outer), light.falloff, 0.0f);
