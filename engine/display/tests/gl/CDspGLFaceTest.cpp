@@ -15,6 +15,7 @@
 #include "engine/display/dx9/CDspRenderStateDX9.h"
 #include "engine/display/dx9/CDspVertexStateDX9.h"
 #include "engine/display/tests/DdsWriter.h"
+#include "engine/display/tests/ViewScene.h"
 #include "engine/display/tests/gl/DisplayGLHarness.h"
 #include "platform/d3d9/D3D9ShaderContainer.h"
 #include "platform/d3d9/gl/D3D9GL.h"
@@ -28,11 +29,6 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 namespace {
 
 constexpr int kSize = 32;
-
-struct Vertex {
-  float x, y, z, w;
-  float u, v;
-};
 
 const char* kVertexProgram =
     "layout(location = 0) in vec4 aPosition;\n"
@@ -51,25 +47,13 @@ class GLFaceTest : public ::testing::Test {
   void SetUp() override {
     if (!DisplayServer::Ensure() || !D3D9GL::Available())
       GTEST_SKIP() << "No X server (Xvfb) and no EGL display: the GL face cannot be tested here";
-    D3D9Rec::ResetScript();
-    D3D9Rec::CurrentScript().clientWidth = kSize;
-    D3D9Rec::CurrentScript().clientHeight = kSize;
-    Win32::SetMessageEcho(false);
-    D3D9GL::Options options;
-    options.hiddenWindow = true;
-    ASSERT_TRUE(D3D9GL::Install(options));
-    ASSERT_TRUE(CDspMain::Create(nullptr, nullptr, false));
-    display = static_cast<CDspMainDX9*>(CDspMain::Get());
-    ASSERT_TRUE(display->Initialize(CDspDisplaySettings()));
+    display = StartDisplayOnGLFace(kSize, kSize);
+    ASSERT_NE(display, nullptr);
     int w = 0, h = 0;
     display->GetBackBufferSize(&w, &h);
     ASSERT_EQ(w, kSize);
   }
-  void TearDown() override {
-    if (CDspMain::Get()) CDspMain::Get()->Release();
-    D3D9GL::Uninstall();
-    Win32::SetMessageEcho(true);
-  }
+  void TearDown() override { StopDisplayOnGLFace(); }
 
   int Shader(bool pixel, const char* text) {
     const std::vector<uint32_t> tokens = D3D9Shader::Build(pixel, 0x300, text);
@@ -82,26 +66,11 @@ class GLFaceTest : public ::testing::Test {
 
   // A quad over the whole view with texture coordinates 0..1 from the top-left corner.
   void DrawQuad(CDspView* view, int vertexShader, int pixelShader) {
-    const Vertex quad[4] = {
-        {-1, 1, 0.5f, 1, 0, 0}, {1, 1, 0.5f, 1, 1, 0}, {-1, -1, 0.5f, 1, 0, 1}, {1, -1, 0.5f, 1, 1, 1}};
-    CDspBuffer* buffers = CDspBuffer::Get();
-    int vb = -1;
-    ASSERT_TRUE(buffers->CreateVertexBuffer(sizeof(quad), 0, sizeof(Vertex), &vb));
-    void* data = nullptr;
-    ASSERT_TRUE(buffers->LockVertexBuffer(vb, &data, 0, 0, false));
-    std::memcpy(data, quad, sizeof(quad));
-    buffers->UnlockVertexBuffer(vb);
-    int declaration = -1;
-    const uint32_t format = DspVertexFormat::kXYZW | DspVertexFormat::kTex1;
-    ASSERT_TRUE(display->GetVertexDeclarationForFormat(format, format, &declaration));
-    view->SetVertexBuffer(0, vb, 0, 0);
-    view->SetVertexDeclaration(declaration);
-    CDspVertexStateDX9::Get()->SetShader(vertexShader);
-    CDspRenderStateDX9::Get()->SetPixelShader(pixelShader);
+    view_scene::Vertex quad[4];
+    view_scene::Painter::Rectangle(quad, -1, 1, 1, -1);
     CDspRenderStateDX9::Get()->SetCullMode(0);
     CDspRenderStateDX9::Get()->SetDepthMode(0);
-    view->Draw(2, 0, 1);
-    buffers->ReleaseVertexBuffer(vb);
+    view_scene::Painter(display).Quad(view, quad, vertexShader, pixelShader);
   }
 
   std::vector<uint32_t> ReadBack() { return ReadBackBufferPixels(display); }
@@ -214,31 +183,17 @@ TEST_F(GLFaceTest, RenderTargetsKeepRowsTopDown) {
   CDspTextures::Get()->SetRenderTarget(target.GetHandle(), 0);
   display->GetDevice()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
   // A quad over the top half of the target only.
-  const Vertex quad[4] = {
-      {-1, 1, 0.5f, 1, 0, 0}, {1, 1, 0.5f, 1, 1, 0}, {-1, 0, 0.5f, 1, 0, 1}, {1, 0, 0.5f, 1, 1, 1}};
-  CDspBuffer* buffers = CDspBuffer::Get();
-  int vb = -1, declaration = -1;
-  ASSERT_TRUE(buffers->CreateVertexBuffer(sizeof(quad), 0, sizeof(Vertex), &vb));
-  void* data = nullptr;
-  ASSERT_TRUE(buffers->LockVertexBuffer(vb, &data, 0, 0, false));
-  std::memcpy(data, quad, sizeof(quad));
-  buffers->UnlockVertexBuffer(vb);
-  const uint32_t format = DspVertexFormat::kXYZW | DspVertexFormat::kTex1;
-  ASSERT_TRUE(display->GetVertexDeclarationForFormat(format, format, &declaration));
-  view->SetVertexBuffer(0, vb, 0, 0);
-  view->SetVertexDeclaration(declaration);
-  CDspVertexStateDX9::Get()->SetShader(vs);
-  CDspRenderStateDX9::Get()->SetPixelShader(red);
+  view_scene::Vertex quad[4];
+  view_scene::Painter::Rectangle(quad, -1, 1, 1, 0);
   CDspRenderStateDX9::Get()->SetBlendMode(0, 0, 0.0f);
   CDspRenderStateDX9::Get()->SetCullMode(0);
   CDspRenderStateDX9::Get()->SetDepthMode(0);
   const float color[4] = {1, 0, 0, 1};
   CDspRenderStateDX9::Get()->SetPixelConstants(color, 0, 1);
-  view->Draw(2, 0, 1);
+  view_scene::Painter(display).Quad(view, quad, vs, red);
   view->End(nullptr, true);
   display->EndFrame();
   view->Release();
-  buffers->ReleaseVertexBuffer(vb);
   // Read the target back through a system-memory copy.
   int copy = -1;
   ASSERT_TRUE(CDspTextures::Get()->Create(0, kSize, kSize, 0x04, &copy, 0, 1));

@@ -33,24 +33,12 @@ class ViewGLTest : public ::testing::Test {
       if (std::getenv("CI")) FAIL() << "The GL face cannot start (no Xvfb and no EGL display) under CI";
       GTEST_SKIP() << "No X server (Xvfb) and no EGL display: the GL face cannot be tested here";
     }
-    D3D9Rec::ResetScript();
-    D3D9Rec::CurrentScript().clientWidth = kViewSize;
-    D3D9Rec::CurrentScript().clientHeight = kViewSize;
-    Win32::SetMessageEcho(false);
-    D3D9GL::Options options;
-    options.hiddenWindow = true;
-    ASSERT_TRUE(D3D9GL::Install(options));
-    ASSERT_TRUE(CDspMain::Create(nullptr, nullptr, false));
-    display = static_cast<CDspMainDX9*>(CDspMain::Get());
-    ASSERT_TRUE(display->Initialize(CDspDisplaySettings()));
+    display = StartDisplayOnGLFace(kViewSize, kViewSize);
+    ASSERT_NE(display, nullptr);
     painter = std::make_unique<Painter>(display);
     ASSERT_TRUE(display->BeginFrame());
   }
-  void TearDown() override {
-    if (CDspMain::Get()) CDspMain::Get()->Release();
-    D3D9GL::Uninstall();
-    Win32::SetMessageEcho(true);
-  }
+  void TearDown() override { StopDisplayOnGLFace(); }
   // Saves the picture and reads the back buffer.
   std::vector<uint32_t> Finish(CDspView* view) {
     EXPECT_TRUE(SaveTestPicture(view));

@@ -23,6 +23,9 @@
 #include "engine/display/CDspView.h"
 #include "engine/display/dx9/CDspMainDX9.h"
 #include "platform/d3d9/D3D9.h"
+#include "platform/d3d9/gl/D3D9GL.h"
+#include "platform/d3d9/recording/D3D9Recording.h"
+#include "platform/win32/WinMessageBox.h"
 
 // Starts Xvfb when no display is there; stops it at the end of the process.
 class DisplayServer {
@@ -83,6 +86,26 @@ class DisplayServer {
   pid_t m_pid = -1;
   bool m_ready = false;
 };
+
+// Installs the GL face (hidden window) and starts a windowed display of width x height on it; null
+// when a step fails.
+inline CDspMainDX9* StartDisplayOnGLFace(int width, int height) {
+  D3D9Rec::ResetScript();
+  D3D9Rec::CurrentScript().clientWidth = width;
+  D3D9Rec::CurrentScript().clientHeight = height;
+  Win32::SetMessageEcho(false);
+  D3D9GL::Options options;
+  options.hiddenWindow = true;
+  if (!D3D9GL::Install(options) || !CDspMain::Create(nullptr, nullptr, false)) return nullptr;
+  auto* display = static_cast<CDspMainDX9*>(CDspMain::Get());
+  return display->Initialize(CDspDisplaySettings()) ? display : nullptr;
+}
+
+inline void StopDisplayOnGLFace() {
+  if (CDspMain::Get()) CDspMain::Get()->Release();
+  D3D9GL::Uninstall();
+  Win32::SetMessageEcho(true);
+}
 
 // The back buffer's pixels as 0xAARRGGBB, row by row from the top; empty when it cannot be read.
 inline std::vector<uint32_t> ReadBackBufferPixels(CDspMainDX9* display) {
