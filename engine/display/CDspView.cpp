@@ -154,20 +154,12 @@ void CDspView::SetFog(float start, float end, float heightStart, float heightEnd
   m_fogColor = color;
   m_fogDensity = density;
   // A band of no width would divide by zero; that pair keeps the neutral values.
-  if (end != start) {
-    m_fogFactors[0] = -1.0f / (end - start);
-    m_fogFactors[1] = end / (end - start);
-  } else {
-    m_fogFactors[0] = kDspNeutralFog[0];
-    m_fogFactors[1] = kDspNeutralFog[1];
-  }
-  if (heightEnd != heightStart) {
-    m_fogFactors[2] = -1.0f / (heightEnd - heightStart);
-    m_fogFactors[3] = heightEnd / (heightEnd - heightStart);
-  } else {
-    m_fogFactors[2] = kDspNeutralFog[2];
-    m_fogFactors[3] = kDspNeutralFog[3];
-  }
+  auto pair = [](float from, float to, float* scale, float* offset, const float* neutral) {
+    *scale = to != from ? -1.0f / (to - from) : neutral[0];
+    *offset = to != from ? to / (to - from) : neutral[1];
+  };
+  pair(start, end, &m_fogFactors[0], &m_fogFactors[1], &kDspNeutralFog[0]);
+  pair(heightStart, heightEnd, &m_fogFactors[2], &m_fogFactors[3], &kDspNeutralFog[2]);
 }
 
 void CDspView::ClearFog() {

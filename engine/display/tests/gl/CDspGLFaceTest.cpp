@@ -55,14 +55,7 @@ class GLFaceTest : public ::testing::Test {
   }
   void TearDown() override { StopDisplayOnGLFace(); }
 
-  int Shader(bool pixel, const char* text) {
-    const std::vector<uint32_t> tokens = D3D9Shader::Build(pixel, 0x300, text);
-    int handle = -1;
-    const uint32_t bytes = uint32_t(tokens.size() * 4);
-    EXPECT_TRUE(pixel ? display->CreatePixelShader(tokens.data(), bytes, &handle)
-                      : display->CreateVertexShader(tokens.data(), bytes, &handle));
-    return handle;
-  }
+  int Shader(bool pixel, const char* text) { return view_scene::Painter(display).Shader(pixel, text); }
 
   // A quad over the whole view with texture coordinates 0..1 from the top-left corner.
   void DrawQuad(CDspView* view, int vertexShader, int pixelShader) {
