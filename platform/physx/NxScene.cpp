@@ -81,6 +81,7 @@ NxScene::Impl::Impl(const NxScene* scene) : filter(scene) {
   config.setPlaneConvexMultipointIterations();
   config.setConvexConvexMultipointIterations();
   world.getPairCache()->setOverlapFilterCallback(&filter);
+  world.getPairCache()->setInternalGhostPairCallback(&ghostPairs);
 }
 
 // --- Shape ----------------------------------------------------------------------------------------
@@ -176,6 +177,7 @@ NxActor::NxActor(NxScene* scene, const NxActorDesc& desc)
       info.m_startWorldTransform = t;
       s.staticBody.reset(new btRigidBody(info));
       s.staticBody->setUserIndex(m_group);
+      s.staticBody->setUserIndex2(kNxStaticShapeBody);
       s.staticBody->setUserPointer(shape);
       if (m_actorFlags & NX_AF_DISABLE_COLLISION)
         s.staticBody->setCollisionFlags(s.staticBody->getCollisionFlags() |
@@ -435,6 +437,7 @@ NxScene::NxScene(const NxSceneDesc& desc, NxPhysicsSDK* sdk) : m_sdk(sdk), m_gra
 }
 
 NxScene::~NxScene() {
+  while (!m_joints.empty()) releaseJoint(*m_joints.back());
   while (!m_actors.empty()) releaseActor(*m_actors.back());
 }
 
@@ -511,6 +514,9 @@ void NxScene::releaseActor(NxActor& actor) {
   auto it = std::find(m_actors.begin(), m_actors.end(), &actor);
   if (it == m_actors.end()) return;
   m_actors.erase(it);
+  // Constraints refer to the body: they leave the world with it, so a later joint release is safe.
+  for (NxJoint* joint : m_joints)
+    if (joint->base().actor[0] == &actor || joint->base().actor[1] == &actor) joint->detach();
   delete &actor;
 }
 
