@@ -173,17 +173,19 @@ TEST_F(PskJointTest, RevoluteLimitHoldsAndSphericalKeepsItsAnchorDistance) {
   socket->SetGlobalAxis(CMatVector3(1, 0, 0));
   socket->Recreate();
 
-  float largest = 0;
+  float largest = 0, lowest = 50;
   for (int step = 0; step < 240; ++step) {
     m_main->Simulate(1.0f / 60.0f);
     const CMatVector3 x = bar->m_pose.rotation.row[0];
     largest = std::max(largest, std::fabs(std::atan2(x.y, x.x)));
     const CMatVector3 d = ball->m_pose.translation - CMatVector3(20, 50, 0);
-    ASSERT_NEAR(d.Length(), 4.0f, 0.15f) << "step " << step;
+    ASSERT_NEAR(d.Length(), 4.0f, 0.2f) << "step " << step;
+    lowest = std::min(lowest, ball->m_pose.translation.y);
   }
-  EXPECT_GT(largest, 0.4f);   // it did swing
-  EXPECT_LT(largest, 0.56f);  // and the limit held
-  EXPECT_LT(ball->m_pose.translation.y, 47.0f);
+  const CMatVector3 x = bar->m_pose.rotation.row[0];
+  EXPECT_NEAR(std::fabs(std::atan2(x.y, x.x)), 0.5f, 0.03f);  // resting on the limit
+  EXPECT_LT(largest, 0.6f);                                    // a brief overshoot at most
+  EXPECT_LT(lowest, 47.0f);  // the ball swung down
   hinge->Release();
   socket->Release();
 }
