@@ -10,13 +10,13 @@
 #include "code_shared/base/CMatMatrix33.h"
 #include "code_shared/base/CMatMatrix43.h"
 #include "code_shared/base/CMatVector3.h"
+#include "engine/physics/CPskRagdollJointController.h"
 
 class CPskActor;
 class CPskJoint;
 class CPskRagdollLayout;
 class CPskRagdollBoneMap;
 class CPskRagdollAniSkeletonLayout;
-class CPskRagdollJointController;
 class CAniSkeletonPose;
 
 class CPskRagdoll {

@@ -232,6 +232,11 @@ bool NxJoint::addLimitPlane(const NxVec3& normal, const NxVec3& pointInPlane, fl
 // --- Scene ----------------------------------------------------------------------------------------
 
 NxJoint* NxScene::createJoint(const NxJointDesc& desc) {
+  for (int i = 0; i < 2; ++i)
+    for (const NxVec3* v : {&desc.localAnchor[i], &desc.localAxis[i], &desc.localNormal[i]})
+      if (!std::isfinite(v->x) || !std::isfinite(v->y) || !std::isfinite(v->z) || std::fabs(v->x) > 1e12f ||
+          std::fabs(v->y) > 1e12f || std::fabs(v->z) > 1e12f)
+        return nullptr;
   for (NxActor* actor : desc.actor)
     if (actor && &actor->getScene() != this) return nullptr;
   const bool movingA = desc.actor[0] && desc.actor[0]->isDynamic();
