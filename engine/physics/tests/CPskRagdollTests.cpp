@@ -178,6 +178,7 @@ TEST_F(PskRagdollTest, AnimatedBonesPlaceTheBodiesByWeightedSums) {
 }
 
 TEST_F(PskRagdollTest, PhysicalBodiesDriveTheSkeleton) {
+  m_source.bones[2].items = {{1, 0, 0.0f, 0}, {1, 1, 0.0f, 0}};  // weights that sum to 0
   const CMatMatrix43 root(CMatMatrix33(), CMatVector3(0, 50, 0));
   auto blend = Blend(root, 0, true);
   const CMatMatrix43 leftAlone(CMatMatrix33::FromScale(2, 2, 2), CMatVector3(7, 7, 7));
@@ -197,7 +198,7 @@ TEST_F(PskRagdollTest, PhysicalBodiesDriveTheSkeleton) {
   }
   CMatMatrix43 untouched;
   m_pose->GetModelTransform(2, untouched);
-  EXPECT_EQ(untouched, leftAlone);  // no body moves bone 2
+  EXPECT_EQ(untouched, leftAlone);  // its weights sum to 0: left as it is
 
   // Only the update-pose flag: the palette gets the transposed rotation, the model transform stays.
   CMatMatrix43 before;
@@ -232,12 +233,18 @@ TEST_F(PskRagdollTest, BindingRecordsNeverCarryNonFiniteValues) {
   CPskRagdollAniSkeleton::Record record;
   ASSERT_TRUE(blend->m_skeleton->GetRecord(4, record));  // a joint that was not created
   EXPECT_EQ(record.currentRotation.row[0], CMatVector3(0, 0, 0));
+  ASSERT_TRUE(blend->m_skeleton->GetRecord(2, record));  // the body count: joint 0
+  const CMatVector3 anchor = blend->m_ragdoll->GetLayoutJoint(0)->GetGlobalAnchor();
+  EXPECT_NEAR(record.currentPosition.x, anchor.x, 1e-5f);
+  EXPECT_NEAR(record.currentPosition.y, anchor.y, 1e-5f);
   ASSERT_TRUE(blend->m_skeleton->GetRecord(3, record));
   EXPECT_NE(record.currentPosition, CMatVector3(0, 0, 0));
   EXPECT_FALSE(blend->m_skeleton->GetRecord(6, record));
   CMatMatrix43 model;
   m_pose->GetModelTransform(0, model);
   EXPECT_TRUE(std::isfinite(model.translation.x));
+  m_pose->GetModelTransform(2, model);
+  EXPECT_EQ(model, CMatMatrix43());  // its entry lists no bodies: left as it is
 }
 
 TEST_F(PskRagdollTest, SkeletonQueriesAndBadBindingsAreRefused) {
