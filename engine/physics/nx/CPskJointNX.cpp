@@ -30,8 +30,6 @@ void CPskJointNX::ForgetActor(NxActor* actor) {
     }
 }
 
-void CPskJointNX::CopyStateFrom(const CPskJointNX& other) { m_lostBody = other.m_lostBody; }
-
 CMatVector3 CPskJointNX::GetGlobalAnchor() { return m_joint ? PskFromNx(m_joint->getGlobalAnchor()) : CMatVector3(); }
 
 CMatVector3 CPskJointNX::GetGlobalAxis() { return m_joint ? PskFromNx(m_joint->getGlobalAxis()) : CMatVector3(); }
@@ -100,12 +98,7 @@ void CPskJointNX::SetEnabled(bool enabled) {
 
 // --- Kinds ----------------------------------------------------------------------------------------
 
-CPskJoint* CPskSphericalJointNX::Clone() {
-  auto* copy = new CPskSphericalJointNX(m_main);
-  copy->m_kind = m_kind;
-  copy->CopyStateFrom(*this);
-  return copy;
-}
+CPskJoint* CPskSphericalJointNX::Clone() { return CloneKind(*this); }
 
 void CPskSphericalJointNX::SetJointSpring(float spring, float damper, float target) {
   m_kind.jointSpring = NxSpringDesc{spring, damper, target};
@@ -136,12 +129,7 @@ void CPskSphericalJointNX::SetSwingSpring(float spring, float damper) {
   m_kind.flags |= NX_SJF_SWING_SPRING_ENABLED;
 }
 
-CPskJoint* CPskRevoluteJointNX::Clone() {
-  auto* copy = new CPskRevoluteJointNX(m_main);
-  copy->m_kind = m_kind;
-  copy->CopyStateFrom(*this);
-  return copy;
-}
+CPskJoint* CPskRevoluteJointNX::Clone() { return CloneKind(*this); }
 
 void CPskRevoluteJointNX::SetLimits(float low, float high) {
   m_kind.limit.low.value = low;
@@ -152,16 +140,6 @@ void CPskRevoluteJointNX::SetLimits(float low, float high) {
     m_kind.flags &= ~uint32_t(NX_RJF_LIMIT_ENABLED);
 }
 
-CPskJoint* CPskPrismaticJointNX::Clone() {
-  auto* copy = new CPskPrismaticJointNX(m_main);
-  copy->m_kind = m_kind;
-  copy->CopyStateFrom(*this);
-  return copy;
-}
+CPskJoint* CPskPrismaticJointNX::Clone() { return CloneKind(*this); }
 
-CPskJoint* CPskPointOnLineJointNX::Clone() {
-  auto* copy = new CPskPointOnLineJointNX(m_main);
-  copy->m_kind = m_kind;
-  copy->CopyStateFrom(*this);
-  return copy;
-}
+CPskJoint* CPskPointOnLineJointNX::Clone() { return CloneKind(*this); }

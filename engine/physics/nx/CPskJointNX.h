@@ -36,7 +36,14 @@ class CPskJointNX : public virtual CPskJoint {
  protected:
   friend class CPskMainNX;
   CPskJointNX(CPskMainNX* main, int type, NxJointDesc* desc);
-  void CopyStateFrom(const CPskJointNX& other);
+  // The one copy every kind makes: same main object, copied description, enabled, not live.
+  template <typename Kind>
+  static CPskJoint* CloneKind(const Kind& self) {
+    auto* copy = new Kind(self.m_main);
+    copy->m_kind = self.m_kind;
+    copy->m_lostBody = self.m_lostBody;
+    return copy;
+  }
   void ReleaseNx();
 
   CPskMainNX* m_main;

@@ -191,7 +191,9 @@ TEST_F(PskScriptTest, MalformedTextKeepsWhatWasRead) {
   for (const Case& k : cases) {
     CPskRagdollLayout l(*m_main, k.script);
     ASSERT_EQ(l.GetBodies().size(), k.bodies) << k.name;
-    if (k.bodies) EXPECT_NEAR(l.GetBodies()[0].pose.translation.y, k.firstY, 1e-5f) << k.name;
+    if (k.bodies) {
+      EXPECT_NEAR(l.GetBodies()[0].pose.translation.y, k.firstY, 1e-5f) << k.name;
+    }
   }
 }
 
