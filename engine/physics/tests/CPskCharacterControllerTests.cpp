@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr float kControllerStep = 1.0f / 60.0f;
+constexpr float kPskControllerTestStep = 1.0f / 60.0f;
 
 struct PskHitLog : CPskControllerHitReceiver {
   bool OnShapeHit(const CPskControllerShapeHit& hit) override {
@@ -45,7 +45,7 @@ class PskControllerTest : public PskTest {
     return m_main->CreateCharacterController(m_desc, CMatVector3(x, y, z), stance);
   }
   void Run(int steps) {
-    for (int i = 0; i < steps; ++i) m_main->Simulate(kControllerStep);
+    for (int i = 0; i < steps; ++i) m_main->Simulate(kPskControllerTestStep);
   }
   CPskMaterial* m_material = nullptr;
   CPskControllerDesc m_desc;
@@ -182,7 +182,7 @@ TEST_F(PskControllerTest, ControllersOutlivingTheSceneAreDetached) {
   m_main->ResetScene();
   EXPECT_EQ(m_main->GetControllerManager()->getNbControllers(), 0u);
   c->m_velocity = CMatVector3(1, 0, 0);
-  m_main->Simulate(kControllerStep);
+  m_main->Simulate(kPskControllerTestStep);
   EXPECT_FALSE(c->SetHeight(16));
   c->Release();
 }

@@ -52,6 +52,32 @@ TEST_F(NxJointTest, GlobalValuesBecomeBodyFrames) {
   EXPECT_NEAR(joint->getGlobalAxis().y, 1.0f, 1e-6f);
 }
 
+TEST_F(NxJointTest, JointedBodiesDoNotCollide) {
+  m_scene->setGravity({0, 0, 0});
+  for (const bool joined : {false, true}) {
+    NxActor* a = Box({0, 10, 0}, true);
+    NxActor* b = Box({0.5f, 10, 0}, true);  // overlapping by half
+    NxJoint* joint = nullptr;
+    if (joined) {
+      NxSphericalJointDesc desc;
+      desc.actor[0] = a;
+      desc.actor[1] = b;
+      NxGetUtilLib()->NxJointDesc_SetGlobalAnchor(desc, {0.25f, 10, 0});
+      joint = m_scene->createJoint(desc);
+      ASSERT_NE(joint, nullptr);
+    }
+    for (int i = 0; i < 30; ++i) m_scene->simulate(1.0f / 60.0f);
+    const float apart = b->getGlobalPosition().x - a->getGlobalPosition().x;
+    if (joined)
+      EXPECT_NEAR(apart, 0.5f, 1e-3f);
+    else
+      EXPECT_GT(apart, 0.9f);  // contact pushed them apart
+    if (joint) m_scene->releaseJoint(*joint);
+    m_scene->releaseActor(*a);
+    m_scene->releaseActor(*b);
+  }
+}
+
 TEST_F(NxJointTest, LimitPlanesAndPointAreKeptReadable) {
   NxActor* a = Box({0, 10, 0}, true);
   NxRevoluteJointDesc desc;
