@@ -16,10 +16,25 @@ constexpr float kNxControllerStep = 1.0f / 60.0f;
 // Contacts within the skin width plus this much count as touching.
 constexpr float kNxControllerContactSlack = 0.01f;
 
+bool NxControllerIsGhost(const btCollisionObject* o) { return o->getUserIndex2() == kNxControllerGhost; }
+
+bool NxControllerInGroups(const btCollisionObject* o, uint32_t groups) {
+  const int g = o->getUserIndex();
+  return NxControllerIsGhost(o) || (g >= 0 && g < 32 && ((groups >> g) & 1u));
+}
+
 class NxBulletCharacter : public btKinematicCharacterController {
  public:
   using btKinematicCharacterController::btKinematicCharacterController;
   void SetShape(btConvexShape* shape) { m_convexShape = shape; }
+  uint32_t m_groups = 0xFFFFFFFFu;  // the groups of the move in progress
+
+ protected:
+  // Shapes of groups the move leaves out do not stop the capsule.
+  bool needsCollision(const btCollisionObject* body0, const btCollisionObject* body1) override {
+    const btCollisionObject* other = body0 == m_ghostObject ? body1 : body0;
+    return NxControllerInGroups(other, m_groups) && btKinematicCharacterController::needsCollision(body0, body1);
+  }
 };
 
 btConvexShape* NxControllerCapsule(NxHeightFieldAxis up, float radius, float height) {
@@ -27,8 +42,6 @@ btConvexShape* NxControllerCapsule(NxHeightFieldAxis up, float radius, float hei
   if (up == NX_Y) return new btCapsuleShape(radius, height);
   return new btCapsuleShapeZ(radius, height);
 }
-
-bool NxControllerIsGhost(const btCollisionObject* o) { return o->getUserIndex2() == kNxControllerGhost; }
 
 // The nearest object a capsule sweep meets, other than the sweeping capsule and objects without contact
 // response, among the allowed groups.
@@ -38,9 +51,7 @@ class NxControllerSweep : public btCollisionWorld::ClosestConvexResultCallback {
       : ClosestConvexResultCallback(btVector3(0, 0, 0), btVector3(0, 0, 0)), m_me(me), m_groups(groups) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    if (o == m_me || !o->hasContactResponse()) return false;
-    const int g = o->getUserIndex();
-    return NxControllerIsGhost(o) || (g >= 0 && g < 32 && ((m_groups >> g) & 1u));
+    return o != m_me && o->hasContactResponse() && NxControllerInGroups(o, m_groups);
   }
 
  private:
@@ -60,9 +71,7 @@ class NxControllerContacts : public btCollisionWorld::ContactResultCallback {
       : m_probe(probe), m_me(me), m_groups(groups) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    if (o == m_me || o == m_probe || !o->hasContactResponse()) return false;
-    const int g = o->getUserIndex();
-    return NxControllerIsGhost(o) || (g >= 0 && g < 32 && ((m_groups >> g) & 1u));
+    return o != m_me && o != m_probe && o->hasContactResponse() && NxControllerInGroups(o, m_groups);
   }
   btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int,
                            const btCollisionObjectWrapper* b, int, int) override {
@@ -173,6 +182,7 @@ void NxCapsuleController::move(const NxVec3& disp, uint32_t activeGroups, float 
   const btScalar length = d.length();
   const btVector3 dir = length > btScalar(0) ? d / length : btVector3(0, 0, 0);
   if (length >= minDist && length > btScalar(0)) {
+    c.character->m_groups = activeGroups;
     c.character->setWalkDirection(d);
     c.character->preStep(&c.world());
     c.character->playerStep(&c.world(), kNxControllerStep);

@@ -80,8 +80,8 @@ class NxController {
 class NxCapsuleController : public NxController {
  public:
   ~NxCapsuleController() override;
-  // collisionFlags receives NxControllerFlag bits. activeGroups: bit g lets shapes of group g stop the
-  // capsule in the contact pass.
+  // collisionFlags receives NxControllerFlag bits. activeGroups: bit g lets shapes of group g stop and
+  // touch the capsule; other capsules always do.
   void move(const NxVec3& disp, uint32_t activeGroups, float minDist, uint32_t& collisionFlags,
             float sharpness = 1.0f);
   bool setPosition(const NxExtendedVec3& position);

@@ -106,6 +106,14 @@ TEST_F(PskControllerTest, WallStopsTheCapsuleAtItsSurface) {
   EXPECT_NEAR(c->m_position.x, 19.0f - 2.0f, 0.2f);
   EXPECT_NEAR(c->m_position.y, 7.05f, 0.05f);
   c->Release();
+  // Without group 0 in its mask the capsule walks through the wall and touches nothing.
+  CPskCharacterController* ghost = Stand(10, 0);
+  ghost->m_groupMask = ~1u;
+  ghost->m_velocity = CMatVector3(60, 0, 0);
+  Run(30);
+  EXPECT_GT(ghost->m_position.x, 30.0f);
+  EXPECT_EQ(ghost->m_collisionFlags, 0u);
+  ghost->Release();
 }
 
 TEST_F(PskControllerTest, HeightChangesKeepTheFeetAndTestOnlyGrowth) {
