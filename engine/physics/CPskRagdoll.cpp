@@ -214,7 +214,9 @@ void CPskRagdollBlend::PoseBodiesFromSkeleton(const CMatMatrix43& rootPose) {
     // No bone, or weights that sum to nothing, would collapse the body: it is left as it is.
     if (total == 0 || !PskRagdollFinite(weighted)) continue;
     const CMatMatrix43 world = rootPose * (weighted * m_layout->GetBodies()[i].pose);
-    if (!PskRagdollFinite(world)) continue;
+    // A rotation that flattens space has no orientation to give the body.
+    const CMatMatrix33& r = world.rotation;
+    if (!PskRagdollFinite(world) || std::fabs(r.row[0].Dot(CMatVector3::Cross(r.row[1], r.row[2]))) < 1e-6f) continue;
     if (body->IsKinematic()) {
       body->MovePosition(world.translation);
       body->MoveOrientation(world.rotation);

@@ -175,6 +175,11 @@ TEST_F(PskRagdollTest, AnimatedBonesPlaceTheBodiesByWeightedSums) {
   EXPECT_NEAR(b1.rotation.row[0].y, 0.0f, 1e-4f);
   EXPECT_NEAR(b1.translation.x, 5.3f * c + 2.0f, 1e-3f);
   EXPECT_NEAR(b1.translation.z, 1.0f, 1e-4f);
+  // A bone whose transform flattens space leaves its body where it is.
+  m_pose->SetModelTransform(0, CMatMatrix43(CMatMatrix33::FromScale(0, 0, 0), CMatVector3(50, 50, 50)));
+  blend->Update(root, 1.0f / 60.0f, false, true);
+  m_main->Simulate(1.0f / 60.0f);
+  EXPECT_EQ(blend->m_ragdoll->GetBodies()[0]->m_pose.translation, p0);
 }
 
 TEST_F(PskRagdollTest, PhysicalBodiesDriveTheSkeleton) {
