@@ -23,11 +23,8 @@ inline void CpuRelax() {
 // The lock word is handed to the kernel as a plain 32-bit futex.
 static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free);
 
-inline bool TryTakeCriticalSectionWord(CriticalSection* section) {
-  uint32_t expected = 0;
-  return section->state.compare_exchange_strong(expected, 1, std::memory_order_seq_cst,
-                                                std::memory_order_relaxed);
-}
+constexpr uint32_t kCriticalSectionTaken = 1;
+constexpr uint32_t kCriticalSectionSleeper = 2;
 
 }  // namespace
 
@@ -35,22 +32,30 @@ void EnterCriticalSectionContended(CriticalSection* section) {
   // Spin on a plain read, so that the waiters do not take the line from the owner while it works;
   // only a free word is worth the read-modify-write.
   for (uint32_t i = 0; i < section->spinCount; ++i) {
-    if (section->state.load(std::memory_order_relaxed) == 0) {
-      uint32_t expected = 0;
-      if (section->state.compare_exchange_weak(expected, 1, std::memory_order_acquire,
-                                               std::memory_order_relaxed)) {
-        return;
-      }
+    uint32_t s = section->state.load(std::memory_order_relaxed);
+    if (!(s & kCriticalSectionTaken) &&
+        section->state.compare_exchange_weak(s, s | kCriticalSectionTaken, std::memory_order_acquire,
+                                             std::memory_order_relaxed)) {
+      return;
     }
     CpuRelax();
   }
-  // Counted before the last look at the word, so the leaving thread cannot miss us (see Leave).
-  section->parked.fetch_add(1, std::memory_order_seq_cst);
-  while (!TryTakeCriticalSectionWord(section)) {
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&section->state), FUTEX_WAIT_PRIVATE, 1u, nullptr,
-            nullptr, 0);
+  // Counted in the word before the last look at it, so a leaving thread cannot miss us; the kernel
+  // sleeps only while the word is still what we saw.
+  uint32_t s = section->state.fetch_add(kCriticalSectionSleeper, std::memory_order_relaxed) +
+               kCriticalSectionSleeper;
+  for (;;) {
+    if (!(s & kCriticalSectionTaken)) {
+      if (section->state.compare_exchange_weak(s, (s - kCriticalSectionSleeper) | kCriticalSectionTaken,
+                                               std::memory_order_acquire, std::memory_order_relaxed)) {
+        return;
+      }
+      continue;
+    }
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&section->state), FUTEX_WAIT_PRIVATE, s, nullptr, nullptr,
+            0);
+    s = section->state.load(std::memory_order_relaxed);
   }
-  section->parked.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void WakeCriticalSectionWaiter(CriticalSection* section) {
@@ -68,8 +73,12 @@ bool TryEnterCriticalSection(CriticalSection* section) {
     ++section->recursion;
     return true;
   }
-  uint32_t expected = 0;
-  if (!section->state.compare_exchange_strong(expected, 1, std::memory_order_acquire)) return false;
+  // Free with sleepers counted is free too.
+  uint32_t s = section->state.load(std::memory_order_relaxed);
+  do {
+    if (s & kCriticalSectionTaken) return false;
+  } while (!section->state.compare_exchange_weak(s, s | kCriticalSectionTaken, std::memory_order_acquire,
+                                                 std::memory_order_relaxed));
   section->owner.store(self, std::memory_order_relaxed);
   section->recursion = 1;
   return true;

@@ -12,8 +12,10 @@ namespace Win32 {
 // given at initialisation (reading the lock word, with a pause), then sleeps until it is left. Leaving
 // costs a system call only when a thread is actually asleep on the lock.
 struct alignas(64) CriticalSection {
-  std::atomic<uint32_t> state{0};   // 0 free, 1 taken
-  std::atomic<uint32_t> parked{0};  // threads asleep (or about to sleep) on state
+  // Bit 0: taken. The bits above: twice the number of threads asleep (or about to sleep) on it. One
+  // word, so that leaving learns from its one read-modify-write whether to wake anybody, and touches
+  // the section no more afterwards: the next owner may already be destroying it.
+  std::atomic<uint32_t> state{0};
   std::atomic<uintptr_t> owner{0};
   uint32_t recursion = 0;
   uint32_t spinCount = 0;
@@ -50,10 +52,7 @@ inline void EnterCriticalSection(CriticalSection* section) {
 inline void LeaveCriticalSection(CriticalSection* section) {
   if (--section->recursion != 0) return;
   section->owner.store(0, std::memory_order_relaxed);
-  // The exchange orders the release before the look at the sleepers: a thread that counted itself
-  // parked either sees the lock free or is seen here.
-  section->state.exchange(0, std::memory_order_seq_cst);
-  if (section->parked.load(std::memory_order_seq_cst) != 0) WakeCriticalSectionWaiter(section);
+  if (section->state.fetch_sub(1, std::memory_order_release) != 1) WakeCriticalSectionWaiter(section);
 }
 
 // Performance counter: ticks of a monotonic clock and their frequency (ticks per second).
