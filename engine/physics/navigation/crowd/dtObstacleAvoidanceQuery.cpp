@@ -130,13 +130,14 @@ float dtObstacleAvoidanceQuery::processSample(const float* vcand, const float* p
   float tmin = m_params.horizTime;
   float side = 0;
   int nside = 0;
+  // Reciprocal: each side takes half of the avoiding.
+  float vab0[3];
+  dtVscale(vab0, vcand, 2);
+  dtVsub(vab0, vab0, vel);
   for (int i = 0; i < m_ncircles; ++i) {
     const Circle& c = m_circles[i];
-    // Reciprocal: each side takes half of the avoiding.
     float vab[3];
-    dtVscale(vab, vcand, 2);
-    dtVsub(vab, vab, vel);
-    dtVsub(vab, vab, c.vel);
+    dtVsub(vab, vab0, c.vel);
     side += std::clamp(std::min(dtVdot2D(c.dp, vab) * 0.5f + 0.5f, dtVdot2D(c.np, vab) * 2), 0.0f, 1.0f);
     ++nside;
     float htmin = 0, htmax = 0;
