@@ -85,7 +85,8 @@ CCrowdBenchScene SideBySideScene(int count) {
     const float side = kSide * 0.1f;
     const float start[3] = {east ? 4.0f + (i % 7) * 1.5f : side - 4.0f - (i % 7) * 1.5f, 0,
                             4.0f + static_cast<float>(Win32::rand() % 2480) * 0.1f};
-    const float target[3] = {east ? side - 4.0f : 4.0f, 0, 4.0f + static_cast<float>(Win32::rand() % 2480) * 0.1f};
+    const float target[3] = {east ? side - 4.0f : 4.0f, 0,
+                             4.0f + static_cast<float>(Win32::rand() % 2480) * 0.1f};
     CCrowdBenchAgent agent{};
     dtPolyRef startRef = 0;
     if (dtStatusFailed(query->findNearestPoly(start, extents, &filter, &startRef, agent.start)) || !startRef)
@@ -118,7 +119,12 @@ void PackagedCrowd(benchmark::State& state) { RunSideBySide(state, MakePackagedC
 // 1500 updates: 50 s of game time, so the agents are still crossing when the run ends.
 BENCHMARK(CrowdCrossing)->Arg(16)->Arg(64)->Arg(256)->Iterations(1500)->Unit(benchmark::kMillisecond);
 // Side by side: the ratio OurCrowd/N over PackagedCrowd/N is the figure to read.
-BENCHMARK(OurCrowd)->Arg(16)->Arg(64)->Arg(256)->Iterations(kSideBySideUpdates)->Unit(benchmark::kMillisecond);
+BENCHMARK(OurCrowd)
+    ->Arg(16)
+    ->Arg(64)
+    ->Arg(256)
+    ->Iterations(kSideBySideUpdates)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(PackagedCrowd)
     ->Arg(16)
     ->Arg(64)

@@ -145,6 +145,8 @@ void CBaseSmallObjectAllocator::DestroyPool() {
   delete s_instance.exchange(nullptr);
 }
 
-void* CBaseSmallObjectAllocator::AllocateLarge(size_t size) { return Win32::AlignedMalloc(size, kHeapAlignment); }
+void* CBaseSmallObjectAllocator::AllocateLarge(size_t size) {
+  return Win32::AlignedMalloc(size, kHeapAlignment);
+}
 
 void CBaseSmallObjectAllocator::DeallocateLarge(void* block) { Win32::AlignedFree(block); }

@@ -21,7 +21,8 @@ inline void CpuRelax() {
 }
 
 // The lock word is handed to the kernel as a plain 32-bit futex.
-static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free);
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) &&
+              std::atomic<uint32_t>::is_always_lock_free);
 
 constexpr uint32_t kCriticalSectionTaken = 1;
 constexpr uint32_t kCriticalSectionSleeper = 2;
@@ -42,8 +43,8 @@ void EnterCriticalSectionContended(CriticalSection* section) {
   }
   // Counted in the word before the last look at it, so a leaving thread cannot miss us; the kernel
   // sleeps only while the word is still what we saw.
-  uint32_t s = section->state.fetch_add(kCriticalSectionSleeper, std::memory_order_relaxed) +
-               kCriticalSectionSleeper;
+  uint32_t s =
+      section->state.fetch_add(kCriticalSectionSleeper, std::memory_order_relaxed) + kCriticalSectionSleeper;
   for (;;) {
     if (!(s & kCriticalSectionTaken)) {
       if (section->state.compare_exchange_weak(s, (s - kCriticalSectionSleeper) | kCriticalSectionTaken,
