@@ -15,7 +15,8 @@ constexpr float kPi = 3.14159265f;
 // at least this many seconds away.
 constexpr float kMinWallTimeOfImpact = 5.0f;
 
-// Times at which a circle of radius r0 at c0 moving with v touches a still circle r1 at c1.
+// Times at which a circle of radius r0 at c0 moving with v touches a still circle r1 at c1. False also
+// when both times lie surely in the past (apart and moving away), which no caller counts.
 bool SweepCircleCircle(const float* c0, float r0, const float* v, const float* c1, float r1, float& tmin,
                        float& tmax) {
   constexpr float kEps = 0.0001f;
@@ -26,6 +27,8 @@ bool SweepCircleCircle(const float* c0, float r0, const float* v, const float* c
   float a = dtVdot2D(v, v);
   if (a < kEps) return false;  // not moving
   const float b = dtVdot2D(v, s);
+  // Both roots are then negative; the margin keeps rounding of the square root from ever deciding.
+  if (b < 0.0f && c > 0.0f && a * c >= b * b * 1e-3f) return false;
   const float d = b * b - a * c;
   if (d < 0.0f) return false;  // never touches
   a = 1.0f / a;
