@@ -87,11 +87,19 @@ CBaseAllocatorChunk* CBaseFixedAllocator::FindOwner(const void* block) {
   if (m_deallocChunk != m_chunks.data() && (m_deallocChunk - 1)->Contains(block, chunkLength)) {
     return m_deallocChunk - 1;
   }
+  // The last chunk starting at or below the block, by a search without branches: shuffled frees make
+  // every comparison a coin toss, which a branching search pays for in mispredictions.
   const auto address = reinterpret_cast<uintptr_t>(block);
-  auto it = std::upper_bound(m_index.begin(), m_index.end(), address,
-                             [](uintptr_t a, const IndexEntry& e) { return a < e.data; });
-  if (it == m_index.begin()) return nullptr;
-  CBaseAllocatorChunk* chunk = &m_chunks[(it - 1)->chunk];
+  const IndexEntry* base = m_index.data();
+  size_t n = m_index.size();
+  if (n == 0) return nullptr;
+  while (n > 1) {
+    const size_t half = n / 2;
+    base = base[half].data <= address ? base + half : base;
+    n -= half;
+  }
+  if (base->data > address) return nullptr;
+  CBaseAllocatorChunk* chunk = &m_chunks[base->chunk];
   return chunk->Contains(block, chunkLength) ? chunk : nullptr;
 }
 
