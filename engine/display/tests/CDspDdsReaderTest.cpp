@@ -6,6 +6,7 @@
 #include "engine/display/dx9/CDspTexturesDX9.h"
 #include "engine/display/tests/DdsWriter.h"
 #include "engine/display/tests/DisplayFixture.h"
+#include "platform/d3d9/fuzz/DdsFindings.h"
 
 namespace {
 
@@ -138,6 +139,40 @@ TEST_F(DdsReaderTest, FilesThatLieAboutTheirSizesAreRefused) {
   DdsWriter::Header bits = h;
   bits.rgbBits = 12;
   EXPECT_LT(Read(DdsWriter::Build(bits, std::vector<uint8_t>(16384, 1)), 0, 64, 64, 1), 0);
+}
+
+TEST_F(DdsReaderTest, DeclaredSizesAreCheckedBeforeAnyTextureIsMade) {
+  DdsWriter::Header huge;
+  huge.width = huge.height = 16384;
+  DdsWriter::Header hugeCube = huge;
+  hugeCube.cube = true;
+  DdsWriter::Header hugeChain = huge;
+  hugeChain.width = hugeChain.height = 64;
+  hugeChain.mipCount = 7;
+  DdsWriter::Header oblongCube;
+  oblongCube.width = 64;
+  oblongCube.height = 1;
+  oblongCube.cube = true;
+  const struct {
+    const char* what;
+    std::string file;
+    uint32_t width, height;
+    int levels, type;
+  } cases[] = {
+      {"cube declared 9480 wide in 468 bytes", DdsFindings::CubeOutOfMemory(), 9480, 8, 4, 3},
+      {"2-D texture of 16384 x 16384", DdsWriter::Build(huge, std::vector<uint8_t>(340, 1)), 16384, 16384, 1, 0},
+      {"cube of 16384", DdsWriter::Build(hugeCube, std::vector<uint8_t>(340, 1)), 16384, 16384, 1, 3},
+      // Level 0 is all there; the six smaller levels are not.
+      {"chain beyond the data", DdsWriter::Build(hugeChain, std::vector<uint8_t>(16384, 1)), 64, 64, 7, 0},
+      {"cube with oblong faces", DdsWriter::Build(oblongCube, std::vector<uint8_t>(6 * 256, 1)), 64, 1, 1, 3},
+      {"record larger than the file", DdsWriter::Build(DdsWriter::Header(), std::vector<uint8_t>(64, 1)), 4096,
+       4096, 1, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_LT(Read(c.file, 0, c.width, c.height, c.levels, c.type), 0) << c.what;
+    EXPECT_EQ(record.texture, nullptr) << c.what;
+    EXPECT_EQ(record.cubeTexture, nullptr) << c.what;
+  }
 }
 
 TEST_F(DdsReaderTest, OnlyTexturesAndCubesAreRead) {

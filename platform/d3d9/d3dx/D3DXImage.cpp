@@ -18,6 +18,7 @@ namespace {
 
 constexpr uint32_t kDdsHeaderBytes = 4 + 124;
 constexpr uint32_t kMaxEdge = 16384;
+constexpr uint64_t kMaxPixelsPerByte = 2048;
 
 // A decoded file: planes in a stored format (DDS) or in floating-point RGBA (everything else).
 struct Picture {
@@ -154,15 +155,19 @@ HRESULT ReadPicture(const void* data, UINT size, Picture* picture, bool pixels) 
                          : hdr                                               ? D3DXIFF_HDR
                                                                              : D3DXIFF_TGA;
   if (!pixels) return D3D_OK;
-  picture->rgba.resize(size_t(w) * h);
+  // No image format packs more than a few hundred pixels into a byte; a header that claims more is
+  // refused before the decoder allocates for it.
+  if (uint64_t(w) * uint64_t(h) > uint64_t(size) * kMaxPixelsPerByte + 65536) return D3DXERR_INVALIDDATA;
   if (hdr) {
     float* f = stbi_loadf_from_memory(bytes, int(size), &w, &h, &components, 4);
     if (!f) return D3DXERR_INVALIDDATA;
+    picture->rgba.resize(size_t(w) * h);
     std::memcpy(picture->rgba.data(), f, picture->rgba.size() * sizeof(Rgba));
     stbi_image_free(f);
   } else {
     unsigned char* p = stbi_load_from_memory(bytes, int(size), &w, &h, &components, 4);
     if (!p) return D3DXERR_INVALIDDATA;
+    picture->rgba.resize(size_t(w) * h);
     for (size_t i = 0; i < picture->rgba.size(); ++i)
       picture->rgba[i] = {p[i * 4] / 255.0f, p[i * 4 + 1] / 255.0f, p[i * 4 + 2] / 255.0f,
                           p[i * 4 + 3] / 255.0f};
@@ -339,6 +344,8 @@ HRESULT D3DXCreateCubeTextureFromFileInMemoryEx(IDirect3DDevice9* device, const 
   if (FAILED(hr)) return hr;
   if (info) *info = picture.info;
   if (pool == D3DPOOL_DEFAULT && !(usage & D3DUSAGE_DYNAMIC)) return D3DERR_INVALIDCALL;
+  // Faces are square: an oblong picture would make faces far larger than the file's pixels.
+  if (picture.info.Width != picture.info.Height) return D3DXERR_INVALIDDATA;
   const UINT skip = std::min(SkipOf(mipFilter), picture.info.MipLevels - 1);
   const UINT e = Pick(edge, std::max(1u, picture.info.Width >> skip));
   if (format == D3DFMT_UNKNOWN) format = picture.info.Format;

@@ -7,6 +7,7 @@
 #include "platform/d3d9/D3D9ShaderContainer.h"
 #include "platform/d3d9/D3DX9.h"
 #include "platform/d3d9/d3dx/D3DXPixels.h"
+#include "platform/d3d9/fuzz/DdsFindings.h"
 #include "platform/d3d9/recording/D3D9Recording.h"
 
 namespace {
@@ -89,6 +90,48 @@ TEST_F(RecordingTest, LocksOfLevelsAndBuffers) {
   ASSERT_EQ(ib->Lock(8, 0, &data, 0), D3D_OK);
   ib->Unlock();
   ib->Release();
+}
+
+// A BMP header of the given size with no pixels after it.
+std::string RecordingTestBmpHeader(int32_t width, int32_t height) {
+  std::string out = "BM";
+  auto word = [&out](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(char(v >> (8 * i)));
+  };
+  word(54 + uint32_t(width) * uint32_t(height) * 3, 4);
+  word(0, 4);
+  word(54, 4);
+  word(40, 4);
+  word(uint32_t(width), 4);
+  word(uint32_t(height), 4);
+  word(1, 2);
+  word(24, 2);
+  for (int i = 0; i < 6; ++i) word(0, 4);
+  return out;
+}
+
+TEST_F(RecordingTest, ImagesClaimingMoreThanTheyHoldMakeNoTexture) {
+  const std::string bmp = RecordingTestBmpHeader(16384, 16384);
+  const std::string cube = DdsFindings::CubeOutOfMemory();  // 9480 x 8, not a cube file
+  IDirect3DTexture9* texture = nullptr;
+  EXPECT_LT(D3DXCreateTextureFromFileInMemoryEx(device, bmp.data(), UINT(bmp.size()), D3DX_DEFAULT, D3DX_DEFAULT,
+                                                D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT,
+                                                D3DX_DEFAULT, 0, nullptr, nullptr, &texture),
+            0);
+  EXPECT_EQ(texture, nullptr);
+  for (const std::string* file : {&bmp, &cube}) {
+    IDirect3DCubeTexture9* cubeTexture = nullptr;
+    EXPECT_LT(D3DXCreateCubeTextureFromFileInMemoryEx(device, file->data(), UINT(file->size()), D3DX_DEFAULT,
+                                                      D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
+                                                      D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr,
+                                                      &cubeTexture),
+              0);
+    EXPECT_EQ(cubeTexture, nullptr);
+  }
+  // The header alone still answers what the file claims.
+  D3DXIMAGE_INFO info;
+  ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(bmp.data(), UINT(bmp.size()), &info), D3D_OK);
+  EXPECT_EQ(info.Width, 16384u);
 }
 
 TEST(D3DXConversionTest, HalfFloats) {
