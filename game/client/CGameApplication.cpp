@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 #include "code_shared/base/CBaseSingleton.h"
 #include "code_shared/base/CBaseSystemInfo.h"
@@ -13,6 +14,7 @@
 #include "engine/display/CDspTextures.h"
 #include "engine/display/CDspView.h"
 #include "engine/input/CCntrlMain.h"
+#include "engine/physics/navigation/CNavMeshRECAST.h"
 #include "engine/sound/CSndMain.h"
 #include "game/client/CGameRegistryKey.h"
 #include "platform/win32/WinKernel.h"
@@ -41,6 +43,14 @@ bool ReadTextureFile(const std::string& path, std::vector<uint8_t>* bytes) {
   if (!in.IsOpen()) return false;
   bytes->resize(in.GetWindowSize());
   return bytes->empty() || in.Read(bytes->data(), static_cast<uint32_t>(bytes->size()));
+}
+
+// Old levels keep their navigation mesh in a ".nav" file beside the level. It is opened like any data
+// file, at severity 0: a level whose mesh is missing cannot be played, so the report is fatal.
+std::unique_ptr<CBaseStreamIn> OpenNavigationFile(const std::string& path) {
+  auto in = std::make_unique<CFsFileInput>(path, 0);
+  if (!in->IsOpen()) return nullptr;
+  return in;
 }
 
 }  // namespace
@@ -100,6 +110,7 @@ bool CGameApplication::InitServices() {
                                                          path);
   });
   CDspTextures::SetFileAccess(&TextureFileExists, &ReadTextureFile);
+  Navigation::CNavMeshRECAST::SetFileOpener(&OpenNavigationFile);
   char folder[4096];
   if (::getcwd(folder, sizeof folder) == nullptr) return false;
   m_rootPath = std::string(folder) + "\\";

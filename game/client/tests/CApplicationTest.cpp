@@ -10,11 +10,13 @@
 #include <thread>
 
 #include "code_shared/base/CBaseChecksum32.h"
+#include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CBaseSystemInfo.h"
 #include "code_shared/fs/CFsArchiveKey.h"
 #include "code_shared/fs/CFsFileSystem.h"
 #include "engine/display/CDspTextures.h"
 #include "engine/input/CCntrlDirectXMain.h"
+#include "engine/physics/navigation/CNavMeshRECAST.h"
 #include "engine/physics/CPskMain.h"
 #include "game/client/CGameRegistryKey.h"
 #include "game/client/CInterfaceHost.h"
@@ -33,6 +35,7 @@
 #include "tools/formats/CFmtChecksumListWriter.h"
 #include "tools/formats/CFmtContainerWriter.h"
 #include "tools/formats/CFmtPakWriter.h"
+#include "tools/navbuild/CNavBuild.h"
 
 namespace {
 
@@ -261,6 +264,44 @@ TEST_F(ApplicationTest, TexturesAreReadThroughTheFileSystem) {
   EXPECT_FALSE(TextureFiles::FileExists("textures\\none.dds"));
   EXPECT_FALSE(TextureFiles::ReadFile("textures\\none.dds", &read));
   EXPECT_EQ(app.GetFatalState(), 0u);
+  CFsFileSystem::Instance().UnmountPak(&pak);
+}
+
+// The navigation block of a level older than version 3: its version, then a byte count it skips.
+std::string OldLevelNavigationBlock() {
+  std::vector<uint8_t> block;
+  NavBuildPutU32(block, 2, false);
+  NavBuildPutU32(block, 3, false);
+  block.insert(block.end(), {7, 7, 7});
+  return std::string(block.begin(), block.end());
+}
+
+bool LoadOldLevelNavigation(Navigation::CNavMeshRECAST& mesh, const std::string& levelPath) {
+  const std::string block = OldLevelNavigationBlock();
+  CBaseMemoryStreamIn in(block.data(), uint32_t(block.size()), false, false);
+  return mesh.Load(in, levelPath, 0);
+}
+
+TEST_F(ApplicationTest, OldLevelsFindTheirNavigationFileInTheArchives) {
+  Client::CApplication app;
+  app.InitServices();
+  CNavBuild build;
+  CNavBuildBox floor;
+  floor.max[0] = floor.max[2] = 100;
+  floor.min[1] = -1;
+  build.AddBox(floor);
+  const std::vector<uint8_t> nav = build.BuildNavigationFile(CNavBuildSettings());
+  CFmtPakWriter writer;
+  writer.AddFile("levels\\old.nav", std::string(nav.begin(), nav.end()));
+  const std::string bytes = writer.Write(false);
+  CFsPak pak(bytes.data(), bytes.size(), false);
+  ASSERT_TRUE(CFsFileSystem::Instance().MountPak(&pak));
+  Navigation::CNavMeshRECAST mesh("level");
+  EXPECT_TRUE(LoadOldLevelNavigation(mesh, "Levels\\Old.lvl"));
+  EXPECT_EQ(mesh.GetTileCount(), 1);
+  EXPECT_EQ(app.GetFatalState(), 0u);
+  // A level whose navigation file is missing cannot be played: the report is fatal.
+  EXPECT_EXIT(LoadOldLevelNavigation(mesh, "levels\\gone.lvl"), ::testing::ExitedWithCode(1), "");
   CFsFileSystem::Instance().UnmountPak(&pak);
 }
 
