@@ -11,6 +11,7 @@
 #include "code_shared/base/CBaseTimer.h"
 #include "code_shared/fs/CFsFileInput.h"
 #include "code_shared/fs/CFsFileSystem.h"
+#include "engine/display/CDspEngineConstants.h"
 #include "engine/display/CDspTextures.h"
 #include "engine/display/CDspView.h"
 #include "engine/input/CCntrlMain.h"
@@ -186,6 +187,9 @@ int CGameApplication::Run(const std::string& commandLine, Win32::HINSTANCE insta
     if (CCntrlMain::Get() != nullptr) CCntrlMain::Get()->DestroyInstance();
     return -1;
   }
+  // The animation code calls its processor-dependent routines through the active table: the row of the
+  // processor's mode goes there once, with the display started.
+  if (CBaseSystemInfo* info = CBaseSystemInfo::Instance()) CDspRoutineTable::SelectMode(info->GetFeaturesA());
   OnBeforeDeviceCreate(m_display);
   if (display == nullptr || !display->Initialize(m_display)) {
     if (CCntrlMain::Get() != nullptr) CCntrlMain::Get()->DestroyInstance();

@@ -14,6 +14,7 @@
 #include "code_shared/base/CBaseSystemInfo.h"
 #include "code_shared/fs/CFsArchiveKey.h"
 #include "code_shared/fs/CFsFileSystem.h"
+#include "engine/display/CDspEngineConstants.h"
 #include "engine/display/CDspTextures.h"
 #include "engine/input/CCntrlDirectXMain.h"
 #include "engine/physics/navigation/CNavMeshRECAST.h"
@@ -31,6 +32,7 @@
 #include "platform/win32/WinMessageBox.h"
 #include "platform/win32/WinRegistry.h"
 #include "platform/win32/WinResource.h"
+#include "platform/win32/WinSystem.h"
 #include "platform/win32/WinWindow.h"
 #include "tools/formats/CFmtChecksumListWriter.h"
 #include "tools/formats/CFmtContainerWriter.h"
@@ -207,6 +209,48 @@ TEST_F(ApplicationTest, StartsRunsTheStartSequenceAndExitsAfterClose) {
   for (const char* name : names) EXPECT_NE(settings.ReadDword(name, 0xFFFFFFFFu), 0xFFFFFFFFu) << name;
   EXPECT_EQ(settings.ReadDword("music_volume", 0), 55u);
   EXPECT_EQ(g_pPskMain, nullptr);
+}
+
+// The processor the routine-mode test pretends to run on: SSE in leaf 1, extended 3DNow! in 0x80000001.
+bool g_routineTestSse = false, g_routineTest3DNowExt = false;
+bool RoutineTestCpuId(uint32_t leaf, Win32::CpuIdRegisters* r) {
+  *r = Win32::CpuIdRegisters();
+  if (leaf == 0) r->eax = 1;
+  if (leaf == 1) r->edx = g_routineTestSse ? 1u << 25 : 0u;
+  if (leaf == 0x80000000u) r->eax = 0x80000001u;
+  if (leaf == 0x80000001u) r->edx = g_routineTest3DNowExt ? 1u << 30 : 0u;
+  return true;
+}
+
+TEST_F(ApplicationTest, StartUpSelectsTheRoutineModeOfTheProcessor) {
+  WriteArchives(true);
+  // Each row marked with its mode, as the animation code fills them.
+  static int marks[3];
+  for (int mode = 0; mode < 3; ++mode) {
+    for (int i = 0; i < 3; ++i) CDspRoutineTable::Row(mode).entries[i].routine = &marks[mode];
+    CDspRoutineTable::Row(mode).trailing = 100 + mode;
+  }
+  const struct {
+    bool sse, ext3DNow;
+    int mode;
+  } cases[] = {{true, true, 1}, {true, false, 1}, {false, true, 2}, {false, false, 0}};
+  for (const auto& c : cases) {
+    CDspRoutineTable::ActivatePlain();
+    CBaseSystemInfo::Destroy();
+    g_routineTestSse = c.sse;
+    g_routineTest3DNowExt = c.ext3DNow;
+    const Win32::CpuIdHook previous = Win32::SetCpuIdHook(&RoutineTestCpuId);
+    Client::CApplication app;
+    EXPECT_EQ(RunProgram(app, 1), 0);
+    Win32::SetCpuIdHook(previous);
+    EXPECT_EQ(CDspRoutineTable::GetMode(), c.mode) << c.sse << c.ext3DNow;
+    for (const CDspRoutineEntry& e : CDspRoutineTable::Active().entries) EXPECT_EQ(e.routine, &marks[c.mode]);
+    EXPECT_EQ(CDspRoutineTable::Active().trailing, uint32_t(100 + c.mode));
+  }
+  CBaseSystemInfo::Destroy();
+  CBaseSystemInfo::Create();
+  for (int mode = 0; mode < 3; ++mode) CDspRoutineTable::Row(mode) = CDspRoutineRow();
+  CDspRoutineTable::ActivatePlain();
 }
 
 TEST_F(ApplicationTest, OnlyPresentArchivesAreMountedAndTheCheckStillRuns) {
