@@ -92,6 +92,36 @@ TEST_F(RecordingTest, LocksOfLevelsAndBuffers) {
   ib->Release();
 }
 
+TEST_F(RecordingTest, EveryPlaneOfACubeKeepsItsOwnLock) {
+  IDirect3DCubeTexture9* cube = nullptr;
+  ASSERT_EQ(device->CreateCubeTexture(1024, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr), D3D_OK);
+  ASSERT_EQ(cube->GetLevelCount(), 11u);  // 66 planes
+  D3D9Rec::Image* image = D3D9Rec::ImageOf(cube);
+  ASSERT_NE(image, nullptr);
+  const struct {
+    D3DCUBEMAP_FACES face;
+    UINT level;
+  } planes[] = {{D3DCUBEMAP_FACE_POSITIVE_X, 0}, {D3DCUBEMAP_FACE_NEGATIVE_Y, 2}, {D3DCUBEMAP_FACE_NEGATIVE_Z, 10}};
+  for (const auto& p : planes) {
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(cube->LockRect(p.face, p.level, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(cube->LockRect(p.face, p.level, &locked, nullptr, 0), D3DERR_INVALIDCALL) << p.face << p.level;
+    const uint32_t version = image->version;
+    EXPECT_EQ(cube->UnlockRect(p.face, p.level), D3D_OK);
+    EXPECT_EQ(image->version, version) << "a read-only lock writes nothing";
+    EXPECT_EQ(cube->UnlockRect(p.face, p.level), D3DERR_INVALIDCALL) << p.face << p.level;
+    ASSERT_EQ(cube->LockRect(p.face, p.level, &locked, nullptr, 0), D3D_OK);
+    // The level's surface shares the plane and its lock.
+    IDirect3DSurface9* surface = nullptr;
+    ASSERT_EQ(cube->GetCubeMapSurface(p.face, p.level, &surface), D3D_OK);
+    EXPECT_EQ(surface->LockRect(&locked, nullptr, 0), D3DERR_INVALIDCALL);
+    surface->Release();
+    EXPECT_EQ(cube->UnlockRect(p.face, p.level), D3D_OK);
+    EXPECT_EQ(image->version, version + 1);
+  }
+  cube->Release();
+}
+
 // A BMP header of the given size with no pixels after it.
 std::string RecordingTestBmpHeader(int32_t width, int32_t height) {
   std::string out = "BM";
