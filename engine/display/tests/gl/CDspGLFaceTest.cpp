@@ -94,6 +94,28 @@ class DisplayServer {
   bool m_ready = false;
 };
 
+// What a GL test does when it cannot draw: a desk without Xvfb or EGL skips with a message, but a CI
+// machine (CI set, to any value) is meant to draw, so there the missing display is a failure.
+enum class GLFaceTestMissingDisplay { kRun, kSkip, kFail };
+GLFaceTestMissingDisplay GLFaceTestDecide(bool canDraw, const char* ciVariable) {
+  if (canDraw) return GLFaceTestMissingDisplay::kRun;
+  return ciVariable ? GLFaceTestMissingDisplay::kFail : GLFaceTestMissingDisplay::kSkip;
+}
+
+TEST(GLFaceTestSetUp, WithoutADisplayCiFailsAndADeskSkips) {
+  const struct {
+    bool canDraw;
+    const char* ci;
+    GLFaceTestMissingDisplay expected;
+  } cases[] = {{true, nullptr, GLFaceTestMissingDisplay::kRun},
+               {true, "true", GLFaceTestMissingDisplay::kRun},
+               {false, nullptr, GLFaceTestMissingDisplay::kSkip},
+               {false, "true", GLFaceTestMissingDisplay::kFail},
+               {false, "", GLFaceTestMissingDisplay::kFail}};
+  for (const auto& c : cases)
+    EXPECT_EQ(GLFaceTestDecide(c.canDraw, c.ci), c.expected) << c.canDraw << (c.ci ? c.ci : "(unset)");
+}
+
 constexpr int kSize = 32;
 
 struct Vertex {
@@ -116,8 +138,15 @@ const char* kConstantPixels =
 class GLFaceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!DisplayServer::Ensure() || !D3D9GL::Available())
-      GTEST_SKIP() << "No X server (Xvfb) and no EGL display: the GL face cannot be tested here";
+    const bool canDraw = DisplayServer::Ensure() && D3D9GL::Available();
+    switch (GLFaceTestDecide(canDraw, std::getenv("CI"))) {
+      case GLFaceTestMissingDisplay::kRun:
+        break;
+      case GLFaceTestMissingDisplay::kSkip:
+        GTEST_SKIP() << "No X server (Xvfb) and no EGL display: the GL face cannot be tested here";
+      case GLFaceTestMissingDisplay::kFail:
+        FAIL() << "No X server (Xvfb) and no EGL display, and CI is set: CI must be able to run the GL face";
+    }
     D3D9Rec::ResetScript();
     D3D9Rec::CurrentScript().clientWidth = kSize;
     D3D9Rec::CurrentScript().clientHeight = kSize;
