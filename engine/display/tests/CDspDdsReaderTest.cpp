@@ -118,6 +118,34 @@ TEST_F(DdsReaderTest, PitchFieldsAndSmallLevels) {
   EXPECT_EQ(others, 2u);
 }
 
+TEST_F(DdsReaderTest, SmallerLevelsAreReadAtTheirRoundedPitchOrPacked) {
+  // A 2 x 8 R5G6B5 file: its second level is 1 x 4 pixels of 2 bytes, stored at a 4-byte pitch (16 bytes);
+  // files whose writer packed the rows (8 bytes) are read packed. Either way no read leaves the data.
+  DdsWriter::Header h;
+  h.width = 2;
+  h.height = 8;
+  h.mipCount = 2;
+  h.rgbBits = 16;
+  h.masks[0] = 0xF800, h.masks[1] = 0x7E0, h.masks[2] = 0x1F, h.masks[3] = 0;
+  for (bool rounded : {true, false}) {
+    std::vector<uint8_t> data(32, 0x55);
+    for (uint8_t row = 0; row < 4; ++row) {
+      data.insert(data.end(), {uint8_t(0x10 + row), uint8_t(0x20 + row)});
+      if (rounded) data.insert(data.end(), {0xEE, 0xEE});
+    }
+    ASSERT_GE(Read(DdsWriter::Build(h, data), 2, 2, 8, 2), 0) << rounded;
+    EXPECT_EQ(level0, 32u);
+    EXPECT_EQ(others, 8u) << rounded;  // the pixels of the level, whatever the layout
+    const std::vector<uint8_t> level = Level(1);
+    ASSERT_EQ(level.size() % 4, 0u);
+    const size_t pitch = level.size() / 4;
+    for (size_t row = 0; row < 4; ++row) {
+      EXPECT_EQ(level[row * pitch], 0x10 + row) << rounded << " row " << row;
+      EXPECT_EQ(level[row * pitch + 1], 0x20 + row) << rounded << " row " << row;
+    }
+  }
+}
+
 TEST_F(DdsReaderTest, FilesThatLieAboutTheirSizesAreRefused) {
   DdsWriter::Header h;
   h.width = h.height = 64;
