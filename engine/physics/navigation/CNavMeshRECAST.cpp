@@ -701,17 +701,18 @@ CMatVector3& CNavMeshRECAST::GetRandomPointAround(CMatVector3& out, const CMatVe
   const float distance = radius * r * 0.01f;
   const CMatVector3 target(centre.x + std::cos(angle) * distance, centre.y,
                            centre.z + std::sin(angle) * distance);
-  // The ray runs between the two points snapped onto the mesh; the answer lies on that ray, so a
-  // target inside a wall (snapped to the wall's foot) is not handed back as it was drawn.
+  // The ray runs between the two points snapped onto the mesh, and the answer lies on that ray, on the
+  // mesh: a target inside a wall (snapped to the wall's foot) is not handed back as it was drawn, and the
+  // height is the ground's, not the centre's. Where the centre cannot be snapped it is the answer.
   CMatVector3 from = centre, to = target;
   uint32_t fromRef = 0, toRef = 0;
-  float fraction = 0;
   if (!FindNearestWithExtents(from, fromRef, filterClass, 8) ||
-      !FindNearestWithExtents(to, toRef, filterClass, 8) ||
-      (Raycast(from, to, fraction, filterClass, 8), fraction == 0)) {
+      !FindNearestWithExtents(to, toRef, filterClass, 8)) {
     out = centre;
     return out;
   }
+  float fraction = 0;
+  Raycast(from, to, fraction, filterClass, 8);
   out = from + (to - from) * fraction;
   return out;
 }

@@ -385,13 +385,20 @@ TEST_F(NavMeshTest, MarkReachableReachesOnlyConnectedGround) {
 
 TEST_F(NavMeshTest, RandomPointsStayWithinTheRadiusAndTheWalls) {
   Win32::srand(1);
-  const CMatVector3 centre(85, 0, 30);
-  for (int i = 0; i < 200; ++i) {
-    CMatVector3 p;
-    mesh->GetRandomPointAround(p, centre, 10, 0);
-    EXPECT_LE(CMatVector3::Distance(p, centre), 10.01f);
-    EXPECT_LE(p.x, 90.01f);
+  // From a centre on the ground and from one 3 units above it: the points lie on the ground either way.
+  for (float height : {0.0f, 3.0f}) {
+    const CMatVector3 centre(85, height, 30);
+    for (int i = 0; i < 200; ++i) {
+      CMatVector3 p;
+      mesh->GetRandomPointAround(p, centre, 10, 0);
+      EXPECT_LE(std::hypot(p.x - centre.x, p.z - centre.z), 10.01f);
+      EXPECT_LE(p.x, 90.01f);
+      EXPECT_NEAR(p.y, 0.0f, 0.5f) << height;
+    }
   }
+  // Off the mesh nothing can be snapped: the centre comes back.
+  CMatVector3 p;
+  EXPECT_EQ(mesh->GetRandomPointAround(p, CMatVector3(900, 0, 900), 10, 0), CMatVector3(900, 0, 900));
 }
 
 TEST(NavMeshSamples, GridPointsEndBeforeTheFarEdges) {
@@ -410,6 +417,21 @@ TEST(NavMeshSamples, GridPointsEndBeforeTheFarEdges) {
   points.clear();
   mesh->CollectSamplePoints(CMatVector3(10, 0, 10), 100, 0, 0, points);  // no spacing, no points
   EXPECT_TRUE(points.empty());
+}
+
+TEST_F(NavMeshTest, SamplePointsOnSharedEdgesAndCornersComeOnce) {
+  // Around the wall the floor is cut into polygons that meet on grid points; each point comes once.
+  for (float spacing : {5.0f, 10.0f}) {
+    std::vector<Navigation::CNavPoint> points;
+    mesh->CollectSamplePoints(CMatVector3(95, 0, 70), 60, 0, spacing, points);
+    ASSERT_FALSE(points.empty());
+    std::map<std::pair<float, float>, int> seen;
+    for (const auto& p : points) ++seen[{p.position.x, p.position.z}];
+    for (const auto& [xz, count] : seen)
+      EXPECT_EQ(count, 1) << "(" << xz.first << ", " << xz.second << ") spacing " << spacing;
+    // Every grid point inside the radius on open ground is there: none was lost to the rule.
+    EXPECT_EQ(seen.count({float(110), float(80)}), 1u) << spacing;
+  }
 }
 
 TEST(NavMeshSamples, InsideTestCountsCornersAndEdges) {
