@@ -275,30 +275,19 @@ TEST_F(CrowdTest, AgentsReplanWhenFlagsCloseTheirWayAndGoOnOnceItOpens) {
   EXPECT_NEAR(Pos(idx)[0], 38.0f, 0.5f);
 }
 
-TEST(CrowdOffMesh, ALinkCornerOffTheCorridorIsNoLinkAhead) {
+TEST_F(CrowdTest, ALinkCornerOffTheCorridorIsNoLinkAhead) {
   // The test level's link 77 from the floor (19.5, 2) to island B (30.5, 2), in Detour units.
-  auto mesh = NavTest::LoadLevel(NavTest::TestLevel());
+  mesh = NavTest::LoadLevel(NavTest::TestLevel());
   ASSERT_TRUE(mesh);
-  dtCrowd crowd;
   ASSERT_TRUE(crowd.init(8, 1.0f, mesh->GetDetourMesh()));
-  dtCrowdAgentParams p{};
-  p.radius = 0.3f;
-  p.height = 1.8f;
-  p.maxAcceleration = 8.0f;
-  p.maxSpeed = 3.5f;
-  p.collisionQueryRange = 3.6f;
-  p.pathOptimizationRange = 9.0f;
-  p.updateFlags = DT_CROWD_ANTICIPATE_TURNS;
-  const float start[3] = {17, 0, 2}, goal[3] = {32, 0, 2}, ext[3] = {1, 1, 1};
+  const float start[3] = {17, 0, 2}, far[3] = {42, 0, 2}, ext[3] = {1, 1, 1};
+  const dtCrowdAgentParams p = Params(0, DT_CROWD_ANTICIPATE_TURNS);
   const int idx = crowd.addAgent(start, &p);
   ASSERT_GE(idx, 0);
-  const dtQueryFilter* filter = &crowd.getMovementType(0).filters[0];
+  ASSERT_TRUE(Target(idx, 32, 2));
   float nearest[3];
-  dtPolyRef goalRef = 0, islandC = 0;
-  mesh->GetDetourQuery()->findNearestPoly(goal, ext, filter, &goalRef, nearest);
-  ASSERT_TRUE(crowd.requestMoveTarget(idx, goalRef, nearest));
-  const float far[3] = {42, 0, 2};
-  mesh->GetDetourQuery()->findNearestPoly(far, ext, filter, &islandC, nearest);
+  dtPolyRef islandC = 0;
+  mesh->GetDetourQuery()->findNearestPoly(far, ext, &crowd.getMovementType(0).filters[0], &islandC, nearest);
   ASSERT_NE(islandC, 0u);
   crowd.update(0.05f, nullptr);
   const dtCrowdAgent* ag = crowd.getAgent(idx);
