@@ -107,9 +107,14 @@ bool IsGroundGeometrySane(const dtMeshHeader& h, const float* verts, const dtPol
       if (!inCell(a[0], a[2])) return false;
       if (a[0] == b[0] && a[2] == b[2]) return false;  // a zero-length edge
       area += a[0] * b[2] - b[0] * a[2];
-      // Every vertex on the inner side of every edge (Detour winds its polygons clockwise seen from above).
-      for (int k = 0; k < n; ++k)
-        if (NavCross2D(a, b, vert(poly, k)) > 0) return false;
+      // Every vertex on the inner side of every edge (Detour winds its polygons clockwise seen from above);
+      // vertices along one straight border may stray from it by rounding.
+      for (int k = 0; k < n; ++k) {
+        const float* v = vert(poly, k);
+        const float spread = (b[0] - a[0]) * (b[0] - a[0]) + (b[2] - a[2]) * (b[2] - a[2]) +
+                             (v[0] - a[0]) * (v[0] - a[0]) + (v[2] - a[2]) * (v[2] - a[2]);
+        if (NavCross2D(a, b, v) > 1.0e-6f * spread) return false;
+      }
       const unsigned short nei = poly.neis[j];
       if (nei & DT_EXT_LINK) {
         const unsigned short side = nei & 0x7fff;
