@@ -6,7 +6,7 @@
 #include "engine/display/dx9/CDspTexturesDX9.h"
 #include "engine/display/tests/DdsWriter.h"
 #include "engine/display/tests/DisplayFixture.h"
-#include "platform/d3d9/fuzz/DdsFindings.h"
+#include "platform/d3d9/fuzz/ImageFindings.h"
 
 namespace {
 
@@ -187,7 +187,7 @@ TEST_F(DdsReaderTest, DeclaredSizesAreCheckedBeforeAnyTextureIsMade) {
     uint32_t width, height;
     int levels, type;
   } cases[] = {
-      {"cube declared 9480 wide in 468 bytes", DdsFindings::CubeOutOfMemory(), 9480, 8, 4, 3},
+      {"cube declared 9480 wide in 468 bytes", ImageFindings::CubeOutOfMemory(), 9480, 8, 4, 3},
       {"2-D texture of 16384 x 16384", DdsWriter::Build(huge, std::vector<uint8_t>(340, 1)), 16384, 16384, 1, 0},
       {"cube of 16384", DdsWriter::Build(hugeCube, std::vector<uint8_t>(340, 1)), 16384, 16384, 1, 3},
       // Level 0 is all there; the six smaller levels are not.

@@ -9,7 +9,7 @@
 #include "engine/display/dx9/CDspFormatsDX9.h"
 #include "engine/display/dx9/CDspTexturesDX9.h"
 #include "platform/d3d9/D3DX9.h"
-#include "platform/d3d9/fuzz/DdsFindings.h"
+#include "platform/d3d9/fuzz/ImageFindings.h"
 
 namespace {
 
@@ -59,7 +59,8 @@ void EfFuzzSeeds(std::vector<std::string>& seeds) {
   seeds.push_back(Dds(16, 8, 1, 0x31545844, 0, 0, 64));  // DXT1
   seeds.push_back(Dds(4, 4, 3, 0x35545844, 0, 0, 48));   // DXT5 chain
   seeds.push_back(Dds(4, 4, 1, 0, 32, 0x200, 6 * 64));   // cube
-  seeds.push_back(DdsFindings::CubeOutOfMemory());
+  seeds.push_back(ImageFindings::CubeOutOfMemory());
+  seeds.push_back(ImageFindings::TruncatedTga());
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -7,7 +7,7 @@
 #include "platform/d3d9/D3D9ShaderContainer.h"
 #include "platform/d3d9/D3DX9.h"
 #include "platform/d3d9/d3dx/D3DXPixels.h"
-#include "platform/d3d9/fuzz/DdsFindings.h"
+#include "platform/d3d9/fuzz/ImageFindings.h"
 #include "platform/d3d9/recording/D3D9Recording.h"
 
 namespace {
@@ -142,13 +142,16 @@ std::string RecordingTestBmpHeader(int32_t width, int32_t height) {
 
 TEST_F(RecordingTest, ImagesClaimingMoreThanTheyHoldMakeNoTexture) {
   const std::string bmp = RecordingTestBmpHeader(16384, 16384);
-  const std::string cube = DdsFindings::CubeOutOfMemory();  // 9480 x 8, not a cube file
-  IDirect3DTexture9* texture = nullptr;
-  EXPECT_LT(D3DXCreateTextureFromFileInMemoryEx(device, bmp.data(), UINT(bmp.size()), D3DX_DEFAULT, D3DX_DEFAULT,
-                                                D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT,
-                                                D3DX_DEFAULT, 0, nullptr, nullptr, &texture),
-            0);
-  EXPECT_EQ(texture, nullptr);
+  const std::string cube = ImageFindings::CubeOutOfMemory();  // 9480 x 8, not a cube file
+  const std::string tga = ImageFindings::TruncatedTga();
+  for (const std::string* file : {&bmp, &tga}) {
+    IDirect3DTexture9* texture = nullptr;
+    EXPECT_LT(D3DXCreateTextureFromFileInMemoryEx(device, file->data(), UINT(file->size()), D3DX_DEFAULT,
+                                                  D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
+                                                  D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &texture),
+              0);
+    EXPECT_EQ(texture, nullptr);
+  }
   for (const std::string* file : {&bmp, &cube}) {
     IDirect3DCubeTexture9* cubeTexture = nullptr;
     EXPECT_LT(D3DXCreateCubeTextureFromFileInMemoryEx(device, file->data(), UINT(file->size()), D3DX_DEFAULT,
@@ -157,6 +160,18 @@ TEST_F(RecordingTest, ImagesClaimingMoreThanTheyHoldMakeNoTexture) {
                                                       &cubeTexture),
               0);
     EXPECT_EQ(cubeTexture, nullptr);
+  }
+  // A whole uncompressed TGA loads; one byte short it is refused.
+  std::string whole = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0};
+  whole += std::string(12, '\x7F');
+  for (size_t cut : {size_t(0), size_t(1)}) {
+    const std::string file = whole.substr(0, whole.size() - cut);
+    IDirect3DTexture9* texture = nullptr;
+    const HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(
+        device, file.data(), UINT(file.size()), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
+        D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &texture);
+    EXPECT_EQ(SUCCEEDED(hr), cut == 0) << cut;
+    if (texture) texture->Release();
   }
   // The header alone still answers what the file claims.
   D3DXIMAGE_INFO info;
