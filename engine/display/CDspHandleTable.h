@@ -14,7 +14,9 @@ class CDspHandleTable {
   void Remove(int index);
   // The object of a used slot, or null.
   void* Get(int index) const;
-  bool IsUsed(int index) const { return index >= 0 && index <= m_highest && m_slots[size_t(index)].used; }
+  bool IsUsed(int index) const {
+    return index >= 0 && index < m_capacity && index <= m_highest && m_slots[size_t(index)].used;
+  }
   // Iteration over used slots in index order; null at the end.
   void* First();
   void* Next();

@@ -23,7 +23,10 @@ class CDspIndices {
   CDspIndices(uint32_t count, uint32_t indexSizeFlag, uint32_t usage);
   // The stream form: count indices of the given size, usage 0.
   CDspIndices(CBaseStreamIn& in, uint32_t indexSizeFlag, uint32_t count);
+  // A copy gets a buffer of its own with the same indices; assignment would share the handle, which both
+  // would release.
   CDspIndices(const CDspIndices& other);
+  CDspIndices& operator=(const CDspIndices&) = delete;
   void CreateBuffer();
 
   uint32_t m_count = 0;

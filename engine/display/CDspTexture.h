@@ -13,6 +13,9 @@ class CDspTexture {
   CDspTexture(const char* name, uint32_t flags, int levelSkip, int type, int formatCode);
   CDspTexture();
   virtual ~CDspTexture();
+  // Each object releases its own handle when it dies; a copy would release it a second time.
+  CDspTexture(const CDspTexture&) = delete;
+  CDspTexture& operator=(const CDspTexture&) = delete;
   virtual bool CopyTo(CDspTexture* target, int x, int y, int level);
 
   bool InitEmpty(int formatCode, uint32_t width, uint32_t height, uint32_t flags, int type, uint32_t depth);

@@ -4,15 +4,18 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 #include "code_shared/base/CBaseSingleton.h"
 #include "code_shared/base/CBaseSystemInfo.h"
 #include "code_shared/base/CBaseTimer.h"
 #include "code_shared/fs/CFsFileInput.h"
 #include "code_shared/fs/CFsFileSystem.h"
+#include "engine/display/CDspEngineConstants.h"
 #include "engine/display/CDspTextures.h"
 #include "engine/display/CDspView.h"
 #include "engine/input/CCntrlMain.h"
+#include "engine/physics/navigation/CNavMeshRECAST.h"
 #include "engine/sound/CSndMain.h"
 #include "game/client/CGameRegistryKey.h"
 #include "platform/win32/WinKernel.h"
@@ -41,6 +44,14 @@ bool ReadTextureFile(const std::string& path, std::vector<uint8_t>* bytes) {
   if (!in.IsOpen()) return false;
   bytes->resize(in.GetWindowSize());
   return bytes->empty() || in.Read(bytes->data(), static_cast<uint32_t>(bytes->size()));
+}
+
+// Old levels keep their navigation mesh in a ".nav" file beside the level. It is opened like any data
+// file, at severity 0: a level whose mesh is missing cannot be played, so the report is fatal.
+std::unique_ptr<CBaseStreamIn> OpenNavigationFile(const std::string& path) {
+  auto in = std::make_unique<CFsFileInput>(path, 0);
+  if (!in->IsOpen()) return nullptr;
+  return in;
 }
 
 }  // namespace
@@ -100,6 +111,7 @@ bool CGameApplication::InitServices() {
                                                          path);
   });
   CDspTextures::SetFileAccess(&TextureFileExists, &ReadTextureFile);
+  Navigation::CNavMeshRECAST::SetFileOpener(&OpenNavigationFile);
   char folder[4096];
   if (::getcwd(folder, sizeof folder) == nullptr) return false;
   m_rootPath = std::string(folder) + "\\";
@@ -175,6 +187,9 @@ int CGameApplication::Run(const std::string& commandLine, Win32::HINSTANCE insta
     if (CCntrlMain::Get() != nullptr) CCntrlMain::Get()->DestroyInstance();
     return -1;
   }
+  // The animation code calls its processor-dependent routines through the active table: the row of the
+  // processor's mode goes there once, with the display started.
+  if (CBaseSystemInfo* info = CBaseSystemInfo::Instance()) CDspRoutineTable::SelectMode(info->GetFeaturesA());
   OnBeforeDeviceCreate(m_display);
   if (display == nullptr || !display->Initialize(m_display)) {
     if (CCntrlMain::Get() != nullptr) CCntrlMain::Get()->DestroyInstance();

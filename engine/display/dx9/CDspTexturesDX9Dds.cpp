@@ -84,22 +84,16 @@ HRESULT CDspTexturesDX9::ReadDdsTexture(Record* record, IDirect3DDevice9* device
   const UINT createLevels = levels < 0 ? D3DX_DEFAULT : UINT(levels);
   const DWORD usage = DspUsageFromFlags(record->flags);
   const D3DPOOL pool = DspPoolFromFlags(record->flags);
-  HRESULT hr;
-  if (record->type == 0)
-    hr = D3DXCreateTexture(device, record->width, record->height, createLevels, usage, record->format, pool,
-                           &record->texture);
-  else
-    hr = D3DXCreateCubeTexture(device, record->width, createLevels, usage, record->format, pool,
-                               &record->cubeTexture);
-  if (FAILED(hr)) return hr;
-  IDirect3DBaseTexture9* base = record->type == 0 ? static_cast<IDirect3DBaseTexture9*>(record->texture)
-                                                  : static_cast<IDirect3DBaseTexture9*>(record->cubeTexture);
-  D3DSURFACE_DESC desc;
-  hr = record->type == 0 ? record->texture->GetLevelDesc(0, &desc)
-                         : record->cubeTexture->GetLevelDesc(0, &desc);
-  if (FAILED(hr)) return hr;
-  const uint32_t created = base->GetLevelCount();
+  // The texture is never larger than the file's own level 0: a cube read with skipped levels is smaller.
+  if (record->width > header.width || (record->type == 0 && record->height > header.height))
+    return D3DXERR_INVALIDDATA;
+  // Cube faces are square: a face's bytes are counted from the header's width and height.
+  if (record->type == 3 && header.width != header.height) return D3DXERR_INVALIDDATA;
+  // The levels the device will make: a count above the full chain, 0 and the default all mean the chain.
+  const uint32_t planned = (levels <= 0 || uint32_t(levels) > fullChain) ? fullChain : uint32_t(levels);
 
+  // Every level's size is checked against the bytes that remain before anything is created, so a small
+  // file that declares a huge texture costs nothing.
   Geometry g;
   const D3DFormatInfo info = D3DGetFormatInfo(record->format);
   if (info.compressed) {
@@ -109,12 +103,6 @@ HRESULT CDspTexturesDX9::ReadDdsTexture(Record* record, IDirect3DDevice9* device
       return D3DXERR_INVALIDDATA;
     g = {1, 1, header.rgbBitCount, header.rgbBitCount};
   }
-  if (desc.Format != record->format) {
-    if (desc.Format != D3DFMT_A8R8G8B8 && desc.Format != D3DFMT_X8R8G8B8) return E_FAIL;
-    g.destinationBits = 32;
-  }
-  if (info.compressed && g.destinationBits != g.sourceBits) return E_FAIL;
-
   const uint32_t columns = Blocks(header.width, g.blockWidth);
   const uint32_t rows = Blocks(header.height, g.blockHeight);
   const uint32_t blockBytes = g.blockWidth * g.blockHeight * g.sourceBits / 8;
@@ -132,8 +120,8 @@ HRESULT CDspTexturesDX9::ReadDdsTexture(Record* record, IDirect3DDevice9* device
   const uint32_t faces = record->type == 3 ? 6 : 1;
   const uint64_t remaining = stream.Remaining();
   uint64_t extraRounded = 0, extraPacked = 0;
-  if (created > 1 && mipValid) {
-    for (uint32_t level = 1, w = header.width, h = header.height; level < created; ++level) {
+  if (planned > 1 && mipValid) {
+    for (uint32_t level = 1, w = header.width, h = header.height; level < planned; ++level) {
       w = std::max(1u, w / 2);
       h = std::max(1u, h / 2);
       const uint64_t rowBytes = uint64_t(Blocks(w, g.blockWidth)) * blockBytes;
@@ -143,12 +131,35 @@ HRESULT CDspTexturesDX9::ReadDdsTexture(Record* record, IDirect3DDevice9* device
   }
   bool rounded = true;
   uint64_t extra = extraRounded;
-  if (remaining != UINT64_MAX && (level0Bytes + extraRounded) * faces > remaining) {
+  if ((level0Bytes + extraRounded) * faces > remaining) {
     rounded = false;
     extra = extraPacked;
   }
   const uint64_t faceBytes = level0Bytes + extra;
   if (faceBytes * faces > remaining || faceBytes > 0x7FFFFFFFu) return D3DXERR_INVALIDDATA;
+
+  HRESULT hr;
+  if (record->type == 0)
+    hr = D3DXCreateTexture(device, record->width, record->height, createLevels, usage, record->format, pool,
+                           &record->texture);
+  else
+    hr = D3DXCreateCubeTexture(device, record->width, createLevels, usage, record->format, pool,
+                               &record->cubeTexture);
+  if (FAILED(hr)) return hr;
+  IDirect3DBaseTexture9* base = record->type == 0 ? static_cast<IDirect3DBaseTexture9*>(record->texture)
+                                                  : static_cast<IDirect3DBaseTexture9*>(record->cubeTexture);
+  D3DSURFACE_DESC desc;
+  hr = record->type == 0 ? record->texture->GetLevelDesc(0, &desc)
+                         : record->cubeTexture->GetLevelDesc(0, &desc);
+  if (FAILED(hr)) return hr;
+  const uint32_t created = base->GetLevelCount();
+  // Only the levels whose bytes were counted above are filled.
+  const uint32_t filled = std::min(created, planned);
+  if (desc.Format != record->format) {
+    if (desc.Format != D3DFMT_A8R8G8B8 && desc.Format != D3DFMT_X8R8G8B8) return E_FAIL;
+    g.destinationBits = 32;
+  }
+  if (info.compressed && g.destinationBits != g.sourceBits) return E_FAIL;
   record->byteSize = uint32_t(faceBytes);
 
   // A default-pool texture cannot be locked: the levels go through a system-memory twin.
@@ -176,7 +187,7 @@ HRESULT CDspTexturesDX9::ReadDdsTexture(Record* record, IDirect3DDevice9* device
     if (!stream.Read(buffer.data(), uint32_t(faceBytes))) return D3DXERR_INVALIDDATA;
     copiedLevel0 = uint32_t(level0Bytes);
     copiedOther = 0;
-    for (uint32_t level = 0; level < created; ++level) {
+    for (uint32_t level = 0; level < filled; ++level) {
       if (level > 0 && !mipValid) break;
       D3DSURFACE_DESC levelDesc;
       if (record->type == 0)

@@ -6,6 +6,7 @@
 #include "engine/display/dx9/CDspTexturesDX9.h"
 #include "engine/display/tests/DdsWriter.h"
 #include "engine/display/tests/DisplayFixture.h"
+#include "platform/d3d9/fuzz/ImageFindings.h"
 
 namespace {
 
@@ -117,6 +118,34 @@ TEST_F(DdsReaderTest, PitchFieldsAndSmallLevels) {
   EXPECT_EQ(others, 2u);
 }
 
+TEST_F(DdsReaderTest, SmallerLevelsAreReadAtTheirRoundedPitchOrPacked) {
+  // A 2 x 8 R5G6B5 file: its second level is 1 x 4 pixels of 2 bytes, stored at a 4-byte pitch (16 bytes);
+  // files whose writer packed the rows (8 bytes) are read packed. Either way no read leaves the data.
+  DdsWriter::Header h;
+  h.width = 2;
+  h.height = 8;
+  h.mipCount = 2;
+  h.rgbBits = 16;
+  h.masks[0] = 0xF800, h.masks[1] = 0x7E0, h.masks[2] = 0x1F, h.masks[3] = 0;
+  for (bool rounded : {true, false}) {
+    std::vector<uint8_t> data(32, 0x55);
+    for (uint8_t row = 0; row < 4; ++row) {
+      data.insert(data.end(), {uint8_t(0x10 + row), uint8_t(0x20 + row)});
+      if (rounded) data.insert(data.end(), {0xEE, 0xEE});
+    }
+    ASSERT_GE(Read(DdsWriter::Build(h, data), 2, 2, 8, 2), 0) << rounded;
+    EXPECT_EQ(level0, 32u);
+    EXPECT_EQ(others, 8u) << rounded;  // the pixels of the level, whatever the layout
+    const std::vector<uint8_t> level = Level(1);
+    ASSERT_EQ(level.size() % 4, 0u);
+    const size_t pitch = level.size() / 4;
+    for (size_t row = 0; row < 4; ++row) {
+      EXPECT_EQ(level[row * pitch], 0x10 + row) << rounded << " row " << row;
+      EXPECT_EQ(level[row * pitch + 1], 0x20 + row) << rounded << " row " << row;
+    }
+  }
+}
+
 TEST_F(DdsReaderTest, FilesThatLieAboutTheirSizesAreRefused) {
   DdsWriter::Header h;
   h.width = h.height = 64;
@@ -138,6 +167,40 @@ TEST_F(DdsReaderTest, FilesThatLieAboutTheirSizesAreRefused) {
   DdsWriter::Header bits = h;
   bits.rgbBits = 12;
   EXPECT_LT(Read(DdsWriter::Build(bits, std::vector<uint8_t>(16384, 1)), 0, 64, 64, 1), 0);
+}
+
+TEST_F(DdsReaderTest, DeclaredSizesAreCheckedBeforeAnyTextureIsMade) {
+  DdsWriter::Header huge;
+  huge.width = huge.height = 16384;
+  DdsWriter::Header hugeCube = huge;
+  hugeCube.cube = true;
+  DdsWriter::Header hugeChain = huge;
+  hugeChain.width = hugeChain.height = 64;
+  hugeChain.mipCount = 7;
+  DdsWriter::Header oblongCube;
+  oblongCube.width = 64;
+  oblongCube.height = 1;
+  oblongCube.cube = true;
+  const struct {
+    const char* what;
+    std::string file;
+    uint32_t width, height;
+    int levels, type;
+  } cases[] = {
+      {"cube declared 9480 wide in 468 bytes", ImageFindings::CubeOutOfMemory(), 9480, 8, 4, 3},
+      {"2-D texture of 16384 x 16384", DdsWriter::Build(huge, std::vector<uint8_t>(340, 1)), 16384, 16384, 1, 0},
+      {"cube of 16384", DdsWriter::Build(hugeCube, std::vector<uint8_t>(340, 1)), 16384, 16384, 1, 3},
+      // Level 0 is all there; the six smaller levels are not.
+      {"chain beyond the data", DdsWriter::Build(hugeChain, std::vector<uint8_t>(16384, 1)), 64, 64, 7, 0},
+      {"cube with oblong faces", DdsWriter::Build(oblongCube, std::vector<uint8_t>(6 * 256, 1)), 64, 1, 1, 3},
+      {"record larger than the file", DdsWriter::Build(DdsWriter::Header(), std::vector<uint8_t>(64, 1)), 4096,
+       4096, 1, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_LT(Read(c.file, 0, c.width, c.height, c.levels, c.type), 0) << c.what;
+    EXPECT_EQ(record.texture, nullptr) << c.what;
+    EXPECT_EQ(record.cubeTexture, nullptr) << c.what;
+  }
 }
 
 TEST_F(DdsReaderTest, OnlyTexturesAndCubesAreRead) {

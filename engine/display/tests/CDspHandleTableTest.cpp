@@ -7,6 +7,19 @@ namespace {
 
 int a, b, c;
 
+TEST(CDspHandleTableTest, TablesWithoutSlotsHoldNothing) {
+  CDspHandleTable never, freed;
+  freed.Init(4);
+  freed.Add(&a);
+  freed.Free();
+  for (const CDspHandleTable* table : {&never, &freed}) {
+    EXPECT_FALSE(table->IsUsed(0));
+    EXPECT_EQ(table->Get(0), nullptr);
+    EXPECT_EQ(table->Get(-1), nullptr);
+  }
+  EXPECT_EQ(never.Add(&a), -1);
+}
+
 TEST(CDspHandleTableTest, CapacityTwo) {
   CDspHandleTable table;
   table.Init(2);

@@ -12,6 +12,7 @@
 #include "engine/display/tests/DdsWriter.h"
 #include "engine/display/tests/DisplayFixture.h"
 #include "platform/d3d9/D3DX9.h"
+#include "platform/d3d9/recording/D3D9Recording.h"
 
 namespace {
 
@@ -159,6 +160,35 @@ TEST_F(TexturesTest, CreationStatisticsAndKinds) {
   const size_t created = Log().Count(D3D9Rec::Op::CreateResource);
   EXPECT_FALSE(textures->IsOpaque(target.GetHandle()));
   EXPECT_EQ(Log().Count(D3D9Rec::Op::CreateResource), created);  // no temporary texture
+}
+
+TEST_F(TexturesTest, FullChainFlagMakesEveryLevel) {
+  // 0x80 asks for a full chain: the texture gets it, so its level count is what the record says.
+  const struct {
+    uint32_t flags;
+    uint32_t levels;
+  } cases[] = {{0, 1}, {0x80, 9}};
+  for (const auto& c : cases) {
+    int handle = -1;
+    ASSERT_TRUE(textures->Create(0, 256, 256, c.flags, &handle, 0, 1)) << c.flags;
+    const CDspTexturesDX9::Record* record = textures->GetRecord(handle);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->texture->GetLevelCount(), c.levels) << c.flags;
+    textures->Release(handle);
+  }
+}
+
+TEST_F(TexturesTest, SetTextureMinusOneUnbindsTheStage) {
+  int handle = -1;
+  ASSERT_TRUE(textures->Create(0, 16, 16, 0, &handle, 0, 1));
+  IDirect3DBaseTexture9* bound = textures->GetRecord(handle)->texture;
+  textures->SetTexture(2, handle);
+  EXPECT_EQ(D3D9Rec::CurrentState()->textures[2], bound);
+  textures->SetTexture(2, 4321);  // an unused handle changes nothing
+  EXPECT_EQ(D3D9Rec::CurrentState()->textures[2], bound);
+  textures->SetTexture(2, -1);  // no texture: the stage shows none rather than the last one
+  EXPECT_EQ(D3D9Rec::CurrentState()->textures[2], nullptr);
+  textures->Release(handle);
 }
 
 TEST_F(TexturesTest, OpacityIsComputedAgainAfterAWritingLock) {

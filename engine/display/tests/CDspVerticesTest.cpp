@@ -1,9 +1,11 @@
 // Vertex and index sets: locks, copies and the stream form in both byte orders.
 #include <cstring>
+#include <type_traits>
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CBaseMemoryStreamOut.h"
 #include "engine/display/CDspIndices.h"
+#include "engine/display/CDspTexture.h"
 #include "engine/display/CDspVertices.h"
 #include "engine/display/tests/DisplayFixture.h"
 
@@ -115,6 +117,18 @@ TEST_F(DisplayTest, LocksOfSetsWithoutOrWithABuffer) {
   EXPECT_NE(set.GetHandle(), before);
 }
 
+// Objects that release their handle when they die: a copy must not share it, so assignment is refused
+// (and copying too where no buffer of its own could be made).
+TEST(DisplayHandles, HandleOwnersAreNotAssignable) {
+  EXPECT_FALSE((std::is_copy_assignable_v<CDspIndices>));
+  EXPECT_FALSE((std::is_copy_assignable_v<CDspStdIndices>));
+  EXPECT_FALSE((std::is_copy_assignable_v<CDspBigIndices>));
+  EXPECT_FALSE((std::is_copy_assignable_v<CDspVertices>));
+  EXPECT_FALSE((std::is_copy_constructible_v<CDspTexture>));
+  EXPECT_FALSE((std::is_copy_assignable_v<CDspTexture>));
+  EXPECT_FALSE((std::is_copy_constructible_v<CDspStdTexture>));
+}
+
 TEST_F(DisplayTest, IndexSetsCopyAndReadAllTheirBytes) {
   ASSERT_TRUE(MakeDisplay());
   CDspBigIndices big(300, 0);
@@ -123,6 +137,7 @@ TEST_F(DisplayTest, IndexSetsCopyAndReadAllTheirBytes) {
   for (uint32_t i = 0; i < 300; ++i) static_cast<uint32_t*>(data)[i] = i * 65537u;
   big.Unlock();
   CDspBigIndices copy(big);
+  EXPECT_NE(copy.GetHandle(), big.GetHandle());  // a buffer of its own, released once each
   ASSERT_TRUE(copy.Lock(&data));
   for (uint32_t i = 0; i < 300; ++i) ASSERT_EQ(static_cast<uint32_t*>(data)[i], i * 65537u);
   copy.Unlock();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <utility>
 
 #include "engine/physics/navigation/CNavMeshRECAST.h"
 
@@ -82,6 +84,10 @@ void CNavMesh::CollectSamplePoints(const CMatVector3& centre, float radius, int 
                                    std::vector<CNavPoint>& out) {
   if (!(spacing > 0)) return;  // a zero or negative spacing would never leave the loops below
   const std::vector<CNavPolygonReach> reached = QueryPolygons(centre, radius, filterClass, false);
+  // A grid point on an edge or corner that polygons share lies on each of them; it is taken once, from
+  // the first polygon the search reached. Polygons stacked above one another (a bridge over a road) do
+  // not share their heights, so their points at one x and z are different points.
+  std::map<std::pair<int64_t, int64_t>, std::vector<std::pair<float, float>>> taken;
   CNavPolygonOutline outline;
   for (const CNavPolygonReach& reach : reached) {
     GetPolyOutline(outline, reach.ref);
@@ -92,8 +98,9 @@ void CNavMesh::CollectSamplePoints(const CMatVector3& centre, float radius, int 
       hi = CMatVector3(std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z));
     }
     const float y = (lo.y + hi.y) * 0.5f;
-    const float x0 = std::floor(lo.x / spacing) * spacing, x1 = std::ceil(hi.x / spacing) * spacing;
-    const float z0 = std::floor(lo.z / spacing) * spacing, z1 = std::ceil(hi.z / spacing) * spacing;
+    const float gx0 = std::floor(lo.x / spacing), gz0 = std::floor(lo.z / spacing);
+    const float x0 = gx0 * spacing, x1 = std::ceil(hi.x / spacing) * spacing;
+    const float z0 = gz0 * spacing, z1 = std::ceil(hi.z / spacing) * spacing;
     // Steps counted as integers so that a tiny spacing against large coordinates still ends.
     const double nx = std::ceil((double(x1) - x0) / spacing), nz = std::ceil((double(z1) - z0) / spacing);
     if (!(nx * nz <= 1e6)) continue;
@@ -108,6 +115,12 @@ void CNavMesh::CollectSamplePoints(const CMatVector3& centre, float radius, int 
         const float dx = p.x - reach.entry.x, dy = p.y - reach.entry.y, dz = p.z - reach.entry.z;
         const float distance = std::sqrt(dx * dx + dy * dy + dz * dz) + reach.cost;
         if (distance < radius) {
+          std::vector<std::pair<float, float>>& heights =
+              taken[{int64_t(gx0) + ix, int64_t(gz0) + iz}];
+          if (std::any_of(heights.begin(), heights.end(),
+                          [&](const std::pair<float, float>& h) { return h.first <= hi.y && lo.y <= h.second; }))
+            continue;
+          heights.emplace_back(lo.y, hi.y);
           CNavPoint point;
           point.SetDistance(distance);
           point.position = p;

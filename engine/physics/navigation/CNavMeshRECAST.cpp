@@ -75,7 +75,70 @@ bool IsHeaderSane(const dtMeshHeader& h, size_t size, int maxPolys) {
   return need <= size;
 }
 
-bool IsContentSane(const unsigned char* data) {
+float NavCross2D(const float* a, const float* b, const float* c) {
+  return (b[0] - a[0]) * (c[2] - a[2]) - (b[2] - a[2]) * (c[0] - a[0]);
+}
+
+// Detour's ray walk steps from polygon to polygon with no bound of its own; it ends because the ray's
+// parameter never falls from one polygon to the next. That holds only for convex ground polygons wound
+// alike, with no zero-length edge, lying in their own tile's cell, whose inner edges are shared edge
+// for edge with the neighbour across, and whose border edges lie on the border of the tile they name.
+bool IsGroundGeometrySane(const dtMeshHeader& h, const float* verts, const dtPoly* polys,
+                          const dtNavMeshParams& params) {
+  const float tolerance = 1.0e-3f * std::max(params.tileWidth, params.tileHeight);
+  const float cellMin[2] = {params.orig[0] + h.x * params.tileWidth, params.orig[2] + h.y * params.tileHeight};
+  const float cellMax[2] = {cellMin[0] + params.tileWidth, cellMin[1] + params.tileHeight};
+  auto inCell = [&](float x, float z) {
+    return x >= cellMin[0] - tolerance && x <= cellMax[0] + tolerance && z >= cellMin[1] - tolerance &&
+           z <= cellMax[1] + tolerance;
+  };
+  // A tile at the end of a row may stop short of its cell; its box is where its border edges lie.
+  if (!inCell(h.bmin[0], h.bmin[2]) || !inCell(h.bmax[0], h.bmax[2])) return false;
+  auto near = [tolerance](float a, float b) { return std::fabs(a - b) <= tolerance; };
+  for (int i = 0; i < h.polyCount; ++i) {
+    const dtPoly& poly = polys[i];
+    if (poly.getType() != DT_POLYTYPE_GROUND) continue;
+    const int n = poly.vertCount;
+    auto vert = [&](const dtPoly& p, int j) { return &verts[p.verts[j % p.vertCount] * 3]; };
+    float area = 0;
+    for (int j = 0; j < n; ++j) {
+      const float* a = vert(poly, j);
+      const float* b = vert(poly, j + 1);
+      if (!inCell(a[0], a[2])) return false;
+      if (a[0] == b[0] && a[2] == b[2]) return false;  // a zero-length edge
+      area += a[0] * b[2] - b[0] * a[2];
+      // Every vertex on the inner side of every edge (Detour winds its polygons clockwise seen from above);
+      // vertices along one straight border may stray from it by rounding.
+      for (int k = 0; k < n; ++k) {
+        const float* v = vert(poly, k);
+        const float spread = (b[0] - a[0]) * (b[0] - a[0]) + (b[2] - a[2]) * (b[2] - a[2]) +
+                             (v[0] - a[0]) * (v[0] - a[0]) + (v[2] - a[2]) * (v[2] - a[2]);
+        if (NavCross2D(a, b, v) > 1.0e-6f * spread) return false;
+      }
+      const unsigned short nei = poly.neis[j];
+      if (nei & DT_EXT_LINK) {
+        const unsigned short side = nei & 0x7fff;
+        const bool onBorder = (side == 0 && near(a[0], h.bmax[0]) && near(b[0], h.bmax[0])) ||
+                              (side == 4 && near(a[0], h.bmin[0]) && near(b[0], h.bmin[0])) ||
+                              (side == 2 && near(a[2], h.bmax[2]) && near(b[2], h.bmax[2])) ||
+                              (side == 6 && near(a[2], h.bmin[2]) && near(b[2], h.bmin[2]));
+        if (!onBorder) return false;
+      } else if (nei != 0) {
+        const dtPoly& other = polys[nei - 1];
+        if (other.getType() != DT_POLYTYPE_GROUND) return false;
+        bool shared = false;
+        for (int m = 0; m < other.vertCount && !shared; ++m)
+          shared = other.neis[m] == i + 1 && std::memcmp(vert(other, m), b, 12) == 0 &&
+                   std::memcmp(vert(other, m + 1), a, 12) == 0;
+        if (!shared) return false;
+      }
+    }
+    if (!(area < 0)) return false;  // no area, or wound the other way
+  }
+  return true;
+}
+
+bool IsContentSane(const unsigned char* data, const dtNavMeshParams& params) {
   const dtMeshHeader& h = *reinterpret_cast<const dtMeshHeader*>(data);
   const unsigned char* p = data + Align4(sizeof(dtMeshHeader));
   p += Align4(uint64_t(12) * h.vertCount);
@@ -137,8 +200,9 @@ bool IsContentSane(const unsigned char* data) {
     if (nodes[i].i < 0 && -int64_t(nodes[i].i) > int64_t(h.bvNodeCount) - i) return false;
   }
   for (int i = 0; i < h.offMeshConCount; ++i)
-    if (cons[i].poly >= h.polyCount) return false;
-  return true;
+    if (cons[i].poly >= h.polyCount || !saneCoords(cons[i].pos, 2) || !(cons[i].rad >= 0 && cons[i].rad <= kMaxCoordinate))
+      return false;
+  return IsGroundGeometrySane(h, verts, polys, params);
 }
 
 // Middle of the portal through which the search entered `from` from its parent `to`.
@@ -307,7 +371,7 @@ dtNavMesh* CNavMeshRECAST::ReadTileSet(CBaseStreamIn& stream) {
              dtNavMeshDataSwapEndian(data, static_cast<int>(size));
     }
     good = good && IsHeaderSane(*reinterpret_cast<dtMeshHeader*>(data), size, params.maxPolys) &&
-           IsContentSane(data);
+           IsContentSane(data, params);
     if (!good ||
         !dtStatusSucceed(mesh->addTile(data, static_cast<int>(size), DT_TILE_FREE_DATA, ref, nullptr))) {
       dtFree(data);
@@ -642,17 +706,18 @@ CMatVector3& CNavMeshRECAST::GetRandomPointAround(CMatVector3& out, const CMatVe
   const float distance = radius * r * 0.01f;
   const CMatVector3 target(centre.x + std::cos(angle) * distance, centre.y,
                            centre.z + std::sin(angle) * distance);
-  // The ray runs between the two points snapped onto the mesh; the answer lies on that ray, so a
-  // target inside a wall (snapped to the wall's foot) is not handed back as it was drawn.
+  // The ray runs between the two points snapped onto the mesh, and the answer lies on that ray, on the
+  // mesh: a target inside a wall (snapped to the wall's foot) is not handed back as it was drawn, and the
+  // height is the ground's, not the centre's. Where the centre cannot be snapped it is the answer.
   CMatVector3 from = centre, to = target;
   uint32_t fromRef = 0, toRef = 0;
-  float fraction = 0;
   if (!FindNearestWithExtents(from, fromRef, filterClass, 8) ||
-      !FindNearestWithExtents(to, toRef, filterClass, 8) ||
-      (Raycast(from, to, fraction, filterClass, 8), fraction == 0)) {
+      !FindNearestWithExtents(to, toRef, filterClass, 8)) {
     out = centre;
     return out;
   }
+  float fraction = 0;
+  Raycast(from, to, fraction, filterClass, 8);
   out = from + (to - from) * fraction;
   return out;
 }

@@ -252,7 +252,7 @@ CPskMaterial* CPskMainNX::CreateMaterial(const std::string& name) {
   }
   NxMaterial* nx = m_scene->createMaterial(NxMaterialDesc{});
   if (!nx) return nullptr;
-  auto* material = new CPskMaterialNX(name, nx);
+  auto* material = new CPskMaterialNX(*this, name, nx);
   m_materials.emplace(key, material);
   return material;
 }

@@ -2,7 +2,8 @@
 
 #include "engine/physics/nx/CPskMainNX.h"
 
-CPskMaterialNX::CPskMaterialNX(const std::string& name, NxMaterial* material) : CPskMaterial(name) {
+CPskMaterialNX::CPskMaterialNX(CPskMainNX& main, const std::string& name, NxMaterial* material)
+    : CPskMaterial(name), m_main(main) {
   Attach(material);
 }
 
@@ -18,7 +19,7 @@ void CPskMaterialNX::SaveAndDetach() {
   if (!m_material) return;
   m_material->saveToDesc(m_saved);
   m_material->userData = nullptr;
-  if (g_pPskMainNX && g_pPskMainNX->GetScene()) g_pPskMainNX->GetScene()->releaseMaterial(*m_material);
+  if (m_main.GetScene()) m_main.GetScene()->releaseMaterial(*m_material);
   m_material = nullptr;
 }
 
@@ -36,6 +37,6 @@ void CPskMaterialNX::Apply() {
 
 void CPskMaterialNX::Release() {
   if (--m_references > 0) return;
-  if (g_pPskMainNX) g_pPskMainNX->ForgetMaterial(this);
+  m_main.ForgetMaterial(this);
   delete this;
 }

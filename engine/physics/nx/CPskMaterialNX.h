@@ -8,7 +8,8 @@ class CPskMainNX;
 
 class CPskMaterialNX : public CPskMaterial {
  public:
-  CPskMaterialNX(const std::string& name, NxMaterial* material);
+  // Made by its physics object, whose scene holds the scene material for as long as the material lives.
+  CPskMaterialNX(CPskMainNX& main, const std::string& name, NxMaterial* material);
 
   void Release() override;
   ~CPskMaterialNX() override = default;
@@ -25,6 +26,7 @@ class CPskMaterialNX : public CPskMaterial {
   const NxMaterialDesc& GetSavedDesc() const { return m_saved; }
 
  private:
+  CPskMainNX& m_main;
   uint16_t m_index = 0;
   NxMaterialDesc m_saved;
   NxMaterial* m_material = nullptr;

@@ -33,6 +33,28 @@ TEST_F(PskTest, ReleaseFreesAtTheLastReference) {
   EXPECT_EQ(m_main->GetScene()->getMaterialFromIndex(index), nullptr);
 }
 
+TEST_F(PskTest, MaterialsBelongToTheirOwnPhysicsObject) {
+  CPskMaterial* wood = m_main->CreateMaterial("wood");
+  CPskMaterial* stone = m_main->CreateMaterial("stone");
+  const uint16_t woodIndex = Nx(wood)->GetIndex();
+  // A second physics object takes the engine-wide pointer; the first one's materials stay its own.
+  CPskMainNX* other = new CPskMainNX(CMatVector3(0, -92, 0), "eng");
+  ASSERT_TRUE(other->IsInitialized());
+  CPskMaterial* otherWood = other->CreateMaterial("wood");
+  ASSERT_EQ(g_pPskMainNX, other);
+  wood->Release();
+  EXPECT_EQ(m_main->GetMaterial("wood"), nullptr);
+  EXPECT_EQ(m_main->GetScene()->getMaterialFromIndex(woodIndex), nullptr);
+  EXPECT_EQ(other->GetMaterial("wood"), otherWood);
+  EXPECT_NE(other->GetScene()->getMaterialFromIndex(Nx(otherWood)->GetIndex()), nullptr);
+  // A reset gives the first object's scene materials back to that object's own scene.
+  m_main->ResetScene();
+  ASSERT_NE(m_main->GetScene()->getMaterialFromIndex(Nx(stone)->GetIndex()), nullptr);
+  EXPECT_EQ(m_main->GetScene()->getMaterialFromIndex(Nx(stone)->GetIndex())->userData, stone);
+  EXPECT_NE(other->GetScene()->getMaterialFromIndex(Nx(otherWood)->GetIndex()), nullptr);
+  other->Release();
+}
+
 TEST_F(PskTest, ResetSceneKeepsMaterialsAndTheirIndices) {
   const char* names[] = {"wood", "stone", "metal", "water"};
   std::vector<CPskMaterial*> materials;

@@ -71,6 +71,38 @@ TEST_F(PskRayTest, WallHitCarriesPointNormalMaterialAndBody) {
   EXPECT_NEAR(surface.m_normal.x, -1.0f, 1e-4f);
 }
 
+TEST_F(PskRayTest, EachShapeOfABodyAnswersWithItsOwnMaterial) {
+  // One body of two boxes: wood in front (near face x = 3), stone behind it (near face x = 6).
+  CPskMaterial* wood = Material("wood", 21, 0);
+  CPskMaterial* stone = Material("stone", 22, 0);
+  CPskActorLayout* layout = m_main->CreateActorLayout("crate", true, false, 10);
+  layout->AddBox(wood, CMatVector3(0.5f, 1, 1), At(3.5f, 0, 0));
+  layout->AddBox(stone, CMatVector3(0.5f, 1, 1), At(6.5f, 0, 0));
+  CPskActor* crate = m_main->CreateActor(layout, At(0, 1, 0));
+  layout->Release();
+  ASSERT_NE(crate, nullptr);
+  crate->m_userId = 30;
+  const struct {
+    CMatVector3 origin;
+    float distance;
+    int32_t material;
+  } cases[] = {{{0, 1, 0}, 3, 21}, {{4.5f, 1, 0}, 1.5f, 22}, {{7.5f, 1, 0}, 2, 3}};
+  for (const auto& c : cases) {
+    const CPskRaycastHit hit = m_main->Raycast(c.origin, kDir, 0xFFFFFFFF, 100, false);
+    ASSERT_TRUE(hit.m_hit) << c.origin.x;
+    EXPECT_NEAR(hit.m_distance, c.distance, 1e-3f) << c.origin.x;
+    EXPECT_EQ(hit.m_materialId, c.material) << c.origin.x;
+    EXPECT_EQ(hit.m_userObject, c.material == 3 ? m_wall : crate) << c.origin.x;
+  }
+  // Transparent wood lets the ray on to the stone of the same body.
+  wood->m_surfaceFlags = 0x4;
+  const CPskRaycastHit through =
+      m_main->RaycastFiltered(kOrigin, kDir, 0xFFFFFFFF, 100, false, 0x4, 0x4, false, nullptr);
+  ASSERT_TRUE(through.m_hit);
+  EXPECT_EQ(through.m_materialId, 22);
+  EXPECT_NEAR(through.m_distance, 6, 1e-3f);
+}
+
 TEST_F(PskRayTest, DefaultMaterialShapeStopsOnlyTheUnfilteredCast) {
   CPskActor* glass = Slab(5, nullptr, 5);
   const CPskRaycastHit plain = Cast();

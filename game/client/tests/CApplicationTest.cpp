@@ -10,11 +10,14 @@
 #include <thread>
 
 #include "code_shared/base/CBaseChecksum32.h"
+#include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CBaseSystemInfo.h"
 #include "code_shared/fs/CFsArchiveKey.h"
 #include "code_shared/fs/CFsFileSystem.h"
+#include "engine/display/CDspEngineConstants.h"
 #include "engine/display/CDspTextures.h"
 #include "engine/input/CCntrlDirectXMain.h"
+#include "engine/physics/navigation/CNavMeshRECAST.h"
 #include "engine/physics/CPskMain.h"
 #include "game/client/CGameRegistryKey.h"
 #include "game/client/CInterfaceHost.h"
@@ -29,10 +32,12 @@
 #include "platform/win32/WinMessageBox.h"
 #include "platform/win32/WinRegistry.h"
 #include "platform/win32/WinResource.h"
+#include "platform/win32/WinSystem.h"
 #include "platform/win32/WinWindow.h"
 #include "tools/formats/CFmtChecksumListWriter.h"
 #include "tools/formats/CFmtContainerWriter.h"
 #include "tools/formats/CFmtPakWriter.h"
+#include "tools/navbuild/CNavBuild.h"
 
 namespace {
 
@@ -206,6 +211,48 @@ TEST_F(ApplicationTest, StartsRunsTheStartSequenceAndExitsAfterClose) {
   EXPECT_EQ(g_pPskMain, nullptr);
 }
 
+// The processor the routine-mode test pretends to run on: SSE in leaf 1, extended 3DNow! in 0x80000001.
+bool g_routineTestSse = false, g_routineTest3DNowExt = false;
+bool RoutineTestCpuId(uint32_t leaf, Win32::CpuIdRegisters* r) {
+  *r = Win32::CpuIdRegisters();
+  if (leaf == 0) r->eax = 1;
+  if (leaf == 1) r->edx = g_routineTestSse ? 1u << 25 : 0u;
+  if (leaf == 0x80000000u) r->eax = 0x80000001u;
+  if (leaf == 0x80000001u) r->edx = g_routineTest3DNowExt ? 1u << 30 : 0u;
+  return true;
+}
+
+TEST_F(ApplicationTest, StartUpSelectsTheRoutineModeOfTheProcessor) {
+  WriteArchives(true);
+  // Each row marked with its mode, as the animation code fills them.
+  static int marks[3];
+  for (int mode = 0; mode < 3; ++mode) {
+    for (int i = 0; i < 3; ++i) CDspRoutineTable::Row(mode).entries[i].routine = &marks[mode];
+    CDspRoutineTable::Row(mode).trailing = 100 + mode;
+  }
+  const struct {
+    bool sse, ext3DNow;
+    int mode;
+  } cases[] = {{true, true, 1}, {true, false, 1}, {false, true, 2}, {false, false, 0}};
+  for (const auto& c : cases) {
+    CDspRoutineTable::ActivatePlain();
+    CBaseSystemInfo::Destroy();
+    g_routineTestSse = c.sse;
+    g_routineTest3DNowExt = c.ext3DNow;
+    const Win32::CpuIdHook previous = Win32::SetCpuIdHook(&RoutineTestCpuId);
+    Client::CApplication app;
+    EXPECT_EQ(RunProgram(app, 1), 0);
+    Win32::SetCpuIdHook(previous);
+    EXPECT_EQ(CDspRoutineTable::GetMode(), c.mode) << c.sse << c.ext3DNow;
+    for (const CDspRoutineEntry& e : CDspRoutineTable::Active().entries) EXPECT_EQ(e.routine, &marks[c.mode]);
+    EXPECT_EQ(CDspRoutineTable::Active().trailing, uint32_t(100 + c.mode));
+  }
+  CBaseSystemInfo::Destroy();
+  CBaseSystemInfo::Create();
+  for (int mode = 0; mode < 3; ++mode) CDspRoutineTable::Row(mode) = CDspRoutineRow();
+  CDspRoutineTable::ActivatePlain();
+}
+
 TEST_F(ApplicationTest, OnlyPresentArchivesAreMountedAndTheCheckStillRuns) {
   CFmtPakWriter data;
   data.AddFile("bin_win32\\postfx\\fadein.pfx", "x");
@@ -261,6 +308,44 @@ TEST_F(ApplicationTest, TexturesAreReadThroughTheFileSystem) {
   EXPECT_FALSE(TextureFiles::FileExists("textures\\none.dds"));
   EXPECT_FALSE(TextureFiles::ReadFile("textures\\none.dds", &read));
   EXPECT_EQ(app.GetFatalState(), 0u);
+  CFsFileSystem::Instance().UnmountPak(&pak);
+}
+
+// The navigation block of a level older than version 3: its version, then a byte count it skips.
+std::string OldLevelNavigationBlock() {
+  std::vector<uint8_t> block;
+  NavBuildPutU32(block, 2, false);
+  NavBuildPutU32(block, 3, false);
+  block.insert(block.end(), {7, 7, 7});
+  return std::string(block.begin(), block.end());
+}
+
+bool LoadOldLevelNavigation(Navigation::CNavMeshRECAST& mesh, const std::string& levelPath) {
+  const std::string block = OldLevelNavigationBlock();
+  CBaseMemoryStreamIn in(block.data(), uint32_t(block.size()), false, false);
+  return mesh.Load(in, levelPath, 0);
+}
+
+TEST_F(ApplicationTest, OldLevelsFindTheirNavigationFileInTheArchives) {
+  Client::CApplication app;
+  app.InitServices();
+  CNavBuild build;
+  CNavBuildBox floor;
+  floor.max[0] = floor.max[2] = 100;
+  floor.min[1] = -1;
+  build.AddBox(floor);
+  const std::vector<uint8_t> nav = build.BuildNavigationFile(CNavBuildSettings());
+  CFmtPakWriter writer;
+  writer.AddFile("levels\\old.nav", std::string(nav.begin(), nav.end()));
+  const std::string bytes = writer.Write(false);
+  CFsPak pak(bytes.data(), bytes.size(), false);
+  ASSERT_TRUE(CFsFileSystem::Instance().MountPak(&pak));
+  Navigation::CNavMeshRECAST mesh("level");
+  EXPECT_TRUE(LoadOldLevelNavigation(mesh, "Levels\\Old.lvl"));
+  EXPECT_EQ(mesh.GetTileCount(), 1);
+  EXPECT_EQ(app.GetFatalState(), 0u);
+  // A level whose navigation file is missing cannot be played: the report is fatal.
+  EXPECT_EXIT(LoadOldLevelNavigation(mesh, "levels\\gone.lvl"), ::testing::ExitedWithCode(1), "");
   CFsFileSystem::Instance().UnmountPak(&pak);
 }
 

@@ -129,6 +129,33 @@ HRESULT ReadDds(const uint8_t* data, UINT size, Picture* picture, bool planes) {
   return D3D_OK;
 }
 
+uint32_t D3DXImageU16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+
+// Whether a file of this size can hold a picture of w x h pixels. Uncompressed TGA and BMP files must
+// hold every pixel; the packed forms are held to the densest packing each allows (run-length packets of
+// 128 or 255 pixels, deflate at about 1000 to 1, a few bits per JPEG block).
+bool D3DXImageHoldsItsPixels(const uint8_t* bytes, UINT size, D3DXIMAGE_FILEFORMAT format, uint64_t w,
+                             uint64_t h) {
+  const uint64_t pixels = w * h;
+  if (format == D3DXIFF_TGA && size >= 18) {
+    const uint32_t type = bytes[2], bits = bytes[16];
+    if (type >= 1 && type <= 3) {
+      const uint64_t colourMap = bytes[1] ? uint64_t(D3DXImageU16(bytes + 5)) * ((bytes[7] + 7) / 8) : 0;
+      return 18 + uint64_t(bytes[0]) + colourMap + pixels * ((bits + 7) / 8) <= size;
+    }
+  }
+  if (format == D3DXIFF_BMP && size >= 34 && Word(bytes + 14) >= 40) {
+    const uint32_t compression = Word(bytes + 30), bits = D3DXImageU16(bytes + 28);
+    if (compression == 0 || compression == 3)
+      return uint64_t(Word(bytes + 10)) + (w * bits + 31) / 32 * 4 * h <= size;
+  }
+  uint64_t perByte = 64;  // TGA and HDR run-length packets
+  if (format == D3DXIFF_BMP) perByte = 128;
+  if (format == D3DXIFF_JPG) perByte = 512;
+  if (format == D3DXIFF_PNG) perByte = 1100;
+  return pixels <= uint64_t(size) * perByte + 4096;
+}
+
 HRESULT ReadPicture(const void* data, UINT size, Picture* picture, bool pixels) {
   if (!data || size == 0) return D3DXERR_INVALIDDATA;
   const auto* bytes = static_cast<const uint8_t*>(data);
@@ -154,15 +181,20 @@ HRESULT ReadPicture(const void* data, UINT size, Picture* picture, bool pixels) 
                          : hdr                                               ? D3DXIFF_HDR
                                                                              : D3DXIFF_TGA;
   if (!pixels) return D3D_OK;
-  picture->rgba.resize(size_t(w) * h);
+  // The decoders fill whatever a file lacks with zeros, so a header alone would make a full picture:
+  // a file must be able to hold the pixels it claims before they are decoded.
+  if (!D3DXImageHoldsItsPixels(bytes, size, info.ImageFileFormat, uint64_t(w), uint64_t(h)))
+    return D3DXERR_INVALIDDATA;
   if (hdr) {
     float* f = stbi_loadf_from_memory(bytes, int(size), &w, &h, &components, 4);
     if (!f) return D3DXERR_INVALIDDATA;
+    picture->rgba.resize(size_t(w) * h);
     std::memcpy(picture->rgba.data(), f, picture->rgba.size() * sizeof(Rgba));
     stbi_image_free(f);
   } else {
     unsigned char* p = stbi_load_from_memory(bytes, int(size), &w, &h, &components, 4);
     if (!p) return D3DXERR_INVALIDDATA;
+    picture->rgba.resize(size_t(w) * h);
     for (size_t i = 0; i < picture->rgba.size(); ++i)
       picture->rgba[i] = {p[i * 4] / 255.0f, p[i * 4 + 1] / 255.0f, p[i * 4 + 2] / 255.0f,
                           p[i * 4 + 3] / 255.0f};
@@ -339,6 +371,8 @@ HRESULT D3DXCreateCubeTextureFromFileInMemoryEx(IDirect3DDevice9* device, const 
   if (FAILED(hr)) return hr;
   if (info) *info = picture.info;
   if (pool == D3DPOOL_DEFAULT && !(usage & D3DUSAGE_DYNAMIC)) return D3DERR_INVALIDCALL;
+  // Faces are square: an oblong picture would make faces far larger than the file's pixels.
+  if (picture.info.Width != picture.info.Height) return D3DXERR_INVALIDDATA;
   const UINT skip = std::min(SkipOf(mipFilter), picture.info.MipLevels - 1);
   const UINT e = Pick(edge, std::max(1u, picture.info.Width >> skip));
   if (format == D3DFMT_UNKNOWN) format = picture.info.Format;

@@ -1,5 +1,5 @@
-// Fuzz target of the DDS readers: the D3DX file reader and the engine's own level copier, both on the
-// recording device.
+// Fuzz target of the image readers: the D3DX file reader (2-D, cube and volume) and the engine's own DDS
+// level copier, all on the recording device.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +9,7 @@
 #include "engine/display/dx9/CDspFormatsDX9.h"
 #include "engine/display/dx9/CDspTexturesDX9.h"
 #include "platform/d3d9/D3DX9.h"
+#include "platform/d3d9/fuzz/ImageFindings.h"
 
 namespace {
 
@@ -58,6 +59,8 @@ void EfFuzzSeeds(std::vector<std::string>& seeds) {
   seeds.push_back(Dds(16, 8, 1, 0x31545844, 0, 0, 64));  // DXT1
   seeds.push_back(Dds(4, 4, 3, 0x35545844, 0, 0, 48));   // DXT5 chain
   seeds.push_back(Dds(4, 4, 1, 0, 32, 0x200, 6 * 64));   // cube
+  seeds.push_back(ImageFindings::CubeOutOfMemory());
+  seeds.push_back(ImageFindings::TruncatedTga());
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -70,6 +73,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           device, data, UINT(size), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
           D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &texture)))
     texture->Release();
+  IDirect3DCubeTexture9* cube = nullptr;
+  if (SUCCEEDED(D3DXCreateCubeTextureFromFileInMemoryEx(device, data, UINT(size), D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                                        D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT,
+                                                        D3DX_DEFAULT, 0, nullptr, nullptr, &cube)))
+    cube->Release();
+  IDirect3DVolumeTexture9* volume = nullptr;
+  if (SUCCEEDED(D3DXCreateVolumeTextureFromFileInMemoryEx(
+          device, data, UINT(size), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
+          D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &volume)))
+    volume->Release();
   const int code = DspFormatFromD3D(info.Format);
   if (code == kDspFormatNone || size < 4) return 0;
   for (int type : {0, 3}) {

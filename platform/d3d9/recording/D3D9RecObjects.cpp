@@ -82,12 +82,10 @@ static void FillDesc(const Image& image, const Image::Level& plane, D3DSURFACE_D
 }
 
 HRESULT LockPlane(CRecDevice* device, Image* image, UINT face, UINT level, D3DLOCKED_RECT* locked,
-                  const RECT* rect, DWORD /*flags*/) {
+                  const RECT* rect, DWORD flags) {
   if (!locked || face >= image->faces || level >= image->levels) return D3DERR_INVALIDCALL;
-  const UINT index = face * image->levels + level;
-  const uint32_t bit = index < 32 ? (1u << index) : 0;
-  if (image->lockedMask & bit) return D3DERR_INVALIDCALL;
-  Image::Level& plane = image->planes[index];
+  Image::Level& plane = image->At(face, level);
+  if (plane.locked) return D3DERR_INVALIDCALL;
   size_t offset = 0;
   if (rect) {
     if (rect->left < 0 || rect->top < 0 || rect->right <= rect->left || rect->bottom <= rect->top ||
@@ -100,19 +98,19 @@ HRESULT LockPlane(CRecDevice* device, Image* image, UINT face, UINT level, D3DLO
     offset = size_t(row) * plane.pitch + column;
   }
   if (device) device->SyncForRead(image);
-  image->lockedMask |= bit;
+  plane.locked = true;
+  plane.readOnly = (flags & D3DLOCK_READONLY) != 0;
   locked->Pitch = int32_t(plane.pitch);
   locked->pBits = plane.bytes.data() + offset;
   return D3D_OK;
 }
 
-HRESULT UnlockPlane(Image* image, UINT face, UINT level, bool wrote) {
+HRESULT UnlockPlane(Image* image, UINT face, UINT level) {
   if (face >= image->faces || level >= image->levels) return D3DERR_INVALIDCALL;
-  const UINT index = face * image->levels + level;
-  const uint32_t bit = index < 32 ? (1u << index) : 0;
-  if (!(image->lockedMask & bit)) return D3DERR_INVALIDCALL;
-  image->lockedMask &= ~bit;
-  if (wrote) {
+  Image::Level& plane = image->At(face, level);
+  if (!plane.locked) return D3DERR_INVALIDCALL;
+  plane.locked = false;
+  if (!plane.readOnly) {
     ++image->version;
     image->gpuNewer = false;
   }
@@ -148,12 +146,10 @@ HRESULT CRecSurface::GetDesc(D3DSURFACE_DESC* desc) {
 
 HRESULT CRecSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
   if (!m_lockable) return D3DERR_INVALIDCALL;
-  const HRESULT hr = LockPlane(Device(), m_image, m_face, m_level, locked, rect, flags);
-  if (SUCCEEDED(hr)) m_readOnlyLock = (flags & D3DLOCK_READONLY) != 0;
-  return hr;
+  return LockPlane(Device(), m_image, m_face, m_level, locked, rect, flags);
 }
 
-HRESULT CRecSurface::UnlockRect() { return UnlockPlane(m_image, m_face, m_level, !m_readOnlyLock); }
+HRESULT CRecSurface::UnlockRect() { return UnlockPlane(m_image, m_face, m_level); }
 
 // --- Textures ---------------------------------------------------------------------------------------
 
@@ -183,20 +179,10 @@ HRESULT CRecTexture::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) {
 
 HRESULT CRecTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
   if (!Lockable(*m_image)) return D3DERR_INVALIDCALL;
-  const HRESULT hr = LockPlane(Device(), m_image.get(), 0, level, locked, rect, flags);
-  if (SUCCEEDED(hr) && level < 32) {
-    if (flags & D3DLOCK_READONLY)
-      m_readOnlyMask |= 1u << level;
-    else
-      m_readOnlyMask &= ~(1u << level);
-  }
-  return hr;
+  return LockPlane(Device(), m_image.get(), 0, level, locked, rect, flags);
 }
 
-HRESULT CRecTexture::UnlockRect(UINT level) {
-  const bool wrote = level >= 32 || !(m_readOnlyMask & (1u << level));
-  return UnlockPlane(m_image.get(), 0, level, wrote);
-}
+HRESULT CRecTexture::UnlockRect(UINT level) { return UnlockPlane(m_image.get(), 0, level); }
 
 CRecCubeTexture::CRecCubeTexture(CRecDevice* device, std::unique_ptr<Image> image)
     : CRecDeviceChild(device, image->pool, true), m_image(std::move(image)) {}
@@ -221,21 +207,11 @@ HRESULT CRecCubeTexture::GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, ID
 HRESULT CRecCubeTexture::LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect,
                                   DWORD flags) {
   if (!Lockable(*m_image)) return D3DERR_INVALIDCALL;
-  const HRESULT hr = LockPlane(Device(), m_image.get(), face, level, locked, rect, flags);
-  const UINT index = face * m_image->levels + level;
-  if (SUCCEEDED(hr) && index < 64) {
-    if (flags & D3DLOCK_READONLY)
-      m_readOnlyMask |= uint64_t(1) << index;
-    else
-      m_readOnlyMask &= ~(uint64_t(1) << index);
-  }
-  return hr;
+  return LockPlane(Device(), m_image.get(), face, level, locked, rect, flags);
 }
 
 HRESULT CRecCubeTexture::UnlockRect(D3DCUBEMAP_FACES face, UINT level) {
-  const UINT index = face * m_image->levels + level;
-  const bool wrote = index >= 64 || !(m_readOnlyMask & (uint64_t(1) << index));
-  return UnlockPlane(m_image.get(), face, level, wrote);
+  return UnlockPlane(m_image.get(), face, level);
 }
 
 CRecVolumeTexture::CRecVolumeTexture(CRecDevice* device, std::unique_ptr<Image> image)
@@ -266,19 +242,10 @@ HRESULT CRecVolumeTexture::LockBox(UINT level, D3DLOCKED_BOX* locked, const D3DB
   locked->RowPitch = rect.Pitch;
   locked->SlicePitch = int32_t(m_image->At(0, level).slicePitch);
   locked->pBits = rect.pBits;
-  if (level < 32) {
-    if (flags & D3DLOCK_READONLY)
-      m_readOnlyMask |= 1u << level;
-    else
-      m_readOnlyMask &= ~(1u << level);
-  }
   return D3D_OK;
 }
 
-HRESULT CRecVolumeTexture::UnlockBox(UINT level) {
-  const bool wrote = level >= 32 || !(m_readOnlyMask & (1u << level));
-  return UnlockPlane(m_image.get(), 0, level, wrote);
-}
+HRESULT CRecVolumeTexture::UnlockBox(UINT level) { return UnlockPlane(m_image.get(), 0, level); }
 
 // --- Buffers, shaders, declarations -----------------------------------------------------------------
 

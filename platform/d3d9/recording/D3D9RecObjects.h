@@ -71,13 +71,12 @@ class CRecSurface : public CRecObject<IDirect3DSurface9>, public CRecImageHolder
   Image* m_image;
   UINT m_face = 0, m_level = 0;
   bool m_lockable = true;
-  bool m_readOnlyLock = false;
 };
 
 // Locking and unlocking one plane of an image, shared by textures and surfaces.
 HRESULT LockPlane(CRecDevice* device, Image* image, UINT face, UINT level, D3DLOCKED_RECT* locked,
                   const RECT* rect, DWORD flags);
-HRESULT UnlockPlane(Image* image, UINT face, UINT level, bool wrote);
+HRESULT UnlockPlane(Image* image, UINT face, UINT level);
 
 class CRecTexture : public CRecObject<IDirect3DTexture9>, public CRecImageHolder, public CRecDeviceChild {
  public:
@@ -93,7 +92,6 @@ class CRecTexture : public CRecObject<IDirect3DTexture9>, public CRecImageHolder
 
  private:
   std::unique_ptr<Image> m_image;
-  uint32_t m_readOnlyMask = 0;
 };
 
 class CRecCubeTexture : public CRecObject<IDirect3DCubeTexture9>,
@@ -113,7 +111,6 @@ class CRecCubeTexture : public CRecObject<IDirect3DCubeTexture9>,
 
  private:
   std::unique_ptr<Image> m_image;
-  uint64_t m_readOnlyMask = 0;
 };
 
 class CRecVolumeTexture : public CRecObject<IDirect3DVolumeTexture9>,
@@ -131,7 +128,6 @@ class CRecVolumeTexture : public CRecObject<IDirect3DVolumeTexture9>,
 
  private:
   std::unique_ptr<Image> m_image;
-  uint32_t m_readOnlyMask = 0;
 };
 
 // Bytes of a vertex or index buffer.

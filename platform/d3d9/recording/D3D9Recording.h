@@ -166,6 +166,8 @@ struct Image {
     UINT width = 0, height = 0, depth = 1;
     UINT pitch = 0, rows = 0, slicePitch = 0;
     std::vector<uint8_t> bytes;
+    bool locked = false;    // every plane keeps its own lock, however many faces and levels there are
+    bool readOnly = false;  // the lock held was read-only: unlocking changes nothing
   };
   D3DFORMAT format = D3DFMT_UNKNOWN;
   D3DRESOURCETYPE type = D3DRTYPE_TEXTURE;
@@ -177,7 +179,6 @@ struct Image {
   std::vector<Level> planes;  // face-major: planes[face * levels + level]
   uint32_t version = 1;       // grows with every CPU write; the GL face uploads when it changed
   bool gpuNewer = false;      // the GL face drew into it since the last download
-  uint32_t lockedMask = 0;    // one bit per plane, up to 32
   void* rendererData = nullptr;
   Level& At(UINT face, UINT level) { return planes[face * levels + level]; }
 };

@@ -7,6 +7,7 @@
 #include "platform/d3d9/D3D9ShaderContainer.h"
 #include "platform/d3d9/D3DX9.h"
 #include "platform/d3d9/d3dx/D3DXPixels.h"
+#include "platform/d3d9/fuzz/ImageFindings.h"
 #include "platform/d3d9/recording/D3D9Recording.h"
 
 namespace {
@@ -89,6 +90,93 @@ TEST_F(RecordingTest, LocksOfLevelsAndBuffers) {
   ASSERT_EQ(ib->Lock(8, 0, &data, 0), D3D_OK);
   ib->Unlock();
   ib->Release();
+}
+
+TEST_F(RecordingTest, EveryPlaneOfACubeKeepsItsOwnLock) {
+  IDirect3DCubeTexture9* cube = nullptr;
+  ASSERT_EQ(device->CreateCubeTexture(1024, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr), D3D_OK);
+  ASSERT_EQ(cube->GetLevelCount(), 11u);  // 66 planes
+  D3D9Rec::Image* image = D3D9Rec::ImageOf(cube);
+  ASSERT_NE(image, nullptr);
+  const struct {
+    D3DCUBEMAP_FACES face;
+    UINT level;
+  } planes[] = {{D3DCUBEMAP_FACE_POSITIVE_X, 0}, {D3DCUBEMAP_FACE_NEGATIVE_Y, 2}, {D3DCUBEMAP_FACE_NEGATIVE_Z, 10}};
+  for (const auto& p : planes) {
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(cube->LockRect(p.face, p.level, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(cube->LockRect(p.face, p.level, &locked, nullptr, 0), D3DERR_INVALIDCALL) << p.face << p.level;
+    const uint32_t version = image->version;
+    EXPECT_EQ(cube->UnlockRect(p.face, p.level), D3D_OK);
+    EXPECT_EQ(image->version, version) << "a read-only lock writes nothing";
+    EXPECT_EQ(cube->UnlockRect(p.face, p.level), D3DERR_INVALIDCALL) << p.face << p.level;
+    ASSERT_EQ(cube->LockRect(p.face, p.level, &locked, nullptr, 0), D3D_OK);
+    // The level's surface shares the plane and its lock.
+    IDirect3DSurface9* surface = nullptr;
+    ASSERT_EQ(cube->GetCubeMapSurface(p.face, p.level, &surface), D3D_OK);
+    EXPECT_EQ(surface->LockRect(&locked, nullptr, 0), D3DERR_INVALIDCALL);
+    surface->Release();
+    EXPECT_EQ(cube->UnlockRect(p.face, p.level), D3D_OK);
+    EXPECT_EQ(image->version, version + 1);
+  }
+  cube->Release();
+}
+
+// A BMP header of the given size with no pixels after it.
+std::string RecordingTestBmpHeader(int32_t width, int32_t height) {
+  std::string out = "BM";
+  auto word = [&out](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(char(v >> (8 * i)));
+  };
+  word(54 + uint32_t(width) * uint32_t(height) * 3, 4);
+  word(0, 4);
+  word(54, 4);
+  word(40, 4);
+  word(uint32_t(width), 4);
+  word(uint32_t(height), 4);
+  word(1, 2);
+  word(24, 2);
+  for (int i = 0; i < 6; ++i) word(0, 4);
+  return out;
+}
+
+TEST_F(RecordingTest, ImagesClaimingMoreThanTheyHoldMakeNoTexture) {
+  const std::string bmp = RecordingTestBmpHeader(16384, 16384);
+  const std::string cube = ImageFindings::CubeOutOfMemory();  // 9480 x 8, not a cube file
+  const std::string tga = ImageFindings::TruncatedTga();
+  for (const std::string* file : {&bmp, &tga}) {
+    IDirect3DTexture9* texture = nullptr;
+    EXPECT_LT(D3DXCreateTextureFromFileInMemoryEx(device, file->data(), UINT(file->size()), D3DX_DEFAULT,
+                                                  D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
+                                                  D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &texture),
+              0);
+    EXPECT_EQ(texture, nullptr);
+  }
+  for (const std::string* file : {&bmp, &cube}) {
+    IDirect3DCubeTexture9* cubeTexture = nullptr;
+    EXPECT_LT(D3DXCreateCubeTextureFromFileInMemoryEx(device, file->data(), UINT(file->size()), D3DX_DEFAULT,
+                                                      D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
+                                                      D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr,
+                                                      &cubeTexture),
+              0);
+    EXPECT_EQ(cubeTexture, nullptr);
+  }
+  // A whole uncompressed TGA loads; one byte short it is refused.
+  std::string whole = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0};
+  whole += std::string(12, '\x7F');
+  for (size_t cut : {size_t(0), size_t(1)}) {
+    const std::string file = whole.substr(0, whole.size() - cut);
+    IDirect3DTexture9* texture = nullptr;
+    const HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(
+        device, file.data(), UINT(file.size()), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
+        D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &texture);
+    EXPECT_EQ(SUCCEEDED(hr), cut == 0) << cut;
+    if (texture) texture->Release();
+  }
+  // The header alone still answers what the file claims.
+  D3DXIMAGE_INFO info;
+  ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(bmp.data(), UINT(bmp.size()), &info), D3D_OK);
+  EXPECT_EQ(info.Width, 16384u);
 }
 
 TEST(D3DXConversionTest, HalfFloats) {

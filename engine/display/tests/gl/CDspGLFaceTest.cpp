@@ -28,6 +28,20 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 namespace {
 
+TEST(GLFaceTestSetUp, WithoutADisplayCiFailsAndADeskSkips) {
+  const struct {
+    bool canDraw;
+    const char* ci;
+    GLFaceTestMissingDisplay expected;
+  } cases[] = {{true, nullptr, GLFaceTestMissingDisplay::kRun},
+               {true, "true", GLFaceTestMissingDisplay::kRun},
+               {false, nullptr, GLFaceTestMissingDisplay::kSkip},
+               {false, "true", GLFaceTestMissingDisplay::kFail},
+               {false, "", GLFaceTestMissingDisplay::kFail}};
+  for (const auto& c : cases)
+    EXPECT_EQ(GLFaceTestDecide(c.canDraw, c.ci), c.expected) << c.canDraw << (c.ci ? c.ci : "(unset)");
+}
+
 constexpr int kSize = 32;
 
 const char* kVertexProgram =
@@ -45,8 +59,7 @@ const char* kConstantPixels =
 class GLFaceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!DisplayServer::Ensure() || !D3D9GL::Available())
-      GTEST_SKIP() << "No X server (Xvfb) and no EGL display: the GL face cannot be tested here";
+    EF_REQUIRE_GL_FACE();
     display = StartDisplayOnGLFace(kSize, kSize);
     ASSERT_NE(display, nullptr);
     int w = 0, h = 0;

@@ -29,10 +29,7 @@ constexpr int kViewSize = 64;
 class ViewGLTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!DisplayServer::Ensure() || !D3D9GL::Available()) {
-      if (std::getenv("CI")) FAIL() << "The GL face cannot start (no Xvfb and no EGL display) under CI";
-      GTEST_SKIP() << "No X server (Xvfb) and no EGL display: the GL face cannot be tested here";
-    }
+    EF_REQUIRE_GL_FACE();
     display = StartDisplayOnGLFace(kViewSize, kViewSize);
     ASSERT_NE(display, nullptr);
     painter = std::make_unique<Painter>(display);

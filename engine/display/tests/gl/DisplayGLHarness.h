@@ -87,6 +87,25 @@ class DisplayServer {
   bool m_ready = false;
 };
 
+// What a GL test does when it cannot draw: a desk without Xvfb or EGL skips with a message, but a CI
+// machine (CI set, to any value) is meant to draw, so there the missing display is a failure.
+enum class GLFaceTestMissingDisplay { kRun, kSkip, kFail };
+inline GLFaceTestMissingDisplay GLFaceTestDecide(bool canDraw, const char* ciVariable) {
+  if (canDraw) return GLFaceTestMissingDisplay::kRun;
+  return ciVariable ? GLFaceTestMissingDisplay::kFail : GLFaceTestMissingDisplay::kSkip;
+}
+
+// For a fixture's SetUp: runs on when the GL face can draw, else skips or fails as above.
+#define EF_REQUIRE_GL_FACE()                                                                              \
+  switch (GLFaceTestDecide(DisplayServer::Ensure() && D3D9GL::Available(), std::getenv("CI"))) {         \
+    case GLFaceTestMissingDisplay::kRun:                                                                  \
+      break;                                                                                              \
+    case GLFaceTestMissingDisplay::kSkip:                                                                 \
+      GTEST_SKIP() << "No X server (Xvfb) and no EGL display: the GL face cannot be tested here";        \
+    case GLFaceTestMissingDisplay::kFail:                                                                 \
+      FAIL() << "No X server (Xvfb) and no EGL display, and CI is set: CI must be able to run the GL face"; \
+  }
+
 // Installs the GL face (hidden window) and starts a windowed display of width x height on it; null
 // when a step fails.
 inline CDspMainDX9* StartDisplayOnGLFace(int width, int height) {

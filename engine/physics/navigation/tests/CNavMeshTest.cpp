@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <map>
 
 #include "engine/physics/navigation/NavigationFunctions.h"
@@ -167,6 +169,117 @@ TEST(NavMeshLoad, DamagedTileSetsFailCleanly) {
   EXPECT_FALSE(LoadBytes(mesh, TiledSet().File(true), false));
 }
 
+// The tile-set fuzz target's big-endian seed: a 40 x 40 floor in four tiles of one polygon each.
+std::vector<uint8_t> NavFuzzSeed(bool big) {
+  CNavBuild build;
+  build.AddBox(NavTest::Box(0, -1, 0, 40, 0, 40));
+  CNavBuildSettings settings;
+  settings.tileCells = 20;
+  return build.BuildNavigationFile(settings, big);
+}
+
+TEST(NavMeshLoad, MalformedPolygonsAreRefusedBeforeDetourWalksThem) {
+  const std::vector<uint8_t> seed = NavFuzzSeed(true);
+  ASSERT_GT(seed.size(), 556u);
+  ASSERT_EQ(seed[556], 0x40);
+  {
+    CNavMeshRECAST mesh("m");
+    ASSERT_TRUE(LoadBytes(mesh, seed, true));
+    float fraction = 0;
+    EXPECT_TRUE(mesh.Raycast(CMatVector3(20, 0, 20), CMatVector3(21.697f, 0, 18.303f), fraction, 0, 8));
+  }
+  // Vertex 1 of tile 1 gets z = -0: its polygon collapses; Detour's ray walk over it never ended.
+  std::vector<uint8_t> flipped = seed;
+  flipped[556] = 0x80;
+  CNavMeshRECAST mesh("m");
+  EXPECT_FALSE(LoadBytes(mesh, flipped, true));
+  float fraction = 0;
+  EXPECT_FALSE(mesh.Raycast(CMatVector3(20, 0, 20), CMatVector3(21.697f, 0, 18.303f), fraction, 0, 8));
+}
+
+// Views into one tile's Detour data, for tests that damage its geometry.
+struct NavTileView {
+  dtMeshHeader* header;
+  float* verts;
+  dtPoly* polys;
+  dtOffMeshConnection* cons;
+  explicit NavTileView(std::vector<uint8_t>& data) {
+    auto align = [](size_t n) { return (n + 3) & ~size_t(3); };
+    uint8_t* p = data.data();
+    header = reinterpret_cast<dtMeshHeader*>(p);
+    p += align(sizeof(dtMeshHeader));
+    verts = reinterpret_cast<float*>(p);
+    p += align(12 * header->vertCount);
+    polys = reinterpret_cast<dtPoly*>(p);
+    p += align(sizeof(dtPoly) * header->polyCount) + align(sizeof(dtLink) * header->maxLinkCount) +
+         align(sizeof(dtPolyDetail) * header->detailMeshCount) + align(12 * header->detailVertCount) +
+         align(4 * header->detailTriCount) + align(sizeof(dtBVNode) * header->bvNodeCount);
+    cons = reinterpret_cast<dtOffMeshConnection*>(p);
+  }
+  // The first ground edge whose neighbour entry satisfies the test: {polygon, edge}.
+  template <typename F>
+  std::pair<int, int> FindEdge(F test) const {
+    for (int i = 0; i < header->polyCount; ++i)
+      for (int j = 0; j < polys[i].vertCount; ++j)
+        if (polys[i].getType() == DT_POLYTYPE_GROUND && test(polys[i].neis[j])) return {i, j};
+    return {-1, -1};
+  }
+};
+
+TEST(NavMeshLoad, PolygonGeometryIsCheckedTileByTile) {
+  const struct {
+    const char* what;
+    bool oneTile;  // the test level in one tile, with inner edges and an off-mesh link
+    std::function<bool(NavTileView&)> damage;
+  } cases[] = {
+      {"vertex outside its tile", false, [](NavTileView& t) { return t.verts[0] += 3 * t.header->bmax[0], true; }},
+      {"wound the other way", false,
+       [](NavTileView& t) {
+         dtPoly& poly = t.polys[0];
+         std::reverse(poly.verts, poly.verts + poly.vertCount);
+         return true;
+       }},
+      {"inner edge not shared back", true,
+       [](NavTileView& t) {
+         const auto [i, j] = t.FindEdge([](unsigned short n) { return n != 0 && !(n & DT_EXT_LINK); });
+         if (i < 0) return false;
+         dtPoly& other = t.polys[t.polys[i].neis[j] - 1];
+         for (int m = 0; m < other.vertCount; ++m)
+           if (other.neis[m] == i + 1) other.neis[m] = 0;
+         return true;
+       }},
+      {"border edge naming another side", false,
+       [](NavTileView& t) {
+         const auto [i, j] = t.FindEdge([](unsigned short n) { return n == (DT_EXT_LINK | 0); });
+         if (i < 0) return false;
+         t.polys[i].neis[j] = DT_EXT_LINK | 2;
+         return true;
+       }},
+      {"off-mesh end not finite", true,
+       [](NavTileView& t) {
+         if (t.header->offMeshConCount == 0) return false;
+         t.cons[0].pos[3] = std::numeric_limits<float>::quiet_NaN();
+         return true;
+       }},
+  };
+  for (const auto& c : cases) {
+    TiledSet set;
+    dtNavMeshParams params = set.params;
+    std::vector<CNavBuildTile> tiles = set.tiles;
+    if (c.oneTile) {
+      ASSERT_TRUE(NavTest::TestLevel().Build(CNavBuildSettings(), params, tiles));
+    }
+    NavTileView view(tiles[0].data);
+    ASSERT_TRUE(c.damage(view)) << c.what;
+    std::vector<uint8_t> file;
+    NavBuildPutU32(file, 3, false);
+    const std::vector<uint8_t> body = CNavBuild::WriteTileSet(params, tiles);
+    file.insert(file.end(), body.begin(), body.end());
+    CNavMeshRECAST mesh("m");
+    EXPECT_FALSE(LoadBytes(mesh, file)) << c.what;
+  }
+}
+
 TEST_F(NavMeshTest, PathsAndCorners) {
   CMatVector3 from(20, 0, 20), to(420, 0, 20);
   std::vector<uint32_t> polys;
@@ -272,13 +385,20 @@ TEST_F(NavMeshTest, MarkReachableReachesOnlyConnectedGround) {
 
 TEST_F(NavMeshTest, RandomPointsStayWithinTheRadiusAndTheWalls) {
   Win32::srand(1);
-  const CMatVector3 centre(85, 0, 30);
-  for (int i = 0; i < 200; ++i) {
-    CMatVector3 p;
-    mesh->GetRandomPointAround(p, centre, 10, 0);
-    EXPECT_LE(CMatVector3::Distance(p, centre), 10.01f);
-    EXPECT_LE(p.x, 90.01f);
+  // From a centre on the ground and from one 3 units above it: the points lie on the ground either way.
+  for (float height : {0.0f, 3.0f}) {
+    const CMatVector3 centre(85, height, 30);
+    for (int i = 0; i < 200; ++i) {
+      CMatVector3 p;
+      mesh->GetRandomPointAround(p, centre, 10, 0);
+      EXPECT_LE(std::hypot(p.x - centre.x, p.z - centre.z), 10.01f);
+      EXPECT_LE(p.x, 90.01f);
+      EXPECT_NEAR(p.y, 0.0f, 0.5f) << height;
+    }
   }
+  // Off the mesh nothing can be snapped: the centre comes back.
+  CMatVector3 p;
+  EXPECT_EQ(mesh->GetRandomPointAround(p, CMatVector3(900, 0, 900), 10, 0), CMatVector3(900, 0, 900));
 }
 
 TEST(NavMeshSamples, GridPointsEndBeforeTheFarEdges) {
@@ -297,6 +417,21 @@ TEST(NavMeshSamples, GridPointsEndBeforeTheFarEdges) {
   points.clear();
   mesh->CollectSamplePoints(CMatVector3(10, 0, 10), 100, 0, 0, points);  // no spacing, no points
   EXPECT_TRUE(points.empty());
+}
+
+TEST_F(NavMeshTest, SamplePointsOnSharedEdgesAndCornersComeOnce) {
+  // Around the wall the floor is cut into polygons that meet on grid points; each point comes once.
+  for (float spacing : {5.0f, 10.0f}) {
+    std::vector<Navigation::CNavPoint> points;
+    mesh->CollectSamplePoints(CMatVector3(95, 0, 70), 60, 0, spacing, points);
+    ASSERT_FALSE(points.empty());
+    std::map<std::pair<float, float>, int> seen;
+    for (const auto& p : points) ++seen[{p.position.x, p.position.z}];
+    for (const auto& [xz, count] : seen)
+      EXPECT_EQ(count, 1) << "(" << xz.first << ", " << xz.second << ") spacing " << spacing;
+    // Every grid point inside the radius on open ground is there: none was lost to the rule.
+    EXPECT_EQ(seen.count({float(110), float(80)}), 1u) << spacing;
+  }
 }
 
 TEST(NavMeshSamples, InsideTestCountsCornersAndEdges) {

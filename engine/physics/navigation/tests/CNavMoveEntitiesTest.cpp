@@ -130,14 +130,12 @@ TEST_F(MoveEntitiesTest, StopSmoothlyTargetsTheBrakingDistance) {
   CMatVector3 vel, pos, target;
   e->GetVelocity(vel);
   e->GetPosition(pos);
-  const float speed = vel.Length();
-  ASSERT_GT(speed, 30.0f);
+  // On open ground the agent runs at its full 35 units per second.
+  ASSERT_NEAR(vel.Length(), 35.0f, 0.01f);
   e->StopSmoothly();
   // (speed x 0.1)^2 / (2 x 8) Detour units, in world units: 7.65625 at 35 units per second.
-  const float expected = (speed * 0.1f) * (speed * 0.1f) / 16.0f * 10.0f;
   e->GetTarget(target);
-  EXPECT_NEAR(std::hypot(target.x - pos.x, target.z - pos.z), expected, 0.05f);
-  EXPECT_NEAR((0.1f * 35.0f) * (0.1f * 35.0f) / 16.0f * 10.0f, 7.65625f, 1e-5f);
+  EXPECT_NEAR(std::hypot(target.x - pos.x, target.z - pos.z), 7.65625f, 0.01f);
 }
 
 TEST_F(MoveEntitiesTest, ListenersAreCalledInOrder) {

@@ -230,3 +230,75 @@ TEST(CrowdAvoidance, WallsNeverLowerTheTimeOfImpact) {
   q.prepare(pos, dvel);
   EXPECT_GT(q.processSample(vcand, pos, 0.3f, vel, dvel), open);
 }
+
+namespace {
+
+// Flags of every polygon in the tiles of one column of the tile grid.
+void CrowdTestFlagTileColumn(dtNavMesh* mesh, int column, unsigned short flags) {
+  const dtNavMesh* constMesh = mesh;
+  for (int t = 0; t < mesh->getMaxTiles(); ++t) {
+    const dtMeshTile* tile = constMesh->getTile(t);
+    if (!tile->header || tile->header->x != column) continue;
+    const dtPolyRef base = mesh->getPolyRefBase(tile);
+    for (int i = 0; i < tile->header->polyCount; ++i) mesh->setPolyFlags(base | dtPolyRef(i), flags);
+  }
+}
+
+}  // namespace
+
+TEST_F(CrowdTest, AgentsReplanWhenFlagsCloseTheirWayAndGoOnOnceItOpens) {
+  // The floor in tiles 4 Detour units wide: column 5 reaches from x = 20 to 24.
+  CNavBuild build;
+  build.AddBox(NavTest::Box(0, -1, 0, 400, 0, 200));
+  CNavBuildSettings settings;
+  settings.tileCells = 40;
+  mesh = NavTest::LoadLevel(build, settings);
+  ASSERT_TRUE(mesh);
+  ASSERT_TRUE(crowd.init(64, 1.0f, mesh->GetDetourMesh()));
+  const int idx = Add(2, 10);
+  ASSERT_GE(idx, 0);
+  ASSERT_TRUE(Target(idx, 38, 10));
+  Run(20);
+  ASSERT_GT(Pos(idx)[0], 4.0f);
+  ASSERT_LT(Pos(idx)[0], 19.0f);
+  // The band closes ahead of the agent: its corridor fails the check and the new plan ends before the band.
+  CrowdTestFlagTileColumn(mesh->GetDetourMesh(), 5, 0);
+  Run(200);
+  EXPECT_LE(Pos(idx)[0], 20.01f);  // at the band's edge, never on it
+  EXPECT_GT(Pos(idx)[0], 19.0f);
+  EXPECT_LE(crowd.getAgent(idx)->corridor.getTarget()[0], 20.01f);  // the plan itself ends there
+  EXPECT_LT(dtVlen(crowd.getAgent(idx)->vel), 0.05f);
+  // Opened again, the way to the target is planned anew and walked to its end.
+  CrowdTestFlagTileColumn(mesh->GetDetourMesh(), 5, 1);
+  ASSERT_TRUE(Target(idx, 38, 10));
+  Run(200);
+  EXPECT_NEAR(Pos(idx)[0], 38.0f, 0.5f);
+}
+
+TEST_F(CrowdTest, ALinkCornerOffTheCorridorIsNoLinkAhead) {
+  // The test level's link 77 from the floor (19.5, 2) to island B (30.5, 2), in Detour units.
+  mesh = NavTest::LoadLevel(NavTest::TestLevel());
+  ASSERT_TRUE(mesh);
+  ASSERT_TRUE(crowd.init(8, 1.0f, mesh->GetDetourMesh()));
+  const float start[3] = {17, 0, 2}, far[3] = {42, 0, 2}, ext[3] = {1, 1, 1};
+  const dtCrowdAgentParams p = Params(0, DT_CROWD_ANTICIPATE_TURNS);
+  const int idx = crowd.addAgent(start, &p);
+  ASSERT_GE(idx, 0);
+  ASSERT_TRUE(Target(idx, 32, 2));
+  float nearest[3];
+  dtPolyRef islandC = 0;
+  mesh->GetDetourQuery()->findNearestPoly(far, ext, &crowd.getMovementType(0).filters[0], &islandC, nearest);
+  ASSERT_NE(islandC, 0u);
+  crowd.update(0.05f, nullptr);
+  const dtCrowdAgent* ag = crowd.getAgent(idx);
+  ASSERT_GT(ag->ncorners, 0);
+  const int last = ag->ncorners - 1;
+  ASSERT_TRUE(ag->cornerFlags[last] & DT_STRAIGHTPATH_OFFMESH_CONNECTION);
+  const dtPolyRef link = ag->cornerPolys[last];
+  EXPECT_EQ(crowd.findOffMeshConnectionAhead(idx, 5.0f), link);
+  // The same corner naming a polygon the corridor does not hold (island C's) is no link to take.
+  const_cast<dtCrowdAgent*>(ag)->cornerPolys[last] = islandC;
+  EXPECT_EQ(crowd.findOffMeshConnectionAhead(idx, 5.0f), 0u);
+  EXPECT_FALSE(crowd.detachAtOffMeshConnection(idx, 5.0f));
+  EXPECT_EQ(ag->state, DT_CROWDAGENT_STATE_WALKING);
+}
