@@ -15,8 +15,11 @@ const CBaseKeyword kFileKeywords[] = {{"Sector", kSector}, {"end", -1}};
 const CBaseKeyword kBodyKeywords[] = {
     {"Area", kArea}, {"Door", kDoor}, {"Container", kContainer}, {"end", -1}};
 
-// The braced item list of a container: "id [count]" entries separated by commas or line ends.
-void ReadItemList(CUtlScriptParser& p, std::vector<CItemStack>& items) {
+}  // namespace
+
+const CBaseKeyword* GetSectorBodyKeywords() { return kBodyKeywords; }
+
+void ReadSectorItemList(CUtlScriptParser& p, std::vector<CItemStack>& items) {
   std::string body;
   p.ReadBlock(body);
   p.Next();
@@ -43,8 +46,6 @@ void ReadItemList(CUtlScriptParser& p, std::vector<CItemStack>& items) {
     if (list.GetPosition() == before) break;  // nothing consumed: no further entry can be read
   }
 }
-
-}  // namespace
 
 void ParseSectorBody(CSectorDefinition& def, CUtlScriptParser& p) {
   std::string word;
@@ -87,7 +88,7 @@ void ParseSectorBody(CSectorDefinition& def, CUtlScriptParser& p) {
           if (!p.ReadInt(group, true) || !p.OpenBracket(false)) break;
           container.group = group;
         }
-        ReadItemList(p, container.items);
+        ReadSectorItemList(p, container.items);
         def.containers.push_back(std::move(container));
         break;
       }
