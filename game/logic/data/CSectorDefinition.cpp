@@ -19,6 +19,19 @@ const CBaseKeyword kBodyKeywords[] = {
 
 const CBaseKeyword* GetSectorBodyKeywords() { return kBodyKeywords; }
 
+void ReadSectorDoorBody(CUtlScriptParser& p, bool& open, int32_t& lockLevel, int32_t& keyItemId) {
+  std::string body;
+  p.ReadBlock(body);
+  p.Next();
+  CUtlScriptParser values(body);
+  int32_t v[3] = {0, -1, -1};
+  int32_t n = 0;
+  while (n < 3 && values.ReadInt(v[n], true)) ++n;
+  open = n > 0 && v[0] != 0;
+  if (n > 1 && !open) lockLevel = v[1];
+  if (n > 2) keyItemId = v[2];
+}
+
 void ReadSectorItemList(CUtlScriptParser& p, std::vector<CItemStack>& items) {
   std::string body;
   p.ReadBlock(body);
@@ -67,16 +80,7 @@ void ParseSectorBody(CSectorDefinition& def, CUtlScriptParser& p) {
         SSectorDoor door;
         p.ReadInt(door.id);
         if (!p.OpenBracket(false)) break;
-        std::string body;
-        p.ReadBlock(body);
-        p.Next();
-        CUtlScriptParser values(body);
-        int32_t v[3] = {0, -1, -1};
-        int32_t n = 0;
-        while (n < 3 && values.ReadInt(v[n], true)) ++n;
-        door.open = n > 0 && v[0] != 0;
-        if (n > 1 && !door.open) door.lockLevel = v[1];
-        if (n > 2) door.keyItemId = v[2];
+        ReadSectorDoorBody(p, door.open, door.lockLevel, door.keyItemId);
         def.doors.push_back(door);
         break;
       }

@@ -77,16 +77,7 @@ void CWorldMapSetting::ParseMapSettings(CUtlScriptParser& p) {
       door.lockLevel = -1;
       door.keyItemId = -1;
       if (p.OpenBracket(false)) {
-        std::string body;
-        p.ReadBlock(body);
-        p.Next();
-        CUtlScriptParser values(body);
-        int32_t v[3] = {0, -1, -1};
-        int32_t n = 0;
-        while (n < 3 && values.ReadInt(v[n], true)) ++n;
-        door.open = n > 0 && v[0] != 0;
-        if (n > 1 && !door.open) door.lockLevel = v[1];
-        if (n > 2) door.keyItemId = v[2];
+        ReadSectorDoorBody(p, door.open, door.lockLevel, door.keyItemId);
       }
     }
     if (p.GetPosition() == before) break;
