@@ -28,6 +28,7 @@ namespace {
 constexpr uint64_t kLocationBodyBytes = 12;
 constexpr uint64_t kHistoryBytes = 8;
 constexpr uint64_t kRosterBytes = 9;
+constexpr int32_t kMaxGarrisonDrawsPerRank = 1000;
 
 float LocationPerceptionRadius(const CLocationDefinition& d) {
   float radius = d.city ? 160.0f : 80.0f;
@@ -200,8 +201,8 @@ void CWorldObjectLocation::CreateGarrison(CWorldTroopManager& troops) {
   std::vector<std::string> names;
   for (int32_t rank = 1; rank <= 5; ++rank) {
     const int32_t count = definition.defenders[size_t(rank - 1)];
-    // A count from the text larger than any squad could hold draws no more than the slots keep.
-    const int32_t draws = std::min(count, std::max(definition.defenderSlots, 0) + 64);
+    // A count from the text far beyond any squad is bounded, so a new world cannot draw for ever.
+    const int32_t draws = std::min(count, kMaxGarrisonDrawsPerRank);
     for (int32_t i = 0; i < draws; ++i) {
       std::string name = troops.CreateCharacterName(rank, squadSide);
       if (!name.empty()) names.push_back(std::move(name));

@@ -319,6 +319,9 @@ TEST_F(CWorldLocationsTest, GarrisonsKeepTheirSlotsAndANewWorldDrawsThem) {
   w.Block("Location").Arg("Empty").Arg(2).Arg(1).Body().Line("DefSlots").Value(8).End();
   w.Block("Location").Arg("Ours").Arg(3).Arg(1).Body().Line("Faction").Value(0).Line("DefSlots").Value(1);
   w.Line("Defenders").Value(2).End();
+  // An absurd count from the text is bounded instead of drawing for ever.
+  w.Block("Location").Arg("Horde").Arg(4).Arg(1).Body().Line("DefSlots").Value(2);
+  w.Line("Defenders").Value(2000000000).End();
   config.LoadLocations(w.GetText());
   auto fresh = Make();
   const CWorldLocations& locations = fresh->GetWorldMap().GetLocations();
@@ -330,6 +333,7 @@ TEST_F(CWorldLocationsTest, GarrisonsKeepTheirSlotsAndANewWorldDrawsThem) {
   ASSERT_NE(militia, nullptr);
   EXPECT_EQ(militia->side, 1);
   EXPECT_EQ(militia->members, std::vector<std::string>{"Drill"});
+  EXPECT_EQ(locations.FindLocationById(4)->garrison->members.size(), 2u);
 }
 
 TEST_F(CWorldLocationsTest, PaidMilitiaTrainingCostsByLevelAndRaisesToTheTemplate) {
