@@ -1,5 +1,6 @@
 #include "game/logic/strategic/CWorldCommunication.h"
 
+#include "code_shared/base/CMatMath.h"
 #include "game/logic/CNetwork.h"
 #include "game/logic/data/CConfigDatabase.h"
 #include "game/logic/strategic/CItemStack.h"
@@ -16,6 +17,11 @@ constexpr uint64_t kMailMinBytes = 4 + 4 + 4 + 1 + 4 + 4;
 // One piece each of the bonus items of the content items 1..4.
 constexpr int16_t kContentBonusItems[4][3] = {
     {71, 1131, 2097}, {72, 1130, 2098}, {73, 1128, 2095}, {70, 1129, 2096}};
+
+// Counters come from savegames too: they stay at the ends of their range.
+void StepMailCounter(int32_t& counter, int32_t delta) {
+  counter = SaturateToInt<int32_t>(int64_t(counter) + delta);
+}
 
 }  // namespace
 
@@ -58,7 +64,7 @@ void CWorldCommunication::AddMailOnce(int32_t type, uint32_t date) {
 
 void CWorldCommunication::OnWorldEvent(int32_t kind, uint32_t clock) {
   if (kind == 13) {
-    ++counters[kTakenMinusLost];
+    StepMailCounter(counters[kTakenMinusLost], 1);
     if (m_mode == 0) {
       AddMailOnce(27, clock);
       if (counters[kTakenMinusLost] >= 20) AddMailOnce(28, clock);
@@ -66,8 +72,8 @@ void CWorldCommunication::OnWorldEvent(int32_t kind, uint32_t clock) {
     }
     counters[kLastCaptureDay] = static_cast<int32_t>(clock / 86400);
   } else if (kind == 6) {
-    --counters[kTakenMinusLost];
-    ++counters[kLostToSide2];
+    StepMailCounter(counters[kTakenMinusLost], -1);
+    StepMailCounter(counters[kLostToSide2], 1);
     if (m_mode == 0) AddMailOnce(30 + Win32::rand() % 2, clock);
   }
 }

@@ -139,6 +139,13 @@ TEST(CWorldMailTest, ModeOneSendsNothingButRecordsTheDay) {
   EXPECT_TRUE(mail.GetMails().empty());
   EXPECT_EQ(mail.counters[CWorldCommunication::kLastCaptureDay], 4);
   EXPECT_EQ(mail.counters[CWorldCommunication::kTakenMinusLost], 29);
+  // Counters of a damaged savegame stay in range.
+  mail.counters[CWorldCommunication::kTakenMinusLost] = INT32_MAX;
+  mail.counters[CWorldCommunication::kLostToSide2] = INT32_MAX;
+  mail.OnWorldEvent(13, 0);
+  mail.OnWorldEvent(6, 0);
+  EXPECT_EQ(mail.counters[CWorldCommunication::kTakenMinusLost], INT32_MAX - 1);
+  EXPECT_EQ(mail.counters[CWorldCommunication::kLostToSide2], INT32_MAX);
 }
 
 TEST(CWorldMailTest, LossAndReminderTypesFollowTheCRandom) {
