@@ -322,6 +322,9 @@ TEST_F(CWorldLocationsTest, GarrisonsKeepTheirSlotsAndANewWorldDrawsThem) {
   // An absurd count from the text is bounded instead of drawing for ever.
   w.Block("Location").Arg("Horde").Arg(4).Arg(1).Body().Line("DefSlots").Value(2);
   w.Line("Defenders").Value(2000000000).End();
+  // No definition of side 3 to draw from: no garrison (the free squad is not handed out empty).
+  w.Block("Location").Arg("Nobody").Arg(5).Arg(1).Body().Line("Faction").Value(3).Line("DefSlots").Value(2);
+  w.Line("Defenders").Value(1).End();
   config.LoadLocations(w.GetText());
   auto fresh = Make();
   const CWorldLocations& locations = fresh->GetWorldMap().GetLocations();
@@ -334,6 +337,7 @@ TEST_F(CWorldLocationsTest, GarrisonsKeepTheirSlotsAndANewWorldDrawsThem) {
   EXPECT_EQ(militia->side, 1);
   EXPECT_EQ(militia->members, std::vector<std::string>{"Drill"});
   EXPECT_EQ(locations.FindLocationById(4)->garrison->members.size(), 2u);
+  EXPECT_EQ(locations.FindLocationById(5)->garrison, nullptr);
 }
 
 TEST_F(CWorldLocationsTest, PaidMilitiaTrainingCostsByLevelAndRaisesToTheTemplate) {
