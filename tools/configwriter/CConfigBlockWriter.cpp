@@ -63,6 +63,22 @@ CConfigBlockWriter& CConfigBlockWriter::Word(const std::string& word) {
   return *this;
 }
 
+CConfigBlockWriter& CConfigBlockWriter::Braced(std::initializer_list<int64_t> values) {
+  m_text += " {";
+  for (int64_t value : values) m_text += " " + std::to_string(value);
+  m_text += " }";
+  return *this;
+}
+
+CConfigBlockWriter& CConfigBlockWriter::ItemList(const std::vector<std::pair<int32_t, int32_t>>& items) {
+  m_text += " {";
+  for (size_t i = 0; i < items.size(); ++i) {
+    m_text += (i ? ", " : " ") + std::to_string(items[i].first) + " " + std::to_string(items[i].second);
+  }
+  m_text += " }";
+  return *this;
+}
+
 CConfigBlockWriter& CConfigBlockWriter::Raw(const std::string& text) {
   m_text += text;
   return *this;

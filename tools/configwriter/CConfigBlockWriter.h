@@ -1,9 +1,13 @@
 // Writes configuration texts in the block syntax: Keyword ( arguments ) { lines of a key and values },
-// so tests and fuzz seeds can build their fixtures from values instead of hand-written text.
+// so tests and fuzz seeds can build their fixtures from values instead of hand-written text. Lines written
+// without a Block make a header-less body, the form of the map settings files.
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 class CConfigBlockWriter {
  public:
@@ -24,6 +28,10 @@ class CConfigBlockWriter {
   CConfigBlockWriter& Value(const char* quoted) { return Value(std::string(quoted)); }
   CConfigBlockWriter& Value(const std::string& quoted);
   CConfigBlockWriter& Word(const std::string& word);
+  // A braced list of integers on the line: " { 1 5 7 }" (a door's open, lock and key).
+  CConfigBlockWriter& Braced(std::initializer_list<int64_t> values);
+  // A braced item list on the line, entries {id, count} separated by commas: " { 101 3, 205 1 }".
+  CConfigBlockWriter& ItemList(const std::vector<std::pair<int32_t, int32_t>>& items);
   // Raw text inside the body (a nested braced list, a comment).
   CConfigBlockWriter& Raw(const std::string& text);
   CConfigBlockWriter& End();

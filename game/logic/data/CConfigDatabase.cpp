@@ -97,6 +97,7 @@ void CConfigDatabase::LoadSectors(const std::string& text) { ReadSectorTable(m_s
 void CConfigDatabase::LoadLocations(const std::string& text) {
   ReadBlockFile(text, kLocationKeywords, kLocation, true, [this](CUtlScriptParser& p) {
     auto def = std::make_unique<CLocationDefinition>();
+    std::string body;
     auto args = [&] {
       p.ReadQuotedString(def->name);
       p.SkipComma();
@@ -104,8 +105,8 @@ void CConfigDatabase::LoadLocations(const std::string& text) {
       p.SkipComma();
       p.ReadInt(def->sectorId);
     };
-    if (!ReadBlock(p, args, def->body)) return;
-    ReadLocationBody(*def);
+    if (!ReadBlock(p, args, body)) return;
+    ReadLocationBody(*def, body);
     const int32_t id = def->id;
     m_locations[id] = std::move(def);
   });

@@ -15,8 +15,24 @@ const CBaseKeyword kFileKeywords[] = {{"Sector", kSector}, {"end", -1}};
 const CBaseKeyword kBodyKeywords[] = {
     {"Area", kArea}, {"Door", kDoor}, {"Container", kContainer}, {"end", -1}};
 
-// The braced item list of a container: "id [count]" entries separated by commas or line ends.
-void ReadItemList(CUtlScriptParser& p, std::vector<CItemStack>& items) {
+}  // namespace
+
+const CBaseKeyword* GetSectorBodyKeywords() { return kBodyKeywords; }
+
+void ReadSectorDoorBody(CUtlScriptParser& p, bool& open, int32_t& lockLevel, int32_t& keyItemId) {
+  std::string body;
+  p.ReadBlock(body);
+  p.Next();
+  CUtlScriptParser values(body);
+  int32_t v[3] = {0, -1, -1};
+  int32_t n = 0;
+  while (n < 3 && values.ReadInt(v[n], true)) ++n;
+  open = n > 0 && v[0] != 0;
+  if (n > 1 && !open) lockLevel = v[1];
+  if (n > 2) keyItemId = v[2];
+}
+
+void ReadSectorItemList(CUtlScriptParser& p, std::vector<CItemStack>& items) {
   std::string body;
   p.ReadBlock(body);
   p.Next();
@@ -44,8 +60,6 @@ void ReadItemList(CUtlScriptParser& p, std::vector<CItemStack>& items) {
   }
 }
 
-}  // namespace
-
 void ParseSectorBody(CSectorDefinition& def, CUtlScriptParser& p) {
   std::string word;
   while (p.SkipWhitespace(false)) {
@@ -66,16 +80,7 @@ void ParseSectorBody(CSectorDefinition& def, CUtlScriptParser& p) {
         SSectorDoor door;
         p.ReadInt(door.id);
         if (!p.OpenBracket(false)) break;
-        std::string body;
-        p.ReadBlock(body);
-        p.Next();
-        CUtlScriptParser values(body);
-        int32_t v[3] = {0, -1, -1};
-        int32_t n = 0;
-        while (n < 3 && values.ReadInt(v[n], true)) ++n;
-        door.open = n > 0 && v[0] != 0;
-        if (n > 1 && !door.open) door.lockLevel = v[1];
-        if (n > 2) door.keyItemId = v[2];
+        ReadSectorDoorBody(p, door.open, door.lockLevel, door.keyItemId);
         def.doors.push_back(door);
         break;
       }
@@ -87,7 +92,7 @@ void ParseSectorBody(CSectorDefinition& def, CUtlScriptParser& p) {
           if (!p.ReadInt(group, true) || !p.OpenBracket(false)) break;
           container.group = group;
         }
-        ReadItemList(p, container.items);
+        ReadSectorItemList(p, container.items);
         def.containers.push_back(std::move(container));
         break;
       }

@@ -11,6 +11,7 @@
 #include "game/logic/strategic/CItemStack.h"
 
 class CUtlScriptParser;
+struct CBaseKeyword;
 
 namespace Logic::BK {
 
@@ -41,6 +42,13 @@ struct CSectorDefinition {
 
 using CSectorTable = std::map<int32_t, std::unique_ptr<CSectorDefinition>>;
 
+// The body keywords of a sector, which the map settings files share: codes 'area', 'door' and 'cont'.
+const CBaseKeyword* GetSectorBodyKeywords();
+// Reads a door's braced values ("{" already read): open, then the lock level (kept only for a closed
+// door), then the key item id; values left out keep what the caller gave.
+void ReadSectorDoorBody(CUtlScriptParser& p, bool& open, int32_t& lockLevel, int32_t& keyItemId);
+// Reads a braced item list ("{" already read): "id [count]" entries separated by commas or line ends.
+void ReadSectorItemList(CUtlScriptParser& p, std::vector<CItemStack>& items);
 // Reads the body of a "Sector" block (also the body form of the map settings files) into the definition.
 void ParseSectorBody(CSectorDefinition& definition, CUtlScriptParser& body);
 // Reads a whole sectors text; a later block with the id of an earlier one replaces it.

@@ -1,5 +1,8 @@
-// Feeds any text to the configuration readers: the quest, sector, location and character files.
+// Feeds any text to the configuration readers: the quest, sector, location and character files, and a
+// map settings file; then builds the world map from what was read and runs its location rules.
 #include "cmake/FuzzTarget.h"
+#include "code_shared/base/CBaseRandom.h"
+#include "code_shared/base/CUtlScriptParser.h"
 #include "game/logic/data/CConfigDatabase.h"
 #include "game/logic/strategic/CGameOptions.h"
 #include "game/logic/strategic/CWorldMap.h"
@@ -18,13 +21,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CCharacterDefinition copy = *definition;
     ResolveCharacterItems(copy, database);
   }
-  // The world map takes owner and income from the location definitions.
+  // The world map builds its sectors, settings and locations from the definitions.
   CGameOptions options;
-  CWorldMap map(database, &options);
-  for (const auto& location : map.GetLocations().GetAll()) {
-    volatile int32_t income = map.GetLocations().GetLocationIncome(*location);
-    (void)income;
+  CBaseRandom random(7);
+  CWorldMap map(&options, random, database, nullptr, nullptr);
+  const CWorldLocations& locations = map.GetLocations();
+  for (const auto& location : locations.GetAll()) {
+    volatile int32_t income = locations.GetLocationIncome(*location);
+    volatile int32_t slots = locations.GetFreeMilitiaSlots(*location);
+    volatile float distance = location->DistanceTo(location->position.x + 1.0f, location->position.y);
+    (void)income, (void)slots, (void)distance;
+    (void)locations.FindNearestLocationFiltered(location->position.x, location->position.y, true);
   }
+  for (const auto& [id, sector] : map.GetSectors()) {
+    (void)map.FindSectorAt(sector.rect.x0, sector.rect.y0);
+    (void)map.FindSectorByName(sector.name);
+    map.GetSectorSetting(id)->ExpandContents(database);
+  }
+  // The same text as a map settings file.
+  CWorldMapSetting setting;
+  CUtlScriptParser parser(text);
+  setting.ParseMapSettings(parser);
+  setting.ExpandContents(database);
   return 0;
 }
 
@@ -43,7 +61,12 @@ void EfFuzzSeeds(std::vector<std::string>& seeds) {
   CConfigBlockWriter locations;
   locations.Block("Location").Arg("Harbour").Arg(1).Arg(3).Body().Line("City").Line("Income").Value(40);
   locations.Line("Faction").Value(0).Line("PlayerBase");
+  locations.Line("Area").Value(0.0).Value(0.0).Value(10.0).Value(10.0).Line("Function").Word("Hospital");
+  locations.Line("Defenders").Value(1).Value(2).Value(3).Line("CounterAttack").Value(5).Value(6).Value(1);
+  locations.Line("ConquestAchievement").Value(12).Line("Picture").Value(1).Value(2).Value(3);
   seeds.push_back(locations.End().GetText());
+
+  seeds.push_back("Area 0 0 64 64\nDoor 4 { 1 5 7 }\nDoor 5\nContainer 12 { 101 3, 205 }\nContainer 13\n");
 
   CConfigBlockWriter characters;
   characters.Block("Character").Arg("Ada").Arg(0).Body();

@@ -50,7 +50,7 @@ CWorld::CWorld(int32_t worldMode, CGameOptions& options, CConfigDatabase& config
       m_random(random) {
   m_mail = std::make_unique<CWorldCommunication>(mode, network);
   m_eventLog = std::make_unique<CWorldEventLog>(&seconds, m_mail.get());
-  m_worldMap = std::make_unique<CWorldMap>(config, &options);
+  m_worldMap = std::make_unique<CWorldMap>(&options, random, config, m_eventLog.get(), &network);
   m_quests = std::make_unique<CWorldQuestManager>(config.GetQuests(), *m_mail);
   m_finances = std::make_unique<CWorldFinances>(options.GetMoney());
   const float side = GetMapSize();
@@ -65,6 +65,7 @@ CWorld::CWorld(int32_t worldMode, CGameOptions& options, CConfigDatabase& config
   for (const auto& [name, definition] : config.GetCharacters()) {
     if (definition->side == 0 || definition->side == 4) CreateCharacter(name, -1);
   }
+  for (const auto& location : m_worldMap->GetLocations().GetAll()) location->CreateGarrison(*m_troops);
 }
 
 CWorld::~CWorld() {
@@ -186,8 +187,6 @@ void CWorld::PurgeCharacters() {
     if ((character->flags & CHARFLAG_MAY_JOIN) || side == 0 || side == 1 ||
         character->GetDefinition().side == 4 || hired) {
       kept.push_back(std::move(character));
-    } else {
-      m_troops->ForgetCharacter(*character);
     }
   }
   m_characters = std::move(kept);
@@ -229,25 +228,30 @@ bool CWorld::HireCharacter(CWorldCharacter& character, int32_t& squadIndex) {
 }
 
 bool CWorld::JoinLocationDefenders(int32_t locationId, CWorldCharacter& character) {
-  CWorldObjectLocation* location = m_worldMap->GetLocations().Find(locationId);
-  if (!location || location->owner != 0) return false;
-  if (!location->garrison) {
-    CWorldObjectNPCSquad& garrison = m_troops->GetFreeNPCSquad();
-    garrison.side = 1;
-    garrison.location = locationId;
-    garrison.position = location->position;
-    location->garrison = &garrison;
+  CWorldObjectLocation* location = m_worldMap->GetLocations().FindLocationById(locationId);
+  if (!location || location->side != 0) return false;
+  CWorldObjectNPCSquad* garrison = location->garrison;
+  if (garrison && std::find(garrison->members.begin(), garrison->members.end(), character.name) !=
+                      garrison->members.end())
+    return false;
+  if (!garrison) {
+    garrison = &m_troops->GetFreeNPCSquad();
+    garrison->side = 1;
+    location->SetGarrison(garrison);
   }
-  if (!location->garrison->AddMember(character)) return false;
+  if (!garrison->AddMember(character.name)) {
+    if (garrison->members.empty()) garrison->Disband();
+    return false;
+  }
   character.SetSide(1);
   m_network.AddStatInt(NETSTAT_MILITIARECRUITED, 1);
   return true;
 }
 
 bool CWorld::LeaveLocationDefenders(int32_t locationId, CWorldCharacter& character) {
-  CWorldObjectLocation* location = m_worldMap->GetLocations().Find(locationId);
-  if (!location || location->owner != 0 || !location->garrison) return false;
-  if (!location->garrison->RemoveMember(character)) return false;
+  CWorldObjectLocation* location = m_worldMap->GetLocations().FindLocationById(locationId);
+  if (!location || location->side != 0 || !location->garrison) return false;
+  if (!location->garrison->RemoveMember(character.name)) return false;
   character.SetSide(5);
   m_network.AddStatInt(NETSTAT_MILITIARECRUITED, -1);
   return true;
@@ -291,14 +295,14 @@ int32_t CWorld::GetDailyIncome() const {
   const CWorldLocations& locations = m_worldMap->GetLocations();
   int64_t income = 0;
   for (const auto& location : locations.GetAll()) {
-    if (location->owner == 0) income += locations.GetLocationIncome(*location);
+    if (location->side == 0) income += locations.GetLocationIncome(*location);
   }
   return SaturateToInt<int32_t>(income);
 }
 
 bool CWorld::HasPlayerBase() const {
   for (const auto& location : m_worldMap->GetLocations().GetAll()) {
-    if (location->owner == 0 && location->playerBase) return true;
+    if (location->side == 0 && location->definition.playerBase) return true;
   }
   return false;
 }
@@ -319,7 +323,7 @@ int32_t CWorld::GetControlPercentage() const {
   if (all.empty()) return 0;
   int32_t owned = 0;
   for (const auto& location : all) {
-    if (location->owner == 0) ++owned;
+    if (location->side == 0) ++owned;
   }
   const float share = static_cast<float>(owned) / static_cast<float>(all.size()) * 100.0f;
   const int32_t whole = static_cast<int32_t>(share);
@@ -350,7 +354,7 @@ bool CWorld::IsGameLost() const {
   if (!available) return true;
   int64_t cities = 0;
   for (const auto& location : m_worldMap->GetLocations().GetAll()) {
-    if (location->owner == 0 && location->city) ++cities;
+    if (location->side == 0 && location->definition.city) ++cities;
   }
   return int64_t(m_finances->money) + cities * GetDailyIncome() < cheapest;
 }
@@ -387,12 +391,16 @@ void CWorld::UpdateBattles() {}
 
 // --- New-game set-ups -----------------------------------------------------------------------------
 
+void CWorld::AddReadMail(int32_t type, uint32_t date) {
+  m_mail->FindMail(m_mail->AddMail(type, date))->state = 1;
+}
+
 void CWorld::SetupStandardStart() {
   static constexpr uint32_t kDates[] = {180, 7500, 9120, 13980, 14160};
   if (mode == 1) {
-    for (int32_t i = 0; i < 5; ++i) m_mail->AddMail(16 + i, kDates[i], 1);
+    for (int32_t i = 0; i < 5; ++i) AddReadMail(16 + i, kDates[i]);
   } else {
-    for (int32_t i = 0; i < 4; ++i) m_mail->AddMail(i, kDates[i], 1);
+    for (int32_t i = 0; i < 4; ++i) AddReadMail(i, kDates[i]);
   }
 }
 
@@ -400,10 +408,10 @@ void CWorld::SetupContentStart(const SContentPair& content) {
   seconds = 122400 + static_cast<uint32_t>((uint64_t(m_random.NextU32()) * 240) >> 32);
   m_finances->money = 0;
   if (content.contentId == 5) {
-    m_mail->AddMail(13, 462, 1);
+    AddReadMail(13, 462);
   } else if (content.contentId == 6) {
-    m_mail->AddMail(14, 312, 1);
-    m_mail->AddMail(15, 492, 1);
+    AddReadMail(14, 312);
+    AddReadMail(15, 492);
   }
   openingOver = true;
 }
@@ -443,7 +451,7 @@ void CWorld::EndOpening() {
 CWorldObject* CWorld::FindWorldObject(int32_t kind, int32_t id) const {
   switch (kind) {
     case WOBJ_LOCATION:
-      return m_worldMap->GetLocations().Find(id);
+      return m_worldMap->GetLocations().FindLocationById(id);
     case WOBJ_MERCENARY:
       for (const auto& mercenary : m_troops->GetMercenaries()) {
         if (mercenary->id == id) return mercenary.get();
@@ -470,8 +478,13 @@ void CWorld::RebuildGarrisons() {
   CWorldLocations& locations = m_worldMap->GetLocations();
   for (const auto& location : locations.GetAll()) location->garrison = nullptr;
   for (const auto& squad : m_troops->GetNPCSquads()) {
-    CWorldObjectLocation* location = locations.Find(squad->location);
-    if (location && !location->garrison) location->garrison = squad.get();
+    CWorldObjectLocation* location = locations.FindLocationById(squad->location);
+    if (location && !location->garrison) {
+      location->garrison = squad.get();
+      squad->home = location;
+    } else {
+      squad->location = -1;
+    }
   }
 }
 
@@ -552,7 +565,8 @@ bool CWorld::Load(CBaseStreamIn& in, uint16_t) {
     if (!character) break;  // without the definition the record's length is unknown
     ReadObject(in, *character);
   }
-  ReadObject(in, *m_worldMap);
+  // A map that cannot be read leaves the rest of the record unaligned.
+  if (!ReadObject(in, *m_worldMap)) return false;
   m_troops = std::make_unique<CWorldTroopManager>(m_config, m_random);
   ReadObject(in, *m_troops);
   RebuildGarrisons();

@@ -145,6 +145,8 @@ class CWorld : public CFileObject {
 
  private:
   void ClearContents();
+  // The introduction mails of a start are there already read.
+  void AddReadMail(int32_t type, uint32_t date);
   // The whole seconds of the fraction the clock runs now; the fraction keeps the rest of a second.
   static uint32_t TakeWholeSeconds(float& fraction, uint32_t seconds);
   void Notify(EClockBlock block) {

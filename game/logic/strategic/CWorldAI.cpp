@@ -1,5 +1,7 @@
 #include "game/logic/strategic/CWorldAI.h"
 
+#include "game/logic/strategic/CWorldObjectLocation.h"
+
 namespace Logic::BK {
 
 CWorldAI::CWorldAI(int32_t mode, CBaseRandom& random, CWorldMap& worldMap, CWorldTroopManager& troops)
@@ -22,5 +24,11 @@ bool CWorldAI::Save(CBaseStreamOut& out) {
 void CWorldAI::UpdateMinute() { ++minutesUpdated; }
 
 void CWorldAI::UpdateDay() { ++daysUpdated; }
+
+}  // namespace Logic::BK
+
+namespace Logic::BK {
+
+void CWorldAI::CounterAttack(const CWorldObjectLocation& location) { counterAttacks.push_back(location.id); }
 
 }  // namespace Logic::BK

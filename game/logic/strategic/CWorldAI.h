@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "game/logic/strategic/CFileObject.h"
 
@@ -10,6 +11,7 @@ class CBaseRandom;
 namespace Logic::BK {
 
 class CWorldMap;
+class CWorldObjectLocation;
 class CWorldTroopManager;
 
 class CWorldAI : public CFileObject {
@@ -21,6 +23,11 @@ class CWorldAI : public CFileObject {
 
   void UpdateMinute();
   void UpdateDay();
+  // Side 2 answers the loss of a location; for now the call is only written down.
+  void CounterAttack(const CWorldObjectLocation& location);
+
+  // The ids of the locations counter-attacked, in call order; not saved.
+  std::vector<int32_t> counterAttacks;
 
   uint32_t minutesUpdated = 0;
   uint32_t daysUpdated = 0;

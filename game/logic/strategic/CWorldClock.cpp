@@ -80,8 +80,8 @@ void CWorld::RunDay() {
 
 void CWorld::RunHour() {
   Notify(EClockBlock::Hour);
-  m_mail->UpdateHour(seconds, *m_finances);
-  for (const auto& location : m_worldMap->GetLocations().GetAll()) location->UpdateHour(seconds);
+  m_mail->UpdateHour(seconds, *m_finances, m_config);
+  for (const auto& location : m_worldMap->GetLocations().GetAll()) location->UpdateHour(*this);
 }
 
 void CWorld::RunMinute() {

@@ -8,6 +8,7 @@
 
 #include "game/logic/strategic/CFileObject.h"
 #include "game/logic/strategic/CGameOptions.h"
+#include "game/logic/strategic/CItemStack.h"
 
 namespace Logic::BK {
 
@@ -36,6 +37,8 @@ class CWorldFinances : public CFileObject {
   const std::vector<STransaction>& GetTransactions() const { return m_transactions; }
 
   int32_t money = 0;
+  // Item stacks waiting to be delivered to the player (content bonus items); not saved yet.
+  std::vector<CItemStack> deliveredItems;
   float incomeFactor = 1.0f;
 
  private:

@@ -11,7 +11,7 @@ namespace Logic::BK {
 
 class CWorldObjectCombat : public CWorldObject {
  public:
-  explicit CWorldObjectCombat(int32_t id) : CWorldObject(WOBJ_BATTLE, id) {}
+  explicit CWorldObjectCombat(int32_t id) : CWorldObject(WOBJ_BATTLE, id, nullptr) {}
 
   // Per side the participating squads as {kind, index}.
   std::vector<std::pair<int32_t, int32_t>> sides[2];

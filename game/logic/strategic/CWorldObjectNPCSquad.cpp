@@ -2,19 +2,39 @@
 
 #include <algorithm>
 
+#include "game/logic/data/CLocationDefinition.h"
+#include "game/logic/strategic/CWorldObjectLocation.h"
+
 namespace Logic::BK {
 
-bool CWorldObjectNPCSquad::AddMember(CWorldCharacter& member) {
-  if (std::find(members.begin(), members.end(), &member) != members.end()) return false;
-  members.push_back(&member);
+bool CWorldObjectNPCSquad::IsAtOwnLocation() const {
+  if (!home || home->garrison != this) return false;
+  return home->DistanceTo(position.x, position.y) == 0.0f && !home->definition.areas.empty();
+}
+
+bool CWorldObjectNPCSquad::AddMember(const std::string& name) {
+  if (members.empty()) visibility = 1.0f;
+  if (IsAtOwnLocation() && int64_t(members.size()) >= home->definition.defenderSlots) return false;
+  members.push_back(name);
   return true;
 }
 
-bool CWorldObjectNPCSquad::RemoveMember(CWorldCharacter& member) {
-  auto it = std::find(members.begin(), members.end(), &member);
+bool CWorldObjectNPCSquad::RemoveMember(const std::string& name) {
+  auto it = std::find(members.begin(), members.end(), name);
   if (it == members.end()) return false;
   members.erase(it);
+  if (members.empty()) Disband();
   return true;
+}
+
+void CWorldObjectNPCSquad::Disband() {
+  members.clear();
+  if (home && home->garrison == this) home->SetGarrison(nullptr);
+  home = nullptr;
+  location = -1;
+  state = 0;
+  position = {0.0f, 0.0f};
+  visibility = 0.0f;
 }
 
 }  // namespace Logic::BK

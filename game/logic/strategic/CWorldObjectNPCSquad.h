@@ -1,29 +1,35 @@
-// A squad of a computer-controlled side on the world map: its side, its members and the location it
-// belongs to.
+// A squad of a computer-controlled side on the world map: its side, its members by character name and the
+// location it holds as garrison.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "game/logic/strategic/CWorldObjectSquad.h"
 
 namespace Logic::BK {
 
-class CWorldCharacter;
+class CWorldObjectLocation;
 
 class CWorldObjectNPCSquad : public CWorldObjectSquad {
  public:
   explicit CWorldObjectNPCSquad(int32_t index) : CWorldObjectSquad(WOBJ_NPC_SQUAD, index) {}
 
   int32_t GetMemberCount() const override { return static_cast<int32_t>(members.size()); }
-  // False when the character is already a member.
-  bool AddMember(CWorldCharacter& member);
-  // False when it is no member.
-  bool RemoveMember(CWorldCharacter& member);
+  // At its own location the name is refused once the location's defender slots are filled.
+  bool AddMember(const std::string& name);
+  // Removes the first member of exactly that name; an emptied squad disbands.
+  bool RemoveMember(const std::string& name);
+  // No members, no place: a garrison is released by its location.
+  void Disband();
+  // The squad stands inside the area of the location that holds it as garrison.
+  bool IsAtOwnLocation() const;
 
   int32_t side = 2;
   int32_t location = -1;  // id of the location it holds, -1 none
-  std::vector<CWorldCharacter*> members;
+  CWorldObjectLocation* home = nullptr;  // that location, kept by the location itself
+  std::vector<std::string> members;
 };
 
 }  // namespace Logic::BK

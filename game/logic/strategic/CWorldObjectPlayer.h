@@ -18,7 +18,7 @@ enum EMercenaryAssignment : int32_t {
 class CWorldObjectPlayer : public CWorldObject {
  public:
   CWorldObjectPlayer(CWorldCharacter& character, int32_t number, uint32_t hireTime)
-      : CWorldObject(WOBJ_MERCENARY, number), character(character), timer(hireTime) {}
+      : CWorldObject(WOBJ_MERCENARY, number, nullptr), character(character), timer(hireTime) {}
 
   // The mercenary stands on its own: no squad, no task.
   void ClearAssignment();

@@ -9,11 +9,11 @@ namespace Logic::BK {
 
 class CWorldObjectSquad : public CWorldObject {
  public:
-  CWorldObjectSquad(int32_t kind, int32_t index) : CWorldObject(kind, index), index(index) {}
+  CWorldObjectSquad(int32_t kind, int32_t index) : CWorldObject(kind, index, nullptr), index(index) {}
 
   virtual int32_t GetMemberCount() const = 0;
   // A squad without members has disbanded.
-  bool IsActive() const { return GetMemberCount() != 0; }
+  bool IsActive() const override { return GetMemberCount() != 0; }
 
   int32_t index;
   int32_t state = 0;  // 3 in battle

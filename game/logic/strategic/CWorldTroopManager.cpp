@@ -110,10 +110,6 @@ CWorldObjectNPCSquad& CWorldTroopManager::GetFreeNPCSquad() {
   return *m_npcSquads.back();
 }
 
-void CWorldTroopManager::ForgetCharacter(const CWorldCharacter& character) {
-  for (const auto& squad : m_npcSquads) std::erase(squad->members, &character);
-}
-
 CWorldObjectNPCSquad* CWorldTroopManager::GetNPCSquad(int32_t index) const {
   if (index < 0 || static_cast<size_t>(index) >= m_npcSquads.size()) return nullptr;
   return m_npcSquads[static_cast<size_t>(index)].get();

@@ -46,8 +46,7 @@ TEST(CConfigDatabaseTest, LocationBodiesGiveOwnerIncomeAndKind) {
   };
   for (const SCase& c : cases) {
     CLocationDefinition location;
-    location.body = c.body;
-    ReadLocationBody(location);
+    ReadLocationBody(location, c.body);
     EXPECT_EQ(location.side, c.side) << c.body;
     EXPECT_EQ(location.income, c.income) << c.body;
     EXPECT_EQ(location.city, c.city) << c.body;
@@ -64,7 +63,7 @@ TEST(CConfigDatabaseTest, LocationBlocksGoOnAfterAnUnknownWord) {
   ASSERT_EQ(db.GetLocations().size(), 2u);
   EXPECT_EQ(db.GetLocations().at(7)->name, "Harbour");
   EXPECT_EQ(db.GetLocations().at(7)->sectorId, 1);
-  EXPECT_EQ(db.GetLocations().at(8)->body, " Farm ");
+  EXPECT_EQ(db.GetLocations().at(8)->function, LOCFN_HOUSING);  // "Farm" alone is no keyword
 }
 
 TEST(CConfigDatabaseTest, SectorBlocks) {

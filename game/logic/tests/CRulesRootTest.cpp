@@ -289,12 +289,12 @@ TEST_F(CRulesRootTest, ASampleCampaignRunsThreeDaysTheSameWayForTheSameSeed) {
     root->NewGame();
     CWorld& world = *root->GetWorld();
     EXPECT_FALSE(world.GetCharacters().empty());
-    CWorldObjectLocation* farm = world.GetWorldMap().GetLocations().Find(3);
+    CWorldObjectLocation* farm = world.GetWorldMap().GetLocations().FindLocationById(3);
     EXPECT_NE(farm, nullptr);
     if (!farm) return SCampaignRun{};
-    EXPECT_EQ(farm->owner, 1);
-    EXPECT_TRUE(farm->playerBase);
-    farm->owner = 0;
+    EXPECT_EQ(farm->side, 1);
+    EXPECT_TRUE(farm->definition.playerBase);
+    farm->SetOwner(0, world);
     world.GetFinances().money = 40000;
     EXPECT_TRUE(world.HireMercenary(1200, *world.FindCharacter("Ansel Brook")));
     EXPECT_NE(world.CreateCharacter("Tamsin Oake", -1), nullptr);
@@ -310,9 +310,11 @@ TEST_F(CRulesRootTest, ASampleCampaignRunsThreeDaysTheSameWayForTheSameSeed) {
     while (world.seconds < end) world.Advance(0.25f);
     EXPECT_EQ(world.GetWorldAI().daysUpdated, 3u);
     EXPECT_EQ(world.GetTroops().minutesUpdated, world.seconds / 60 - result.start / 60);
-    // Three midnights: three incomes of the farm after the hiring fee, three top-ups of the trader.
+    // Three midnights: three incomes of the farm after the hiring fee, three top-ups of the trader. The
+    // farm pays 120 x loyalty %: 40 from the capture, then 4 more every 24 hours from it (15:00).
     EXPECT_EQ(world.GetFinances().GetTransactions().size(), 4u);
-    EXPECT_EQ(world.GetFinances().money, 40000 - 1200 + 3 * 120);
+    EXPECT_EQ(world.GetFinances().money, 40000 - 1200 + 48 + 53 + 58);
+    EXPECT_EQ(farm->loyalty, 52);
     EXPECT_EQ(trader->money, 5000 + 3 * (8000 / 7));
     result.hash = HashWorld(world);
     return result;
@@ -330,8 +332,9 @@ TEST_F(CRulesRootTest, ASampleCampaignRunsThreeDaysTheSameWayForTheSameSeed) {
   EXPECT_LE(low.z, 471.0f);
   EXPECT_GE(high.z, 2160.0f);
   EXPECT_EQ(run(1234, false, again).hash, first.hash);
-  // A standard start draws nothing, so the seed does not matter there; a content-pair start draws its
-  // clock, and two seeds give two campaigns.
+  // What a standard start draws (the special items' containers, garrison names) is not saved before a
+  // sector is entered, so the seed does not show there; a content-pair start draws its clock, and two
+  // seeds give two campaigns.
   EXPECT_EQ(run(987654, false, other).hash, first.hash);
   const SCampaignRun pairA = run(1234, true, again);
   const SCampaignRun pairB = run(987654, true, other);
@@ -356,7 +359,7 @@ TEST_F(CRulesRootTest, ASampleCampaignRunsThreeDaysTheSameWayForTheSameSeed) {
       {"the clock", [&](int32_t d) { world.seconds += uint32_t(d); }},
       {"the money", [&](int32_t d) { world.GetFinances().money += d; }},
       {"a trader's money", [&](int32_t d) { world.GetTraders()[0]->money += d; }},
-      {"a location's owner", [&](int32_t d) { world.GetWorldMap().GetLocations().Find(1)->owner += d; }},
+      {"a location's owner", [&](int32_t d) { world.GetWorldMap().GetLocations().FindLocationById(1)->side += d; }},
       {"the compression", [&](int32_t d) { world.compression += uint32_t(d); }},
       {"the second's fraction", [&](int32_t d) { world.fraction += 0.25f * float(d); }},
       {"the movement counter", [&](int32_t d) { world.moveCounter += uint32_t(d); }},

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <deque>
 #include <limits>
 #include <map>
 #include <set>
@@ -16,6 +18,7 @@
 #include "game/logic/strategic/CGameOptions.h"
 #include "game/logic/strategic/CWorldAI.h"
 #include "game/logic/strategic/CWorldCharacter.h"
+#include "game/logic/data/CLocationDefinition.h"
 #include "game/logic/strategic/CWorldCommunication.h"
 #include "game/logic/strategic/CWorldFinances.h"
 #include "game/logic/strategic/CWorldLocations.h"
@@ -75,6 +78,18 @@ class CWorldTest : public ::testing::Test {
     return std::make_unique<CWorld>(mode, options, config, nullptr, random, network, nullptr);
   }
 
+  // A location of its own definition, fully loyal, so it yields its whole income.
+  CWorldObjectLocation& AddLocation(CWorld& world, int32_t id, int32_t side, int32_t income = 0) {
+    CLocationDefinition& definition = definitions.emplace_back();
+    definition.id = id;
+    definition.side = side;
+    definition.income = income;
+    CWorldObjectLocation& location = world.GetWorldMap().GetLocations().Add(definition);
+    location.loyalty = 100;
+    return location;
+  }
+
+  std::deque<CLocationDefinition> definitions;
   CGameOptions options;
   CConfigDatabase config;
   CBaseRandom random;
@@ -136,10 +151,8 @@ TEST_F(CWorldTest, MidnightRunsTheBlocksInTheirOrder) {
 TEST_F(CWorldTest, DailyIncomeIsBookedOnlyWhenThereIsSome) {
   for (int32_t income : {0, 500}) {
     auto world = Make();
-    CWorldObjectLocation& town = world->GetWorldMap().GetLocations().Add(1);
-    town.owner = 0;
-    town.income = income;
-    world->GetWorldMap().GetLocations().Add(2).income = 900;  // not the player's
+    AddLocation(*world, 1, 0, income);
+    AddLocation(*world, 2, 2, 900);  // not the player's
     network.added.clear();
     world->seconds = 86399;
     world->Advance(1.0f / 60.0f);
@@ -208,7 +221,7 @@ TEST_F(CWorldTest, ControlPercentageRoundsHalvesUpAndSurvivesAnEmptyMap) {
   for (const SCase& c : cases) {
     auto world = Make();
     for (int i = 0; i < c.total; ++i)
-      world->GetWorldMap().GetLocations().Add(i + 1).owner = i < c.owned ? 0 : 2;
+      AddLocation(*world, i + 1, i < c.owned ? 0 : 2);
     EXPECT_EQ(world->GetControlPercentage(), c.percent) << c.owned << "/" << c.total;
   }
 }
@@ -358,7 +371,7 @@ TEST_F(CWorldTest, SavedWorldReadsBackAndACutFileStopsCleanly) {
   CWorldCharacter& militia = *world->CreateCharacter("Militia", -1);
   for (int i = 0; i < 3; ++i) {
     CWorldObjectNPCSquad& squad = world->GetTroops().GetFreeNPCSquad();
-    squad.AddMember(militia);
+    squad.AddMember(militia.name);
     squad.state = 3;
     squad.side = 2 + i % 2;
   }
@@ -370,7 +383,7 @@ TEST_F(CWorldTest, SavedWorldReadsBackAndACutFileStopsCleanly) {
   world->GetBattles().push_back(std::move(battle));
   world->FindPendingEntry();
   ASSERT_NE(world->GetPendingEntry(), nullptr);
-  world->GetMail().AddMail(3, 77, 0);
+  world->GetMail().AddMail(3, 77);
 
   CBaseMemoryStreamOut out;
   ASSERT_TRUE(WriteObject(out, *world));
@@ -410,9 +423,9 @@ TEST_F(CWorldTest, SavedWorldReadsBackAndACutFileStopsCleanly) {
 
 TEST_F(CWorldTest, DefendersJoinAndLeaveOnlyAtThePlayersLocations) {
   auto world = Make();
-  CWorldObjectLocation& ours = world->GetWorldMap().GetLocations().Add(1);
-  ours.owner = 0;
-  world->GetWorldMap().GetLocations().Add(2).owner = 2;
+  CWorldObjectLocation& ours = AddLocation(*world, 1, 0);
+  definitions.back().defenderSlots = 4;
+  AddLocation(*world, 2, 2);
   CWorldCharacter& militia = *world->CreateCharacter("Militia", -1);
   militia.SetSide(5);
   EXPECT_FALSE(world->JoinLocationDefenders(2, militia));
@@ -452,11 +465,9 @@ TEST_F(CWorldTest, GameIsLostWhenNoMercenaryServesOrCanBeHired) {
     auto world = Make();
     CWorldCharacter& merc = *world->FindCharacter("Merc One");
     if (c.serving) world->GetTroops().AddMercenary(merc, 0).assignment = ASSIGN_NONE;
-    CWorldObjectLocation& base = world->GetWorldMap().GetLocations().Add(1);
-    base.owner = 0;
-    base.playerBase = c.base;
-    base.city = true;
-    base.income = c.income;
+    AddLocation(*world, 1, 0, c.income);
+    definitions.back().playerBase = c.base;
+    definitions.back().city = true;
     if (c.dead) merc.flags |= CHARFLAG_DEAD;
     world->GetFinances().money = c.money;
     EXPECT_EQ(world->IsGameLost(), c.lost) << c.what;
@@ -475,8 +486,7 @@ TEST_F(CWorldTest, APendingEntryNeedsAPlayerSquadInAFoughtOrDefendedBattle) {
                          {"no player squad", false, true, true, false}};
   for (const SCase& c : cases) {
     auto world = Make();
-    CWorldObjectLocation& town = world->GetWorldMap().GetLocations().Add(1);
-    town.owner = 0;
+    CWorldObjectLocation& town = AddLocation(*world, 1, 0);
     town.position = {10.0f, 20.0f};
     CWorldCharacter& militia = *world->CreateCharacter("Militia", -1);
     if (c.defended) {
@@ -498,10 +508,9 @@ TEST_F(CWorldTest, APendingEntryNeedsAPlayerSquadInAFoughtOrDefendedBattle) {
 
 TEST_F(CWorldTest, LoadingIntoTheSameWorldAndPurgingLeaveNoStaleSquadMembers) {
   auto world = Make();
-  CWorldObjectLocation& town = world->GetWorldMap().GetLocations().Add(1);
-  town.owner = 0;
+  CWorldObjectLocation& town = AddLocation(*world, 1, 0);
   town.position = {10.0f, 20.0f};
-  world->GetWorldMap().GetLocations().Add(2).owner = 0;
+  AddLocation(*world, 2, 0);
   CWorldCharacter& militia = *world->CreateCharacter("Militia", -1);
   ASSERT_TRUE(world->JoinLocationDefenders(1, militia));
   world->GetTroops().GetFreePlayerSquad();
@@ -518,8 +527,8 @@ TEST_F(CWorldTest, LoadingIntoTheSameWorldAndPurgingLeaveNoStaleSquadMembers) {
   ASSERT_TRUE(ReadObject(in, *world));
   // The garrison is the loaded squad of that location; the other location has none.
   ASSERT_NE(world->GetTroops().GetNPCSquad(0), nullptr);
-  EXPECT_EQ(world->GetWorldMap().GetLocations().Find(1)->garrison, world->GetTroops().GetNPCSquad(0));
-  EXPECT_EQ(world->GetWorldMap().GetLocations().Find(2)->garrison, nullptr);
+  EXPECT_EQ(world->GetWorldMap().GetLocations().FindLocationById(1)->garrison, world->GetTroops().GetNPCSquad(0));
+  EXPECT_EQ(world->GetWorldMap().GetLocations().FindLocationById(2)->garrison, nullptr);
   world->Advance(1.0f);  // the pending-entry search reads every garrison
   EXPECT_EQ(world->GetPendingEntry(), nullptr) << "the loaded garrison holds nobody yet";
 
@@ -527,15 +536,18 @@ TEST_F(CWorldTest, LoadingIntoTheSameWorldAndPurgingLeaveNoStaleSquadMembers) {
   CWorldCharacter* enemy = world->CreateCharacter("Militia", -1);
   enemy->SetSide(2);
   CWorldObjectNPCSquad& patrol = world->GetTroops().GetFreeNPCSquad();
-  ASSERT_TRUE(patrol.AddMember(*enemy));
+  ASSERT_TRUE(patrol.AddMember(enemy->name));
   CWorldCharacter* friendly = world->CreateCharacter("Militia", -1);
-  ASSERT_TRUE(patrol.AddMember(*friendly));
+  ASSERT_TRUE(patrol.AddMember(friendly->name));
   // A hired mercenary whose side a level changed keeps its character: its world object refers to it.
   CWorldCharacter& merc = *world->FindCharacter("Merc One");
   ASSERT_TRUE(world->HireMercenary(0, merc));
   merc.SetSide(2);
   world->PurgeCharacters();
-  EXPECT_EQ(patrol.members, std::vector<CWorldCharacter*>{friendly});
+  // Squads keep names, which outlive the deleted character.
+  EXPECT_EQ(patrol.members, (std::vector<std::string>{"Militia", "Militia"}));
+  EXPECT_TRUE(std::any_of(world->GetCharacters().begin(), world->GetCharacters().end(),
+                          [&](const auto& c) { return c.get() == friendly; }));
   EXPECT_EQ(world->FindCharacter("Merc One"), &merc);
   EXPECT_EQ(world->GetTroops().FindPlayerObject("Merc One")->character.name, "Merc One");
 }
@@ -605,9 +617,7 @@ Character("Rich Trader", 5)
   // Daily income onto a full purse, and a sum of incomes beyond the range.
   auto world = Make();
   for (int32_t id : {1, 2}) {
-    CWorldObjectLocation& location = world->GetWorldMap().GetLocations().Add(id);
-    location.owner = 0;
-    location.income = kMax;
+    AddLocation(*world, id, 0, kMax);
   }
   EXPECT_EQ(world->GetDailyIncome(), kMax);
   world->GetFinances().money = kMax - 5;

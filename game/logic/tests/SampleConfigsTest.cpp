@@ -3,9 +3,19 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
+#include "code_shared/base/CBaseRandom.h"
 #include "game/logic/data/CConfigDatabase.h"
+#include "game/logic/strategic/CGameOptions.h"
+#include "game/logic/strategic/CWorld.h"
+#include "game/logic/strategic/CWorldCommunication.h"
+#include "game/logic/strategic/CWorldFinances.h"
+#include "game/logic/strategic/CWorldLocations.h"
+#include "game/logic/strategic/CWorldMap.h"
+#include "game/logic/strategic/CWorldObjectNPCSquad.h"
+#include "game/logic/tests/CRecordingNetwork.h"
 
 using namespace Logic::BK;
 
@@ -74,4 +84,57 @@ TEST(SampleConfigsTest, MainContentSetReads) {
   EXPECT_EQ(trader->tradeItems[0].maximum, 3);
   EXPECT_EQ(trader->tradeItems[2].count, 1);
   EXPECT_EQ(trader->side, 5);
+}
+
+TEST(SampleConfigsTest, ANewSampleWorldHasItsGarrisonsSpecialItemsAndAFarmThatPays) {
+  CConfigDatabase db("configs\\");
+  db.LoadSectors(ReadSample("main_sectors.txt"));
+  db.LoadLocations(ReadSample("main_locations.txt"));
+  db.LoadCharacters(ReadSample("main_characters.txt"));
+  // The finances issue's readers register the equipment texts; until then the special items are registered
+  // here as the sample's collectibles text describes them.
+  std::vector<std::unique_ptr<CItemDescription>> specials;
+  for (int16_t id : {702, 850, 851}) {
+    specials.push_back(std::make_unique<CItemDescription>(id, SCollectibleData{1, 0}));
+    db.RegisterItem(id, specials.back().get());
+  }
+  EXPECT_NE(ReadSample("collectibles.txt").find("Collectible(851)"), std::string::npos);
+  CGameOptions options;
+  CBaseRandom random(31);
+  LogicTest::CRecordingNetwork network;
+  CWorld world(0, options, db, nullptr, random, network, nullptr);
+  world.SetupStandardStart();
+  const CWorldLocations& locations = world.GetWorldMap().GetLocations();
+  const CWorldObjectLocation& saltmere = *locations.FindLocationById(1);
+  EXPECT_TRUE(saltmere.known);
+  EXPECT_EQ(saltmere.visibility, 0.0f);
+  for (int32_t id : {1, 2}) {
+    const CWorldObjectNPCSquad* garrison = locations.FindLocationById(id)->garrison;
+    ASSERT_NE(garrison, nullptr) << id;
+    EXPECT_EQ(garrison->side, 2);
+    EXPECT_EQ(garrison->members.size(), id == 1 ? 7u : 6u);
+    EXPECT_EQ(garrison->members[0], "Garrison Soldier");
+  }
+  EXPECT_EQ(locations.FindLocationById(3)->garrison, nullptr);
+  // Each special item lies in one container of its group.
+  const std::pair<int16_t, int32_t> specialGroups[] = {{851, 3}, {850, 2}, {702, 1}};
+  for (const auto& [item, group] : specialGroups) {
+    int found = 0;
+    for (const auto& [sector, container] : world.GetWorldMap().GetContainerGroups().at(group)) {
+      for (const CItemStack& s : world.GetWorldMap().GetSectorSetting(sector)->containers.at(container).items)
+        found += s == CItemStack{item, 1, 0, 0};
+    }
+    EXPECT_EQ(found, 1) << item;
+  }
+  // Taking the farm, the player's base: the first capture's mail and the base's mail, 48 at midnight.
+  CWorldObjectLocation& farm = *locations.FindLocationById(3);
+  world.GetMail().GetMails().clear();
+  farm.SetOwner(0, world);
+  std::vector<int32_t> types;
+  for (const SMail& m : world.GetMail().GetMails()) types.push_back(m.type);
+  EXPECT_EQ(types, (std::vector<int32_t>{27, 4}));
+  const int32_t money = world.GetFinances().money;
+  world.seconds = 86399;
+  world.Advance(1.0f / 60.0f);
+  EXPECT_EQ(world.GetFinances().money, money + 48);
 }
