@@ -278,8 +278,7 @@ void CPlayer::RemoveHoldingAction(CPlayerAction* action) {
 bool CPlayer::GainExperience(CPlayer& soldier, CWorldCharacterExperience& experience, int32_t amount,
                              CCombat& level) {
   CWorldCharacter& c = soldier.GetCharacter();
-  const int32_t points =
-      RoundToInt((float(c.values[CHARVAL_WISDOM]) * 0.01f + 1.0f) * (float(amount) * 0.5f));
+  const int32_t points = ScaleExperienceAward(c.values[CHARVAL_WISDOM], amount);
   const bool levelled = Logic::BK::GainExperience(experience, points);
   const CMatVector3& at = soldier.GetPosition();
   const float position[3] = {at.x, at.y, at.z};

@@ -2,6 +2,7 @@
 // its crowd, the level object over it, and soldiers made from the shared character definitions.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,7 +57,8 @@ class CTacticalTestLevel {
 
   // A soldier of the side with the character id, standing at (x, 0, z); a weapon item id puts it in hand.
   Logic::BK::CPlayer* Spawn(int32_t id, int32_t side, float x, float z, int16_t weapon = -1) {
-    Logic::BK::CCharacterDefinition def = world.definition;
+    definitions.push_back(world.definition);  // the character keeps a pointer to its definition
+    Logic::BK::CCharacterDefinition& def = definitions.back();
     def.side = side;
     def.name = "Soldier " + std::to_string(id);
     if (weapon >= 0) def.items = {weapon};
@@ -77,6 +79,7 @@ class CTacticalTestLevel {
   bool meshLoaded = false;
   std::unique_ptr<Navigation::CNavMoveEntities> crowd;
   Logic::BK::CLevelSector sector;
+  std::deque<Logic::BK::CCharacterDefinition> definitions;
   std::vector<std::unique_ptr<Logic::BK::CWorldCharacter>> characters;
   std::unique_ptr<Logic::BK::CCombat> level;
 };
