@@ -69,7 +69,7 @@ class CScriptedAction : public CPlayerAction {
   int updates = 0;
 };
 
-class TacticalActionTest : public ::testing::Test {
+class tacticalActionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(t.meshLoaded);
@@ -90,7 +90,7 @@ class TacticalActionTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(TacticalActionTest, TheTimedPartEndsStrictlyAfterItsDurationAndReportsTwiceAtTheEnd) {
+TEST_F(tacticalActionTest, TheTimedPartEndsStrictlyAfterItsDurationAndReportsTwiceAtTheEnd) {
   CScriptedAction a(*t.level, *soldier, 1.0f);
   EXPECT_EQ(Tick(a, 0.5f), ACTION_RUNNING);
   EXPECT_FALSE(a.IsDone());
@@ -104,7 +104,7 @@ TEST_F(TacticalActionTest, TheTimedPartEndsStrictlyAfterItsDurationAndReportsTwi
                                              "p:OnActionSpeed(1)"}));
 }
 
-TEST_F(TacticalActionTest, SpeedFollowsEffectiveAgility) {
+TEST_F(tacticalActionTest, SpeedFollowsEffectiveAgility) {
   const struct {
     int32_t agility, penalty;
     float speed;
@@ -118,7 +118,7 @@ TEST_F(TacticalActionTest, SpeedFollowsEffectiveAgility) {
   }
 }
 
-TEST_F(TacticalActionTest, StartStepsAndFailures) {
+TEST_F(tacticalActionTest, StartStepsAndFailures) {
   // A start that queues a step does not advance the action's own time on the first tick.
   auto* a = new CScriptedAction(*t.level, *soldier, 1.0f);
   a->preStep = new CScriptedAction(*t.level, *soldier, 0.1f);
@@ -150,7 +150,7 @@ TEST_F(TacticalActionTest, StartStepsAndFailures) {
   }
 }
 
-TEST_F(TacticalActionTest, NotificationsComeOncePerRun) {
+TEST_F(tacticalActionTest, NotificationsComeOncePerRun) {
   CScriptedAction a(*t.level, *soldier, 3.0f);
   for (int i = 0; i < 3; ++i) Tick(a, 0.5f);
   a.Reset(soldier->GetCharacter().events);
@@ -159,7 +159,7 @@ TEST_F(TacticalActionTest, NotificationsComeOncePerRun) {
   EXPECT_EQ(std::count(trace.begin(), trace.end(), "p:OnIdle()"), 2);
 }
 
-TEST_F(TacticalActionTest, AFinishedRewardIsScaledByWisdom) {
+TEST_F(tacticalActionTest, AFinishedRewardIsScaledByWisdom) {
   soldier->GetCharacter().values[CHARVAL_WISDOM] = 50;
   const int32_t before = soldier->GetCharacter().experience.points;
   CScriptedAction a(*t.level, *soldier, 0.1f);
@@ -173,7 +173,7 @@ TEST_F(TacticalActionTest, AFinishedRewardIsScaledByWisdom) {
   EXPECT_FLOAT_EQ(events.back().delay, 0.2f);
 }
 
-TEST_F(TacticalActionTest, ALevelGainIsRemarkedAndReportedForAMercenaryOnly) {
+TEST_F(tacticalActionTest, ALevelGainIsRemarkedAndReportedForAMercenaryOnly) {
   for (int32_t side : {0, 2}) {
     t.world.network.added.clear();
     t.world.network.achievements.clear();
@@ -200,7 +200,7 @@ TEST_F(TacticalActionTest, ALevelGainIsRemarkedAndReportedForAMercenaryOnly) {
   }
 }
 
-TEST_F(TacticalActionTest, HitsByActionType) {
+TEST_F(tacticalActionTest, HitsByActionType) {
   auto& queue = soldier->GetCharacter().events;
   CPlayerActionWait wait(*t.level, *soldier, 5.0f);
   Tick(wait, 1.0f);
@@ -225,7 +225,7 @@ TEST_F(TacticalActionTest, HitsByActionType) {
   EXPECT_TRUE(climb.GetPreSteps().empty());
 }
 
-TEST_F(TacticalActionTest, ProtectedStepsRefuseCancellation) {
+TEST_F(tacticalActionTest, ProtectedStepsRefuseCancellation) {
   soldier->SetAction(new CPlayerActionStagger(*t.level, *soldier));
   EXPECT_FALSE(soldier->CancelAction(0));
   EXPECT_FALSE(soldier->CancelAction(1));
@@ -242,7 +242,7 @@ TEST_F(TacticalActionTest, ProtectedStepsRefuseCancellation) {
   EXPECT_EQ(mounting.GetInterruptProtection(), 0);
 }
 
-TEST_F(TacticalActionTest, EveryKindHasItsTypeDurationAndProtection) {
+TEST_F(tacticalActionTest, EveryKindHasItsTypeDurationAndProtection) {
   CCombat& L = *t.level;
   CPlayer& P = *soldier;
   const CMatVector3 x(1, 0, 1);

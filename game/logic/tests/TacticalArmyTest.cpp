@@ -11,7 +11,7 @@
 using namespace Logic::BK;
 using LogicTest::CTacticalTestLevel;
 
-TEST(TacticalArmyTest, ControlsStepWithThePauseAndLeaversAreRemoved) {
+TEST(tacticalArmyTest, ControlsStepWithThePauseAndLeaversAreRemoved) {
   CTacticalTestLevel t;
   ASSERT_TRUE(t.meshLoaded);
   std::vector<std::string> trace;
@@ -60,7 +60,7 @@ TEST(TacticalArmyTest, ControlsStepWithThePauseAndLeaversAreRemoved) {
   EXPECT_TRUE(army.GetLocalControls().empty());
 }
 
-TEST(TacticalArmyTest, TheAIControlRunsTheCallForHelpAndTheControllerIgnoresTheLevel) {
+TEST(tacticalArmyTest, TheAIControlRunsTheCallForHelpAndTheControllerIgnoresTheLevel) {
   CTacticalTestLevel t;
   ASSERT_TRUE(t.meshLoaded);
   CAIArmyController controller(t.world.random, "");

@@ -40,7 +40,7 @@ CPlayerCommand FullCommand() {
   return c;
 }
 
-class TacticalControlTest : public ::testing::Test {
+class tacticalControlTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(t.meshLoaded);
@@ -66,7 +66,7 @@ class TacticalControlTest : public ::testing::Test {
 
 }  // namespace
 
-TEST(TacticalCommandRecordTest, BodyOf67BytesRoundTripsEveryStoredField) {
+TEST(tacticalCommandRecordTest, BodyOf67BytesRoundTripsEveryStoredField) {
   CPlayerCommand c = FullCommand();
   const std::vector<uint8_t> bytes = TacticalBytesOf(c);
   ASSERT_EQ(bytes.size(), 6u + CPlayerCommand::kBodyBytes);
@@ -106,7 +106,7 @@ TEST(TacticalCommandRecordTest, BodyOf67BytesRoundTripsEveryStoredField) {
   for (size_t length = 0; length < bytes.size(); ++length) EXPECT_FALSE(TacticalLoad(back, bytes, length));
 }
 
-TEST(TacticalCommandRecordTest, BuildersSetOnlyTheirFields) {
+TEST(tacticalCommandRecordTest, BuildersSetOnlyTheirFields) {
   CPlayerCommand c = FullCommand();
   c.InitGoto(CMatVector3(5, 0, 6), 3);
   EXPECT_EQ(c.id, -1);
@@ -122,7 +122,7 @@ TEST(TacticalCommandRecordTest, BuildersSetOnlyTheirFields) {
   EXPECT_FLOAT_EQ(c.GetValue0(), 4.0f);
 }
 
-TEST_F(TacticalControlTest, QueueBuildersTakeTheirArgumentsInTheirOrder) {
+TEST_F(tacticalControlTest, QueueBuildersTakeTheirArgumentsInTheirOrder) {
   control->SetPlanning(true);
   control->QueuePlantExplosives(20, 10);
   control->QueueThrowGrenade(CMatVector3(90, 0, 50), CMatVector3(10, 0, 50), 0.5f);
@@ -148,7 +148,7 @@ TEST_F(TacticalControlTest, QueueBuildersTakeTheirArgumentsInTheirOrder) {
   for (size_t i = 0; i < q.size(); ++i) EXPECT_EQ(q[i].id, static_cast<int32_t>(i + 1));
 }
 
-TEST_F(TacticalControlTest, PlanningTakesEightDistinctCommands) {
+TEST_F(tacticalControlTest, PlanningTakesEightDistinctCommands) {
   control->SetPlanning(true);
   for (int i = 0; i < 3; ++i) control->QueueAttackPlayer(5, 1);  // one target and part: counts once
   for (int i = 0; i < 6; ++i) control->QueueWait(1.0f);
@@ -161,7 +161,7 @@ TEST_F(TacticalControlTest, PlanningTakesEightDistinctCommands) {
   EXPECT_EQ(control->GetCounter(), 12u);  // dropped commands still take an id
 }
 
-TEST_F(TacticalControlTest, ReplacingKeepsEquipmentChangesAndRunningReloads) {
+TEST_F(tacticalControlTest, ReplacingKeepsEquipmentChangesAndRunningReloads) {
   control->QueueChangeOutfit();
   control->QueueGoto(CMatVector3(50, 0, 50));
   EXPECT_EQ(QueuedTypes(), (std::vector<int32_t>{CMD_CHANGE_OUTFIT, CMD_GOTO}));
@@ -182,7 +182,7 @@ TEST_F(TacticalControlTest, ReplacingKeepsEquipmentChangesAndRunningReloads) {
   EXPECT_EQ(ActionType(), -1);  // anything else cancels it
 }
 
-TEST_F(TacticalControlTest, AnEmptyMagazineReloadsBeforeTheAttack) {
+TEST_F(tacticalControlTest, AnEmptyMagazineReloadsBeforeTheAttack) {
   Load(0);
   control->QueueAttackPosition(CMatVector3(90, 0, 50));
   EXPECT_EQ(QueuedTypes(), (std::vector<int32_t>{CMD_RELOAD, CMD_ATTACK_POSITION}));
@@ -191,7 +191,7 @@ TEST_F(TacticalControlTest, AnEmptyMagazineReloadsBeforeTheAttack) {
   EXPECT_EQ(QueuedTypes(), (std::vector<int32_t>{CMD_ATTACK_REPEATED}));
 }
 
-TEST_F(TacticalControlTest, TheFrontCommandRunsWhenTheSoldierIsFreeAndNotLinked) {
+TEST_F(tacticalControlTest, TheFrontCommandRunsWhenTheSoldierIsFreeAndNotLinked) {
   control->SetPlanning(true);
   control->QueueWait(0.2f);
   control->QueueStanceDown();
@@ -215,7 +215,7 @@ TEST_F(TacticalControlTest, TheFrontCommandRunsWhenTheSoldierIsFreeAndNotLinked)
   EXPECT_EQ(control->GetCurrent().type, CMD_NONE);
 }
 
-TEST_F(TacticalControlTest, GuardingWhenIdleAndToggledOff) {
+TEST_F(tacticalControlTest, GuardingWhenIdleAndToggledOff) {
   control->ToggleGuard();
   control->Update(0.1f, *t.level);
   EXPECT_EQ(ActionType(), ACTION_GUARD);
@@ -231,7 +231,7 @@ TEST_F(TacticalControlTest, GuardingWhenIdleAndToggledOff) {
   EXPECT_TRUE(control->GetQueue().empty());
 }
 
-TEST_F(TacticalControlTest, TheLadderApproachWalksToTheNearEndAndQueuesTheFarOne) {
+TEST_F(tacticalControlTest, TheLadderApproachWalksToTheNearEndAndQueuesTheFarOne) {
   auto* ladder = new CCombatItemLadder(*t.level, CMatVector3(30, 0, 50), nullptr, CMatVector3(30, 0, 50),
                                        CMatVector3(60, 0, 50), 0.0f);
   t.level->AddCombatItem(ladder);
@@ -254,7 +254,7 @@ TEST_F(TacticalControlTest, TheLadderApproachWalksToTheNearEndAndQueuesTheFarOne
   EXPECT_EQ(control->GetQueue().size(), 2u);
 }
 
-TEST_F(TacticalControlTest, ALoadedControlStartsItsCurrentCommandAnew) {
+TEST_F(tacticalControlTest, ALoadedControlStartsItsCurrentCommandAnew) {
   CPlayerCommand heal;
   heal.InitHeal(1);
   control->ExecuteCommand(heal);

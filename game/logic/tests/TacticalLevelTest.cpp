@@ -47,7 +47,7 @@ class CLookupListener : public CRecordingCombatListener {
   CCombat& m_level;
 };
 
-class TacticalLevelTest : public ::testing::Test {
+class tacticalLevelTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(t.meshLoaded); }
   void StepQuiet(int n, float dt) {
@@ -59,7 +59,7 @@ class TacticalLevelTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(TacticalLevelTest, ConstructionSetsTemplatesCollisionsAndPeace) {
+TEST_F(tacticalLevelTest, ConstructionSetsTemplatesCollisionsAndPeace) {
   for (int g = 0; g <= 10; ++g) EXPECT_FALSE(t.physics->GetGroupCollision(g, 5)) << g;
   EXPECT_TRUE(t.physics->GetGroupCollision(11, 5));
   for (int32_t kind = 0; kind < ITEMKIND_COUNT; ++kind)
@@ -75,7 +75,7 @@ TEST_F(TacticalLevelTest, ConstructionSetsTemplatesCollisionsAndPeace) {
   t.level->AddCombatItem(b);
 }
 
-TEST_F(TacticalLevelTest, OneStepRunsInTheFixedOrder) {
+TEST_F(tacticalLevelTest, OneStepRunsInTheFixedOrder) {
   CRecordingCombatListener levelListener(trace);
   t.level->AddListener(&levelListener);
   t.level->AddListener(&levelListener);  // once only
@@ -108,7 +108,7 @@ TEST_F(TacticalLevelTest, OneStepRunsInTheFixedOrder) {
   EXPECT_TRUE(t.level->GetHasEnemies());  // the side-2 soldier
 }
 
-TEST_F(TacticalLevelTest, LinkedRemovalInsideTheItemLoopLeavesOnlyLiveItems) {
+TEST_F(tacticalLevelTest, LinkedRemovalInsideTheItemLoopLeavesOnlyLiveItems) {
   CRecordingCombatListener levelListener(trace);
   t.level->AddListener(&levelListener);
   t.Spawn(1, 0, 10, 10);  // a mercenary keeps the level at peace
@@ -137,7 +137,7 @@ TEST_F(TacticalLevelTest, LinkedRemovalInsideTheItemLoopLeavesOnlyLiveItems) {
   EXPECT_NE(t.level->GetCombatItem(0), nullptr);
 }
 
-TEST_F(TacticalLevelTest, ARemovedSoldierIsGoneBeforeTheListenersHear) {
+TEST_F(tacticalLevelTest, ARemovedSoldierIsGoneBeforeTheListenersHear) {
   CLookupListener listener(trace, *t.level);
   t.level->AddListener(&listener);
   t.Spawn(3, 0, 10, 10);
@@ -150,7 +150,7 @@ TEST_F(TacticalLevelTest, ARemovedSoldierIsGoneBeforeTheListenersHear) {
   EXPECT_EQ(t.level->GetPlayer(-1), nullptr);
 }
 
-TEST_F(TacticalLevelTest, CombatStartsOnceAndEndsAfterThreeQuietSeconds) {
+TEST_F(tacticalLevelTest, CombatStartsOnceAndEndsAfterThreeQuietSeconds) {
   CRecordingCombatListener listener(trace);
   t.level->AddListener(&listener);
   t.Spawn(1, 0, 10, 10);
@@ -168,7 +168,7 @@ TEST_F(TacticalLevelTest, CombatStartsOnceAndEndsAfterThreeQuietSeconds) {
   EXPECT_FLOAT_EQ(t.level->GetPeaceTime(), 3.0f);
 }
 
-TEST_F(TacticalLevelTest, ResetsOfThePeaceTime) {
+TEST_F(tacticalLevelTest, ResetsOfThePeaceTime) {
   t.Spawn(1, 0, 10, 10);
   t.level->Update(0.5f);
   EXPECT_GT(t.level->GetPeaceTime(), 3.001f);
@@ -195,7 +195,7 @@ TEST_F(TacticalLevelTest, ResetsOfThePeaceTime) {
   EXPECT_EQ(t.level->GetPeaceTime(), 0.0f);
 }
 
-TEST(TacticalTutorialTest, ATutorialLevelStaysPeaceful) {
+TEST(tacticalTutorialTest, ATutorialLevelStaysPeaceful) {
   CTacticalTestLevel t(LogicTest::TacticalFloor(), true);
   std::vector<std::string> trace;
   CRecordingCombatListener listener(trace);

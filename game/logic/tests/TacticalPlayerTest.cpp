@@ -21,7 +21,7 @@ constexpr int16_t kTacticalPistolLike = 12;  // weapon class 2
 constexpr int16_t kTacticalKnife = 13;       // weapon class 3
 constexpr int16_t kTacticalOddWeapon = 14;   // weapon class 4, outside the four
 
-class TacticalPlayerTest : public ::testing::Test {
+class tacticalPlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(t.meshLoaded);
@@ -46,7 +46,7 @@ class TacticalPlayerTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(TacticalPlayerTest, StartingValuesBySideAndWeapon) {
+TEST_F(tacticalPlayerTest, StartingValuesBySideAndWeapon) {
   const struct {
     int32_t side;
     int16_t weapon;
@@ -75,7 +75,7 @@ TEST_F(TacticalPlayerTest, StartingValuesBySideAndWeapon) {
   }
 }
 
-TEST_F(TacticalPlayerTest, MoveSpeedByStanceModeAgilityAndHolding) {
+TEST_F(tacticalPlayerTest, MoveSpeedByStanceModeAgilityAndHolding) {
   CPlayer* p = t.Spawn(1, 0, 50, 50);
   CWorldCharacter& c = p->GetCharacter();
   c.values[CHARVAL_AGILITY] = 100;
@@ -105,7 +105,7 @@ TEST_F(TacticalPlayerTest, MoveSpeedByStanceModeAgilityAndHolding) {
   EXPECT_EQ(p->GetMaxAcceleration(), 200.0f);
 }
 
-TEST_F(TacticalPlayerTest, HeadingsWoundsAndGuardReadiness) {
+TEST_F(tacticalPlayerTest, HeadingsWoundsAndGuardReadiness) {
   CPlayer* p = t.Spawn(1, 0, 50, 50);
   p->SetTargetHeading(3.5f);
   EXPECT_FLOAT_EQ(p->GetTargetHeading(), 3.5f - 6.2831853f);
@@ -130,7 +130,7 @@ TEST_F(TacticalPlayerTest, HeadingsWoundsAndGuardReadiness) {
   EXPECT_FLOAT_EQ(t0, (1.0f - (100.0f / 300.0f) * 0.5f) * 2.0f + 1.0f);
 }
 
-TEST_F(TacticalPlayerTest, ListenersHearTheStateOnceWhenAdded) {
+TEST_F(tacticalPlayerTest, ListenersHearTheStateOnceWhenAdded) {
   std::vector<std::string> trace;
   CRecordingPlayerListener a(trace, "a"), b(trace, "b");
   CPlayer* p = t.Spawn(1, 2, 30, 40, LogicTest::kCharRifle);
@@ -147,7 +147,7 @@ TEST_F(TacticalPlayerTest, ListenersHearTheStateOnceWhenAdded) {
   EXPECT_EQ(trace[7], "a:OnProgress(45,50)");
 }
 
-TEST_F(TacticalPlayerTest, RecordRoundTripsEveryField) {
+TEST_F(tacticalPlayerTest, RecordRoundTripsEveryField) {
   CPlayer* p = t.Spawn(1, 0, 50, 50);
   CPlayer* q = t.Spawn(2, 0, 60, 50);
   p->SetStance(1);
@@ -180,7 +180,7 @@ TEST_F(TacticalPlayerTest, RecordRoundTripsEveryField) {
   EXPECT_EQ(SaveOf(*q), bytes);
 }
 
-TEST_F(TacticalPlayerTest, AVersionOneRecordHasNoDamageAndNoRequests) {
+TEST_F(tacticalPlayerTest, AVersionOneRecordHasNoDamageAndNoRequests) {
   CPlayer* p = t.Spawn(1, 0, 50, 50);
   CBaseMemoryStreamOut out;
   out << kTagPlayer << uint16_t(1) << uint32_t(0) << uint32_t(3) << uint32_t(2) << uint32_t(1) << uint8_t(1)
@@ -195,7 +195,7 @@ TEST_F(TacticalPlayerTest, AVersionOneRecordHasNoDamageAndNoRequests) {
   EXPECT_TRUE(p->GetCrowding().GetMakeWayRequests().empty());
 }
 
-TEST_F(TacticalPlayerTest, BadAndCutRecordsAreRefusedAndChangeNothing) {
+TEST_F(tacticalPlayerTest, BadAndCutRecordsAreRefusedAndChangeNothing) {
   CPlayer* p = t.Spawn(1, 0, 50, 50);
   p->GetAttackers() = {4};
   p->GetCrowding().AddMakeWayRequest(3, CMatVector3(1, 0, 0));

@@ -42,7 +42,7 @@ std::vector<int32_t> TacticalEventTypes(CPlayer& p) {
   return types;
 }
 
-class TacticalQueryTest : public ::testing::Test {
+class tacticalQueryTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(t.meshLoaded); }
   CTacticalTestLevel t{TacticalTwoFloors()};
@@ -50,7 +50,7 @@ class TacticalQueryTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(TacticalQueryTest, PlayersByRadiusSideAndRelation) {
+TEST_F(tacticalQueryTest, PlayersByRadiusSideAndRelation) {
   for (auto [id, side] : {std::pair{1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {6, 5}}) t.Spawn(id, side, 10.0f * id, 50);
   t.Spawn(7, 2, 90, 90)->SetFlags(0);  // inactive
   t.characters.back()->flags |= CHARFLAG_DEAD;
@@ -86,14 +86,14 @@ TEST_F(TacticalQueryTest, PlayersByRadiusSideAndRelation) {
   EXPECT_EQ(t.level->GetPlayerByName("soldier 4"), nullptr);
 }
 
-TEST_F(TacticalQueryTest, DeadNamesIgnoreCaseAndCountEveryDeath) {
+TEST_F(tacticalQueryTest, DeadNamesIgnoreCaseAndCountEveryDeath) {
   for (const char* n : {"Corra Fenn", "CORRA FENN", "Dorran Pike"}) t.level->AddDeadName(n);
   EXPECT_EQ(t.level->CountDeadByName("corra fenn"), 2);
   EXPECT_EQ(t.level->CountDeadByName("Dorran Pike"), 1);
   EXPECT_EQ(t.level->CountDeadByName("Dorran"), 0);
 }
 
-TEST_F(TacticalQueryTest, DropsShareAnOrdinaryContainerNearby) {
+TEST_F(tacticalQueryTest, DropsShareAnOrdinaryContainerNearby) {
   std::vector<CItemStack> stacks(1);
   stacks[0].id = LogicTest::kCharRounds;
   stacks[0].count = 10;
@@ -125,7 +125,7 @@ TEST_F(TacticalQueryTest, DropsShareAnOrdinaryContainerNearby) {
   EXPECT_EQ(items, std::vector<CCombatItem*>{first});
 }
 
-TEST_F(TacticalQueryTest, DoorsArePickedByTheirFootprint) {
+TEST_F(tacticalQueryTest, DoorsArePickedByTheirFootprint) {
   Logic::CObject marker;
   marker.m_position = CMatVector3(40, 0, 40);
   marker.m_halfExtent = CMatVector3(5, 5, 5);
@@ -142,7 +142,7 @@ TEST_F(TacticalQueryTest, DoorsArePickedByTheirFootprint) {
   EXPECT_EQ(t.level->FindDoorAtPolygon(0), nullptr);
 }
 
-TEST_F(TacticalQueryTest, SightingsBecomeCharacterEvents) {
+TEST_F(tacticalQueryTest, SightingsBecomeCharacterEvents) {
   CPlayer* merc = t.Spawn(1, 0, 10, 10);
   CPlayer* enemy = t.Spawn(2, 2, 40, 10);
   CPlayer* ally = t.Spawn(3, 1, 70, 10);
@@ -198,7 +198,7 @@ TEST_F(TacticalQueryTest, SightingsBecomeCharacterEvents) {
   EXPECT_EQ(TacticalEventTypes(*enemy), std::vector<int32_t>{16});
 }
 
-TEST(TacticalPerceptionFormulaTest, NoiseByKindAndVisibilityFactor) {
+TEST(tacticalPerceptionFormulaTest, NoiseByKindAndVisibilityFactor) {
   CPerceptionConfig config;
   for (int k = 0; k < CPerceptionConfig::kNoiseLevels; ++k) config.noise[k] = float(k + 1);
   CPerceptionAttractor a;
