@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <sstream>
+#include <string>
 
 #include "DetourAlloc.h"
 #include "DetourCommon.h"
@@ -316,4 +318,56 @@ std::vector<uint8_t> CNavBuild::BuildNavigationFile(const CNavBuildSettings& set
   const std::vector<uint8_t> set = WriteTileSet(params, tiles, bigEndian);
   out.insert(out.end(), set.begin(), set.end());
   return out;
+}
+
+bool CNavBuild::ReadScene(std::istream& in, CNavBuildSettings& settings, std::string* error) {
+  std::string line;
+  int lineNo = 0;
+  while (std::getline(in, line)) {
+    ++lineNo;
+    if (const size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+    std::istringstream words(line);
+    std::string word;
+    if (!(words >> word)) continue;
+    bool ok = true;
+    if (word == "cell") {
+      ok = static_cast<bool>(words >> settings.cellSize >> settings.cellHeight);
+    } else if (word == "agent") {
+      ok = static_cast<bool>(words >> settings.agentHeight >> settings.agentRadius >> settings.agentClimb);
+    } else if (word == "tile") {
+      ok = static_cast<bool>(words >> settings.tileCells);
+    } else if (word == "box") {
+      CNavBuildBox box;
+      ok = static_cast<bool>(words >> box.min[0] >> box.min[1] >> box.min[2] >> box.max[0] >> box.max[1] >>
+                             box.max[2]);
+      int area = 1;
+      std::string solid;
+      if (ok && words >> area) box.area = static_cast<uint8_t>(area & 63);
+      if (ok && words >> solid) box.walkable = solid != "solid";
+      AddBox(box);
+    } else if (word == "link") {
+      CNavBuildOffMeshLink link;
+      ok = static_cast<bool>(words >> link.start[0] >> link.start[1] >> link.start[2] >> link.end[0] >>
+                             link.end[1] >> link.end[2]);
+      if (ok) words >> link.radius >> link.userId;
+      AddOffMeshLink(link);
+    } else if (word == "heightfield") {
+      int columns = 0, rows = 0;
+      float ox = 0, oz = 0, spacing = 0, base = 0;
+      ok = static_cast<bool>(words >> columns >> rows >> ox >> oz >> spacing >> base) && columns > 1 &&
+           rows > 1 && columns <= 4096 && rows <= 4096;
+      std::vector<float> heights;
+      float h;
+      while (ok && words >> h) heights.push_back(h);
+      ok = ok && heights.size() == static_cast<size_t>(columns) * rows;
+      if (ok) SetHeightField(columns, rows, ox, oz, spacing, base, std::move(heights));
+    } else {
+      ok = false;
+    }
+    if (!ok) {
+      if (error) *error = std::to_string(lineNo) + ": cannot read \"" + word + "\"";
+      return false;
+    }
+  }
+  return true;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,9 @@ class CNavBuild {
   void SetHeightField(int columns, int rows, float originX, float originZ, float spacing, float baseY,
                       std::vector<float> heights);
   void AddOffMeshLink(const CNavBuildOffMeshLink& link) { m_links.push_back(link); }
+  // Adds the boxes, links and height field of a scene text and applies its settings lines (see
+  // navbuild.cpp for the lines). False at the first line it cannot read, with "<line>: <why>" in error.
+  bool ReadScene(std::istream& in, CNavBuildSettings& settings, std::string* error = nullptr);
 
   // Builds every tile; the parameters describe the mesh the tiles belong to (Detour units).
   // False when Recast or Detour refuses the input or nothing walkable results.

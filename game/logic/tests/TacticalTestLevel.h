@@ -36,11 +36,12 @@ inline CNavBuild TacticalFloor() {
 
 class CTacticalTestLevel {
  public:
-  explicit CTacticalTestLevel(const CNavBuild& build = TacticalFloor(), bool tutorial = false)
+  explicit CTacticalTestLevel(const CNavBuild& build = TacticalFloor(), bool tutorial = false,
+                              const CNavBuildSettings& settings = CNavBuildSettings())
       : mesh("tactical"), sector("test", false) {
     physics = CPskMain::Create(CMatVector3(0, -92, 0));
     g_pPskMain = physics;
-    const std::vector<uint8_t> bytes = build.BuildNavigationFile(CNavBuildSettings());
+    const std::vector<uint8_t> bytes = build.BuildNavigationFile(settings);
     CBaseMemoryStreamIn in(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
     meshLoaded = mesh.Load(in, "", 0);
     crowd.reset(mesh.CreateMoveEntities());
@@ -53,6 +54,18 @@ class CTacticalTestLevel {
     crowd.reset();
     g_pPskMain = nullptr;
     physics->Release();
+  }
+
+  // A soldier of a definition the caller keeps, with the character id, at (x, 0, z).
+  Logic::BK::CPlayer* SpawnFrom(const Logic::BK::CCharacterDefinition& def, int32_t id, float x, float z) {
+    characters.push_back(world.Make(def));
+    Logic::BK::CWorldCharacter* c = characters.back().get();
+    c->playerId = id;
+    Logic::BK::CPlacement placement;
+    placement.position = CMatVector3(x, 0, z);
+    auto* p = new Logic::BK::CPlayer(*level, placement, crowd.get(), c);
+    level->AddPlayer(p);
+    return p;
   }
 
   // A soldier of the side with the character id, standing at (x, 0, z); a weapon item id puts it in hand.
