@@ -219,3 +219,41 @@ TEST_F(tacticalPlayerTest, BadAndCutRecordsAreRefusedAndChangeNothing) {
     EXPECT_EQ(SaveOf(*q), before) << b.at;
   }
 }
+
+TEST_F(tacticalPlayerTest, PerceptionParametersBySideAlertAndGuard) {
+  CPerceptionConfig& config = t.world.perception;
+  config.values[PERC_MIN_VIEW_DISTANCE] = config.values[PERC_MAX_VIEW_DISTANCE] = 200.0f;
+  config.values[PERC_MIN_HALF_VIEW_ANGLE] = config.values[PERC_MAX_HALF_VIEW_ANGLE] = 1.0f;
+  config.values[PERC_DEFAULT_MERC_HALF_VIEW_ANGLE] = 0.8f;
+  config.values[PERC_DEFAULT_MERC_VIEW_DISTANCE_FACTOR] = 1.5f;
+  config.values[PERC_GUARDING_MERC_VIEW_ANGLE_FACTOR] = 0.5f;
+  config.values[PERC_UNALERTED_VIEW_DISTANCE_FACTOR] = 0.25f;
+  config.values[PERC_UNALERTED_VIEW_ANGLE_FACTOR] = 0.75f;
+  CPlayer* merc = t.Spawn(1, 0, 10, 10);
+  CPlayer* armed = t.Spawn(2, 0, 20, 10, LogicTest::kCharRifle);  // best range 10: sees 100 when guarding
+  CPlayer* calm = t.Spawn(3, 2, 30, 10);
+  CPlayer* alert = t.Spawn(4, 2, 40, 10);
+  alert->SetAlertLevel(7);
+  const struct {
+    CPlayer* p;
+    bool guarding;
+    float distance, angle;
+  } cases[] = {
+      {merc, false, 300.0f, 0.8f}, {merc, true, 300.0f, 0.5f},   {armed, true, 100.0f, 0.5f},
+      {calm, false, 50.0f, 0.75f}, {alert, false, 200.0f, 1.0f},
+  };
+  for (const auto& c : cases) {
+    CPerceptionParameters out;
+    c.p->GetPerceptionParameters(out, c.guarding);
+    EXPECT_FLOAT_EQ(out.viewDistance, c.distance) << c.p->GetId() << c.guarding;
+    EXPECT_FLOAT_EQ(out.halfViewAngle, c.angle) << c.p->GetId() << c.guarding;
+    EXPECT_EQ(out.observerId, c.p->GetId());
+    EXPECT_FLOAT_EQ(out.fixedFactor, 0.75f);
+  }
+  merc->SetHeading(1.5707964f);
+  CPerceptionParameters out;
+  merc->GetPerceptionParameters(out, false);
+  EXPECT_NEAR(out.viewDirection.x, 0.0f, 1e-6f);
+  EXPECT_NEAR(out.viewDirection.z, 1.0f / std::sqrt(1.04f), 1e-6f);
+  EXPECT_NEAR(out.viewDirection.y, -0.2f / std::sqrt(1.04f), 1e-6f);
+}
