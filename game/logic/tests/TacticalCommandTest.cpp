@@ -14,19 +14,10 @@
 
 using namespace Logic::BK;
 using LogicTest::CTacticalTestLevel;
+using LogicTest::TacticalBytesOf;
+using LogicTest::TacticalLoad;
 
 namespace {
-
-std::vector<uint8_t> TacticalBytesOf(CFileObject& object) {
-  CBaseMemoryStreamOut out;
-  WriteObject(out, object);
-  return std::vector<uint8_t>(out.GetBuffer(), out.GetBuffer() + out.GetPosition());
-}
-
-bool TacticalLoad(CFileObject& object, const std::vector<uint8_t>& bytes, size_t length) {
-  CBaseMemoryStreamIn in(bytes.data(), static_cast<uint32_t>(length), false, false);
-  return ReadObject(in, object);
-}
 
 CPlayerCommand FullCommand() {
   CPlayerCommand c;

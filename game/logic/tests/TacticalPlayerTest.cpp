@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "code_shared/base/CBaseMemoryStreamOut.h"
 #include "game/logic/data/CItemDescription.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/tactical/CPlayerActionWait.h"
@@ -32,14 +31,9 @@ class tacticalPlayerTest : public ::testing::Test {
       t.world.Add(std::make_unique<CItemDescription>(id, 0, w), 1000);
     }
   }
-  static std::vector<uint8_t> SaveOf(CPlayer& p) {
-    CBaseMemoryStreamOut out;
-    WriteObject(out, p);
-    return std::vector<uint8_t>(out.GetBuffer(), out.GetBuffer() + out.GetPosition());
-  }
+  static std::vector<uint8_t> SaveOf(CPlayer& p) { return LogicTest::TacticalBytesOf(p); }
   static bool LoadInto(CPlayer& p, const std::vector<uint8_t>& bytes, size_t length) {
-    CBaseMemoryStreamIn in(bytes.data(), static_cast<uint32_t>(length), false, false);
-    return ReadObject(in, p);
+    return LogicTest::TacticalLoad(p, bytes, length);
   }
   CTacticalTestLevel t;
 };

@@ -21,8 +21,8 @@ namespace {
 // Two floors 50 apart, so each has polygons of its own.
 CNavBuild TacticalTwoFloors() {
   CNavBuild build;
-  build.AddBox(LogicTest::TacticalBox(0, -1, 0, 100, 0, 100));
-  build.AddBox(LogicTest::TacticalBox(150, -1, 0, 250, 0, 100));
+  build.AddBox(NavTest::Box(0, -1, 0, 100, 0, 100));
+  build.AddBox(NavTest::Box(150, -1, 0, 250, 0, 100));
   return build;
 }
 
@@ -163,7 +163,9 @@ TEST_F(tacticalQueryTest, SightingsBecomeCharacterEvents) {
     CPlayer* observed = t.level->GetPlayer(c.observed);
     CKnowledgePlayer record(c.observer, *observed, {100.0f, c.kind});
     t.level->OnPlayerNoticed(record, c.forced);
-    if (CPlayer* o = t.level->GetPlayer(c.observer)) EXPECT_EQ(TacticalEventTypes(*o), c.observerEvents);
+    if (CPlayer* o = t.level->GetPlayer(c.observer)) {
+      EXPECT_EQ(TacticalEventTypes(*o), c.observerEvents);
+    }
     EXPECT_EQ(TacticalEventTypes(*observed), c.observedEvents) << c.observer << ">" << c.observed;
   }
   // A dead record alarms nobody.

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
+#include "code_shared/base/CBaseMemoryStreamOut.h"
 #include "engine/physics/CPskMain.h"
 #include "engine/physics/navigation/CNavMeshRECAST.h"
 #include "engine/physics/navigation/CNavMoveEntities.h"
+#include "engine/physics/navigation/tests/NavTestLevel.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CLevelSector.h"
 #include "game/logic/tactical/CPlayer.h"
@@ -19,18 +21,22 @@
 
 namespace LogicTest {
 
-inline CNavBuildBox TacticalBox(float x0, float y0, float z0, float x1, float y1, float z1, bool walkable = true) {
-  CNavBuildBox b;
-  b.min[0] = x0, b.min[1] = y0, b.min[2] = z0;
-  b.max[0] = x1, b.max[1] = y1, b.max[2] = z1;
-  b.walkable = walkable;
-  return b;
+inline std::vector<uint8_t> TacticalBytesOf(Logic::BK::CFileObject& object) {
+  CBaseMemoryStreamOut out;
+  Logic::BK::WriteObject(out, object);
+  return std::vector<uint8_t>(out.GetBuffer(), out.GetBuffer() + out.GetPosition());
+}
+
+// Reads the object from the first length bytes.
+inline bool TacticalLoad(Logic::BK::CFileObject& object, const std::vector<uint8_t>& bytes, size_t length) {
+  CBaseMemoryStreamIn in(bytes.data(), static_cast<uint32_t>(length), false, false);
+  return Logic::BK::ReadObject(in, object);
 }
 
 // An open floor of 200 x 100 units.
 inline CNavBuild TacticalFloor() {
   CNavBuild build;
-  build.AddBox(TacticalBox(0, -1, 0, 200, 0, 100));
+  build.AddBox(NavTest::Box(0, -1, 0, 200, 0, 100));
   return build;
 }
 
