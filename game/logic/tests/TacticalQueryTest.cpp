@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "game/logic/ai/CHumanReactions.h"
 #include "game/logic/ai/CPerceptionConfig.h"
 #include "game/logic/level/CObject.h"
 #include "game/logic/strategic/CItemStack.h"
@@ -230,4 +231,33 @@ TEST(tacticalPerceptionFormulaTest, NoiseByKindAndVisibilityFactor) {
     s.armourValue = c.armour;
     EXPECT_FLOAT_EQ(GetVisibilityFactor(s, c.alerted), c.factor) << c.alerted << c.camouflage << c.visibility;
   }
+}
+
+TEST_F(tacticalQueryTest, AMercenaryRemarksOnAnEnemyOnceAndNotWhileTheSideSeesIt) {
+  CPlayer* merc = t.Spawn(1, 0, 10, 10);
+  CPlayer* enemy = t.Spawn(2, 2, 40, 10);
+  CPlayer* other = t.Spawn(3, 3, 70, 10);
+  t.level->GetReactions().GetOrCreateRecord(merc->GetCharacter().name);
+  CWorldCharacter& c = merc->GetCharacter();
+  const float at[3] = {0, 0, 0};
+  CCharacterEvent spotted;
+  InitCharacterEvent(spotted, 8, at, 0.2f);
+  spotted.value = 2;
+  PostCharacterEvent(c, &t.level->GetReactions(), t.level.get(), spotted);
+  EXPECT_EQ(TacticalEventTypes(*merc), (std::vector<int32_t>{61, 8}));
+  c.events.Clear();
+  PostCharacterEvent(c, &t.level->GetReactions(), t.level.get(), spotted);
+  EXPECT_EQ(TacticalEventTypes(*merc), std::vector<int32_t>{8});  // the remark comes once
+  // Once the human side has a fresh sighting of the enemy the remark is withheld; a stale one is not.
+  c.events.Clear();
+  t.level->GetHumanKnowledge().UpdatePlayer(CKnowledgePlayer(-1, *enemy, {100.0f, PERCEIVED_SEEN}));
+  PostCharacterEvent(c, &t.level->GetReactions(), t.level.get(), spotted);
+  EXPECT_TRUE(TacticalEventTypes(*merc).empty());
+  t.level->GetHumanKnowledge().Update(41.0f, *t.level, false);
+  PostCharacterEvent(c, &t.level->GetReactions(), t.level.get(), spotted);
+  EXPECT_EQ(TacticalEventTypes(*merc), std::vector<int32_t>{8});
+  // Other sides post plainly.
+  spotted.value = 1;
+  PostCharacterEvent(other->GetCharacter(), &t.level->GetReactions(), t.level.get(), spotted);
+  EXPECT_EQ(TacticalEventTypes(*other), std::vector<int32_t>{8});
 }
