@@ -1,10 +1,14 @@
 // One crowd update per iteration while 16, 64 or 256 agents cross a 256 m square level (2560 world
-// units) with rows of obstacles, half of them eastwards and half westwards.
+// units) with rows of obstacles, half of them eastwards and half westwards: once through the game's
+// crowd manager, and once side by side, our crowd library against the packaged DetourCrowd on the same
+// tile set with the same agents, targets, parameters and obstacle-avoidance preset.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
+#include "CrowdBenchScene.h"
+#include "DetourNavMeshQuery.h"
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "engine/physics/navigation/CNavMeshRECAST.h"
 #include "engine/physics/navigation/CNavMoveEntities.h"
@@ -67,9 +71,65 @@ void CrowdCrossing(benchmark::State& state) {
   for (Navigation::CNavMoveEntity* e : agents) e->Release();
 }
 
+// The agents of the side-by-side runs, placed as in CrowdCrossing, snapped onto the mesh in Detour units.
+CCrowdBenchScene SideBySideScene(int count) {
+  Navigation::CNavMeshRECAST& mesh = Level();
+  CCrowdBenchScene scene;
+  scene.mesh = mesh.GetDetourMesh();
+  const dtQueryFilter filter;
+  const float extents[3] = {2.0f, 4.0f, 2.0f};
+  dtNavMeshQuery* query = mesh.GetDetourQuery();
+  Win32::srand(1);
+  for (int i = 0; i < count; ++i) {
+    const bool east = i % 2 == 0;
+    const float side = kSide * 0.1f;
+    const float start[3] = {east ? 4.0f + (i % 7) * 1.5f : side - 4.0f - (i % 7) * 1.5f, 0,
+                            4.0f + static_cast<float>(Win32::rand() % 2480) * 0.1f};
+    const float target[3] = {east ? side - 4.0f : 4.0f, 0,
+                             4.0f + static_cast<float>(Win32::rand() % 2480) * 0.1f};
+    CCrowdBenchAgent agent{};
+    dtPolyRef startRef = 0;
+    if (dtStatusFailed(query->findNearestPoly(start, extents, &filter, &startRef, agent.start)) || !startRef)
+      continue;
+    if (dtStatusFailed(query->findNearestPoly(target, extents, &filter, &agent.targetRef, agent.target)) ||
+        !agent.targetRef)
+      continue;
+    scene.agents.push_back(agent);
+  }
+  return scene;
+}
+
+constexpr int kSideBySideUpdates = 1500;
+
+void RunSideBySide(benchmark::State& state,
+                   std::unique_ptr<CCrowdBenchRun> (*make)(const CCrowdBenchScene& scene)) {
+  const CCrowdBenchScene scene = SideBySideScene(static_cast<int>(state.range(0)));
+  // A fresh crowd for every repetition, so each one times the same 1500 updates.
+  std::unique_ptr<CCrowdBenchRun> run = make(scene);
+  for (auto _ : state) run->Update(1.0f / 30.0f);
+  state.counters["agents"] = run->GetAgentCount();
+  state.counters["walked"] = run->GetMeanDistanceWalked();
+}
+
+void OurCrowd(benchmark::State& state) { RunSideBySide(state, MakeOurCrowdBenchRun); }
+void PackagedCrowd(benchmark::State& state) { RunSideBySide(state, MakePackagedCrowdBenchRun); }
+
 }  // namespace
 
 // 1500 updates: 50 s of game time, so the agents are still crossing when the run ends.
 BENCHMARK(CrowdCrossing)->Arg(16)->Arg(64)->Arg(256)->Iterations(1500)->Unit(benchmark::kMillisecond);
+// Side by side: the ratio OurCrowd/N over PackagedCrowd/N is the figure to read.
+BENCHMARK(OurCrowd)
+    ->Arg(16)
+    ->Arg(64)
+    ->Arg(256)
+    ->Iterations(kSideBySideUpdates)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(PackagedCrowd)
+    ->Arg(16)
+    ->Arg(64)
+    ->Arg(256)
+    ->Iterations(kSideBySideUpdates)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,10 +1,13 @@
 // The small-object pool against glibc malloc/free for 16..256-byte objects: churn (allocate, then free
-// at once) and 100k live objects freed in shuffled order, on one thread and on four.
+// at once) and 100k live objects freed in shuffled order, on one, two and four threads. The floor is
+// the pool's own lock alone: an allocate-and-free enters and leaves it twice, so LockFloor/2 is what
+// Churn<Pool> would cost if the pool did no work of its own.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <vector>
 
+#include "code_shared/base/CBaseCriticalSection.h"
 #include "code_shared/base/CBaseSmallObject.h"
 #include "platform/win32/WinCrt.h"
 
@@ -19,6 +22,20 @@ struct Pool {
   static void* Allocate(size_t size) { return CBaseSmallObjectAllocator::Instance().Allocate(size); }
   static void Free(void* p, size_t size) { CBaseSmallObjectAllocator::Instance().Deallocate(p, size); }
 };
+
+// Enter-and-leave pairs of the pool's lock per iteration.
+void LockFloor(benchmark::State& state) {
+  CBaseCriticalSection& lock = CBaseClassLevelLockable::GetLock();
+  const auto pairs = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    for (int i = 0; i < pairs; ++i) {
+      lock.Lock();
+      benchmark::ClobberMemory();
+      lock.Unlock();
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
 
 template <typename Allocator>
 void Churn(benchmark::State& state) {
@@ -65,8 +82,9 @@ void Sizes(benchmark::internal::Benchmark* b) {
   for (int size : {16, 64, 128, 256}) b->Arg(size);
 }
 
-BENCHMARK(Churn<Malloc>)->Apply(Sizes)->Threads(1)->Threads(4)->UseRealTime();
-BENCHMARK(Churn<Pool>)->Apply(Sizes)->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(LockFloor)->Arg(1)->Arg(2)->Threads(1)->Threads(2)->Threads(4)->UseRealTime();
+BENCHMARK(Churn<Malloc>)->Apply(Sizes)->Threads(1)->Threads(2)->Threads(4)->UseRealTime();
+BENCHMARK(Churn<Pool>)->Apply(Sizes)->Threads(1)->Threads(2)->Threads(4)->UseRealTime();
 BENCHMARK(ShuffledFree<Malloc>)
     ->Apply(Sizes)
     ->Threads(1)

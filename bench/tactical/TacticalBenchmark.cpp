@@ -40,7 +40,8 @@ struct STacticalBenchHarbour {
     std::ifstream file(std::string(EF_TACTICAL_SOURCE_DIR) + "/sample/levels/harbour/harbour.txt");
     CNavBuild build;
     CNavBuildSettings settings;
-    ok = file && build.ReadScene(file, settings);
+    std::string error;
+    ok = file && ReadNavBuildScene(file, build, settings, error);
     const std::vector<uint8_t> bytes = build.BuildNavigationFile(settings);
     CBaseMemoryStreamIn in(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
     ok = ok && mesh.Load(in, "", 0);

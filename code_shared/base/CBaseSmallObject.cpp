@@ -33,32 +33,30 @@ CBaseFixedAllocator::~CBaseFixedAllocator() {
 void CBaseFixedAllocator::Initialize(uint32_t blockSize, uint32_t chunkSize) {
   m_blockSize = blockSize;
   m_numBlocks = static_cast<uint8_t>(std::clamp<uint32_t>(chunkSize / blockSize, 8, 255));
+  m_chunkLength = m_numBlocks * blockSize;
+  m_reciprocal = static_cast<uint32_t>(((uint64_t{1} << 32) + blockSize - 1) / blockSize);
 }
 
-void* CBaseFixedAllocator::Allocate() {
-  if (!m_allocChunk || m_allocChunk->m_available == 0) {
-    if (m_emptyChunk) {
-      m_allocChunk = m_emptyChunk;
-      m_emptyChunk = nullptr;
-    } else {
-      auto it = std::find_if(m_chunks.begin(), m_chunks.end(),
-                             [](const CBaseAllocatorChunk& c) { return c.m_available > 0; });
-      if (it != m_chunks.end()) {
-        m_allocChunk = &*it;
-      } else {
-        CBaseAllocatorChunk chunk;
-        if (!chunk.Init(m_blockSize, m_numBlocks)) return nullptr;
-        if (m_chunks.size() == m_chunks.capacity()) {
-          m_chunks.reserve(m_chunks.empty() ? 8 : m_chunks.size() * 2);
-        }
-        m_chunks.push_back(chunk);
-        IndexInsert(reinterpret_cast<uintptr_t>(chunk.m_data), static_cast<uint32_t>(m_chunks.size() - 1));
-        m_allocChunk = &m_chunks.back();
-        m_deallocChunk = &m_chunks.back();
-      }
-    }
-  } else if (m_allocChunk == m_emptyChunk) {
+void* CBaseFixedAllocator::AllocateFromOtherChunk() {
+  if (m_emptyChunk) {
+    m_allocChunk = m_emptyChunk;
     m_emptyChunk = nullptr;
+  } else {
+    auto it = std::find_if(m_chunks.begin(), m_chunks.end(),
+                           [](const CBaseAllocatorChunk& c) { return c.m_available > 0; });
+    if (it != m_chunks.end()) {
+      m_allocChunk = &*it;
+    } else {
+      CBaseAllocatorChunk chunk;
+      if (!chunk.Init(m_blockSize, m_numBlocks)) return nullptr;
+      if (m_chunks.size() == m_chunks.capacity()) {
+        m_chunks.reserve(m_chunks.empty() ? 8 : m_chunks.size() * 2);
+      }
+      m_chunks.push_back(chunk);
+      IndexInsert(reinterpret_cast<uintptr_t>(chunk.m_data), static_cast<uint32_t>(m_chunks.size() - 1));
+      m_allocChunk = &m_chunks.back();
+      m_deallocChunk = &m_chunks.back();
+    }
   }
   return m_allocChunk->Allocate(m_blockSize);
 }
@@ -79,40 +77,39 @@ void CBaseFixedAllocator::IndexErase(uintptr_t data) {
   if (IndexEntry* e = FindIndex(data)) m_index.erase(m_index.begin() + (e - m_index.data()));
 }
 
-// The chunk used last and its neighbours first, so frees that follow the allocation order stay cheap;
-// then the one chunk whose range holds the block, by address.
+// The chunk used last was tried inline; its neighbours next, so frees that follow the allocation order
+// stay cheap; then the one chunk whose range holds the block, by address.
 CBaseAllocatorChunk* CBaseFixedAllocator::FindOwner(const void* block) {
   if (m_chunks.empty() || !m_deallocChunk) return nullptr;
-  const uint32_t chunkLength = m_numBlocks * m_blockSize;
-  if (m_deallocChunk->Contains(block, chunkLength)) return m_deallocChunk;
+  const uint32_t chunkLength = m_chunkLength;
   CBaseAllocatorChunk* const next = m_deallocChunk + 1;
   if (next != m_chunks.data() + m_chunks.size() && next->Contains(block, chunkLength)) return next;
   if (m_deallocChunk != m_chunks.data() && (m_deallocChunk - 1)->Contains(block, chunkLength)) {
     return m_deallocChunk - 1;
   }
+  // The last chunk starting at or below the block, by a search without branches: shuffled frees make
+  // every comparison a coin toss, which a branching search pays for in mispredictions.
   const auto address = reinterpret_cast<uintptr_t>(block);
-  auto it = std::upper_bound(m_index.begin(), m_index.end(), address,
-                             [](uintptr_t a, const IndexEntry& e) { return a < e.data; });
-  if (it == m_index.begin()) return nullptr;
-  CBaseAllocatorChunk* chunk = &m_chunks[(it - 1)->chunk];
+  const IndexEntry* base = m_index.data();
+  size_t n = m_index.size();
+  if (n == 0) return nullptr;
+  while (n > 1) {
+    const size_t half = n / 2;
+    base = base[half].data <= address ? base + half : base;
+    n -= half;
+  }
+  if (base->data > address) return nullptr;
+  CBaseAllocatorChunk* chunk = &m_chunks[base->chunk];
   return chunk->Contains(block, chunkLength) ? chunk : nullptr;
 }
 
-bool CBaseFixedAllocator::Deallocate(void* block) {
+bool CBaseFixedAllocator::DeallocateInOtherChunk(void* block) {
   CBaseAllocatorChunk* owner = FindOwner(block);
   if (!owner) return false;
-  // A pointer into the middle of a block, or a block of a chunk that is already all free, would corrupt
-  // the free list: leave it alone like a foreign one.
-  const auto offset = static_cast<size_t>(static_cast<uint8_t*>(block) - owner->m_data);
-  if (offset % m_blockSize != 0 || owner->m_available == m_numBlocks) return false;
-  m_deallocChunk = owner;
-  DoDeallocate(block);
-  return true;
+  return DeallocateInChunk(owner, block, static_cast<uint32_t>(static_cast<uint8_t*>(block) - owner->m_data));
 }
 
-void CBaseFixedAllocator::DoDeallocate(void* block) {
-  m_deallocChunk->Deallocate(block, m_blockSize);
-  if (m_deallocChunk->m_available != m_numBlocks) return;
+void CBaseFixedAllocator::OnChunkEmptied() {
   // Keep at most one completely free chunk per size class.
   if (m_emptyChunk) {
     CBaseAllocatorChunk* last = &m_chunks.back();
@@ -133,7 +130,7 @@ void CBaseFixedAllocator::DoDeallocate(void* block) {
 
 // --- The pool --------------------------------------------------------------------------------------
 
-CBaseSmallObjectAllocator::CBaseSmallObjectAllocator() {
+CBaseSmallObjectAllocator::CBaseSmallObjectAllocator() : m_lock(CBaseClassLevelLockable::GetLock()) {
   for (uint32_t i = 0; i < kSizeClasses; ++i) m_pool[i].Initialize((i + 1) * kObjectAlignSize, kChunkSize);
 }
 
@@ -156,39 +153,8 @@ void CBaseSmallObjectAllocator::DestroyPool() {
   delete s_instance.exchange(nullptr);
 }
 
-void* CBaseSmallObjectAllocator::Allocate(size_t size) {
-  CBaseScopedLock lock(CBaseClassLevelLockable::GetLock());
-  return AllocateUnlocked(size);
+void* CBaseSmallObjectAllocator::AllocateLarge(size_t size) {
+  return Win32::AlignedMalloc(size, kHeapAlignment);
 }
 
-void CBaseSmallObjectAllocator::Deallocate(void* block, size_t size) {
-  if (!block) return;
-  CBaseScopedLock lock(CBaseClassLevelLockable::GetLock());
-  DeallocateUnlocked(block, size);
-}
-
-void* CBaseSmallObjectAllocator::AllocateUnlocked(size_t size) {
-  if (size > kMaxObjectSize) return Win32::AlignedMalloc(size, kHeapAlignment);
-  return m_pool[SizeClassOf(size)].Allocate();
-}
-
-void CBaseSmallObjectAllocator::DeallocateUnlocked(void* block, size_t size) {
-  if (!block) return;
-  if (size > kMaxObjectSize) {
-    Win32::AlignedFree(block);
-    return;
-  }
-  m_pool[SizeClassOf(size)].Deallocate(block);
-}
-
-// --- Class-level operators -------------------------------------------------------------------------
-
-void* CBaseSmallObjectBase::operator new(size_t size) {
-  void* block = CBaseSmallObjectAllocator::Instance().Allocate(size);
-  if (!block) throw std::bad_alloc();
-  return block;
-}
-
-void CBaseSmallObjectBase::operator delete(void* block, size_t size) noexcept {
-  CBaseSmallObjectAllocator::Instance().Deallocate(block, size);
-}
+void CBaseSmallObjectAllocator::DeallocateLarge(void* block) { Win32::AlignedFree(block); }

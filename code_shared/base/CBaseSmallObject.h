@@ -40,6 +40,8 @@ struct CBaseAllocatorChunk {
 };
 
 // One size class: blocks of one size in chunks, with at most one completely free (spare) chunk.
+// Allocate and Deallocate serve the common case inline (a block of the chunk used last); everything
+// else goes to the out-of-line forms.
 class CBaseFixedAllocator {
  public:
   CBaseFixedAllocator() = default;
@@ -48,9 +50,20 @@ class CBaseFixedAllocator {
   CBaseFixedAllocator& operator=(const CBaseFixedAllocator&) = delete;
 
   void Initialize(uint32_t blockSize, uint32_t chunkSize);
-  void* Allocate();
+  void* Allocate() {
+    CBaseAllocatorChunk* const chunk = m_allocChunk;
+    if (!chunk || chunk->m_available == 0) return AllocateFromOtherChunk();
+    if (chunk == m_emptyChunk) m_emptyChunk = nullptr;
+    return chunk->Allocate(m_blockSize);
+  }
   // False when no chunk of this class owns the block (it is then left alone).
-  bool Deallocate(void* block);
+  bool Deallocate(void* block) {
+    CBaseAllocatorChunk* const chunk = m_deallocChunk;
+    if (!chunk) return false;
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(block) - reinterpret_cast<uintptr_t>(chunk->m_data);
+    if (offset >= m_chunkLength) return DeallocateInOtherChunk(block);
+    return DeallocateInChunk(chunk, block, static_cast<uint32_t>(offset));
+  }
 
   uint32_t GetBlockSize() const { return m_blockSize; }
   uint8_t GetBlocksPerChunk() const { return m_numBlocks; }
@@ -59,8 +72,22 @@ class CBaseFixedAllocator {
   const CBaseAllocatorChunk* GetChunk(size_t index) const { return &m_chunks[index]; }
 
  private:
+  void* AllocateFromOtherChunk();
+  bool DeallocateInOtherChunk(void* block);
+  bool DeallocateInChunk(CBaseAllocatorChunk* owner, void* block, uint32_t offset) {
+    // Offset / block size without a division: exact for every offset inside a chunk.
+    const auto index = static_cast<uint32_t>((static_cast<uint64_t>(offset) * m_reciprocal) >> 32);
+    // A pointer into the middle of a block, or a block of a chunk that is already all free, would
+    // corrupt the free list: leave it alone like a foreign one.
+    if (index * m_blockSize != offset || owner->m_available == m_numBlocks) return false;
+    m_deallocChunk = owner;
+    *static_cast<uint8_t*>(block) = owner->m_firstAvailable;
+    owner->m_firstAvailable = static_cast<uint8_t>(index);
+    if (++owner->m_available == m_numBlocks) OnChunkEmptied();
+    return true;
+  }
+  void OnChunkEmptied();
   CBaseAllocatorChunk* FindOwner(const void* block);
-  void DoDeallocate(void* block);
   // The chunks' memory by address, so that a free far from the last one needs no walk over the chunks.
   struct IndexEntry {
     uintptr_t data;
@@ -70,13 +97,16 @@ class CBaseFixedAllocator {
   void IndexInsert(uintptr_t data, uint32_t chunk);
   void IndexErase(uintptr_t data);
 
-  uint32_t m_blockSize = 0;
-  uint8_t m_numBlocks = 0;
-  std::vector<CBaseAllocatorChunk> m_chunks;
-  std::vector<IndexEntry> m_index;  // sorted by data
+  // What every call reads comes first, on one cache line.
   CBaseAllocatorChunk* m_allocChunk = nullptr;
   CBaseAllocatorChunk* m_deallocChunk = nullptr;
   CBaseAllocatorChunk* m_emptyChunk = nullptr;
+  uint32_t m_blockSize = 0;
+  uint32_t m_chunkLength = 0;  // blocks per chunk x block size
+  uint32_t m_reciprocal = 0;   // 2^32 / block size, rounded up
+  uint8_t m_numBlocks = 0;
+  std::vector<CBaseAllocatorChunk> m_chunks;
+  std::vector<IndexEntry> m_index;  // sorted by data
 };
 
 class CBaseSmallObjectAllocator {
@@ -101,13 +131,30 @@ class CBaseSmallObjectAllocator {
   CBaseSmallObjectAllocator(const CBaseSmallObjectAllocator&) = delete;
   CBaseSmallObjectAllocator& operator=(const CBaseSmallObjectAllocator&) = delete;
 
-  // Under the class-level lock. Null only when the heap is exhausted.
-  void* Allocate(size_t size);
+  // Under the class-level lock. Null only when the heap is exhausted. Larger requests go to the heap,
+  // which guards itself, without the pool's lock.
+  void* Allocate(size_t size) {
+    if (size > kMaxObjectSize) return AllocateLarge(size);
+    CBaseScopedLock lock(m_lock);
+    return m_pool[SizeClassOf(size)].Allocate();
+  }
   // size must be the size given to Allocate; null is ignored, and so is a block no chunk owns.
-  void Deallocate(void* block, size_t size);
+  void Deallocate(void* block, size_t size) {
+    if (!block) return;
+    if (size > kMaxObjectSize) return DeallocateLarge(block);
+    CBaseScopedLock lock(m_lock);
+    m_pool[SizeClassOf(size)].Deallocate(block);
+  }
   // For callers that already hold CBaseClassLevelLockable::GetLock().
-  void* AllocateUnlocked(size_t size);
-  void DeallocateUnlocked(void* block, size_t size);
+  void* AllocateUnlocked(size_t size) {
+    if (size > kMaxObjectSize) return AllocateLarge(size);
+    return m_pool[SizeClassOf(size)].Allocate();
+  }
+  void DeallocateUnlocked(void* block, size_t size) {
+    if (!block) return;
+    if (size > kMaxObjectSize) return DeallocateLarge(block);
+    m_pool[SizeClassOf(size)].Deallocate(block);
+  }
 
   static uint32_t SizeClassOf(size_t size) {
     return static_cast<uint32_t>(((size < 1 ? 1 : size) + kObjectAlignSize - 1) / kObjectAlignSize - 1);
@@ -117,19 +164,30 @@ class CBaseSmallObjectAllocator {
  private:
   static CBaseSmallObjectAllocator& CreateInstance();
   static void DestroyPool();
+  static void* AllocateLarge(size_t size);
+  static void DeallocateLarge(void* block);
 
   // Null before the first use and again after the exit-time destruction.
   static inline std::atomic<CBaseSmallObjectAllocator*> s_instance{nullptr};
 
+  // The class-level lock, looked up once: it outlives every pool.
+  CBaseCriticalSection& m_lock;
   CBaseFixedAllocator m_pool[kSizeClasses];
 };
 
 // Class-level allocation through the pool. The pool keeps no sizes, so objects must be deleted through
-// their own type or a virtual destructor.
+// their own type or a virtual destructor. Inline, so that a class's size picks its size class at
+// compile time.
 class CBaseSmallObjectBase {
  public:
-  static void* operator new(size_t size);
-  static void operator delete(void* block, size_t size) noexcept;
+  static void* operator new(size_t size) {
+    void* block = CBaseSmallObjectAllocator::Instance().Allocate(size);
+    if (!block) throw std::bad_alloc();
+    return block;
+  }
+  static void operator delete(void* block, size_t size) noexcept {
+    CBaseSmallObjectAllocator::Instance().Deallocate(block, size);
+  }
   static void* operator new(size_t, void* place) noexcept { return place; }
   static void operator delete(void*, void*) noexcept {}
 };

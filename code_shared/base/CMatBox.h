@@ -25,6 +25,7 @@ struct CMatBox {
 
   constexpr CMatVector3 GetCenter() const { return (min + max) * 0.5f; }
   constexpr CMatVector3 GetExtent() const { return max - min; }
+  constexpr void GetSize(CMatVector3& out) const { out = max - min; }
 
   // Corner i (0..7): 0 (min.x, min.y, min.z), 1 (min, max, min), 2 (max, max, min), 3 (max, min, min),
   // then 4..7 the same four with max.z.

@@ -18,6 +18,10 @@ struct CMatMatrix43 {
   constexpr CMatMatrix43& operator=(const CMatMatrix43&) = default;
   constexpr bool operator==(const CMatMatrix43&) const = default;
 
+  constexpr void Set(const CMatMatrix33& r, const CMatVector3& t) {
+    rotation = r;
+    translation = t;
+  }
   constexpr void SetIdentityTransform() {
     rotation = CMatMatrix33();
     translation.Clear();

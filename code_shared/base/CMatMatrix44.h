@@ -47,6 +47,8 @@ struct CMatMatrix44 {
     return r;
   }
 
+  constexpr void Transpose(CMatMatrix44& out) const { out = Transposed(); }
+
   // The general inverse by cofactors over the determinant. A singular matrix is not detected: the
   // result then holds infinities or NaN.
   CMatMatrix44 Inverse() const;

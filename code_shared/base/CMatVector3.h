@@ -72,6 +72,10 @@ struct CMatVector3 {
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
   }
   // Unit direction of a yaw in the x-z plane and a pitch towards +y (radians).
+  // x rows[0] + y rows[1] + z rows[2], for three rotation rows.
+  static constexpr CMatVector3 TransformByRotation(const CMatVector3& v, const CMatVector3 rows[3]) {
+    return rows[0] * v.x + rows[1] * v.y + rows[2] * v.z;
+  }
   static CMatVector3 FromAngles(float yaw, float pitch) {
     const float cp = std::cos(pitch);
     return {std::cos(yaw) * cp, std::sin(pitch), std::sin(yaw) * cp};

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "code_shared/base/CMatMatrix43.h"
 #include "code_shared/base/CMatVector3.h"
 
+class CPskMain;
 class CPskMaterial;
 class CPskTriangleMesh;
 class CPskShapeVisitor;
@@ -41,4 +43,8 @@ class CPskActorLayout {
   virtual void Release() = 0;
   virtual bool IsValid() = 0;
   virtual ~CPskActorLayout() = default;
+
+  // Reads one body block of a physics description script into layout; materials are found or made
+  // through main. Shapes whose material is not defined are dropped.
+  static void Load(CPskActorLayout* layout, const std::string& text, CPskMain& main);
 };

@@ -40,7 +40,7 @@ CIntroScreen::~CIntroScreen() {
   if (m_view != nullptr) m_view->Release();
 }
 
-void CIntroScreen::OnFinishPostRender() { m_desktop.GetDisplay().Flush(); }
+void CIntroScreen::OnFinishPostRender(float, float) { m_desktop.GetDisplay().Flush(); }
 
 void CIntroScreen::Play() {
   CBaseTimer* timer = CBaseTimer::Instance();
@@ -76,8 +76,7 @@ void CIntroScreen::Play() {
     if (display != nullptr && m_view != nullptr && display->BeginFrame()) {
       if (m_view->Begin(1, true, true)) {
         m_view->Clear(0, 0x00000000u);
-        OnFinishPostRender();
-        m_view->End(nullptr, true);
+        m_view->End(this, true);
       }
       display->EndFrame();
     }

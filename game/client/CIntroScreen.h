@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/display/CDspPostRender.h"
 #include "engine/ui/CUIDesktop.h"
 #include "game/client/interface/CVideo.h"
 
@@ -12,7 +13,7 @@ class CDspView;
 
 namespace Client {
 
-class CIntroScreen {
+class CIntroScreen : public CDspPostRender {
  public:
   static constexpr int kVideoCount = 7;
   static const char* const kVideoNames[kVideoCount];
@@ -27,7 +28,8 @@ class CIntroScreen {
   // Plays the sequence to its end.
   void Play();
   // The post render of the intro's view: flushes the desktop's display.
-  void OnFinishPostRender();
+  // Drawn over the finished picture.
+  void OnFinishPostRender(float width, float height) override;
 
   int GetPasses() const { return m_passes; }
   // The time at which each video stopped, relative to its start (negative when it never played).

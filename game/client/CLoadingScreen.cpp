@@ -62,15 +62,14 @@ void CLoadingScreen::OnProgress() {
   if (device != nullptr && m_view != nullptr && device->BeginFrame()) {
     if (m_view->Begin(1, true, true)) {
       m_view->Clear(0, 0x00000000u);
-      OnFinishPostRender();
-      m_view->End(nullptr, true);
+      m_view->End(this, true);
     }
     device->EndFrame();
   }
   ++m_frames;
 }
 
-void CLoadingScreen::OnFinishPostRender() {
+void CLoadingScreen::OnFinishPostRender(float, float) {
   m_desktop->GetDisplay().Flush();
   if (m_fadeQuad != nullptr) m_fadeQuad->Draw();
 }

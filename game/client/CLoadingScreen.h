@@ -5,6 +5,7 @@
 #include <string>
 
 #include "code_shared/base/CBaseProgress.h"
+#include "engine/display/CDspPostRender.h"
 
 class CDspView;
 
@@ -20,7 +21,7 @@ namespace Client {
 class CNetwork;
 class CFadeQuad;
 
-class CLoadingScreen : public CBaseProgress {
+class CLoadingScreen : public CBaseProgress, public CDspPostRender {
  public:
   CLoadingScreen(CDspView* mainView, CFadeQuad* fadeQuad, Interface::CDesktop* desktop,
                  Game::BK::CAudio* audio, Client::CNetwork* network);
@@ -29,7 +30,8 @@ class CLoadingScreen : public CBaseProgress {
   // Background picture "loading_" + name; the same name again keeps the texture.
   void SetPicture(const std::string& name);
   void OnProgress() override;
-  void OnFinishPostRender();
+  // Drawn over the finished picture.
+  void OnFinishPostRender(float width, float height) override;
 
   const std::string& GetPicture() const { return m_picture; }
   const std::string& GetTexture() const { return m_texture; }

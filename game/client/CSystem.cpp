@@ -151,15 +151,12 @@ void CSystem::Render() {
   CDspView* view = m_game->GetMainView();
   if (view != nullptr && view->Begin(1, true, true)) {
     view->Clear(3, 0x00000000u);
-    OnFinishPostRender(0, 0);
-    view->End(nullptr, true);
+    view->End(this, true);
   }
 }
 
-void CSystem::CollectPostEffects() {}
-
-void CSystem::OnFinishPostRender(uint32_t viewA, uint32_t viewB) {
-  if (!m_host->IsHidden()) m_host->GetDesktop()->RenderAll(viewA, viewB);
+void CSystem::OnFinishPostRender(float width, float height) {
+  if (!m_host->IsHidden()) m_host->GetDesktop()->RenderAll(uint32_t(width), uint32_t(height));
   m_fadeQuad->Draw();
 }
 

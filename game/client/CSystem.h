@@ -8,6 +8,7 @@
 #include <string>
 
 #include "code_shared/base/CBaseThread.h"
+#include "engine/display/CDspPostRender.h"
 #include "game/client/interface/CDesktopCallbacks.h"
 
 class CPskMain;
@@ -24,7 +25,7 @@ class CInterfaceHost;
 class CLoadingScreen;
 class CFadeQuad;
 
-class CSystem : public Interface::CDesktopCallbacks {
+class CSystem : public Interface::CDesktopCallbacks, public CDspPostRender {
  public:
   // Starts the physics system on its own thread: the thread only constructs it.
   class CPhysXLoader : public CBaseThread {
@@ -45,9 +46,9 @@ class CSystem : public Interface::CDesktopCallbacks {
   void Render();
   void OnDeviceReset();
 
-  // The post-render hooks of the views this object renders.
-  void CollectPostEffects();
-  void OnFinishPostRender(uint32_t viewA, uint32_t viewB);
+  // The post-render hooks of the views this object renders: the interface and the fade are drawn over
+  // the finished picture, given its width and height.
+  void OnFinishPostRender(float width, float height) override;
 
   void StartLevel(const std::string&) override {}
   bool LoadSavegame(int, int) override { return false; }

@@ -1,9 +1,11 @@
 #include "game/logic/CNetwork.h"
 
+#include <iterator>
+
 namespace Logic::BK {
 
 const char* GetNetworkStatName(int32_t statId) {
-  static const char* const kNames[NETSTAT_NONE] = {
+  static const char* const kNames[] = {
       "ENEMIESKILLED",
       "MELEEATTACKS",
       "GRENADESTHROWN",
@@ -37,6 +39,7 @@ const char* GetNetworkStatName(int32_t statId) {
       "DAILYINCOME",
       "DAYSOFSERVICE",
   };
+  static_assert(std::size(kNames) == NETSTAT_NONE, "one name for every statistic id");
   if (statId < 0 || statId >= NETSTAT_NONE) return nullptr;
   return kNames[statId];
 }

@@ -2,6 +2,7 @@
 // the query objects that ray casts and overlaps run against. Internal to platform/physx.
 #pragma once
 
+#include <BulletCollision/CollisionDispatch/btGhostObject.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
@@ -10,6 +11,13 @@
 #include <vector>
 
 #include "platform/physx/NxPhysics.h"
+
+// User index 2 of a Bullet object in the dynamics world tells what its user pointer is: an NxActor for
+// bodies of dynamic actors, an NxShape for the fixed bodies of static actors, an NxCapsuleController for
+// the walking capsules.
+constexpr int kNxActorBody = 0;
+constexpr int kNxStaticShapeBody = 1;
+constexpr int kNxControllerGhost = 2;
 
 inline btVector3 ToBt(const NxVec3& v) { return btVector3(v.x, v.y, v.z); }
 inline NxVec3 ToNx(const btVector3& v) { return NxVec3{float(v.x()), float(v.y()), float(v.z())}; }
@@ -65,12 +73,17 @@ class NxGroupFilter : public btOverlapFilterCallback {
   const NxScene* m_scene;
 };
 
+struct NxJoint::Impl {
+  std::unique_ptr<btTypedConstraint> constraint;  // null once detached
+};
+
 struct NxScene::Impl {
   explicit Impl(const NxScene* scene);
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
+  btGhostPairCallback ghostPairs;  // keeps the walking capsules' overlap lists
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   btCollisionDispatcher queryDispatcher{&config};
   btDbvtBroadphase queryBroadphase;

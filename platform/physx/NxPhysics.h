@@ -3,6 +3,7 @@
 // One implementation serves tests and play: Bullet runs in-process and is deterministic.
 #pragma once
 
+#include <cfloat>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -111,6 +112,7 @@ class NxScene;
 class NxMaterial;
 class NxTriangleMesh;
 class NxHeightField;
+class NxJoint;
 
 struct NxMaterialDesc {
   float dynamicFriction = 0;
@@ -413,6 +415,152 @@ class NxActor {
   std::unique_ptr<Impl> m_impl;
 };
 
+
+// --- Joints ---------------------------------------------------------------------------------------
+
+enum NxJointType : int {
+  NX_JOINT_PRISMATIC = 0,
+  NX_JOINT_REVOLUTE = 1,
+  NX_JOINT_SPHERICAL = 3,
+  NX_JOINT_POINT_ON_LINE = 4,
+};
+
+enum NxJointFlag : uint32_t { NX_JF_COLLISION_ENABLED = 0x1, NX_JF_VISUALIZATION = 0x2 };
+
+enum NxSphericalJointFlag : uint32_t {
+  NX_SJF_TWIST_LIMIT_ENABLED = 0x01,
+  NX_SJF_SWING_LIMIT_ENABLED = 0x02,
+  NX_SJF_TWIST_SPRING_ENABLED = 0x04,
+  NX_SJF_SWING_SPRING_ENABLED = 0x08,
+  NX_SJF_JOINT_SPRING_ENABLED = 0x10,
+};
+
+enum NxRevoluteJointFlag : uint32_t { NX_RJF_LIMIT_ENABLED = 0x01 };
+
+enum NxJointProjectionMode : int { NX_JPM_NONE = 0, NX_JPM_POINT_MINDIST = 1, NX_JPM_LINEAR_MINDIST = 2 };
+
+struct NxJointLimitDesc {
+  float value = 0;
+  float restitution = 0;
+  float hardness = 1;
+};
+
+struct NxJointLimitPairDesc {
+  NxJointLimitDesc low, high;
+};
+
+struct NxSpringDesc {
+  float spring = 0;
+  float damper = 0;
+  float targetValue = 0;
+};
+
+// The common part of every joint description. Anchors, axes and normals are given in each actor's frame;
+// a null actor is the world, and its values are global.
+struct NxJointDesc {
+  NxJointType type;
+  NxActor* actor[2] = {nullptr, nullptr};
+  NxVec3 localNormal[2] = {{1, 0, 0}, {1, 0, 0}};
+  NxVec3 localAxis[2] = {{0, 0, 1}, {0, 0, 1}};
+  NxVec3 localAnchor[2];
+  float maxForce = FLT_MAX;   // FLT_MAX: unbreakable
+  float maxTorque = FLT_MAX;  // FLT_MAX: unbreakable
+  float solverExtrapolationFactor = 1;
+  uint32_t jointFlags = NX_JF_VISUALIZATION;
+  void* userData = nullptr;
+
+ protected:
+  explicit NxJointDesc(NxJointType t) : type(t) {}
+};
+
+struct NxSphericalJointDesc : NxJointDesc {
+  NxSphericalJointDesc() : NxJointDesc(NX_JOINT_SPHERICAL) {}
+  NxVec3 swingAxis{0, 0, 1};
+  float projectionDistance = 1;
+  NxJointLimitPairDesc twistLimit;  // about the joint axis
+  NxJointLimitDesc swingLimit;      // cone about the joint axis
+  NxSpringDesc twistSpring, swingSpring, jointSpring;
+  uint32_t flags = 0;
+  NxJointProjectionMode projectionMode = NX_JPM_NONE;
+};
+
+struct NxRevoluteJointDesc : NxJointDesc {
+  NxRevoluteJointDesc() : NxJointDesc(NX_JOINT_REVOLUTE) {}
+  NxJointLimitPairDesc limit;
+  NxSpringDesc spring;
+  float projectionDistance = 1;
+  float projectionAngle = 0.0872f;
+  uint32_t flags = 0;
+  NxJointProjectionMode projectionMode = NX_JPM_NONE;
+};
+
+struct NxPrismaticJointDesc : NxJointDesc {
+  NxPrismaticJointDesc() : NxJointDesc(NX_JOINT_PRISMATIC) {}
+};
+
+struct NxPointOnLineJointDesc : NxJointDesc {
+  NxPointOnLineJointDesc() : NxJointDesc(NX_JOINT_POINT_ON_LINE) {}
+};
+
+// The utility routines that fill a description from world-space values, using the actors' current poses.
+class NxUtilLib {
+ public:
+  void NxJointDesc_SetGlobalAnchor(NxJointDesc& desc, const NxVec3& anchor);
+  // Sets both actors' axis and a normal perpendicular to it, the same world directions for both.
+  void NxJointDesc_SetGlobalAxis(NxJointDesc& desc, const NxVec3& axis);
+};
+NxUtilLib* NxGetUtilLib();
+
+// A live joint. Limit planes and the limit point are kept readable; the rigid-body library has no
+// counterpart for them, so they do not act on the bodies. Projection settings are kept in the description
+// for the same reason.
+class NxJoint {
+ public:
+  NxJointType getType() const { return m_type; }
+  NxScene& getScene() const { return *m_scene; }
+  void getActors(NxActor** actor1, NxActor** actor2) const;
+  NxVec3 getGlobalAnchor() const;
+  NxVec3 getGlobalAxis() const;
+  void setLimitPoint(const NxVec3& point, bool pointIsOnActor2 = true);
+  bool getLimitPoint(NxVec3& point) const;
+  bool addLimitPlane(const NxVec3& normal, const NxVec3& pointInPlane, float restitution = 0);
+  uint32_t getNbLimitPlanes() const { return uint32_t(m_planes.size()); }
+  // The description the joint was made from (kind fields included for spherical and revolute joints).
+  const NxSphericalJointDesc* getSphericalDesc() const { return m_type == NX_JOINT_SPHERICAL ? &m_spherical : nullptr; }
+  const NxRevoluteJointDesc* getRevoluteDesc() const { return m_type == NX_JOINT_REVOLUTE ? &m_revolute : nullptr; }
+  // False once one of its actors was released: the joint then no longer acts.
+  bool isAttached() const { return m_attached; }
+  void* userData = nullptr;
+
+  struct LimitPlane {
+    NxVec3 normal, point;
+    float restitution;
+  };
+  const std::vector<LimitPlane>& getLimitPlanes() const { return m_planes; }
+
+  struct Impl;
+  Impl* impl() const { return m_impl.get(); }
+  ~NxJoint();
+
+ private:
+  friend class NxScene;
+  NxJoint(NxScene* scene, const NxJointDesc& desc);
+  const NxJointDesc& base() const;
+  void detach();
+  NxScene* m_scene;
+  NxJointType m_type;
+  NxSphericalJointDesc m_spherical;
+  NxRevoluteJointDesc m_revolute;
+  NxPrismaticJointDesc m_prismatic;
+  NxPointOnLineJointDesc m_pointOnLine;
+  bool m_attached = true;
+  bool m_hasLimitPoint = false;
+  bool m_limitPointOnActor2 = true;
+  NxVec3 m_limitPoint;
+  std::vector<LimitPlane> m_planes;
+  std::unique_ptr<Impl> m_impl;
+};
+
 class NxScene {
  public:
   void setTiming(float maxTimestep, uint32_t maxIter, NxTimeStepMethod method);
@@ -425,8 +573,14 @@ class NxScene {
   uint64_t getSimulateCount() const { return m_simulateCalls; }
 
   NxActor* createActor(const NxActorDesc& desc);
+  // Removes the actor's joints from the simulation first; the joint objects stay until released.
   void releaseActor(NxActor& actor);
   uint32_t getNbActors() const { return uint32_t(m_actors.size()); }
+
+  // Null when the description names an actor of another scene, or two static actors.
+  NxJoint* createJoint(const NxJointDesc& desc);
+  void releaseJoint(NxJoint& joint);
+  uint32_t getNbJoints() const { return uint32_t(m_joints.size()); }
 
   NxMaterial* createMaterial(const NxMaterialDesc& desc);
   void releaseMaterial(NxMaterial& material);
@@ -459,6 +613,7 @@ class NxScene {
   friend class NxPhysicsSDK;
   friend class NxActor;
   friend class NxShape;
+  friend class NxJoint;
   NxScene(const NxSceneDesc& desc, class NxPhysicsSDK* sdk);
   void step(float dt);
   // Moves the query objects (and fixed bodies) of an actor to its current pose.
@@ -473,6 +628,7 @@ class NxScene {
   uint64_t m_simulateCalls = 0;
   std::vector<std::unique_ptr<NxMaterial>> m_materials;  // index = material index; null for freed slots
   std::vector<NxActor*> m_actors;
+  std::vector<NxJoint*> m_joints;
   uint32_t m_groupFlags[32];
   std::unique_ptr<Impl> m_impl;
 };

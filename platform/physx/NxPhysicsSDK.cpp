@@ -199,6 +199,29 @@ void NxControllerManager::updateControllers() {
   for (NxController* c : m_controllers) c->update();
 }
 
+NxController* NxControllerManager::createController(NxScene* scene, const NxCapsuleControllerDesc& desc) {
+  if (!scene || !std::isfinite(desc.radius) || !std::isfinite(desc.height) || !(desc.radius > 0) ||
+      !(desc.height > 0) || !std::isfinite(desc.position.x) || !std::isfinite(desc.position.y) ||
+      !std::isfinite(desc.position.z))
+    return nullptr;
+  NxController* controller = new NxCapsuleController(scene, desc);
+  m_controllers.push_back(controller);
+  m_owned.push_back(controller);
+  return controller;
+}
+
+void NxControllerManager::releaseController(NxController& controller) {
+  auto it = std::find(m_owned.begin(), m_owned.end(), &controller);
+  if (it == m_owned.end()) return;
+  m_owned.erase(it);
+  removeController(&controller);
+  delete &controller;
+}
+
+NxControllerManager::~NxControllerManager() {
+  while (!m_owned.empty()) releaseController(*m_owned.back());
+}
+
 NxControllerManager* NxCreateControllerManager(NxUserAllocator* allocator) {
   return new NxControllerManager(allocator);
 }

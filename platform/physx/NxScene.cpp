@@ -11,6 +11,21 @@ namespace {
 
 bool IsFinite(const NxVec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+// Values the rigid-body library can square without overflowing: poses and sizes beyond this are refused.
+constexpr float kNxLargestCoordinate = 1e12f;
+
+bool IsUsable(const NxVec3& v) {
+  return IsFinite(v) && std::fabs(v.x) < kNxLargestCoordinate && std::fabs(v.y) < kNxLargestCoordinate &&
+         std::fabs(v.z) < kNxLargestCoordinate;
+}
+
+bool IsUsable(const NxMat34& pose) {
+  for (const auto& row : pose.M.m)
+    for (float v : row)
+      if (!std::isfinite(v) || std::fabs(v) > 1e6f) return false;
+  return IsUsable(pose.t);
+}
+
 float ShapeVolume(const NxShapeDesc& s) {
   constexpr float kPi = 3.14159265358979f;
   switch (s.type) {
@@ -34,15 +49,17 @@ NxVec3 Normalised(const btVector3& v) {
 }  // namespace
 
 bool NxShapeDesc::isValid() const {
+  if (!IsUsable(localPose)) return false;
   switch (type) {
     case NX_SHAPE_PLANE:
       return IsFinite(planeNormal) && (planeNormal.x != 0 || planeNormal.y != 0 || planeNormal.z != 0);
     case NX_SHAPE_BOX:
-      return IsFinite(dimensions) && dimensions.x >= 0 && dimensions.y >= 0 && dimensions.z >= 0;
+      return IsUsable(dimensions) && dimensions.x >= 0 && dimensions.y >= 0 && dimensions.z >= 0;
     case NX_SHAPE_SPHERE:
-      return std::isfinite(radius) && radius >= 0;
+      return std::isfinite(radius) && radius >= 0 && radius < kNxLargestCoordinate;
     case NX_SHAPE_CAPSULE:
-      return std::isfinite(radius) && std::isfinite(height) && radius >= 0 && height >= 0;
+      return std::isfinite(radius) && std::isfinite(height) && radius >= 0 && height >= 0 &&
+             radius < kNxLargestCoordinate && height < kNxLargestCoordinate;
     case NX_SHAPE_MESH:
       return meshData != nullptr && meshData->impl() != nullptr;
     case NX_SHAPE_HEIGHTFIELD:
@@ -54,6 +71,9 @@ bool NxShapeDesc::isValid() const {
 
 bool NxActorDesc::isValid() const {
   if (shapes.empty() && !body) return false;
+  if (!IsUsable(globalPose)) return false;
+  if (body && (!IsUsable(body->massLocalPose) || !std::isfinite(body->mass) || !std::isfinite(density)))
+    return false;
   bool concave = false;
   for (const NxShapeDesc& s : shapes) {
     if (!s.isValid()) return false;
@@ -81,6 +101,7 @@ NxScene::Impl::Impl(const NxScene* scene) : filter(scene) {
   config.setPlaneConvexMultipointIterations();
   config.setConvexConvexMultipointIterations();
   world.getPairCache()->setOverlapFilterCallback(&filter);
+  world.getPairCache()->setInternalGhostPairCallback(&ghostPairs);
 }
 
 // --- Shape ----------------------------------------------------------------------------------------
@@ -176,6 +197,7 @@ NxActor::NxActor(NxScene* scene, const NxActorDesc& desc)
       info.m_startWorldTransform = t;
       s.staticBody.reset(new btRigidBody(info));
       s.staticBody->setUserIndex(m_group);
+      s.staticBody->setUserIndex2(kNxStaticShapeBody);
       s.staticBody->setUserPointer(shape);
       if (m_actorFlags & NX_AF_DISABLE_COLLISION)
         s.staticBody->setCollisionFlags(s.staticBody->getCollisionFlags() |
@@ -289,6 +311,7 @@ NxMat33 NxActor::getGlobalOrientation() const { return getGlobalPose().M; }
 
 // Places the actor at once, without sweeping it there.
 void NxActor::teleport(const NxMat34& pose) {
+  if (!IsUsable(pose)) return;  // the library would spread the bad values through the world
   const btTransform t = ToBt(pose);
   if (m_dynamic) {
     m_impl->body->setWorldTransform(t * m_impl->comOffset);
@@ -315,14 +338,14 @@ void NxActor::moveGlobalPosition(const NxVec3& p) {
   if (!m_dynamic || !(m_bodyFlags & NX_BF_KINEMATIC)) return;
   NxMat34 pose = getGlobalPose();
   pose.t = p;
-  m_impl->body->setWorldTransform(ToBt(pose) * m_impl->comOffset);
+  if (IsUsable(pose)) m_impl->body->setWorldTransform(ToBt(pose) * m_impl->comOffset);
 }
 
 void NxActor::moveGlobalOrientation(const NxMat33& m) {
   if (!m_dynamic || !(m_bodyFlags & NX_BF_KINEMATIC)) return;
   NxMat34 pose = getGlobalPose();
   pose.M = m;
-  m_impl->body->setWorldTransform(ToBt(pose) * m_impl->comOffset);
+  if (IsUsable(pose)) m_impl->body->setWorldTransform(ToBt(pose) * m_impl->comOffset);
 }
 
 void NxActor::setLinearVelocity(const NxVec3& v) {
@@ -435,6 +458,7 @@ NxScene::NxScene(const NxSceneDesc& desc, NxPhysicsSDK* sdk) : m_sdk(sdk), m_gra
 }
 
 NxScene::~NxScene() {
+  while (!m_joints.empty()) releaseJoint(*m_joints.back());
   while (!m_actors.empty()) releaseActor(*m_actors.back());
 }
 
@@ -511,6 +535,9 @@ void NxScene::releaseActor(NxActor& actor) {
   auto it = std::find(m_actors.begin(), m_actors.end(), &actor);
   if (it == m_actors.end()) return;
   m_actors.erase(it);
+  // Constraints refer to the body: they leave the world with it, so a later joint release is safe.
+  for (NxJoint* joint : m_joints)
+    if (joint->base().actor[0] == &actor || joint->base().actor[1] == &actor) joint->detach();
   delete &actor;
 }
 

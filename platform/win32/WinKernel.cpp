@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <ctime>
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace Win32 {
 
 namespace {
-
-constexpr int kSpins = 4000;
 
 inline void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -18,23 +20,53 @@ inline void CpuRelax() {
 #endif
 }
 
+// The lock word is handed to the kernel as a plain 32-bit futex.
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) &&
+              std::atomic<uint32_t>::is_always_lock_free);
+
+constexpr uint32_t kCriticalSectionTaken = 1;
+constexpr uint32_t kCriticalSectionSleeper = 2;
+
 }  // namespace
 
 void EnterCriticalSectionContended(CriticalSection* section) {
-  for (int i = 0; i < kSpins; ++i) {
-    uint32_t expected = 0;
-    if (section->state.load(std::memory_order_relaxed) == 0 &&
-        section->state.compare_exchange_weak(expected, 1, std::memory_order_acquire)) {
+  // Spin on a plain read, so that the waiters do not take the line from the owner while it works;
+  // only a free word is worth the read-modify-write.
+  for (uint32_t i = 0; i < section->spinCount; ++i) {
+    uint32_t s = section->state.load(std::memory_order_relaxed);
+    if (!(s & kCriticalSectionTaken) &&
+        section->state.compare_exchange_weak(s, s | kCriticalSectionTaken, std::memory_order_acquire,
+                                             std::memory_order_relaxed)) {
       return;
     }
     CpuRelax();
   }
-  while (section->state.exchange(2, std::memory_order_acquire) != 0) section->state.wait(2);
+  // Counted in the word before the last look at it, so a leaving thread cannot miss us; the kernel
+  // sleeps only while the word is still what we saw.
+  uint32_t s =
+      section->state.fetch_add(kCriticalSectionSleeper, std::memory_order_relaxed) + kCriticalSectionSleeper;
+  for (;;) {
+    if (!(s & kCriticalSectionTaken)) {
+      if (section->state.compare_exchange_weak(s, (s - kCriticalSectionSleeper) | kCriticalSectionTaken,
+                                               std::memory_order_acquire, std::memory_order_relaxed)) {
+        return;
+      }
+      continue;
+    }
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&section->state), FUTEX_WAIT_PRIVATE, s, nullptr, nullptr,
+            0);
+    s = section->state.load(std::memory_order_relaxed);
+  }
 }
 
-void WakeCriticalSectionWaiter(CriticalSection* section) { section->state.notify_one(); }
+void WakeCriticalSectionWaiter(CriticalSection* section) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&section->state), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr,
+          0);
+}
 
-void InitializeCriticalSectionAndSpinCount(CriticalSection*, uint32_t) {}
+void InitializeCriticalSectionAndSpinCount(CriticalSection* section, uint32_t spinCount) {
+  section->spinCount = spinCount;
+}
 
 bool TryEnterCriticalSection(CriticalSection* section) {
   const uintptr_t self = CurrentThreadToken();
@@ -42,8 +74,12 @@ bool TryEnterCriticalSection(CriticalSection* section) {
     ++section->recursion;
     return true;
   }
-  uint32_t expected = 0;
-  if (!section->state.compare_exchange_strong(expected, 1, std::memory_order_acquire)) return false;
+  // Free with sleepers counted is free too.
+  uint32_t s = section->state.load(std::memory_order_relaxed);
+  do {
+    if (s & kCriticalSectionTaken) return false;
+  } while (!section->state.compare_exchange_weak(s, s | kCriticalSectionTaken, std::memory_order_acquire,
+                                                 std::memory_order_relaxed));
   section->owner.store(self, std::memory_order_relaxed);
   section->recursion = 1;
   return true;

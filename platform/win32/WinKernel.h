@@ -8,13 +8,17 @@
 
 namespace Win32 {
 
-// Recursive: the owning thread may enter again. A thread that finds it taken spins for a while, then
-// sleeps until it is left. The spin count is accepted and ignored: every lock of the system asks for
-// 4000, and that is the spin used.
-struct CriticalSection {
-  std::atomic<uint32_t> state{0};  // 0 free, 1 taken, 2 taken and someone may sleep on it
+// Recursive: the owning thread may enter again. A thread that finds it taken spins up to the spin count
+// given at initialisation (reading the lock word, with a pause), then sleeps until it is left. Leaving
+// costs a system call only when a thread is actually asleep on the lock.
+struct alignas(64) CriticalSection {
+  // Bit 0: taken. The bits above: twice the number of threads asleep (or about to sleep) on it. One
+  // word, so that leaving learns from its one read-modify-write whether to wake anybody, and touches
+  // the section no more afterwards: the next owner may already be destroying it.
+  std::atomic<uint32_t> state{0};
   std::atomic<uintptr_t> owner{0};
   uint32_t recursion = 0;
+  uint32_t spinCount = 0;
 };
 
 void InitializeCriticalSectionAndSpinCount(CriticalSection* section, uint32_t spinCount);
@@ -37,7 +41,8 @@ inline void EnterCriticalSection(CriticalSection* section) {
     return;
   }
   uint32_t expected = 0;
-  if (!section->state.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
+  if (!section->state.compare_exchange_strong(expected, 1, std::memory_order_acquire,
+                                              std::memory_order_relaxed)) {
     EnterCriticalSectionContended(section);
   }
   section->owner.store(self, std::memory_order_relaxed);
@@ -47,7 +52,7 @@ inline void EnterCriticalSection(CriticalSection* section) {
 inline void LeaveCriticalSection(CriticalSection* section) {
   if (--section->recursion != 0) return;
   section->owner.store(0, std::memory_order_relaxed);
-  if (section->state.exchange(0, std::memory_order_release) == 2) WakeCriticalSectionWaiter(section);
+  if (section->state.fetch_sub(1, std::memory_order_release) != 1) WakeCriticalSectionWaiter(section);
 }
 
 // Performance counter: ticks of a monotonic clock and their frequency (ticks per second).

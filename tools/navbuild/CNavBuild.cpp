@@ -320,7 +320,7 @@ std::vector<uint8_t> CNavBuild::BuildNavigationFile(const CNavBuildSettings& set
   return out;
 }
 
-bool CNavBuild::ReadScene(std::istream& in, CNavBuildSettings& settings, std::string* error) {
+bool ReadNavBuildScene(std::istream& in, CNavBuild& build, CNavBuildSettings& settings, std::string& error) {
   std::string line;
   int lineNo = 0;
   while (std::getline(in, line)) {
@@ -344,13 +344,13 @@ bool CNavBuild::ReadScene(std::istream& in, CNavBuildSettings& settings, std::st
       std::string solid;
       if (ok && words >> area) box.area = static_cast<uint8_t>(area & 63);
       if (ok && words >> solid) box.walkable = solid != "solid";
-      AddBox(box);
+      build.AddBox(box);
     } else if (word == "link") {
       CNavBuildOffMeshLink link;
       ok = static_cast<bool>(words >> link.start[0] >> link.start[1] >> link.start[2] >> link.end[0] >>
                              link.end[1] >> link.end[2]);
       if (ok) words >> link.radius >> link.userId;
-      AddOffMeshLink(link);
+      build.AddOffMeshLink(link);
     } else if (word == "heightfield") {
       int columns = 0, rows = 0;
       float ox = 0, oz = 0, spacing = 0, base = 0;
@@ -360,12 +360,12 @@ bool CNavBuild::ReadScene(std::istream& in, CNavBuildSettings& settings, std::st
       float h;
       while (ok && words >> h) heights.push_back(h);
       ok = ok && heights.size() == static_cast<size_t>(columns) * rows;
-      if (ok) SetHeightField(columns, rows, ox, oz, spacing, base, std::move(heights));
+      if (ok) build.SetHeightField(columns, rows, ox, oz, spacing, base, std::move(heights));
     } else {
       ok = false;
     }
     if (!ok) {
-      if (error) *error = std::to_string(lineNo) + ": cannot read \"" + word + "\"";
+      error = std::to_string(lineNo) + ": cannot read \"" + word + "\"";
       return false;
     }
   }

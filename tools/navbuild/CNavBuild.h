@@ -59,9 +59,6 @@ class CNavBuild {
   void SetHeightField(int columns, int rows, float originX, float originZ, float spacing, float baseY,
                       std::vector<float> heights);
   void AddOffMeshLink(const CNavBuildOffMeshLink& link) { m_links.push_back(link); }
-  // Adds the boxes, links and height field of a scene text and applies its settings lines (see
-  // navbuild.cpp for the lines). False at the first line it cannot read, with "<line>: <why>" in error.
-  bool ReadScene(std::istream& in, CNavBuildSettings& settings, std::string* error = nullptr);
 
   // Builds every tile; the parameters describe the mesh the tiles belong to (Detour units).
   // False when Recast or Detour refuses the input or nothing walkable results.
@@ -87,3 +84,12 @@ class CNavBuild {
 // Appends a u32 or f32 to a byte vector in the chosen byte order.
 void NavBuildPutU32(std::vector<uint8_t>& out, uint32_t value, bool bigEndian);
 void NavBuildPutF32(std::vector<uint8_t>& out, float value, bool bigEndian);
+
+// Reads a scene description (the navbuild command's input) into the builder and its settings. Lines, in
+// world units, '#' starting a comment:
+//   cell <size> <height> | agent <height> <radius> <climb> | tile <cells>
+//   box <minx> <miny> <minz> <maxx> <maxy> <maxz> [area] [solid]
+//   link <sx> <sy> <sz> <ex> <ey> <ez> [radius] [user id]
+//   heightfield <columns> <rows> <origin x> <origin z> <spacing> <base y> <heights...>
+// False at the first line that cannot be read, with its number and word in error.
+bool ReadNavBuildScene(std::istream& in, CNavBuild& build, CNavBuildSettings& settings, std::string& error);

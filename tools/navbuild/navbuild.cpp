@@ -3,12 +3,7 @@
 //
 //   navbuild [--big-endian] scene.txt out.nav
 //
-// Scene lines (world units, '#' starts a comment):
-//   cell <size> <height> | agent <height> <radius> <climb> | tile <cells>
-//   box <minx> <miny> <minz> <maxx> <maxy> <maxz> [area] [solid]
-//   link <sx> <sy> <sz> <ex> <ey> <ez> [radius] [user id]
-//   heightfield <columns> <rows> <origin x> <origin z> <spacing> <base y> <heights...>
-#include <cstdio>
+// The scene lines are those of ReadNavBuildScene (CNavBuild.h).
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -34,7 +29,7 @@ int main(int argc, char** argv) {
   CNavBuild build;
   CNavBuildSettings settings;
   std::string error;
-  if (!build.ReadScene(in, settings, &error)) {
+  if (!ReadNavBuildScene(in, build, settings, error)) {
     std::cerr << "navbuild: " << argv[arg] << ":" << error << "\n";
     return 1;
   }

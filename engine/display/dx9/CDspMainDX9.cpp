@@ -270,11 +270,27 @@ bool CDspMainDX9::Initialize(const CDspDisplaySettings& settings) {
   return false;
 }
 
-CDspView* CDspMainDX9::CreateTextureViewSharedDepth(CDspTexture*, CDspView*, uint32_t, uint32_t) {
-  return nullptr;
+CDspView* CDspMainDX9::CreateTextureViewSharedDepth(CDspTexture* target, CDspView* depthOf, uint32_t flags,
+                                                    uint32_t layers) {
+  // A view of the back buffer lends the back buffer's depth surface.
+  auto* view = new CDspViewDX9(this, flags, layers, target, nullptr,
+                               depthOf ? static_cast<CDspViewDX9*>(depthOf) : nullptr, true);
+  if (!view->Register()) {
+    delete view;
+    return nullptr;
+  }
+  return view;
 }
 
-CDspView* CDspMainDX9::CreateTextureView(CDspTexture*, uint32_t, CDspTexture*, uint32_t) { return nullptr; }
+CDspView* CDspMainDX9::CreateTextureView(CDspTexture* target, uint32_t flags, CDspTexture* depth,
+                                         uint32_t layers) {
+  auto* view = new CDspViewDX9(this, flags, layers, target, depth, nullptr, false);
+  if (!view->Register()) {
+    delete view;
+    return nullptr;
+  }
+  return view;
+}
 
 CDspView* CDspMainDX9::CreateRectView(const CDspRect& rect, uint32_t flags, uint32_t layers) {
   auto* view = new CDspViewDX9(this, flags, layers, true, rect);

@@ -65,6 +65,11 @@ void CDspRenderStateDX9::Reset() {
   }
 }
 
+void CDspRenderStateDX9::ForgetPixelShaderAndTextures(int stageCount) {
+  m_pixelShader = -1;
+  for (int i = 0; i < stageCount && i < 16; ++i) m_textures[i] = nullptr;
+}
+
 void CDspRenderStateDX9::RS(D3DRENDERSTATETYPE state, DWORD value) {
   if (m_device) m_device->SetRenderState(state, value);
 }

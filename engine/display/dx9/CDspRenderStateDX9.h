@@ -18,6 +18,8 @@ class CDspRenderStateDX9 {
   void SetDevice(IDirect3DDevice9* device, uint32_t maxAnisotropy);
   // Forgets every cached value; the device is not touched.
   void Reset();
+  // Forgets the pixel shader and the textures of stages 0..stageCount-1 only (the caller unbound them).
+  void ForgetPixelShaderAndTextures(int stageCount);
 
   // blend 0..7, alpha test 0 off / 1 on (pass when alpha > reference), reference 0..1.
   void SetBlendMode(int blendMode, int alphaTestMode, float alphaReference);

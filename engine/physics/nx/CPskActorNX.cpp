@@ -10,6 +10,7 @@ CPskActorNX::CPskActorNX(NxActor* actor, CPskMainNX* main, uint32_t index, bool 
 }
 
 void CPskActorNX::Release() {
+  if (m_actor && m_main) m_main->ForgetJointBody(m_actor);
   if (m_actor) m_actor->getScene().releaseActor(*m_actor);
   m_actor = nullptr;
   if (m_main) m_main->ForgetActor(this);

@@ -9,6 +9,8 @@
 #include "engine/physics/CPskRaycastHit.h"
 #include "engine/physics/nx/CPskActorLayoutNX.h"
 #include "engine/physics/nx/CPskActorNX.h"
+#include "engine/physics/nx/CPskCharacterControllerNX.h"
+#include "engine/physics/nx/CPskJointNX.h"
 #include "engine/physics/nx/CPskMaterialNX.h"
 #include "engine/physics/nx/CPskMemoryReadBufferNX.h"
 #include "engine/physics/nx/CPskNxRayCallback.h"
@@ -156,6 +158,11 @@ CPskMainNX::CPskMainNX(const CMatVector3& gravity, const std::string& languageCo
 }
 
 CPskMainNX::~CPskMainNX() {
+  DetachJointsAndControllers();
+  for (CPskJointNX* joint : m_joints) joint->m_main = nullptr;
+  for (CPskCharacterControllerNX* controller : m_controllers) controller->m_main = nullptr;
+  m_joints.clear();
+  m_controllers.clear();
   m_texts.reset();
   if (m_controllerManager) NxReleaseControllerManager(m_controllerManager);
   m_controllerManager = nullptr;
@@ -185,7 +192,8 @@ void CPskMainNX::Simulate(float dt) {
   m_totalTime += dt;
   if (m_controllerManager)
     for (uint32_t i = 0; i < m_controllerManager->getNbControllers(); ++i)
-      m_controllerManager->getController(i)->preSimulate();
+      if (auto* c = static_cast<CPskCharacterControllerNX*>(m_controllerManager->getController(i)->getUserData()))
+        c->Move(dt);
   m_accumulator += dt;
   if (dt <= 0.000001f) {
     m_scene->simulate(0);
@@ -201,7 +209,12 @@ void CPskMainNX::Simulate(float dt) {
   }
   for (CPskActorNX* actor : m_dynamicActors)
     if (actor) actor->RefreshPose();
-  if (m_controllerManager) m_controllerManager->updateControllers();
+  if (m_controllerManager) {
+    m_controllerManager->updateControllers();
+    for (uint32_t i = 0; i < m_controllerManager->getNbControllers(); ++i)
+      if (auto* c = static_cast<CPskCharacterControllerNX*>(m_controllerManager->getController(i)->getUserData()))
+        c->RefreshPosition();
+  }
 }
 
 void CPskMainNX::SetParameter(float value) {
@@ -215,6 +228,7 @@ void CPskMainNX::ResetScene() {
   // The old scene takes its bodies with it; actors their owners did not release no longer act.
   for (CPskActorNX* actor : m_actors)
     if (actor) actor->Detach();
+  DetachJointsAndControllers();
   m_sdk->releaseScene(*m_scene);
   m_scene = m_sdk->createScene(NxSceneDesc{PskToNx(m_gravity)});
   uint32_t highest = 0;
@@ -333,14 +347,40 @@ void CPskMainNX::CreateStaticActor(float d, float nx, float ny, float nz, CPskMa
   m_scene->createActor(desc);
 }
 
-// Joints and walking capsules are made by their own back-end classes, which this build does not have.
-CPskSphericalJoint* CPskMainNX::CreateSphericalJoint() { return nullptr; }
-CPskRevoluteJoint* CPskMainNX::CreateRevoluteJoint() { return nullptr; }
-CPskPrismaticJoint* CPskMainNX::CreatePrismaticJoint() { return nullptr; }
-CPskPointOnLineJoint* CPskMainNX::CreatePointOnLineJoint() { return nullptr; }
-CPskCharacterController* CPskMainNX::CreateCharacterController(const CPskControllerDesc&, const CMatVector3&,
-                                                               int) {
+// --- Joints and walking capsules ------------------------------------------------------------------
+
+CPskSphericalJoint* CPskMainNX::CreateSphericalJoint() { return m_scene ? new CPskSphericalJointNX(this) : nullptr; }
+CPskRevoluteJoint* CPskMainNX::CreateRevoluteJoint() { return m_scene ? new CPskRevoluteJointNX(this) : nullptr; }
+CPskPrismaticJoint* CPskMainNX::CreatePrismaticJoint() {
+  return m_scene ? new CPskPrismaticJointNX(this) : nullptr;
+}
+CPskPointOnLineJoint* CPskMainNX::CreatePointOnLineJoint() {
+  return m_scene ? new CPskPointOnLineJointNX(this) : nullptr;
+}
+
+CPskCharacterController* CPskMainNX::CreateCharacterController(const CPskControllerDesc& desc,
+                                                               const CMatVector3& position, int heightIndex) {
+  auto* controller = new CPskCharacterControllerNX(this, desc, position, heightIndex);
+  if (controller->IsLive()) return controller;
+  delete controller;
   return nullptr;
+}
+
+void CPskMainNX::ForgetJoint(CPskJointNX* joint) {
+  m_joints.erase(std::remove(m_joints.begin(), m_joints.end(), joint), m_joints.end());
+}
+
+void CPskMainNX::ForgetController(CPskCharacterControllerNX* controller) {
+  m_controllers.erase(std::remove(m_controllers.begin(), m_controllers.end(), controller), m_controllers.end());
+}
+
+void CPskMainNX::ForgetJointBody(NxActor* actor) {
+  for (CPskJointNX* joint : m_joints) joint->ForgetActor(actor);
+}
+
+void CPskMainNX::DetachJointsAndControllers() {
+  for (CPskJointNX* joint : m_joints) joint->Detach();
+  for (CPskCharacterControllerNX* controller : m_controllers) controller->Detach();
 }
 
 // --- Queries --------------------------------------------------------------------------------------

@@ -15,6 +15,8 @@
 
 class CPskActorNX;
 class CPskMaterialNX;
+class CPskJointNX;
+class CPskCharacterControllerNX;
 
 // The user allocator of the controller manager: the C runtime's heap.
 class CPskAllocatorNX : public NxUserAllocator {
@@ -81,9 +83,19 @@ class CPskMainNX : public CPskMain {
   void ForgetMaterial(CPskMaterialNX* material);
   // Every character controller re-reads the static scene.
   void ReportSceneChanged();
+  // Joints and controllers of this back end, so they can be detached when the scene goes away.
+  void RegisterJoint(CPskJointNX* joint) { m_joints.push_back(joint); }
+  void ForgetJoint(CPskJointNX* joint);
+  void RegisterController(CPskCharacterControllerNX* controller) { m_controllers.push_back(controller); }
+  void ForgetController(CPskCharacterControllerNX* controller);
+  // Called before a body is released: joints that use it can no longer be made.
+  void ForgetJointBody(NxActor* actor);
+  const std::vector<CPskJointNX*>& GetJoints() const { return m_joints; }
 
  private:
   ~CPskMainNX() override;
+  // Joints and controllers lose their platform objects, which belong to the scene.
+  void DetachJointsAndControllers();
 
   std::unique_ptr<CBaseText> m_texts;
   float m_totalTime = 0;
@@ -96,6 +108,8 @@ class CPskMainNX : public CPskMain {
   std::vector<CPskActorNX*> m_actors;                  // creation order; null for released actors
   std::vector<CPskActorNX*> m_dynamicActors;           // null entries are reused
   std::map<std::string, CPskMaterialNX*> m_materials;  // by lower-cased name
+  std::vector<CPskJointNX*> m_joints;
+  std::vector<CPskCharacterControllerNX*> m_controllers;
 };
 
 // The back end's module pointer: set when start-up succeeded, cleared at destruction.

@@ -105,6 +105,7 @@ void CConfigDatabase::LoadLocations(const std::string& text) {
       p.ReadInt(def->sectorId);
     };
     if (!ReadBlock(p, args, def->body)) return;
+    ReadLocationBody(*def);
     const int32_t id = def->id;
     m_locations[id] = std::move(def);
   });

@@ -1,6 +1,8 @@
 // Feeds any text to the configuration readers: the quest, sector, location and character files.
 #include "cmake/FuzzTarget.h"
 #include "game/logic/data/CConfigDatabase.h"
+#include "game/logic/strategic/CGameOptions.h"
+#include "game/logic/strategic/CWorldMap.h"
 #include "tools/configwriter/CConfigBlockWriter.h"
 
 using namespace Logic::BK;
@@ -15,6 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (auto& [name, definition] : database.GetCharacters()) {
     CCharacterDefinition copy = *definition;
     ResolveCharacterItems(copy, database);
+  }
+  // The world map takes owner and income from the location definitions.
+  CGameOptions options;
+  CWorldMap map(database, &options);
+  for (const auto& location : map.GetLocations().GetAll()) {
+    volatile int32_t income = map.GetLocations().GetLocationIncome(*location);
+    (void)income;
   }
   return 0;
 }
@@ -33,6 +42,7 @@ void EfFuzzSeeds(std::vector<std::string>& seeds) {
 
   CConfigBlockWriter locations;
   locations.Block("Location").Arg("Harbour").Arg(1).Arg(3).Body().Line("City").Line("Income").Value(40);
+  locations.Line("Faction").Value(0).Line("PlayerBase");
   seeds.push_back(locations.End().GetText());
 
   CConfigBlockWriter characters;

@@ -46,13 +46,18 @@ void CLevel::Reset() {
 
 bool CLevel::Read(CBaseStreamIn& stream, const std::string& levelPath, CBaseProgress*) {
   Reset();
-  if (ReadBody(stream, levelPath)) return true;
+  std::map<std::string, uint32_t> names = m_nameTable;
+  bool navigationRead = false;
+  if (ReadBody(stream, levelPath, navigationRead)) return true;
+  // Nothing of a half-read section stays: its markers, routes, names and navigation data go.
   stream.MarkFailed();
   Reset();
+  m_nameTable = std::move(names);
+  if (navigationRead) m_navMesh->Unload();
   return false;
 }
 
-bool CLevel::ReadBody(CBaseStreamIn& stream, const std::string& levelPath) {
+bool CLevel::ReadBody(CBaseStreamIn& stream, const std::string& levelPath, bool& navigationRead) {
   uint32_t version = 0;
   stream >> version;
   if (version >= 5) {
@@ -73,6 +78,7 @@ bool CLevel::ReadBody(CBaseStreamIn& stream, const std::string& levelPath) {
   if (hasNavigation) {
     // The navigation block has no length of its own: without a mesh to read it the rest cannot be found.
     if (!m_navMesh) return false;
+    navigationRead = true;
     m_navMesh->Load(stream, levelPath, 0);
   }
   if (version >= 2) {

@@ -34,7 +34,8 @@ class CLevel {
 
   // Reads a "Logic Level" section. A marker whose type has no list is dropped and the reading goes on.
   // False, with the level emptied and the stream marked failed, when the section is cut short or a count
-  // claims more entries than the data holds, or navigation data comes without a mesh to take it.
+  // claims more entries than the data holds, or navigation data comes without a mesh to take it. The
+  // names and navigation data read so far are dropped too; the name table is left as it was before.
   bool Read(CBaseStreamIn& stream, const std::string& levelPath, CBaseProgress* progress);
   // Deletes every marker and path; keeps the name table, the bounds and the mesh.
   void Reset();
@@ -59,7 +60,8 @@ class CLevel {
   }
 
  private:
-  bool ReadBody(CBaseStreamIn& stream, const std::string& levelPath);
+  // navigationRead tells whether the mesh was handed navigation data.
+  bool ReadBody(CBaseStreamIn& stream, const std::string& levelPath, bool& navigationRead);
 
   Navigation::CNavMesh* m_navMesh;
   std::vector<CNameMap> m_types;

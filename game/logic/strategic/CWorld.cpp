@@ -1,8 +1,10 @@
 #include "game/logic/strategic/CWorld.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "code_shared/base/CBaseRandom.h"
+#include "code_shared/base/CMatMath.h"
 #include "game/logic/CNetwork.h"
 #include "game/logic/ai/CSpatialGrid.h"
 #include "game/logic/data/CConfigDatabase.h"
@@ -177,9 +179,15 @@ void CWorld::PurgeCharacters() {
   std::vector<std::unique_ptr<CWorldCharacter>> kept;
   for (auto& character : m_characters) {
     const int32_t side = character->GetSide();
+    // A hired mercenary's object refers to its character, whatever side a level left it on.
+    const bool hired =
+        std::any_of(m_troops->GetMercenaries().begin(), m_troops->GetMercenaries().end(),
+                    [&](const auto& mercenary) { return &mercenary->character == character.get(); });
     if ((character->flags & CHARFLAG_MAY_JOIN) || side == 0 || side == 1 ||
-        character->GetDefinition().side == 4) {
+        character->GetDefinition().side == 4 || hired) {
       kept.push_back(std::move(character));
+    } else {
+      m_troops->ForgetCharacter(*character);
     }
   }
   m_characters = std::move(kept);
@@ -190,8 +198,10 @@ void CWorld::PurgeCharacters() {
 bool CWorld::HireMercenary(int32_t fee, CWorldCharacter& character) {
   CWorldFinances& finances = *m_finances;
   if (fee >= 0 && int64_t(finances.money) - fee < 0) return false;
-  finances.money -= fee;
-  finances.BookTransaction(4, -fee, finances.money, character.GetDefinition().name);
+  // A negative fee pays the player; with the lowest fee or a damaged purse the sums stay in range.
+  finances.money = SaturateToInt<int32_t>(int64_t(finances.money) - fee);
+  finances.BookTransaction(4, SaturateToInt<int32_t>(-int64_t(fee)), finances.money,
+                           character.GetDefinition().name);
   CWorldObjectPlayer* mercenary = m_troops->FindPlayerObject(character.name);
   if (!mercenary) {
     mercenary = &m_troops->AddMercenary(character, seconds);
@@ -279,11 +289,11 @@ uint32_t CWorld::DecreaseCompression() {
 
 int32_t CWorld::GetDailyIncome() const {
   const CWorldLocations& locations = m_worldMap->GetLocations();
-  int32_t income = 0;
+  int64_t income = 0;
   for (const auto& location : locations.GetAll()) {
     if (location->owner == 0) income += locations.GetLocationIncome(*location);
   }
-  return income;
+  return SaturateToInt<int32_t>(income);
 }
 
 bool CWorld::HasPlayerBase() const {
@@ -441,6 +451,8 @@ CWorldObject* CWorld::FindWorldObject(int32_t kind, int32_t id) const {
       return nullptr;
     case WOBJ_PLAYER_SQUAD:
       return m_troops->GetPlayerSquad(id);
+    case WOBJ_NPC_SQUAD:
+      return m_troops->GetNPCSquad(id);
     case WOBJ_BATTLE:
       for (const auto& battle : m_battles) {
         if (battle->id == id) return battle.get();
@@ -452,6 +464,33 @@ CWorldObject* CWorld::FindWorldObject(int32_t kind, int32_t id) const {
 }
 
 // --- Saved form -----------------------------------------------------------------------------------
+
+void CWorld::RebuildGarrisons() {
+  // The locations outlive a load, the squads they pointed at do not.
+  CWorldLocations& locations = m_worldMap->GetLocations();
+  for (const auto& location : locations.GetAll()) location->garrison = nullptr;
+  for (const auto& squad : m_troops->GetNPCSquads()) {
+    CWorldObjectLocation* location = locations.Find(squad->location);
+    if (location && !location->garrison) location->garrison = squad.get();
+  }
+}
+
+void CWorld::JoinLoadedBattle(CWorldObjectCombat& battle, std::vector<std::pair<int32_t, int32_t>>& side,
+                              int32_t kind, int32_t index) {
+  CWorldObjectSquad* squad = nullptr;
+  if (kind == WOBJ_NPC_SQUAD) {
+    squad = m_troops->GetNPCSquad(index);
+  } else {
+    squad = m_troops->GetPlayerSquad(index);
+  }
+  if (!squad) return;  // no squad of that index any more
+  const std::pair<int32_t, int32_t> participant{squad->kind, index};
+  for (const auto& either : battle.sides) {
+    if (std::find(either.begin(), either.end(), participant) != either.end()) return;
+  }
+  side.push_back(participant);
+  squad->state = squad->IsActive() ? 3 : 0;
+}
 
 bool CWorld::Save(CBaseStreamOut& out) {
   out << openingOver << seconds;
@@ -516,6 +555,7 @@ bool CWorld::Load(CBaseStreamIn& in, uint16_t) {
   ReadObject(in, *m_worldMap);
   m_troops = std::make_unique<CWorldTroopManager>(m_config, m_random);
   ReadObject(in, *m_troops);
+  RebuildGarrisons();
   m_worldAI = std::make_unique<CWorldAI>(mode, m_random, *m_worldMap, *m_troops);
   ReadObject(in, *m_worldAI);
   count = 0;
@@ -531,7 +571,7 @@ bool CWorld::Load(CBaseStreamIn& in, uint16_t) {
       for (uint32_t k = 0; k < participants && !in.HasFailed() && in.Remaining() >= 8; ++k) {
         int32_t kind = 0, index = 0;
         in >> kind >> index;
-        side.emplace_back(kind, index);
+        JoinLoadedBattle(*battle, side, kind, index);
       }
     }
     m_battles.push_back(std::move(battle));

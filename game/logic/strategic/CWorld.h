@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "code_shared/base/CMatVector2.h"
@@ -45,6 +46,10 @@ class CWorld : public CFileObject {
  public:
   static constexpr uint32_t kNewWorldClock = 54000;  // 15:00 of day 0
   static constexpr uint32_t kMaxCompression = 64;
+  // The clock stops at the largest second it can count.
+  static constexpr uint32_t kMaxClock = 0xFFFFFFFFu;
+  // One call runs at most one game day: at the highest compression at least 11 real seconds of frame time.
+  static constexpr uint32_t kMaxSecondsPerAdvance = 86400;
 
   // With a stream the world is read from it; without, every character definition of side 0 or 4 gets its
   // character.
@@ -107,7 +112,8 @@ class CWorld : public CFileObject {
   // The opening phase is over: half a day passes and every mercenary gathers at the start point.
   void EndOpening();
 
-  // kind 0 location by id, 1 mercenary by number, 2 player squad by index, 4 battle by id; null otherwise.
+  // kind 0 location by id, 1 mercenary by number, 2 player squad by index, 3 computer-controlled squad by
+  // index, 4 battle by id; null otherwise.
   CWorldObject* FindWorldObject(int32_t kind, int32_t id) const;
 
   CWorldMap& GetWorldMap() { return *m_worldMap; }
@@ -139,9 +145,17 @@ class CWorld : public CFileObject {
 
  private:
   void ClearContents();
+  // The whole seconds of the fraction the clock runs now; the fraction keeps the rest of a second.
+  static uint32_t TakeWholeSeconds(float& fraction, uint32_t seconds);
   void Notify(EClockBlock block) {
     if (m_blockObserver) m_blockObserver(block);
   }
+  // After a load: each location's garrison is the loaded squad that holds it, or none.
+  void RebuildGarrisons();
+  // A saved participant: kind 3 names a computer-controlled squad, any other kind a player squad. Unknown
+  // squads and repeats are left out.
+  void JoinLoadedBattle(CWorldObjectCombat& battle, std::vector<std::pair<int32_t, int32_t>>& side,
+                        int32_t kind, int32_t index);
   void RunDay();
   void RunHour();
   void RunMinute();

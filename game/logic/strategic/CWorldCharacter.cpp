@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "code_shared/base/CBaseRandom.h"
 #include "code_shared/base/CMatMath.h"
@@ -538,9 +539,9 @@ void CWorldCharacter::Update(float dt, int32_t actionKind, int32_t moveMode, boo
       float cost = dt * 2.0f;
       if (HasTrait(TRAIT_RUNNER)) cost *= 0.75f;
       if (HasTrait(TRAIT_OVERWEIGHT)) cost *= 1.25f;
-      // The load above the capacity counts in kilograms: each one over adds two normal drains.
-      const float overKg = float(int64_t(inventory.GetWeight()) - carryLimit) / 1000.0f;
-      const float drain = overKg > 0.0f ? (overKg + 1.0f) * cost * 2.0f : cost;
+      // The load above the capacity counts in grams: a little over the limit empties the stamina fast.
+      const float over = float(int64_t(inventory.GetWeight()) - carryLimit);
+      const float drain = over > 0.0f ? (over + 1.0f) * cost * 2.0f : cost;
       stamina = std::max(0.0f, stamina - drain);
     }
     staminaRestTimer = 3.0f;
@@ -730,9 +731,16 @@ const char* const kLast1[] = {
     "Lawal",  "Danjuma", "Achebe", "Onyango", "Kariuki",
 };
 
-const char* const kNoFemaleFirst1[35] = {"", "", "", "", "", "", "", "", "", "", "", "",
-                                         "", "", "", "", "", "", "", "", "", "", "", "",
-                                         "", "", "", "", "", "", "", "", "", "", ""};
+// Draws index the lists with these counts: a list of another length must not compile.
+constexpr uint32_t kFirstNameCount = 35;
+constexpr uint32_t kLastNameCount = 50;
+static_assert(std::size(kMaleFirst0) == kFirstNameCount && std::size(kFemaleFirst0) == kFirstNameCount &&
+              std::size(kMaleFirst1) == kFirstNameCount);
+static_assert(std::size(kLast0) == kLastNameCount && std::size(kLast1) == kLastNameCount);
+
+const char* const kNoFemaleFirst1[kFirstNameCount] = {"", "", "", "", "", "", "", "", "", "", "", "",
+                                                      "", "", "", "", "", "", "", "", "", "", "", "",
+                                                      "", "", "", "", "", "", "", "", "", "", ""};
 
 uint32_t PickIndex(CBaseRandom& random, uint32_t n) {
   return uint32_t((uint64_t(random.NextU32()) * n) >> 32);
@@ -746,10 +754,10 @@ std::string PickRandomName(int32_t nameSet, CBaseRandom& random, int32_t gender)
   if (gender == 0 || gender == 1) {
     const char* const* firsts =
         gender == 0 ? (second ? kMaleFirst1 : kMaleFirst0) : (second ? kNoFemaleFirst1 : kFemaleFirst0);
-    result += firsts[PickIndex(random, 35)];
+    result += firsts[PickIndex(random, kFirstNameCount)];
     result += ' ';
   }
-  result += (second ? kLast1 : kLast0)[PickIndex(random, 50)];
+  result += (second ? kLast1 : kLast0)[PickIndex(random, kLastNameCount)];
   return result;
 }
 

@@ -593,7 +593,8 @@ void CWorldCharacterInventory::DropAll(CContainer& container) {
     if (!s.IsEmpty()) container.AddStack(s, false);
   }
   MoveBackpackInto(container);
-  m_weight = 0;
+  // What is still worn, and what the container refused, is still carried.
+  RecomputeWeight();
 }
 
 void CWorldCharacterInventory::DropLoot(CContainer& container, CBaseRandom& random) {
@@ -614,7 +615,8 @@ void CWorldCharacterInventory::DropLoot(CContainer& container, CBaseRandom& rand
   const CItemStack& ammo = m_equipment[SLOT_AMMUNITION];
   if (!ammo.IsEmpty() && ammo.count > 0) container.AddStack(ammo, false);
   MoveBackpackInto(container);
-  m_weight = 0;
+  // What is still worn, and what the container refused, is still carried.
+  RecomputeWeight();
 }
 
 }  // namespace Logic::BK

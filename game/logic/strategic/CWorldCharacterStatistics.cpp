@@ -86,16 +86,17 @@ void CWorldCharacterStatistics::Set(int32_t index, int32_t value) {
   const int64_t delta = int64_t(value) - old;
   const int32_t stat = kCounterStats[index];
   if (stat != NETSTAT_NONE && delta > 0) m_network->AddStatInt(stat, int32_t(delta));
-  // An achievement is requested when its condition becomes true, not again on every later count.
+  // Every Set of the counter asks again while the condition holds; an achievement already held is the
+  // platform's to ignore.
   switch (index) {
     case kEnemiesKilled:
-      if (value >= 200 && old < 200) m_network->UnlockAchievement(77);
+      if (value >= 200) m_network->UnlockAchievement(77);
       break;
     case kAchievementCounter:
-      if (value >= 20 && old < 20) m_network->UnlockAchievement(78);
+      if (value >= 20) m_network->UnlockAchievement(78);
       break;
     case kDaysOfService:
-      if (value >= 10 && old < 10 && m_counters[kEnemiesKilled] <= 0) m_network->UnlockAchievement(79);
+      if (value >= 10 && m_counters[kEnemiesKilled] <= 0) m_network->UnlockAchievement(79);
       break;
     default:
       break;

@@ -1,9 +1,11 @@
 // The world clock: CWorld::Advance and the periodic blocks it runs.
 #include "game/logic/strategic/CWorldClock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "code_shared/base/CMatMath.h"
 #include "game/logic/CNetwork.h"
 #include "game/logic/data/CConfigDatabase.h"
 #include "game/logic/strategic/CWorld.h"
@@ -24,20 +26,30 @@ std::string FormatTimeOfDay(uint32_t seconds) {
   return text;
 }
 
+uint32_t CWorld::TakeWholeSeconds(float& fraction, uint32_t seconds) {
+  // A negative or undefined frame time never runs the clock backwards.
+  if (std::isnan(fraction) || fraction < 0.0f) {
+    fraction = 0.0f;
+    return 0;
+  }
+  if (fraction < 1.0f) return 0;
+  // Whole seconds are taken at once: subtracting one at a time would stall once the float's step exceeds
+  // 1. A count above what the clock can still hold, or above one day, is cut, and the cut-off time is
+  // dropped rather than carried: a frame time that large comes from a stalled or suspended process, not
+  // from play, and carrying it would fast-forward the campaign over the following frames.
+  const uint32_t room = std::min(kMaxClock - seconds, kMaxSecondsPerAdvance);
+  const bool tooMany = !(fraction < static_cast<float>(room) + 1.0f);  // also true for infinity
+  const uint32_t whole = tooMany ? room : static_cast<uint32_t>(fraction);
+  fraction = tooMany ? 0.0f : fraction - std::floor(fraction);
+  return whole;
+}
+
 void CWorld::Advance(float dt) {
   float step = static_cast<float>(compression) * dt * 60.0f;
   if (mode == 1) step *= 2.0f;
   fraction += step;
-  // Whole seconds are taken at once: subtracting one at a time would stall once the float's step
-  // exceeds 1. The result is the same, since each such subtraction is exact.
-  uint64_t count = 0;
-  if (!std::isfinite(fraction) || fraction < 0.0f) {
-    fraction = 0.0f;  // a negative or undefined frame time never runs the clock backwards
-  } else if (fraction >= 1.0f) {
-    count = static_cast<uint64_t>(fraction);
-    fraction -= static_cast<float>(count);
-  }
-  for (uint64_t i = 0; i < count; ++i) {
+  const uint32_t count = TakeWholeSeconds(fraction, seconds);
+  for (uint32_t i = 0; i < count; ++i) {
     ++seconds;
     const bool minute = seconds % 60 == 0;
     const bool hour = seconds % 3600 == 0;
@@ -58,7 +70,8 @@ void CWorld::RunDay() {
   Notify(EClockBlock::Day);
   const int32_t income = GetDailyIncome();
   if (income > 0) {
-    m_finances->money += income;
+    // A damaged savegame may hold any amount: the purse stays at the ends of its range.
+    m_finances->money = SaturateToInt<int32_t>(int64_t(m_finances->money) + income);
     m_finances->BookTransaction(3, income, m_finances->money, std::string());
     m_network.AddStatInt(NETSTAT_DAILYINCOME, income);
   }
@@ -88,7 +101,7 @@ void CWorld::RunTraders(bool day) {
     if (!day) continue;
     trader->RestockDay(definition->tradeItems);
     const int32_t target = definition->values[CHARVAL_TRADER_MONEY];
-    if (trader->money < target) trader->money += target / 7;
+    if (trader->money < target) trader->money = SaturateToInt<int32_t>(int64_t(trader->money) + target / 7);
   }
 }
 

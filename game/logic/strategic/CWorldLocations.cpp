@@ -1,5 +1,8 @@
 #include "game/logic/strategic/CWorldLocations.h"
 
+#include <cmath>
+#include <cstdint>
+
 #include "game/logic/strategic/CGameOptions.h"
 
 namespace Logic::BK {
@@ -31,7 +34,12 @@ CWorldObjectLocation* CWorldLocations::Find(int32_t id) const {
 
 int32_t CWorldLocations::GetLocationIncome(const CWorldObjectLocation& location) const {
   const float factor = m_options ? m_options->GetMoney().incomeFactor : 1.0f;
-  return static_cast<int32_t>(location.income * factor);
+  // The factor comes from a savegame's options: an undefined or huge product must not reach the cast.
+  const float income = location.income * factor;
+  if (std::isnan(income)) return 0;
+  if (income >= 2147483647.0f) return INT32_MAX;
+  if (income <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(income);
 }
 
 }  // namespace Logic::BK

@@ -15,6 +15,7 @@ class CWorldObjectNPCSquad : public CWorldObjectSquad {
  public:
   explicit CWorldObjectNPCSquad(int32_t index) : CWorldObjectSquad(WOBJ_NPC_SQUAD, index) {}
 
+  int32_t GetMemberCount() const override { return static_cast<int32_t>(members.size()); }
   // False when the character is already a member.
   bool AddMember(CWorldCharacter& member);
   // False when it is no member.

@@ -16,6 +16,7 @@ class CWorldObjectPlayerSquad : public CWorldObjectSquad {
 
   explicit CWorldObjectPlayerSquad(int32_t index) : CWorldObjectSquad(WOBJ_PLAYER_SQUAD, index) {}
 
+  int32_t GetMemberCount() const override { return static_cast<int32_t>(members.size()); }
   // The mercenary joins at the squad's position and is assigned to it.
   void AddMember(CWorldObjectPlayer& member);
   // False when it is no member.

@@ -11,6 +11,10 @@ class CWorldObjectSquad : public CWorldObject {
  public:
   CWorldObjectSquad(int32_t kind, int32_t index) : CWorldObject(kind, index), index(index) {}
 
+  virtual int32_t GetMemberCount() const = 0;
+  // A squad without members has disbanded.
+  bool IsActive() const { return GetMemberCount() != 0; }
+
   int32_t index;
   int32_t state = 0;  // 3 in battle
 };

@@ -18,13 +18,38 @@ CWorldTroopManager::CWorldTroopManager(const CConfigDatabase& config, CBaseRando
 
 CWorldTroopManager::~CWorldTroopManager() = default;
 
+// The squads are kept with their place and state only; members, routes and the mercenaries come with
+// the squads' own record. A squad's index is its place in its list.
 bool CWorldTroopManager::Load(CBaseStreamIn& in, uint16_t) {
   in >> minutesUpdated >> secondsMoved;
+  m_playerSquads.clear();
+  m_npcSquads.clear();
+  uint32_t count = 0;
+  in >> count;
+  // Each entry needs 12 (player) or 20 bytes: a count beyond what is left stops the list.
+  for (uint32_t i = 0; i < count && !in.HasFailed() && in.Remaining() >= 12; ++i) {
+    auto squad = std::make_unique<CWorldObjectPlayerSquad>(static_cast<int32_t>(m_playerSquads.size()));
+    in >> squad->position.x >> squad->position.y >> squad->state;
+    m_playerSquads.push_back(std::move(squad));
+  }
+  count = 0;
+  in >> count;
+  for (uint32_t i = 0; i < count && !in.HasFailed() && in.Remaining() >= 20; ++i) {
+    auto squad = std::make_unique<CWorldObjectNPCSquad>(static_cast<int32_t>(m_npcSquads.size()));
+    in >> squad->position.x >> squad->position.y >> squad->state >> squad->side >> squad->location;
+    m_npcSquads.push_back(std::move(squad));
+  }
   return !in.HasFailed();
 }
 
 bool CWorldTroopManager::Save(CBaseStreamOut& out) {
   out << minutesUpdated << secondsMoved;
+  out << static_cast<uint32_t>(m_playerSquads.size());
+  for (const auto& squad : m_playerSquads) out << squad->position.x << squad->position.y << squad->state;
+  out << static_cast<uint32_t>(m_npcSquads.size());
+  for (const auto& squad : m_npcSquads) {
+    out << squad->position.x << squad->position.y << squad->state << squad->side << squad->location;
+  }
   return true;
 }
 
@@ -83,6 +108,10 @@ CWorldObjectNPCSquad& CWorldTroopManager::GetFreeNPCSquad() {
   }
   m_npcSquads.push_back(std::make_unique<CWorldObjectNPCSquad>(static_cast<int32_t>(m_npcSquads.size())));
   return *m_npcSquads.back();
+}
+
+void CWorldTroopManager::ForgetCharacter(const CWorldCharacter& character) {
+  for (const auto& squad : m_npcSquads) std::erase(squad->members, &character);
 }
 
 CWorldObjectNPCSquad* CWorldTroopManager::GetNPCSquad(int32_t index) const {

@@ -44,6 +44,9 @@ class CWorldTroopManager : public CFileObject {
   CWorldObjectNPCSquad& GetFreeNPCSquad();
   CWorldObjectNPCSquad* GetNPCSquad(int32_t index) const;
   const std::vector<std::unique_ptr<CWorldObjectPlayer>>& GetMercenaries() const { return m_mercenaries; }
+  const std::vector<std::unique_ptr<CWorldObjectNPCSquad>>& GetNPCSquads() const { return m_npcSquads; }
+  // The character is about to be deleted: no squad may keep it.
+  void ForgetCharacter(const CWorldCharacter& character);
 
   uint32_t minutesUpdated = 0;
   float secondsMoved = 0.0f;

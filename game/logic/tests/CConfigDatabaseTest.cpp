@@ -29,6 +29,32 @@ TEST(CConfigDatabaseTest, QuestBlocks) {
   EXPECT_EQ(db.FindQuestDefinition(6), nullptr);
 }
 
+TEST(CConfigDatabaseTest, LocationBodiesGiveOwnerIncomeAndKind) {
+  struct SCase {
+    const char* body;
+    int32_t side, income;
+    bool city, playerBase;
+  };
+  const SCase cases[] = {
+      {"", 2, 0, false, false},
+      {"Faction 0\n Income 75\n PlayerBase", 0, 75, false, true},
+      {"faction\n city", 0, 0, true, false},  // no number: side 0
+      {"Area 1 2 3 4\n Defenders 4 2 1\n Income 9", 2, 9, false, false},
+      {"Mystery 12\n City", 2, 0, true, false},        // an unknown word is passed by
+      {"/ Income 5\n Faction 3", 3, 0, false, false},  // a line starting with '/' is skipped
+      {"Faction 4\n -7 City", 4, 0, false, false},     // no word any more: the body ends
+  };
+  for (const SCase& c : cases) {
+    CLocationDefinition location;
+    location.body = c.body;
+    ReadLocationBody(location);
+    EXPECT_EQ(location.side, c.side) << c.body;
+    EXPECT_EQ(location.income, c.income) << c.body;
+    EXPECT_EQ(location.city, c.city) << c.body;
+    EXPECT_EQ(location.playerBase, c.playerBase) << c.body;
+  }
+}
+
 TEST(CConfigDatabaseTest, LocationBlocksGoOnAfterAnUnknownWord) {
   CConfigDatabase db("configs\\");
   db.LoadLocations(

@@ -168,6 +168,7 @@ TEST(LevelRead, EveryCutOfTheSectionFailsCleanly) {
     EXPECT_TRUE(in.HasFailed());
     EXPECT_EQ(CountAll(level), 0) << "no half-read level is left behind";
     EXPECT_TRUE(level.GetPaths().empty());
+    EXPECT_TRUE(level.GetNameTable().empty()) << n;
   }
 }
 
@@ -226,6 +227,16 @@ TEST(LevelRead, LoadsTheEmbeddedNavigationBlock) {
 
   Logic::CLevel meshless(nullptr, 11);  // the block's length is known only to a mesh
   EXPECT_FALSE(ReadInto(meshless, bytes));
+
+  // A section cut after its navigation block leaves neither names nor tiles behind.
+  const std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 1);
+  Navigation::CNavMeshRECAST cutMesh("level");
+  Logic::CLevel cutLevel(&cutMesh, 11);
+  EXPECT_FALSE(ReadInto(cutLevel, cut));
+  EXPECT_TRUE(cutLevel.GetNameTable().empty());
+  CMatVector3 none(1e9f, 1e9f, 1e9f), noneMax(-1e9f, -1e9f, -1e9f);
+  cutMesh.GetBounds(none, noneMax);
+  EXPECT_LT(noneMax.x - none.x, 0.0f) << "no tile was kept";
 }
 
 struct PointCase {

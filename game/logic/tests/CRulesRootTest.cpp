@@ -1,45 +1,64 @@
 // The rules root: content selection, new games by difficulty, the per-frame step, the saved seed, and a
 // headless campaign on the sample content set.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CBaseMemoryStreamOut.h"
 #include "code_shared/fs/CFsFileSystem.h"
+#include "engine/physics/navigation/CNavMesh.h"
 #include "game/logic/data/CConfigDatabase.h"
 #include "game/logic/strategic/CSystem.h"
 #include "game/logic/strategic/CWorld.h"
 #include "game/logic/strategic/CWorldAI.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/strategic/CWorldFinances.h"
+#include "game/logic/strategic/CWorldLocations.h"
+#include "game/logic/strategic/CWorldMap.h"
+#include "game/logic/strategic/CWorldObjectLocation.h"
 #include "game/logic/strategic/CWorldTrader.h"
 #include "game/logic/strategic/CWorldTroopManager.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
 #include "game/logic/tests/CRecordingNetwork.h"
 #include "platform/win32/WinKernel.h"
+#include "tools/navbuild/CNavBuild.h"
 
 using namespace Logic::BK;
 
 namespace {
 
-void IgnoreError(void*, uint32_t, uint32_t, const std::string&) {}
 void IgnoreExit(int) {}
 
 std::string ReadSample(const std::string& name) {
   const char* root = std::getenv("EF_SOURCE_DIR");
-  std::ifstream in(std::string(root ? root : ".") + "/sample/configs/" + name, std::ios::binary);
+  std::ifstream in(std::string(root ? root : ".") + "/sample/" + name, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
 }
 
-// A data root whose configuration folder holds the sample content set under every prefix. The world
-// navigation mesh is left out: the world's rules here do not walk on it.
+// The strategic map's navigation file, built from the sample's scene as the sample build builds it.
+const std::vector<uint8_t>& SampleWorldNavMesh() {
+  static const std::vector<uint8_t> bytes = [] {
+    std::istringstream scene(ReadSample("world/main_worldnavmesh.txt"));
+    CNavBuild build;
+    CNavBuildSettings settings;
+    std::string error;
+    if (!ReadNavBuildScene(scene, build, settings, error)) return std::vector<uint8_t>();
+    return build.BuildNavigationFile(settings);
+  }();
+  return bytes;
+}
+
+// A data root whose configuration folder holds the sample content set and its world navigation mesh under
+// every prefix. Every fatal file report fails the test that caused it.
 class CRulesRootTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -48,45 +67,60 @@ class CRulesRootTest : public ::testing::Test {
     for (const char* prefix : {"main_", "ao_", "dlc_"}) {
       for (const char* file : {"quests.txt", "sectors.txt", "locations.txt", "characters.txt"}) {
         std::ofstream(m_root + "/configs/" + prefix + file, std::ios::binary)
-            << ReadSample(std::string("main_") + file);
+            << ReadSample(std::string("configs/main_") + file);
       }
     }
-    std::ofstream(m_root + "/configs/perception.txt", std::ios::binary) << ReadSample("perception.txt");
-    CFsFileSystem::Instance().SetErrorCallback(nullptr, IgnoreError);
+    const std::vector<uint8_t>& mesh = SampleWorldNavMesh();
+    ASSERT_FALSE(mesh.empty());
+    for (const char* prefix : {"main_", "ao_"}) {
+      std::ofstream(m_root + "/configs/" + prefix + "worldnavmesh.nav", std::ios::binary)
+          .write(reinterpret_cast<const char*>(mesh.data()), static_cast<std::streamsize>(mesh.size()));
+    }
+    std::ofstream(m_root + "/configs/perception.txt", std::ios::binary)
+        << ReadSample("configs/perception.txt");
+    CFsFileSystem::Instance().SetErrorCallback(this, RecordError);
     m_previousHook = Win32::SetExitProcessHook(IgnoreExit);
   }
 
   void TearDown() override {
+    ExpectNoFatalReports();
     Win32::SetExitProcessHook(m_previousHook);
     CFsFileSystem::Instance().SetErrorCallback(nullptr, nullptr);
     std::filesystem::remove_all(m_root);
+  }
+
+  static void RecordError(void* context, uint32_t code, uint32_t severity, const std::string& path) {
+    if (severity == 0)
+      static_cast<CRulesRootTest*>(context)->m_fatal.push_back(std::to_string(code) + " " + path);
+  }
+
+  void ExpectNoFatalReports() {
+    for (const std::string& report : m_fatal) ADD_FAILURE() << "fatal file report: " << report;
+    m_fatal.clear();
   }
 
   std::unique_ptr<CSystem> Make() {
     return std::make_unique<CSystem>(m_root + "\\", m_root + "\\saves\\", network);
   }
 
-  // Everything the clock and the new game decide, folded into one number.
+  // The world's whole saved record, and what it keeps only while running: compression, the second's
+  // fraction, the movement counter, the characters' timers, flags and queued events, the transactions.
   static uint64_t HashWorld(CWorld& world) {
-    uint64_t hash = 1469598103934665603ull;
-    auto mix = [&](uint64_t value) {
-      hash ^= value;
-      hash *= 1099511628211ull;
-    };
-    mix(world.seconds);
-    mix(uint32_t(world.GetFinances().money));
-    mix(world.GetFinances().GetTransactions().size());
-    mix(world.GetWorldAI().daysUpdated);
-    mix(world.GetWorldAI().minutesUpdated);
-    mix(world.GetTroops().minutesUpdated);
-    mix(uint64_t(world.GetTroops().secondsMoved));
-    for (const auto& trader : world.GetTraders()) mix(uint32_t(trader->money));
+    CBaseMemoryStreamOut out;
+    WriteObject(out, world);
+    out << world.compression << world.savedCompression << world.fraction << world.moveCounter;
     for (const auto& character : world.GetCharacters()) {
-      mix(uint32_t(character->playerId));
-      for (char c : character->name) mix(uint8_t(c));
-      for (int32_t value : character->values) mix(uint32_t(value));
+      out << character->staminaRestTimer << character->bleedingTimer << character->dyingTimer
+          << character->stunTimer << character->gasExposure << character->gasDamageTimer
+          << character->gasBuildUp << character->flags << uint32_t(character->events.GetEvents().size());
     }
-    mix(world.GetRandom().NextU32());
+    for (const STransaction& t : world.GetFinances().GetTransactions())
+      out << t.type << t.date << t.amount << t.balance << t.text;
+    uint64_t hash = 1469598103934665603ull;
+    for (uint32_t i = 0; i < out.GetPosition(); ++i) {
+      hash ^= out.GetBuffer()[i];
+      hash *= 1099511628211ull;
+    }
     return hash;
   }
 
@@ -94,6 +128,7 @@ class CRulesRootTest : public ::testing::Test {
       std::string("rules_root_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
   LogicTest::CRecordingNetwork network;
   Win32::ExitProcessHook m_previousHook = nullptr;
+  std::vector<std::string> m_fatal;
 };
 
 }  // namespace
@@ -233,24 +268,113 @@ TEST_F(CRulesRootTest, ASaveReseedsSoContinuingAndLoadingDrawAlike) {
   EXPECT_EQ(replayed, continued);
 }
 
-TEST_F(CRulesRootTest, ASampleCampaignRunsThreeDaysTheSameWayTwice) {
-  uint64_t hashes[2] = {};
-  for (uint64_t& hash : hashes) {
-    auto root = Make();
-    root->SelectContent(nullptr, false, false);
-    ASSERT_FALSE(root->GetConfig().GetCharacters().empty());
-    root->GetRandom().Seed(1234);
+namespace {
+
+// Three in-game days of a sample campaign at the highest compression, from a standard or a content-pair
+// start. The player holds the farm (a base with income), has hired a mercenary and trades with the
+// island's trader, so money, transactions and trader money move.
+struct SCampaignRun {
+  uint64_t hash = 0;
+  uint32_t start = 0;
+};
+
+}  // namespace
+
+TEST_F(CRulesRootTest, ASampleCampaignRunsThreeDaysTheSameWayForTheSameSeed) {
+  const SContentPair pair{5, 0};
+  auto run = [&](uint32_t seed, bool content, std::unique_ptr<CSystem>& root) {
+    root = Make();
+    root->SelectContent(content ? &pair : nullptr, false, false);
+    EXPECT_NE(root->GetConfig().GetWorldNavMesh(), nullptr);
+    root->GetRandom().Seed(seed);
     root->NewGame();
     CWorld& world = *root->GetWorld();
-    ASSERT_FALSE(world.GetCharacters().empty());
+    EXPECT_FALSE(world.GetCharacters().empty());
+    CWorldObjectLocation* farm = world.GetWorldMap().GetLocations().Find(3);
+    EXPECT_NE(farm, nullptr);
+    if (!farm) return SCampaignRun{};
+    EXPECT_EQ(farm->owner, 1);
+    EXPECT_TRUE(farm->playerBase);
+    farm->owner = 0;
+    world.GetFinances().money = 40000;
+    EXPECT_TRUE(world.HireMercenary(1200, *world.FindCharacter("Ansel Brook")));
+    EXPECT_NE(world.CreateCharacter("Tamsin Oake", -1), nullptr);
+    CWorldTrader* trader = world.FindTrader("Tamsin Oake");
+    EXPECT_NE(trader, nullptr);
+    if (!trader) return SCampaignRun{};
+    trader->open = true;
+    trader->money = 5000;
+    SCampaignRun result;
+    result.start = world.seconds;
     world.compression = 64;
     const uint32_t end = world.seconds + 3 * 86400;
     while (world.seconds < end) world.Advance(0.25f);
-    EXPECT_GE(world.GetWorldAI().daysUpdated, 3u);
-    EXPECT_EQ(world.GetTroops().minutesUpdated, (world.seconds - 54000) / 60);
-    hash = HashWorld(world);
+    EXPECT_EQ(world.GetWorldAI().daysUpdated, 3u);
+    EXPECT_EQ(world.GetTroops().minutesUpdated, world.seconds / 60 - result.start / 60);
+    // Three midnights: three incomes of the farm after the hiring fee, three top-ups of the trader.
+    EXPECT_EQ(world.GetFinances().GetTransactions().size(), 4u);
+    EXPECT_EQ(world.GetFinances().money, 40000 - 1200 + 3 * 120);
+    EXPECT_EQ(trader->money, 5000 + 3 * (8000 / 7));
+    result.hash = HashWorld(world);
+    return result;
+  };
+
+  std::unique_ptr<CSystem> root, again, other;
+  const SCampaignRun first = run(1234, false, root);
+  // The map's mesh lies under the sectors and the opening's start point.
+  Navigation::CNavMesh* mesh = root->GetConfig().GetWorldNavMesh();
+  ASSERT_NE(mesh, nullptr);
+  CMatVector3 low(1e9f, 1e9f, 1e9f), high(-1e9f, -1e9f, -1e9f);
+  mesh->GetBounds(low, high);
+  EXPECT_LE(low.x, 960.0f);
+  EXPECT_GE(high.x, 2640.0f);
+  EXPECT_LE(low.z, 471.0f);
+  EXPECT_GE(high.z, 2160.0f);
+  EXPECT_EQ(run(1234, false, again).hash, first.hash);
+  // A standard start draws nothing, so the seed does not matter there; a content-pair start draws its
+  // clock, and two seeds give two campaigns.
+  EXPECT_EQ(run(987654, false, other).hash, first.hash);
+  const SCampaignRun pairA = run(1234, true, again);
+  const SCampaignRun pairB = run(987654, true, other);
+  EXPECT_NE(pairA.start, pairB.start);
+  EXPECT_NE(pairA.hash, pairB.hash);
+  EXPECT_EQ(run(987654, true, other).hash, pairB.hash);
+
+  // One changed field, stored or kept only while running, changes the hash; put back, it is the same.
+  CWorld& world = *root->GetWorld();
+  CWorldCharacter& ansel = *world.FindCharacter("Ansel Brook");
+  struct SField {
+    const char* what;
+    std::function<void(int32_t)> change;  // +1 changes, -1 restores
+  };
+  const SField fields[] = {
+      {"a character's attribute", [&](int32_t d) { ansel.values[0] += d; }},
+      {"a character's health", [&](int32_t d) { ansel.health += float(d); }},
+      {"a character's relation", [&](int32_t d) { ansel.relations[2][0] += d; }},
+      {"a character's statistic", [&](int32_t d) { ansel.statistics.Add(3, d); }},
+      {"a character's stamina timer", [&](int32_t d) { ansel.staminaRestTimer += float(d); }},
+      {"a character's gas build-up", [&](int32_t d) { ansel.gasBuildUp += float(d); }},
+      {"the clock", [&](int32_t d) { world.seconds += uint32_t(d); }},
+      {"the money", [&](int32_t d) { world.GetFinances().money += d; }},
+      {"a trader's money", [&](int32_t d) { world.GetTraders()[0]->money += d; }},
+      {"a location's owner", [&](int32_t d) { world.GetWorldMap().GetLocations().Find(1)->owner += d; }},
+      {"the compression", [&](int32_t d) { world.compression += uint32_t(d); }},
+      {"the second's fraction", [&](int32_t d) { world.fraction += 0.25f * float(d); }},
+      {"the movement counter", [&](int32_t d) { world.moveCounter += uint32_t(d); }},
+  };
+  for (const SField& field : fields) {
+    field.change(+1);
+    EXPECT_NE(HashWorld(world), first.hash) << field.what;
+    field.change(-1);
+    EXPECT_EQ(HashWorld(world), first.hash) << field.what;
   }
-  EXPECT_EQ(hashes[0], hashes[1]);
+}
+
+TEST_F(CRulesRootTest, AFatalFileReportFailsTheTest) {
+  std::filesystem::remove(m_root + "/configs/main_worldnavmesh.nav");
+  auto root = Make();
+  root->SelectContent(nullptr, false, false);
+  EXPECT_NONFATAL_FAILURE(ExpectNoFatalReports(), "main_worldnavmesh.nav");
 }
 
 namespace {

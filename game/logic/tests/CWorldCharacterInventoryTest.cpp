@@ -172,6 +172,10 @@ TEST_F(CWorldCharacterInventoryTest, ArmourByZoneAndItemCharges) {
 }
 
 TEST_F(CWorldCharacterInventoryTest, LootDropsByTheDrawnCondition) {
+  // What the body still wears weighs what it weighed before the backpack was emptied.
+  CWorldCharacterInventory worn(&world.database);
+  worn.InitFromDefinition(&world.database, {kCharRifle, kCharRounds, kCharShirt, kCharCap});
+  ASSERT_GT(worn.GetWeight(), 0);
   int32_t drops = 0;
   for (uint32_t seed = 1; seed <= 400; ++seed) {
     CWorldCharacterInventory dead(&world.database);
@@ -193,7 +197,7 @@ TEST_F(CWorldCharacterInventoryTest, LootDropsByTheDrawnCondition) {
     EXPECT_EQ(container.CountStacksOf(kCharCap), 0);
     EXPECT_EQ(container.CountStacksOf(kCharBrick), 1);
     EXPECT_EQ(dead.GetSlotStack(SLOT_WEAPON, 0).condition, rifle);
-    EXPECT_EQ(dead.GetWeight(), 0);
+    EXPECT_EQ(dead.GetWeight(), worn.GetWeight()) << seed;
     drops += rifleDrops ? 1 : 0;
   }
   EXPECT_GT(drops, 60);
@@ -201,10 +205,14 @@ TEST_F(CWorldCharacterInventoryTest, LootDropsByTheDrawnCondition) {
 
   CWorldCharacterInventory merc(&world.database);
   merc.InitFromDefinition(&world.database, {kCharRifle, kCharCap, kCharBrick});
+  merc.AddStack(kCharRounds, 10, 0, 0);
+  const int32_t wornWeight = merc.GetWeight() - 50;  // the ten rounds went to the backpack
   CContainer container(1, &world.database);
   merc.DropAll(container);
-  EXPECT_EQ(container.GetSlots().size(), 4u);  // rifle, item slot brick, cap, empty magazine
+  EXPECT_EQ(container.GetSlots().size(), 5u);  // rifle, item slot brick, cap, empty magazine, rounds
   EXPECT_EQ(merc.GetSlotStack(SLOT_CAP, 0).id, kCharCap);
+  EXPECT_EQ(merc.GetWeight(), wornWeight);
+  EXPECT_GT(wornWeight, 0);
 }
 
 TEST_F(CWorldCharacterInventoryTest, SaveLoadRoundTripAndTruncation) {

@@ -112,7 +112,7 @@ TEST(CWorldCharacterStatisticsTest, MercenariesForwardIncreasesByStatisticId) {
   EXPECT_STREQ(GetNetworkStatName(NETSTAT_DAMAGETAKEN), "DAMAGETAKEN");
 }
 
-TEST(CWorldCharacterStatisticsTest, AchievementsAreRequestedOnceWhenReached) {
+TEST(CWorldCharacterStatisticsTest, AchievementsAreRequestedAtEverySetWhileTheConditionHolds) {
   CRecordingNetwork network;
   CWorldCharacterStatistics stats(0, &network);
   stats.Set(11, 199);
@@ -120,19 +120,27 @@ TEST(CWorldCharacterStatisticsTest, AchievementsAreRequestedOnceWhenReached) {
   stats.Set(11, 200);
   stats.Add(11, 1);
   stats.Add(11, 1);
-  EXPECT_EQ(network.achievements, std::vector<int32_t>{77});
+  EXPECT_EQ(network.achievements, (std::vector<int32_t>{77, 77, 77}));
+  stats.Set(11, 150);  // below the mark again: no request
+  EXPECT_EQ(network.achievements.size(), 3u);
 
+  network.achievements.clear();
   stats.Set(18, 25);
   stats.Add(18, 1);
   stats.Set(36, 10);  // an enemy was killed: no 79
-  EXPECT_EQ(network.achievements, (std::vector<int32_t>{77, 78}));
+  EXPECT_EQ(network.achievements, (std::vector<int32_t>{78, 78}));
 
   CRecordingNetwork pacifist;
   CWorldCharacterStatistics quiet(0, &pacifist);
   quiet.Set(36, 9);
   quiet.Set(36, 10);
   quiet.Add(36, 1);
-  EXPECT_EQ(pacifist.achievements, std::vector<int32_t>{79});
+  EXPECT_EQ(pacifist.achievements, (std::vector<int32_t>{79, 79}));
+
+  CRecordingNetwork enemy;
+  CWorldCharacterStatistics hostile(2, &enemy);  // only a mercenary reports
+  hostile.Set(11, 300);
+  EXPECT_TRUE(enemy.achievements.empty());
 }
 
 TEST(CWorldCharacterStatisticsTest, StoredCountsShorterOrLongerThanTheRecord) {

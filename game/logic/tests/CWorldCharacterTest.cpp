@@ -309,23 +309,34 @@ TEST_F(CWorldCharacterTest, DerivedValuesAndChecks) {
   }
 }
 
-TEST_F(CWorldCharacterTest, OverloadCostsPerKilogram) {
+TEST_F(CWorldCharacterTest, OverloadCostsPerGramOver) {
   world.definition.values[CHARVAL_STRENGTH] = 10;  // capacity 6000 g
   auto ch = world.Make();
-  ch->inventory.AddStack(kCharRounds, 1400, 0, 0);  // 7000 g: one kilogram over
-  ASSERT_EQ(ch->inventory.GetWeight(), 7000);
+  ch->inventory.AddStack(kCharRounds, 1201, 0, 0);  // 6005 g: five grams over
+  ASSERT_EQ(ch->inventory.GetWeight(), 6005);
   ch->stamina = 50.0f;
   ch->Update(0.5f, 1, 0, true);
-  // (1 kg + 1) x (0.5 x 2) x 2 = 4 points, twice the normal drain of a second.
-  EXPECT_FLOAT_EQ(ch->stamina, 46.0f);
+  // (5 g + 1) x (0.5 x 2) x 2 = 12 points.
+  EXPECT_FLOAT_EQ(ch->stamina, 38.0f);
   EXPECT_NE(ch->flags & CHARFLAG_OVERLOADED, 0u);
   EXPECT_EQ(ch->staminaRestTimer, 3.0f);
 
   // Without enemies the rest timer runs down first, then stamina returns at 5 a second.
   ch->Update(2.0f, 31, 0, false);
-  EXPECT_FLOAT_EQ(ch->stamina, 46.0f);
+  EXPECT_FLOAT_EQ(ch->stamina, 38.0f);
   ch->Update(1.5f, 31, 0, false);
-  EXPECT_FLOAT_EQ(ch->stamina, 50.0f);
+  EXPECT_FLOAT_EQ(ch->stamina, 45.5f);
+
+  // A kilogram over drains the whole pool in one step; at the limit the normal cost applies.
+  ch->inventory.AddStack(kCharRounds, 199, 0, 0);  // 7000 g
+  ch->Update(0.5f, 1, 0, true);
+  EXPECT_FLOAT_EQ(ch->stamina, 0.0f);
+  auto light = world.Make();
+  light->inventory.AddStack(kCharRounds, 1200, 0, 0);  // 6000 g
+  light->stamina = 50.0f;
+  light->Update(0.5f, 1, 0, true);
+  EXPECT_FLOAT_EQ(light->stamina, 49.0f);
+  EXPECT_EQ(light->flags & CHARFLAG_OVERLOADED, 0u);
 }
 
 TEST_F(CWorldCharacterTest, GasStunsAndHurtsUnlessMasked) {

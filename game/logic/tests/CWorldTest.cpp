@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <map>
 #include <set>
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
@@ -352,10 +354,19 @@ TEST_F(CWorldTest, SavedWorldReadsBackAndACutFileStopsCleanly) {
   world->GetTraders()[0]->money = 321;
   world->seconds = 200000;
   world->openingOver = true;
+  world->GetTroops().GetFreePlayerSquad().state = 3;
+  CWorldCharacter& militia = *world->CreateCharacter("Militia", -1);
+  for (int i = 0; i < 3; ++i) {
+    CWorldObjectNPCSquad& squad = world->GetTroops().GetFreeNPCSquad();
+    squad.AddMember(militia);
+    squad.state = 3;
+    squad.side = 2 + i % 2;
+  }
   auto battle = std::make_unique<CWorldObjectCombat>(++world->idCounter);
   battle->position = {10.0f, 20.0f};
   battle->sides[0] = {{WOBJ_PLAYER_SQUAD, 0}};
-  battle->sides[1] = {{WOBJ_NPC_SQUAD, 2}, {WOBJ_NPC_SQUAD, 3}};
+  // A repeat, a squad that does not exist, and a kind that reads as a player squad (already in).
+  battle->sides[1] = {{WOBJ_NPC_SQUAD, 2}, {WOBJ_NPC_SQUAD, 2}, {WOBJ_NPC_SQUAD, 7}, {9, 0}};
   world->GetBattles().push_back(std::move(battle));
   world->FindPendingEntry();
   ASSERT_NE(world->GetPendingEntry(), nullptr);
@@ -369,13 +380,22 @@ TEST_F(CWorldTest, SavedWorldReadsBackAndACutFileStopsCleanly) {
     EXPECT_EQ(loaded.seconds, 200000u);
     EXPECT_TRUE(loaded.openingOver);
     EXPECT_EQ(loaded.idCounter, world->idCounter);
-    ASSERT_EQ(loaded.GetCharacters().size(), 3u);
+    ASSERT_EQ(loaded.GetCharacters().size(), 4u);
     EXPECT_EQ(loaded.GetCharacters()[2]->health, 12.0f);
     EXPECT_EQ(loaded.GetCharacters()[2]->playerId, 3);
     ASSERT_EQ(loaded.GetTraders().size(), 1u);
     EXPECT_EQ(loaded.GetTraders()[0]->money, 321);
     ASSERT_EQ(loaded.GetBattles().size(), 1u);
-    EXPECT_EQ(loaded.GetBattles()[0]->sides[1].size(), 2u);
+    using SParticipants = std::vector<std::pair<int32_t, int32_t>>;
+    EXPECT_EQ(loaded.GetBattles()[0]->sides[0], (SParticipants{{WOBJ_PLAYER_SQUAD, 0}}));
+    EXPECT_EQ(loaded.GetBattles()[0]->sides[1], (SParticipants{{WOBJ_NPC_SQUAD, 2}}));
+    // The loaded squads hold no members, so they are no longer in battle.
+    ASSERT_NE(loaded.GetTroops().GetNPCSquad(2), nullptr);
+    EXPECT_EQ(loaded.GetTroops().GetNPCSquad(2)->state, 0);
+    EXPECT_EQ(loaded.GetTroops().GetNPCSquad(1)->side, 3);
+    EXPECT_EQ(loaded.GetTroops().GetPlayerSquad(0)->state, 0);
+    EXPECT_EQ(loaded.FindWorldObject(WOBJ_NPC_SQUAD, 2), loaded.GetTroops().GetNPCSquad(2));
+    EXPECT_EQ(loaded.FindWorldObject(WOBJ_NPC_SQUAD, 3), nullptr);
     ASSERT_NE(loaded.GetPendingEntry(), nullptr);
     EXPECT_EQ(loaded.GetPendingEntry()->target, loaded.GetBattles()[0].get());
     EXPECT_EQ(loaded.GetMail().GetMails().size(), 1u);
@@ -384,7 +404,7 @@ TEST_F(CWorldTest, SavedWorldReadsBackAndACutFileStopsCleanly) {
   for (uint32_t size = 0; size < out.GetPosition(); size += 7) {
     CBaseMemoryStreamIn in(out.GetBuffer(), size, false, false);
     CWorld cut(0, options, config, nullptr, random, network, &in);
-    EXPECT_LE(cut.GetCharacters().size(), 3u);
+    EXPECT_LE(cut.GetCharacters().size(), 4u);
   }
 }
 
@@ -474,4 +494,152 @@ TEST_F(CWorldTest, APendingEntryNeedsAPlayerSquadInAFoughtOrDefendedBattle) {
       EXPECT_EQ(world->GetPendingEntry()->target, world->GetBattles()[0].get());
     }
   }
+}
+
+TEST_F(CWorldTest, LoadingIntoTheSameWorldAndPurgingLeaveNoStaleSquadMembers) {
+  auto world = Make();
+  CWorldObjectLocation& town = world->GetWorldMap().GetLocations().Add(1);
+  town.owner = 0;
+  town.position = {10.0f, 20.0f};
+  world->GetWorldMap().GetLocations().Add(2).owner = 0;
+  CWorldCharacter& militia = *world->CreateCharacter("Militia", -1);
+  ASSERT_TRUE(world->JoinLocationDefenders(1, militia));
+  world->GetTroops().GetFreePlayerSquad();
+  auto battle = std::make_unique<CWorldObjectCombat>(++world->idCounter);
+  battle->position = town.position;
+  battle->sides[0] = {{WOBJ_PLAYER_SQUAD, 0}};
+  world->GetBattles().push_back(std::move(battle));
+  world->Advance(0.0f);
+  ASSERT_NE(world->GetPendingEntry(), nullptr);  // the garrison defends the town
+
+  CBaseMemoryStreamOut out;
+  ASSERT_TRUE(WriteObject(out, *world));
+  CBaseMemoryStreamIn in(out.GetBuffer(), out.GetPosition(), false, false);
+  ASSERT_TRUE(ReadObject(in, *world));
+  // The garrison is the loaded squad of that location; the other location has none.
+  ASSERT_NE(world->GetTroops().GetNPCSquad(0), nullptr);
+  EXPECT_EQ(world->GetWorldMap().GetLocations().Find(1)->garrison, world->GetTroops().GetNPCSquad(0));
+  EXPECT_EQ(world->GetWorldMap().GetLocations().Find(2)->garrison, nullptr);
+  world->Advance(1.0f);  // the pending-entry search reads every garrison
+  EXPECT_EQ(world->GetPendingEntry(), nullptr) << "the loaded garrison holds nobody yet";
+
+  // Leaving a level deletes the people met there, and takes them out of their squads first.
+  CWorldCharacter* enemy = world->CreateCharacter("Militia", -1);
+  enemy->SetSide(2);
+  CWorldObjectNPCSquad& patrol = world->GetTroops().GetFreeNPCSquad();
+  ASSERT_TRUE(patrol.AddMember(*enemy));
+  CWorldCharacter* friendly = world->CreateCharacter("Militia", -1);
+  ASSERT_TRUE(patrol.AddMember(*friendly));
+  // A hired mercenary whose side a level changed keeps its character: its world object refers to it.
+  CWorldCharacter& merc = *world->FindCharacter("Merc One");
+  ASSERT_TRUE(world->HireMercenary(0, merc));
+  merc.SetSide(2);
+  world->PurgeCharacters();
+  EXPECT_EQ(patrol.members, std::vector<CWorldCharacter*>{friendly});
+  EXPECT_EQ(world->FindCharacter("Merc One"), &merc);
+  EXPECT_EQ(world->GetTroops().FindPlayerObject("Merc One")->character.name, "Merc One");
+}
+
+TEST_F(CWorldTest, AbsurdFrameTimesRunAtMostADayAndNeverPastTheClocksEnd) {
+  constexpr uint32_t kEnd = 0xFFFFFFFFu;
+  struct SCase {
+    const char* what;
+    uint32_t compression, start;
+    float dt;
+    uint32_t passed;
+  };
+  const SCase cases[] = {
+      {"a million seconds", 64, 54000, 1e6f, 86400},
+      {"beyond 2^64 game seconds", 64, 54000, 1e30f, 86400},
+      {"an infinite step", 64, 54000, std::numeric_limits<float>::infinity(), 86400},
+      {"not a number", 64, 54000, std::numeric_limits<float>::quiet_NaN(), 0},
+      {"minus infinity", 64, 54000, -std::numeric_limits<float>::infinity(), 0},
+      {"near the end", 1, kEnd - 100, 1e6f, 100},
+      {"an ordinary step near the end", 64, kEnd - 10, 1.0f, 10},
+      {"at the end", 64, kEnd, 1.0f, 0},
+  };
+  for (const SCase& c : cases) {
+    auto world = Make();
+    world->compression = c.compression;
+    world->seconds = c.start;
+    world->Advance(c.dt);
+    EXPECT_EQ(world->seconds - c.start, c.passed) << c.what;
+    EXPECT_GE(world->fraction, 0.0f) << c.what;
+    EXPECT_LT(world->fraction, 1.0f) << c.what;
+    world->Advance(c.dt);  // the clock never wraps
+    EXPECT_GE(world->seconds, c.start + c.passed) << c.what;
+  }
+
+  // A cut call still runs every second it takes, each with its blocks in order.
+  auto world = Make();
+  world->compression = 64;
+  std::vector<EClockBlock> blocks;
+  world->SetBlockObserver([&](EClockBlock block) { blocks.push_back(block); });
+  world->Advance(1e6f);
+  std::map<EClockBlock, uint32_t> counts;
+  bool ordered = true;
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    ++counts[blocks[i]];
+    if (i > 0 && blocks[i] != EClockBlock::Second) ordered = ordered && blocks[i] > blocks[i - 1];
+  }
+  EXPECT_TRUE(ordered);
+  EXPECT_EQ(counts[EClockBlock::Second], 86400u);
+  EXPECT_EQ(counts[EClockBlock::Day], 1u);
+  EXPECT_EQ(counts[EClockBlock::Hour], 24u);
+  EXPECT_EQ(counts[EClockBlock::Minute], 1440u);
+  EXPECT_EQ(counts[EClockBlock::Traders], 24u);
+  EXPECT_EQ(counts[EClockBlock::Movement], 86400u / 64);
+}
+
+TEST_F(CWorldTest, MoneyFromADamagedSavegameStaysInRange) {
+  config.LoadCharacters(R"(
+Character("Rich Trader", 5)
+{
+  TraderMoney 2147483647
+  UnlockTrader
+  AddTradeItem 201 2 0 24 3
+}
+)");
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+  // Daily income onto a full purse, and a sum of incomes beyond the range.
+  auto world = Make();
+  for (int32_t id : {1, 2}) {
+    CWorldObjectLocation& location = world->GetWorldMap().GetLocations().Add(id);
+    location.owner = 0;
+    location.income = kMax;
+  }
+  EXPECT_EQ(world->GetDailyIncome(), kMax);
+  world->GetFinances().money = kMax - 5;
+  ASSERT_NE(world->CreateCharacter("Rich Trader", -1), nullptr);
+  CWorldTrader& trader = *world->FindTrader("Rich Trader");
+  trader.money = kMax - 1;
+  world->seconds = 86399;
+  world->Advance(1.0f / 60.0f);
+  EXPECT_EQ(world->GetFinances().money, kMax);
+  EXPECT_EQ(world->GetFinances().GetTransactions().back().balance, kMax);
+  EXPECT_EQ(trader.money, kMax);
+  // An undefined income factor from a savegame's options pays nothing instead of an undefined amount.
+  options.money[0].incomeFactor = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_EQ(world->GetDailyIncome(), 0);
+  options.money[0].incomeFactor = 1e30f;
+  EXPECT_EQ(world->GetDailyIncome(), kMax);
+  options.money[0].incomeFactor = 1.0f;
+
+  // Fees: the lowest fee pays the player, a negative one onto a full purse keeps it full.
+  struct SCase {
+    int32_t money, fee, left, amount;
+  };
+  const SCase cases[] = {{0, kMin, kMax, kMax}, {kMax, -100, kMax, 100}, {kMin, -1, kMin + 1, 1}};
+  for (const SCase& c : cases) {
+    auto hiring = Make();
+    hiring->GetFinances().money = c.money;
+    ASSERT_TRUE(hiring->HireMercenary(c.fee, *hiring->FindCharacter("Merc One"))) << c.fee;
+    EXPECT_EQ(hiring->GetFinances().money, c.left) << c.fee;
+    EXPECT_EQ(hiring->GetFinances().GetTransactions().back().amount, c.amount) << c.fee;
+  }
+  auto poor = Make();
+  poor->GetFinances().money = kMin;
+  EXPECT_FALSE(poor->HireMercenary(kMax, *poor->FindCharacter("Merc One")));
+  EXPECT_EQ(poor->GetFinances().money, kMin);
 }

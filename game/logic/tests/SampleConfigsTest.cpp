@@ -48,6 +48,18 @@ TEST(SampleConfigsTest, MainContentSetReads) {
   ASSERT_EQ(db.GetLocations().size(), 3u);
   EXPECT_EQ(db.GetLocations().at(2)->name, "Greystone Pit");
   EXPECT_EQ(db.GetLocations().at(3)->sectorId, 3);
+  struct SOwner {
+    int32_t id, side, income;
+    bool city, playerBase;
+  };
+  for (const SOwner& o :
+       {SOwner{1, 2, 400, true, false}, SOwner{2, 2, 250, false, false}, SOwner{3, 1, 120, false, true}}) {
+    const CLocationDefinition& location = *db.GetLocations().at(o.id);
+    EXPECT_EQ(location.side, o.side) << o.id;
+    EXPECT_EQ(location.income, o.income) << o.id;
+    EXPECT_EQ(location.city, o.city) << o.id;
+    EXPECT_EQ(location.playerBase, o.playerBase) << o.id;
+  }
 
   EXPECT_EQ(db.GetCharacters().size(), 7u);
   const CCharacterDefinition* ansel = db.FindCharacterDefinition("Ansel Brook");

@@ -26,7 +26,8 @@ inline std::string ReadSampleText(const std::string& relative) {
 // False when the scene cannot be read.
 inline bool ReadHarbourScene(CNavBuild& build, CNavBuildSettings& settings) {
   std::istringstream scene(ReadSampleText("levels/harbour/harbour.txt"));
-  return !scene.str().empty() && build.ReadScene(scene, settings);
+  std::string error;
+  return !scene.str().empty() && ReadNavBuildScene(scene, build, settings, error);
 }
 
 }  // namespace LogicTest

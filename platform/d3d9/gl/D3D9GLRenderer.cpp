@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/d3d9/d3dx/D3DXPixels.h"
@@ -70,7 +71,7 @@ struct GLBuffer {
 
 struct Program {
   GLuint program = 0;
-  GLint vc = -1, pc = -1, fix = -1, alpha = -1;
+  GLint vc = -1, pc = -1, fix = -1, alpha = -1, clip = -1;
   bool ok = false;
 };
 
@@ -283,7 +284,7 @@ class CGLRenderer : public D3D9Rec::Renderer {
       SDL_SetWindowFullscreen(m_window, params.Windowed ? 0 : SDL_WINDOW_FULLSCREEN);
       SDL_SetWindowSize(m_window, int(m_width), int(m_height));
     }
-    m_lastTarget = {nullptr, nullptr};
+    m_lastTarget = {nullptr, nullptr, 0};
   }
 
   void SetGammaRamp(const D3DGAMMARAMP& ramp) override {
@@ -302,7 +303,7 @@ class CGLRenderer : public D3D9Rec::Renderer {
 
   void Clear(DeviceState& state, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override {
     Image* target = TargetImage(state);
-    if (!BindTarget(target, DepthImage(state))) return;
+    if (!BindTarget(target, DepthImage(state), TargetFace(state))) return;
     const D3DVIEWPORT9& vp = state.viewport;
     gl.glEnable(GL_SCISSOR_TEST);
     gl.glScissor(GLint(vp.X), GLint(vp.Y), GLsizei(vp.Width), GLsizei(vp.Height));
@@ -330,7 +331,7 @@ class CGLRenderer : public D3D9Rec::Renderer {
 
   void Draw(DeviceState& state, const DrawRecord& draw) override {
     Image* target = TargetImage(state);
-    if (!BindTarget(target, DepthImage(state))) return;
+    if (!BindTarget(target, DepthImage(state), TargetFace(state))) return;
     const Program* program = ProgramFor(state.vertexShader, state.pixelShader);
     if (!program) return;
     gl.glUseProgram(program->program);
@@ -354,6 +355,13 @@ class CGLRenderer : public D3D9Rec::Renderer {
     const DWORD* rs = state.renderStates;
     gl.glUniform4f(program->alpha, rs[D3DRS_ALPHATESTENABLE] ? float(rs[D3DRS_ALPHAFUNC]) : 0.0f,
                    float(rs[D3DRS_ALPHAREF] & 255) / 255.0f, 0.0f, 0.0f);
+    // Clip plane 0 is given in Direct3D's clip space, where the wrapper measures it.
+    if (rs[D3DRS_CLIPPLANEENABLE] & 1) {
+      gl.glEnable(GL_CLIP_DISTANCE0);
+      gl.glUniform4fv(program->clip, 1, state.clipPlane);
+    } else {
+      gl.glDisable(GL_CLIP_DISTANCE0);
+    }
     BindTextures(state);
     if (!BindAttributes(state, draw)) return;
     state.dirty = 0;
@@ -397,7 +405,7 @@ class CGLRenderer : public D3D9Rec::Renderer {
 
   void Present() override {
     if (!m_context || !m_backBuffer) return;
-    if (!BindTarget(m_backBuffer, nullptr)) return;
+    if (!BindTarget(m_backBuffer, nullptr, 0)) return;
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(m_window, &w, &h);
     gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, m_boundFramebuffer);
@@ -405,37 +413,40 @@ class CGLRenderer : public D3D9Rec::Renderer {
     gl.glDisable(GL_SCISSOR_TEST);
     gl.glBlitFramebuffer(0, 0, GLint(m_width), GLint(m_height), 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     SDL_GL_SwapWindow(m_window);
-    m_lastTarget = {nullptr, nullptr};
+    m_lastTarget = {nullptr, nullptr, 0};
     m_statesValid = false;
   }
 
-  void StretchRect(Image* source, const RECT& sr, Image* dest, const RECT& dr, bool linear) override {
-    GLuint from = FramebufferFor(source, nullptr), to = FramebufferFor(dest, nullptr);
+  void StretchRect(Image* source, UINT sourceFace, const RECT& sr, Image* dest, UINT destFace, const RECT& dr,
+                   bool linear) override {
+    GLuint from = FramebufferFor(source, nullptr, sourceFace), to = FramebufferFor(dest, nullptr, destFace);
     if (!from || !to) return;
     gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
     gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
     gl.glDisable(GL_SCISSOR_TEST);
     gl.glBlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, dr.left, dr.top, dr.right, dr.bottom,
                          GL_COLOR_BUFFER_BIT, linear ? GL_LINEAR : GL_NEAREST);
-    m_lastTarget = {nullptr, nullptr};
+    m_lastTarget = {nullptr, nullptr, 0};
     m_statesValid = false;
   }
 
   void Download(Image* image) override {
     if (!m_context || !image || image->planes.empty()) return;
-    GLuint fbo = FramebufferFor(image, nullptr);
-    if (!fbo) return;
-    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
-    Image::Level& plane = image->planes[0];
-    if (image->format == D3DFMT_A8R8G8B8 || image->format == D3DFMT_X8R8G8B8) {
-      gl.glReadPixels(0, 0, GLsizei(plane.width), GLsizei(plane.height), GL_BGRA, GL_UNSIGNED_BYTE,
-                      plane.bytes.data());
-    } else {
-      std::vector<D3DXPixels::Rgba> pixels(size_t(plane.width) * plane.height);
-      gl.glReadPixels(0, 0, GLsizei(plane.width), GLsizei(plane.height), GL_RGBA, GL_FLOAT, pixels.data());
-      D3DXPixels::Encode(image->format, pixels, plane.width, plane.height, plane.bytes.data(), plane.pitch);
+    for (UINT face = 0; face < image->faces; ++face) {
+      GLuint fbo = FramebufferFor(image, nullptr, face);
+      if (!fbo) return;
+      gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+      Image::Level& plane = image->At(face, 0);
+      if (image->format == D3DFMT_A8R8G8B8 || image->format == D3DFMT_X8R8G8B8) {
+        gl.glReadPixels(0, 0, GLsizei(plane.width), GLsizei(plane.height), GL_BGRA, GL_UNSIGNED_BYTE,
+                        plane.bytes.data());
+      } else {
+        std::vector<D3DXPixels::Rgba> pixels(size_t(plane.width) * plane.height);
+        gl.glReadPixels(0, 0, GLsizei(plane.width), GLsizei(plane.height), GL_RGBA, GL_FLOAT, pixels.data());
+        D3DXPixels::Encode(image->format, pixels, plane.width, plane.height, plane.bytes.data(), plane.pitch);
+      }
     }
-    m_lastTarget = {nullptr, nullptr};
+    m_lastTarget = {nullptr, nullptr, 0};
   }
 
   void ForgetImage(Image* image) override {
@@ -443,7 +454,7 @@ class CGLRenderer : public D3D9Rec::Renderer {
     if (it == m_images.end()) return;
     if (m_context) {
       for (auto f = m_framebuffers.begin(); f != m_framebuffers.end();) {
-        if (f->first.first == image || f->first.second == image) {
+        if (std::get<0>(f->first) == image || std::get<1>(f->first) == image) {
           gl.glDeleteFramebuffers(1, &f->second);
           f = m_framebuffers.erase(f);
         } else {
@@ -454,7 +465,7 @@ class CGLRenderer : public D3D9Rec::Renderer {
     }
     image->rendererData = nullptr;
     m_images.erase(it);
-    m_lastTarget = {nullptr, nullptr};
+    m_lastTarget = {nullptr, nullptr, 0};
   }
 
   void ForgetObject(const void* object) override {
@@ -478,6 +489,12 @@ class CGLRenderer : public D3D9Rec::Renderer {
  private:
   Image* TargetImage(DeviceState& state) { return D3D9Rec::ImageOf(state.renderTargets[0]); }
   Image* DepthImage(DeviceState& state) { return D3D9Rec::ImageOf(state.depthStencil); }
+  // The cube face a target surface stands for (0 for other surfaces).
+  UINT TargetFace(DeviceState& state) {
+    UINT face = 0;
+    D3D9Rec::SurfaceFaceLevel(state.renderTargets[0], &face, nullptr);
+    return face;
+  }
 
   GLImage& Texture(Image* image) {
     auto [it, fresh] = m_images.try_emplace(image);
@@ -569,9 +586,10 @@ class CGLRenderer : public D3D9Rec::Renderer {
     return buffer;
   }
 
-  GLuint FramebufferFor(Image* color, Image* depth) {
+  GLuint FramebufferFor(Image* color, Image* depth, UINT face) {
     if (!m_context || (!color && !depth)) return 0;
-    const auto key = std::make_pair(color, depth);
+    if (!color || color->type != D3DRTYPE_CUBETEXTURE || face > 5) face = 0;
+    const auto key = std::make_tuple(color, depth, face);
     const auto it = m_framebuffers.find(key);
     if (it != m_framebuffers.end()) {
       if (color) Upload(color, Texture(color), false);
@@ -582,7 +600,9 @@ class CGLRenderer : public D3D9Rec::Renderer {
     gl.glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     if (color) {
       GLImage& texture = Texture(color);
-      gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.texture, 0);
+      const GLenum target =
+          texture.target == GL_TEXTURE_CUBE_MAP ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : GL_TEXTURE_2D;
+      gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, texture.texture, 0);
     }
     if (depth) {
       GLImage& texture = Texture(depth);
@@ -597,18 +617,19 @@ class CGLRenderer : public D3D9Rec::Renderer {
     return fbo;
   }
 
-  bool BindTarget(Image* color, Image* depth) {
+  bool BindTarget(Image* color, Image* depth, UINT face) {
     if (!m_context) return false;
     if (depth && color &&
         (depth->planes[0].width < color->planes[0].width ||
          depth->planes[0].height < color->planes[0].height))
       depth = nullptr;  // a smaller depth surface cannot serve this target
-    if (m_lastTarget == std::make_pair(color, depth) && m_boundFramebuffer) return true;
-    const GLuint fbo = FramebufferFor(color, depth);
+    const auto key = std::make_tuple(color, depth, face);
+    if (m_lastTarget == key && m_boundFramebuffer) return true;
+    const GLuint fbo = FramebufferFor(color, depth, face);
     if (!fbo) return false;
     gl.glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     m_boundFramebuffer = fbo;
-    m_lastTarget = {color, depth};
+    m_lastTarget = key;
     return true;
   }
 
@@ -622,9 +643,11 @@ class CGLRenderer : public D3D9Rec::Renderer {
     const std::string* psText = D3D9Rec::ShaderSource(ps);
     if (!vsText || !psText) return nullptr;
     const std::string vertex =
-        "#version 330 core\nuniform vec4 vc[256];\nuniform vec4 ef_Fix;\n#define main ef_main\n" +
+        "#version 330 core\nuniform vec4 vc[256];\nuniform vec4 ef_Fix;\nuniform vec4 ef_Clip;\n"
+        "#define main ef_main\n" +
         StripVersion(*vsText) +
-        "\n#undef main\nvoid main() {\n  ef_main();\n  gl_Position.y = -gl_Position.y;\n"
+        "\n#undef main\nvoid main() {\n  ef_main();\n  gl_ClipDistance[0] = dot(ef_Clip, gl_Position);\n"
+        "  gl_Position.y = -gl_Position.y;\n"
         "  gl_Position.xy += ef_Fix.xy * gl_Position.w;\n  gl_Position.z = 2.0 * gl_Position.z - "
         "gl_Position.w;\n}\n";
     const std::string pixel =
@@ -661,6 +684,7 @@ class CGLRenderer : public D3D9Rec::Renderer {
     program.pc = gl.glGetUniformLocation(program.program, "pc");
     program.fix = gl.glGetUniformLocation(program.program, "ef_Fix");
     program.alpha = gl.glGetUniformLocation(program.program, "ef_Alpha");
+    program.clip = gl.glGetUniformLocation(program.program, "ef_Clip");
     char name[16];
     for (int unit = 0; unit < 16; ++unit) {
       std::snprintf(name, sizeof(name), "s%d", unit);
@@ -874,11 +898,11 @@ class CGLRenderer : public D3D9Rec::Renderer {
   Image* m_depthBuffer = nullptr;
   UINT m_width = 0, m_height = 0;
   std::map<Image*, GLImage> m_images;
-  std::map<std::pair<Image*, Image*>, GLuint> m_framebuffers;
+  std::map<std::tuple<Image*, Image*, UINT>, GLuint> m_framebuffers;
   std::map<const BufferData*, GLBuffer> m_buffers;
   std::map<std::pair<const void*, const void*>, Program> m_programs;
   const Program* m_lastProgram = nullptr;
-  std::pair<Image*, Image*> m_lastTarget{nullptr, nullptr};
+  std::tuple<Image*, Image*, UINT> m_lastTarget{nullptr, nullptr, 0};
   GLuint m_boundFramebuffer = 0;
   GLuint m_boundTextures[D3DSAMPLER_COUNT] = {};
   uint32_t m_enabledAttributes = 0;

@@ -750,7 +750,7 @@ HRESULT CRecDevice::StretchRect(IDirect3DSurface9* source, const RECT* sourceRec
   const D3DFormatInfo di = D3DGetFormatInfo(dst->GetImage()->format);
   if (si.compressed || di.compressed || si.depth != di.depth) return D3DERR_INVALIDCALL;
   if (m_renderer && !si.depth) {
-    m_renderer->StretchRect(src->GetImage(), sr, dst->GetImage(), dr,
+    m_renderer->StretchRect(src->GetImage(), src->Face(), sr, dst->GetImage(), dst->Face(), dr,
                             filter != D3DTEXF_NONE && filter != D3DTEXF_POINT);
     dst->GetImage()->gpuNewer = true;
     return D3D_OK;

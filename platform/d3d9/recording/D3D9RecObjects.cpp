@@ -331,6 +331,14 @@ Image* ImageOf(IUnknownD3D* object) {
   return holder ? holder->GetImage() : nullptr;
 }
 
+bool SurfaceFaceLevel(IUnknownD3D* surface, UINT* face, UINT* level) {
+  auto* rec = dynamic_cast<CRecSurface*>(surface);
+  if (!rec) return false;
+  if (face) *face = rec->Face();
+  if (level) *level = rec->Level();
+  return true;
+}
+
 std::vector<uint8_t>* BufferBytes(IUnknownD3D* buffer) {
   auto* holder = dynamic_cast<CRecBufferHolder*>(buffer);
   return holder ? &holder->Data().bytes : nullptr;

@@ -192,8 +192,9 @@ class Renderer {
   virtual void Clear(DeviceState& state, DWORD flags, D3DCOLOR color, float z, DWORD stencil) = 0;
   virtual void Draw(DeviceState& state, const DrawRecord& draw) = 0;
   virtual void Present() = 0;
-  virtual void StretchRect(Image* source, const RECT& sourceRect, Image* dest, const RECT& destRect,
-                           bool linear) = 0;
+  // Faces name the cube faces of cube images (0 otherwise).
+  virtual void StretchRect(Image* source, UINT sourceFace, const RECT& sourceRect, Image* dest, UINT destFace,
+                           const RECT& destRect, bool linear) = 0;
   // Brings an image the GPU drew into back into its bytes.
   virtual void Download(Image* image) = 0;
   virtual void ForgetImage(Image* image) = 0;
@@ -214,6 +215,9 @@ Script* CurrentDeviceScript();
 DeviceState* CurrentState();
 // The image behind a surface or texture of the recording face; null for foreign objects.
 Image* ImageOf(IUnknownD3D* object);
+// The face and level a surface of the recording face stands for (0, 0 for surfaces of their own); false
+// for foreign objects.
+bool SurfaceFaceLevel(IUnknownD3D* surface, UINT* face, UINT* level);
 // The bytes and element list behind the layer's buffers, shaders and declarations.
 std::vector<uint8_t>* BufferBytes(IUnknownD3D* buffer);
 const std::vector<DWORD>* ShaderTokens(IUnknownD3D* shader);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -60,6 +61,35 @@ TEST(WinKernelTest, CriticalSectionSerialisesContendedThreads) {
   EXPECT_EQ(counter, 80000);
   EXPECT_TRUE(Win32::TryEnterCriticalSection(&section));
   Win32::LeaveCriticalSection(&section);
+}
+
+// A waiter that has spun its count out sleeps, counted in the lock word; leaving wakes it, and once it
+// is in and out again the word is clean. With spin count 0 it sleeps at once.
+TEST(WinKernelTest, CriticalSectionWakesASleepingWaiter) {
+  for (uint32_t spinCount : {0u, 4000u}) {
+    Win32::CriticalSection section;
+    Win32::InitializeCriticalSectionAndSpinCount(&section, spinCount);
+    Win32::EnterCriticalSection(&section);
+    std::atomic<bool> waiterIn{false};
+    std::thread waiter([&] {
+      Win32::EnterCriticalSection(&section);
+      waiterIn = true;
+      Win32::LeaveCriticalSection(&section);
+    });
+    bool slept = false;
+    for (int i = 0; i < 2000 && !slept; ++i) {
+      slept = section.state.load() == 3;  // taken, one sleeper
+      if (!slept) Win32::Sleep(1);
+    }
+    EXPECT_TRUE(slept) << spinCount;
+    EXPECT_FALSE(waiterIn) << spinCount;
+    Win32::LeaveCriticalSection(&section);
+    waiter.join();
+    EXPECT_TRUE(waiterIn) << spinCount;
+    EXPECT_EQ(section.state.load(), 0u) << spinCount;
+    EXPECT_TRUE(Win32::TryEnterCriticalSection(&section));
+    Win32::LeaveCriticalSection(&section);
+  }
 }
 
 int64_t g_fakeCounter = 0;

@@ -1,17 +1,9 @@
 // Pictures drawn through the display on the GL face (Mesa's software rasteriser under Xvfb).
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
@@ -23,6 +15,8 @@
 #include "engine/display/dx9/CDspRenderStateDX9.h"
 #include "engine/display/dx9/CDspVertexStateDX9.h"
 #include "engine/display/tests/DdsWriter.h"
+#include "engine/display/tests/ViewScene.h"
+#include "engine/display/tests/gl/DisplayGLHarness.h"
 #include "platform/d3d9/D3D9ShaderContainer.h"
 #include "platform/d3d9/gl/D3D9GL.h"
 #include "platform/d3d9/recording/D3D9Recording.h"
@@ -34,72 +28,7 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 namespace {
 
-// Starts Xvfb when no display is there; stops it at the end of the process.
-class DisplayServer {
- public:
-  static bool Ensure() {
-    static DisplayServer server;
-    return server.m_ready;
-  }
-
- private:
-  DisplayServer() {
-    const char* display = std::getenv("DISPLAY");
-    if (display && *display) {
-      m_ready = true;
-      return;
-    }
-    if (access("/usr/bin/Xvfb", X_OK) == 0) {
-      for (int n = 70 + getpid() % 100, tries = 0; tries < 5 && !m_ready; ++n, ++tries) {
-        const std::string name = ":" + std::to_string(n);
-        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-        struct stat st;
-        if (stat(socket.c_str(), &st) == 0) continue;
-        m_pid = fork();
-        if (m_pid == 0) {
-          // Xvfb must neither hold the test's output open nor outlive the test.
-          const int null = open("/dev/null", O_RDWR);
-          dup2(null, 1);
-          dup2(null, 2);
-          prctl(PR_SET_PDEATHSIG, SIGTERM);
-          execl("/usr/bin/Xvfb", "Xvfb", name.c_str(), "-screen", "0", "320x240x24", "-nolisten", "tcp",
-                static_cast<char*>(nullptr));
-          _exit(127);
-        }
-        for (int i = 0; i < 100 && stat(socket.c_str(), &st) != 0; ++i)
-          std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        if (stat(socket.c_str(), &st) == 0) {
-          setenv("DISPLAY", name.c_str(), 1);
-          m_ready = true;
-        } else {
-          Stop();
-        }
-      }
-    }
-    if (!m_ready) {
-      // Without X, SDL's offscreen video draws through EGL when Mesa offers it.
-      setenv("SDL_VIDEODRIVER", "offscreen", 1);
-      m_ready = true;
-    }
-  }
-  ~DisplayServer() { Stop(); }
-  void Stop() {
-    if (m_pid > 0) {
-      kill(m_pid, SIGTERM);
-      waitpid(m_pid, nullptr, 0);
-    }
-    m_pid = -1;
-  }
-  pid_t m_pid = -1;
-  bool m_ready = false;
-};
-
 constexpr int kSize = 32;
-
-struct Vertex {
-  float x, y, z, w;
-  float u, v;
-};
 
 const char* kVertexProgram =
     "layout(location = 0) in vec4 aPosition;\n"
@@ -118,82 +47,26 @@ class GLFaceTest : public ::testing::Test {
   void SetUp() override {
     if (!DisplayServer::Ensure() || !D3D9GL::Available())
       GTEST_SKIP() << "No X server (Xvfb) and no EGL display: the GL face cannot be tested here";
-    D3D9Rec::ResetScript();
-    D3D9Rec::CurrentScript().clientWidth = kSize;
-    D3D9Rec::CurrentScript().clientHeight = kSize;
-    Win32::SetMessageEcho(false);
-    D3D9GL::Options options;
-    options.hiddenWindow = true;
-    ASSERT_TRUE(D3D9GL::Install(options));
-    ASSERT_TRUE(CDspMain::Create(nullptr, nullptr, false));
-    display = static_cast<CDspMainDX9*>(CDspMain::Get());
-    ASSERT_TRUE(display->Initialize(CDspDisplaySettings()));
+    display = StartDisplayOnGLFace(kSize, kSize);
+    ASSERT_NE(display, nullptr);
     int w = 0, h = 0;
     display->GetBackBufferSize(&w, &h);
     ASSERT_EQ(w, kSize);
   }
-  void TearDown() override {
-    if (CDspMain::Get()) CDspMain::Get()->Release();
-    D3D9GL::Uninstall();
-    Win32::SetMessageEcho(true);
-  }
+  void TearDown() override { StopDisplayOnGLFace(); }
 
-  int Shader(bool pixel, const char* text) {
-    const std::vector<uint32_t> tokens = D3D9Shader::Build(pixel, 0x300, text);
-    int handle = -1;
-    const uint32_t bytes = uint32_t(tokens.size() * 4);
-    EXPECT_TRUE(pixel ? display->CreatePixelShader(tokens.data(), bytes, &handle)
-                      : display->CreateVertexShader(tokens.data(), bytes, &handle));
-    return handle;
-  }
+  int Shader(bool pixel, const char* text) { return view_scene::Painter(display).Shader(pixel, text); }
 
   // A quad over the whole view with texture coordinates 0..1 from the top-left corner.
   void DrawQuad(CDspView* view, int vertexShader, int pixelShader) {
-    const Vertex quad[4] = {
-        {-1, 1, 0.5f, 1, 0, 0}, {1, 1, 0.5f, 1, 1, 0}, {-1, -1, 0.5f, 1, 0, 1}, {1, -1, 0.5f, 1, 1, 1}};
-    CDspBuffer* buffers = CDspBuffer::Get();
-    int vb = -1;
-    ASSERT_TRUE(buffers->CreateVertexBuffer(sizeof(quad), 0, sizeof(Vertex), &vb));
-    void* data = nullptr;
-    ASSERT_TRUE(buffers->LockVertexBuffer(vb, &data, 0, 0, false));
-    std::memcpy(data, quad, sizeof(quad));
-    buffers->UnlockVertexBuffer(vb);
-    int declaration = -1;
-    const uint32_t format = DspVertexFormat::kXYZW | DspVertexFormat::kTex1;
-    ASSERT_TRUE(display->GetVertexDeclarationForFormat(format, format, &declaration));
-    view->SetVertexBuffer(0, vb, 0, 0);
-    view->SetVertexDeclaration(declaration);
-    CDspVertexStateDX9::Get()->SetShader(vertexShader);
-    CDspRenderStateDX9::Get()->SetPixelShader(pixelShader);
+    view_scene::Vertex quad[4];
+    view_scene::Painter::Rectangle(quad, -1, 1, 1, -1);
     CDspRenderStateDX9::Get()->SetCullMode(0);
     CDspRenderStateDX9::Get()->SetDepthMode(0);
-    view->Draw(2, 0, 1);
-    buffers->ReleaseVertexBuffer(vb);
+    view_scene::Painter(display).Quad(view, quad, vertexShader, pixelShader);
   }
 
-  // The back buffer's pixels as 0xAARRGGBB, row by row from the top.
-  std::vector<uint32_t> ReadBack() {
-    IDirect3DDevice9* device = display->GetDevice();
-    IDirect3DSurface9 *back = nullptr, *copy = nullptr;
-    std::vector<uint32_t> pixels;
-    if (FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back))) return pixels;
-    D3DSURFACE_DESC desc;
-    back->GetDesc(&desc);
-    device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
-                                        nullptr);
-    if (copy && SUCCEEDED(device->GetRenderTargetData(back, copy))) {
-      D3DLOCKED_RECT locked;
-      copy->LockRect(&locked, nullptr, D3DLOCK_READONLY);
-      pixels.resize(size_t(desc.Width) * desc.Height);
-      for (UINT y = 0; y < desc.Height; ++y)
-        std::memcpy(&pixels[size_t(y) * desc.Width],
-                    static_cast<uint8_t*>(locked.pBits) + size_t(y) * uint32_t(locked.Pitch), desc.Width * 4);
-      copy->UnlockRect();
-    }
-    if (copy) copy->Release();
-    back->Release();
-    return pixels;
-  }
+  std::vector<uint32_t> ReadBack() { return ReadBackBufferPixels(display); }
 
   void DrawTextured(CDspTexture* texture, std::vector<uint32_t>* pixels) {
     const int vs = Shader(false, kVertexProgram), ps = Shader(true, kTexturedPixels);
@@ -215,13 +88,7 @@ class GLFaceTest : public ::testing::Test {
   CDspMainDX9* display = nullptr;
 };
 
-bool Near(uint32_t actual, uint32_t expected, int tolerance) {
-  for (int shift = 0; shift < 24; shift += 8) {
-    const int a = int((actual >> shift) & 255), e = int((expected >> shift) & 255);
-    if (std::abs(a - e) > tolerance) return false;
-  }
-  return true;
-}
+bool Near(uint32_t actual, uint32_t expected, int tolerance) { return ColorNear(actual, expected, tolerance); }
 
 TEST_F(GLFaceTest, TexturedQuadKeepsTheTextureUpright) {
   CDspStdTexture texture(2, 2, 0, 0);
@@ -309,31 +176,17 @@ TEST_F(GLFaceTest, RenderTargetsKeepRowsTopDown) {
   CDspTextures::Get()->SetRenderTarget(target.GetHandle(), 0);
   display->GetDevice()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
   // A quad over the top half of the target only.
-  const Vertex quad[4] = {
-      {-1, 1, 0.5f, 1, 0, 0}, {1, 1, 0.5f, 1, 1, 0}, {-1, 0, 0.5f, 1, 0, 1}, {1, 0, 0.5f, 1, 1, 1}};
-  CDspBuffer* buffers = CDspBuffer::Get();
-  int vb = -1, declaration = -1;
-  ASSERT_TRUE(buffers->CreateVertexBuffer(sizeof(quad), 0, sizeof(Vertex), &vb));
-  void* data = nullptr;
-  ASSERT_TRUE(buffers->LockVertexBuffer(vb, &data, 0, 0, false));
-  std::memcpy(data, quad, sizeof(quad));
-  buffers->UnlockVertexBuffer(vb);
-  const uint32_t format = DspVertexFormat::kXYZW | DspVertexFormat::kTex1;
-  ASSERT_TRUE(display->GetVertexDeclarationForFormat(format, format, &declaration));
-  view->SetVertexBuffer(0, vb, 0, 0);
-  view->SetVertexDeclaration(declaration);
-  CDspVertexStateDX9::Get()->SetShader(vs);
-  CDspRenderStateDX9::Get()->SetPixelShader(red);
+  view_scene::Vertex quad[4];
+  view_scene::Painter::Rectangle(quad, -1, 1, 1, 0);
   CDspRenderStateDX9::Get()->SetBlendMode(0, 0, 0.0f);
   CDspRenderStateDX9::Get()->SetCullMode(0);
   CDspRenderStateDX9::Get()->SetDepthMode(0);
   const float color[4] = {1, 0, 0, 1};
   CDspRenderStateDX9::Get()->SetPixelConstants(color, 0, 1);
-  view->Draw(2, 0, 1);
+  view_scene::Painter(display).Quad(view, quad, vs, red);
   view->End(nullptr, true);
   display->EndFrame();
   view->Release();
-  buffers->ReleaseVertexBuffer(vb);
   // Read the target back through a system-memory copy.
   int copy = -1;
   ASSERT_TRUE(CDspTextures::Get()->Create(0, kSize, kSize, 0x04, &copy, 0, 1));

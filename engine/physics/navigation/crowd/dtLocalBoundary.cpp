@@ -1,5 +1,6 @@
 #include "engine/physics/navigation/crowd/dtLocalBoundary.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cstring>
 
@@ -38,11 +39,18 @@ void dtLocalBoundary::update(dtPolyRef ref, const float* pos, float range, dtNav
   navquery->findLocalNeighbourhood(ref, pos, range, filter, m_polys, nullptr, &m_npolys, kMaxPolys);
   float segs[kMaxSegsPerPoly * 6];
   const float rangeSqr = range * range;
+  // Most walls of the polygons around lie well outside the range: a segment whose box is farther than
+  // the range on one axis is farther in the plane. The margin keeps rounding from ever turning away a
+  // segment the exact test would take.
+  const float reach = range * 1.01f + 0.001f;
   for (int j = 0; j < m_npolys; ++j) {
     int nsegs = 0;
     navquery->getPolyWallSegments(m_polys[j], filter, segs, nullptr, &nsegs, kMaxSegsPerPoly);
     for (int k = 0; k < nsegs; ++k) {
       const float* s = &segs[k * 6];
+      if (pos[0] + reach < std::min(s[0], s[3]) || pos[0] - reach > std::max(s[0], s[3]) ||
+          pos[2] + reach < std::min(s[2], s[5]) || pos[2] - reach > std::max(s[2], s[5]))
+        continue;
       float t = 0;
       const float distSqr = dtDistancePtSegSqr2D(pos, s, s + 3, t);
       if (distSqr > rangeSqr) continue;

@@ -11,13 +11,12 @@ namespace Navigation::Crowd {
 namespace {
 
 constexpr float kPi = 3.14159265f;
-constexpr int kMaxPatternDivs = 32;
-constexpr int kMaxPatternRings = 4;
 // Walls count for less than agents: a candidate heading into one is only judged as if the wall were
 // at least this many seconds away.
 constexpr float kMinWallTimeOfImpact = 5.0f;
 
-// Times at which a circle of radius r0 at c0 moving with v touches a still circle r1 at c1.
+// Times at which a circle of radius r0 at c0 moving with v touches a still circle r1 at c1. False also
+// when both times lie surely in the past (apart and moving away), which no caller counts.
 bool SweepCircleCircle(const float* c0, float r0, const float* v, const float* c1, float r1, float& tmin,
                        float& tmax) {
   constexpr float kEps = 0.0001f;
@@ -28,6 +27,8 @@ bool SweepCircleCircle(const float* c0, float r0, const float* v, const float* c
   float a = dtVdot2D(v, v);
   if (a < kEps) return false;  // not moving
   const float b = dtVdot2D(v, s);
+  // Both roots are then negative; the margin keeps rounding of the square root from ever deciding.
+  if (b < 0.0f && c > 0.0f && a * c >= b * b * 1e-3f) return false;
   const float d = b * b - a * c;
   if (d < 0.0f) return false;  // never touches
   a = 1.0f / a;
@@ -132,13 +133,14 @@ float dtObstacleAvoidanceQuery::processSample(const float* vcand, const float* p
   float tmin = m_params.horizTime;
   float side = 0;
   int nside = 0;
+  // Reciprocal: each side takes half of the avoiding.
+  float vab0[3];
+  dtVscale(vab0, vcand, 2);
+  dtVsub(vab0, vab0, vel);
   for (int i = 0; i < m_ncircles; ++i) {
     const Circle& c = m_circles[i];
-    // Reciprocal: each side takes half of the avoiding.
     float vab[3];
-    dtVscale(vab, vcand, 2);
-    dtVsub(vab, vab, vel);
-    dtVsub(vab, vab, c.vel);
+    dtVsub(vab, vab0, c.vel);
     side += std::clamp(std::min(dtVdot2D(c.dp, vab) * 0.5f + 0.5f, dtVdot2D(c.np, vab) * 2), 0.0f, 1.0f);
     ++nside;
     float htmin = 0, htmax = 0;
@@ -149,7 +151,10 @@ float dtObstacleAvoidanceQuery::processSample(const float* vcand, const float* p
       if (tmin < tThreshold) return minPenalty;
     }
   }
-  for (int i = 0; i < m_nsegments; ++i) {
+  // A wall's time of impact is never below kMinWallTimeOfImpact: once tmin is there (it starts at
+  // horizTime, 2.5 in every preset), no wall can lower it and the walls need no test.
+  const int nsegments = tmin > kMinWallTimeOfImpact ? m_nsegments : 0;
+  for (int i = 0; i < nsegments; ++i) {
     const Segment& s = m_segments[i];
     float htmin = 0;
     if (s.touch) {
@@ -178,6 +183,27 @@ float dtObstacleAvoidanceQuery::processSample(const float* vcand, const float* p
   return vpen + vcpen + spen + tpen;
 }
 
+void dtObstacleAvoidanceQuery::buildPattern(int ndivs, int nrings) {
+  const float da = (1.0f / ndivs) * kPi * 2;
+  int npat = 0;
+  m_pattern[npat * 2 + 0] = 0;
+  m_pattern[npat * 2 + 1] = 0;
+  ++npat;
+  for (int j = 0; j < nrings; ++j) {
+    const float r = static_cast<float>(nrings - j) / static_cast<float>(nrings);
+    const float a0 = (j & 1) * 0.5f * da;
+    for (int i = 0; i < ndivs; ++i) {
+      const float a = a0 + static_cast<float>(i) * da;
+      m_pattern[npat * 2 + 0] = std::cos(a) * r;
+      m_pattern[npat * 2 + 1] = std::sin(a) * r;
+      ++npat;
+    }
+  }
+  m_patternCount = npat;
+  m_patternDivs = ndivs;
+  m_patternRings = nrings;
+}
+
 int dtObstacleAvoidanceQuery::sampleVelocityAdaptive(const float* pos, float rad, float vmax,
                                                      const float* vel, const float* dvel, float* nvel,
                                                      const dtObstacleAvoidanceParams& params) {
@@ -186,25 +212,20 @@ int dtObstacleAvoidanceQuery::sampleVelocityAdaptive(const float* pos, float rad
   dtVset(nvel, 0, 0, 0);
 
   // Rings of candidate directions around the desired heading, every other ring turned by half a step.
-  float pat[(kMaxPatternDivs * kMaxPatternRings + 1) * 2];
-  int npat = 0;
+  // The rings' directions relative to the heading depend on the preset only; they are kept and turned
+  // onto the heading of each call.
   const int ndivs = std::clamp<int>(params.adaptiveDivs, 1, kMaxPatternDivs);
   const int nrings = std::clamp<int>(params.adaptiveRings, 1, kMaxPatternRings);
   const int depth = params.adaptiveDepth;
-  const float da = (1.0f / ndivs) * kPi * 2;
-  const float dang = std::atan2(dvel[2], dvel[0]);
-  pat[npat * 2 + 0] = 0;
-  pat[npat * 2 + 1] = 0;
-  ++npat;
-  for (int j = 0; j < nrings; ++j) {
-    const float r = static_cast<float>(nrings - j) / static_cast<float>(nrings);
-    float a = dang + (j & 1) * 0.5f * da;
-    for (int i = 0; i < ndivs; ++i) {
-      pat[npat * 2 + 0] = std::cos(a) * r;
-      pat[npat * 2 + 1] = std::sin(a) * r;
-      ++npat;
-      a += da;
-    }
+  if (ndivs != m_patternDivs || nrings != m_patternRings) buildPattern(ndivs, nrings);
+  float pat[kMaxPattern * 2];
+  const int npat = m_patternCount;
+  const float dlen = std::sqrt(dvel[0] * dvel[0] + dvel[2] * dvel[2]);
+  const float ch = dlen > 0 ? dvel[0] / dlen : 1.0f, sh = dlen > 0 ? dvel[2] / dlen : 0.0f;
+  for (int i = 0; i < npat; ++i) {
+    const float x = m_pattern[i * 2 + 0], y = m_pattern[i * 2 + 1];
+    pat[i * 2 + 0] = ch * x - sh * y;
+    pat[i * 2 + 1] = sh * x + ch * y;
   }
 
   // Refine around the best candidate, halving the spread each time.

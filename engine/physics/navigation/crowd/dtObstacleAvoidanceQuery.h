@@ -39,6 +39,12 @@ class dtObstacleAvoidanceQuery {
   void setSampling(const dtObstacleAvoidanceParams& params, float vmax);
 
  private:
+  static constexpr int kMaxPatternDivs = 32;
+  static constexpr int kMaxPatternRings = 4;
+  static constexpr int kMaxPattern = kMaxPatternDivs * kMaxPatternRings + 1;
+
+  void buildPattern(int ndivs, int nrings);
+
   struct Circle {
     float p[3], vel[3], dvel[3];
     float rad;
@@ -57,6 +63,11 @@ class dtObstacleAvoidanceQuery {
   int m_ncircles = 0;
   std::vector<Segment> m_segments;
   int m_nsegments = 0;
+  // The sampling rings of the last preset, relative to a heading along +x.
+  float m_pattern[kMaxPattern * 2] = {};
+  int m_patternCount = 0;
+  int m_patternDivs = 0;
+  int m_patternRings = 0;
 };
 
 }  // namespace Navigation::Crowd

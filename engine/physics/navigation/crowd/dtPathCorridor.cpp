@@ -1,6 +1,7 @@
 #include "engine/physics/navigation/crowd/dtPathCorridor.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "DetourCommon.h"
@@ -9,12 +10,22 @@ namespace Navigation::Crowd {
 
 namespace {
 
+inline uint64_t PathCorridorSketchBit(dtPolyRef ref) {
+  // Neighbouring polygons of a tile differ in their low bits.
+  return uint64_t{1} << (static_cast<uint64_t>(ref) & 63);
+}
+
 // Finds the last polygon of path (searching from its end or its start) that also lies in visited, and
 // the latest place it has there. False when the two share none.
 bool FindFurthestCommon(const dtPolyRef* path, int npath, const dtPolyRef* visited, int nvisited,
                         bool fromEnd, int& inPath, int& inVisited) {
+  // The corridor is long and the visited list short: a 64-bit sketch of the visited references lets
+  // most corridor polygons be passed over without a look at the list.
+  uint64_t sketch = 0;
+  for (int j = 0; j < nvisited; ++j) sketch |= PathCorridorSketchBit(visited[j]);
   for (int k = 0; k < npath; ++k) {
     const int i = fromEnd ? npath - 1 - k : k;
+    if (!(sketch & PathCorridorSketchBit(path[i]))) continue;
     for (int j = nvisited - 1; j >= 0; --j) {
       if (path[i] == visited[j]) {
         inPath = i;

@@ -1,0 +1,135 @@
+// Packing lights and fog volumes as the generated shaders upload them, and the light records.
+#include "engine/display/CDspContext.h"
+
+#include <cmath>
+
+#include "engine/display/CDspEnvironmentSet.h"
+#include "engine/display/CDspLight.h"
+#include "engine/display/FogVolume.h"
+#include "engine/display/dx9/CDspVertexStateDX9.h"
+
+namespace {
+constexpr float kDspFullCircle = 6.2831855f - 1.1920929e-7f;
+}  // namespace
+
+void CDspLight::Set(const float colorIn[3], int typeIn, const CMatVector3& positionIn, float rangeIn,
+                    float intensityIn, int shadowIn) {
+  for (int i = 0; i < 3; ++i) color[i] = colorIn[i];
+  type = typeIn;
+  position = positionIn;
+  range = rangeIn;
+  intensity = intensityIn;
+  shadow = shadowIn;
+}
+
+void InitPointLight(const CMatVector3& position, const float color[3], CDspLight& out, float range,
+                    float intensity, int shadow) {
+  out.Set(color, 2, position, range, intensity, shadow);
+}
+
+void CDspDirectionalLight::SetDirection(const CMatVector3& directionIn) {
+  color[0] = 1.0f;
+  color[1] = 0.0f;
+  color[2] = 1.0f;
+  type = 1;
+  direction = directionIn.Normalized();
+}
+
+void CDspDirectionalLight::Set(const CMatVector3& directionIn, const float colorIn[3]) {
+  direction = directionIn.Normalized();
+  for (int i = 0; i < 3; ++i) color[i] = colorIn[i];
+  type = 1;
+}
+
+void CDspSpotLight::Set(const float colorIn[3], const CMatVector3& positionIn, const CMatVector3& directionIn,
+                        float rangeIn, float intensityIn, float coneIn, float softEdgeIn, float falloffIn) {
+  for (int i = 0; i < 3; ++i) color[i] = colorIn[i];
+  type = 3;
+  position = positionIn;
+  range = rangeIn;
+  intensity = intensityIn;
+  direction = directionIn.Normalized();
+  cone = coneIn;
+  softEdge = softEdgeIn;
+  falloff = falloffIn;
+}
+
+bool CDspSpotLight::ToPointLight(CDspLight& out) const {
+  out = static_cast<const CDspLight&>(*this);
+  out.type = 2;
+  return cone + softEdge >= kDspFullCircle;
+}
+
+void CDspContext::SetDirectionalLight(const CDspDirectionalLight& light) {
+  m_lightDirection = light.direction;
+  m_lightColor.Set(light.color[0], light.color[1], light.color[2], 0.0f);
+  m_hasDirectionalLight = true;
+}
+
+void CDspContext::AddPointLight(const CDspLight& light) {
+  if (m_lightCount >= kMaxLights) return;
+  const int n = m_lightCount;
+  m_lightsA[n][0].Set(light.position.x, light.position.y, light.position.z, 1.0f / (light.range * light.range));
+  m_lightsA[n][1].Set(light.color[0], light.color[1], light.color[2], light.intensity);
+  m_lightsB[n][0].Set(0.0f, 0.0f, 0.0f, 0.0f);
+  m_lightsB[n][1].Set(-1.0f, 0.0f, 1.0f, 0.0f);
+  m_ranges[n] = light.range;
+  ++m_lightCount;
+  ++m_pointLightCount;
+}
+
+void CDspContext::AddLight(const CDspSpotLight& light) {
+  if (light.cone >= kDspFullCircle && light.cone + light.softEdge >= kDspFullCircle) {
+    CDspLight point;
+    light.ToPointLight(point);
+    AddPointLight(point);
+    return;
+  }
+  if (m_lightCount >= kMaxLights) return;
+  const int n = m_lightCount;
+  m_lightsA[n][0].Set(light.position.x, light.position.y, light.position.z, 1.0f / (light.range * light.range));
+  m_lightsA[n][1].Set(light.color[0], light.color[1], light.color[2], light.intensity);
+  // The record's direction is normalised by CDspSpotLight::Set.
+  m_lightsB[n][0].Set(light.direction.x, light.direction.y, light.direction.z, 0.0f);
+  const float inner = std::cos(light.cone * 0.5f);
+  const float outer = std::cos(light.cone * 0.5f + light.softEdge);
+  m_lightsB[n][1].Set(inner, 1.0f / (inner - outer), light.falloff, 0.0f);
+  m_ranges[n] = light.range;
+  ++m_lightCount;
+}
+
+void CDspContext::SetColor(const float color[3], int index) {
+  if (index < 0 || index > 1) return;
+  m_colors[index].Set(color[0], color[1], color[2], 0.0f);
+}
+
+void CDspContext::AddFogVolume(const FogVolume& volume) {
+  if (m_fogVolumeCount != 0) return;
+  const float a = -volume.angle / 6.2831855f;
+  const float wrapped = 6.2831855f * (a - std::floor(a + 0.5f));
+  m_fogVolume[0].Set(volume.size.x, volume.size.z, volume.centre.x, volume.centre.z);
+  m_fogVolume[1].Set(volume.size.y, volume.centre.y, wrapped,
+                     (volume.distance > 0.0f ? volume.distance : 0.0f) + volume.heightOffset);
+  m_fogVolume[2].Set(volume.color[0], volume.color[1], volume.color[2], 1.0f / volume.distance);
+  m_fogVolumeCount = 1;
+}
+
+void CDspContext::UploadSkinningPalette(uint32_t firstRegister) const {
+  CDspVertexStateDX9* vs = CDspVertexStateDX9::Get();
+  if (!vs || !m_palette || !m_palette->indices || !m_palette->matrices) return;
+  for (uint32_t i = 0; i < m_palette->count; ++i) {
+    const uint32_t at = firstRegister + 3 * i;
+    if (at + 3 > 256) break;  // beyond the vertex constant registers
+    vs->SetConstants(m_palette->matrices + size_t(m_palette->indices[i]) * 12, at, 3);
+  }
+}
+
+void CDspContext::UploadFogVolumes(uint32_t firstRegister) const {
+  CDspVertexStateDX9* vs = CDspVertexStateDX9::Get();
+  if (!vs) return;
+  for (int i = 0; i < m_fogVolumeCount; ++i) vs->SetConstants(&m_fogVolume[0].x, firstRegister + 3 * i, 3);
+}
+
+const CDspEnvironmentRecord* CDspContext::GetEnvironmentRecord() const {
+  return m_environment ? m_environment->GetRecord(m_mode) : nullptr;
+}
