@@ -1,8 +1,12 @@
-// The controller of every AI soldier of a level: their controls, brains and the sides' alert state.
+// The controller of every AI soldier of a level: their controls, brains and the sides' alert state. It
+// listens to the level and ignores every report. Brains, alarms and the alert state come with the AI rules.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+
+#include "game/logic/tactical/CCombatListener.h"
 
 class CBaseRandom;
 
@@ -12,22 +16,43 @@ class CLevel;
 
 namespace Logic::BK {
 
-class CAIArmyController {
+class CCombat;
+class CPlayerControlAI;
+
+class CAIArmyController : public CCombatListener {
  public:
-  CAIArmyController(CBaseRandom& random, const std::string& basePath)
-      : m_random(random), m_basePath(basePath) {}
+  CAIArmyController(CBaseRandom& random, const std::string& basePath) : m_random(random), m_basePath(basePath) {}
+  ~CAIArmyController() override;
+  CAIArmyController(const CAIArmyController&) = delete;
+  CAIArmyController& operator=(const CAIArmyController&) = delete;
 
-  void Clear() { ++clears; }
-  void RegisterLevel(Logic::CLevel* level) { m_level = level; }
-  void Update(float) { ++updates; }
+  // Deletes every AI control.
+  void Clear();
+  void RegisterLevel(CCombat* combat, Logic::CLevel* level);
+  void Update(float dt, CCombat* level);
+  // Takes ownership; a control already kept for the id is replaced.
+  void AddControl(int32_t characterId, CPlayerControlAI* control);
+  CPlayerControlAI* GetControl(int32_t characterId) const;
 
-  uint32_t clears = 0;
+  void OnCombatItemAdded(CCombatItem*) override {}
+  void OnCombatItemRemoved(CCombatItem*) override {}
+  void OnCombatItemEvent(CCombatItem*) override {}
+  void OnCombatItemChanged(CCombatItem*, int32_t, int32_t) override {}
+  void OnCombatItemStateEvent(CCombatItem*, int32_t, int32_t) override {}
+  void OnCombatItemCreated(CCombatItem*) override {}
+  void OnKill(CPlayer*, CPlayer*, int32_t) override {}
+  void OnPlayerRemoved(int32_t) override {}
+  void OnCombatStarted() override {}
+  void OnCombatEnded() override {}
+
   uint32_t updates = 0;
 
  private:
   CBaseRandom& m_random;
   std::string m_basePath;
+  CCombat* m_combat = nullptr;
   Logic::CLevel* m_level = nullptr;
+  std::map<int32_t, CPlayerControlAI*> m_controls;
 };
 
 }  // namespace Logic::BK

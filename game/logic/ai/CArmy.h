@@ -1,36 +1,53 @@
-// The army block of the rules root: the local controls of the player's soldiers, their squads, and the
-// controller of the AI soldiers.
+// The army block of the rules root: the local controls of the player's soldiers, the links between their
+// queued commands, their squads, and the controller of the AI soldiers.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "game/logic/ai/CAIArmyController.h"
+#include "game/logic/tactical/CCommandLinks.h"
+#include "game/logic/tactical/CPlayerSquadManager.h"
 
 namespace Logic::BK {
+
+class CCombat;
+class CPlayer;
+class CPlayerControlLocal;
 
 class CArmy {
  public:
   CArmy(CBaseRandom& random, const std::string& basePath) : m_controller(random, basePath) {}
+  ~CArmy();
+  CArmy(const CArmy&) = delete;
+  CArmy& operator=(const CArmy&) = delete;
 
-  void ClearLocalControls() { ++localClears; }
-  // Runs also while paused; the AI controller only while running.
-  void Update(bool paused, float dt) {
-    ++updates;
-    m_paused = paused;
-    if (!paused) m_controller.Update(dt);
-  }
+  // Empties the squads and deletes every local control.
+  void ClearLocalControls();
+  // Runs also while paused: removes the soldiers that left, steps the controls, then (running only) the AI.
+  void Update(bool paused, float dt, CCombat* level);
+  void UpdateControls(bool paused, float dt, CCombat* level);
+  // Squads and the link maps come with the squad rules.
   void RebuildIndex() { ++rebuilds; }
+  CPlayerControlLocal* AddLocalControl(CPlayer& player, CCombat& level, int32_t squadIndex);
+  // Takes the control out of the list without deleting it.
+  CPlayerControlLocal* RemoveLocalControl(int32_t characterId);
+  CPlayerControlLocal* FindLocalControl(int32_t characterId);
+  const CPlayerControlLocal* FindLocalControlConst(int32_t characterId) const;
 
   CAIArmyController& GetController() { return m_controller; }
+  const std::vector<CPlayerControlLocal*>& GetLocalControls() const { return m_controls; }
+  bool IsPaused() const { return m_paused != 0; }
 
-  uint32_t localClears = 0;
-  uint32_t updates = 0;
   uint32_t rebuilds = 0;
 
  private:
+  std::vector<CPlayerControlLocal*> m_controls;
+  CCommandLinks m_links;
+  CPlayerSquadManager m_squads;
+  uint8_t m_paused = 0;
   CAIArmyController m_controller;
-  bool m_paused = false;
 };
 
 }  // namespace Logic::BK

@@ -8,6 +8,7 @@
 #include "game/logic/level/CLevel.h"
 #include "game/logic/strategic/CWorld.h"
 #include "game/logic/strategic/CWorldTroopManager.h"
+#include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CLevelInfo.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
 
@@ -52,7 +53,7 @@ CSystem::~CSystem() {
 void CSystem::Update(float dt, bool paused, int32_t) {
   if (!m_levelInstance) return;
   m_levelInstance->UpdateBodyPoints();
-  m_army->Update(paused, dt);
+  m_army->Update(paused, dt, &m_levelInstance->GetCombat());
   if (paused) return;
   if (m_moveEntities) m_moveEntities->Update(dt);
   m_levelInstance->Update(dt);
@@ -76,7 +77,9 @@ void CSystem::EnterLevel(const std::string& levelName) {
   m_levelInstance.reset();
   m_levelInstance = std::make_unique<CSystemLevelInstance>(m_network, *m_levelInfo, m_tutorial, m_level,
                                                            m_world.get(), m_perception.get(), m_random);
-  m_army->GetController().RegisterLevel(m_level);
+  CCombat& combat = m_levelInstance->GetCombat();
+  m_army->GetController().RegisterLevel(&combat, m_level);
+  combat.AddListener(&m_army->GetController());
 }
 
 void CSystem::InitLevelFromWorld() {

@@ -632,23 +632,6 @@ float CWorldCharacter::GetCombatStrength() const {
   return (float(c) * 0.005f) * (float(a) * 0.05f) + w;
 }
 
-bool CWorldCharacter::AwardExperience(int32_t amount, const float position[3], CCharacterEventQueue& queue) {
-  const int32_t points = ScaleExperienceAward(values[WIS], amount);
-  const bool levelled = GainExperience(experience, points);
-  CCharacterEvent e;
-  InitCharacterEventWithValue(e, 44, position, points);
-  queue.Post(e);
-  if (!levelled) return false;
-  InitCharacterEvent(e, 45, position, 0.2f);
-  queue.Post(e);
-  CNetwork* network = statistics.GetNetwork();
-  if (m_side == 0 && network) {
-    network->AddStatInt(NETSTAT_LEVELUPS, 1);
-    if (experience.level == CWorldCharacterExperience::kMaxLevel) network->UnlockAchievement(74);
-  }
-  return true;
-}
-
 bool CWorldCharacter::QualifiesForSquadGrowth() const {
   if (m_side == 0 || m_definition->side == 4 || (flags & CHARFLAG_MAY_JOIN)) return true;
   return (flags & CHARFLAG_GENERIC) != 0;

@@ -85,10 +85,6 @@ class CWorldCharacter : public CFileObject {
   void UpdateOnMap(bool travelling);
   void NotifyRelation(const CWorldCharacter& other, int32_t kind);
   float GetCombatStrength() const;
-  // A soldier's award: scaled by Wisdom, remarked with event 44 (and 45 on a new level, which a mercenary
-  // also reports to the network); the events go into the given queue, which the soldier chooses.
-  // Answers whether a level was gained.
-  bool AwardExperience(int32_t amount, const float position[3], CCharacterEventQueue& queue);
   bool QualifiesForSquadGrowth() const;
 
   // Also the statistics' owner flag: only side 0 reports.

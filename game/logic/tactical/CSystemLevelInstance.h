@@ -1,7 +1,9 @@
-// A loaded tactical level as the rules root runs it: the level object's steps and its link to the world.
+// A loaded tactical level as the rules root runs it: the level object, its place on the world map and its
+// link to the world. The grid, the level/world bridge and the population come with their own rules.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class CBaseRandom;
 
@@ -11,38 +13,40 @@ class CLevel;
 
 namespace Logic::BK {
 
+class CCombat;
+class CGrid;
 class CLevelInfo;
+class CLevelSector;
 class CNetwork;
 class CWorld;
 struct CPerceptionConfig;
 
 class CSystemLevelInstance {
  public:
-  CSystemLevelInstance(CNetwork& network, CLevelInfo& info, bool tutorial, Logic::CLevel* level,
-                       CWorld* world, const CPerceptionConfig* perception, CBaseRandom& random)
-      : m_network(network),
-        m_info(info),
-        m_tutorial(tutorial),
-        m_level(level),
-        m_world(world),
-        m_perception(perception),
-        m_random(random) {}
+  CSystemLevelInstance(CNetwork& network, CLevelInfo& info, bool tutorial, Logic::CLevel* level, CWorld* world,
+                       const CPerceptionConfig* perception, CBaseRandom& random);
+  virtual ~CSystemLevelInstance();
+  CSystemLevelInstance(const CSystemLevelInstance&) = delete;
+  CSystemLevelInstance& operator=(const CSystemLevelInstance&) = delete;
+
+  // The level's cover grid; none is read yet.
+  virtual CGrid* GetGrid() { return m_grid; }
 
   // The soldiers' body sample points, refreshed before the army and the level step.
-  void UpdateBodyPoints() { ++bodyPointUpdates; }
-  void Update(float) { ++levelUpdates; }
+  void UpdateBodyPoints();
+  void Update(float dt);
 
-  uint32_t bodyPointUpdates = 0;
-  uint32_t levelUpdates = 0;
+  CCombat& GetCombat() { return *m_combat; }
+  CLevelSector& GetSector() { return *m_sector; }
+  Logic::CLevel* GetLogicLevel() const { return m_level; }
 
  private:
-  CNetwork& m_network;
   CLevelInfo& m_info;
-  bool m_tutorial;
   Logic::CLevel* m_level;
-  CWorld* m_world;
-  const CPerceptionConfig* m_perception;
-  CBaseRandom& m_random;
+  CGrid* m_grid = nullptr;
+  std::unique_ptr<CLevelSector> m_sector;
+  std::unique_ptr<CCombat> m_combat;
+  CNetwork& m_network;
 };
 
 }  // namespace Logic::BK

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "game/logic/tactical/CPlayerListener.h"
+#include "game/logic/tests/TacticalTestListeners.h"
 
 using namespace Logic::BK;
 
 namespace {
 
-class CRecordingListener : public CPlayerListener {
+class CRecordingListener : public LogicTest::CSilentPlayerListener {
  public:
   CRecordingListener(std::vector<int32_t>& log, int32_t tag) : m_log(log), m_tag(tag) {}
   void OnCharacterEvent(const CCharacterEvent& event) override { m_log.push_back(m_tag * 1000 + event.type); }

@@ -24,6 +24,7 @@
 #include "game/logic/strategic/CWorldObjectLocation.h"
 #include "game/logic/strategic/CWorldTrader.h"
 #include "game/logic/strategic/CWorldTroopManager.h"
+#include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
 #include "game/logic/tests/CRecordingNetwork.h"
 #include "platform/win32/WinKernel.h"
@@ -213,20 +214,21 @@ TEST_F(CRulesRootTest, UpdateRunsOnlyWithALevelAndStopsAfterTheArmyWhilePaused) 
   root->SelectContent(nullptr, false, false);
   root->NewGame();
   root->Update(0.1f, false, 0);
-  EXPECT_EQ(root->GetArmy().updates, 0u);
+  EXPECT_EQ(root->GetArmy().GetController().updates, 0u);
 
   root->NewLevel(nullptr);
   root->EnterLevel("harbour");
   CSystemLevelInstance* level = root->GetLevelInstance();
   ASSERT_NE(level, nullptr);
+  // A level without mercenaries is in combat after its first step; the peace time shows the step.
   root->Update(0.1f, true, 0);
-  EXPECT_EQ(level->bodyPointUpdates, 1u);
-  EXPECT_EQ(root->GetArmy().updates, 1u);
   EXPECT_EQ(root->GetArmy().GetController().updates, 0u);
-  EXPECT_EQ(level->levelUpdates, 0u);
+  EXPECT_TRUE(root->GetArmy().IsPaused());
+  EXPECT_FLOAT_EQ(level->GetCombat().GetPeaceTime(), 3.001f);
   root->Update(0.1f, false, 0);
-  EXPECT_EQ(level->levelUpdates, 1u);
+  EXPECT_EQ(level->GetCombat().GetPeaceTime(), 0.0f);
   EXPECT_EQ(root->GetArmy().GetController().updates, 1u);
+  EXPECT_FALSE(root->GetArmy().IsPaused());
 
   // Leaving the level forgets the people met there but keeps the player's and the allies'.
   CWorld& world = *root->GetWorld();
@@ -236,7 +238,6 @@ TEST_F(CRulesRootTest, UpdateRunsOnlyWithALevelAndStopsAfterTheArmyWhilePaused) 
   root->UnloadLevel();
   EXPECT_EQ(root->GetLevelInstance(), nullptr);
   EXPECT_EQ(root->GetLevelInfo(), nullptr);
-  EXPECT_EQ(root->GetArmy().localClears, 2u);  // the new game, then the level
   EXPECT_EQ(world.GetCharacters().size(), kept + 1);
   EXPECT_EQ(world.FindCharacter("Tamsin Oake"), nullptr);
   EXPECT_NE(world.FindCharacter("Wenna Harrow"), nullptr);

@@ -46,33 +46,6 @@ TEST(CWorldCharacterExperienceTest, AwardsScaleByWisdomAndLevelsFollowTheTable) 
   EXPECT_EQ(CWorldCharacterExperience(4).points, 2500);
 }
 
-TEST(CWorldCharacterExperienceTest, SoldierAwardsRemarkAndReportTheLevel) {
-  for (int32_t side : {0, 2}) {
-    CCharacterTestWorld world;
-    world.definition.side = side;
-    world.definition.values[CHARVAL_LEVEL] = 9;
-    auto ch = world.Make();
-    ch->experience.points = 22990;
-    CCharacterEventQueue queue;
-    const float position[3] = {1.0f, 0.0f, 2.0f};
-    EXPECT_TRUE(ch->AwardExperience(30, position, queue));  // Wisdom 50: 23 points
-    EXPECT_EQ(ch->experience.points, 23013);
-    ASSERT_EQ(queue.GetEvents().size(), 2u);
-    EXPECT_EQ(queue.GetEvents()[0].type, 44);
-    EXPECT_EQ(queue.GetEvents()[0].value, 23);
-    EXPECT_EQ(queue.GetEvents()[1].type, 45);
-    EXPECT_EQ(queue.GetEvents()[1].delay, 0.2f);
-    if (side == 0) {
-      EXPECT_EQ(world.network.added, (std::vector<std::pair<int32_t, int32_t>>{{NETSTAT_LEVELUPS, 1}}));
-      EXPECT_EQ(world.network.achievements, std::vector<int32_t>{74});
-    } else {
-      EXPECT_TRUE(world.network.added.empty());
-      EXPECT_TRUE(world.network.achievements.empty());
-    }
-    EXPECT_FALSE(ch->AwardExperience(30, position, queue));
-  }
-}
-
 TEST(CWorldCharacterExperienceTest, PointsAreSpentBelowOneHundredAndRoundTrip) {
   CCharacterTestWorld world;
   world.definition.values[CHARVAL_AGILITY] = 98;

@@ -1,0 +1,326 @@
+#include "game/logic/tactical/CPlayer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "code_shared/base/CMatMath.h"
+#include "engine/physics/navigation/CNavMoveEntities.h"
+#include "game/logic/CNetwork.h"
+#include "game/logic/ai/CHumanReactions.h"
+#include "game/logic/ai/CPerceptionConfig.h"
+#include "game/logic/ai/CPlayerPerception.h"
+#include "game/logic/data/CCharacterDefinition.h"
+#include "game/logic/data/CItemDescription.h"
+#include "game/logic/strategic/CCharacterEventQueue.h"
+#include "game/logic/strategic/CWorldCharacter.h"
+#include "game/logic/strategic/CWorldCharacterExperience.h"
+#include "game/logic/tactical/CCombat.h"
+#include "game/logic/tactical/CPlayerAction.h"
+#include "game/logic/tactical/CPlayerActionChangeArmament.h"
+#include "game/logic/tactical/CPlayerListener.h"
+
+namespace Logic::BK {
+
+namespace {
+
+constexpr float kTwoPi = 6.283185307179586f;
+
+// Walking speed factors by stance (rows) and move mode (columns), times 36.
+constexpr float kPlayerMoveSpeeds[CPlayer::kStanceCount][CPlayer::kMoveModeCount] = {
+    {0.25f, 0.25f, 0.25f, 0.19f, 0.25f, 0.0f, 0.0f},
+    {0.3f, 0.3f, 0.3f, 0.19f, 0.3f, 0.0f, 0.0f},
+    {1.2f, 0.4f, 0.25f, 0.19f, 1.2f, 0.0f, 0.0f},
+    {0.35f, 0.35f, 0.25f, 0.19f, 0.35f, 0.0f, 0.0f},
+};
+
+CMatMatrix43 PlayerTransformOf(const CPlacement& placement) {
+  CMatMatrix43 m;
+  m.rotation = CMatMatrix33::FromAxisRotation(1, placement.heading);
+  m.translation = placement.position;
+  return m;
+}
+
+// Whether the soldier's character carries a body type of its own kind (the crowd's third agent class).
+int32_t PlayerAgentClassOf(const CWorldCharacter& character) {
+  if (character.GetSide() == 0) return 0;
+  return character.GetDefinition().npcType == 2 ? 2 : 1;
+}
+
+}  // namespace
+
+float WrapAngle(float angle) { return angle - kTwoPi * std::floor(angle / kTwoPi + 0.5f); }
+
+CPlayer::CPlayer(CCombat& level, const CPlacement& placement, Navigation::CNavMoveEntities* crowd,
+                 CWorldCharacter* character, CBaseStreamIn* in)
+    : CFileObject(kTagPlayer, GetFileObjectVersion(kTagPlayer)),
+      m_level(level),
+      m_character(character),
+      m_bodyPoints(character->GetDefinition().npcType, PlayerTransformOf(placement)),
+      m_heading(placement.heading),
+      m_targetHeading(placement.heading),
+      m_position(placement.position),
+      m_groundPosition(placement.position) {
+  perception = level.GetPerceptionConfig();
+  visibility = 1.0f;
+  illuminationTimer = 3.4028235e38f;
+  m_perception = std::make_unique<CPlayerPerception>(false, level, *this);
+  if (!(character->flags & CHARFLAG_DEAD) && crowd) {
+    m_agent = crowd->AddEntity(PlayerAgentClassOf(*character), placement.position);
+    if (m_agent) {
+      m_agent->GetPosition(m_position);
+      m_groundPosition = m_position;  // put on the ground by the sight rules' projection once it exists
+    }
+  }
+  if (character->GetSide() == 0) m_alertLevel = 8;
+  m_armament = GetArmament();
+  if (m_armament == 0 && m_stance == STANCE_UPRIGHT) m_stance = STANCE_AIMING;
+  if (in) ReadObject(*in, *this);
+}
+
+CPlayer::~CPlayer() {
+  if (m_agent) m_agent->Release();
+  delete m_action;
+}
+
+int32_t CPlayer::GetId() const { return m_character->playerId; }
+int32_t CPlayer::GetSide() const { return m_character->GetSide(); }
+
+bool CPlayer::Save(CBaseStreamOut& out) {
+  out << uint32_t(m_stance) << uint32_t(m_alertLevel) << uint32_t(m_bodyState) << uint32_t(m_moveMode)
+      << m_damageThisLevel << uint8_t(m_guardFlag ? 1 : 0) << m_flags;
+  out << uint32_t(m_attackers.size());
+  for (int32_t id : m_attackers) out << uint32_t(id);
+  out << uint32_t(m_plantedCharges.size());
+  for (int32_t id : m_plantedCharges) out << uint32_t(id);
+  const std::vector<CMakeWayRequest>& requests = m_crowding.GetMakeWayRequests();
+  out << uint32_t(requests.size());
+  for (const CMakeWayRequest& r : requests)
+    out << uint32_t(r.requesterId) << r.direction.x << r.direction.y << r.direction.z;
+  return true;
+}
+
+namespace {
+
+// A stored count of records of recordBytes each, refused when the stream cannot hold them.
+bool ReadPlayerCount(CBaseStreamIn& in, uint32_t recordBytes, uint32_t& count) {
+  in >> count;
+  return !in.HasFailed() && uint64_t(count) * recordBytes <= in.Remaining();
+}
+
+bool ReadPlayerIds(CBaseStreamIn& in, std::vector<int32_t>& ids) {
+  uint32_t n = 0;
+  if (!ReadPlayerCount(in, 4, n)) return false;
+  ids.resize(n);
+  for (int32_t& id : ids) {
+    uint32_t v = 0;
+    in >> v;
+    id = static_cast<int32_t>(v);
+  }
+  return !in.HasFailed();
+}
+
+}  // namespace
+
+bool CPlayer::Load(CBaseStreamIn& in, uint16_t version) {
+  uint32_t stance = 0, alert = 0, bodyState = 0, savedMoveMode = 0, damage = 0, flags = 0;
+  uint8_t guard = 0;
+  in >> stance >> alert >> bodyState >> savedMoveMode;
+  if (version >= 2) in >> damage;
+  in >> guard >> flags;
+  if (in.HasFailed() || stance >= uint32_t(kStanceCount) || alert >= uint32_t(kAlertLevelCount) ||
+      bodyState >= uint32_t(kBodyStateCount))
+    return false;
+  std::vector<int32_t> attackers, charges;
+  if (!ReadPlayerIds(in, attackers) || !ReadPlayerIds(in, charges)) return false;
+  std::vector<CMakeWayRequest> requests;
+  if (version >= 3) {
+    uint32_t n = 0;
+    if (!ReadPlayerCount(in, 16, n)) return false;
+    requests.resize(n);
+    for (CMakeWayRequest& r : requests) {
+      uint32_t id = 0;
+      in >> id >> r.direction.x >> r.direction.y >> r.direction.z;
+      r.requesterId = static_cast<int32_t>(id);
+    }
+    if (in.HasFailed()) return false;
+  }
+  m_stance = static_cast<int32_t>(stance);
+  m_alertLevel = static_cast<int32_t>(alert);
+  m_bodyState = static_cast<int32_t>(bodyState);
+  // The saved move mode is not applied: the next update chooses the mode.
+  m_damageThisLevel = damage;
+  m_guardFlag = guard != 0;
+  m_flags = flags;
+  m_attackers.insert(m_attackers.end(), attackers.begin(), attackers.end());
+  m_plantedCharges.insert(m_plantedCharges.end(), charges.begin(), charges.end());
+  for (const CMakeWayRequest& r : requests) m_crowding.AddMakeWayRequest(r.requesterId, r.direction);
+  return true;
+}
+
+float CPlayer::GetMoveSpeed() {
+  if (!m_holdingActions.empty()) return 0.0f;
+  if (m_action) {
+    CPlayerAction* leaf = m_action->GetCurrentLeaf();
+    if (!leaf || (leaf->GetType() != ACTION_GOTO && leaf->GetType() != ACTION_GUARD)) return 0.0f;
+  }
+  const float speed = kPlayerMoveSpeeds[m_stance][m_moveMode] * 36.0f;
+  if (m_moveMode == 2) return speed;
+  return speed * GetActionSpeed(*this);
+}
+
+void CPlayer::SetPerceptionRangeFactor(float value) {
+  if (m_perception) m_perception->SetRangeFactor(value);
+}
+
+void CPlayer::AddListener(CPlayerListener* listener) {
+  if (!listener || std::find(m_listeners.begin(), m_listeners.end(), listener) != m_listeners.end()) return;
+  m_listeners.push_back(listener);
+  listener->OnChangeArmament(m_armament, -1, -1, 1);
+  listener->OnChangeStance(m_stance, true);
+  listener->OnMove(m_position, CMatVector3(), m_heading, m_targetHeading, m_moveMode);
+}
+
+void CPlayer::SetAction(CPlayerAction* action) {
+  if (m_action) {
+    m_action->Cancel(m_character->events);
+    delete m_action;
+  }
+  m_action = action;
+}
+
+bool CPlayer::CancelAction(int32_t level) {
+  if (!m_action) return true;
+  CPlayerAction* leaf = m_action->GetCurrentLeaf();
+  if (!leaf) return true;
+  if (leaf->GetInterruptProtection() > level) return false;
+  m_action->Cancel(m_character->events);
+  delete m_action;
+  m_action = nullptr;
+  return true;
+}
+
+bool CPlayer::IsReadyForCommand() const {
+  if (m_action && (m_action->GetElapsed() < m_action->GetDuration() || m_action->HasPostSteps())) return false;
+  return m_bodyState != 3 && m_bodyState != 4;
+}
+
+int32_t CPlayer::GetArmament() const {
+  const CItemDescription* weapon = m_character->inventory.GetWeapon();
+  if (!weapon) return kArmamentNone;
+  const int32_t weaponClass = weapon->GetWeapon().weaponClass;
+  return weaponClass >= 0 && weaponClass < kArmamentNone ? weaponClass : kArmamentNone;
+}
+
+float CPlayer::GetGuardReadinessTime() const {
+  const CWorldCharacter& c = *m_character;
+  const float sum = float(c.GetEffectiveValue(CHARVAL_AGILITY) + c.GetEffectiveValue(CHARVAL_DEXTERITY) +
+                          c.GetEffectiveValue(CHARVAL_PERCEPTION));
+  const float r = std::clamp(sum / 300.0f, 0.0f, 1.0f);
+  const int32_t agility = c.values[CHARVAL_AGILITY];
+  // Without an Agility pool there is no stamina to speak of.
+  const float staminaShare = agility > 0 ? float(c.GetRoundedPoints(1)) / float(agility) : 0.0f;
+  return (1.0f - r * (staminaShare + 1.0f) * 0.5f) * 2.0f + 1.0f;
+}
+
+void CPlayer::GetPerceptionParameters(CPerceptionParameters& out, bool alternative) const {
+  const CWorldCharacter& c = *m_character;
+  out.eyePosition = m_bodyPoints.GetPoint(1);
+  out.observerId = GetId();
+  out.heading = m_heading;
+  out.viewDistance = c.GetDerivedValue(1, nullptr);
+  out.halfViewAngle = c.GetDerivedValue(2, nullptr);
+  out.hearingDistance = c.GetDerivedValue(0, nullptr);
+  const CMatVector3 forward(1.0f, -0.2f, 0.0f);
+  const float cs = std::cos(m_heading), sn = std::sin(m_heading);
+  out.viewDirection = CMatVector3(forward.x * cs, forward.y, forward.x * sn).Normalized();
+  out.fixedFactor = 0.75f;
+  const CItemDescription* head = c.inventory.GetItemInSlot(SLOT_GLASSES, 0);
+  out.headCovered = head && head->GetKind() == ITEM_KIND_CLOTHING && head->GetClothing().clothingClass == 0;
+  const CPerceptionConfig* p = perception;
+  if (GetSide() == 0) {
+    if (!alternative) {
+      out.halfViewAngle = GetPerceptionSetting(p, PERC_DEFAULT_MERC_HALF_VIEW_ANGLE);
+      out.viewDistance *= GetPerceptionSetting(p, PERC_DEFAULT_MERC_VIEW_DISTANCE_FACTOR);
+    } else {
+      if (const CItemDescription* w = c.inventory.GetWeapon())
+        out.viewDistance = std::min(out.viewDistance, std::max(50.0f, w->GetWeapon().bestRange * 10.0f));
+      else
+        out.viewDistance *= GetPerceptionSetting(p, PERC_DEFAULT_MERC_VIEW_DISTANCE_FACTOR);
+      out.halfViewAngle *= GetPerceptionSetting(p, PERC_GUARDING_MERC_VIEW_ANGLE_FACTOR);
+    }
+  } else if (m_alertLevel == 1) {
+    out.viewDistance *= GetPerceptionSetting(p, PERC_UNALERTED_VIEW_DISTANCE_FACTOR);
+    out.halfViewAngle *= GetPerceptionSetting(p, PERC_UNALERTED_VIEW_ANGLE_FACTOR);
+  }
+}
+
+void CPlayer::SetHeading(float angle) { m_heading = m_targetHeading = WrapAngle(angle); }
+void CPlayer::SetTargetHeading(float angle) { m_targetHeading = WrapAngle(angle); }
+
+void CPlayer::Heal(float points) {
+  m_character->AddHealth(points);
+  const int32_t health = std::max(0, m_character->GetRoundedPoints(0));
+  for (CPlayerListener* l : m_listeners) {
+    l->ShowFeedbackMessage(static_cast<int32_t>(points), 0);
+    l->OnProgress(health, m_character->GetConditionMaximum(0));
+  }
+}
+
+bool CPlayer::IsWounded() const {
+  return (m_character->flags & CHARFLAG_INJURED) || RoundToInt(m_character->health) <= 14;
+}
+
+void CPlayer::RemoveHoldingAction(CPlayerAction* action) {
+  auto it = std::find(m_holdingActions.begin(), m_holdingActions.end(), action);
+  if (it != m_holdingActions.end()) m_holdingActions.erase(it);
+}
+
+bool CPlayer::GainExperience(CPlayer& soldier, CWorldCharacterExperience& experience, int32_t amount,
+                             CCombat& level) {
+  CWorldCharacter& c = soldier.GetCharacter();
+  const int32_t points = ScaleExperienceAward(c.values[CHARVAL_WISDOM], amount);
+  const bool levelled = Logic::BK::GainExperience(experience, points);
+  const CMatVector3& at = soldier.GetPosition();
+  const float position[3] = {at.x, at.y, at.z};
+  CCharacterEvent e;
+  InitCharacterEventWithValue(e, 44, position, points);
+  PostCharacterEvent(c, &level.GetReactions(), &level, e);
+  if (!levelled) return false;
+  InitCharacterEvent(e, 45, position, 0.2f);
+  PostCharacterEvent(c, &level.GetReactions(), &level, e);
+  CNetwork* network = level.GetNetwork() ? level.GetNetwork() : c.statistics.GetNetwork();
+  if (c.GetSide() == 0 && network) {
+    network->AddStatInt(NETSTAT_LEVELUPS, 1);
+    if (experience.level == CWorldCharacterExperience::kMaxLevel) network->UnlockAchievement(74);
+  }
+  return true;
+}
+
+void CPlayer::Update(float dt, CCombat&) {
+  m_character->events.Update(dt, m_listeners);
+  if (m_agent)
+    m_agent->GetPosition(m_position);
+  else
+    m_position = m_bodyPoints.GetTransform().translation;
+  m_groundPosition = m_position;
+  if (!IsActive()) return;
+  if (!m_action) {
+    if (m_armament == kArmamentNone && (m_bodyState == 0 || m_bodyState == 1) &&
+        m_character->inventory.GetWeapon()) {
+      m_action = new CPlayerActionChangeArmament(m_level, *this, 0);
+      m_waitingCommandType = 4;
+    }
+    if (m_waitingCommandType == kCommandNone)
+      for (CPlayerListener* l : m_listeners) l->OnIdle();
+  } else if (m_action->Tick(dt, m_character->events, m_listeners) != ACTION_RUNNING) {
+    m_action->Cancel(m_character->events);
+    delete m_action;
+    m_action = nullptr;
+  }
+  if (!m_agent) return;
+  CMatVector3 velocity;
+  m_agent->GetVelocity(velocity);
+  for (CPlayerListener* l : m_listeners) l->OnMove(m_groundPosition, velocity, m_heading, m_targetHeading, m_moveMode);
+}
+
+}  // namespace Logic::BK

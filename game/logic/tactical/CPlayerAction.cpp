@@ -1,0 +1,141 @@
+#include "game/logic/tactical/CPlayerAction.h"
+
+#include <algorithm>
+
+#include "game/logic/data/CCharacterDefinition.h"
+#include "game/logic/strategic/CWorldCharacter.h"
+#include "game/logic/tactical/CPlayer.h"
+#include "game/logic/tactical/CPlayerActionStagger.h"
+#include "game/logic/tactical/CPlayerListener.h"
+
+namespace Logic::BK {
+
+float GetActionSpeed(const CPlayer& player) {
+  return 0.7f + 0.003f * static_cast<float>(player.GetCharacter().GetEffectiveValue(CHARVAL_AGILITY));
+}
+
+CPlayerAction::CPlayerAction(CCombat& level, CPlayer& player, float duration, int32_t type)
+    : m_level(level), m_player(player), m_type(type), m_duration(duration) {}
+
+CPlayerAction::~CPlayerAction() {
+  DeleteSteps(m_preSteps, nullptr);
+  DeleteSteps(m_postSteps, nullptr);
+}
+
+void CPlayerAction::DeleteSteps(std::deque<CPlayerAction*>& steps, CCharacterEventQueue* queue) {
+  while (!steps.empty()) {
+    CPlayerAction* step = steps.front();
+    steps.pop_front();
+    if (queue) step->Cancel(*queue);
+    delete step;
+  }
+}
+
+void CPlayerAction::Cancel(CCharacterEventQueue& queue) {
+  DeleteSteps(m_preSteps, &queue);
+  DeleteSteps(m_postSteps, &queue);
+  m_elapsed = m_duration + 0.01f;
+}
+
+void CPlayerAction::Reset(CCharacterEventQueue&) {
+  m_elapsed = 0.0f;
+  m_done = 0;
+  m_notified = 0;
+}
+
+void CPlayerAction::Rewind(float dt) { m_elapsed = std::max(0.0f, m_elapsed - dt); }
+
+int32_t CPlayerAction::UpdateTimed(const CListeners& listeners) {
+  NotifyListeners(listeners);
+  return m_done ? ACTION_FINISHED : ACTION_RUNNING;
+}
+
+int32_t CPlayerAction::Tick(float dt, CCharacterEventQueue& queue, const CListeners& listeners) {
+  if (m_notStarted) {
+    m_notStarted = 0;
+    const int32_t r = Start(queue);
+    if (r != ACTION_RUNNING) {
+      Cancel(queue);
+      return r;
+    }
+    if (!m_preSteps.empty() || m_type == ACTION_GOTO) return ACTION_RUNNING;
+  }
+  if (!m_preSteps.empty()) {
+    const int32_t r = m_preSteps.front()->Tick(dt, queue, listeners);
+    if (r != ACTION_FINISHED) return r;
+    delete m_preSteps.front();
+    m_preSteps.pop_front();
+    return ACTION_RUNNING;
+  }
+  if (!m_done) {
+    const float speed = GetActionSpeed(m_player);
+    for (CPlayerListener* l : listeners)
+      if (l) l->OnActionSpeed(speed);
+    m_elapsed += speed * dt;
+    m_done = m_elapsed > m_duration;
+    const int32_t r = Update(dt, queue, listeners);
+    if (r != ACTION_FINISHED) return r;
+    m_done = 1;
+    if (m_reward > 0)
+      CPlayer::GainExperience(m_player, m_player.GetCharacter().experience, m_reward, m_level);
+    return ACTION_RUNNING;
+  }
+  if (m_postSteps.empty()) return ACTION_FINISHED;
+  const int32_t r = m_postSteps.front()->Tick(dt, queue, listeners);
+  if (r != ACTION_FINISHED) return r;
+  delete m_postSteps.front();
+  m_postSteps.pop_front();
+  return ACTION_RUNNING;
+}
+
+CPlayerAction* CPlayerAction::GetCurrentLeaf() {
+  CPlayerAction* a = this;
+  for (;;) {
+    if (!a->m_preSteps.empty())
+      a = a->m_preSteps.front();
+    else if (a->m_done && !a->m_postSteps.empty())
+      a = a->m_postSteps.front();
+    else
+      return a;
+  }
+}
+
+CPlayerAction* CPlayerAction::GetTimedLeaf() {
+  CPlayerAction* a = this;
+  for (;;) {
+    if (!a->m_preSteps.empty())
+      a = a->m_preSteps.front();
+    else if (a->m_elapsed > a->m_duration && !a->m_postSteps.empty())
+      a = a->m_postSteps.front();
+    else
+      return a;
+  }
+}
+
+void CPlayerAction::NotifyListeners(const CListeners& listeners) {
+  if (m_notified) return;
+  for (CPlayerListener* l : listeners)
+    if (l) Notify(*l);
+  m_notified = 1;
+}
+
+void CPlayerAction::InterruptByHit(CCharacterEventQueue& queue, uint32_t damage) {
+  switch (m_type) {
+    case ACTION_GOTO: case ACTION_ROTATE_TO: case ACTION_JAMMING: case ACTION_RELOAD: case ACTION_HEAL:
+    case ACTION_REPAIR: case ACTION_DISARM: case ACTION_PLANT_MINE: case ACTION_PLANT_EXPLOSIVES:
+    case ACTION_THROW_GRENADE: case ACTION_HANDLE_DOOR: case ACTION_CHANGE_ARMAMENT: case ACTION_GUARD:
+    case ACTION_WAIT: case ACTION_BEG: case ACTION_SET_FIRE_MODE:
+      Reset(queue);
+      PushPreStep(new CPlayerActionStagger(m_level, m_player));
+      break;
+    case ACTION_AIM:
+      m_notified = 0;
+      Rewind(0.3f + 0.027f * static_cast<float>(damage));
+      PushPreStep(new CPlayerActionStagger(m_level, m_player));
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace Logic::BK

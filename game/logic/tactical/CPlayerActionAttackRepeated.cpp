@@ -1,0 +1,15 @@
+#include "game/logic/tactical/CPlayerActionAttackRepeated.h"
+
+#include "game/logic/tactical/CPlayer.h"
+#include "game/logic/tactical/CPlayerListener.h"
+
+namespace Logic::BK {
+
+CPlayerActionAttackRepeated::CPlayerActionAttackRepeated(CCombat& level, CPlayer& player, int32_t target, int32_t bodyPart)
+    : CPlayerAction(level, player, 3600.0f, ACTION_ATTACK), m_target(target), m_bodyPart(bodyPart) {}
+
+int32_t CPlayerActionAttackRepeated::Update(float, CCharacterEventQueue&, const CListeners& listeners) { return UpdateTimed(listeners); }
+
+void CPlayerActionAttackRepeated::Notify(CPlayerListener&) {}
+
+}  // namespace Logic::BK

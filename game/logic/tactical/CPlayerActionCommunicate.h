@@ -1,0 +1,23 @@
+// Talks to a soldier.
+#pragma once
+
+#include <cstdint>
+
+#include "game/logic/tactical/CPlayerAction.h"
+
+namespace Logic::BK {
+
+class CPlayerActionCommunicate : public CPlayerAction {
+ public:
+  CPlayerActionCommunicate(CCombat& level, CPlayer& player, int32_t target);
+
+  int32_t Update(float dt, CCharacterEventQueue& queue, const CListeners& listeners) override;
+  void Notify(CPlayerListener& listener) override;
+  int32_t GetTargetId() override { return m_target; }
+  int32_t GetTarget() const { return m_target; }
+
+ private:
+  int32_t m_target;
+};
+
+}  // namespace Logic::BK

@@ -1,0 +1,18 @@
+// Guards the soldier's place.
+#pragma once
+
+#include <cstdint>
+
+#include "game/logic/tactical/CPlayerAction.h"
+
+namespace Logic::BK {
+
+class CPlayerActionGuard : public CPlayerAction {
+ public:
+  CPlayerActionGuard(CCombat& level, CPlayer& player);
+
+  int32_t Update(float dt, CCharacterEventQueue& queue, const CListeners& listeners) override;
+  void Notify(CPlayerListener& listener) override;
+};
+
+}  // namespace Logic::BK

@@ -1,0 +1,18 @@
+// Clears a jammed weapon.
+#pragma once
+
+#include <cstdint>
+
+#include "game/logic/tactical/CPlayerAction.h"
+
+namespace Logic::BK {
+
+class CPlayerActionJamming : public CPlayerAction {
+ public:
+  CPlayerActionJamming(CCombat& level, CPlayer& player);
+
+  int32_t Update(float dt, CCharacterEventQueue& queue, const CListeners& listeners) override;
+  void Notify(CPlayerListener& listener) override;
+};
+
+}  // namespace Logic::BK

@@ -1,0 +1,18 @@
+// Reloads the weapon in hand.
+#pragma once
+
+#include <cstdint>
+
+#include "game/logic/tactical/CPlayerAction.h"
+
+namespace Logic::BK {
+
+class CPlayerActionReload : public CPlayerAction {
+ public:
+  CPlayerActionReload(CCombat& level, CPlayer& player);
+
+  int32_t Update(float dt, CCharacterEventQueue& queue, const CListeners& listeners) override;
+  void Notify(CPlayerListener& listener) override;
+};
+
+}  // namespace Logic::BK
