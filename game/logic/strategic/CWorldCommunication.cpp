@@ -1,5 +1,7 @@
 #include "game/logic/strategic/CWorldCommunication.h"
 
+#include <limits>
+
 #include "code_shared/base/CMatMath.h"
 #include "game/logic/CNetwork.h"
 #include "game/logic/data/CConfigDatabase.h"
@@ -32,7 +34,9 @@ CWorldCommunication::CWorldCommunication(int32_t mode, CNetwork& network)
 
 int32_t CWorldCommunication::AddMail(int32_t type, uint32_t date, const std::u16string& text,
                                      int32_t value) {
-  const int32_t id = m_nextId++;
+  // A damaged savegame can hold the last id: the counter stays there rather than overflow.
+  const int32_t id = m_nextId;
+  if (m_nextId < std::numeric_limits<int32_t>::max()) ++m_nextId;
   m_mails.push_back({id, type, date, 0, text, value});
   return id;
 }
