@@ -13,12 +13,14 @@ bool CWorldCommunication::Load(CBaseStreamIn& in, uint16_t) {
   uint32_t count = 0;
   in >> count;
   m_mails.clear();
-  // Each mail takes 12 bytes: a count beyond the data ends the list.
-  for (uint32_t i = 0; i < count && !in.HasFailed() && in.Remaining() >= 12; ++i) {
+  // Each mail takes 12 bytes: a count beyond the data ends the list and fails the read.
+  uint32_t i = 0;
+  for (; i < count && !in.HasFailed() && in.Remaining() >= 12; ++i) {
     SMail mail;
     in >> mail.type >> mail.date >> mail.state;
     m_mails.push_back(mail);
   }
+  if (i < count) in.MarkFailed();
   return !in.HasFailed();
 }
 
