@@ -236,6 +236,85 @@ std::vector<std::string> FindFiles(const std::string& folder, const std::string&
   return out;
 }
 
+namespace {
+
+std::mutex g_faultLock;
+int g_failWrite = 0;
+int g_failMove = 0;
+
+// Counts one step down; true when this is the step the test asked to fail.
+bool WinFileFaultHits(int& counter) {
+  std::lock_guard<std::mutex> guard(g_faultLock);
+  if (counter <= 0) return false;
+  return --counter == 0;
+}
+
+std::string WinFileFolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool WinFileSyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return false;
+  // Some file systems cannot flush a folder; the rename itself has happened there.
+  const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+  ::close(fd);
+  return synced;
+}
+
+}  // namespace
+
+void SetFileFaultsForTest(int failWrite, int failMove) {
+  std::lock_guard<std::mutex> guard(g_faultLock);
+  g_failWrite = failWrite;
+  g_failMove = failMove;
+}
+
+bool MoveFileEx(const std::string& from, const std::string& to, uint32_t flags) {
+  if (WinFileFaultHits(g_failMove)) return false;
+  const std::string source = MapPath(from);
+  const std::string target = MapPath(to);
+  struct stat st {};
+  if (::stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (flags & MOVEFILE_REPLACE_EXISTING) {
+    if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return false;
+    if (::rename(source.c_str(), target.c_str()) != 0) return false;
+  } else {
+    // link refuses an existing target; the rename alone would replace it.
+    if (::link(source.c_str(), target.c_str()) != 0) return false;
+    ::unlink(source.c_str());
+  }
+  if (flags & MOVEFILE_WRITE_THROUGH) return WinFileSyncFolder(WinFileFolderOf(target));
+  return true;
+}
+
+bool WriteFileReplacing(const std::string& name, const void* data, size_t size) {
+  const std::string target = MapPath(name);
+  if (target.empty() || target.back() == '/') return false;
+  const size_t slash = target.rfind('/');
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  // The temporary file lies in the target's folder, so the final rename never crosses file systems.
+  std::string temporary = target.substr(0, slash == std::string::npos ? 0 : slash + 1) + "~" + base + ".XXXXXX";
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) return false;
+  bool ok = !WinFileFaultHits(g_failWrite);
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  size_t written = 0;
+  while (ok && written < size) {
+    const ssize_t n = ::write(fd, bytes + written, size - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else written += static_cast<size_t>(n);
+  }
+  ok = ok && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && MoveFileEx(temporary, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  if (!ok) ::unlink(temporary.c_str());
+  return ok;
+}
+
 std::string GetTempPath() {
   const char* tmp = std::getenv("TMPDIR");
   std::string path = (tmp && *tmp) ? tmp : "/tmp";

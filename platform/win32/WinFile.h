@@ -25,6 +25,20 @@ bool DeleteFile(const std::string& name);
 // Creates one folder level; true when it exists afterwards.
 bool CreateDirectory(const std::string& name);
 
+// MoveFileEx flags.
+inline constexpr uint32_t MOVEFILE_REPLACE_EXISTING = 0x1;
+inline constexpr uint32_t MOVEFILE_WRITE_THROUGH = 0x8;
+// Renames the file from to the name to. Without MOVEFILE_REPLACE_EXISTING an existing target refuses the
+// move; with it the target is replaced in one step, so a reader finds the old file or the new one, never
+// neither. With MOVEFILE_WRITE_THROUGH the new folder entry is on disk before it answers.
+bool MoveFileEx(const std::string& from, const std::string& to, uint32_t flags);
+// Writes the bytes to a new temporary file in name's folder, flushes it to disk and moves it over name.
+// On any failure name keeps its old content and the temporary file is gone.
+bool WriteFileReplacing(const std::string& name, const void* data, size_t size);
+// Test hook for the two steps above: the n-th following file write of WriteFileReplacing (1 is the next
+// one) and the n-th following MoveFileEx fail; 0 leaves that step alone.
+void SetFileFaultsForTest(int failWrite, int failMove);
+
 // Shared-read handles for archive sources: -1 when the file cannot be opened.
 int OpenFileShared(const std::string& name);
 void CloseFile(int handle);

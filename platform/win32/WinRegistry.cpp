@@ -1,4 +1,5 @@
 #include "platform/win32/WinRegistry.h"
+#include "platform/win32/WinFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -203,25 +204,7 @@ bool CRegistryFileStore::Save(const std::string& keyPath, const RegistryValues& 
     }
     text += "\n";
   }
-  std::string temporary = file + ".tmp";
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0) return false;
-  size_t written = 0;
-  while (written < text.size()) {
-    ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n <= 0) {
-      ::close(fd);
-      ::unlink(temporary.c_str());
-      return false;
-    }
-    written += static_cast<size_t>(n);
-  }
-  bool synced = ::fsync(fd) == 0;
-  if (::close(fd) != 0 || !synced || ::rename(temporary.c_str(), file.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  return true;
+  return WriteFileReplacing(file, text.data(), text.size());
 }
 
 void SetRegistryStore(CRegistryStore* store) {

@@ -148,24 +148,26 @@ bool CSystem::Save(CBaseStreamOut& out) {
   const uint32_t seed = m_random.NextU32();
   m_random.Seed(seed);
   out << seed;
-  if (m_world) WriteObject(out, *m_world);
+  bool ok = m_world != nullptr && WriteObject(out, *m_world);
   out << (m_levelInfo != nullptr);
-  if (m_levelInfo) WriteObject(out, *m_levelInfo);
-  return true;
+  if (m_levelInfo) {
+    ok = WriteObject(out, *m_levelInfo) && ok;
+    // LEVEL STATE: the level's own record (SaveLevelState) follows the level information here.
+  }
+  return ok;
 }
 
 bool CSystem::Load(CBaseStreamIn& in) {
   uint8_t version = 0;
   in >> version;
+  // A newer record is refused before anything changes.
+  if (in.HasFailed() || version > kRecordVersion) return false;
   // Fields a record of an older version lacks take their defaults.
   int32_t difficulty = 0;
   int32_t presentation = 0;
   if (version >= 4) in >> difficulty >> presentation;
-  m_options.difficulty = difficulty;
-  m_options.presentationOption = presentation == 1;
   bool statsDisabled = false;
   if (version >= 2) in >> statsDisabled;
-  m_network.SetStatsDisabled(statsDisabled);
   int32_t mode = 0;
   if (version >= 3) in >> mode;
   bool hasPair = false;
@@ -174,21 +176,33 @@ bool CSystem::Load(CBaseStreamIn& in) {
     in >> hasPair;
     if (hasPair) in >> pair.contentId >> pair.group;
   }
+  uint32_t seed = 0;
+  in >> seed;
+  // A record cut inside its header changes nothing either.
+  if (in.HasFailed()) return false;
+  m_options.difficulty = difficulty;
+  m_options.presentationOption = presentation == 1;
+  m_network.SetStatsDisabled(statsDisabled);
   SelectContent(hasPair ? &pair : nullptr, false, mode == 1);
   m_levelInstance.reset();
   m_levelInfo.reset();
-  uint32_t seed = 0;
-  in >> seed;
   m_world.reset();
-  m_world = std::make_unique<CWorld>(mode == 1 ? 1 : 0, m_options, *m_config, m_perception.get(), m_random,
-                                     m_network, &in);
-  m_random.Seed(seed);
+  auto world = std::make_unique<CWorld>(mode == 1 ? 1 : 0, m_options, *m_config, m_perception.get(), m_random,
+                                        m_network, nullptr);
+  bool ok = ReadObject(in, *world);
   bool hasLevel = false;
   in >> hasLevel;
-  if (hasLevel) {
-    m_levelInfo = std::make_unique<CLevelInfo>(std::string(), m_level);
-    ReadObject(in, *m_levelInfo);
+  std::unique_ptr<CLevelInfo> levelInfo;
+  if (ok && hasLevel) {
+    levelInfo = std::make_unique<CLevelInfo>(std::string(), m_level);
+    ok = ReadObject(in, *levelInfo);
+    // The level state stays in the stream for InitLevelFromSavegame.
   }
+  // A record that failed anywhere leaves no half-read world or level behind.
+  if (!ok || in.HasFailed()) return false;
+  m_world = std::move(world);
+  m_levelInfo = std::move(levelInfo);
+  m_random.Seed(seed);
   return true;
 }
 

@@ -44,7 +44,10 @@ class CSystem : public Logic::CSystem {
   // pair may be null. The same selection again keeps the world.
   void SelectContent(const SContentPair* pair, bool tutorial, bool ao);
   void NewGame();
+  // The savegame's root record. Save answers false when there is no world to save.
   bool Save(CBaseStreamOut& out);
+  // False for a newer record (nothing changes) and for one that does not read in full: then the world and
+  // the level information are gone, never half-read. The level state stays in the stream.
   bool Load(CBaseStreamIn& in);
 
   CGameOptions& GetOptions() { return m_options; }

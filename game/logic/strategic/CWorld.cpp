@@ -541,15 +541,17 @@ bool CWorld::Save(CBaseStreamOut& out) {
 
 bool CWorld::Load(CBaseStreamIn& in, uint16_t) {
   ClearContents();
+  // Every part must read in full: a world read only in part is no world.
+  bool ok = true;
   in >> openingOver >> seconds;
-  ReadObject(in, *m_finances);
+  ok = ReadObject(in, *m_finances) && ok;
   // Counts come from the file: each entry needs at least a few bytes, so a count beyond what is left
   // stops the list instead of allocating or looping over nothing.
   uint32_t count = 0;
   in >> count;
   for (uint32_t i = 0; i < count && !in.HasFailed() && !in.IsEnd(); ++i) {
     auto trader = std::make_unique<CWorldTrader>(std::string());
-    ReadObject(in, *trader);
+    ok = ReadObject(in, *trader) && ok;
     m_traders.push_back(std::move(trader));
   }
   count = 0;
@@ -562,23 +564,23 @@ bool CWorld::Load(CBaseStreamIn& in, uint16_t) {
     CWorldCharacter* character = CreateCharacter(definitionName, id);
     // The traders came from the stream; creating the character must not add a second one.
     while (m_traders.size() > traders) m_traders.pop_back();
-    if (!character) break;  // without the definition the record's length is unknown
-    ReadObject(in, *character);
+    if (!character) return false;  // without the definition the record's length is unknown
+    ok = ReadObject(in, *character) && ok;
   }
   // A map that cannot be read leaves the rest of the record unaligned.
   if (!ReadObject(in, *m_worldMap)) return false;
   m_troops = std::make_unique<CWorldTroopManager>(m_config, m_random);
-  ReadObject(in, *m_troops);
+  ok = ReadObject(in, *m_troops) && ok;
   RebuildGarrisons();
   m_worldAI = std::make_unique<CWorldAI>(mode, m_random, *m_worldMap, *m_troops);
-  ReadObject(in, *m_worldAI);
+  ok = ReadObject(in, *m_worldAI) && ok;
   count = 0;
   in >> count;
   for (uint32_t i = 0; i < count && !in.HasFailed() && !in.IsEnd(); ++i) {
     int32_t id = 0;
     in >> id;
     auto battle = std::make_unique<CWorldObjectCombat>(id);
-    ReadObject(in, *battle);
+    ok = ReadObject(in, *battle) && ok;
     for (auto& side : battle->sides) {
       uint32_t participants = 0;
       in >> participants;
@@ -604,9 +606,9 @@ bool CWorld::Load(CBaseStreamIn& in, uint16_t) {
       m_pendingEntry->target = FindWorldObject(kind, id);
     }
   }
-  ReadObject(in, *m_quests);
-  ReadObject(in, *m_mail);
-  return true;
+  ok = ReadObject(in, *m_quests) && ok;
+  ok = ReadObject(in, *m_mail) && ok;
+  return ok && !in.HasFailed();
 }
 
 }  // namespace Logic::BK

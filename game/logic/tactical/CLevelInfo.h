@@ -16,9 +16,24 @@ class CLevelInfo : public CFileObject {
   CLevelInfo(const std::string& name, Logic::CLevel* level)
       : CFileObject(kTagLevelInfo, GetFileObjectVersion(kTagLevelInfo)), name(name), m_level(level) {}
 
+  // A saved name becomes part of file paths: one that is no plain file name fails the read.
   bool Load(CBaseStreamIn& in, uint16_t) override {
     in >> name;
-    return !in.HasFailed();
+    if (in.HasFailed() || !IsPlainLevelName(name)) {
+      name.clear();
+      return false;
+    }
+    return true;
+  }
+
+  // A name without folders, drive or parent steps: letters, digits, '_', '-', ' ' and inner dots.
+  static bool IsPlainLevelName(const std::string& text) {
+    if (text.empty() || text.size() > 128 || text.front() == '.' || text.back() == '.') return false;
+    for (char c : text) {
+      const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+      if (!letter && c != '_' && c != '-' && c != ' ' && c != '.') return false;
+    }
+    return text.find("..") == std::string::npos;
   }
   bool Save(CBaseStreamOut& out) override {
     out << name;

@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CBaseMemoryStreamOut.h"
 #include "code_shared/fs/CFsFileSystem.h"
+#include "code_shared/fs/CFsPak.h"
 #include "engine/physics/navigation/CNavMesh.h"
 #include "game/logic/data/CConfigDatabase.h"
 #include "game/logic/strategic/CSystem.h"
@@ -25,9 +28,13 @@
 #include "game/logic/strategic/CWorldTrader.h"
 #include "game/logic/strategic/CWorldTroopManager.h"
 #include "game/logic/tactical/CCombat.h"
+#include "game/logic/tactical/CLevelInfo.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
 #include "game/logic/tests/CRecordingNetwork.h"
+#include "platform/win32/WinFile.h"
 #include "platform/win32/WinKernel.h"
+#include "tools/formats/CFmtPakWriter.h"
+#include "tools/savegame/CSavegameWriter.h"
 #include "tools/navbuild/CNavBuild.h"
 
 using namespace Logic::BK;
@@ -433,4 +440,396 @@ TEST_F(CRulesRootTest, AnOldRecordLoadsWithDefaults) {
   EXPECT_EQ(root->GetLevelInfo(), nullptr);
   CBaseRandom expected(99);
   EXPECT_EQ(root->GetRandom().NextU32(), expected.NextU32());
+}
+
+// --- Savegame register, crash-safe savegame writes and the root record ------------------------------
+
+namespace {
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The times the register's clock hands out, one per entry refresh.
+std::vector<CBaseDateTime> g_savegameTimes;
+size_t g_savegameTimeIndex = 0;
+
+CBaseDateTime NextSavegameTime() {
+  if (g_savegameTimes.empty()) return CBaseDateTime{};
+  return g_savegameTimes[std::min(g_savegameTimeIndex++, g_savegameTimes.size() - 1)];
+}
+
+CBaseDateTime SavegameTime(uint16_t year, uint8_t month, uint8_t day, uint8_t hour, uint8_t minute,
+                           uint8_t second) {
+  CBaseDateTime t;
+  t.second = second;
+  t.minute = minute;
+  t.hour = hour;
+  t.date = CBaseDate{day, month, year};
+  return t;
+}
+
+// A rules root with a new standard game, and its savegame folder (created) under the test's root.
+class CSavegameTest : public CRulesRootTest {
+ protected:
+  void SetUp() override {
+    CRulesRootTest::SetUp();
+    std::filesystem::create_directories(m_root + "/saves");
+    g_savegameTimes.clear();
+    g_savegameTimeIndex = 0;
+    m_previousClock = CSavegames::SetClockForTest(NextSavegameTime);
+  }
+  void TearDown() override {
+    CSavegames::SetClockForTest(m_previousClock);
+    Win32::SetFileFaultsForTest(0, 0);
+    CRulesRootTest::TearDown();
+  }
+
+  std::unique_ptr<CSystem> MakeGame() {
+    auto root = Make();
+    root->SelectContent(nullptr, false, false);
+    root->NewGame();
+    return root;
+  }
+  // A whole savegame as the client writes it: file byte, visual byte, root record.
+  static std::vector<uint8_t> Serialise(CSystem& root) {
+    CBaseMemoryStreamOut out;
+    out << uint8_t(1) << uint8_t(1);
+    EXPECT_TRUE(root.Save(out));
+    return std::vector<uint8_t>(out.GetBuffer(), out.GetBuffer() + out.GetPosition());
+  }
+  static int32_t SaveGame(CSystem& root, int32_t key, int32_t number = -1) {
+    const std::vector<uint8_t> bytes = Serialise(root);
+    return root.GetSavegames().WriteSavegame(key, number, root, bytes.data(), uint32_t(bytes.size()));
+  }
+  std::string Saves() const { return m_root + "/saves/"; }
+  std::vector<std::string> SaveFolderFiles() const {
+    return Win32::FindFiles(m_root + "/saves", "*", false);
+  }
+
+  CSavegames::Clock m_previousClock = nullptr;
+};
+
+std::vector<int32_t> EntryNumbers(const CSavegames& register_) {
+  std::vector<int32_t> numbers;
+  for (const SSavegameEntry& e : register_.GetEntries()) numbers.push_back(e.number);
+  return numbers;
+}
+
+}  // namespace
+
+TEST_F(CSavegameTest, SavesGetNumberedFilesAndSlotsReuseTheirNumber) {
+  auto root = MakeGame();
+  EXPECT_EQ(root->GetSavegames().GetFileName(7), m_root + "\\saves\\savegame0007.dat");
+  EXPECT_EQ(root->GetSavegames().GetFileName(12345), m_root + "\\saves\\savegame12345.dat");
+  EXPECT_EQ(SaveGame(*root, 0), 0);
+  EXPECT_EQ(SaveGame(*root, 0), 1);
+  EXPECT_EQ(SaveGame(*root, 2), 2);
+  EXPECT_EQ(SaveGame(*root, 2), 2);
+  EXPECT_EQ(SaveGame(*root, 0, 12345), 12345);
+  EXPECT_EQ(SaveFolderFiles(), (std::vector<std::string>{"register.dat", "savegame0000.dat", "savegame0001.dat",
+                                                         "savegame0002.dat", "savegame12345.dat"}));
+  EXPECT_EQ(root->GetSavegames().CountManualSaves(), 3);
+
+  // A fresh register reads what was written: every entry, the next number and the world's figures.
+  CSavegames reread(m_root + "\\saves\\");
+  EXPECT_EQ(EntryNumbers(reread), (std::vector<int32_t>{0, 1, 2, 12345}));
+  EXPECT_EQ(reread.GetNextNumber(), 12346);
+  const SSavegameEntry& first = reread.GetEntries()[0];
+  EXPECT_EQ(first.campaignDay, root->GetWorld()->seconds / 86400);
+  EXPECT_EQ(first.money, root->GetWorld()->GetFinances().money);
+  EXPECT_EQ(first.contentId, -1);
+  EXPECT_EQ(reread.GetEntries()[2].slotKey, 2);
+
+  // Delete removes the entry and the file; the register on disk keeps it until the next write, and a
+  // fresh read drops it because the file is gone.
+  EXPECT_TRUE(root->GetSavegames().Delete(1));
+  EXPECT_FALSE(root->GetSavegames().Delete(1));
+  EXPECT_EQ(root->GetSavegames().CountManualSaves(), 2);
+  EXPECT_FALSE(std::filesystem::exists(Saves() + "savegame0001.dat"));
+  EXPECT_EQ(EntryNumbers(CSavegames(m_root + "\\saves\\")), (std::vector<int32_t>{0, 2, 12345}));
+}
+
+TEST_F(CSavegameTest, DeleteRemovesTheFileWhileArchivesAreMounted) {
+  const std::string documents = std::filesystem::absolute(m_root + "/documents").string();
+  const char* oldData = std::getenv("XDG_DATA_HOME");
+  const std::string savedData = oldData ? oldData : "";
+  ::setenv("XDG_DATA_HOME", documents.c_str(), 1);
+  std::filesystem::create_directories(documents + "/saves");
+  CFmtPakWriter writer;
+  writer.AddFile("textures\\wall.dds", "DDS");
+  const std::string bytes = writer.Write(false);
+  CFsPak pak(bytes.data(), bytes.size(), false);
+  ASSERT_TRUE(CFsFileSystem::Instance().MountPak(&pak));
+  {
+    auto root = MakeGame();
+    CSavegames saves(documents + "/saves/");
+    const std::vector<uint8_t> game = Serialise(*root);
+    ASSERT_EQ(saves.WriteSavegame(0, -1, *root, game.data(), uint32_t(game.size())), 0);
+    EXPECT_TRUE(saves.Delete(0));
+    EXPECT_FALSE(std::filesystem::exists(documents + "/saves/savegame0000.dat"));
+  }
+  CFsFileSystem::Instance().UnmountPak(&pak);
+  if (oldData) ::setenv("XDG_DATA_HOME", savedData.c_str(), 1);
+  else ::unsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(CSavegameTest, EntriesAreStoredInTheirFixedLayout) {
+  CContentNetwork content;
+  CSystem root(m_root + "\\", m_root + "\\saves\\", content);
+  const SContentPair pair{77, 3};
+  root.SelectContent(&pair, false, false);
+  root.NewGame();
+  g_savegameTimes = {SavegameTime(2013, 2, 28, 23, 59, 58)};
+  ASSERT_EQ(SaveGame(root, 5), 0);
+  const std::string file = ReadWholeFile(Saves() + "register.dat");
+  ASSERT_EQ(file.size(), 6u + 8u + 60u);
+  auto i32 = [&](size_t at) {
+    int32_t v = 0;
+    std::memcpy(&v, file.data() + at, 4);
+    return v;
+  };
+  EXPECT_EQ(file.substr(0, 4), "mgvs");  // the tag "svgm" as a little-endian u32
+  const size_t entry = 14;
+  EXPECT_EQ(std::vector<uint8_t>(file.begin() + entry, file.begin() + entry + 12),
+            (std::vector<uint8_t>{58, 59, 23, 0, 0, 0, 28, 2, 221, 7, 0, 0}));
+  EXPECT_EQ(i32(entry + 12), 5);
+  EXPECT_EQ(i32(entry + 16), 0);
+  EXPECT_EQ(i32(entry + 44), 77);
+  for (size_t at : {48, 52, 56}) EXPECT_EQ(i32(entry + at), -1) << at;
+}
+
+TEST_F(CSavegameTest, OldRegistersReadAndEntriesWithoutAFileAreDropped) {
+  std::ofstream(Saves() + "savegame0003.dat") << "x";
+  SavegameTool::SRegisterEntry kept;
+  kept.number = 3;
+  kept.slotKey = 2;
+  kept.money = 4321;
+  kept.contentId = 9;
+  SavegameTool::SRegisterEntry lost = kept;
+  lost.number = 4;
+  for (uint16_t version : {1, 2}) {
+    WriteWholeFile(Saves() + "register.dat", SavegameTool::WriteRegister(version, 2, {lost, kept}));
+    CSavegames saves(m_root + "\\saves\\");
+    ASSERT_EQ(EntryNumbers(saves), (std::vector<int32_t>{3})) << version;
+    const SSavegameEntry& e = saves.GetEntries()[0];
+    EXPECT_EQ(e.money, 4321);
+    EXPECT_EQ(e.slotKey, 2);
+    EXPECT_EQ(e.contentId, version == 1 ? -1 : 9);
+    for (int32_t value : e.reservedValues) EXPECT_EQ(value, -1);
+    // The stored next number would name a listed file; it moves past every listed number.
+    EXPECT_EQ(saves.GetNextNumber(), 4);
+  }
+}
+
+TEST_F(CSavegameTest, EntriesSortByTheTimeTheyWereSaved) {
+  auto root = MakeGame();
+  g_savegameTimes = {SavegameTime(2013, 1, 1, 0, 0, 1),     SavegameTime(2012, 12, 31, 23, 0, 0),
+                     SavegameTime(2012, 12, 31, 10, 0, 5), SavegameTime(2012, 12, 31, 9, 59, 59),
+                     SavegameTime(2012, 12, 31, 10, 0, 4), SavegameTime(2012, 12, 31, 10, 1, 0)};
+  for (int i = 0; i < 6; ++i) ASSERT_EQ(SaveGame(*root, 0), i);
+  EXPECT_EQ(EntryNumbers(root->GetSavegames()), (std::vector<int32_t>{3, 4, 2, 5, 1, 0}));
+  EXPECT_EQ(EntryNumbers(CSavegames(m_root + "\\saves\\")), (std::vector<int32_t>{3, 4, 2, 5, 1, 0}));
+}
+
+TEST_F(CSavegameTest, ANewerRegisterIsNeverOverwritten) {
+  std::ofstream(Saves() + "savegame0000.dat") << "x";
+  SavegameTool::SRegisterEntry entry;
+  WriteWholeFile(Saves() + "register.dat", SavegameTool::WriteRegister(3, 1, {entry}));
+  const std::string before = ReadWholeFile(Saves() + "register.dat");
+  auto root = MakeGame();
+  CSavegames& saves = root->GetSavegames();
+  EXPECT_TRUE(saves.IsRegisterNewer());
+  EXPECT_TRUE(saves.GetEntries().empty());
+  EXPECT_EQ(SaveGame(*root, 0), -1);
+  EXPECT_EQ(saves.SaveToSlot(2, *root), -1);
+  EXPECT_FALSE(saves.UpdateEntry(0, *root));
+  EXPECT_EQ(ReadWholeFile(Saves() + "register.dat"), before);
+  EXPECT_EQ(SaveFolderFiles(), (std::vector<std::string>{"register.dat", "savegame0000.dat"}));
+}
+
+TEST_F(CSavegameTest, AFailedWriteLeavesTheOldSavegameAndRegister) {
+  auto root = MakeGame();
+  ASSERT_EQ(SaveGame(*root, 2), 0);
+  const std::string oldGame = ReadWholeFile(Saves() + "savegame0000.dat");
+  const std::string oldRegister = ReadWholeFile(Saves() + "register.dat");
+  root->GetWorld()->seconds += 86400 * 3;
+  // The savegame is written first (write 1, rename 1): either failing keeps everything as it was.
+  for (const auto& [failWrite, failMove] : {std::pair{1, 0}, std::pair{0, 1}}) {
+    Win32::SetFileFaultsForTest(failWrite, failMove);
+    EXPECT_EQ(SaveGame(*root, 2), -1);
+    Win32::SetFileFaultsForTest(0, 0);
+    EXPECT_EQ(ReadWholeFile(Saves() + "savegame0000.dat"), oldGame);
+    EXPECT_EQ(ReadWholeFile(Saves() + "register.dat"), oldRegister);
+    EXPECT_EQ(SaveFolderFiles(), (std::vector<std::string>{"register.dat", "savegame0000.dat"}));
+  }
+  // A "crash" after the savegame's rename and before the register's: the register on disk names only
+  // files that exist, and the unlisted new file is not overwritten by the next save.
+  for (const auto& [failWrite, failMove] : {std::pair{2, 0}, std::pair{0, 2}}) {
+    Win32::SetFileFaultsForTest(failWrite, failMove);
+    const int32_t number = SaveGame(*root, 0);
+    Win32::SetFileFaultsForTest(0, 0);
+    EXPECT_EQ(number, -1);
+    EXPECT_EQ(ReadWholeFile(Saves() + "register.dat"), oldRegister);
+    CSavegames reread(m_root + "\\saves\\");
+    for (const SSavegameEntry& e : reread.GetEntries()) EXPECT_TRUE(Win32::FileExists(reread.GetFileName(e.number)));
+  }
+  EXPECT_EQ(SaveFolderFiles(), (std::vector<std::string>{"register.dat", "savegame0000.dat", "savegame0001.dat",
+                                                         "savegame0002.dat"}));
+  // A fresh register sees the old state and still hands out a number of its own.
+  CSavegames fresh(m_root + "\\saves\\");
+  EXPECT_EQ(EntryNumbers(fresh), (std::vector<int32_t>{0}));
+  auto other = MakeGame();
+  const std::vector<uint8_t> game = Serialise(*other);
+  EXPECT_EQ(fresh.WriteSavegame(0, -1, *other, game.data(), uint32_t(game.size())), 3);
+}
+
+// --- The root record ------------------------------------------------------------------------------
+
+namespace {
+
+std::vector<uint8_t> WorldBytes(CWorld& world) {
+  CBaseMemoryStreamOut out;
+  WriteObject(out, world);
+  return std::vector<uint8_t>(out.GetBuffer(), out.GetBuffer() + out.GetPosition());
+}
+
+}  // namespace
+
+TEST_F(CSavegameTest, EveryRecordVersionLoadsWithItsDefaults) {
+  auto source = MakeGame();
+  source->GetWorld()->seconds = 123456;
+  struct SCase {
+    uint8_t version;
+    int32_t difficulty;
+    bool presentation;
+    bool statsDisabled;
+    bool pair;
+  };
+  for (const SCase c : {SCase{1, 0, false, false, false}, SCase{2, 0, false, true, false},
+                        SCase{3, 0, false, true, false}, SCase{4, 2, true, true, false},
+                        SCase{5, 2, true, true, true}}) {
+    SavegameTool::SRootRecord record;
+    record.version = c.version;
+    record.difficulty = 2;
+    record.presentationOption = 1;
+    record.statsDisabled = 1;
+    record.hasPair = true;
+    record.contentId = 8;
+    record.contentGroup = 1;
+    record.seed = 4242;
+    record.world = WorldBytes(*source->GetWorld());
+    const std::vector<uint8_t> bytes = SavegameTool::WriteRootRecord(record);
+    network.disabled = !c.statsDisabled;
+    auto root = Make();
+    CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
+    ASSERT_TRUE(root->Load(in)) << int(c.version);
+    EXPECT_TRUE(in.IsEnd());
+    EXPECT_EQ(root->GetOptions().difficulty, c.difficulty);
+    EXPECT_EQ(root->GetOptions().presentationOption, c.presentation);
+    EXPECT_EQ(network.disabled, c.statsDisabled);
+    EXPECT_EQ(root->GetContent() != nullptr, c.pair);
+    if (c.pair) {
+      EXPECT_EQ(root->GetContent()->group, 1);
+    }
+    EXPECT_EQ(HashWorld(*root->GetWorld()), HashWorld(*source->GetWorld()));
+    CBaseRandom expected(4242);
+    EXPECT_EQ(root->GetRandom().NextU32(), expected.NextU32());
+  }
+}
+
+TEST_F(CSavegameTest, ASavedGameWithItsPairComesBackWhole) {
+  CContentNetwork content;
+  CSystem root(m_root + "\\", m_root + "\\saves\\", content);
+  const SContentPair pair{12, 4};
+  root.SelectContent(&pair, false, false);
+  root.GetOptions().difficulty = 2;
+  root.NewGame();
+  root.GetWorld()->Advance(30.0f);
+  CBaseMemoryStreamOut out;
+  ASSERT_TRUE(root.Save(out));
+  CContentNetwork other;
+  CSystem loaded(m_root + "\\", m_root + "\\saves\\", other);
+  CBaseMemoryStreamIn in(out.GetBuffer(), out.GetPosition(), false, false);
+  ASSERT_TRUE(loaded.Load(in));
+  ASSERT_NE(loaded.GetContent(), nullptr);
+  EXPECT_EQ(loaded.GetContent()->contentId, 12);
+  EXPECT_EQ(loaded.GetContent()->group, 4);
+  EXPECT_EQ(other.log, (std::vector<std::string>{"+12"}));
+  EXPECT_EQ(loaded.GetOptions().difficulty, 2);
+  EXPECT_EQ(WorldBytes(*loaded.GetWorld()), WorldBytes(*root.GetWorld()));
+  EXPECT_EQ(loaded.GetRandom().NextU32(), root.GetRandom().NextU32());
+}
+
+TEST_F(CSavegameTest, ANewerOrDamagedRecordIsRefused) {
+  auto source = MakeGame();
+  SavegameTool::SRootRecord record;
+  record.world = WorldBytes(*source->GetWorld());
+  record.hasLevel = true;
+  record.levelName = "harbour";
+  auto root = MakeGame();
+  root->GetOptions().difficulty = 1;
+  CWorld* const world = root->GetWorld();
+  const uint64_t hash = HashWorld(*world);
+
+  // A newer version, or a record cut inside its header (19 bytes here): nothing changes.
+  for (const auto& [version, size] : {std::pair{6, 0u}, std::pair{200, 0u}, std::pair{5, 1u}, std::pair{5, 5u},
+                                      std::pair{5, 18u}}) {
+    SavegameTool::SRootRecord newer = record;
+    newer.version = uint8_t(version);
+    const std::vector<uint8_t> bytes = SavegameTool::WriteRootRecord(newer);
+    {
+      CBaseMemoryStreamIn in(bytes.data(), size ? size : uint32_t(bytes.size()), false, false);
+      EXPECT_FALSE(root->Load(in)) << version << " " << size;
+      EXPECT_EQ(root->GetWorld(), world);
+      EXPECT_EQ(HashWorld(*world), hash);
+      EXPECT_EQ(root->GetOptions().difficulty, 1);
+    }
+  }
+
+  // A level name that is no plain file name, a world of the wrong kind: the world and level are dropped.
+  struct SCase {
+    std::string levelName;
+    bool wrongWorldTag;
+    bool loads;
+  };
+  for (const SCase& c : {SCase{"harbour", false, true}, SCase{"..\\x", false, false}, SCase{"a/b", false, false},
+                         SCase{"C:x", false, false}, SCase{"", false, false}, SCase{"harbour", true, false}}) {
+    SavegameTool::SRootRecord damaged = record;
+    damaged.levelName = c.levelName;
+    if (c.wrongWorldTag) damaged.world[0] ^= 0x20;
+    const std::vector<uint8_t> bytes = SavegameTool::WriteRootRecord(damaged);
+    auto target = MakeGame();
+    CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
+    EXPECT_EQ(target->Load(in), c.loads) << c.levelName;
+    EXPECT_EQ(target->GetWorld() != nullptr, c.loads) << c.levelName;
+    EXPECT_EQ(target->GetLevelInfo() != nullptr, c.loads) << c.levelName;
+    if (c.loads) {
+      EXPECT_EQ(target->GetLevelInfo()->name, "harbour");
+    }
+  }
+}
+
+TEST_F(CSavegameTest, EveryCutOfASavedGameFailsCleanly) {
+  auto source = MakeGame();
+  source->GetWorld()->Advance(600.0f);
+  source->EnterLevel("harbour");
+  CBaseMemoryStreamOut out;
+  ASSERT_TRUE(source->Save(out));
+  const uint32_t size = out.GetPosition();
+  auto root = Make();
+  for (uint32_t cut = 0; cut < size; ++cut) {
+    CBaseMemoryStreamIn in(out.GetBuffer(), cut, false, false);
+    ASSERT_FALSE(root->Load(in)) << cut << " of " << size;
+    ASSERT_EQ(root->GetWorld(), nullptr) << cut;
+    ASSERT_EQ(root->GetLevelInfo(), nullptr) << cut;
+  }
+  CBaseMemoryStreamIn in(out.GetBuffer(), size, false, false);
+  EXPECT_TRUE(root->Load(in));
 }

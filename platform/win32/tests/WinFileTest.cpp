@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <vector>
 #include <string>
 
 namespace {
@@ -111,6 +113,44 @@ TEST_F(WinFileTest, CommonDocumentsFolderIsCreatedWhenMissing) {
 
   if (oldData) ::setenv("XDG_DATA_HOME", savedData.c_str(), 1);
   if (oldHome) ::setenv("HOME", savedHome.c_str(), 1);
+}
+
+// A replacing write either puts the new bytes in place or leaves the old file; never a temporary file.
+TEST_F(WinFileTest, ReplacingWritesAreAllOrNothing) {
+  struct SCase {
+    int failWrite;
+    int failMove;
+    bool written;
+  };
+  for (const SCase c : {SCase{0, 0, true}, SCase{1, 0, false}, SCase{0, 1, false}}) {
+    Write("Data/save.dat", "old");
+    Win32::SetFileFaultsForTest(c.failWrite, c.failMove);
+    EXPECT_EQ(Win32::WriteFileReplacing(m_root + "\\data\\SAVE.DAT", "newer", 5), c.written);
+    Win32::SetFileFaultsForTest(0, 0);
+    std::ifstream in(m_root + "/Data/save.dat", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, c.written ? "newer" : "old") << c.failWrite << c.failMove;
+    EXPECT_EQ(Win32::FindFiles(m_root + "/Data", "*", false), (std::vector<std::string>{"save.dat"}));
+  }
+  // A new file is made; a missing folder is a failure, not a write into nowhere.
+  EXPECT_TRUE(Win32::WriteFileReplacing(m_root + "/Data/fresh.dat", "x", 1));
+  EXPECT_TRUE(Win32::FileExists(m_root + "/Data/fresh.dat"));
+  EXPECT_FALSE(Win32::WriteFileReplacing(m_root + "/Missing/fresh.dat", "x", 1));
+}
+
+TEST_F(WinFileTest, MoveReplacesOnlyWhenAsked) {
+  Write("Data/a.tmp", "a");
+  Write("Data/b.dat", "b");
+  EXPECT_FALSE(Win32::MoveFileEx(m_root + "/Data/a.tmp", m_root + "/Data/b.dat", 0));
+  EXPECT_TRUE(Win32::FileExists(m_root + "/Data/a.tmp"));
+  EXPECT_TRUE(Win32::MoveFileEx(m_root + "/Data/a.tmp", m_root + "/Data/c.dat", 0));
+  EXPECT_FALSE(Win32::FileExists(m_root + "/Data/a.tmp"));
+  EXPECT_TRUE(Win32::MoveFileEx(m_root + "/Data/c.dat", m_root + "/Data/b.dat",
+                                Win32::MOVEFILE_REPLACE_EXISTING | Win32::MOVEFILE_WRITE_THROUGH));
+  std::ifstream in(m_root + "/Data/b.dat", std::ios::binary);
+  EXPECT_EQ(in.get(), 'a');
+  EXPECT_FALSE(Win32::MoveFileEx(m_root + "/Data/none", m_root + "/Data/b.dat", Win32::MOVEFILE_REPLACE_EXISTING));
+  EXPECT_FALSE(Win32::MoveFileEx(m_root + "/Data/b.dat", m_root + "/Data/Levels", Win32::MOVEFILE_REPLACE_EXISTING));
 }
 
 }  // namespace

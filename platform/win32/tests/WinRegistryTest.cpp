@@ -1,5 +1,7 @@
 #include "platform/win32/WinRegistry.h"
 
+#include "platform/win32/WinFile.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,6 +93,18 @@ TEST(RegistryFileStoreTest, KeepsFilesUnderItsRootAndSkipsBadLines) {
   EXPECT_EQ(loaded.size(), 1u);
   EXPECT_EQ(loaded["good"].data, (std::vector<uint8_t>{1, 0, 0, 0}));
   EXPECT_FALSE(files.Load("missing", &loaded));
+
+  // A failed write or rename keeps the key's old file as it was.
+  for (const auto& [failWrite, failMove] : {std::pair{1, 0}, std::pair{0, 1}}) {
+    Win32::SetFileFaultsForTest(failWrite, failMove);
+    Win32::RegistryValues other;
+    other["other"] = Win32::RegistryValue{4, {2, 0, 0, 0}};
+    EXPECT_FALSE(files.Save("K", other));
+    Win32::SetFileFaultsForTest(0, 0);
+    ASSERT_TRUE(files.Load("k", &loaded));
+    EXPECT_EQ(loaded.count("good"), 1u);
+    EXPECT_EQ(Win32::FindFiles(root, "*", false), (std::vector<std::string>{"k.reg"}));
+  }
   std::system(("rm -rf " + root).c_str());
 }
 

@@ -1,0 +1,49 @@
+// Fixture writers for the savegame register ("register.dat") and the savegame file's root record, in
+// every stored version, so tests can build old, newer and damaged files byte by byte.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace SavegameTool {
+
+// One register entry as stored; the last four values exist only from the second version on.
+struct SRegisterEntry {
+  uint8_t second = 0, minute = 0, hour = 0, weekday = 0;
+  uint16_t yearDay = 0;
+  uint8_t day = 1, month = 1;
+  uint16_t year = 2000;
+  int32_t slotKey = 0;
+  int32_t number = 0;
+  uint32_t campaignDay = 0;
+  int32_t money = 0, dailyIncome = 0, mercenaries = 0, lostMercenaries = 0, control = 0;
+  int32_t contentId = -1;
+  int32_t reserved[3] = {-1, -1, -1};
+};
+
+// A whole "register.dat": tag, version, count, next number, then 44 (version 1) or 60 bytes per entry.
+std::vector<uint8_t> WriteRegister(uint16_t version, uint32_t nextNumber,
+                                   const std::vector<SRegisterEntry>& entries);
+
+// The root record's fields; each version writes only the fields it has.
+struct SRootRecord {
+  uint8_t version = 5;
+  int32_t difficulty = 0;
+  int32_t presentationOption = 0;
+  uint8_t statsDisabled = 0;
+  int32_t worldMode = 0;
+  bool hasPair = false;
+  int32_t contentId = 0, contentGroup = 0;
+  uint32_t seed = 0;
+  std::vector<uint8_t> world;  // the world's tagged object, as the world writes it
+  bool hasLevel = false;
+  std::string levelName;       // written as the level information's tagged object
+  std::vector<uint8_t> levelState;  // appended after the level information as given
+};
+
+std::vector<uint8_t> WriteRootRecord(const SRootRecord& record);
+// A savegame file: the file byte 1, the visual layer's byte 1, then the root record.
+std::vector<uint8_t> WriteSavegameFile(const SRootRecord& record);
+
+}  // namespace SavegameTool
