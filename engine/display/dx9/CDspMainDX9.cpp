@@ -9,6 +9,7 @@
 #include "engine/display/CDspVertexFormat.h"
 #include "engine/display/dx9/CDspBufferDX9.h"
 #include "engine/display/dx9/CDspFormatsDX9.h"
+#include "engine/display/dx9/CDspMeshToolDX9.h"
 #include "engine/display/dx9/CDspRenderStateDX9.h"
 #include "engine/display/dx9/CDspShaderManagerDX9.h"
 #include "engine/display/dx9/CDspTexturesDX9.h"
@@ -358,7 +359,9 @@ void CDspMainDX9::SetVertexDeclaration(int handle) {
 
 int CDspMainDX9::GetVertexStride(uint32_t format) { return int(DspVertexStride(format)); }
 
-CDspMeshToolDX9* CDspMainDX9::CreateMeshTool(CDspIndices*, CDspVertices*) { return nullptr; }
+CDspMeshToolDX9* CDspMainDX9::CreateMeshTool(CDspIndices* indices, CDspVertices* vertices) {
+  return m_device ? new CDspMeshToolDX9(indices, vertices, m_device) : nullptr;
+}
 
 void CDspMainDX9::SetCursorTexture(CDspTexture* texture, int hotX, int hotY) {
   auto* textures = static_cast<CDspTexturesDX9*>(CDspTextures::Get());
