@@ -12,6 +12,7 @@
 #include "engine/display/dx9/CDspMeshToolDX9.h"
 #include "engine/display/dx9/CDspRenderStateDX9.h"
 #include "engine/display/dx9/CDspShaderManagerDX9.h"
+#include "engine/display/dx9/CDspShadowMapDX9.h"
 #include "engine/display/dx9/CDspTexturesDX9.h"
 #include "engine/display/dx9/CDspVertexStateDX9.h"
 #include "engine/display/dx9/CDspViewDX9.h"
@@ -311,7 +312,10 @@ CDspView* CDspMainDX9::CreateScreenView(uint32_t flags, uint32_t layers) {
   return view;
 }
 
-CDspShadowMapDX9* CDspMainDX9::CreateShadowMap(int, int) { return nullptr; }
+CDspShadowMapDX9* CDspMainDX9::CreateShadowMap(int width, int height) {
+  if (!m_device || width <= 0 || height <= 0) return nullptr;
+  return new CDspShadowMapDX9(width, height);
+}
 
 bool CDspMainDX9::CreateVertexShader(const void* bytecode, uint32_t size, int* handle) {
   CDspShaderManagerDX9* shaders = CDspShaderManagerDX9::Get();
