@@ -81,23 +81,23 @@ void CDspMesh::DrawPasses(CDspView* view, CDspMesh* mesh, const CDspContext* con
   material->EndPasses(view->GetPass(), extra);
 }
 
-void CDspMesh::Draw(CDspMaterial* material, CDspView* view, CDspMesh* mesh, const CDspContext* context,
-                    const CMatMatrix43& world, const CDspMaterialDynamicData* data) {
+void CDspMesh::DrawSequence(CDspMaterial* material, CDspView* view, CDspMesh* mesh, const CDspContext* context,
+                            const CMatMatrix43* world, const CDspMaterialDynamicData* data) {
   uint32_t format = 0, primitives = 0;
   if (!PrepareDraw(material, view, mesh, context, data, &format, &primitives)) return;
-  if (material->GetStateFlags() & CDspMaterial::kUploadWorld) view->SetWorldTransform(world);
+  if (world && (material->GetStateFlags() & CDspMaterial::kUploadWorld)) view->SetWorldTransform(*world);
   uint32_t streams = 0;
   const int declaration = mesh->GetStreams(format, &streams);
   mesh->BindStreams(view, streams, declaration, primitives);
   DrawPasses(view, mesh, context, material, format, primitives);
 }
 
+void CDspMesh::Draw(CDspMaterial* material, CDspView* view, CDspMesh* mesh, const CDspContext* context,
+                    const CMatMatrix43& world, const CDspMaterialDynamicData* data) {
+  DrawSequence(material, view, mesh, context, &world, data);
+}
+
 void CDspMesh::DrawWithoutTransform(CDspMaterial* material, CDspView* view, CDspMesh* mesh,
                                     const CDspContext* context, const CDspMaterialDynamicData* data) {
-  uint32_t format = 0, primitives = 0;
-  if (!PrepareDraw(material, view, mesh, context, data, &format, &primitives)) return;
-  uint32_t streams = 0;
-  const int declaration = mesh->GetStreams(format, &streams);
-  mesh->BindStreams(view, streams, declaration, primitives);
-  DrawPasses(view, mesh, context, material, format, primitives);
+  DrawSequence(material, view, mesh, context, nullptr, data);
 }

@@ -48,6 +48,10 @@ class CDspMesh {
   size_t GetCachedDeclarationCount() const { return m_declarations.size(); }
 
  protected:
+  // The whole sequence; world null leaves the world transform as it is.
+  static void DrawSequence(CDspMaterial* material, CDspView* view, CDspMesh* mesh, const CDspContext* context,
+                           const CMatMatrix43* world, const CDspMaterialDynamicData* data);
+
   struct CachedDeclaration {
     uint32_t format;
     int declaration;
