@@ -81,6 +81,10 @@ class CDspView {
   // all of them again.
   void SetConstantsDirty() { m_constantsDirty = true; }
 
+  // Set by a draw with an alpha-tested material; cleared when the view begins.
+  void SetAlphaTested() { m_alphaTested = true; }
+  bool IsAlphaTested() const { return m_alphaTested; }
+
   int GetPass() const { return m_pass; }
   uint32_t GetFlags() const { return m_flags; }
   uint32_t GetLayerMask() const { return m_layers; }
@@ -125,6 +129,7 @@ class CDspView {
   float m_fogEnd = 1000.0f;
   bool m_active = false;
   bool m_constantsDirty = false;
+  bool m_alphaTested = false;
   CMatPlane m_clipPlane;
   int m_pass = 1;
   float m_constants[11][4] = {};

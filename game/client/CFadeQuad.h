@@ -2,6 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+
+class CDspIndices;
+class CDspMonoColorMaterial;
+class CDspVertices;
+class CDspView;
 
 namespace Client {
 
@@ -10,10 +16,12 @@ class CFadeQuad {
   enum EState : int32_t { kIdle = 0, kFadingIn = 1, kOpaque = 2, kFadingOut = 3 };
 
   CFadeQuad();
+  ~CFadeQuad();
 
   void Update(float seconds);
-  // Draws over whatever the current view holds; nothing while idle.
-  void Draw();
+  // Draws over whatever the view holds with its mono-colour material; nothing while idle or without a
+  // view. The view's own constants go up again with its next world transform.
+  void Draw(CDspView* view);
 
   // The material's alpha: blend mode 3 while below 1, else 0.
   void SetAlpha(float alpha) {
@@ -38,6 +46,10 @@ class CFadeQuad {
   float m_alpha = 0.0f;
   int m_blendMode = 3;
   int m_draws = 0;
+  std::unique_ptr<CDspMonoColorMaterial> m_material;
+  std::unique_ptr<CDspVertices> m_vertices;
+  std::unique_ptr<CDspIndices> m_indices;
+  int m_declaration = -1;
 };
 
 }  // namespace Client

@@ -71,7 +71,7 @@ void CLoadingScreen::OnProgress() {
 
 void CLoadingScreen::OnFinishPostRender(float, float) {
   m_desktop->GetDisplay().Flush();
-  if (m_fadeQuad != nullptr) m_fadeQuad->Draw();
+  if (m_fadeQuad != nullptr) m_fadeQuad->Draw(m_view);
 }
 
 }  // namespace Client

@@ -157,7 +157,7 @@ void CSystem::Render() {
 
 void CSystem::OnFinishPostRender(float width, float height) {
   if (!m_host->IsHidden()) m_host->GetDesktop()->RenderAll(uint32_t(width), uint32_t(height));
-  m_fadeQuad->Draw();
+  m_fadeQuad->Draw(m_game->GetMainView());
 }
 
 void CSystem::OnDeviceReset() {

@@ -9,8 +9,10 @@
 #include "engine/display/CDspVertexFormat.h"
 #include "engine/display/dx9/CDspBufferDX9.h"
 #include "engine/display/dx9/CDspFormatsDX9.h"
+#include "engine/display/dx9/CDspMeshToolDX9.h"
 #include "engine/display/dx9/CDspRenderStateDX9.h"
 #include "engine/display/dx9/CDspShaderManagerDX9.h"
+#include "engine/display/dx9/CDspShadowMapDX9.h"
 #include "engine/display/dx9/CDspTexturesDX9.h"
 #include "engine/display/dx9/CDspVertexStateDX9.h"
 #include "engine/display/dx9/CDspViewDX9.h"
@@ -310,7 +312,10 @@ CDspView* CDspMainDX9::CreateScreenView(uint32_t flags, uint32_t layers) {
   return view;
 }
 
-CDspShadowMapDX9* CDspMainDX9::CreateShadowMap(int, int) { return nullptr; }
+CDspShadowMapDX9* CDspMainDX9::CreateShadowMap(int width, int height) {
+  if (!m_device || width <= 0 || height <= 0) return nullptr;
+  return new CDspShadowMapDX9(width, height);
+}
 
 bool CDspMainDX9::CreateVertexShader(const void* bytecode, uint32_t size, int* handle) {
   CDspShaderManagerDX9* shaders = CDspShaderManagerDX9::Get();
@@ -358,7 +363,9 @@ void CDspMainDX9::SetVertexDeclaration(int handle) {
 
 int CDspMainDX9::GetVertexStride(uint32_t format) { return int(DspVertexStride(format)); }
 
-CDspMeshToolDX9* CDspMainDX9::CreateMeshTool(CDspIndices*, CDspVertices*) { return nullptr; }
+CDspMeshToolDX9* CDspMainDX9::CreateMeshTool(CDspIndices* indices, CDspVertices* vertices) {
+  return m_device ? new CDspMeshToolDX9(indices, vertices, m_device) : nullptr;
+}
 
 void CDspMainDX9::SetCursorTexture(CDspTexture* texture, int hotX, int hotY) {
   auto* textures = static_cast<CDspTexturesDX9*>(CDspTextures::Get());

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/display/CDspStatistics.h"
 #include "engine/display/CDspTexture.h"
@@ -106,6 +107,20 @@ void CDspRenderStateDX9::SetBlendFactor(float value) {
   m_blendFactor = value;
   const DWORD channel = DWORD(std::clamp(value, 0.0f, 1.0f) * 255.0f);
   RS(D3DRS_BLENDFACTOR, channel << 24 | channel << 16 | channel << 8 | channel);
+}
+
+void CDspRenderStateDX9::SetDepthBias(float bias) {
+  m_depthBias = bias;
+  DWORD bits;
+  std::memcpy(&bits, &bias, 4);
+  if (m_device) m_device->SetRenderState(D3DRS_DEPTHBIAS, bits);
+}
+
+void CDspRenderStateDX9::SetSlopeBias(float bias) {
+  m_slopeBias = bias;
+  DWORD bits;
+  std::memcpy(&bits, &bias, 4);
+  if (m_device) m_device->SetRenderState(D3DRS_SLOPESCALEDEPTHBIAS, bits);
 }
 
 void CDspRenderStateDX9::SetColorWriteMask(uint32_t mask) {

@@ -46,6 +46,13 @@ class CDspRenderStateDX9 {
   // The ramp the formula gives, without touching a device.
   static void BuildGammaRamp(float gamma, bool power, bool video, D3DGAMMARAMP* ramp);
 
+  // D3DRS_DEPTHBIAS and D3DRS_SLOPESCALEDEPTHBIAS, always set on the device.
+  void SetDepthBias(float bias);
+  void SetSlopeBias(float bias);
+  float GetDepthBias() const { return m_depthBias; }
+  float GetSlopeBias() const { return m_slopeBias; }
+  uint32_t GetColorWriteMask() const { return m_colorWriteMask; }
+
   int GetPixelShader() const { return m_pixelShader; }
   CDspTexture* GetTexture(int stage) const { return m_textures[stage & 15]; }
   int GetFillMode() const { return m_fillMode; }
@@ -63,7 +70,9 @@ class CDspRenderStateDX9 {
   int m_alphaTestMode = 2;
   float m_alphaReference = 0.0f;
   float m_blendFactor = 1.0f;
-  uint32_t m_spare[2] = {};
+  // The depth bias and the slope-scale depth bias in force.
+  float m_depthBias = 0.0f;
+  float m_slopeBias = 0.0f;
   int m_depthMode = 12;
   int m_cullMode = 3;
   int m_fillMode = 3;

@@ -248,6 +248,7 @@ bool CDspViewDX9::Begin(int pass, bool applyPassStates, bool applyViewport) {
   }
   target->Release();
   m_active = true;
+  m_alphaTested = false;
   ResizeCopyTarget();
   SetPass(pass, applyPassStates);
   if (m_isTextureView && m_depthTexture) {

@@ -6,7 +6,9 @@
 
 #include "DetourAlloc.h"
 #include "DetourCommon.h"
+#include "DetourDebugDraw.h"
 #include "DetourNavMeshBuilder.h"
+#include "engine/physics/navigation/CNavMeshRecastDebugDraw.h"
 #include "engine/physics/navigation/CNavMoveEntitiesOstra.h"
 #include "platform/win32/WinCrt.h"
 
@@ -694,9 +696,25 @@ bool CNavMeshRECAST::MarkReachable(const CMatVector3& position, int filterClass,
   return !found.empty();
 }
 
-// The drawer needs the render core; until it is there the two drawing slots draw nothing.
-void CNavMeshRECAST::DebugDrawPolygon(uint32_t, const uint8_t[4], CDspView&) {}
-void CNavMeshRECAST::DebugDraw(CDspView&) {}
+CNavMeshRecastDebugDraw& CNavMeshRECAST::DebugDrawer() {
+  if (!m_debugDraw) m_debugDraw = std::make_unique<CNavMeshRecastDebugDraw>();
+  // Always the current mesh, also after a new Load.
+  m_debugDraw->SetMesh(m_mesh);
+  return *m_debugDraw;
+}
+
+void CNavMeshRECAST::DebugDrawPolygon(uint32_t ref, const uint8_t colour[4], CDspView& view) {
+  DebugDrawer().DrawPolygon(ref, colour, view);
+}
+
+void CNavMeshRECAST::DebugDraw(CDspView& view) {
+  CNavMeshRecastDebugDraw& drawer = DebugDrawer();
+  if (m_mesh && m_query) {
+    duDebugDrawNavMeshWithClosedList(&drawer, *m_mesh, *m_query, DU_DRAWNAVMESH_OFFMESHCONS | DU_DRAWNAVMESH_CLOSEDLIST);
+    duDebugDrawNavMeshPolysWithFlags(&drawer, *m_mesh, drawer.GetHighlightFlags(), 0x80000000u);
+  }
+  drawer.Render(view);
+}
 
 CMatVector3& CNavMeshRECAST::GetRandomPointAround(CMatVector3& out, const CMatVector3& centre, float radius,
                                                   int filterClass) {

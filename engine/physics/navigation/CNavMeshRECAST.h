@@ -11,6 +11,8 @@
 
 namespace Navigation {
 
+class CNavMeshRecastDebugDraw;
+
 // Opens the separate navigation file of an old level; null when it cannot be opened.
 using CNavFileOpener = std::function<std::unique_ptr<CBaseStreamIn>(const std::string& path)>;
 
@@ -70,6 +72,8 @@ class CNavMeshRECAST : public CNavMesh {
   dtNavMesh* GetDetourMesh() const { return m_mesh; }
   dtNavMeshQuery* GetDetourQuery() const { return m_query; }
   int GetTileCount() const;
+  // The debug drawer, made on the first debug draw (when the display is there); null before.
+  CNavMeshRecastDebugDraw* GetDebugDrawer() const { return m_debugDraw.get(); }
 
  private:
   dtNavMesh* ReadTileSet(CBaseStreamIn& stream);
@@ -81,6 +85,8 @@ class CNavMeshRECAST : public CNavMesh {
   std::string m_name;
   dtNavMesh* m_mesh = nullptr;
   dtNavMeshQuery* m_query = nullptr;
+  std::unique_ptr<CNavMeshRecastDebugDraw> m_debugDraw;
+  CNavMeshRecastDebugDraw& DebugDrawer();
 };
 
 }  // namespace Navigation

@@ -8,6 +8,8 @@
 
 #include "code_shared/base/CBaseTimer.h"
 #include "engine/display/CDspMain.h"
+#include "engine/display/CDspView.h"
+#include "platform/d3d9/recording/D3D9Recording.h"
 #include "engine/input/CCntrlMain.h"
 #include "game/client/CCursor.h"
 #include "game/client/CFadeQuad.h"
@@ -50,7 +52,7 @@ TEST(FadeQuadTest, FadesInToOpaqueAndOutToIdle) {
   }
   EXPECT_EQ(fade.GetBlendMode(), 3);
   int draws = fade.GetDrawCount();
-  fade.Draw();  // idle: nothing
+  fade.Draw(nullptr);  // idle: nothing
   EXPECT_EQ(fade.GetDrawCount(), draws);
   EXPECT_EQ(Client::CFadeQuad::kIndices[3], 2);
   EXPECT_FLOAT_EQ(Client::CFadeQuad::kPositions[3][0], 1.01f);
@@ -184,6 +186,36 @@ TEST_F(ScreenTest, IntroWithoutEscapePlaysEveryVideoToItsEnd) {
   EXPECT_NEAR(intro.GetStopTime(4), 1.0f, 0.25f);
   EXPECT_LE(intro.GetStopTime(2), 0.1f + 1e-5f);  // a missing video ends at the next pass
   std::system(("rm -rf " + folder).c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// The fade draws two triangles over the view with its mono-colour material: blended below alpha 1.
+TEST_F(ScreenTest, FadeQuadDrawsWithItsMonoColourMaterial) {
+  ASSERT_TRUE(CDspMain::Get()->BeginFrame());
+  CDspView* view = CDspMain::Get()->CreateScreenView(0, 1);
+  ASSERT_TRUE(view->Begin(1, true, true));
+  Client::CFadeQuad fade;
+  fade.m_state = Client::CFadeQuad::kOpaque;
+  struct Case {
+    float alpha;
+    DWORD blend;
+  };
+  for (const Case& c : {Case{0.5f, 1}, Case{1.0f, 0}}) {
+    fade.SetAlpha(c.alpha);
+    D3D9Rec::CurrentLog()->Clear();
+    fade.Draw(view);
+    const D3D9Rec::Log& log = *D3D9Rec::CurrentLog();
+    ASSERT_EQ(log.draws.size(), 1u);
+    EXPECT_EQ(log.draws[0].primitiveCount, 2u);
+    EXPECT_EQ(log.draws[0].renderStates[D3DRS_ALPHABLENDENABLE], c.blend);
+    EXPECT_NE(log.draws[0].vertexShader, nullptr);
+    EXPECT_EQ(D3D9Rec::CurrentState()->vertexConstants[3][0], 1.0f);  // identity view-projection
+  }
+  view->End(nullptr, true);
+  view->Release();
 }
 
 }  // namespace

@@ -163,9 +163,24 @@ HRESULT D3DXSimplifyMesh(ID3DXMesh* mesh, const DWORD*, const void*, const float
   targetFaces = std::clamp<size_t>(targetFaces, 1, source->GetNumFaces());
   std::vector<uint32_t> simplified(indexCount);
   const float* positions = source->Position(0);
-  const size_t kept =
-      meshopt_simplify(simplified.data(), indices.data(), indexCount, positions, source->GetNumVertices(),
-                       source->Stride(), targetFaces * 3, 1.0f, 0, nullptr);
+  size_t kept = 0;
+  // Borders keep more vertices than two faces each: a vertex target lowers the face target until the
+  // vertices left reach it (or the faces cannot go lower).
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    kept = meshopt_simplify(simplified.data(), indices.data(), indexCount, positions, source->GetNumVertices(),
+                            source->Stride(), targetFaces * 3, 1.0f, 0, nullptr);
+    if (kept == 0 || (options & D3DXMESHSIMP_FACE) || targetFaces <= 1) break;
+    std::vector<bool> used(source->GetNumVertices(), false);
+    size_t vertices = 0;
+    for (size_t i = 0; i < kept; ++i)
+      if (!used[simplified[i]]) {
+        used[simplified[i]] = true;
+        ++vertices;
+      }
+    if (vertices <= minValue) break;
+    const size_t lower = targetFaces * minValue / vertices;
+    targetFaces = lower < targetFaces ? std::max<size_t>(lower, 1) : targetFaces - 1;
+  }
   if (kept == 0) return D3DXERR_INVALIDMESH;
   simplified.resize(kept);
   // Only the vertices still used move to the new mesh, in first-use order.

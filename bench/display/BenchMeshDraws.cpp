@@ -1,0 +1,116 @@
+// 10,000 standard-material mesh draws a frame (five point lights and a directional light in the
+// context, logging off) through the full mesh draw sequence, on the recording device and on the GL face;
+// compare with the plain batches of BenchDisplay.cpp in the same run.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "code_shared/base/CBaseMemoryStreamIn.h"
+#include "code_shared/base/CMatMatrix43.h"
+#include "engine/display/CDspContext.h"
+#include "engine/display/CDspIndices.h"
+#include "engine/display/CDspLight.h"
+#include "engine/display/CDspMaterial.h"
+#include "engine/display/CDspMesh.h"
+#include "engine/display/CDspVertices.h"
+#include "engine/display/CDspView.h"
+#include "engine/display/dx9/CDspMainDX9.h"
+#include "platform/d3d9/gl/D3D9GL.h"
+#include "platform/d3d9/recording/D3D9Recording.h"
+#include "platform/win32/WinMessageBox.h"
+
+namespace {
+
+constexpr int kMeshDraws = 10000;
+
+class BenchQuadMesh : public CDspMesh {
+ public:
+  BenchQuadMesh() : CDspMesh(4, 1, 2), m_v(4, 0), m_i(6, 0) {
+    const float rows[4][8] = {{0, 0, 0.5f, 0, 0, -1, 0, 0}, {0.02f, 0, 0.5f, 0, 0, -1, 1, 0},
+                              {0, 0.02f, 0.5f, 0, 0, -1, 0, 1}, {0.02f, 0.02f, 0.5f, 0, 0, -1, 1, 1}};
+    void* data = nullptr;
+    if (m_v.Lock(&data)) {
+      std::memcpy(data, rows, sizeof(rows));
+      m_v.Unlock();
+    }
+    const uint16_t quad[6] = {0, 1, 2, 2, 1, 3};
+    if (m_i.Lock(&data)) {
+      std::memcpy(data, quad, sizeof(quad));
+      m_i.Unlock();
+    }
+  }
+  CDspVertices* GetVertices(uint32_t) const override { return const_cast<CDspStdVertices*>(&m_v); }
+  CDspIndices* GetIndices() const override { return const_cast<CDspStdIndices*>(&m_i); }
+
+ private:
+  CDspStdVertices m_v;
+  CDspStdIndices m_i;
+};
+
+void RunMeshFrames(benchmark::State& state, bool gl) {
+  D3D9Rec::ResetScript();
+  D3D9Rec::CurrentScript().logEnabled = false;
+  D3D9Rec::CurrentScript().clientWidth = 256;
+  D3D9Rec::CurrentScript().clientHeight = 256;
+  Win32::SetMessageEcho(false);
+  if (gl) {
+    D3D9GL::Options options;
+    options.hiddenWindow = true;
+    if (!D3D9GL::Install(options)) {
+      state.SkipWithError("no display for the GL face (run under Xvfb)");
+      return;
+    }
+  }
+  CDspMain::Create(nullptr, nullptr, false);
+  auto* display = static_cast<CDspMainDX9*>(CDspMain::Get());
+  if (!display->Initialize(CDspDisplaySettings())) {
+    state.SkipWithError("display did not start");
+    display->Release();
+    return;
+  }
+  {
+    // A standard material of a stream: type code, no flags, no parameters.
+    const uint8_t stream[22] = {0x64, 0x73};
+    CBaseMemoryStreamIn in(stream, sizeof(stream), false, false);
+    std::unique_ptr<CDspMaterial> material(CDspMaterial::Read(in));
+    BenchQuadMesh mesh;
+    CDspContext context;
+    for (int i = 0; i < 5; ++i) {
+      CDspLight light;
+      light.position = CMatVector3(float(i), 1, 0);
+      light.range = 10;
+      context.AddPointLight(light);
+    }
+    CDspDirectionalLight sun;
+    sun.SetDirection(CMatVector3(0, -1, 0));
+    context.SetDirectionalLight(sun);
+    CDspView* view = display->CreateScreenView(4, 1);
+    for (auto _ : state) {
+      display->BeginFrame();
+      view->Begin(1, true, true);
+      view->Clear(3, 0xFF000000);
+      CMatMatrix43 world;
+      for (int draw = 0; draw < kMeshDraws; ++draw) {
+        world.translation = CMatVector3(float(draw % 100) / 50.0f - 1.0f, float(draw / 100) / 50.0f - 1.0f, 0);
+        CDspMesh::Draw(material.get(), view, &mesh, &context, world, nullptr);
+      }
+      view->End(nullptr, true);
+      display->EndFrame();
+    }
+    state.counters["draws/s"] =
+        benchmark::Counter(double(kMeshDraws) * double(state.iterations()), benchmark::Counter::kIsRate);
+    view->Release();
+  }
+  display->Release();
+  if (gl) D3D9GL::Uninstall();
+}
+
+void BM_MeshDrawsRecordingDevice(benchmark::State& state) { RunMeshFrames(state, false); }
+void BM_MeshDrawsGLFace(benchmark::State& state) { RunMeshFrames(state, true); }
+
+BENCHMARK(BM_MeshDrawsRecordingDevice)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeshDrawsGLFace)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace

@@ -1,0 +1,44 @@
+// Fuzz target of the material reader: materials read one after another from a stream (the first byte
+// chooses the byte order), as a mesh file's sub-mesh list reads them, each described and copied.
+#include <string>
+#include <vector>
+
+#include "cmake/FuzzTarget.h"
+#include "code_shared/base/CBaseMemoryStreamIn.h"
+#include "engine/display/CDspMaterial.h"
+#include "engine/display/CDspMaterialDescription.h"
+#include "engine/display/CDspStandardMaterials.h"
+#include "tools/materialwriter/CMaterialStreamWriter.h"
+
+void EfFuzzSeeds(std::vector<std::string>& seeds) {
+  for (bool big : {false, true}) {
+    std::vector<uint8_t> bytes(1, big ? 1 : 0);
+    CMaterialStreamWriter(0x7364).AddColor(kDspCodeDiffuse, 1, 0.5f, 0).SetFlags(0x80000000u).AppendTo(bytes, big);
+    CMaterialStreamWriter(0xF8F0).AddScalar(kDspCodeConstant1, 0.5f).AddChoice(3).AppendTo(bytes, big);
+    CMaterialStreamWriter(0x6868).AddScalar(kDspCodeConstant4, 2).AddTexture(kDspCodeDiffuse, "n.dds", 1)
+        .AppendTo(bytes, big);
+    CMaterialStreamWriter(0xF8F1).AppendTo(bytes, big);
+    CMaterialStreamWriter(0xF8F2).AppendTo(bytes, big);
+    CMaterialStreamWriter(0xF8F3).SetFlags(1).AppendTo(bytes, big);
+    seeds.emplace_back(bytes.begin(), bytes.end());
+  }
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1 || size > (1u << 20)) return 0;
+  CBaseMemoryStreamIn stream(data + 1, uint32_t(size - 1), false, (data[0] & 1) != 0);
+  for (int i = 0; i < 64; ++i) {
+    CDspMaterial* material = CDspMaterial::Read(stream);
+    if (!material) break;
+    CDspMaterialDescription description;
+    material->Describe(description);
+    float color[3];
+    float value = 0;
+    material->FindColorParameter(kDspCodeDiffuse, color);
+    material->FindScalarParameter(kDspCodeConstant1, &value);
+    CDspVertexColorMaterial copy;
+    material->CopyParameters(&copy);
+    delete material;
+  }
+  return 0;
+}

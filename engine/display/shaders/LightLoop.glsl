@@ -1,0 +1,44 @@
+// The light slots: pc[IN_lights + 2i] position and 1 / range^2, then colour; pc[IN_spots + 2i] spot
+// direction, then cos(cone / 2), 1 / (inner - outer cosine) and the falloff. The directional light sits
+// at a great distance with w 0, so it is never attenuated; a neutral slot is far away and black.
+vec3 DiffuseLight(vec3 world, vec3 normal) {
+  vec3 sum = vec3(0.0);
+#if LIGHT_SLOTS > 0 && IN_lights >= 0
+  for (int i = 0; i < LIGHT_SLOTS; ++i) {
+    vec4 p = pc[IN_lights + 2 * i], c = pc[IN_lights + 2 * i + 1];
+    vec3 d = p.xyz - world;
+    float a = clamp(2.0 * max(0.0, 1.0 - dot(d, d) * p.w), 0.0, 1.0);
+    vec3 l = normalize(d);
+    float s = 1.0;
+#if IN_spots >= 0 && NO_SPOT == 0
+    vec4 sd = pc[IN_spots + 2 * i], sc = pc[IN_spots + 2 * i + 1];
+    s = pow(clamp(1.0 - (sc.x - dot(-l, sd.xyz)) * sc.y, 0.0, 1.0), sc.z);
+#endif
+    sum += 2.0 * a * s * c.rgb * clamp(dot(normal, l), 0.0, 1.0);
+  }
+#endif
+  return sum;
+}
+
+vec3 SpecularLight(vec3 world, vec3 normal, vec3 eye, float exponent) {
+  vec3 sum = vec3(0.0);
+#if LIGHT_SLOTS > 0 && IN_lights >= 0
+  vec3 v = normalize(eye - world);
+  for (int i = 0; i < LIGHT_SLOTS; ++i) {
+    vec4 p = pc[IN_lights + 2 * i], c = pc[IN_lights + 2 * i + 1];
+    vec3 d = p.xyz - world;
+    float a = clamp(2.0 * max(0.0, 1.0 - dot(d, d) * p.w), 0.0, 1.0);
+    vec3 h = normalize(normalize(d) + v);
+    sum += a * c.rgb * pow(clamp(dot(normal, h), 0.0, 1.0), exponent);
+  }
+#endif
+  return sum;
+}
+
+vec3 AmbientLight(vec3 normal) {
+#if IN_colors >= 0
+  return mix(pc[IN_colors + 1].rgb, pc[IN_colors].rgb, 0.5 * normal.y + 0.5);
+#else
+  return vec3(0.0);
+#endif
+}

@@ -1,0 +1,117 @@
+// Every generated variant compiles and links on the GL face with its handler's partner: each vertex
+// variant is drawn with the partner's first pixel variant and each pixel variant with the partner's first
+// vertex variant, over a clear colour no shader gives; a variant that fails leaves the clear colour.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "engine/display/CDspShaders.h"
+#include "engine/display/dx9/CDspRenderStateDX9.h"
+#include "engine/display/dx9/CDspVertexStateDX9.h"
+#include "engine/display/tests/ViewScene.h"
+#include "engine/display/tests/gl/DisplayGLHarness.h"
+
+namespace shaders_gl {
+
+constexpr int kWidth = 96, kHeight = 64;
+constexpr uint32_t kClear = 0xFF123456;
+
+class ShadersGLTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!DisplayServer::Ensure() || !D3D9GL::Available()) {
+      if (std::getenv("CI")) FAIL() << "The GL face cannot start (no Xvfb and no EGL display) under CI";
+      GTEST_SKIP() << "No X server (Xvfb) and no EGL display: the GL face cannot be tested here";
+    }
+    display = StartDisplayOnGLFace(kWidth, kHeight);
+    ASSERT_NE(display, nullptr);
+    painter = std::make_unique<view_scene::Painter>(display);
+    ASSERT_TRUE(display->BeginFrame());
+  }
+  void TearDown() override { StopDisplayOnGLFace(); }
+
+  // Identity world and view-projection, neutral fog, identity bones at the palette register (an unbound
+  // index stream reads (0, 0, 0, 1): bones 0 and 1).
+  static void UploadNeutralConstants(const CDspGeneratedVertexShader& vs) {
+    const float rows[11][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0},
+                               {0, 0, 0, 1}, {0, 0, -5, 0}, {-1, 100000, -1, 100000}, {0, 0, 0, 1}, {0, 0, 0, 0}};
+    CDspVertexStateDX9::Get()->SetConstants(&rows[0][0], 0, 11);
+    for (int bone = 0; bone < 2 && vs.GetPaletteRegister() >= 0; ++bone)
+      CDspVertexStateDX9::Get()->SetConstants(&rows[0][0], uint32_t(vs.GetPaletteRegister() + 3 * bone), 3);
+  }
+
+  // Draws the bound pair over the whole view; true when the centre pixel is no longer the clear colour.
+  bool DrawsSomething(CDspView* view, CDspGeneratedVertexShader& vs) {
+    view->Clear(3, kClear);
+    UploadNeutralConstants(vs);
+    view_scene::Vertex quad[4];
+    view_scene::Painter::Rectangle(quad, -1, 1, 1, -1);
+    painter->Quad(view, quad, CDspVertexStateDX9::Get()->GetShader(), CDspRenderStateDX9::Get()->GetPixelShader());
+    const std::vector<uint32_t> pixels = ReadBackBufferPixels(display);
+    return pixels.size() == size_t(kWidth * kHeight) &&
+           (pixels[size_t(kHeight / 2) * kWidth + kWidth / 2] & 0xFFFFFF) != (kClear & 0xFFFFFF);
+  }
+
+  void CheckPair(CDspGeneratedVertexShader& vs, CDspGeneratedPixelShader& ps) {
+    CDspView* view = display->CreateScreenView(0, 1);
+    ASSERT_TRUE(view->Begin(1, true, true));
+    CDspRenderStateDX9::Get()->SetDepthMode(6);
+    CDspRenderStateDX9::Get()->SetCullMode(0);
+    CDspShaderDescriptor first{};
+    ps.GetDescriptor(0, &first);
+    for (int i = 0; i < vs.GetDescriptorCount(); ++i) {
+      CDspShaderDescriptor row{};
+      vs.GetDescriptor(i, &row);
+      ASSERT_TRUE(vs.Select(row.feature));
+      ASSERT_TRUE(ps.Apply(first.feature, nullptr));
+      EXPECT_TRUE(DrawsSomething(view, vs)) << "vertex feature " << row.feature << " model " << row.model;
+    }
+    vs.GetDescriptor(0, &first);
+    for (int i = 0; i < ps.GetDescriptorCount(); ++i) {
+      CDspShaderDescriptor row{};
+      ps.GetDescriptor(i, &row);
+      ASSERT_TRUE(vs.Select(first.feature));
+      ASSERT_TRUE(ps.Apply(row.feature, nullptr));
+      EXPECT_TRUE(DrawsSomething(view, vs)) << "pixel feature " << row.feature << " model " << row.model;
+    }
+    view->End(nullptr, true);
+    view->Release();
+  }
+
+  CDspMainDX9* display = nullptr;
+  std::unique_ptr<view_scene::Painter> painter;
+};
+
+TEST_F(ShadersGLTest, StandardVariantsCompileAndLink) {
+  CShdVS_Standard vs;
+  CShdPS_Standard ps;
+  CheckPair(vs, ps);
+}
+
+TEST_F(ShadersGLTest, SingleColorVariantsCompileAndLink) {
+  CShdVS_SingleColor vs;
+  CShdPS_SingleColor ps;
+  CheckPair(vs, ps);
+}
+
+TEST_F(ShadersGLTest, UnlitVariantsCompileAndLink) {
+  CShdVS_MonoColor mono;
+  CShdPS_MonoColor monoPixels;
+  CheckPair(mono, monoPixels);
+  CShdVS_VertexColor vertex;
+  CShdPS_VertexColor vertexPixels;
+  CheckPair(vertex, vertexPixels);
+  CShdVS_Textured textured;
+  CShdPS_Textured texturedPixels;
+  CheckPair(textured, texturedPixels);
+  CShdVS_ShadowCaster caster;
+  CShdPS_ShadowCaster casterPixels;
+  CheckPair(caster, casterPixels);
+  CShdVS_HeatHaze haze;
+  CShdPS_Perturpation hazePixels;
+  CheckPair(haze, hazePixels);
+}
+
+}  // namespace shaders_gl

@@ -1,0 +1,66 @@
+// The shader-table generator: reads one source per generated shader class (a header of "//!" lines,
+// then a GLSL body whose feature bits are preprocessor switches), builds every variant the header lists
+// as a layer shader container, compresses it with zlib and writes the C++ tables and classes.
+//
+// Header lines, in any order except that inputs keep their column order:
+//   //! class CShdPS_Standard
+//   //! kind pixel                         (vertex or pixel)
+//   //! mask 0x7F                          (the feature bits the class takes)
+//   //! rows 0x300 0|1|3|7|15 0|0x10 ...   (model, then sets of values; one row per sum of one value
+//                                           of each set, first set outermost; repeat for more rows)
+//   //! input lights c4 needs 0           (column: c = register, s = sampler, slots = light slots;
+//                                           -1 in a variant with none of the needed bits)
+//   //! roles 1 0 - 3                      (the column each role answers, - for none)
+// The body may say #include "name.glsl" for a shared part of the same folder.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ShaderGen {
+
+struct Input {
+  std::string name;
+  char kind = 'c';  // 'c' register, 's' sampler, 'n' number of light slots
+  int value = 0;
+  uint32_t needs = 0;
+};
+
+struct RowSpec {
+  uint32_t model = 0;
+  std::vector<std::vector<uint32_t>> sets;
+};
+
+struct Source {
+  std::string className;
+  bool pixel = false;
+  uint32_t mask = 0;
+  std::vector<RowSpec> rows;
+  std::vector<Input> inputs;
+  int roles[4] = {-1, -1, -1, -1};
+  std::string body;  // includes resolved
+};
+
+struct Variant {
+  uint32_t feature = 0;
+  uint32_t model = 0;
+  std::vector<int32_t> constants;
+  std::vector<uint32_t> tokens;
+};
+
+// The largest light count of a pixel feature's light code (bits 0-3); 0 for an unknown code.
+int LightSlots(uint32_t feature);
+
+// Parses a source; includes are read from folder. False with a message on a malformed header.
+bool ParseSource(const std::string& text, const std::string& folder, Source* out, std::string* error);
+// The feature indexes of the rows in table order, with their models.
+std::vector<std::pair<uint32_t, uint32_t>> ExpandRows(const Source& source);
+// The program text of one variant (defines for the feature bits and the inputs, then the body).
+std::string VariantText(const Source& source, uint32_t feature);
+std::vector<Variant> BuildVariants(const Source& source);
+// The generated C++ of every class: the header's declarations and the tables' definitions.
+bool WriteOutput(const std::vector<Source>& sources, std::string* header, std::string* tables,
+                 std::string* error);
+
+}  // namespace ShaderGen

@@ -1,0 +1,49 @@
+// shadergen <header out> <tables out> <source folder> <source>...: writes the generated shader classes.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "tools/shadergen/CShaderGen.h"
+
+static bool ShaderGenWriteIfChanged(const std::string& path, const std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (in) {
+    std::ostringstream old;
+    old << in.rdbuf();
+    if (old.str() == text) return true;
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  return bool(out);
+}
+
+int main(int argc, char** argv) {
+  if (argc < 5) {
+    std::fprintf(stderr, "usage: shadergen <header> <tables> <folder> <source>...\n");
+    return 2;
+  }
+  const std::string folder = argv[3];
+  std::vector<ShaderGen::Source> sources;
+  for (int i = 4; i < argc; ++i) {
+    std::ifstream in(argv[i], std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    ShaderGen::Source source;
+    std::string error;
+    if (!in || !ShaderGen::ParseSource(text.str(), folder, &source, &error)) {
+      std::fprintf(stderr, "shadergen: %s: %s\n", argv[i], in ? error.c_str() : "cannot read");
+      return 1;
+    }
+    sources.push_back(std::move(source));
+  }
+  std::string header, tables, error;
+  if (!ShaderGen::WriteOutput(sources, &header, &tables, &error)) {
+    std::fprintf(stderr, "shadergen: %s\n", error.c_str());
+    return 1;
+  }
+  if (!ShaderGenWriteIfChanged(argv[1], header) || !ShaderGenWriteIfChanged(argv[2], tables)) {
+    std::fprintf(stderr, "shadergen: cannot write the output\n");
+    return 1;
+  }
+  return 0;
+}

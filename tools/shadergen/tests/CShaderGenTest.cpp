@@ -1,0 +1,61 @@
+// The generator's header reading, row expansion, input columns and shared data.
+#include <gtest/gtest.h>
+
+#include "tools/shadergen/CShaderGen.h"
+
+TEST(ShaderGen, RowsExpandInOrderAndInputsFollowTheirBits) {
+  const std::string text =
+      "//! class CShdVS_Test\n//! kind vertex\n//! mask 0xF\n//! rows 0x200 0\n//! rows 0x300 0|1|2 0|8\n"
+      "//! input fog c12 needs 8\n//! input palette c15 needs 3\n//! roles 1 - 0 -\nvoid main() {}\n";
+  ShaderGen::Source source;
+  std::string error;
+  ASSERT_TRUE(ShaderGen::ParseSource(text, ".", &source, &error)) << error;
+  const auto rows = ShaderGen::ExpandRows(source);
+  const std::vector<std::pair<uint32_t, uint32_t>> expected = {
+      {0, 0x200}, {0, 0x300}, {8, 0x300}, {1, 0x300}, {9, 0x300}, {2, 0x300}, {10, 0x300}};
+  EXPECT_EQ(rows, expected);
+  const auto variants = ShaderGen::BuildVariants(source);
+  ASSERT_EQ(variants.size(), 7u);
+  EXPECT_EQ(variants[4].constants, (std::vector<int32_t>{12, 15}));
+  EXPECT_EQ(variants[0].constants, (std::vector<int32_t>{-1, -1}));
+  EXPECT_EQ(variants[0].tokens[0], 0xFFFE0200u);
+  EXPECT_EQ(variants[1].tokens[0], 0xFFFE0300u);
+  const std::string program = ShaderGen::VariantText(source, 9);
+  EXPECT_NE(program.find("#define SKINNING 1\n"), std::string::npos);
+  EXPECT_NE(program.find("#define IN_fog 12\n"), std::string::npos);
+  EXPECT_NE(program.find("#define IN_lights -1\n"), std::string::npos);
+
+  // Identical variants of two classes share one array.
+  ShaderGen::Source other = source;
+  other.className = "CShdVS_Other";
+  std::string header, tables;
+  ASSERT_TRUE(ShaderGen::WriteOutput({source, other}, &header, &tables, &error));
+  EXPECT_NE(tables.find("kShdData6[]"), std::string::npos);
+  EXPECT_EQ(tables.find("kShdData7[]"), std::string::npos);
+  EXPECT_NE(header.find("int GetPaletteRegister() const override;"), std::string::npos);
+  EXPECT_EQ(header.find("GetSpareRegister"), std::string::npos);
+}
+
+TEST(ShaderGen, PixelSlotsFollowTheLightCode) {
+  const int slots[][2] = {{0, 2}, {1, 3}, {3, 4}, {7, 6}, {15, 8}, {0x17, 6}, {2, 0}};
+  for (const auto& s : slots) EXPECT_EQ(ShaderGen::LightSlots(uint32_t(s[0])), s[1]) << s[0];
+}
+
+TEST(ShaderGen, MalformedHeadersAreRefused) {
+  const char* const bad[] = {
+      "//! kind vertex\n//! rows 0x300 0\n",                                   // no class
+      "//! class A\n//! kind fragment\n//! rows 0x300 0\n",                    // unknown kind
+      "//! class A\n//! kind pixel\n//! rows 0x100 0\n",                       // unknown model
+      "//! class A\n//! kind pixel\n//! rows 0x300 0|x\n",                     // bad value
+      "//! class A\n//! kind pixel\n//! rows 0x300 0\n//! input t q3\n",       // bad input
+      "//! class A\n//! kind pixel\n//! rows 0x300 0\n//! roles 0 - - -\n",    // role without column
+      "//! class A\n//! kind pixel\n//! rows 0x300 0\n#include \"Missing.glsl\"\n",
+      "//! class A\n//! kind pixel\n",                                          // no rows
+  };
+  for (const char* text : bad) {
+    ShaderGen::Source source;
+    std::string error;
+    EXPECT_FALSE(ShaderGen::ParseSource(text, "/nonexistent", &source, &error)) << text;
+    EXPECT_FALSE(error.empty());
+  }
+}
