@@ -106,6 +106,10 @@ function(ef_component name)
   target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
 endfunction()
 
+# The test programs' own sources compile without optimisation, in a third less time: nothing in them is
+# measured, the code under test keeps the build's level, and the sanitizers check the same.
+set(EF_TEST_OPTIMIZE -O0)
+
 # One precompiled header for every test program: GoogleTest and the standard headers the tests share. It is
 # compiled once, with the options every test program has, and reused by all of them. GoogleMock stays out
 # while no test uses it: it would only make every test unit load a larger header.
@@ -113,7 +117,7 @@ if(EF_BUILD_TESTS AND NOT TARGET ef_test_pch)
   add_library(ef_test_pch OBJECT "${EF_ROOT}/cmake/Empty.cpp")
   # Compiled as the units of a program are (position-independent executable), or GCC refuses the header.
   set_target_properties(ef_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
-  target_compile_options(ef_test_pch PRIVATE -fPIE)
+  target_compile_options(ef_test_pch PRIVATE -fPIE ${EF_TEST_OPTIMIZE})
   target_link_libraries(ef_test_pch PRIVATE GTest::gtest)
   target_precompile_headers(ef_test_pch PRIVATE
     <gtest/gtest.h> <string> <vector> <memory> <cstring> <cmath> <fstream> <filesystem>)
@@ -132,6 +136,7 @@ function(ef_tests name)
   _ef_unity_sources(_srcs ${name}_tests ${_srcs})
   target_sources(${name}_tests PRIVATE ${_srcs})
   target_link_libraries(${name}_tests PRIVATE ${name} ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_options(${name}_tests PRIVATE ${EF_TEST_OPTIMIZE})
   target_precompile_headers(${name}_tests REUSE_FROM ef_test_pch)
   gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
