@@ -11,8 +11,78 @@
 #   the target's own seeds and mutations of them for a few seconds. Registered with CTest as fuzz_NAME.
 # ef_bench(NAME SOURCES files ... [DEPS target ...])
 #   A Google Benchmark program (not run by CTest).
+#
+# Libraries and test programs are compiled in unity batches: the sources of one folder, a few at a time,
+# each batch one translation unit (EF_UNITY=OFF compiles every file alone). A file that cannot share a
+# translation unit is marked before the call, with the reason beside it:
+#   set_source_files_properties(X.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)  # why
+# File-local names therefore have to be unique within their folder: no generic names in anonymous
+# namespaces or as file-static functions.
 
 set(EF_ROOT "${CMAKE_SOURCE_DIR}")
+
+option(EF_UNITY "Compile the sources of each library and test program in batches" ON)
+set(EF_UNITY_BATCH_SIZE 4 CACHE STRING "Source files per unity batch")
+
+# Sets OUT to the sources TARGET compiles: the batch files and the files that stay alone. A batch file
+# includes its sources by their path from the repository root, never by an absolute path, so the batches of
+# two clones are the same text and the compiler cache serves one clone with the other's objects.
+function(_ef_unity_sources out target)
+  set(_alone)
+  set(_dirs)
+  foreach(_s IN LISTS ARGN)
+    get_source_file_property(_skip "${_s}" SKIP_UNITY_BUILD_INCLUSION)
+    string(FIND "${_s}" "${EF_ROOT}/" _in_tree)
+    string(FIND "${_s}" "${CMAKE_BINARY_DIR}/" _in_build)
+    if(NOT EF_UNITY OR _skip OR NOT _in_tree EQUAL 0 OR _in_build EQUAL 0)
+      list(APPEND _alone "${_s}")
+      continue()
+    endif()
+    get_filename_component(_d "${_s}" DIRECTORY)
+    file(RELATIVE_PATH _rel "${EF_ROOT}" "${_s}")
+    string(MAKE_C_IDENTIFIER "${_d}" _key)
+    list(APPEND _dirs "${_d}")
+    list(APPEND _files_${_key} "${_rel}")
+  endforeach()
+  list(REMOVE_DUPLICATES _dirs)
+  set(_batches)
+  foreach(_d IN LISTS _dirs)
+    # Batches are made per folder, so a file added in one folder moves only that folder's batches.
+    string(MAKE_C_IDENTIFIER "${_d}" _key)
+    file(RELATIVE_PATH _tag "${EF_ROOT}" "${_d}")
+    string(MAKE_C_IDENTIFIER "${_tag}" _tag)
+    set(_files ${_files_${_key}})
+    list(SORT _files)
+    list(LENGTH _files _n)
+    if(_n LESS 2)
+      list(TRANSFORM _files PREPEND "${EF_ROOT}/")
+      list(APPEND _alone ${_files})
+      continue()
+    endif()
+    # As many batches as the size asks, the files spread evenly over them.
+    math(EXPR _nb "(${_n} + ${EF_UNITY_BATCH_SIZE} - 1) / ${EF_UNITY_BATCH_SIZE}")
+    set(_i 0)
+    set(_k 0)
+    set(_text "")
+    foreach(_f IN LISTS _files)
+      string(APPEND _text "#include \"${_f}\"\n")
+      math(EXPR _i "${_i} + 1")
+      math(EXPR _next "(${_i} * ${_nb}) / ${_n}")
+      if(NOT _next EQUAL _k OR _i EQUAL _n)
+        set(_batch "${CMAKE_CURRENT_BINARY_DIR}/unity/${target}_${_tag}_${_k}.cpp")
+        file(CONFIGURE OUTPUT "${_batch}" CONTENT "${_text}" @ONLY)
+        list(APPEND _batches "${_batch}")
+        set(_k ${_next})
+        set(_text "")
+      endif()
+    endforeach()
+  endforeach()
+  if(_batches)
+    # A source included by a batch counts as a header to the compiler: anonymous types in its bases are fine.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+  set(${out} ${_batches} ${_alone} PARENT_SCOPE)
+endfunction()
 
 function(ef_component name)
   cmake_parse_arguments(A "RECURSE" "" "DIRS;DEPS;PRIVATE_DEPS" ${ARGN})
@@ -29,10 +99,29 @@ function(ef_component name)
   if(NOT _srcs)
     set(_srcs "${EF_ROOT}/cmake/Empty.cpp")
   endif()
-  add_library(${name} STATIC ${_srcs})
+  add_library(${name} STATIC)
+  _ef_unity_sources(_srcs ${name} ${_srcs})
+  target_sources(${name} PRIVATE ${_srcs})
   target_include_directories(${name} PUBLIC "${EF_ROOT}")
   target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
 endfunction()
+
+# The test programs' own sources compile without optimisation, in a third less time: nothing in them is
+# measured, the code under test keeps the build's level, and the sanitizers check the same.
+set(EF_TEST_OPTIMIZE -O0)
+
+# One precompiled header for every test program: GoogleTest and the standard headers the tests share. It is
+# compiled once, with the options every test program has, and reused by all of them. GoogleMock stays out
+# while no test uses it: it would only make every test unit load a larger header.
+if(EF_BUILD_TESTS AND NOT TARGET ef_test_pch)
+  add_library(ef_test_pch OBJECT "${EF_ROOT}/cmake/Empty.cpp")
+  # Compiled as the units of a program are (position-independent executable), or GCC refuses the header.
+  set_target_properties(ef_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(ef_test_pch PRIVATE -fPIE ${EF_TEST_OPTIMIZE})
+  target_link_libraries(ef_test_pch PRIVATE GTest::gtest)
+  target_precompile_headers(ef_test_pch PRIVATE
+    <gtest/gtest.h> <string> <vector> <memory> <cstring> <cmath> <fstream> <filesystem>)
+endif()
 
 function(ef_tests name)
   if(NOT EF_BUILD_TESTS)
@@ -43,8 +132,12 @@ function(ef_tests name)
   if(NOT _srcs)
     return()
   endif()
-  add_executable(${name}_tests ${_srcs})
+  add_executable(${name}_tests)
+  _ef_unity_sources(_srcs ${name}_tests ${_srcs})
+  target_sources(${name}_tests PRIVATE ${_srcs})
   target_link_libraries(${name}_tests PRIVATE ${name} ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_options(${name}_tests PRIVATE ${EF_TEST_OPTIMIZE})
+  target_precompile_headers(${name}_tests REUSE_FROM ef_test_pch)
   gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
     PROPERTIES LABELS ${name} ENVIRONMENT "EF_SOURCE_DIR=${EF_ROOT}")
@@ -65,7 +158,9 @@ function(ef_fuzz name)
   else()
     target_sources(fuzz_${name} PRIVATE "${EF_ROOT}/cmake/FuzzDriver.cpp")
     add_test(NAME fuzz_${name} COMMAND fuzz_${name} --seconds ${A_SECONDS})
-    set_tests_properties(fuzz_${name} PROPERTIES LABELS fuzz TIMEOUT 120)
+    # COST is in seconds, as CTest's own cost data: the fuzz runs are the longest tests and start first.
+    math(EXPR _cost "${A_SECONDS} + 1")
+    set_tests_properties(fuzz_${name} PROPERTIES LABELS fuzz TIMEOUT 120 COST ${_cost})
   endif()
 endfunction()
 

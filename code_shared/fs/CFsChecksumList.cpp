@@ -9,7 +9,7 @@
 namespace {
 // The smallest entry: an empty path (its length) and the checksum.
 constexpr uint64_t kEntryBytes = 8;
-constexpr uint32_t kChunk = 1u << 20;
+constexpr uint32_t kChecksumReadChunk = 1u << 20;
 }  // namespace
 
 bool ReadChecksumList(CBaseStreamIn& stream, CFsChecksumMap& out) {
@@ -54,10 +54,10 @@ bool VerifyFileChecksums(const CFsChecksumMap& checksums, std::vector<std::strin
 uint32_t FileChecksum(const std::string& path) {
   CFsFileInput in(path, 0);
   CBaseChecksum32 sum;
-  std::vector<uint8_t> buffer(std::min<uint32_t>(in.GetWindowSize(), kChunk));
+  std::vector<uint8_t> buffer(std::min<uint32_t>(in.GetWindowSize(), kChecksumReadChunk));
   uint32_t left = in.IsOpen() ? in.GetWindowSize() : 0;
   while (left > 0) {
-    const uint32_t n = std::min(left, kChunk);
+    const uint32_t n = std::min(left, kChecksumReadChunk);
     if (!in.Read(buffer.data(), n)) break;
     sum.Write(buffer.data(), n);
     left -= n;

@@ -13,7 +13,7 @@
 namespace {
 
 // Blocks are deciphered a chunk at a time, so the cipher can work on many blocks at once.
-constexpr uint32_t kChunk = 64 * 1024;
+constexpr uint32_t kDecipherChunk = 64 * 1024;
 constexpr uint32_t kBlock = 16;
 constexpr auto kParallel = CryptoPP::BlockTransformation::BT_AllowParallel;
 
@@ -64,10 +64,10 @@ bool DecryptStream(const std::string& key, CBaseStreamIn& input, CBaseStreamOut&
     return !memoryOut->HasFailed();
   }
 
-  std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(cipherBytes, kChunk)));
+  std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(cipherBytes, kDecipherChunk)));
   uint64_t done = 0;
   while (done < cipherBytes) {
-    const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(cipherBytes - done, kChunk));
+    const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(cipherBytes - done, kDecipherChunk));
     if (!input.Read(buffer.data(), n)) return false;
     aes.AdvancedProcessBlocks(buffer.data(), nullptr, buffer.data(), n, kParallel);
     output.Write(buffer.data(), static_cast<uint32_t>(std::min<uint64_t>(n, length - done)));

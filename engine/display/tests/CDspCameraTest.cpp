@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
+constexpr float kCameraTestPi = 3.1415927f;
 
 void ExpectRows(const CMatMatrix44& m, const float (&rows)[4][4]) {
   for (int i = 0; i < 4; ++i)
@@ -20,14 +20,14 @@ void ExpectRows(const CMatMatrix44& m, const float (&rows)[4][4]) {
 TEST(CDspCameraTest, AngleFunctions) {
   struct Case {
     float x, wrapped;
-  } wraps[] = {{3 * kPi / 2, -kPi / 2}, {kPi, -kPi}, {-kPi, -kPi}, {0.5f, 0.5f}, {-7.0f, -7.0f + 2 * kPi}};
+  } wraps[] = {{3 * kCameraTestPi / 2, -kCameraTestPi / 2}, {kCameraTestPi, -kCameraTestPi}, {-kCameraTestPi, -kCameraTestPi}, {0.5f, 0.5f}, {-7.0f, -7.0f + 2 * kCameraTestPi}};
   for (const Case& c : wraps) EXPECT_NEAR(WrapAngle(c.x), c.wrapped, 1e-5f) << c.x;
-  EXPECT_NEAR(AngleDifference(0.1f, 2 * kPi - 0.1f), 0.2f, 1e-5f);
-  EXPECT_NEAR(AngleDifference(2 * kPi - 0.1f, 0.1f), -0.2f, 1e-5f);
+  EXPECT_NEAR(AngleDifference(0.1f, 2 * kCameraTestPi - 0.1f), 0.2f, 1e-5f);
+  EXPECT_NEAR(AngleDifference(2 * kCameraTestPi - 0.1f, 0.1f), -0.2f, 1e-5f);
   // From 3 towards -3 the short way is across pi: the halfway point sits at +-pi, never near 0.
   EXPECT_GT(std::fabs(InterpolateAngle(-3.0f, 3.0f, 0.5f)), 3.1f);
   EXPECT_NEAR(InterpolateAngle(1.0f, 0.0f, 0.25f), 0.25f, 1e-6f);
-  EXPECT_FLOAT_EQ(ArcTangent(1.0f), kPi / 4);
+  EXPECT_FLOAT_EQ(ArcTangent(1.0f), kCameraTestPi / 4);
 }
 
 TEST(CDspCameraTest, ProjectionBuilders) {
@@ -81,10 +81,10 @@ TEST(CDspCameraTest, OrbitCamera) {
     CMatVector3 eye, target;
     float distance, pitch, yaw;
   } cases[] = {
-      {{0, 0.0005f, 0}, {0, 0, 0}, 0.001f, kPi / 2, 0.0f},   // nearer than the minimum
+      {{0, 0.0005f, 0}, {0, 0, 0}, 0.001f, kCameraTestPi / 2, 0.0f},   // nearer than the minimum
       {{1, 2, 3}, {1, 2, 3}, 0.001f, 0.0f, 0.0f},            // eye on the target: no NaN
-      {{0, 0, 5}, {0, 0, 0}, 5.0f, 0.0f, kPi / 2},
-      {{-3, 4, 0}, {0, 0, 0}, 5.0f, std::asin(0.8f), kPi},
+      {{0, 0, 5}, {0, 0, 0}, 5.0f, 0.0f, kCameraTestPi / 2},
+      {{-3, 4, 0}, {0, 0, 0}, 5.0f, std::asin(0.8f), kCameraTestPi},
   };
   for (const Case& c : cases) {
     const CCamTarget cam(c.eye, c.target);
@@ -107,7 +107,7 @@ TEST(CDspCameraTest, OrbitCamera) {
 
   CCamTarget moved;
   moved.AddYaw(7.0f);
-  EXPECT_NEAR(moved.yaw, 7.0f - 2 * kPi, 1e-5f);
+  EXPECT_NEAR(moved.yaw, 7.0f - 2 * kCameraTestPi, 1e-5f);
   moved.SetDistance(0.0f);
   EXPECT_EQ(moved.distance, 0.001f);
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
+constexpr float kContextTestPi = 3.1415927f;
 const float kWhite[3] = {1, 1, 1};
 
 void ExpectVector(const CMatVector4& v, float x, float y, float z, float w) {
@@ -40,7 +40,7 @@ TEST(CDspContextTest, DefaultsAndLightRecords) {
   const CDspSpotLight spot;
   EXPECT_EQ(spot.type, 3);
   EXPECT_EQ(spot.direction, CMatVector3(0, -1, 0));
-  EXPECT_FLOAT_EQ(spot.cone, kPi / 2);
+  EXPECT_FLOAT_EQ(spot.cone, kContextTestPi / 2);
   EXPECT_EQ(spot.falloff, 1.0f);
 
   CDspDirectionalLight sun;
@@ -85,7 +85,7 @@ TEST(CDspContextTest, SpotLights) {
   struct Case {
     float cone, softEdge;
     bool point;
-  } cases[] = {{2 * kPi, 0.0f, true}, {kPi / 2, 0.1f, false}, {2 * kPi - 0.5f, 1.0f, false}};
+  } cases[] = {{2 * kContextTestPi, 0.0f, true}, {kContextTestPi / 2, 0.1f, false}, {2 * kContextTestPi - 0.5f, 1.0f, false}};
   for (const Case& k : cases) {
     CDspContext c;
     CDspSpotLight spot;
@@ -104,7 +104,7 @@ TEST(CDspContextTest, SpotLights) {
     }
   }
   CDspSpotLight wide;
-  wide.cone = 2 * kPi;
+  wide.cone = 2 * kContextTestPi;
   CDspLight as;
   EXPECT_TRUE(wide.ToPointLight(as));
   EXPECT_EQ(as.type, 2);
@@ -120,7 +120,7 @@ TEST(CDspContextTest, SpotLights) {
 TEST(CDspContextTest, FogVolumeRecordAndPacking) {
   const float color[3] = {0.25f, 0.5f, 0.75f};
   FogVolume v;
-  v.Set({4, 5, 6}, {10, 20, 30}, 3 * kPi / 2, 2.0f, color, 8.0f);
+  v.Set({4, 5, 6}, {10, 20, 30}, 3 * kContextTestPi / 2, 2.0f, color, 8.0f);
   CDspContext c;
   c.AddFogVolume(v);
   ASSERT_EQ(c.GetFogVolumeCount(), 1);
@@ -128,7 +128,7 @@ TEST(CDspContextTest, FogVolumeRecordAndPacking) {
   ExpectVector(r[0], 4, 6, 10, 30);
   EXPECT_FLOAT_EQ(r[1].x, 5);
   EXPECT_FLOAT_EQ(r[1].y, 20);
-  EXPECT_NEAR(r[1].z, kPi / 2, 1e-5f);  // -3 pi / 2 wrapped
+  EXPECT_NEAR(r[1].z, kContextTestPi / 2, 1e-5f);  // -3 pi / 2 wrapped
   EXPECT_FLOAT_EQ(r[1].w, 10.0f);       // max(distance, 0) + height offset
   ExpectVector(r[2], 0.25f, 0.5f, 0.75f, 0.125f);
   FogVolume second = v;

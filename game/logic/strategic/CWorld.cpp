@@ -32,7 +32,7 @@ namespace {
 // hold only a few hundred combinations (fifty for a child).
 constexpr int kNameDraws = 64;
 
-uint32_t ProcessClockSeed() {
+uint32_t NameDrawClockSeed() {
   return static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
@@ -150,7 +150,7 @@ CWorldCharacter* CWorld::CreateGenericCharacter(const std::string& definitionNam
       definitionName.empty() ? m_troops->CreateCharacterName(1, 1) : definitionName;
   const CCharacterDefinition* definition = m_config.FindCharacterDefinition(templateName);
   if (!definition) return nullptr;
-  CBaseRandom names(ProcessClockSeed());
+  CBaseRandom names(NameDrawClockSeed());
   std::string name;
   for (int draw = 0; draw < kNameDraws; ++draw) {
     name = PickRandomName(mode, names, definition->gender);
