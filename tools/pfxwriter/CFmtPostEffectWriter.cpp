@@ -80,7 +80,7 @@ void PfxOverlay(PfxBytes& b, const CFmtPfxRecord& r, uint32_t v) {
   b.F32(PfxF(r, "rotationjitter", 0, 0));
   PfxFloats(b, r, "growth", {0, 0});
   PfxFloats(b, r, "growthjitter", {0, 0});
-  b.F32(PfxF(r, "slide", 0, 0));
+  b.F32(PfxF(r, "slideperiod", 0, 0));
   b.F32(PfxF(r, "slidejitter", 0, 0));
   b.F32(PfxF(r, "direction", 0, 3.1415927f));
   b.F32(PfxF(r, "directionjitter", 0, 0));

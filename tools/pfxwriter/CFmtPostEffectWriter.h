@@ -10,7 +10,7 @@
 //     key <start> <length> [in <type> <parameter> <duration>] [out <type> <parameter> <duration>]
 // Fields left out take the kinds' defaults. Field names per kind:
 //   ovly: distortion refraction grid colour normal generator position jitter count extra life lifejitter
-//         fade fadejitter size sizejitter rotation rotationjitter growth growthjitter slide slidejitter
+//         fade fadejitter size sizejitter rotation rotationjitter growth growthjitter slideperiod slidejitter
 //         direction directionjitter
 //   glow: passes blend tint width height flag threshold
 //   blur: passes scale width height mask maskname offset directional angle

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 void EfFuzzSeeds(std::vector<std::string>& seeds) {
   const char* texts[] = {
-      "sequence 2 3\nelement ovly\n count 20\n extra 5\n slide 1\n growth 2 3\n key 0 3 in 1 2 0.5\n"
+      "sequence 2 3\nelement ovly\n count 20\n extra 5\n slideperiod 1\n growth 2 3\n key 0 3 in 1 2 0.5\n"
       "element glow\n passes 3\n width 32\n height 16\n threshold 0.5 0.5 0.5\n key 0 2\n",
       "sequence 1\nelement blur version 1\n width 8\n height 8\nelement blur\n mask 1\n maskname m.dds\n"
       " directional 1\n angle 0.5\n key 1 1 out 2 2 0.5\n",

@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/display/CDspTexture.h"
 #include "engine/display/postfx/CDspPostEffect.h"
-
-class CDspStdTexture;
 
 struct SlideKey {
   float angle = 0.0f;                 // radians

@@ -41,7 +41,7 @@ std::vector<uint8_t> WrittenSequence(const CDspPostEffectSequence& sequence) {
 // One element of every kind with fields away from their defaults.
 const char* const kEveryKind[] = {
     "element ovly\n distortion 3\n refraction 1\n grid 4 2\n colour drops.dds\n normal drops_n.dds\n count 7\n"
-    " extra 3\n life 2\n size 0.1 0.2\n growth 1 2\n slide 4\n direction 1\n",
+    " extra 3\n life 2\n size 0.1 0.2\n growth 1 2\n slideperiod 4\n direction 1\n",
     "element glow\n passes 3\n blend 6\n tint 1 0.5 0.25 0.8\n width 320\n height 180\n flag 1\n"
     " threshold 0.5 0.6 0.7\n",
     "element blur\n passes 2\n scale 2 3\n width 640\n height 360\n mask 1\n maskname mask.dds\n offset 0.1 0.2\n"
