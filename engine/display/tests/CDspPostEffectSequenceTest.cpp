@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -251,6 +254,48 @@ TEST(PostFxSequenceTest, EndStopAndPlay) {
   EXPECT_FLOAT_EQ(sequence.GetElements()[0].effect->GetLocalTime(), 0.5f);
   sequence.Stop();
   EXPECT_EQ(sequence.GetElements()[0].effect->GetLocalTime(), 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<uint8_t> SamplePfx(const char* name) {
+  const char* root = std::getenv("EF_SOURCE_DIR");
+  std::ifstream in(std::string(root ? root : ".") + "/sample/postfx/" + name + ".txt");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_FALSE(text.empty()) << name;
+  return PfxBytesOf(text);
+}
+
+TEST(PostFxSequenceTest, SampleSequences) {
+  // The fade-in: black at the start, half way at 0.4 s, the picture itself at the end.
+  CDspPostEffectSequence fadeIn;
+  ASSERT_TRUE(ReadPfx(SamplePfx("fadein"), fadeIn));
+  ASSERT_EQ(fadeIn.GetElements().size(), 1u);
+  EXPECT_EQ(fadeIn.GetElements()[0].effect->GetTypeCode(), DspPostEffectCode::kColorMatrix);
+  const std::vector<PostEffectKey>& keys = fadeIn.GetElements()[0].keys;
+  bool matched = false;
+  EXPECT_FLOAT_EQ(CDspPostEffectSequence::KeyWeight(keys, 0.0f, &matched), 1.0f);
+  EXPECT_FLOAT_EQ(CDspPostEffectSequence::KeyWeight(keys, 0.4f, &matched), 0.5f);
+  fadeIn.Play();
+  fadeIn.Update(0.8f);
+  std::vector<CDspPostEffect*> active;
+  fadeIn.CollectActive(active);
+  EXPECT_TRUE(active.empty());
+  // The combat look: desaturation and glow, both at full strength all through the loop.
+  CDspPostEffectSequence combat;
+  ASSERT_TRUE(ReadPfx(SamplePfx("combat_hud"), combat));
+  ASSERT_EQ(combat.GetElements().size(), 2u);
+  EXPECT_EQ(combat.GetElements()[1].effect->GetTypeCode(), DspPostEffectCode::kGlow);
+  combat.SetLooping(true);
+  combat.Play();
+  for (int frame = 0; frame < 100; ++frame) {
+    combat.Update(1.0f / 30);
+    active.clear();
+    combat.CollectActive(active);
+    ASSERT_EQ(active.size(), 2u) << frame;
+  }
 }
 
 }  // namespace
