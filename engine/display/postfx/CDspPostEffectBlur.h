@@ -27,8 +27,8 @@ class CDspPostEffectBlur : public CDspPostEffect {
 
   // The first pass's step: the offset times the weight.
   void GetFirstStep(float step[2]) const;
-  static uint32_t PassTarget(int32_t pass) { return uint32_t(pass) % 2; }
-  uint32_t ResultTarget() const { return uint32_t(m_blurPasses + 1) % 2; }
+  // The target holding the result after all passes.
+  uint32_t ResultTarget() const { return DspPostFxShared::ResultTarget(m_blurPasses); }
 
   const DspPostEffectKernel& GetKernel() const { return m_kernel; }
   const float* GetOffset() const { return m_offset; }

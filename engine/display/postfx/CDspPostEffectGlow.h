@@ -29,9 +29,8 @@ class CDspPostEffectGlow : public CDspPostEffect {
   void GetBrightScaleBias(float scale[4], float bias[4]) const;
   // The tint with its alpha times the weight, and the multiplier, as the blend mode needs them.
   void GetRenderColors(float colour[4], float multiplier[4]) const;
-  // The target blur pass i draws into, and the one holding the result after all passes.
-  static uint32_t PassTarget(int32_t pass) { return uint32_t(pass) % 2; }
-  uint32_t ResultTarget() const { return uint32_t(m_blurPasses + 1) % 2; }
+  // The target holding the result after all passes.
+  uint32_t ResultTarget() const { return DspPostFxShared::ResultTarget(m_blurPasses); }
 
   const DspPostEffectKernel& GetBrightKernel() const { return m_brightKernel; }
   const DspPostEffectKernel& GetBlurKernel() const { return m_blurKernel; }

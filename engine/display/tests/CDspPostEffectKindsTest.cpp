@@ -115,7 +115,9 @@ TEST(PostFxOverlayTest, LayersFadeAndExpire) {
     overlay->Advance(s.dt);
     overlay->Update(s.dt, nullptr);
     ASSERT_EQ(layers.size(), s.left);
-    if (s.left) EXPECT_NEAR(layers[0].alpha, s.alpha, 1e-4f);
+    if (s.left) {
+      EXPECT_NEAR(layers[0].alpha, s.alpha, 1e-4f);
+    }
   }
   EXPECT_EQ(overlay->GetLocalTime(), 0.0f);  // no layer left
   // Without fading: gone at the first update at or after the life.
@@ -184,9 +186,9 @@ TEST(PostFxGlowTest, KernelsScaleBiasAndTargets) {
   EXPECT_EQ(scale[3], 1.0f);
   EXPECT_EQ(glow->GetThreshold()[2], 1.5f);
   // The first pass into target 1, then 0, 1, 0; the result in 0. Without blur passes it is target 1.
-  EXPECT_EQ(CDspPostEffectGlow::PassTarget(0), 0u);
-  EXPECT_EQ(CDspPostEffectGlow::PassTarget(1), 1u);
-  EXPECT_EQ(CDspPostEffectGlow::PassTarget(2), 0u);
+  EXPECT_EQ(DspPostFxShared::PassTarget(0), 0u);
+  EXPECT_EQ(DspPostFxShared::PassTarget(1), 1u);
+  EXPECT_EQ(DspPostFxShared::PassTarget(2), 0u);
   EXPECT_EQ(glow->ResultTarget(), 0u);
   EXPECT_EQ(KindFromText<CDspPostEffectGlow>("element glow\n passes 0\n")->ResultTarget(), 1u);
   // A glow of version 1 has no threshold.
