@@ -492,6 +492,27 @@ TEST_F(ApplicationTest, ShutdownWaitForIdleServicesIsBounded) {
   EXPECT_LT(app.polls, 100);
 }
 
+TEST_F(ApplicationTest, ACutSequenceFileIsReadAsAnEmptySequence) {
+  WriteArchives(true);
+  CFmtPakWriter data;
+  const std::string whole = PfxFile(kCombatHudPfx);
+  data.AddFile("bin_win32\\postfx\\fadein.pfx", PfxFile(kFadeInPfx));
+  data.AddFile("bin_win32\\postfx\\combat_hud.pfx", whole.substr(0, whole.size() - 3));
+  WriteFile("data_win32.pak", data.Write(false));
+  SetDword("BrennockEF\\gamesettings", "disable_intro", 1);
+  Client::CApplication app;
+  size_t fadeIn = 0, combat = 99;
+  EXPECT_EQ(RunProgram(app, 3, [&](int) {
+              Client::CSystem* system = app.GetClientSystem();
+              if (system == nullptr || system->GetInterfaceHost() == nullptr) return;
+              fadeIn = system->GetInterfaceHost()->GetSequence(Client::CInterfaceHost::kFadeIn).GetElements().size();
+              combat = system->GetInterfaceHost()->GetSequence(Client::CInterfaceHost::kCombatHud).GetElements().size();
+            }),
+            0);
+  EXPECT_EQ(fadeIn, 1u);
+  EXPECT_EQ(combat, 0u);
+}
+
 TEST_F(ApplicationTest, PauseLoopsTheCombatLookAndOnlyTheCombatModuleCollectsIt) {
   WriteArchives(true);
   SetDword("BrennockEF\\gamesettings", "disable_intro", 1);
