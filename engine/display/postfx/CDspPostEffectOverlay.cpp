@@ -32,7 +32,7 @@ void VisitOverlayGenerator(OverlayGenerator& g, Stream& s, Op op) {
 
 }  // namespace
 
-CDspPostEffectOverlay::CDspPostEffectOverlay(CBaseStreamIn& in) : CDspPostEffect(3) {
+CDspPostEffectOverlay::CDspPostEffectOverlay(CBaseStreamIn& in, int32_t maxLayers) : CDspPostEffect(3) {
   using namespace DspPostFxStream;
   const uint32_t version = ReadU32(in);
   m_distortion = ReadF32(in);
@@ -46,16 +46,16 @@ CDspPostEffectOverlay::CDspPostEffectOverlay(CBaseStreamIn& in) : CDspPostEffect
   if (!m_textureNames[0].empty()) m_textures[0] = std::make_unique<CDspStdTexture>(m_textureNames[0].c_str(), 0, 0, 26);
   if (m_refraction && !m_textureNames[1].empty())
     m_textures[1] = std::make_unique<CDspStdTexture>(m_textureNames[1].c_str(), 0, 0, 26);
-  Generate();
+  Generate(maxLayers);
 }
 
 CDspPostEffectOverlay::~CDspPostEffectOverlay() = default;
 
-int32_t CDspPostEffectOverlay::LayerCount(const OverlayGenerator& generator, uint32_t extraWord) {
+int32_t CDspPostEffectOverlay::LayerCount(const OverlayGenerator& generator, uint32_t extraWord, int32_t maxLayers) {
   const int64_t count = std::max<int32_t>(generator.count, 0);
   const int64_t extraCount = std::max<int32_t>(generator.extraCount, 0);
   const int64_t extra = int64_t((uint64_t(extraWord) * uint64_t(extraCount)) >> 32);
-  return int32_t(std::min<int64_t>(count + extra, kMaxLayers));
+  return int32_t(std::min<int64_t>(count + extra, std::clamp<int32_t>(maxLayers, 0, kMaxLayers)));
 }
 
 int32_t CDspPostEffectOverlay::RoundCell(float value) {
@@ -65,12 +65,12 @@ int32_t CDspPostEffectOverlay::RoundCell(float value) {
   return truncated;
 }
 
-void CDspPostEffectOverlay::Generate() {
+void CDspPostEffectOverlay::Generate(int32_t maxLayers) {
   const OverlayGenerator& g = m_generator;
   Win32::srand(1);  // every overlay gets the same layout from the same record
   const float columns = m_grid[0];
   const float rows = m_grid[1];
-  const int32_t count = LayerCount(g, RandomBits32());
+  const int32_t count = LayerCount(g, RandomBits32(), maxLayers);
   m_layers.reserve(size_t(count));
   for (int32_t i = 0; i < count; ++i) {
     OverlayLayer layer;

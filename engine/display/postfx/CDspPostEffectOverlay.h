@@ -53,11 +53,11 @@ class CDspPostEffectOverlay : public CDspPostEffect {
  public:
   static constexpr uint32_t kBlockVersion = 2;
   static constexpr uint32_t kGeneratorVersion = 1;
-  // No file may ask for more layers than this.
+  // No file may ask for more layers than this, in one overlay or in all of its overlays together.
   static constexpr int32_t kMaxLayers = 10000;
 
-  // Reads the block, loads the textures and generates the layers.
-  explicit CDspPostEffectOverlay(CBaseStreamIn& in);
+  // Reads the block, loads the textures and generates the layers, at most maxLayers of them.
+  explicit CDspPostEffectOverlay(CBaseStreamIn& in, int32_t maxLayers = kMaxLayers);
   ~CDspPostEffectOverlay() override;
 
   uint32_t GetTypeCode() const override { return DspPostEffectCode::kOverlay; }
@@ -67,7 +67,7 @@ class CDspPostEffectOverlay : public CDspPostEffect {
   void Write(CBaseStreamOut& out) override;
 
   // The layer count a record asks for, given the unsigned word drawn for the extra layers.
-  static int32_t LayerCount(const OverlayGenerator& generator, uint32_t extraWord);
+  static int32_t LayerCount(const OverlayGenerator& generator, uint32_t extraWord, int32_t maxLayers = kMaxLayers);
   // Halves round up: the truncated value plus 1 when the dropped fraction is 0.5 or more.
   static int32_t RoundCell(float value);
 
@@ -79,7 +79,7 @@ class CDspPostEffectOverlay : public CDspPostEffect {
   const CDspStdTexture* GetNormalTexture() const { return m_textures[1].get(); }
 
  private:
-  void Generate();
+  void Generate(int32_t maxLayers);
 
   std::vector<OverlayLayer> m_layers;
   float m_distortion = 0.0f;

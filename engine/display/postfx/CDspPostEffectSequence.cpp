@@ -27,10 +27,11 @@ void WritePostFxFade(CBaseStreamOut& out, const PostEffectFade& fade) {
 
 }  // namespace
 
-std::unique_ptr<CDspPostEffect> CDspPostEffectSequence::CreateEffect(uint32_t code, CBaseStreamIn& in) {
+std::unique_ptr<CDspPostEffect> CDspPostEffectSequence::CreateEffect(uint32_t code, CBaseStreamIn& in,
+                                                                    int32_t maxOverlayLayers) {
   switch (code) {
     case DspPostEffectCode::kOverlay:
-      return std::make_unique<CDspPostEffectOverlay>(in);
+      return std::make_unique<CDspPostEffectOverlay>(in, maxOverlayLayers);
     case DspPostEffectCode::kGlow:
       return std::make_unique<CDspPostEffectGlow>(in);
     case DspPostEffectCode::kBlur:
@@ -56,12 +57,17 @@ bool CDspPostEffectSequence::Read(CBaseStreamIn& in) {
   m_duration = version >= 2 ? ReadF32(in) : kDefaultDuration;
   std::vector<PostEffectElement> elements;
   const uint32_t count = ReadCount(in, kPostFxMinElementBytes);
+  // Overlay layers are made, not read: the file's overlays share one bound so a small file cannot ask
+  // for millions of them.
+  int32_t layersLeft = CDspPostEffectOverlay::kMaxLayers;
   for (uint32_t i = 0; i < count && !in.HasFailed(); ++i) {
     const uint32_t code = ReadU32(in);
     if (in.HasFailed()) break;
     PostEffectElement element;
     // A block has no length: past a kind we do not know nothing more can be read.
-    element.effect = CreateEffect(code, in);
+    element.effect = CreateEffect(code, in, layersLeft);
+    if (code == DspPostEffectCode::kOverlay && element.effect)
+      layersLeft -= int32_t(static_cast<CDspPostEffectOverlay&>(*element.effect).GetLayers().size());
     if (!element.effect) {
       in.MarkFailed();
       break;

@@ -57,8 +57,9 @@ class CDspPostEffectSequence {
 
   // The weight at time of the first key covering it; matched tells whether any did.
   static float KeyWeight(const std::vector<PostEffectKey>& keys, float time, bool* matched);
-  // The kind named by code, read from the stream; null for a code no kind has.
-  static std::unique_ptr<CDspPostEffect> CreateEffect(uint32_t code, CBaseStreamIn& in);
+  // The kind named by code, read from the stream; null for a code no kind has. An overlay makes at most
+  // maxOverlayLayers layers.
+  static std::unique_ptr<CDspPostEffect> CreateEffect(uint32_t code, CBaseStreamIn& in, int32_t maxOverlayLayers);
 
   float GetTime() const { return m_time; }
   float GetDuration() const { return m_duration; }

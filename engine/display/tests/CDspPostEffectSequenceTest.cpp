@@ -11,6 +11,7 @@
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CBaseMemoryStreamOut.h"
+#include "engine/display/postfx/CDspPostEffectOverlay.h"
 #include "engine/display/postfx/CDspPostEffectSequence.h"
 #include "engine/ui/EvaluateEasing.h"
 #include "tools/pfxwriter/CFmtPostEffectWriter.h"
@@ -165,6 +166,18 @@ TEST(PostFxSequenceTest, BadFilesAnswerFalseAndLeaveTheSequenceEmpty) {
     CDspPostEffectSequence sequence;
     ASSERT_FALSE(ReadPfx(cut, sequence)) << size;
     ASSERT_TRUE(sequence.GetElements().empty()) << size;
+  }
+}
+
+TEST(PostFxSequenceTest, OverlaysOfOneFileShareTheLayerBound) {
+  std::string text = "sequence 2 1\nelement ovly\n count 100\n";
+  for (int i = 0; i < 3; ++i) text += "element ovly\n count 6000\n";
+  CDspPostEffectSequence sequence;
+  ASSERT_TRUE(ReadPfx(PfxBytesOf(text), sequence));
+  const size_t expected[] = {100, 6000, 3900, 0};
+  for (size_t i = 0; i < 4; ++i) {
+    const auto& overlay = static_cast<const CDspPostEffectOverlay&>(*sequence.GetElements()[i].effect);
+    EXPECT_EQ(overlay.GetLayers().size(), expected[i]) << i;
   }
 }
 
