@@ -1,6 +1,7 @@
 #include "game/client/CInterfaceHost.h"
 
-#include "code_shared/fs/CFsFileSystem.h"
+#include "code_shared/base/CBaseMemoryStreamIn.h"
+#include "code_shared/fs/CFsFileInput.h"
 #include "engine/display/CDspMain.h"
 #include "game/game/CSystem.h"
 
@@ -17,9 +18,16 @@ CInterfaceHost::CInterfaceHost(const std::string& rootPath, const std::string& g
       std::make_unique<Interface::CDesktop>(gameFolder, game, this, rect, cursor, fadeQuad, callbacks);
   const char* names[2] = {"fadein", "combat_hud"};
   for (int i = 0; i < 2; ++i) {
-    m_sequences[i].name = names[i];
-    // A missing sequence is a fatal data error, reported by the file system.
-    m_sequences[i].source = ReadFileToString(m_rootPath + "postfx\\" + names[i] + ".pfx");
+    // Severity 0: a missing sequence is a fatal data error, reported by the file system.
+    CFsFileInput file(m_rootPath + "postfx\\" + names[i] + ".pfx", 0);
+    if (!file.IsOpen()) continue;
+    // Read whole, then parsed from memory: a cut or corrupt file leaves its sequence empty instead of
+    // failing a read of the file itself.
+    const uint64_t size = file.Remaining();
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    if (size > 0 && !file.Read(bytes.data(), uint32_t(size))) continue;
+    CBaseMemoryStreamIn stream(bytes.data(), uint32_t(bytes.size()), false, false);
+    m_sequences[i].Read(stream);
   }
 }
 
@@ -38,13 +46,18 @@ bool CInterfaceHost::Update(float seconds) {
   if (m_game->IsPlayerPaused() != m_pauseEffectOn) {
     m_pauseEffectOn = m_game->IsPlayerPaused();
     if (m_pauseEffectOn) {
-      m_sequences[kCombatHud].Start();
+      m_sequences[kCombatHud].SetLooping(true);
+      m_sequences[kCombatHud].Play();
     } else {
       m_sequences[kCombatHud].Stop();
     }
   }
-  for (CInterfacePostEffect& sequence : m_sequences) sequence.Update(seconds);
+  for (CDspPostEffectSequence& sequence : m_sequences) sequence.Update(seconds);
   return !m_desktop->m_quit;
+}
+
+void CInterfaceHost::CollectPostEffects(std::vector<CDspPostEffect*>& list) const {
+  for (const CDspPostEffectSequence& sequence : m_sequences) sequence.CollectActive(list);
 }
 
 }  // namespace Client

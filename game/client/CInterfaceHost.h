@@ -3,7 +3,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/display/postfx/CDspPostEffectSequence.h"
 #include "game/client/interface/CDesktop.h"
 
 namespace Game::BK {
@@ -14,25 +16,6 @@ class CCursor;
 namespace Client {
 
 class CFadeQuad;
-
-// A timed post-effect sequence read from rootPath + "postfx\" + name + ".pfx".
-struct CInterfacePostEffect {
-  std::string name;
-  std::string source;  // the sequence text
-  bool active = false;
-  float time = 0.0f;
-  void Start() {
-    active = true;
-    time = 0.0f;
-  }
-  void Stop() {
-    active = false;
-    time = 0.0f;
-  }
-  void Update(float seconds) {
-    if (active) time += seconds;
-  }
-};
 
 class CInterfaceHost {
  public:
@@ -46,13 +29,15 @@ class CInterfaceHost {
   bool Update(float seconds);
 
   Interface::CDesktop* GetDesktop() { return m_desktop.get(); }
-  CInterfacePostEffect& GetSequence(int index) { return m_sequences[index]; }
+  CDspPostEffectSequence& GetSequence(int index) { return m_sequences[index]; }
+  // The active effects of both sequences, the fade-in's first.
+  void CollectPostEffects(std::vector<CDspPostEffect*>& list) const;
   bool IsHidden() const { return m_hidden; }
 
  private:
   std::string m_rootPath;
   Game::BK::CSystem* m_game;
-  CInterfacePostEffect m_sequences[2];
+  CDspPostEffectSequence m_sequences[2];  // "fadein", "combat_hud"
   std::unique_ptr<Interface::CDesktop> m_desktop;
   bool m_pauseEffectOn = false;
   bool m_hidden = false;

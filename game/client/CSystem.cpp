@@ -155,6 +155,10 @@ void CSystem::Render() {
   }
 }
 
+void CSystem::CollectPostEffects(std::vector<CDspPostEffect*>& list) {
+  if (m_host && m_host->GetDesktop()->GetModule() == Interface::kModuleCombat) m_host->CollectPostEffects(list);
+}
+
 void CSystem::OnFinishPostRender(float width, float height) {
   if (!m_host->IsHidden()) m_host->GetDesktop()->RenderAll(uint32_t(width), uint32_t(height));
   m_fadeQuad->Draw(m_game->GetMainView());

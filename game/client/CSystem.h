@@ -49,6 +49,8 @@ class CSystem : public Interface::CDesktopCallbacks, public CDspPostRender {
   // The post-render hooks of the views this object renders: the interface and the fade are drawn over
   // the finished picture, given its width and height.
   void OnFinishPostRender(float width, float height) override;
+  // In the combat module: the active effects of both post-effect sequences.
+  void CollectPostEffects(std::vector<CDspPostEffect*>& list) override;
 
   void StartLevel(const std::string&) override {}
   bool LoadSavegame(int, int) override { return false; }

@@ -16,6 +16,7 @@
 #include "code_shared/fs/CFsFileSystem.h"
 #include "engine/display/CDspEngineConstants.h"
 #include "engine/display/CDspTextures.h"
+#include "engine/display/postfx/CDspPostEffectSequence.h"
 #include "engine/input/CCntrlDirectXMain.h"
 #include "engine/physics/navigation/CNavMeshRECAST.h"
 #include "engine/physics/CPskMain.h"
@@ -23,6 +24,7 @@
 #include "game/client/CInterfaceHost.h"
 #include "game/client/CSystem.h"
 #include "game/client/interface/CDesktop.h"
+#include "game/game/CSystem.h"
 #include "game/network/CMain.h"
 #include "game/network/CNetwork.h"
 #include "platform/d3d9/recording/D3D9Recording.h"
@@ -38,6 +40,7 @@
 #include "tools/formats/CFmtContainerWriter.h"
 #include "tools/formats/CFmtPakWriter.h"
 #include "tools/navbuild/CNavBuild.h"
+#include "tools/pfxwriter/CFmtPostEffectWriter.h"
 
 namespace {
 
@@ -45,6 +48,20 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
+
+// A post-effect sequence file from its text form.
+std::string PfxFile(const char* text) {
+  CFmtPfxSequence sequence;
+  std::string error;
+  EXPECT_TRUE(CFmtPostEffectWriter::Parse(text, sequence, error)) << error;
+  const std::vector<uint8_t> bytes = CFmtPostEffectWriter::Write(sequence);
+  return std::string(bytes.begin(), bytes.end());
+}
+// The two start-up sequences, shaped as the sample's.
+const char kFadeInPfx[] = "sequence 2 0.8\nelement comx\n offset -1 -1 -1 0\n key 0 0.8 out 0 1 0.8\n";
+const char kCombatHudPfx[] =
+    "sequence 2 1\nelement comx\n desaturation 0.65 0.65 0.65 0\n key 0 1\n"
+    "element glow\n passes 2\n width 32\n height 18\n key 0 1\n";
 
 void SetDword(const std::string& key, const std::string& name, uint32_t value) {
   CGameRegistryKey registry(key);
@@ -84,8 +101,8 @@ class ApplicationTest : public ::testing::Test {
 
   void WriteArchives(bool withFadeIn) {
     CFmtPakWriter data;
-    if (withFadeIn) data.AddFile("bin_win32\\postfx\\fadein.pfx", "sequence fadein {}");
-    data.AddFile("bin_win32\\postfx\\combat_hud.pfx", "sequence combat_hud {}");
+    if (withFadeIn) data.AddFile("bin_win32\\postfx\\fadein.pfx", PfxFile(kFadeInPfx));
+    data.AddFile("bin_win32\\postfx\\combat_hud.pfx", PfxFile(kCombatHudPfx));
     data.AddFile("bin_win32\\order.txt", "data");
     WriteFile("data_win32.pak", data.Write(false));
     CFmtPakWriter configs;
@@ -255,8 +272,8 @@ TEST_F(ApplicationTest, StartUpSelectsTheRoutineModeOfTheProcessor) {
 
 TEST_F(ApplicationTest, OnlyPresentArchivesAreMountedAndTheCheckStillRuns) {
   CFmtPakWriter data;
-  data.AddFile("bin_win32\\postfx\\fadein.pfx", "x");
-  data.AddFile("bin_win32\\postfx\\combat_hud.pfx", "x");
+  data.AddFile("bin_win32\\postfx\\fadein.pfx", PfxFile(kFadeInPfx));
+  data.AddFile("bin_win32\\postfx\\combat_hud.pfx", PfxFile(kCombatHudPfx));
   WriteFile("data_win32.pak", data.Write(false));
   WriteFile("interface_win32.pak.crypt", "not a container");
   struct Case {
@@ -351,25 +368,26 @@ TEST_F(ApplicationTest, OldLevelsFindTheirNavigationFileInTheArchives) {
 
 TEST_F(ApplicationTest, DataCheckNoticesAModifiedLooseFile) {
   WriteArchives(true);
-  const std::string original = "sequence fadein {}";
+  const std::string original = PfxFile(kFadeInPfx);
   static std::string list;
   list = CFmtChecksumListWriter::Write(
       {{"\\bin_win32\\postfx\\fadein.pfx", CBaseChecksum32::Update(0, original.data(), original.size())}});
   Win32::AddResource("BINARY", Client::CApplication::kChecksumResourceId, list.data(), list.size());
+  const std::string changed = "changed";
   struct Case {
-    const char* looseContent;  // null: no loose file
+    const std::string* looseContent;  // null: no loose file
     bool modified;
-  } cases[] = {{nullptr, false}, {"sequence fadein {}", false}, {"changed", true}};
+  } cases[] = {{nullptr, false}, {&original, false}, {&changed, true}};
   for (const Case& c : cases) {
     if (c.looseContent != nullptr) {
       ASSERT_EQ(std::system("mkdir -p bin_win32/postfx"), 0);
-      WriteFile("bin_win32/postfx/fadein.pfx", c.looseContent);
+      WriteFile("bin_win32/postfx/fadein.pfx", *c.looseContent);
       Win32::FlushPathCache();
     }
     Client::CApplication app;
     app.InitServices();
     app.MountArchives();
-    EXPECT_EQ(app.IsDataModified(), c.modified) << (c.looseContent ? c.looseContent : "(archive only)");
+    EXPECT_EQ(app.IsDataModified(), c.modified) << (c.looseContent ? c.looseContent->size() : 0u);
     Client::CNetwork network("bin_win32\\", "", false);
     network.SetDataModified(app.IsDataModified());
     EXPECT_EQ(network.IsModified(), c.modified);
@@ -472,6 +490,67 @@ TEST_F(ApplicationTest, ShutdownWaitForIdleServicesIsBounded) {
   EXPECT_EQ(RunProgram(app, 3), 0);
   EXPECT_GT(app.polls, 1);
   EXPECT_LT(app.polls, 100);
+}
+
+TEST_F(ApplicationTest, ACutSequenceFileIsReadAsAnEmptySequence) {
+  WriteArchives(true);
+  CFmtPakWriter data;
+  const std::string whole = PfxFile(kCombatHudPfx);
+  data.AddFile("bin_win32\\postfx\\fadein.pfx", PfxFile(kFadeInPfx));
+  data.AddFile("bin_win32\\postfx\\combat_hud.pfx", whole.substr(0, whole.size() - 3));
+  WriteFile("data_win32.pak", data.Write(false));
+  SetDword("BrennockEF\\gamesettings", "disable_intro", 1);
+  Client::CApplication app;
+  size_t fadeIn = 0, combat = 99;
+  EXPECT_EQ(RunProgram(app, 3, [&](int) {
+              Client::CSystem* system = app.GetClientSystem();
+              if (system == nullptr || system->GetInterfaceHost() == nullptr) return;
+              fadeIn = system->GetInterfaceHost()->GetSequence(Client::CInterfaceHost::kFadeIn).GetElements().size();
+              combat = system->GetInterfaceHost()->GetSequence(Client::CInterfaceHost::kCombatHud).GetElements().size();
+            }),
+            0);
+  EXPECT_EQ(fadeIn, 1u);
+  EXPECT_EQ(combat, 0u);
+}
+
+TEST_F(ApplicationTest, PauseLoopsTheCombatLookAndOnlyTheCombatModuleCollectsIt) {
+  WriteArchives(true);
+  SetDword("BrennockEF\\gamesettings", "disable_intro", 1);
+  Client::CApplication app;
+  std::vector<CDspPostEffect*> fromHost, fromMenu, fromCombat;
+  int phase = 0;
+  RunProgram(app, 400, [&](int) {
+    Client::CSystem* system = app.GetClientSystem();
+    if (system == nullptr || system->GetInterfaceHost() == nullptr) return;
+    Client::CInterfaceHost* host = system->GetInterfaceHost();
+    Client::Interface::CDesktop* desktop = host->GetDesktop();
+    if (desktop->GetModule() != Client::Interface::kModuleMainMenu) return;  // still starting
+    CDspPostEffectSequence& combat = host->GetSequence(Client::CInterfaceHost::kCombatHud);
+    if (phase == 0) {
+      EXPECT_EQ(host->GetSequence(Client::CInterfaceHost::kFadeIn).GetElements().size(), 1u);
+      EXPECT_EQ(combat.GetElements().size(), 2u);
+      EXPECT_FALSE(combat.IsPlaying());
+      system->GetGameSystem()->SetPaused(true);
+      phase = 1;
+    } else if (phase == 1 && combat.IsPlaying() && combat.GetTime() > 0.0f) {
+      EXPECT_TRUE(combat.IsLooping());
+      host->CollectPostEffects(fromHost);
+      system->CollectPostEffects(fromMenu);
+      desktop->SwitchModule(Client::Interface::kModuleCombat);
+      system->CollectPostEffects(fromCombat);
+      desktop->SwitchModule(Client::Interface::kModuleMainMenu);
+      system->GetGameSystem()->SetPaused(false);
+      phase = 2;
+    } else if (phase == 2 && !combat.IsPlaying()) {
+      EXPECT_EQ(combat.GetTime(), 0.0f);
+      phase = 3;
+      Win32::PostMessageA(app.GetWindow(), Win32::WM_CLOSE, 0, 0);
+    }
+  });
+  EXPECT_EQ(phase, 3);
+  EXPECT_EQ(fromHost.size(), 2u);
+  EXPECT_TRUE(fromMenu.empty());  // the main menu draws no world
+  EXPECT_EQ(fromCombat, fromHost);
 }
 
 TEST_F(ApplicationTest, WindowMessagesDriveTheApplicationState) {

@@ -1,0 +1,433 @@
+// The seven post-effect kinds: overlay layers, glow and blur kernels and passes, colour grades, slides and
+// events; and the quad every drawing kind owns.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "code_shared/base/CBaseMemoryStreamIn.h"
+#include "code_shared/base/CBaseMemoryStreamOut.h"
+#include "engine/display/CDspBuffer.h"
+#include "engine/display/postfx/CDspPostEffectBlur.h"
+#include "engine/display/postfx/CDspPostEffectColorMatrix.h"
+#include "engine/display/postfx/CDspPostEffectEvents.h"
+#include "engine/display/postfx/CDspPostEffectGammaRamp.h"
+#include "engine/display/postfx/CDspPostEffectGlow.h"
+#include "engine/display/postfx/CDspPostEffectOverlay.h"
+#include "engine/display/postfx/CDspPostEffectSlideShow.h"
+#include "engine/display/tests/DisplayFixture.h"
+#include "tools/pfxwriter/CFmtPostEffectWriter.h"
+
+namespace {
+
+using D3D9Rec::Op;
+
+// The kind of the one element of text, read from its block.
+template <typename Kind>
+std::unique_ptr<Kind> KindFromText(const std::string& text) {
+  CFmtPfxSequence sequence;
+  std::string error;
+  EXPECT_TRUE(CFmtPostEffectWriter::Parse("sequence 2 1\n" + text, sequence, error)) << error;
+  const std::vector<uint8_t> block = CFmtPostEffectWriter::WriteBlock(sequence.elements.at(0));
+  CBaseMemoryStreamIn in(block.data(), uint32_t(block.size()), false, false);
+  auto kind = std::make_unique<Kind>(in);
+  EXPECT_FALSE(in.HasFailed()) << text;
+  return kind;
+}
+
+std::vector<uint8_t> BlockBytes(CDspPostEffect& effect) {
+  CBaseMemoryStreamOut out;
+  effect.Write(out);
+  return std::vector<uint8_t>(out.GetBuffer(), out.GetBuffer() + out.GetPosition());
+}
+
+// --- Overlay ------------------------------------------------------------------------------------------
+
+TEST(PostFxOverlayTest, DefaultRecordGivesTheSameHundredLayersEveryTime) {
+  auto a = KindFromText<CDspPostEffectOverlay>("element ovly\n");
+  auto b = KindFromText<CDspPostEffectOverlay>("element ovly\n");
+  ASSERT_EQ(a->GetLayers().size(), 100u);
+  ASSERT_EQ(b->GetLayers().size(), 100u);
+  bool spread = false;
+  for (size_t i = 0; i < 100; ++i) {
+    const OverlayLayer& la = a->GetLayers()[i];
+    const OverlayLayer& lb = b->GetLayers()[i];
+    EXPECT_EQ(std::memcmp(&la, &lb, sizeof la), 0) << i;
+    for (float p : la.position) EXPECT_LE(std::fabs(p - 0.5f), 0.5f);
+    spread |= la.position[0] != 0.5f;
+    // A 1 x 1 atlas: the whole texture for every layer.
+    EXPECT_EQ(la.cell[0], 1.0f);
+    EXPECT_EQ(la.cell[1], 1.0f);
+    EXPECT_EQ(la.cell[2], 0.0f);
+    EXPECT_EQ(la.cell[3], 0.0f);
+  }
+  EXPECT_TRUE(spread);
+}
+
+TEST(PostFxOverlayTest, LayerCountsFromTheFileAreBounded) {
+  struct Case {
+    int32_t count, extra;
+    uint32_t word;
+    int32_t expected;
+  } cases[] = {
+      {100, 0, 0xFFFFFFFF, 100}, {3, 10, 0x80000000, 8},    {3, 10, 0xFFFFFFFF, 12}, {-5, 0, 0, 0},
+      {-5, -7, 0xFFFFFFFF, 0},   {2, -7, 0xFFFFFFFF, 2},    {20000, 0, 0, 10000},    {9999, 0x7FFFFFFF, 0xFFFFFFFF, 10000},
+  };
+  for (const Case& c : cases) {
+    OverlayGenerator g;
+    g.count = c.count;
+    g.extraCount = c.extra;
+    EXPECT_EQ(CDspPostEffectOverlay::LayerCount(g, c.word), c.expected) << c.count << " " << c.extra;
+  }
+  EXPECT_EQ(KindFromText<CDspPostEffectOverlay>("element ovly\n count -5\n")->GetLayers().size(), 0u);
+  EXPECT_EQ(KindFromText<CDspPostEffectOverlay>("element ovly\n count 20000\n")->GetLayers().size(), 10000u);
+}
+
+TEST(PostFxOverlayTest, CellRoundingAddsOneFromAHalf) {
+  struct Case {
+    float value;
+    int32_t expected;
+  } cases[] = {{0.0f, 0}, {0.49f, 0}, {0.5f, 1}, {1.5f, 2}, {2.999f, 3}, {3.0f, 3}, {NAN, 0}, {1e30f, 0}};
+  for (const Case& c : cases) EXPECT_EQ(CDspPostEffectOverlay::RoundCell(c.value), c.expected) << c.value;
+  // A 4 x 2 atlas spreads layers over its cells.
+  auto overlay = KindFromText<CDspPostEffectOverlay>("element ovly\n grid 4 2\n");
+  bool otherCell = false;
+  for (const OverlayLayer& layer : overlay->GetLayers()) {
+    EXPECT_EQ(layer.cell[0], 0.25f);
+    EXPECT_EQ(layer.cell[1], 0.5f);
+    otherCell |= layer.cell[2] != 0.0f || layer.cell[3] != 0.0f;
+  }
+  EXPECT_TRUE(otherCell);
+}
+
+TEST(PostFxOverlayTest, LayersFadeAndExpire) {
+  auto overlay = KindFromText<CDspPostEffectOverlay>(
+      "element ovly\n count 1\n life 10\n lifejitter 0\n fade 5\n fadejitter 0\n");
+  const std::vector<OverlayLayer>& layers = overlay->GetLayers();
+  struct Step {
+    float dt, alpha;
+    size_t left;
+  } steps[] = {{10.0f, 1.0f, 1}, {2.5f, 0.5f, 1}, {2.4f, 1.0f / 50, 1}, {0.1f, 0, 0}};
+  for (const Step& s : steps) {
+    overlay->Advance(s.dt);
+    overlay->Update(s.dt, nullptr);
+    ASSERT_EQ(layers.size(), s.left);
+    if (s.left) {
+      EXPECT_NEAR(layers[0].alpha, s.alpha, 1e-4f);
+    }
+  }
+  EXPECT_EQ(overlay->GetLocalTime(), 0.0f);  // no layer left
+  // Without fading: gone at the first update at or after the life.
+  auto sudden = KindFromText<CDspPostEffectOverlay>("element ovly\n count 1\n life 1\n lifejitter 0\n fade 0\n fadejitter 0\n");
+  sudden->Update(0.5f, nullptr);
+  EXPECT_EQ(sudden->GetLayers().size(), 1u);
+  sudden->Update(0.5f, nullptr);
+  EXPECT_EQ(sudden->GetLayers().size(), 0u);
+}
+
+TEST(PostFxOverlayTest, SlidingAndGrowing) {
+  auto overlay = KindFromText<CDspPostEffectOverlay>(
+      "element ovly\n count 1\n jitter 0\n sizejitter 0\n size 0.3 0.4\n slideperiod 2\n growth 4 0\n");
+  auto still = KindFromText<CDspPostEffectOverlay>("element ovly\n count 1\n jitter 0\n slideperiod 0\n");
+  for (CDspPostEffectOverlay* o : {overlay.get(), still.get()}) {
+    o->Advance(1.0f);
+    o->Update(1.0f, nullptr);
+  }
+  const OverlayLayer& moved = overlay->GetLayers()[0];
+  EXPECT_NEAR(moved.position[0], 0.5f, 1e-6f);
+  EXPECT_NEAR(moved.position[1], 0.5f + 0.5f * 1.0f / 2.0f, 1e-6f);  // |size| 0.5, down the screen
+  EXPECT_FLOAT_EQ(moved.stretch[0], 1.25f);
+  EXPECT_EQ(moved.stretch[1], 1.0f);
+  EXPECT_EQ(still->GetLayers()[0].position[0], 0.5f);
+  EXPECT_EQ(still->GetLayers()[0].position[1], 0.5f);
+  // Prepare hands the moved place to the drawing.
+  overlay->Prepare(nullptr, 0, 0);
+  EXPECT_EQ(moved.drawnExtent[3], moved.position[1]);
+  EXPECT_EQ(moved.drawnExtent[0], moved.size[0]);
+}
+
+TEST(PostFxOverlayTest, NormalTextureOnlyWithRefractionButItsNameIsKept) {
+  auto plain = KindFromText<CDspPostEffectOverlay>("element ovly\n colour c.dds\n normal n.dds\n");
+  EXPECT_NE(plain->GetColorTexture(), nullptr);
+  EXPECT_EQ(plain->GetNormalTexture(), nullptr);
+  const std::vector<uint8_t> block = BlockBytes(*plain);
+  EXPECT_NE(std::search(block.begin(), block.end(), std::begin("n.dds"), std::end("n.dds") - 1), block.end());
+  auto refracting = KindFromText<CDspPostEffectOverlay>("element ovly\n refraction 1\n normal n.dds\n");
+  EXPECT_NE(refracting->GetNormalTexture(), nullptr);
+  EXPECT_EQ(refracting->GetColorTexture(), nullptr);
+}
+
+// --- Glow and blur ------------------------------------------------------------------------------------
+
+TEST(PostFxGlowTest, KernelsScaleBiasAndTargets) {
+  auto glow = KindFromText<CDspPostEffectGlow>("element glow\n passes 3\n width 320\n height 160\n threshold 0.5 0 1.5\n");
+  const float box[9][3] = {{-1, 1, 1.0f / 16}, {-1, -1, 1.0f / 16}, {1, -1, 1.0f / 16}, {1, 1, 1.0f / 16}, {-1, 0, 0.125f},
+                           {1, 0, 0.125f},     {0, -1, 0.125f},     {0, 1, 0.125f},     {0, 0, 0.25f}};
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_FLOAT_EQ(glow->GetBrightKernel().entries[i][0], box[i][0] * 1.25f / 320) << i;
+    EXPECT_FLOAT_EQ(glow->GetBrightKernel().entries[i][1], box[i][1] * 1.25f / 160) << i;
+    EXPECT_FLOAT_EQ(glow->GetBlurKernel().entries[i][0], box[i][0] * 1.5f / 320) << i;
+    EXPECT_FLOAT_EQ(glow->GetBlurKernel().entries[i][1], box[i][1] * 1.5f / 160) << i;
+    EXPECT_EQ(glow->GetBlurKernel().entries[i][2], 0.0f);
+    EXPECT_EQ(glow->GetBrightKernel().entries[i][3], box[i][2]) << i;
+  }
+  float scale[4], bias[4];
+  glow->GetBrightScaleBias(scale, bias);
+  EXPECT_FLOAT_EQ(scale[0], 2.0f);
+  EXPECT_FLOAT_EQ(bias[0], -1.0f);
+  EXPECT_EQ(scale[1], 1.0f);
+  EXPECT_EQ(bias[1], 0.0f);
+  // A threshold of 1 or more is held at 0.999: finite scale and bias; the file's value is kept.
+  EXPECT_NEAR(scale[2], 1000.0f, 0.1f);
+  EXPECT_NEAR(bias[2], -999.0f, 0.1f);
+  EXPECT_EQ(scale[3], 1.0f);
+  EXPECT_EQ(glow->GetThreshold()[2], 1.5f);
+  // The first pass into target 1, then 0, 1, 0; the result in 0. Without blur passes it is target 1.
+  EXPECT_EQ(DspPostFxShared::PassTarget(0), 0u);
+  EXPECT_EQ(DspPostFxShared::PassTarget(1), 1u);
+  EXPECT_EQ(DspPostFxShared::PassTarget(2), 0u);
+  EXPECT_EQ(glow->ResultTarget(), 0u);
+  EXPECT_EQ(KindFromText<CDspPostEffectGlow>("element glow\n passes 0\n")->ResultTarget(), 1u);
+  // A glow of version 1 has no threshold.
+  auto old = KindFromText<CDspPostEffectGlow>("element glow version 1\n");
+  old->GetBrightScaleBias(scale, bias);
+  EXPECT_EQ(scale[0], 1.0f);
+  EXPECT_EQ(bias[0], 0.0f);
+}
+
+TEST(PostFxGlowTest, BlendModesKeepAFadedGlowNeutral) {
+  struct Case {
+    uint32_t mode;
+    float tintAlpha, weight;
+    float output;  // for a glow sample of 0.8 and a tint colour of 0.5
+  } cases[] = {
+      {6, 0.0f, 1.0f, 0.5f},  // modulate two times: 0.5 is neutral
+      {4, 0.0f, 1.0f, 1.0f},  // multiply: 1 is neutral
+      {4, 1.0f, 1.0f, 0.4f},  {1, 1.0f, 0.5f, 0.8f * 0.25f},  // additive: the colour scaled by its alpha
+      {5, 0.0f, 1.0f, 0.4f},
+  };
+  for (const Case& c : cases) {
+    auto glow = KindFromText<CDspPostEffectGlow>("element glow\n blend " + std::to_string(c.mode) +
+                                                 "\n tint 0.5 0.5 0.5 " + std::to_string(c.tintAlpha) + "\n");
+    glow->SetWeight(c.weight);
+    float colour[4], multiplier[4];
+    glow->GetRenderColors(colour, multiplier);
+    EXPECT_FLOAT_EQ(colour[3], c.tintAlpha * c.weight);
+    const float out = multiplier[0] + multiplier[3] * (0.8f * colour[0] - multiplier[0]);
+    EXPECT_NEAR(out, c.output, 1e-6f) << c.mode;
+  }
+}
+
+TEST(PostFxBlurTest, KernelsStepsAndOlderBlocks) {
+  auto blur = KindFromText<CDspPostEffectBlur>(
+      "element blur\n passes 2\n scale 2 4\n width 640\n height 360\n offset 0.1 -0.2\n directional 1\n angle 0.5\n");
+  const float dx = std::cos(0.5f), dy = -std::sin(0.5f);
+  const float taps[9][2] = {{0, 0.15f},    {0.3f, 0.2f},    {-0.3f, 0.2f},  {0.6f, 0.1f},  {-0.6f, 0.1f},
+                            {0.9f, 0.075f}, {-0.9f, 0.075f}, {1.2f, 0.05f}, {-1.2f, 0.05f}};
+  float sum = 0;
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_FLOAT_EQ(blur->GetKernel().entries[i][0], taps[i][0] * dx) << i;
+    EXPECT_FLOAT_EQ(blur->GetKernel().entries[i][1], taps[i][0] * dy) << i;
+    EXPECT_EQ(blur->GetKernel().entries[i][3], taps[i][1]);
+    sum += taps[i][1];
+  }
+  EXPECT_FLOAT_EQ(sum, 1.0f);
+  EXPECT_FLOAT_EQ(blur->GetPassStep()[0], 2.0f / 640);
+  EXPECT_FLOAT_EQ(blur->GetPassStep()[1], 4.0f / 360);
+  blur->SetWeight(0.5f);
+  float step[2];
+  blur->GetFirstStep(step);
+  EXPECT_FLOAT_EQ(step[0], 0.05f);
+  EXPECT_FLOAT_EQ(step[1], -0.1f);
+  EXPECT_EQ(blur->ResultTarget(), 1u);
+  // Version 2: no direction, the box kernel; version 1: no offset either.
+  auto v2 = KindFromText<CDspPostEffectBlur>("element blur version 2\n offset 0.3 0.3\n directional 1\n");
+  EXPECT_FALSE(v2->IsDirectional());
+  EXPECT_EQ(v2->GetKernel().entries[0][0], -1.0f);
+  EXPECT_EQ(v2->GetKernel().entries[8][3], 0.25f);
+  EXPECT_FLOAT_EQ(v2->GetOffset()[0], 0.3f);
+  auto v1 = KindFromText<CDspPostEffectBlur>("element blur version 1\n offset 0.3 0.3\n");
+  EXPECT_EQ(v1->GetOffset()[0], 0.0f);
+  EXPECT_EQ(v1->GetOffset()[1], 0.0f);
+}
+
+// --- Colour matrix and gamma ramp ----------------------------------------------------------------------
+
+TEST(PostFxColorTest, ColorMatrixGreysContrastsAndOffsets) {
+  auto grey = KindFromText<CDspPostEffectColorMatrix>("element comx\n desaturation 1 1 1 0\n");
+  const float colour[4] = {0.9f, 0.3f, 0.0f, 1.0f};
+  float out[4];
+  grey->Apply(colour, out);
+  for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(out[i], 0.4f) << i;
+  grey->SetWeight(0.5f);
+  grey->Apply(colour, out);
+  for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(out[i], (colour[i] + 0.4f) / 2) << i;
+  auto contrast = KindFromText<CDspPostEffectColorMatrix>("element comx\n contrast 1 1 1 0\n offset 0 0 -0.25 0\n");
+  const float bright[4] = {0.75f, 0.25f, 0.75f, 1.0f};
+  contrast->Apply(bright, out);
+  EXPECT_FLOAT_EQ(out[0], 1.0f);
+  EXPECT_FLOAT_EQ(out[1], 0.0f);
+  EXPECT_FLOAT_EQ(out[2], 0.75f);  // the offset after the contrast
+  // Without textures only the flag byte follows the three vectors.
+  EXPECT_EQ(BlockBytes(*contrast).size(), 4u + 48u + 1u);
+  EXPECT_FALSE(contrast->HasTextures());
+  EXPECT_EQ(contrast->GetTextureName(0), "black.dds");
+}
+
+TEST(PostFxColorTest, ColorMatrixTexturesScroll) {
+  auto matrix = KindFromText<CDspPostEffectColorMatrix>(
+      "element comx\ntexture\n transform 2 3 0.5 1\ntexture\ntexture\n transform 1 1 0 0\n");
+  matrix->Advance(4.0f);
+  float t[4];
+  matrix->GetTextureTransform(0, t);
+  EXPECT_EQ(t[0], 2.0f);
+  EXPECT_EQ(t[1], 3.0f);
+  EXPECT_FLOAT_EQ(t[2], 0.5f * 4 * std::cos(1.0f));
+  EXPECT_FLOAT_EQ(t[3], -0.5f * 4 * std::sin(1.0f));
+  matrix->GetTextureTransform(1, t);  // the defaults (4, 4, 1, 0)
+  EXPECT_EQ(t[0], 4.0f);
+  EXPECT_FLOAT_EQ(t[2], 4.0f);
+  EXPECT_EQ(t[3], 0.0f);
+}
+
+TEST(PostFxColorTest, GammaRampBlendsTowardsTheMappedColour) {
+  auto ramp = KindFromText<CDspPostEffectGammaRamp>("element gara\n");
+  EXPECT_EQ(ramp->GetRampName(), "gamma_gradient.dds");
+  EXPECT_FLOAT_EQ(ramp->Apply(0, 0.2f, 1.0f), 0.2f + 0.75f * 0.8f);  // three quarters of the way
+  EXPECT_FLOAT_EQ(ramp->Apply(1, 0.6f, 0.6f), 0.6f);                 // an identity ramp
+  ramp->SetWeight(0.0f);
+  EXPECT_EQ(ramp->Apply(2, 0.2f, 1.0f), 0.2f);
+}
+
+// --- Slides and events ----------------------------------------------------------------------------------
+
+Slide SlideOf(float start, float duration) {
+  Slide slide;
+  slide.start = start;
+  slide.duration = duration;
+  slide.blendMode = 5;
+  return slide;
+}
+
+TEST(PostFxSlideShowTest, WindowFadesAndWeight) {
+  const Slide slide = SlideOf(1, 2);
+  struct Case {
+    float time;
+    bool drawn;
+  } cases[] = {{1.0f, false}, {1.5f, true}, {2.999f, true}, {3.0f, false}, {0.5f, false}};
+  SlidePose pose;
+  for (const Case& c : cases) EXPECT_EQ(CDspPostEffectSlideShow::EvaluateSlide(slide, c.time, 1, &pose), c.drawn) << c.time;
+  EXPECT_FALSE(CDspPostEffectSlideShow::EvaluateSlide(slide, 1.5f, 0, &pose));
+  Slide faded = SlideOf(0, 1);
+  faded.startPose.fade = 0.25f;
+  faded.endPose.fade = 0.25f;
+  ASSERT_TRUE(CDspPostEffectSlideShow::EvaluateSlide(faded, 0.0625f, 1, &pose));
+  EXPECT_FLOAT_EQ(pose.colour[3], 0.25f);
+  ASSERT_TRUE(CDspPostEffectSlideShow::EvaluateSlide(faded, 0.875f, 0.5f, &pose));
+  EXPECT_FLOAT_EQ(pose.colour[3], 0.25f);  // half faded, half weighted
+  ASSERT_TRUE(CDspPostEffectSlideShow::EvaluateSlide(faded, 0.5f, 1, &pose));
+  EXPECT_FLOAT_EQ(pose.colour[3], 1.0f);
+}
+
+TEST(PostFxSlideShowTest, PosesInterpolateAndTurnTheShortWay) {
+  Slide slide = SlideOf(0, 1);
+  slide.startPose.angle = 3.0f;
+  slide.endPose.angle = -3.0f;
+  slide.startPose.position[0] = -1;
+  slide.endPose.position[0] = 1;
+  slide.endPose.scale = 3;
+  slide.blendMode = 6;
+  SlidePose pose;
+  ASSERT_TRUE(CDspPostEffectSlideShow::EvaluateSlide(slide, 0.5f, 1, &pose));
+  EXPECT_NEAR(std::fabs(pose.angle), 3.1415927f, 1e-4f);  // across pi, not through 0
+  EXPECT_FLOAT_EQ(pose.position[0], 0.0f);
+  EXPECT_FLOAT_EQ(pose.scale, 2.0f);
+  EXPECT_EQ(pose.multiplier[0], 0.5f);
+  ASSERT_TRUE(CDspPostEffectSlideShow::EvaluateSlide(slide, 0.999f, 1, &pose));
+  EXPECT_NEAR(pose.angle, -3.0f, 1e-3f);
+  EXPECT_NEAR(2 * 3.1415927f - 6.0f, 0.2831853f, 1e-6f);
+}
+
+class RecordingListener : public PostEffectEventListener {
+ public:
+  void OnPostEffectEvent(uint32_t kind, const PostEffectEventData& data) override {
+    kinds.push_back(kind);
+    firstValues.push_back(data.values[0]);
+  }
+  std::vector<uint32_t> kinds;
+  std::vector<uint32_t> firstValues;
+};
+
+TEST(PostFxEventsTest, TimelineNamesAndDueEvents) {
+  auto events = KindFromText<CDspPostEffectEvents>(
+      "element evnt\nevent\n time 1\n kind 0\n values 7\nevent\n time 2\n kind 10\nevent\n time 3\n kind 11\n"
+      "event\n time 4\n kind 4000000000\n");
+  std::vector<TimelineItem> items;
+  events->ListTimelineItems(&items);
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_EQ(items[0].label, "Play Sound");
+  EXPECT_EQ(items[0].start, 1.0f);
+  EXPECT_EQ(items[0].duration, 0.0f);
+  EXPECT_EQ(items[1].label, "Custom 4");
+  EXPECT_EQ(items[2].label, "");  // kinds past the table have no name
+  EXPECT_EQ(items[3].label, "");
+  RecordingListener listener;
+  events->Advance(1.0f);
+  events->Update(1.0f, &listener);  // due at its own time
+  events->Update(0.0f, &listener);  // handed once
+  EXPECT_EQ(listener.kinds, (std::vector<uint32_t>{0}));
+  EXPECT_EQ(listener.firstValues, (std::vector<uint32_t>{7}));
+  events->Advance(1.5f);
+  events->Update(1.5f, &listener);
+  EXPECT_EQ(listener.kinds, (std::vector<uint32_t>{0, 10}));
+  // A restart clears the fired flags.
+  events->SetLocalTime(0.0f);
+  events->Update(0.0f, nullptr);
+  EXPECT_FALSE(events->GetEvents()[0].fired);
+  events->Advance(1.0f);
+  events->Update(1.0f, &listener);
+  EXPECT_EQ(listener.kinds, (std::vector<uint32_t>{0, 10, 0}));
+}
+
+// --- The quad ------------------------------------------------------------------------------------------
+
+class PostFxQuadTest : public DisplayTest {};
+
+TEST_F(PostFxQuadTest, QuadHoldsTwoTrianglesAndDrawsUnbound) {
+  ASSERT_TRUE(MakeDisplay());
+  ASSERT_TRUE(display->BeginFrame());
+  auto ramp = KindFromText<CDspPostEffectGammaRamp>("element gara\n");
+  const CDspUVVertices* quad = ramp->GetQuad();
+  ASSERT_NE(quad, nullptr);
+  EXPECT_EQ(quad->GetFormat(), 0x20001u);
+  EXPECT_EQ(quad->GetCount() * quad->GetStride(), 120u);
+  EXPECT_GE(ramp->GetDeclaration(), 0);
+  void* data = nullptr;
+  ASSERT_TRUE(CDspBuffer::Get()->LockVertexBufferAll(quad->GetHandle(), &data));
+  const float expected[30] = {-1, 1, 0, 0, 0, 1, 1, 0, 1, 0, -1, -1, 0, 0, 1, 1, 1, 0, 1, 0, 1, -1, 0, 1, 1, -1, -1, 0, 0, 1};
+  EXPECT_EQ(std::memcmp(data, expected, sizeof expected), 0);
+  CDspBuffer::Get()->UnlockVertexBuffer(quad->GetHandle());
+  Log().Clear();
+  ramp->DrawQuad(true);
+  EXPECT_EQ(Log().Count(Op::SetStreamSource), 1u);
+  EXPECT_EQ(Log().Count(Op::SetVertexDeclaration), 1u);
+  ASSERT_EQ(Log().draws.size(), 1u);
+  EXPECT_EQ(Log().draws[0].primitiveCount, 2u);
+  EXPECT_EQ(Log().draws[0].type, D3DPT_TRIANGLELIST);
+  // Further draws of a frame bind nothing.
+  ramp->DrawQuad(false);
+  EXPECT_EQ(Log().Count(Op::SetStreamSource), 1u);
+  EXPECT_EQ(Log().Count(Op::SetVertexDeclaration), 1u);
+  EXPECT_EQ(Log().draws.size(), 2u);
+  // Kinds that draw nothing own no quad.
+  auto events = KindFromText<CDspPostEffectEvents>("element evnt\n");
+  EXPECT_EQ(events->GetQuad(), nullptr);
+  Log().Clear();
+  events->DrawQuad(true);
+  EXPECT_TRUE(Log().draws.empty());
+}
+
+}  // namespace
