@@ -71,7 +71,7 @@ TEST(SampleConfigsTest, MainContentSetReads) {
     EXPECT_EQ(location.playerBase, o.playerBase) << o.id;
   }
 
-  EXPECT_EQ(db.GetCharacters().size(), 7u);
+  EXPECT_EQ(db.GetCharacters().size(), 12u);
   const CCharacterDefinition* ansel = db.FindCharacterDefinition("Ansel Brook");
   ASSERT_NE(ansel, nullptr);
   EXPECT_EQ(ansel->values[CHARVAL_MARKSMANSHIP], 72);
