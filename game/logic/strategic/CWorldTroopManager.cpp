@@ -93,6 +93,8 @@ void CWorldTroopManager::RemoveMercenary(int32_t number) {
                                                                              mercenary.position.y))
       --location->loneMercenaries;
   }
+  // A mercenary out of its assignment is still listed by its squad until the next minute.
+  for (const auto& listing : m_playerSquads) listing->RemoveMember(mercenary);
   m_mercenaries.erase(it);
 }
 
