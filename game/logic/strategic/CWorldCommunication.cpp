@@ -32,7 +32,8 @@ CWorldCommunication::CWorldCommunication(int32_t mode, CNetwork& network)
 
 int32_t CWorldCommunication::AddMail(int32_t type, uint32_t date, const std::u16string& text,
                                      int32_t value) {
-  const int32_t id = m_nextId++;
+  const int32_t id = m_nextId;
+  StepMailCounter(m_nextId, 1);
   m_mails.push_back({id, type, date, 0, text, value});
   return id;
 }
