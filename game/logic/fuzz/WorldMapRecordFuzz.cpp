@@ -1,6 +1,6 @@
 // Feeds any bytes to the savegame readers of the world map (its locations table with every location's
-// object, and the sector settings) and of the mail service, then runs the rules that read what was loaded.
-// The first byte chooses the record.
+// object, and the sector settings), of the mail service and of the troop manager (mercenaries, squads,
+// members and targets), then runs the rules that read what was loaded. The first byte chooses the record.
 #include <memory>
 
 #include "cmake/FuzzTarget.h"
@@ -15,6 +15,9 @@
 #include "game/logic/strategic/CWorldFinances.h"
 #include "game/logic/strategic/CWorldMap.h"
 #include "game/logic/strategic/CWorldObjectNPCSquad.h"
+#include "game/logic/strategic/CWorldObjectPlayer.h"
+#include "game/logic/strategic/CWorldObjectPlayerSquad.h"
+#include "game/logic/strategic/CWorldTroopManager.h"
 #include "platform/win32/WinCrt.h"
 #include "tools/configwriter/CConfigBlockWriter.h"
 
@@ -54,7 +57,9 @@ struct SWorldMapFuzzWorld {
     locations.Block("Location").Arg("Farm").Arg(2).Arg(2).Body().Line("Function").Word("Farm");
     locations.Line("Faction").Value(0).Line("MilSlots").Value(3).End();
     config.LoadLocations(locations.GetText());
-    config.LoadCharacters("Character(\"Guard\", 2) { Level 2 }\nCharacter(\"Drill\", 1) { Level 1 }\n");
+    config.LoadCharacters(
+        "Character(\"Guard\", 2) { Level 2 }\nCharacter(\"Drill\", 1) { Level 1 }\n"
+        "Character(\"Hired\", 0) { Agility 40 }\n");
     SAmmunitionData rounds;
     rounds.boxSize = 2;
     Register(std::make_unique<CItemDescription>(int16_t(20), rounds));
@@ -90,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SWorldMapFuzzWorld fuzz;
   CWorld& world = *fuzz.world;
   CBaseMemoryStreamIn in(data + 1, uint32_t(size - 1), false, false);
-  if (data[0] % 2 == 0) {
+  if (data[0] % 3 == 0) {
     CWorldMap& map = world.GetWorldMap();
     if (!ReadObject(in, map)) return 0;
     CWorldLocations& locations = map.GetLocations();
@@ -112,6 +117,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CBaseMemoryStreamOut out;
     WriteObject(out, map);
+  } else if (data[0] % 3 == 2) {
+    CWorldTroopManager troops(fuzz.config, fuzz.random, &world.GetWorldMap(), &world.GetEventLog(), &fuzz.network,
+                              [&](const std::string& name) { return world.FindCharacter(name); });
+    if (!ReadObject(in, troops)) return 0;
+    for (uint32_t minute = 0; minute < 30; ++minute) {
+      troops.UpdateMinute(43200 + minute * 60);
+      troops.UpdateSquads(64.0f);
+    }
+    if (!troops.GetMercenaries().empty()) troops.RemoveMercenary(troops.GetMercenaries().front()->id);
+    CBaseMemoryStreamOut out;
+    WriteObject(out, troops);
+    // The world's locations must not keep the squads of this manager beyond it.
+    for (const auto& location : world.GetWorldMap().GetLocations().GetAll()) location->garrison = nullptr;
   } else {
     CWorldCommunication& mail = world.GetMail();
     if (!ReadObject(in, mail)) return 0;
@@ -139,7 +157,15 @@ void EfFuzzSeeds(std::vector<std::string>& seeds) {
   map.GetSectorSetting(1)->AddLyingItem({2.0f, 0.0f, 3.0f}, {10, 1, 90, 0});
   map.GetSectorSetting(1)->mines.push_back({{1.0f, 2.0f, 3.0f}, true, 2});
   map.GetSectorSetting(1)->FindOrCreateExplosivesSpot(3) = 1;
-  seeds.push_back(WorldMapFuzzBytes(map, 2));
+  seeds.push_back(WorldMapFuzzBytes(map, 3));
   world.GetMail().AddMail(5, 77, u"Harbour", 120);
   seeds.push_back(WorldMapFuzzBytes(world.GetMail(), 1));
+  CWorldTroopManager& troops = world.GetTroops();
+  CWorldObjectPlayerSquad& squad = troops.GetFreePlayerSquad();
+  squad.AddMember(troops.AddMercenary(*world.FindCharacter("Hired"), 100));
+  squad.AppendRouteSegment({{10.0f, 10.0f}, {20.0f, 20.0f}}, false);
+  CWorldObjectNPCSquad& roamer = troops.GetFreeNPCSquad();
+  roamer.members = {"Guard"};
+  roamer.target = &squad;
+  seeds.push_back(WorldMapFuzzBytes(troops, 2));
 }

@@ -55,7 +55,7 @@ CWorld::CWorld(int32_t worldMode, CGameOptions& options, CConfigDatabase& config
   m_finances = std::make_unique<CWorldFinances>(options.GetMoney());
   const float side = GetMapSize();
   m_grid = std::make_unique<CSpatialGrid>(CMatVector2{0.0f, 0.0f}, CMatVector2{side, side});
-  m_troops = std::make_unique<CWorldTroopManager>(config, random);
+  m_troops = MakeTroops();
   m_worldAI = std::make_unique<CWorldAI>(mode, random, *m_worldMap, *m_troops);
   m_finances->Update(seconds, m_eventLog.get());
   if (in) {
@@ -66,6 +66,11 @@ CWorld::CWorld(int32_t worldMode, CGameOptions& options, CConfigDatabase& config
     if (definition->side == 0 || definition->side == 4) CreateCharacter(name, -1);
   }
   for (const auto& location : m_worldMap->GetLocations().GetAll()) location->CreateGarrison(*m_troops);
+}
+
+std::unique_ptr<CWorldTroopManager> CWorld::MakeTroops() {
+  return std::make_unique<CWorldTroopManager>(m_config, m_random, m_worldMap.get(), m_eventLog.get(), &m_network,
+                                              [this](const std::string& name) { return FindCharacter(name); });
 }
 
 CWorld::~CWorld() {
@@ -569,7 +574,7 @@ bool CWorld::Load(CBaseStreamIn& in, uint16_t) {
   }
   // A map that cannot be read leaves the rest of the record unaligned.
   if (!ReadObject(in, *m_worldMap)) return false;
-  m_troops = std::make_unique<CWorldTroopManager>(m_config, m_random);
+  m_troops = MakeTroops();
   ok = ReadObject(in, *m_troops) && ok;
   RebuildGarrisons();
   m_worldAI = std::make_unique<CWorldAI>(mode, m_random, *m_worldMap, *m_troops);

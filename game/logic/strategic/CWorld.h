@@ -145,6 +145,7 @@ class CWorld : public CFileObject {
 
  private:
   void ClearContents();
+  std::unique_ptr<CWorldTroopManager> MakeTroops();
   // The introduction mails of a start are there already read.
   void AddReadMail(int32_t type, uint32_t date);
   // The whole seconds of the fraction the clock runs now; the fraction keeps the rest of a second.

@@ -110,7 +110,7 @@ void CWorld::MoveSquads() {
   while (compression > 0 && moveCounter >= compression) {
     Notify(EClockBlock::Movement);
     const float moved = mode == 1 ? static_cast<float>(compression) * 0.5f : static_cast<float>(compression);
-    m_troops->MoveSquads(moved);
+    m_troops->UpdateSquads(moved);
     moveCounter -= compression;
   }
 }

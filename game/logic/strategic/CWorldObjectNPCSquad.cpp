@@ -12,6 +12,8 @@ bool CWorldObjectNPCSquad::IsAtOwnLocation() const {
   return home->DistanceTo(position.x, position.y) == 0.0f && !home->definition.areas.empty();
 }
 
+bool CWorldObjectNPCSquad::IsGarrison() const { return home && home->garrison == this; }
+
 bool CWorldObjectNPCSquad::AddMember(const std::string& name) {
   if (members.empty()) visibility = 1.0f;
   if (IsAtOwnLocation() && int64_t(members.size()) >= home->definition.defenderSlots) return false;
@@ -32,9 +34,20 @@ void CWorldObjectNPCSquad::Disband() {
   if (home && home->garrison == this) home->SetGarrison(nullptr);
   home = nullptr;
   location = -1;
-  state = 0;
+  ClearRoute();
+  state = SQUAD_IDLE;
   position = {0.0f, 0.0f};
   visibility = 0.0f;
+}
+
+void CWorldObjectNPCSquad::MergeFrom(CWorldObjectNPCSquad& source) {
+  if (&source == this) return;
+  for (const std::string& name : source.members) AddMember(name);
+  source.Disband();
+}
+
+void CWorldObjectNPCSquad::ReleaseOwnLocation() {
+  if (home && home->garrison == this) home->SetGarrison(nullptr);
 }
 
 }  // namespace Logic::BK

@@ -8,26 +8,49 @@
 namespace Logic::BK {
 
 class CWorldCharacter;
+class CWorldLocations;
+class CWorldTroopManager;
 
 enum EMercenaryAssignment : int32_t {
   ASSIGN_NONE = 0,
   ASSIGN_SQUAD = 1,  // member of the player squad named by the assignment target
+  ASSIGN_DOCTOR = 3,
+  ASSIGN_PATIENT = 4,
+  ASSIGN_TRAINING = 6,
   ASSIGN_UNAVAILABLE = 7,
 };
 
+// Agility less the fatigue (rounded, halves up), not below 0: what a character has left to march on.
+int32_t GetMarchReserve(const CWorldCharacter& character);
+
 class CWorldObjectPlayer : public CWorldObject {
  public:
-  CWorldObjectPlayer(CWorldCharacter& character, int32_t number, uint32_t hireTime)
-      : CWorldObject(WOBJ_MERCENARY, number, nullptr), character(character), timer(hireTime) {}
+  static constexpr uint32_t kRestSeconds = 7200;
+  static constexpr int32_t kArrivalEventKind = 10;
 
+  CWorldObjectPlayer(CWorldCharacter& character, int32_t number, uint32_t hireTime);
+
+  bool Load(CBaseStreamIn& in, uint16_t version) override;
+  bool Save(CBaseStreamOut& out) override;
+  // Outside a squad the mercenary is counted by the location it stands at.
+  void SetPosition(float x, float y) override;
+  void AssignToSquad(int32_t squadIndex);
   // The mercenary stands on its own: no squad, no task.
   void ClearAssignment();
+  void UpdateMinute(uint32_t now, CWorldTroopManager& troops);
 
   CWorldCharacter& character;
+  CWorldLocations* locations = nullptr;
+  uint32_t hireTime;
   uint32_t contractDays = 0;
+  bool expired = false;
   int32_t assignment = ASSIGN_UNAVAILABLE;
   int32_t assignmentTarget = -1;
   uint32_t timer;
+
+ private:
+  void ChangeLoneCount(int32_t delta) const;
+  void Arrive(uint32_t now, CWorldTroopManager& troops);
 };
 
 }  // namespace Logic::BK

@@ -340,10 +340,9 @@ TEST_F(CRulesRootTest, ASampleCampaignRunsThreeDaysTheSameWayForTheSameSeed) {
   EXPECT_LE(low.z, 471.0f);
   EXPECT_GE(high.z, 2160.0f);
   EXPECT_EQ(run(1234, false, again).hash, first.hash);
-  // What a standard start draws (the special items' containers, garrison names) is not saved before a
-  // sector is entered, so the seed does not show there; a content-pair start draws its clock, and two
-  // seeds give two campaigns.
-  EXPECT_EQ(run(987654, false, other).hash, first.hash);
+  // The garrisons' daily training draws from the seed and their names are saved, so two seeds give two
+  // campaigns; a content-pair start also draws its clock.
+  EXPECT_NE(run(987654, false, other).hash, first.hash);
   const SCampaignRun pairA = run(1234, true, again);
   const SCampaignRun pairB = run(987654, true, other);
   EXPECT_NE(pairA.start, pairB.start);

@@ -38,11 +38,38 @@ Character("Grunt Five", 2)
 {
   Level 5
 }
+Character("Grunt Two", 2)
+{
+  Level 2
+}
+Character("Grunt Three", 2)
+{
+  Level 3
+}
+Character("Private", 1)
+{
+  Level 1
+}
 Character("Drill", 1)
 {
   Level 2
   Agility 50
   Dexterity 50
+}
+Character("Drill Three", 1)
+{
+  Level 3
+  Agility 50
+}
+Character("Drill Four", 1)
+{
+  Level 4
+  Agility 50
+}
+Character("Drill Five", 1)
+{
+  Level 5
+  Agility 50
 }
 Character("Recruit", 5)
 {
@@ -335,7 +362,7 @@ TEST_F(CWorldLocationsTest, GarrisonsKeepTheirSlotsAndANewWorldDrawsThem) {
   const CWorldObjectNPCSquad* militia = locations.FindLocationById(3)->garrison;
   ASSERT_NE(militia, nullptr);
   EXPECT_EQ(militia->side, 1);
-  EXPECT_EQ(militia->members, std::vector<std::string>{"Drill"});
+  EXPECT_EQ(militia->members, std::vector<std::string>{"Private"});
   EXPECT_EQ(locations.FindLocationById(4)->garrison->members.size(), 2u);
   EXPECT_EQ(locations.FindLocationById(5)->garrison, nullptr);
 }
@@ -392,8 +419,8 @@ TEST_F(CWorldLocationsTest, DailyGarrisonTrainingDrawsOneInC) {
     for (int hour = 0; hour < 24; ++hour) town.UpdateHour(*world);
     after = squad.members;
   };
-  // Side 2, rank 1: c = 2 + 2, so an upgrade when (4 x r) >> 32 is 0; each upgrade draws a name of the
-  // two side-2 definitions.
+  // Side 2, rank 1: c = 2 + 2, so an upgrade when (4 x r) >> 32 is 0; each upgrade draws from the one
+  // side-2 definition of rank 2.
   std::vector<std::string> after;
   const std::vector<std::string> grunts(12, "Grunt One");
   upgrades(2, grunts, 0, 4242, after);
@@ -401,7 +428,8 @@ TEST_F(CWorldLocationsTest, DailyGarrisonTrainingDrawsOneInC) {
   std::vector<std::string> predicted;
   for (size_t i = 0; i < grunts.size(); ++i) {
     if ((uint64_t(4) * expected.NextU32()) >> 32 == 0) {
-      predicted.push_back(((uint64_t(2) * expected.NextU32()) >> 32) == 0 ? "Grunt Five" : "Grunt One");
+      expected.NextU32();
+      predicted.push_back("Grunt Two");
     } else {
       predicted.push_back("Grunt One");
     }
@@ -411,8 +439,7 @@ TEST_F(CWorldLocationsTest, DailyGarrisonTrainingDrawsOneInC) {
   upgrades(2, {"Grunt Five", "Grunt Five", "Grunt One"}, 0, 9, after);
   CBaseRandom capped(9);
   const bool up = ((uint64_t(4) * capped.NextU32()) >> 32) == 0;
-  EXPECT_EQ(after[2], up ? std::string((uint64_t(2) * capped.NextU32()) >> 32 == 0 ? "Grunt Five" : "Grunt One")
-                         : "Grunt One");
+  EXPECT_EQ(after[2], up ? "Grunt Two" : "Grunt One");
   EXPECT_EQ(after[0], "Grunt Five");
   // Militia with two barracks of side 0: c = 2 - 2 + 1, every member is upgraded (to the side-1 draw).
   upgrades(1, {"Grunt One", "Grunt One", "Grunt One"}, 2, 5, after);

@@ -159,6 +159,14 @@ TEST(CWorldMailTest, ModeOneSendsNothingButRecordsTheDay) {
   mail.OnWorldEvent(6, 0);
   EXPECT_EQ(mail.counters[CWorldCommunication::kTakenMinusLost], INT32_MAX - 1);
   EXPECT_EQ(mail.counters[CWorldCommunication::kLostToSide2], INT32_MAX);
+  // So does the next mail number: a record at the end of the range adds mail without overflowing.
+  CBaseMemoryStreamOut out;
+  out << INT32_MAX << uint32_t(0);
+  CBaseMemoryStreamIn in(out.GetBuffer(), out.GetPosition(), false, false);
+  ASSERT_TRUE(mail.Load(in, 1));
+  EXPECT_EQ(mail.AddMail(3, 0), INT32_MAX);
+  mail.AddMail(3, 0);
+  EXPECT_EQ(mail.GetNextId(), INT32_MAX);
 }
 
 TEST(CWorldMailTest, LossAndReminderTypesFollowTheCRandom) {

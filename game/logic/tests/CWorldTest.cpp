@@ -402,9 +402,10 @@ TEST_F(CWorldTest, SavedWorldReadsBackAndACutFileStopsCleanly) {
     using SParticipants = std::vector<std::pair<int32_t, int32_t>>;
     EXPECT_EQ(loaded.GetBattles()[0]->sides[0], (SParticipants{{WOBJ_PLAYER_SQUAD, 0}}));
     EXPECT_EQ(loaded.GetBattles()[0]->sides[1], (SParticipants{{WOBJ_NPC_SQUAD, 2}}));
-    // The loaded squads hold no members, so they are no longer in battle.
+    // A loaded squad with members stays in its battle; the empty player squad is no longer in one.
     ASSERT_NE(loaded.GetTroops().GetNPCSquad(2), nullptr);
-    EXPECT_EQ(loaded.GetTroops().GetNPCSquad(2)->state, 0);
+    EXPECT_EQ(loaded.GetTroops().GetNPCSquad(2)->state, 3);
+    EXPECT_EQ(loaded.GetTroops().GetNPCSquad(2)->members, std::vector<std::string>{militia.name});
     EXPECT_EQ(loaded.GetTroops().GetNPCSquad(1)->side, 3);
     EXPECT_EQ(loaded.GetTroops().GetPlayerSquad(0)->state, 0);
     EXPECT_EQ(loaded.FindWorldObject(WOBJ_NPC_SQUAD, 2), loaded.GetTroops().GetNPCSquad(2));
