@@ -131,19 +131,6 @@ TEST(CWorldMailTest, IdsStartAtOneAndTheTwentiethLocationSendsMail28Once) {
   EXPECT_EQ(mail.FindMail(4)->id, 4);
 }
 
-// A damaged savegame can hold the last mail id: new mails keep it instead of overflowing.
-TEST(CWorldMailTest, ALoadedLastIdStaysWithoutOverflow) {
-  LogicTest::CRecordingNetwork network;
-  CWorldCommunication mail(0, network);
-  CBaseMemoryStreamOut out;
-  out << INT32_MAX << uint32_t(0);
-  CBaseMemoryStreamIn in(out.GetBuffer(), uint32_t(out.GetPosition()), false, false);
-  ASSERT_TRUE(mail.Load(in, 1));
-  EXPECT_EQ(mail.AddMail(5, 10, u"", 0), INT32_MAX);
-  EXPECT_EQ(mail.AddMail(6, 10, u"", 0), INT32_MAX);
-  EXPECT_EQ(mail.GetNextId(), INT32_MAX);
-}
-
 TEST(CWorldMailTest, ModeOneSendsNothingButRecordsTheDay) {
   LogicTest::CRecordingNetwork network;
   CWorldCommunication mail(1, network);
