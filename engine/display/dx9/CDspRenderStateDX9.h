@@ -50,6 +50,12 @@ class CDspRenderStateDX9 {
   void SetDepthBias(float bias);
   void SetSlopeBias(float bias);
   float GetDepthBias() const { return m_depthBias; }
+  int GetBlendMode() const { return m_blendMode; }
+  int GetAlphaTestMode() const { return m_alphaTestMode; }
+  float GetAlphaReference() const { return m_alphaReference; }
+  float GetBlendFactor() const { return m_blendFactor; }
+  int GetDepthMode() const { return m_depthMode; }
+  int GetCullMode() const { return m_cullMode; }
   float GetSlopeBias() const { return m_slopeBias; }
   uint32_t GetColorWriteMask() const { return m_colorWriteMask; }
 

@@ -1,0 +1,28 @@
+#include "engine/display/mtl/CMtlMaterialCallbacks.h"
+
+#include <array>
+
+// Sorted by type code. Each family joins the table when it is built.
+static constexpr std::array<CMtlMaterialFamily, 0> kMtlMaterialFamilies{};
+
+std::span<const CMtlMaterialFamily> CMtlMaterialCallbacks::GetFamilies() { return kMtlMaterialFamilies; }
+
+const CMtlMaterialFamily* CMtlMaterialCallbacks::FindFamily(uint32_t typeCode) {
+  const uint16_t code = uint16_t(typeCode & 0xFFFF);
+  if (code == kWaterTypeCode) return nullptr;
+  for (const CMtlMaterialFamily& family : GetFamilies())
+    if (family.typeCode == code) return &family;
+  return nullptr;
+}
+
+CDspMaterial* CMtlMaterialCallbacks::Create(uint32_t typeCode, CBaseStreamIn& stream) {
+  const CMtlMaterialFamily* family = FindFamily(typeCode);
+  return family ? family->create(stream) : nullptr;
+}
+
+bool CMtlMaterialCallbacks::ListMaterials(uint32_t typeCode, CDspMaterialDescription& description) {
+  const CMtlMaterialFamily* family = FindFamily(typeCode);
+  if (!family) return false;
+  family->describe(description);
+  return true;
+}

@@ -1,0 +1,146 @@
+// The CMtl factory's answers for codes it does not make, and the two bases every CMtl family builds on:
+// render layers from the "Target" choice, no-shadow and no-fog from bit 31, and their descriptions.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "code_shared/base/CBaseMemoryStreamIn.h"
+#include "engine/display/CDspMaterialDescription.h"
+#include "engine/display/mtl/CMtlMaterialBase.h"
+#include "engine/display/mtl/CMtlMaterialCallbacks.h"
+#include "engine/display/mtl/CMtlMulPlatBase.h"
+#include "tools/materialwriter/CMaterialStreamWriter.h"
+
+namespace {
+
+class MtlBaseTestMaterial : public CMtlMaterialBase {
+ public:
+  MtlBaseTestMaterial(CBaseStreamIn& stream, uint32_t targetChoice) : CMtlMaterialBase(stream, targetChoice) {}
+  uint16_t GetTypeCode() const override { return 0x6461; }
+  uint32_t Apply(CDspView*, const CDspContext*, const CDspMaterialDynamicData*) override { return 0; }
+};
+
+class MtlMulPlatTestMaterial : public CMtlMulPlatBase {
+ public:
+  explicit MtlMulPlatTestMaterial(CBaseStreamIn& stream) : CMtlMulPlatBase(stream) {}
+  uint16_t GetTypeCode() const override { return 0x6D64; }
+  uint32_t Apply(CDspView*, const CDspContext*, const CDspMaterialDynamicData*) override { return 0; }
+};
+
+// The stream standing behind its type code, as the factory gets it.
+struct MtlBaseTestStream {
+  explicit MtlBaseTestStream(const CMaterialStreamWriter& writer) : bytes(writer.Write()) {
+    stream = std::make_unique<CBaseMemoryStreamIn>(bytes.data(), uint32_t(bytes.size()), false, false);
+    uint16_t code = 0;
+    *stream >> code;
+  }
+  std::vector<uint8_t> bytes;
+  std::unique_ptr<CBaseMemoryStreamIn> stream;
+};
+
+}  // namespace
+
+TEST(CMtlMaterialCallbacks, UnknownCodesAndWaterMakeNothingAndDescribeNothing) {
+  CMtlMaterialCallbacks factory;
+  for (uint32_t code : {0x776Du, 0x0000u, 0xFFFFu, 0x7364u, 0x1776Du}) {
+    SCOPED_TRACE(code);
+    MtlBaseTestStream s{CMaterialStreamWriter(uint16_t(code))};
+    EXPECT_EQ(factory.Create(code, *s.stream), nullptr);
+    CDspMaterialDescription description;
+    description.name = "untouched";
+    EXPECT_FALSE(factory.ListMaterials(code, description));
+    EXPECT_EQ(description.name, "untouched");
+    EXPECT_TRUE(description.choices.empty());
+  }
+}
+
+TEST(CMtlMaterialCallbacks, TableIsSortedWithoutDuplicatesOrWater) {
+  uint32_t previous = 0;
+  for (const CMtlMaterialFamily& family : CMtlMaterialCallbacks::GetFamilies()) {
+    EXPECT_GT(uint32_t(family.typeCode), previous);
+    EXPECT_NE(family.typeCode, CMtlMaterialCallbacks::kWaterTypeCode);
+    EXPECT_EQ(CMtlMaterialCallbacks::FindFamily(family.typeCode | 0xABCD0000u), &family);
+    previous = family.typeCode;
+  }
+}
+
+TEST(CMtlMaterialBase, RenderLayersFromTargetChoiceAndNoShadowFromBit31) {
+  struct Case {
+    std::vector<uint32_t> choices;
+    uint32_t targetChoice;
+    bool hasFlags;
+    uint32_t flags;
+    uint32_t layers;
+    bool noShadow;
+  };
+  const Case cases[] = {
+      {{}, 0, false, 0, 1, false},                   // no choice values
+      {{0}, 0, false, 0, 1, false},                  // layer 0 draws in the default layer
+      {{3}, 0, true, 0x80000000u, 3, true},          // Background + Default, no shadow
+      {{8, 4}, 1, true, 0x7FFFFFFFu, 4, false},      // the family's own choice comes first
+      {{8}, 1, true, 0x80000001u, 1, true},          // fewer values than the index
+      {{2, 0}, 1, false, 0, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layers);
+    CMaterialStreamWriter writer(0x6461);
+    for (uint32_t v : c.choices) writer.AddChoice(v);
+    if (c.hasFlags) writer.SetFlags(c.flags);
+    MtlBaseTestStream s(writer);
+    MtlBaseTestMaterial material(*s.stream, c.targetChoice);
+    EXPECT_FALSE(s.stream->HasFailed());
+    EXPECT_EQ(material.GetRenderLayers(), c.layers);
+    EXPECT_EQ(material.HasNoShadow(), c.noShadow);
+    EXPECT_EQ(material.GetBlendMode(), 0u);
+    EXPECT_EQ(material.GetStateFlags() & CDspMaterial::kNoFog, 0u);
+  }
+}
+
+TEST(CMtlMulPlatBase, Bit31SetsNoFogOnlyAndKeepsTheOtherStateFlags) {
+  for (uint32_t flags : {0u, 0x80000000u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(flags);
+    MtlBaseTestStream s(CMaterialStreamWriter(0x6D64).AddChoice(8).SetFlags(flags));
+    MtlMulPlatTestMaterial material(*s.stream);
+    const uint32_t expected = CDspMaterial::kUploadWorld | ((flags & 0x80000000u) ? CDspMaterial::kNoFog : 0u);
+    EXPECT_EQ(material.GetStateFlags(), expected);
+    EXPECT_EQ(material.GetRenderLayers(), 1u);
+    EXPECT_EQ(material.GetBlendMode(), 0u);
+  }
+}
+
+TEST(CMtlMaterialBase, DescriptionsAppendTargetNoShadowAndNoFog) {
+  CDspMaterialDescription base;
+  CMtlMaterialBase::DescribeMaterialBase(base);
+  ASSERT_EQ(base.choices.size(), 1u);
+  EXPECT_EQ(base.choices[0].name, "Target");
+  EXPECT_EQ(base.choices[0].reserved[0] | base.choices[0].reserved[1] | base.choices[0].reserved[2], 0u);
+  const std::pair<const char*, uint32_t> options[] = {
+      {"Background + Default", 3}, {"Interface", 8}, {"Foreground", 4}, {"Background", 2}, {"Default", 1}};
+  ASSERT_EQ(base.choices[0].options.size(), std::size(options));
+  for (size_t i = 0; i < std::size(options); ++i) {
+    EXPECT_EQ(base.choices[0].options[i].name, options[i].first);
+    EXPECT_EQ(base.choices[0].options[i].value, options[i].second);
+  }
+  ASSERT_EQ(base.flags.size(), 1u);
+  EXPECT_EQ(base.flags[0].name, "No Shadow");
+  EXPECT_EQ(base.flags[0].bit, 0x80000000u);
+  EXPECT_FALSE(base.flags[0].defaultValue);
+
+  // A family's own leading choice stays first; options go to the last choice only.
+  CDspMaterialDescription withLead;
+  DspAddChoice(withLead, "Mode");
+  CMtlMaterialBase::DescribeMaterialBase(withLead);
+  ASSERT_EQ(withLead.choices.size(), 2u);
+  EXPECT_TRUE(withLead.choices[0].options.empty());
+  EXPECT_EQ(withLead.choices[1].name, "Target");
+
+  CDspMaterialDescription mp;
+  CMtlMulPlatBase::DescribeMulPlatBase(mp);
+  EXPECT_TRUE(mp.choices.empty());
+  ASSERT_EQ(mp.flags.size(), 1u);
+  EXPECT_EQ(mp.flags[0].name, "No Fog");
+  EXPECT_EQ(mp.flags[0].bit, 0x80000000u);
+  EXPECT_FALSE(mp.flags[0].defaultValue);
+  EXPECT_TRUE(mp.textures.empty() && mp.colors.empty() && mp.scalars.empty() && mp.help.empty());
+}
