@@ -129,6 +129,21 @@ TEST(ScnChunkTableTest, IteratorWalks) {
             "m1,s,k,j,g0,");
 }
 
+TEST(ScnChunkTableTest, SameNameStepStaysAmongSiblings) {
+  // "geomesh" is the root's last child; its own child of the same name follows it in the table.
+  CChunkFileWriter w;
+  w.Root().Add("meshfile", Bytes("m"));
+  w.Root().Add("geomesh", Bytes("top")).Add("geomesh", Bytes("inner"));
+  const std::vector<uint8_t> file = w.Write();
+  CScnChunkTable t;
+  ASSERT_TRUE(ReadChunkTable(file.data(), file.size(), t));
+  const uint32_t top = FindChunk("geomesh", t);
+  ASSERT_EQ(t.entries[top + 1].crc, t.entries[top].crc);
+  CScnChunkIterator it(t, CScnChunkIterator::kSameName, top);
+  EXPECT_FALSE(it.Next());
+  EXPECT_EQ(it.GetIndex(), 0u);
+}
+
 void PatchU32(std::vector<uint8_t>& f, size_t at, uint32_t v) { std::memcpy(f.data() + at, &v, 4); }
 uint32_t GetU32(const std::vector<uint8_t>& f, size_t at) {
   uint32_t v;
