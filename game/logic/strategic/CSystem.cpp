@@ -18,10 +18,6 @@ namespace {
 
 constexpr int16_t kObjectTypeCount = 11;
 
-uint32_t SystemClockSeed() {
-  return static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-}
-
 bool SamePair(const SContentPair* a, const SContentPair* b) {
   if (!a || !b) return a == b;
   return a->contentId == b->contentId && a->group == b->group;
@@ -30,7 +26,7 @@ bool SamePair(const SContentPair* a, const SContentPair* b) {
 }  // namespace
 
 CSystem::CSystem(const std::string& basePath, const std::string& savegameFolder, CNetwork& network)
-    : Logic::CSystem(basePath), m_network(network), m_random(SystemClockSeed()) {
+    : Logic::CSystem(basePath), m_network(network), m_random(ProcessClockSeed()) {
   m_savegames = std::make_unique<CSavegames>(savegameFolder);
   m_army = std::make_unique<CArmy>(m_random, basePath);
   m_config = std::make_unique<CConfigDatabase>(basePath + "configs\\");

@@ -32,11 +32,11 @@ namespace {
 // hold only a few hundred combinations (fifty for a child).
 constexpr int kNameDraws = 64;
 
-uint32_t NameDrawClockSeed() {
+}  // namespace
+
+uint32_t ProcessClockSeed() {
   return static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
 }
-
-}  // namespace
 
 CWorld::CWorld(int32_t worldMode, CGameOptions& options, CConfigDatabase& config,
                const CPerceptionConfig* perception, CBaseRandom& random, CNetwork& network,
@@ -155,7 +155,7 @@ CWorldCharacter* CWorld::CreateGenericCharacter(const std::string& definitionNam
       definitionName.empty() ? m_troops->CreateCharacterName(1, 1) : definitionName;
   const CCharacterDefinition* definition = m_config.FindCharacterDefinition(templateName);
   if (!definition) return nullptr;
-  CBaseRandom names(NameDrawClockSeed());
+  CBaseRandom names(ProcessClockSeed());
   std::string name;
   for (int draw = 0; draw < kNameDraws; ++draw) {
     name = PickRandomName(mode, names, definition->gender);

@@ -42,6 +42,9 @@ struct SPendingEntry {
   CWorldObject* target = nullptr;
 };
 
+// A seed from the process's clock, for draws that need not repeat between runs.
+uint32_t ProcessClockSeed();
+
 class CWorld : public CFileObject {
  public:
   static constexpr uint32_t kNewWorldClock = 54000;  // 15:00 of day 0
