@@ -76,6 +76,8 @@ float GetSpread(const CPlayerPose& pose, int32_t shot, const CWorldCharacter& ch
   return std::min(static_cast<float>(shot) / divisor * a, kWidestSpread);
 }
 
+CMatVector3 RotateXAxisOnto(const CMatVector3& d, const CMatVector3& v) { return XToDirection(d).Apply(v); }
+
 CMatVector3 GetShotDirection(const CPlayerPose& pose, const CMatVector3& target, float spread) {
   return DeviateDirection(pose.GetBodyPoint(CPlayerPose::kPointWeapon, true), target, spread);
 }

@@ -24,6 +24,9 @@ CMatVector3 GetShotDirection(const CPlayerPose& pose, const CMatVector3& target,
 // A unit direction from from toward to, deviated inside the cone; the generator is seeded afresh from the
 // millisecond clock on every call, so calls within one millisecond agree.
 CMatVector3 DeviateDirection(const CMatVector3& from, const CMatVector3& to, float halfAngle);
+// v turned by the rotation that carries the X axis onto the unit direction d (half a turn about the up
+// axis for d = -X, none for d = +X).
+CMatVector3 RotateXAxisOnto(const CMatVector3& d, const CMatVector3& v);
 void TraceProjectiles(const CMatVector3& direction, const CPlayerPose& pose, std::vector<CPskRaycastHit>& hits,
                       int32_t line, const CItemDescription& weapon, int32_t projectiles);
 CPskRaycastHit TraceProjectileRay(const CItemDescription& weapon, int32_t line, const CPlayerPose& pose,
