@@ -109,6 +109,13 @@ int64_t QueryPerformanceFrequency() {
   return kNanosecondsPerSecond;
 }
 
+uint32_t GetTickCount() {
+  const int64_t frequency = QueryPerformanceFrequency();
+  if (frequency <= 0) return 0;
+  const int64_t ticks = QueryPerformanceCounter();
+  return static_cast<uint32_t>(ticks / frequency * 1000 + ticks % frequency * 1000 / frequency);
+}
+
 PerformanceCounterHook SetPerformanceCounterHook(PerformanceCounterHook counter, int64_t frequency) {
   g_hookFrequency.store(frequency);
   return g_counterHook.exchange(counter);

@@ -63,6 +63,9 @@ int64_t QueryPerformanceFrequency();
 using PerformanceCounterHook = int64_t (*)();
 PerformanceCounterHook SetPerformanceCounterHook(PerformanceCounterHook counter, int64_t frequency);
 
+// Milliseconds of the performance counter, wrapping at 2^32; a test fixes it through the counter hook.
+uint32_t GetTickCount();
+
 void Sleep(uint32_t milliseconds);
 
 // Memory aligned to alignment (a power of two; raised to pointer alignment). Null when the heap fails.

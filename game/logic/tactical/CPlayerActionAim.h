@@ -8,6 +8,12 @@
 
 namespace Logic::BK {
 
+class CWorldCharacter;
+
+// Seconds of aiming by stance (0 to 3, 4 for a pose without stance, 5), the character's weapon and
+// attachment and, with a target present, its distance.
+float ComputeAimTime(int32_t stance, const CWorldCharacter& character, bool targetPresent, float distance);
+
 class CPlayerActionAim : public CPlayerAction {
  public:
   CPlayerActionAim(CCombat& level, CPlayer& player, const CMatVector3& point);

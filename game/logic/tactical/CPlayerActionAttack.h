@@ -15,6 +15,8 @@ class CPlayerActionAttack : public CPlayerAction {
   int32_t Update(float dt, CCharacterEventQueue& queue, const CListeners& listeners) override;
   void Notify(CPlayerListener& listener) override;
   const CMatVector3& GetPoint() const { return m_point; }
+  // Once per attack: a worn weapon (condition below 0.9 x Quality) may jam, by the level's generator.
+  bool CheckJam();
 
  private:
   CMatVector3 m_point;

@@ -45,6 +45,9 @@ enum EPlayerCommandType : int32_t {
   CMD_NONE = 32,
 };
 
+class CCombat;
+class CPlayerPose;
+
 class CPlayerCommand : public CFileObject {
  public:
   static constexpr uint32_t kBodyBytes = 67;
@@ -84,6 +87,9 @@ class CPlayerCommand : public CFileObject {
   void SetPoint(int index, const CMatVector3& point);
 
   float GetValue0() const;
+  // Changes the pose to where and how the command will leave its soldier (the pose's id); true when the
+  // position or aim was set from the command. A gone target soldier or item leaves the pose unchanged.
+  bool ApplyToPose(const CCombat& level, CPlayerPose& pose) const;
   void SetValue0(float value);
 
   int32_t id = 0;

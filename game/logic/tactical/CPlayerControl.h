@@ -15,6 +15,7 @@ namespace Logic::BK {
 
 class CCombat;
 class CPlayer;
+class CPlayerPose;
 
 class CPlayerControl : public CFileObject {
  public:
@@ -72,6 +73,8 @@ class CPlayerControl : public CFileObject {
   bool IsPlanning() const { return m_planning != 0; }
   void SetPlanning(bool on) { m_planning = on ? 1 : 0; }
   const CPlayerCommand& GetCurrent() const { return m_current; }
+  // The soldier's pose now, moved through the current command and every queued one, front to back.
+  CPlayerPose& PredictPose(CPlayerPose& pose) const;
   const std::deque<CPlayerCommand>& GetQueue() const { return m_queue; }
   std::deque<CPlayerCommand>& GetQueue() { return m_queue; }
   uint32_t GetCounter() const { return m_counter; }

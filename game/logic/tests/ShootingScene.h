@@ -1,0 +1,81 @@
+// A tactical test level with a physics scene for sight and shooting: static boxes in group 0 with surface
+// flags, soldiers with body capsules per hit zone in group 3 and body points at the standard upright heights.
+#pragma once
+
+#include <string>
+
+#include "engine/physics/CPskActor.h"
+#include "engine/physics/CPskActorLayout.h"
+#include "engine/physics/CPskMain.h"
+#include "engine/physics/CPskMaterial.h"
+#include "game/logic/tactical/CPlayerPose.h"
+#include "game/logic/tests/TacticalTestLevel.h"
+
+namespace LogicTest {
+
+class CShootingScene : public CTacticalTestLevel {
+ public:
+  CShootingScene() {
+    body = physics->CreateMaterial("body");
+    body->m_userId = 3;
+  }
+
+  CPskMaterial* Surface(uint32_t flags) {
+    CPskMaterial* m = physics->CreateMaterial("surface" + std::to_string(flags));
+    m->m_surfaceFlags = flags;
+    m->m_userId = static_cast<int32_t>(10 + flags);
+    return m;
+  }
+
+  // A static box of half extents half centred at centre whose surface carries the flags.
+  CPskActor* Wall(const CMatVector3& centre, const CMatVector3& half, uint32_t flags) {
+    CPskActorLayout* layout = physics->CreateActorLayout("wall", true, false, 0);
+    layout->AddBox(Surface(flags), half, CMatMatrix43());
+    CPskActor* actor = physics->CreateActor(layout, CMatMatrix43(CMatMatrix33(), centre));
+    layout->Release();
+    return actor;
+  }
+
+  // Head, torso and legs of an upright soldier at its position, and its 12 body points.
+  void GiveBody(Logic::BK::CPlayer& p) {
+    const CMatVector3 at = p.GetPosition();
+    struct Part {
+      int zone;
+      float radius, height, centre;
+    };
+    for (const Part& part : {Part{0, 1.5f, 0.0f, 17.0f}, Part{1, 2.5f, 5.0f, 10.5f}, Part{2, 1.2f, 3.0f, 3.0f}}) {
+      CPskActorLayout* layout = physics->CreateActorLayout("body", true, false, 3);
+      layout->AddCapsule(body, part.radius, part.height, CMatMatrix43());
+      CPskActor* actor =
+          physics->CreateActor(layout, CMatMatrix43(CMatMatrix33(), at + CMatVector3(0, part.centre, 0)));
+      layout->Release();
+      if (actor) actor->m_userId = (part.zone << 24) | p.GetId();
+    }
+    CMatVector3 points[12];
+    for (int i = 0; i < 12; ++i) {
+      float forward = 0, height = 0;
+      Logic::BK::CPlayerPose::GetStandardOffset(i, 2, forward, height);
+      points[i] = at + CMatVector3(0, height, 0);
+    }
+    p.GetBodyPoints().SetPoints(points);
+  }
+
+  Logic::BK::CPlayer* Soldier(int32_t id, int32_t side, float x, float z, int16_t weapon = -1) {
+    Logic::BK::CPlayer* p = Spawn(id, side, x, z, weapon);
+    GiveBody(*p);
+    return p;
+  }
+
+  // An upright pose of the soldier facing the point (points from the table).
+  static Logic::BK::CPlayerPose PoseToward(const Logic::BK::CPlayer& p, const CMatVector3& point, int stance = 2) {
+    Logic::BK::CPlayerPose pose;
+    pose.InitFromPlayer(p);
+    pose.SetStance(stance);
+    pose.SetAimPoint(point);
+    return pose;
+  }
+
+  CPskMaterial* body = nullptr;
+};
+
+}  // namespace LogicTest
