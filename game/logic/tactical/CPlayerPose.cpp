@@ -9,7 +9,7 @@ namespace Logic::BK {
 
 namespace PlayerPoseDetail {
 
-constexpr float kNormaliseLimit = 1.1920929e-7f;
+constexpr float kPoseNormaliseLimit = 1.1920929e-7f;
 const CMatVector3 kUp(0, 1, 0);
 
 // (forward, height) per point and stance.
@@ -34,7 +34,7 @@ constexpr float kStandardPoints[16][4][2] = {
 
 CMatVector3 NormaliseAboveLimit(const CMatVector3& v) {
   const float len = v.Length();
-  return len > kNormaliseLimit ? v * (1.0f / len) : v;
+  return len > kPoseNormaliseLimit ? v * (1.0f / len) : v;
 }
 
 CMatVector3 HorizontalSide(const CMatVector3& facing) {

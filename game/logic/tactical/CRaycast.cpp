@@ -24,7 +24,7 @@ struct KindRow {
 constexpr KindRow kKinds[CRaycast::RAY_KIND_COUNT] = {{849, 8}, {881, 2}, {889, 8}, {889, 10},
                                                       {857, 8}, {857, 0}, {881, 4}};
 constexpr double kSegmentMin = 1e-9;
-constexpr float kNormaliseLimit = 1.1920929e-7f;
+constexpr float kRaycastNormaliseLimit = 1.1920929e-7f;
 constexpr uint32_t kIdMask = 0xFFFFFF;
 
 bool IsSenderNone(int32_t id, int32_t kind) { return id < 1 || kind == CRaycast::kSenderNone; }
@@ -224,9 +224,9 @@ void SampleSpreadCone(const CMatVector3& target, std::vector<CMatVector3>& out, 
   out.push_back(target);
   CMatVector3 d = target - muzzle;
   const float length = d.Length();
-  if (length < kNormaliseLimit) return;
+  if (length < kRaycastNormaliseLimit) return;
   d *= 1.0f / length;
-  if (std::fabs(d.x) < kNormaliseLimit && std::fabs(d.z) < kNormaliseLimit) return;  // straight up or down
+  if (std::fabs(d.x) < kRaycastNormaliseLimit && std::fabs(d.z) < kRaycastNormaliseLimit) return;  // straight up or down
   const CMatVector3 r = Cross(CMatVector3(0, 1, 0), d).Normalized() * std::tan(halfAngle);
   for (int i = 0; i < 4; ++i) {
     // r is perpendicular to d: turning it by quarter turns about d
