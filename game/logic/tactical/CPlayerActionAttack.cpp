@@ -92,6 +92,14 @@ void CPlayerActionAttack::Notify(CPlayerListener& listener) {
   listener.OnAttack(m_shotsInAttack > 1 ? m_player.GetCharacter().fireMode : 0);
 }
 
+void CPlayerActionAttack::PostShooterEvent(CCharacterEventQueue& queue, int32_t type, float delay) const {
+  const CMatVector3& at = m_player.GetPosition();
+  const float position[3] = {at.x, at.y, at.z};
+  CCharacterEvent event;
+  InitCharacterEvent(event, type, position, delay);
+  queue.Post(event);
+}
+
 int32_t CPlayerActionAttack::GetFireLine(const CAttackerPose&) { return 0; }
 
 bool CPlayerActionAttack::CheckJam() {
@@ -239,11 +247,7 @@ void CPlayerActionAttack::TraceBullets(const CAttackerPose& pose, int32_t line, 
     if (relation == 0) character.statistics.Add(kCounterAlliedKillDamage, static_cast<int32_t>(amount));
     if (!wasDown) {
       m_level.NotifyKill(&m_player, victim, entry.critical ? 1 : 0);
-      const CMatVector3& at = m_player.GetPosition();
-      const float position[3] = {at.x, at.y, at.z};
-      CCharacterEvent event;
-      InitCharacterEvent(event, entry.critical ? 19 : 18, position, 0.2f);
-      queue.Post(event);
+      PostShooterEvent(queue, entry.critical ? 19 : 18, 0.2f);
       if (relation == 2) character.statistics.Add(kCounterHostileKills, 1);
     }
     CPlayerPose victimPose;
@@ -258,11 +262,7 @@ void CPlayerActionAttack::TraceBullets(const CAttackerPose& pose, int32_t line, 
     queue.CancelEvent12();
     character.statistics.Add(kCounterShotsHit, 1);
   } else if (m_missComment == 1) {
-    const CMatVector3& at = m_player.GetPosition();
-    const float position[3] = {at.x, at.y, at.z};
-    CCharacterEvent event;
-    InitCharacterEvent(event, 12, position, 0.7f);
-    queue.Post(event);
+    PostShooterEvent(queue, 12, 0.7f);
   }
 }
 

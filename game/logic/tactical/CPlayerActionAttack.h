@@ -46,6 +46,8 @@ class CPlayerActionAttack : public CPlayerAction {
   const std::vector<CAttackDamageRecord>& GetDamageRecords() const { return m_damageRecords; }
 
  private:
+  // A character event at the shooter's position.
+  void PostShooterEvent(CCharacterEventQueue& queue, int32_t type, float delay) const;
   void TraceBullets(const CAttackerPose& pose, int32_t line, const CMatVector3& direction, float noiseFactor,
                     CCharacterEventQueue& queue, bool& ownBody);
 
