@@ -97,6 +97,25 @@ TEST(shootingAttackTest, ShotsFollowTheCadence) {
   }
 }
 
+TEST(shootingAttackTest, AJamRestartsTheAttackOnce) {
+  CAttackTestShooter t(AttackTestWeapon(), 30, 1);
+  auto& queue = t.p->GetCharacter().events;
+  t.Weapon().condition = 10;  // far below 0.9 x Quality: jams on most draws
+  t.s.world.random.Seed(5);
+  CPlayerActionAttack attack(*t.s.level, *t.p, CMatVector3(100, 10, 50));
+  ASSERT_TRUE(attack.CheckJam());
+  t.s.world.random.Seed(5);
+  EXPECT_EQ(attack.Update(0.1f, queue, {}), 1);
+  EXPECT_TRUE(attack.IsNotStarted());
+  ASSERT_EQ(attack.GetPreSteps().size(), 1u);
+  EXPECT_EQ(attack.GetPreSteps().front()->GetType(), Logic::BK::ACTION_JAMMING);
+  EXPECT_EQ(attack.GetShotsLeft(), 3u);
+  // the jam test runs once per attack: the next update fires
+  EXPECT_EQ(attack.Update(0.05f, queue, {}), 1);
+  EXPECT_EQ(attack.GetShotsLeft(), 2u);
+  EXPECT_EQ(t.Weapon().condition, 9);
+}
+
 TEST(shootingAttackTest, ShotsThatCannotGoSpendNothing) {
   {  // a worn-out weapon: event 43
     CAttackTestShooter t(AttackTestWeapon());
