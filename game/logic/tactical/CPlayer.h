@@ -124,6 +124,15 @@ class CPlayer : public CFileObject, public IPlayer, public CPerceptionAttractor 
   Navigation::CNavMoveEntity* GetAgent() const { return m_agent; }
   CPlayerPerception* GetPerception() const { return m_perception.get(); }
   uint32_t GetDamageThisLevel() const { return m_damageThisLevel; }
+  // Keeps the strongest impulse of the step and its zone.
+  void RecordHitImpulse(const CMatVector3& impulse, int32_t zone) {
+    if (impulse.Length() > m_hitImpulse.Length()) {
+      m_hitImpulse = impulse;
+      m_hitZone = zone;
+    }
+  }
+  const CMatVector3& GetHitImpulse() const { return m_hitImpulse; }
+  int32_t GetHitImpulseZone() const { return m_hitZone; }
   void SetDamageThisLevel(uint32_t damage) { m_damageThisLevel = damage; }
 
  private:

@@ -213,11 +213,14 @@ TEST_F(tacticalActionTest, HitsByActionType) {
   walk.InterruptByHit(queue, 10);
   EXPECT_EQ(walk.GetPreSteps().size(), 1u);
   CPlayerActionAim aim(*t.level, *soldier, CMatVector3(80, 0, 50));
-  Tick(aim, 1.0f);
-  Tick(aim, 1.0f);
+  Tick(aim, 1.0f);  // queues the turn
+  Tick(aim, 1.0f);  // already facing
+  Tick(aim, 0.1f);
   ASSERT_TRUE(aim.IsNotified());
+  EXPECT_NEAR(aim.GetAimTimeLeft(), aim.GetAimTime() - 0.1f, 1e-5f);
   aim.InterruptByHit(queue, 10);
-  EXPECT_NEAR(aim.GetElapsed(), 2.0f - 0.57f, 1e-5f);
+  // the hit gives back 0.57 s of aiming, never more than a fresh aim needs
+  EXPECT_FLOAT_EQ(aim.GetAimTimeLeft(), aim.GetAimTime());
   EXPECT_FALSE(aim.IsNotified());
   EXPECT_EQ(aim.GetPreSteps().size(), 1u);
   CPlayerActionClimb climb(*t.level, *soldier, 3);
