@@ -114,4 +114,13 @@ TEST_F(ShadersGLTest, UnlitVariantsCompileAndLink) {
   CheckPair(haze, hazePixels);
 }
 
+TEST_F(ShadersGLTest, PostEffectVariantsCompileAndLink) {
+  CShdVS_ColorMatrix colorMatrix;
+  CShdPS_ColorMatrix colorMatrixPixels;
+  CheckPair(colorMatrix, colorMatrixPixels);
+  CShdVS_GammaRamp gammaRamp;
+  CShdPS_GammaRamp gammaRampPixels;
+  CheckPair(gammaRamp, gammaRampPixels);
+}
+
 }  // namespace shaders_gl
