@@ -11,11 +11,14 @@
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CBaseMemoryStreamOut.h"
 #include "engine/display/CDspBuffer.h"
+#include "engine/display/CDspMaterialHandler.h"
+#include "engine/display/CDspTexture.h"
 #include "engine/display/postfx/CDspPostEffectBlur.h"
 #include "engine/display/postfx/CDspPostEffectColorMatrix.h"
 #include "engine/display/postfx/CDspPostEffectEvents.h"
 #include "engine/display/postfx/CDspPostEffectGammaRamp.h"
 #include "engine/display/postfx/CDspPostEffectGlow.h"
+#include "engine/display/postfx/CDspPostEffectHandlers.h"
 #include "engine/display/postfx/CDspPostEffectOverlay.h"
 #include "engine/display/postfx/CDspPostEffectSlideShow.h"
 #include "engine/display/tests/DisplayFixture.h"
@@ -428,6 +431,104 @@ TEST_F(PostFxQuadTest, QuadHoldsTwoTrianglesAndDrawsUnbound) {
   Log().Clear();
   events->DrawQuad(true);
   EXPECT_TRUE(Log().draws.empty());
+}
+
+// --- The colour grades' passes on the recording device --------------------------------------------------
+
+class PostFxColorPassTest : public DisplayTest {
+ protected:
+  // The one draw of a Render, with the constants it left on the device.
+  const D3D9Rec::DrawRecord& RenderOnce(CDspPostEffect& effect, CDspTexture* source) {
+    Log().Clear();
+    effect.Render(source, 1.0f / 160.0f, 1.0f / 90.0f);
+    EXPECT_EQ(Log().draws.size(), 1u);
+    static const D3D9Rec::DrawRecord kNone{};
+    return Log().draws.empty() ? kNone : Log().draws[0];
+  }
+  static void ExpectVector(const float (*registers)[4], int reg, std::vector<float> expected, const char* what) {
+    ASSERT_GE(reg, 0) << what;
+    for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(registers[reg][i], expected[size_t(i)]) << what << " " << i;
+  }
+};
+
+TEST_F(PostFxColorPassTest, ColorMatrixDrawsTheQuadWithItsConstants) {
+  ASSERT_TRUE(MakeDisplay());
+  ASSERT_TRUE(display->BeginFrame());
+  CDspRendertargetTexture source(160, 90, 0, false, false);
+  auto plain = KindFromText<CDspPostEffectColorMatrix>(
+      "element comx\n desaturation 1 0.5 0.25 0\n contrast 0.1 0.2 0.3 0.4\n offset -1 -0.5 0 0.5\n");
+  plain->SetWeight(0.75f);
+  EXPECT_EQ(CDspPostEffectColorMatrixHandler::Current(), nullptr);
+  const D3D9Rec::DrawRecord& draw = RenderOnce(*plain, &source);
+  CDspPostEffectColorMatrixHandler* h = CDspPostEffectColorMatrixHandler::Current();
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->GetName(), "PostFX ColorMatrix");
+  EXPECT_EQ(draw.primitiveCount, 2u);
+  EXPECT_NE(draw.vertexShader, nullptr);
+  EXPECT_NE(draw.pixelShader, nullptr);
+  EXPECT_EQ(draw.renderStates[D3DRS_COLORWRITEENABLE], 0xFu);
+  EXPECT_EQ(draw.renderStates[D3DRS_ALPHABLENDENABLE], 0u);
+  EXPECT_EQ(draw.renderStates[D3DRS_ALPHATESTENABLE], 0u);
+  EXPECT_EQ(draw.renderStates[D3DRS_ZWRITEENABLE], 0u);
+  EXPECT_EQ(draw.renderStates[D3DRS_ZFUNC], DWORD(D3DCMP_ALWAYS));
+  EXPECT_NE(draw.textures[0], nullptr);
+  const D3D9Rec::DeviceState* state = D3D9Rec::CurrentState();
+  EXPECT_EQ(state->samplerStates[0][D3DSAMP_MINFILTER], DWORD(D3DTEXF_POINT));
+  EXPECT_EQ(state->samplerStates[0][D3DSAMP_ADDRESSU], DWORD(D3DTADDRESS_CLAMP));
+  const int32_t* vs = h->vertexShader->GetCurrentRow();
+  const int32_t* ps = h->pixelShader->GetCurrentRow();
+  ASSERT_TRUE(vs && ps);
+  ExpectVector(state->vertexConstants, vs[0], {0.5f / 160.0f, 0.5f / 90.0f, 0, 0}, "half texel");
+  ExpectVector(state->pixelConstants, ps[1], {1, 0.5f, 0.25f, 0}, "desaturation");
+  ExpectVector(state->pixelConstants, ps[2], {0.1f, 0.2f, 0.3f, 0.4f}, "contrast");
+  ExpectVector(state->pixelConstants, ps[3], {-1, -0.5f, 0, 0.5f}, "offset");
+  ExpectVector(state->pixelConstants, ps[4], {0.75f, 0, 0, 0}, "weight");
+  EXPECT_EQ(ps[5], -1);  // the plain variant has no textures
+  // With textures: the textured variant, each transform scrolled by the local time, wrap or clamp.
+  auto textured = KindFromText<CDspPostEffectColorMatrix>(
+      "element comx\ntexture\n name a.dds\n wrap 0\n transform 1 2 3 0.5\ntexture\n transform 1 1 0 0\ntexture\n");
+  textured->SetLocalTime(2.0f);
+  RenderOnce(*textured, &source);
+  EXPECT_EQ(CDspPostEffectColorMatrixHandler::Current(), h);  // shared
+  vs = h->vertexShader->GetCurrentRow();
+  ps = h->pixelShader->GetCurrentRow();
+  ExpectVector(state->vertexConstants, vs[1], {1, 2, 6 * std::cos(0.5f), -6 * std::sin(0.5f)}, "transform 0");
+  ExpectVector(state->vertexConstants, vs[3], {4, 4, 2, 0}, "transform 2");
+  const DWORD addresses[3] = {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP, D3DTADDRESS_WRAP};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_GE(ps[5 + i], 0);
+    EXPECT_EQ(state->samplerStates[ps[5 + i]][D3DSAMP_ADDRESSU], addresses[i]) << i;
+    EXPECT_EQ(state->samplerStates[ps[5 + i]][D3DSAMP_MINFILTER], DWORD(D3DTEXF_LINEAR)) << i;
+  }
+  // Released with the display, the handler empties its slot.
+  display->Release();
+  EXPECT_EQ(CDspPostEffectColorMatrixHandler::Current(), nullptr);
+}
+
+TEST_F(PostFxColorPassTest, GammaRampWritesColourOnlyWithItsWeightedStrength) {
+  ASSERT_TRUE(MakeDisplay());
+  ASSERT_TRUE(display->BeginFrame());
+  CDspRendertargetTexture source(160, 90, 0, false, false);
+  auto ramp = KindFromText<CDspPostEffectGammaRamp>("element gara\n");
+  ramp->SetWeight(0.5f);
+  const D3D9Rec::DrawRecord& draw = RenderOnce(*ramp, &source);
+  CDspPostEffectGammaRampHandler* h = CDspPostEffectGammaRampHandler::Current();
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->GetName(), "PostFX GammaRamp");
+  EXPECT_EQ(draw.renderStates[D3DRS_COLORWRITEENABLE], 0x7u);  // red, green and blue
+  EXPECT_EQ(draw.renderStates[D3DRS_ALPHABLENDENABLE], 0u);
+  EXPECT_EQ(draw.renderStates[D3DRS_ALPHATESTENABLE], 0u);
+  EXPECT_NE(draw.textures[0], nullptr);
+  const D3D9Rec::DeviceState* state = D3D9Rec::CurrentState();
+  const int32_t* vs = h->vertexShader->GetCurrentRow();
+  const int32_t* ps = h->pixelShader->GetCurrentRow();
+  ASSERT_TRUE(vs && ps);
+  ExpectVector(state->vertexConstants, vs[0], {0.5f / 160.0f, 0.5f / 90.0f, 0, 0}, "half texel");
+  ExpectVector(state->pixelConstants, ps[2], {1, 1, 1, 0.375f}, "blend");
+  EXPECT_EQ(state->samplerStates[0][D3DSAMP_MINFILTER], DWORD(D3DTEXF_POINT));
+  ASSERT_GE(ps[1], 0);
+  EXPECT_EQ(state->samplerStates[ps[1]][D3DSAMP_MINFILTER], DWORD(D3DTEXF_LINEAR));
+  EXPECT_EQ(state->samplerStates[ps[1]][D3DSAMP_ADDRESSU], DWORD(D3DTADDRESS_CLAMP));
 }
 
 }  // namespace
