@@ -7,6 +7,7 @@
 namespace DspPostFxHandlerSlots {
 CDspMaterialHandler* g_colorMatrix = nullptr;
 CDspMaterialHandler* g_gammaRamp = nullptr;
+CDspMaterialHandler* g_slideShow = nullptr;
 }  // namespace DspPostFxHandlerSlots
 
 #define DSP_DEFINE_POST_EFFECT_HANDLER(Name, slot, label, Vertex, Pixel)                          \
@@ -19,6 +20,8 @@ DSP_DEFINE_POST_EFFECT_HANDLER(CDspPostEffectColorMatrixHandler, g_colorMatrix, 
                                CShdVS_ColorMatrix, CShdPS_ColorMatrix)
 DSP_DEFINE_POST_EFFECT_HANDLER(CDspPostEffectGammaRampHandler, g_gammaRamp, "PostFX GammaRamp", CShdVS_GammaRamp,
                                CShdPS_GammaRamp)
+DSP_DEFINE_POST_EFFECT_HANDLER(CDspPostEffectSlideShowHandler, g_slideShow, "PostFX SlideShow", CShdVS_Slide,
+                               CShdPS_Slide)
 #undef DSP_DEFINE_POST_EFFECT_HANDLER
 
 namespace DspPostFxPass {

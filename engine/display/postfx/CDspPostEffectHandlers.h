@@ -27,6 +27,8 @@ class CDspTexture;
 DSP_POST_EFFECT_HANDLER(CDspPostEffectColorMatrixHandler)
 // "PostFX GammaRamp": the gamma-ramp pair.
 DSP_POST_EFFECT_HANDLER(CDspPostEffectGammaRampHandler)
+// "PostFX SlideShow": the slide pair.
+DSP_POST_EFFECT_HANDLER(CDspPostEffectSlideShowHandler)
 #undef DSP_POST_EFFECT_HANDLER
 
 // What the kinds' passes set up alike.

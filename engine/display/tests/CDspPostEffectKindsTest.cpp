@@ -531,4 +531,51 @@ TEST_F(PostFxColorPassTest, GammaRampWritesColourOnlyWithItsWeightedStrength) {
   EXPECT_EQ(state->samplerStates[ps[1]][D3DSAMP_ADDRESSU], DWORD(D3DTADDRESS_CLAMP));
 }
 
+TEST_F(PostFxColorPassTest, SlideShowDrawsEachVisibleSlideAndNothingAtWeightZero) {
+  ASSERT_TRUE(MakeDisplay());
+  ASSERT_TRUE(display->BeginFrame());
+  // The first slide is over at 2.5, the other two are drawn: a turned, scaled one (mode 4), then one whose
+  // colour mode 1 scales by its alpha.
+  auto show = KindFromText<CDspPostEffectSlideShow>(
+      "element slsh\nslide\n start 0\n duration 1\nslide\n blend 4\n start 2\n duration 2\n"
+      " from 0.5 0.25 -0.5 0.5 1 0.5 0.25 1 0\n to 0.5 0.25 -0.5 0.5 1 0.5 0.25 1 0\n"
+      "slide\n blend 1\n start 2\n duration 2\n from 0 0 0 1 1 1 1 0.5 0\n to 0 0 0 1 1 1 1 0.5 0\n");
+  show->SetWeight(0.0f);
+  show->SetLocalTime(2.5f);
+  Log().Clear();
+  show->Render(nullptr, 0, 0);
+  EXPECT_TRUE(Log().calls.empty());
+  EXPECT_EQ(CDspPostEffectSlideShowHandler::Current(), nullptr);
+  show->SetWeight(1.0f);
+  show->Render(nullptr, 0, 0);
+  CDspPostEffectSlideShowHandler* h = CDspPostEffectSlideShowHandler::Current();
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->GetName(), "PostFX SlideShow");
+  ASSERT_EQ(Log().draws.size(), 2u);
+  EXPECT_EQ(Log().Count(Op::SetStreamSource), 1u);  // the quad is bound for the first slide only
+  EXPECT_EQ(Log().draws[0].renderStates[D3DRS_CULLMODE], DWORD(D3DCULL_NONE));
+  EXPECT_EQ(Log().draws[0].renderStates[D3DRS_COLORWRITEENABLE], 0xFu);
+  EXPECT_EQ(Log().draws[0].renderStates[D3DRS_ZWRITEENABLE], 0u);
+  EXPECT_EQ(Log().draws[0].renderStates[D3DRS_DESTBLEND], DWORD(D3DBLEND_ZERO));  // multiply
+  EXPECT_EQ(Log().draws[1].renderStates[D3DRS_DESTBLEND], DWORD(D3DBLEND_ONE));   // additive
+  // The last slide's constants are on the device; the first slide's were logged before its draw.
+  const int32_t* vs = h->vertexShader->GetCurrentRow();
+  const int32_t* ps = h->pixelShader->GetCurrentRow();
+  ASSERT_TRUE(vs && ps);
+  const D3D9Rec::DeviceState* state = D3D9Rec::CurrentState();
+  ExpectVector(state->vertexConstants, vs[0], {1, 0, 0, 1}, "rotation");
+  ExpectVector(state->vertexConstants, vs[1], {1, 1, 0, 0}, "placement");
+  ExpectVector(state->pixelConstants, ps[1], {0.5f, 0.5f, 0.5f, 0.5f}, "colour");
+  ExpectVector(state->pixelConstants, ps[2], {1, 1, 1, 1}, "multiplier");
+  std::vector<std::vector<float>> firstVertex;
+  for (const D3D9Rec::Call& call : Log().calls) {
+    if (call.drawIndex == 0) break;
+    if (call.op == Op::SetVertexShaderConstantF) firstVertex.push_back(call.data);
+  }
+  ASSERT_EQ(firstVertex.size(), 2u);
+  const float c = std::cos(0.5f), s = std::sin(0.5f);
+  EXPECT_EQ(firstVertex[0], (std::vector<float>{c, -s, s, c}));
+  EXPECT_EQ(firstVertex[1], (std::vector<float>{0.5f, 0.5f, 0.25f, -0.5f}));
+}
+
 }  // namespace
