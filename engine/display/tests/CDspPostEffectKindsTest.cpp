@@ -578,4 +578,110 @@ TEST_F(PostFxColorPassTest, SlideShowDrawsEachVisibleSlideAndNothingAtWeightZero
   EXPECT_EQ(firstVertex[1], (std::vector<float>{0.5f, 0.5f, 0.25f, -0.5f}));
 }
 
+// The pixel constants logged before draw index draw, in order.
+std::vector<std::vector<float>> PostFxPixelConstantsBefore(const D3D9Rec::Log& log, int draw) {
+  std::vector<std::vector<float>> out;
+  bool after = draw == 0;
+  for (const D3D9Rec::Call& call : log.calls) {
+    if (call.drawIndex == draw) break;
+    if (call.drawIndex == draw - 1) after = true;
+    if (after && call.op == Op::SetPixelShaderConstantF) out.push_back(call.data);
+  }
+  return out;
+}
+
+TEST_F(PostFxColorPassTest, GlowPassesPingPongAndRenderReadsTheResult) {
+  ASSERT_TRUE(MakeDisplay());
+  ASSERT_TRUE(display->BeginFrame());
+  CDspRendertargetTexture source(160, 90, 0, false, false);
+  struct Case {
+    int passes;
+    size_t draws;  // the bright pass and one per blur pass
+  };
+  const Case cases[] = {{3, 4}, {0, 1}, {1, 2}};
+  for (const Case& c : cases) {
+    auto glow = KindFromText<CDspPostEffectGlow>("element glow\n passes " + std::to_string(c.passes) +
+                                                 "\n blend 6\n tint 1 0.5 0.25 0\n width 40\n height 20\n"
+                                                 " threshold 0.5 0.75 2\n");
+    Log().Clear();
+    glow->Prepare(&source, 1.0f / 160.0f, 1.0f / 90.0f);
+    ASSERT_EQ(Log().draws.size(), c.draws) << c.passes;
+    EXPECT_EQ(Log().Count(Op::SetRenderTarget), c.draws);
+    // The bright pass reads the picture; the blur passes read the two targets by turns.
+    const D3D9Rec::Image* picture = D3D9Rec::ImageOf(Log().draws[0].textures[0]);
+    ASSERT_NE(picture, nullptr);
+    for (size_t i = 0; i < c.draws; ++i) {
+      const D3D9Rec::DrawRecord& draw = Log().draws[i];
+      EXPECT_EQ(draw.renderStates[D3DRS_ALPHABLENDENABLE], 0u);
+      EXPECT_EQ(draw.renderStates[D3DRS_CULLMODE], DWORD(D3DCULL_NONE));
+      EXPECT_EQ(draw.renderStates[D3DRS_COLORWRITEENABLE], 0xFu);
+      if (i >= 1) EXPECT_NE(D3D9Rec::ImageOf(draw.textures[0]), picture);
+      if (i >= 2) EXPECT_NE(draw.textures[0], Log().draws[i - 1].textures[0]);
+      if (i >= 3) EXPECT_EQ(draw.textures[0], Log().draws[i - 2].textures[0]);
+    }
+    const D3D9Rec::Image* written = D3D9Rec::ImageOf(D3D9Rec::CurrentState()->renderTargets[0]);
+    // The bright pass: its kernel, then scale and bias for the threshold (a component of 2 held at 0.999).
+    const std::vector<std::vector<float>> bright = PostFxPixelConstantsBefore(Log(), 0);
+    ASSERT_EQ(bright.size(), 3u);
+    EXPECT_EQ(bright[0], std::vector<float>(&glow->GetBrightKernel().entries[0][0],
+                                            &glow->GetBrightKernel().entries[0][0] + 36));
+    EXPECT_FLOAT_EQ(bright[1][0], 2.0f);
+    EXPECT_FLOAT_EQ(bright[1][1], 4.0f);
+    EXPECT_NEAR(bright[1][2], 1000.0f, 0.05f);
+    EXPECT_FLOAT_EQ(bright[2][0], -1.0f);
+    EXPECT_NEAR(bright[2][2], -999.0f, 0.05f);
+    Log().Clear();
+    glow->Render(&source, 1.0f / 160.0f, 1.0f / 90.0f);
+    ASSERT_EQ(Log().draws.size(), 1u);
+    const D3D9Rec::DrawRecord& add = Log().draws[0];
+    // The result is what the last pass wrote.
+    EXPECT_EQ(D3D9Rec::ImageOf(add.textures[0]), written) << c.passes;
+    EXPECT_EQ(add.renderStates[D3DRS_COLORWRITEENABLE], 0x7u);
+    EXPECT_EQ(add.renderStates[D3DRS_ALPHABLENDENABLE], 1u);
+    // Mode 6 with the tint faded out: a multiplier of (0.5, 0.5, 0.5, 0) keeps the frame as it is.
+    const std::vector<std::vector<float>> colours = PostFxPixelConstantsBefore(Log(), 0);
+    ASSERT_EQ(colours.size(), 2u);
+    EXPECT_EQ(colours[1], (std::vector<float>{0.5f, 0.5f, 0.5f, 0.0f}));
+  }
+  EXPECT_EQ(CDspPostEffectGlowHandler::Current()->GetName(), "PostFX Glow");
+}
+
+TEST_F(PostFxColorPassTest, BlurFirstPassMovesByTheWeightedOffsetUnderTheAlphaTest) {
+  ASSERT_TRUE(MakeDisplay());
+  ASSERT_TRUE(display->BeginFrame());
+  CDspRendertargetTexture source(160, 90, 0, false, false);
+  auto blur = KindFromText<CDspPostEffectBlur>(
+      "element blur\n passes 2\n scale 2 4\n width 40\n height 20\n offset 0.25 -0.5\n");
+  blur->SetWeight(0.5f);
+  Log().Clear();
+  blur->Prepare(&source, 1.0f / 160.0f, 1.0f / 90.0f);
+  ASSERT_EQ(Log().draws.size(), 3u);
+  EXPECT_EQ(Log().draws[0].renderStates[D3DRS_ALPHATESTENABLE], 1u);
+  EXPECT_EQ(Log().draws[0].renderStates[D3DRS_ALPHAREF], 0u);
+  EXPECT_EQ(Log().draws[1].renderStates[D3DRS_ALPHATESTENABLE], 0u);
+  EXPECT_NE(Log().draws[2].textures[0], Log().draws[1].textures[0]);
+  const D3D9Rec::Image* written = D3D9Rec::ImageOf(D3D9Rec::CurrentState()->renderTargets[0]);
+  const std::vector<std::vector<float>> first = PostFxPixelConstantsBefore(Log(), 0);
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(first[1], (std::vector<float>{1.0f / 160.0f, 1.0f / 90.0f, 0.125f, -0.25f}));
+  // Later passes: the pass step (scale / target size) and the whole offset.
+  const std::vector<std::vector<float>> later = PostFxPixelConstantsBefore(Log(), 1);
+  ASSERT_EQ(later.size(), 2u);
+  EXPECT_EQ(later[1], (std::vector<float>{2.0f / 40.0f, 4.0f / 20.0f, 0.25f, -0.5f}));
+  Log().Clear();
+  blur->Render(&source, 1.0f / 160.0f, 1.0f / 90.0f);
+  ASSERT_EQ(Log().draws.size(), 1u);
+  const D3D9Rec::DrawRecord& copy = Log().draws[0];
+  EXPECT_EQ(copy.renderStates[D3DRS_COLORWRITEENABLE], 0x7u);
+  EXPECT_EQ(copy.renderStates[D3DRS_ALPHABLENDENABLE], 1u);
+  EXPECT_EQ(copy.renderStates[D3DRS_SRCBLEND], DWORD(D3DBLEND_SRCALPHA));
+  EXPECT_EQ(copy.renderStates[D3DRS_DESTBLEND], DWORD(D3DBLEND_INVSRCALPHA));
+  EXPECT_EQ(D3D9Rec::ImageOf(copy.textures[0]), written);
+  EXPECT_EQ(copy.textures[1], nullptr);  // no mask
+  const std::vector<std::vector<float>> weight = PostFxPixelConstantsBefore(Log(), 0);
+  ASSERT_EQ(weight.size(), 1u);
+  EXPECT_EQ(weight[0], (std::vector<float>{0.5f, 0, 0, 0}));
+  EXPECT_EQ(CDspPostEffectBlurHandler::Current()->GetName(), "PostFX Blur");
+}
+
 }  // namespace
