@@ -7,6 +7,7 @@
 #include "engine/display/dx9/CDspVertexStateDX9.h"
 
 namespace DspPostFxHandlerSlots {
+CDspMaterialHandler* g_overlay = nullptr;
 CDspMaterialHandler* g_colorMatrix = nullptr;
 CDspMaterialHandler* g_gammaRamp = nullptr;
 CDspMaterialHandler* g_slideShow = nullptr;
@@ -20,6 +21,8 @@ CDspMaterialHandler* g_blur = nullptr;
   Name* Name::Current() { return static_cast<Name*>(DspPostFxHandlerSlots::slot); }                \
   Name* Name::Acquire() { return CDspMaterialHandler::Acquire<Name>(DspPostFxHandlerSlots::slot); }
 
+DSP_DEFINE_POST_EFFECT_HANDLER(CDspPostEffectOverlayHandler, g_overlay, "PostFX Overlay Effects", CShdVS_OverlayFX,
+                               CShdPS_OverlayFX)
 DSP_DEFINE_POST_EFFECT_HANDLER(CDspPostEffectColorMatrixHandler, g_colorMatrix, "PostFX ColorMatrix",
                                CShdVS_ColorMatrix, CShdPS_ColorMatrix)
 DSP_DEFINE_POST_EFFECT_HANDLER(CDspPostEffectGammaRampHandler, g_gammaRamp, "PostFX GammaRamp", CShdVS_GammaRamp,

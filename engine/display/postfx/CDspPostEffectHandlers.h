@@ -24,6 +24,8 @@ class CDspTexture;
     std::unique_ptr<CDspGeneratedPixelShader> pixelShader;     \
   };
 
+// "PostFX Overlay Effects": the overlay pair; pixel feature 0 refracts, 0x40 is the plain variant.
+DSP_POST_EFFECT_HANDLER(CDspPostEffectOverlayHandler)
 // "PostFX ColorMatrix": the colour-matrix pair; pixel feature 0x40 is the textured variant.
 DSP_POST_EFFECT_HANDLER(CDspPostEffectColorMatrixHandler)
 // "PostFX GammaRamp": the gamma-ramp pair.

@@ -684,4 +684,52 @@ TEST_F(PostFxColorPassTest, BlurFirstPassMovesByTheWeightedOffsetUnderTheAlphaTe
   EXPECT_EQ(CDspPostEffectBlurHandler::Current()->GetName(), "PostFX Blur");
 }
 
+TEST_F(PostFxColorPassTest, OverlayDrawsEveryLayerWithItsOwnConstants) {
+  ASSERT_TRUE(MakeDisplay());
+  ASSERT_TRUE(display->BeginFrame());
+  CDspRendertargetTexture source(160, 90, 0, false, false);
+  for (int refraction = 0; refraction < 2; ++refraction) {
+    auto overlay = KindFromText<CDspPostEffectOverlay>("element ovly\n distortion 8\n refraction " +
+                                                       std::to_string(refraction) + "\n count 3\n");
+    ASSERT_EQ(overlay->GetLayers().size(), 3u);
+    overlay->GetLayers()[1].alpha = 0.25f;
+    overlay->GetLayers()[1].stretch[0] = 2.0f;
+    overlay->Prepare(&source, 1.0f / 160.0f, 1.0f / 90.0f);
+    Log().Clear();
+    overlay->Render(&source, 1.0f / 160.0f, 1.0f / 90.0f);
+    ASSERT_EQ(Log().draws.size(), 3u);
+    EXPECT_EQ(Log().Count(Op::SetStreamSource), 1u);  // bound for the first layer only
+    const D3D9Rec::DrawRecord& draw = Log().draws[1];
+    EXPECT_EQ(draw.renderStates[D3DRS_SRCBLEND], DWORD(D3DBLEND_SRCALPHA));
+    EXPECT_EQ(draw.renderStates[D3DRS_DESTBLEND], DWORD(D3DBLEND_INVSRCALPHA));
+    EXPECT_EQ(draw.renderStates[D3DRS_ALPHATESTENABLE], 0u);
+    CDspPostEffectOverlayHandler* h = CDspPostEffectOverlayHandler::Current();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->GetName(), "PostFX Overlay Effects");
+    const int32_t* ps = h->pixelShader->GetCurrentRow();
+    ASSERT_NE(ps, nullptr);
+    // Only the refracting variant reads the picture behind.
+    EXPECT_EQ(draw.textures[ps[2]] != nullptr, refraction == 1) << refraction;
+    // The shared constants, then per layer four vertex vectors and the alpha.
+    const std::vector<std::vector<float>> shared = PostFxPixelConstantsBefore(Log(), 0);
+    ASSERT_EQ(shared.size(), 3u);
+    EXPECT_EQ(shared[0], (std::vector<float>{8.0f / 160.0f, 8.0f / 90.0f, 0, 0}));
+    EXPECT_FLOAT_EQ(shared[1][0], -1.0f / std::sqrt(1.04f));
+    EXPECT_FLOAT_EQ(shared[1][1], 0.2f / std::sqrt(1.04f));
+    EXPECT_EQ(PostFxPixelConstantsBefore(Log(), 1), (std::vector<std::vector<float>>{{0.25f, 0, 0, 0}}));
+    std::vector<std::vector<float>> vertex;
+    for (const D3D9Rec::Call& call : Log().calls) {
+      if (call.drawIndex == 1) break;
+      if (call.op == Op::SetVertexShaderConstantF) vertex.push_back(call.data);
+    }
+    ASSERT_EQ(vertex.size(), 8u);
+    const OverlayLayer& second = overlay->GetLayers()[1];
+    EXPECT_EQ(vertex[4], std::vector<float>(second.drawnExtent, second.drawnExtent + 4));
+    EXPECT_EQ(vertex[5], std::vector<float>(second.cell, second.cell + 4));
+    EXPECT_EQ(vertex[6], (std::vector<float>{2.0f, 1.0f, 0, 0}));
+    EXPECT_EQ(vertex[7], (std::vector<float>{second.rotationMatrix[0][0], second.rotationMatrix[0][1],
+                                             second.rotationMatrix[1][0], second.rotationMatrix[1][1]}));
+  }
+}
+
 }  // namespace
