@@ -1,0 +1,133 @@
+// The colour grades drawn on the GL face over a picture of four coloured quadrants and read back at the
+// quadrants' centres against the same formula worked out on the CPU. Each case saves its picture as PNG.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "code_shared/base/CBaseMemoryStreamIn.h"
+#include "engine/display/CDspPostRender.h"
+#include "engine/display/CDspView.h"
+#include "engine/display/dx9/CDspMainDX9.h"
+#include "engine/display/dx9/CDspRenderStateDX9.h"
+#include "engine/display/postfx/CDspPostEffectColorMatrix.h"
+#include "engine/display/postfx/CDspPostEffectGammaRamp.h"
+#include "engine/display/tests/ViewScene.h"
+#include "engine/display/tests/gl/DisplayGLHarness.h"
+#include "tools/pfxwriter/CFmtPostEffectWriter.h"
+
+namespace postfx_gl {
+
+using view_scene::Painter;
+using view_scene::Vertex;
+
+constexpr int kWidth = 160, kHeight = 90;
+// Top left, top right, bottom left, bottom right.
+constexpr float kQuadrants[4][3] = {{0.8f, 0.2f, 0.1f}, {0.1f, 0.6f, 0.9f}, {0.5f, 0.5f, 0.25f}, {1.0f, 0.4f, 0.0f}};
+constexpr int kCentres[4][2] = {{40, 22}, {120, 22}, {40, 67}, {120, 67}};
+
+class OneEffect : public CDspPostRender {
+ public:
+  void CollectPostEffects(std::vector<CDspPostEffect*>& list) override { list = {effect}; }
+  CDspPostEffect* effect = nullptr;
+};
+
+template <typename Kind>
+std::unique_ptr<Kind> PostFxGLKind(const std::string& text) {
+  CFmtPfxSequence sequence;
+  std::string error;
+  EXPECT_TRUE(CFmtPostEffectWriter::Parse("sequence 2 1\n" + text, sequence, error)) << error;
+  const std::vector<uint8_t> block = CFmtPostEffectWriter::WriteBlock(sequence.elements.at(0));
+  CBaseMemoryStreamIn in(block.data(), uint32_t(block.size()), false, false);
+  return std::make_unique<Kind>(in);
+}
+
+uint32_t PostFxGLPacked(const float rgb[3]) {
+  uint32_t packed = 0;
+  for (int i = 0; i < 3; ++i)
+    packed = (packed << 8) | uint32_t(std::lround(std::clamp(rgb[i], 0.0f, 1.0f) * 255.0f));
+  return packed;
+}
+
+class PostEffectsGLTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EF_REQUIRE_GL_FACE();
+    display = StartDisplayOnGLFace(kWidth, kHeight);
+    ASSERT_NE(display, nullptr);
+    painter = std::make_unique<Painter>(display);
+    ASSERT_TRUE(display->BeginFrame());
+  }
+  void TearDown() override { StopDisplayOnGLFace(); }
+
+  // Draws the quadrants, runs effect as the view's chain and reads the picture back.
+  std::vector<uint32_t> Run(CDspPostEffect* effect) {
+    std::string pixels = "in vec2 uv;\nvoid main() {\n  vec3 q[4] = vec3[4](";
+    for (int i = 0; i < 4; ++i)
+      pixels += "vec3(" + std::to_string(kQuadrants[i][0]) + ", " + std::to_string(kQuadrants[i][1]) + ", " +
+                std::to_string(kQuadrants[i][2]) + (i < 3 ? "), " : "));\n");
+    pixels += "  oC0 = vec4(q[int(uv.x >= 0.5) + 2 * int(uv.y >= 0.5)], 1.0);\n}\n";
+    const int vs = painter->Shader(false, view_scene::kPlainVertices);
+    const int ps = painter->Shader(true, pixels.c_str());
+    CDspView* screen = display->CreateScreenView(0, 1);
+    OneEffect post;
+    post.effect = effect;
+    EXPECT_TRUE(screen->Begin(1, true, true));
+    screen->Clear(3, 0xFF000000);
+    CDspRenderStateDX9::Get()->SetDepthMode(6);
+    CDspRenderStateDX9::Get()->SetCullMode(0);
+    Vertex quad[4];
+    Painter::Rectangle(quad, -1, 1, 1, -1);
+    painter->Quad(screen, quad, vs, ps);
+    screen->End(&post, true);
+    EXPECT_TRUE(screen->Begin(1, false, false));
+    EXPECT_TRUE(SaveTestPicture(screen));
+    std::vector<uint32_t> picture = ReadBackBufferPixels(display);
+    screen->End(nullptr, true);
+    screen->Release();
+    return picture;
+  }
+
+  CDspMainDX9* display = nullptr;
+  std::unique_ptr<Painter> painter;
+};
+
+TEST_F(PostEffectsGLTest, ColorMatrixMatchesItsFormula) {
+  struct Case {
+    const char* text;
+    float weight;
+  };
+  const Case cases[] = {
+      {"element comx\n desaturation 1 1 1 0\n", 1.0f},
+      {"element comx\n desaturation 1 1 1 0\n", 0.5f},
+      {"element comx\n contrast 1 1 1 0\n offset 0 0 -0.25 0\n", 1.0f},
+      {"element comx\n desaturation 0.5 0 1 0\n contrast 0.5 0.5 0.5 0\n offset 0.1 0 0 0\n", 0.75f},
+  };
+  for (const Case& c : cases) {
+    auto matrix = PostFxGLKind<CDspPostEffectColorMatrix>(c.text);
+    matrix->SetWeight(c.weight);
+    const std::vector<uint32_t> picture = Run(matrix.get());
+    ASSERT_EQ(picture.size(), size_t(kWidth * kHeight));
+    for (int q = 0; q < 4; ++q) {
+      const float source[4] = {kQuadrants[q][0], kQuadrants[q][1], kQuadrants[q][2], 1.0f};
+      float expected[4];
+      matrix->Apply(source, expected);
+      EXPECT_TRUE(PixelNear(picture, kWidth, kCentres[q][0], kCentres[q][1], PostFxGLPacked(expected), 2))
+          << c.text << " weight " << c.weight << " quadrant " << q;
+    }
+  }
+}
+
+TEST_F(PostEffectsGLTest, GammaRampAtWeightZeroLeavesThePicture) {
+  auto ramp = PostFxGLKind<CDspPostEffectGammaRamp>("element gara\n");
+  ramp->SetWeight(0.0f);
+  const std::vector<uint32_t> picture = Run(ramp.get());
+  ASSERT_EQ(picture.size(), size_t(kWidth * kHeight));
+  for (int q = 0; q < 4; ++q)
+    EXPECT_TRUE(PixelNear(picture, kWidth, kCentres[q][0], kCentres[q][1], PostFxGLPacked(kQuadrants[q]), 2)) << q;
+}
+
+}  // namespace postfx_gl
