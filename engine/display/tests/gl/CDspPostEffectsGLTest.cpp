@@ -10,11 +10,13 @@
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "engine/display/CDspPostRender.h"
+#include "engine/display/CDspTextures.h"
 #include "engine/display/CDspView.h"
 #include "engine/display/dx9/CDspMainDX9.h"
 #include "engine/display/dx9/CDspRenderStateDX9.h"
 #include "engine/display/postfx/CDspPostEffectColorMatrix.h"
 #include "engine/display/postfx/CDspPostEffectGammaRamp.h"
+#include "engine/display/tests/DdsWriter.h"
 #include "engine/display/tests/ViewScene.h"
 #include "engine/display/tests/gl/DisplayGLHarness.h"
 #include "tools/pfxwriter/CFmtPostEffectWriter.h"
@@ -28,6 +30,17 @@ constexpr int kWidth = 160, kHeight = 90;
 // Top left, top right, bottom left, bottom right.
 constexpr float kQuadrants[4][3] = {{0.8f, 0.2f, 0.1f}, {0.1f, 0.6f, 0.9f}, {0.5f, 0.5f, 0.25f}, {1.0f, 0.4f, 0.0f}};
 constexpr int kCentres[4][2] = {{40, 22}, {120, 22}, {40, 67}, {120, 67}};
+
+// The ramp files the gamma-ramp cases load: 256 x 1, the same curve in red, green and blue.
+std::string g_postFxRampFile;
+bool PostFxGLRampExists(const std::string& path) {
+  return path.size() >= 8 && path.compare(path.size() - 8, 8, "ramp.dds") == 0 && !g_postFxRampFile.empty();
+}
+bool PostFxGLRampRead(const std::string& path, std::vector<uint8_t>* bytes) {
+  if (!PostFxGLRampExists(path)) return false;
+  bytes->assign(g_postFxRampFile.begin(), g_postFxRampFile.end());
+  return true;
+}
 
 class OneEffect : public CDspPostRender {
  public:
@@ -61,7 +74,10 @@ class PostEffectsGLTest : public ::testing::Test {
     painter = std::make_unique<Painter>(display);
     ASSERT_TRUE(display->BeginFrame());
   }
-  void TearDown() override { StopDisplayOnGLFace(); }
+  void TearDown() override {
+    StopDisplayOnGLFace();
+    CDspTextures::SetFileAccess(nullptr, nullptr);
+  }
 
   // Draws the quadrants, runs effect as the view's chain and reads the picture back.
   std::vector<uint32_t> Run(CDspPostEffect* effect) {
@@ -128,6 +144,38 @@ TEST_F(PostEffectsGLTest, GammaRampAtWeightZeroLeavesThePicture) {
   ASSERT_EQ(picture.size(), size_t(kWidth * kHeight));
   for (int q = 0; q < 4; ++q)
     EXPECT_TRUE(PixelNear(picture, kWidth, kCentres[q][0], kCentres[q][1], PostFxGLPacked(kQuadrants[q]), 2)) << q;
+}
+
+// Identity and inverted ramps at the default blend (1, 1, 1, 0.75): three quarters of the way to what
+// the ramp's linear filtering gives at each channel's value.
+TEST_F(PostEffectsGLTest, GammaRampMovesEachChannelTowardsItsRampValue) {
+  CDspTextures::SetFileAccess(&PostFxGLRampExists, &PostFxGLRampRead);
+  for (int inverted = 0; inverted < 2; ++inverted) {
+    DdsWriter::Header h;
+    h.width = 256;
+    h.height = 1;
+    std::vector<uint8_t> texels;
+    for (int i = 0; i < 256; ++i) {
+      const uint8_t v = uint8_t(inverted ? 255 - i : i);
+      texels.insert(texels.end(), {v, v, v, 255});
+    }
+    g_postFxRampFile = DdsWriter::Build(h, texels);
+    auto ramp = PostFxGLKind<CDspPostEffectGammaRamp>("element gara\n ramp ramp.dds\n");
+    ASSERT_EQ(ramp->GetRampName(), "ramp.dds");
+    const std::vector<uint32_t> picture = Run(ramp.get());
+    ASSERT_EQ(picture.size(), size_t(kWidth * kHeight));
+    for (int q = 0; q < 4; ++q) {
+      float expected[3];
+      for (int c = 0; c < 3; ++c) {
+        const float s = kQuadrants[q][c];
+        const float x = std::clamp(s * 256.0f - 0.5f, 0.0f, 255.0f);
+        expected[c] = ramp->Apply(c, s, (inverted ? 255.0f - x : x) / 255.0f);
+      }
+      EXPECT_TRUE(PixelNear(picture, kWidth, kCentres[q][0], kCentres[q][1], PostFxGLPacked(expected), 2))
+          << "inverted " << inverted << " quadrant " << q;
+    }
+  }
+  g_postFxRampFile.clear();
 }
 
 }  // namespace postfx_gl
