@@ -14,8 +14,10 @@
 #include "engine/display/CDspView.h"
 #include "engine/display/dx9/CDspMainDX9.h"
 #include "engine/display/dx9/CDspRenderStateDX9.h"
+#include "engine/display/postfx/CDspPostEffectBlur.h"
 #include "engine/display/postfx/CDspPostEffectColorMatrix.h"
 #include "engine/display/postfx/CDspPostEffectGammaRamp.h"
+#include "engine/display/postfx/CDspPostEffectGlow.h"
 #include "engine/display/tests/DdsWriter.h"
 #include "engine/display/tests/ViewScene.h"
 #include "engine/display/tests/gl/DisplayGLHarness.h"
@@ -93,6 +95,9 @@ class PostEffectsGLTest : public ::testing::Test {
     post.effect = effect;
     EXPECT_TRUE(screen->Begin(1, true, true));
     screen->Clear(3, 0xFF000000);
+    // The states an effect of an earlier case left.
+    CDspRenderStateDX9::Get()->SetBlendMode(0, 0, 0.0f);
+    CDspRenderStateDX9::Get()->SetColorWriteMask(0xF);
     CDspRenderStateDX9::Get()->SetDepthMode(6);
     CDspRenderStateDX9::Get()->SetCullMode(0);
     Vertex quad[4];
@@ -176,6 +181,42 @@ TEST_F(PostEffectsGLTest, GammaRampMovesEachChannelTowardsItsRampValue) {
     }
   }
   g_postFxRampFile.clear();
+}
+
+// A faded glow under mode 6 keeps the picture; an additive one adds 1.4 x the brightest channel x the
+// colour (a flat quadrant blurs to itself).
+TEST_F(PostEffectsGLTest, GlowAddsTheBrightPartsAndFadesNeutrally) {
+  for (int additive = 0; additive < 2; ++additive) {
+    auto glow = PostFxGLKind<CDspPostEffectGlow>(
+        additive ? "element glow\n passes 2\n blend 1\n tint 1 1 1 1\n width 40\n height 22\n"
+                 : "element glow\n passes 2\n blend 6\n tint 1 0.5 0.25 0\n width 40\n height 22\n");
+    const std::vector<uint32_t> picture = Run(glow.get());
+    ASSERT_EQ(picture.size(), size_t(kWidth * kHeight));
+    for (int q = 0; q < 4; ++q) {
+      const float* c = kQuadrants[q];
+      const float m = std::max(c[0], std::max(c[1], c[2]));
+      float expected[3];
+      for (int i = 0; i < 3; ++i) expected[i] = additive ? c[i] + 1.4f * m * c[i] : c[i];
+      EXPECT_TRUE(PixelNear(picture, kWidth, kCentres[q][0], kCentres[q][1], PostFxGLPacked(expected), 3))
+          << "additive " << additive << " quadrant " << q;
+    }
+  }
+}
+
+// The blur's first pass reads around uv + offset x weight: an offset of half the picture to the right
+// shows the right-hand quadrants on the left (the far side reads the clamped edge).
+TEST_F(PostEffectsGLTest, BlurFirstPassMovesByTheWeightedOffset) {
+  auto blur = PostFxGLKind<CDspPostEffectBlur>("element blur\n passes 0\n width 80\n height 45\n offset 1 0\n");
+  blur->SetWeight(0.5f);
+  const std::vector<uint32_t> picture = Run(blur.get());
+  ASSERT_EQ(picture.size(), size_t(kWidth * kHeight));
+  // Drawn at alpha = weight over the picture: half the moved colour, half the picture.
+  for (int q = 0; q < 4; ++q) {
+    const float* moved = kQuadrants[q | 1];
+    float expected[3];
+    for (int i = 0; i < 3; ++i) expected[i] = 0.5f * moved[i] + 0.5f * kQuadrants[q][i];
+    EXPECT_TRUE(PixelNear(picture, kWidth, kCentres[q][0], kCentres[q][1], PostFxGLPacked(expected), 3)) << q;
+  }
 }
 
 }  // namespace postfx_gl
