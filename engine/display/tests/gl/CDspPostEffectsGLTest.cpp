@@ -18,6 +18,7 @@
 #include "engine/display/postfx/CDspPostEffectColorMatrix.h"
 #include "engine/display/postfx/CDspPostEffectGammaRamp.h"
 #include "engine/display/postfx/CDspPostEffectGlow.h"
+#include "engine/display/postfx/CDspPostEffectSlideShow.h"
 #include "engine/display/tests/DdsWriter.h"
 #include "engine/display/tests/ViewScene.h"
 #include "engine/display/tests/gl/DisplayGLHarness.h"
@@ -33,7 +34,7 @@ constexpr int kWidth = 160, kHeight = 90;
 constexpr float kQuadrants[4][3] = {{0.8f, 0.2f, 0.1f}, {0.1f, 0.6f, 0.9f}, {0.5f, 0.5f, 0.25f}, {1.0f, 0.4f, 0.0f}};
 constexpr int kCentres[4][2] = {{40, 22}, {120, 22}, {40, 67}, {120, 67}};
 
-// The ramp files the gamma-ramp cases load: 256 x 1, the same curve in red, green and blue.
+// The one texture file the cases load (a ramp or a slide), named "ramp.dds".
 std::string g_postFxRampFile;
 bool PostFxGLRampExists(const std::string& path) {
   return path.size() >= 8 && path.compare(path.size() - 8, 8, "ramp.dds") == 0 && !g_postFxRampFile.empty();
@@ -217,6 +218,27 @@ TEST_F(PostEffectsGLTest, BlurFirstPassMovesByTheWeightedOffset) {
     for (int i = 0; i < 3; ++i) expected[i] = 0.5f * moved[i] + 0.5f * kQuadrants[q][i];
     EXPECT_TRUE(PixelNear(picture, kWidth, kCentres[q][0], kCentres[q][1], PostFxGLPacked(expected), 3)) << q;
   }
+}
+
+// A white slide of half the screen's size centred in the left half, tinted and blended by its alpha: the
+// left centre takes the tint, the rest keeps the picture.
+TEST_F(PostEffectsGLTest, SlideCoversItsPlaceWithTheTintedTexture) {
+  CDspTextures::SetFileAccess(&PostFxGLRampExists, &PostFxGLRampRead);
+  DdsWriter::Header h;
+  g_postFxRampFile = DdsWriter::Build(h, std::vector<uint8_t>(64, 255));
+  auto show = PostFxGLKind<CDspPostEffectSlideShow>(
+      "element slsh\nslide\n name ramp.dds\n blend 5\n start 0\n duration 10\n"
+      " from 0 -0.5 0 0.5 1 0.5 0.25 0.5 0\n to 0 -0.5 0 0.5 1 0.5 0.25 0.5 0\n");
+  show->SetLocalTime(5.0f);
+  const std::vector<uint32_t> picture = Run(show.get());
+  ASSERT_EQ(picture.size(), size_t(kWidth * kHeight));
+  const float tint[3] = {1.0f, 0.5f, 0.25f};
+  float covered[3];
+  for (int i = 0; i < 3; ++i) covered[i] = 0.5f * tint[i] + 0.5f * kQuadrants[0][i];  // alpha 0.5 over the top left
+  EXPECT_TRUE(PixelNear(picture, kWidth, 40, 40, PostFxGLPacked(covered), 3));
+  EXPECT_TRUE(PixelNear(picture, kWidth, 40, 10, PostFxGLPacked(kQuadrants[0]), 2));   // above the slide
+  EXPECT_TRUE(PixelNear(picture, kWidth, 120, 40, PostFxGLPacked(kQuadrants[1]), 2));  // right half
+  g_postFxRampFile.clear();
 }
 
 }  // namespace postfx_gl
