@@ -18,6 +18,7 @@
 #include "engine/display/postfx/CDspPostEffectColorMatrix.h"
 #include "engine/display/postfx/CDspPostEffectGammaRamp.h"
 #include "engine/display/postfx/CDspPostEffectGlow.h"
+#include "engine/display/postfx/CDspPostEffectOverlay.h"
 #include "engine/display/postfx/CDspPostEffectSlideShow.h"
 #include "engine/display/tests/DdsWriter.h"
 #include "engine/display/tests/ViewScene.h"
@@ -238,6 +239,28 @@ TEST_F(PostEffectsGLTest, SlideCoversItsPlaceWithTheTintedTexture) {
   EXPECT_TRUE(PixelNear(picture, kWidth, 40, 40, PostFxGLPacked(covered), 3));
   EXPECT_TRUE(PixelNear(picture, kWidth, 40, 10, PostFxGLPacked(kQuadrants[0]), 2));   // above the slide
   EXPECT_TRUE(PixelNear(picture, kWidth, 120, 40, PostFxGLPacked(kQuadrants[1]), 2));  // right half
+  g_postFxRampFile.clear();
+}
+
+// One plain layer of size (0.5, 0.5) at the centre covers the middle half of the screen with its colour
+// texture at the layer's alpha; its corners stay outside.
+TEST_F(PostEffectsGLTest, PlainOverlayLayerCoversItsExtent) {
+  CDspTextures::SetFileAccess(&PostFxGLRampExists, &PostFxGLRampRead);
+  DdsWriter::Header h;
+  std::vector<uint8_t> texels;
+  for (int i = 0; i < 16; ++i) texels.insert(texels.end(), {64, 128, 255, 255});  // (1, 0.5, 0.25)
+  g_postFxRampFile = DdsWriter::Build(h, texels);
+  auto overlay = PostFxGLKind<CDspPostEffectOverlay>(
+      "element ovly\n colour ramp.dds\n jitter 0\n count 1\n lifejitter 0\n fadejitter 0\n size 0.5 0.5\n"
+      " sizejitter 0\n");
+  ASSERT_EQ(overlay->GetLayers().size(), 1u);
+  const std::vector<uint32_t> picture = Run(overlay.get());
+  ASSERT_EQ(picture.size(), size_t(kWidth * kHeight));
+  const float colour[3] = {1.0f, 0.5f, 0.25f};
+  EXPECT_TRUE(PixelNear(picture, kWidth, 60, 30, PostFxGLPacked(colour), 2));
+  EXPECT_TRUE(PixelNear(picture, kWidth, 100, 60, PostFxGLPacked(colour), 2));
+  EXPECT_TRUE(PixelNear(picture, kWidth, 20, 10, PostFxGLPacked(kQuadrants[0]), 2));
+  EXPECT_TRUE(PixelNear(picture, kWidth, 140, 80, PostFxGLPacked(kQuadrants[3]), 2));
   g_postFxRampFile.clear();
 }
 
