@@ -12,6 +12,8 @@
 #include "code_shared/base/CBaseMemoryStreamOut.h"
 #include "engine/display/CDspBuffer.h"
 #include "engine/display/CDspMaterialHandler.h"
+#include "engine/display/CDspPostRender.h"
+#include "engine/display/CDspView.h"
 #include "engine/display/CDspTexture.h"
 #include "engine/display/postfx/CDspPostEffectBlur.h"
 #include "engine/display/postfx/CDspPostEffectColorMatrix.h"
@@ -730,6 +732,34 @@ TEST_F(PostFxColorPassTest, OverlayDrawsEveryLayerWithItsOwnConstants) {
     EXPECT_EQ(vertex[7], (std::vector<float>{second.rotationMatrix[0][0], second.rotationMatrix[0][1],
                                              second.rotationMatrix[1][0], second.rotationMatrix[1][1]}));
   }
+}
+
+class PostFxChainOfTwo : public CDspPostRender {
+ public:
+  void CollectPostEffects(std::vector<CDspPostEffect*>& list) override { list = effects; }
+  std::vector<CDspPostEffect*> effects;
+};
+
+// A glow of one blur pass, then a colour matrix, as a view's chain: the copy, the glow's own targets,
+// the view surface and the glow's Render, the copy between the effects, the surface and the grade; no
+// copy after the last.
+TEST_F(PostFxColorPassTest, ChainOfRealEffectsRunsInOrder) {
+  ASSERT_TRUE(MakeDisplay());
+  ASSERT_TRUE(display->BeginFrame());
+  auto glow = KindFromText<CDspPostEffectGlow>("element glow\n passes 1\n width 40\n height 20\n");
+  auto matrix = KindFromText<CDspPostEffectColorMatrix>("element comx\n desaturation 1 1 1 0\n");
+  PostFxChainOfTwo post;
+  post.effects = {glow.get(), matrix.get()};
+  CDspView* view = display->CreateScreenView(0, 1);
+  ASSERT_TRUE(view->Begin(1, true, true));
+  Log().Clear();
+  view->End(&post, true);
+  std::vector<Op> order;
+  for (const D3D9Rec::Call& c : Log().calls)
+    if (c.op == Op::StretchRect || c.op == Op::SetRenderTarget || c.op == Op::DrawPrimitive) order.push_back(c.op);
+  const Op copy = Op::StretchRect, target = Op::SetRenderTarget, draw = Op::DrawPrimitive;
+  EXPECT_EQ(order, (std::vector<Op>{copy, target, draw, target, draw, target, draw, copy, target, draw}));
+  view->Release();
 }
 
 }  // namespace
