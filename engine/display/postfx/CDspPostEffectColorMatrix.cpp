@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include "engine/display/CDspGeneratedShader.h"
 #include "engine/display/CDspTexture.h"
+#include "engine/display/dx9/CDspRenderStateDX9.h"
+#include "engine/display/postfx/CDspPostEffectHandlers.h"
 #include "engine/display/postfx/DspPostEffectStream.h"
 
 CDspPostEffectColorMatrix::CDspPostEffectColorMatrix(CBaseStreamIn& in) : CDspPostEffect(2) {
@@ -41,8 +44,35 @@ void CDspPostEffectColorMatrix::Apply(const float source[4], float out[4]) const
   out[3] = r[3];
 }
 
-// Least build: the colour-matrix shaders come with the shader generator; nothing is bound or drawn.
-void CDspPostEffectColorMatrix::Render(CDspTexture*, float, float) {}
+// Vertex columns: half texel, the three texture transforms; pixel columns: source, desaturation, contrast,
+// offset, weight, the three textures.
+void CDspPostEffectColorMatrix::Render(CDspTexture* source, float texelWidth, float texelHeight) {
+  using namespace DspPostFxPass;
+  CDspRenderStateDX9* rs = CDspRenderStateDX9::Get();
+  if (!rs) return;
+  CDspPostEffectColorMatrixHandler* h = CDspPostEffectColorMatrixHandler::Acquire();
+  rs->SetColorWriteMask(0xF);
+  rs->SetBlendMode(0, 0, 0.0f);
+  rs->SetDepthMode(6);
+  h->vertexShader->Select(0);
+  const float halfTexel[4] = {0.5f * texelWidth, 0.5f * texelHeight, 0.0f, 0.0f};
+  VertexVector(*h->vertexShader, 0, halfTexel);
+  for (int i = 0; i < 3 && m_texturesOn; ++i) {
+    float transform[4];
+    GetTextureTransform(i, transform);
+    VertexVector(*h->vertexShader, 1 + i, transform);
+  }
+  h->pixelShader->Apply(m_texturesOn ? 0x40 : 0, nullptr);
+  Sampler(*h->pixelShader, 0, source, 1, 1);
+  const float weight[4] = {m_weight, 0.0f, 0.0f, 0.0f};
+  PixelVector(*h->pixelShader, 1, m_desaturation);
+  PixelVector(*h->pixelShader, 2, m_contrast);
+  PixelVector(*h->pixelShader, 3, m_offset);
+  PixelVector(*h->pixelShader, 4, weight);
+  for (int i = 0; i < 3 && m_texturesOn; ++i)
+    Sampler(*h->pixelShader, 5 + i, m_textures[i].get(), 0, m_wrap[i] ? 0 : 1);
+  DrawQuad(true);
+}
 
 void CDspPostEffectColorMatrix::Write(CBaseStreamOut& out) {
   out << kBlockVersion;

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "engine/display/CDspGeneratedShader.h"
 #include "engine/display/CDspTexture.h"
+#include "engine/display/dx9/CDspRenderStateDX9.h"
+#include "engine/display/postfx/CDspPostEffectHandlers.h"
 #include "engine/display/postfx/DspPostEffectStream.h"
 
 CDspPostEffectGlow::CDspPostEffectGlow(CBaseStreamIn& in) : CDspPostEffect(3) {
@@ -45,12 +48,61 @@ void CDspPostEffectGlow::GetRenderColors(float colour[4], float multiplier[4]) c
   DspPostFxShared::AdjustForBlendMode(m_blendMode, colour, multiplier);
 }
 
-// Least build: the bright and blur passes need the glow's shaders from the shader generator; until then
-// the pass counter runs through the passes but nothing is bound or drawn.
-void CDspPostEffectGlow::Prepare(CDspTexture*, float, float) { m_passCounter = std::max(m_blurPasses, 0); }
+// Bright pass columns: source, kernel, scale, bias; blur pass: source, kernel. The vertex column is the
+// half-texel vector.
+void CDspPostEffectGlow::Prepare(CDspTexture* source, float texelWidth, float texelHeight) {
+  using namespace DspPostFxPass;
+  CDspRenderStateDX9* rs = CDspRenderStateDX9::Get();
+  if (!rs || !m_targets[0] || !m_targets[1]) return;
+  CDspPostEffectGlowHandler* h = CDspPostEffectGlowHandler::Acquire();
+  CommonSetUp(0);
+  BeginTarget(m_targets[1].get());
+  h->vertexShader->Select(0);
+  const float sourceHalfTexel[4] = {0.5f * texelWidth, 0.5f * texelHeight, 0.0f, 0.0f};
+  VertexVector(*h->vertexShader, 0, sourceHalfTexel);
+  h->brightShader->Apply(0, nullptr);
+  Sampler(*h->brightShader, 0, source, 1, 1);
+  float scale[4], bias[4];
+  GetBrightScaleBias(scale, bias);
+  PixelVectors(*h->brightShader, 1, &m_brightKernel.entries[0][0], 9);
+  PixelVector(*h->brightShader, 2, scale);
+  PixelVector(*h->brightShader, 3, bias);
+  DrawQuad(true);
+  rs->SetBlendMode(0, 0, 0.0f);
+  EndTarget(m_targets[1].get());
+  const float targetHalfTexel[4] = {0.5f / float(m_targetWidth), 0.5f / float(m_targetHeight), 0.0f, 0.0f};
+  for (m_passCounter = 0; m_passCounter < m_blurPasses; ++m_passCounter) {
+    const uint32_t into = DspPostFxShared::PassTarget(m_passCounter);
+    BeginTarget(m_targets[into].get());
+    h->vertexShader->Select(0);
+    VertexVector(*h->vertexShader, 0, targetHalfTexel);
+    h->blurShader->Apply(0, nullptr);
+    Sampler(*h->blurShader, 0, m_targets[1 - into].get(), 0, 1);
+    PixelVectors(*h->blurShader, 1, &m_blurKernel.entries[0][0], 9);
+    DrawQuad(true);
+    EndTarget(m_targets[into].get());
+  }
+}
 
-// Least build: the add-to-screen pass waits for the shader generator; nothing is bound or drawn.
-void CDspPostEffectGlow::Render(CDspTexture*, float, float) {}
+// Columns: result, colour, multiplier. The frame's alpha stays as it is.
+void CDspPostEffectGlow::Render(CDspTexture*, float, float) {
+  using namespace DspPostFxPass;
+  CDspRenderStateDX9* rs = CDspRenderStateDX9::Get();
+  if (!rs || !m_targets[0] || !m_targets[1]) return;
+  CDspPostEffectGlowHandler* h = CDspPostEffectGlowHandler::Acquire();
+  rs->SetColorWriteMask(0xE);
+  rs->SetBlendMode(int(m_blendMode), 0, 0.0f);
+  float colour[4], multiplier[4];
+  GetRenderColors(colour, multiplier);
+  h->vertexShader->Select(0);
+  const float halfTexel[4] = {-0.5f / float(m_targetWidth), -0.5f / float(m_targetHeight), 0.0f, 0.0f};
+  VertexVector(*h->vertexShader, 0, halfTexel);
+  h->addShader->Apply(0, nullptr);
+  Sampler(*h->addShader, 0, m_targets[ResultTarget()].get(), 0, 1);
+  PixelVector(*h->addShader, 1, colour);
+  PixelVector(*h->addShader, 2, multiplier);
+  DrawQuad(true);
+}
 
 void CDspPostEffectGlow::Write(CBaseStreamOut& out) {
   out << kBlockVersion << m_blurPasses << m_blendMode;

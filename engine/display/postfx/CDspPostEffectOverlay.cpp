@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/display/CDspGeneratedShader.h"
 #include "engine/display/CDspTexture.h"
 #include "engine/display/DspValueFunctions.h"
+#include "engine/display/dx9/CDspRenderStateDX9.h"
+#include "engine/display/postfx/CDspPostEffectHandlers.h"
 #include "engine/display/postfx/DspPostEffectStream.h"
 #include "platform/win32/WinCrt.h"
 
@@ -141,9 +144,41 @@ void CDspPostEffectOverlay::Prepare(CDspTexture*, float, float) {
   }
 }
 
-// Least build: the overlay's handler and shaders come with the shader generator; until then the layers
-// are kept up to date but nothing is bound or drawn.
-void CDspPostEffectOverlay::Render(CDspTexture*, float, float) {}
+// Vertex columns: drawn extent, atlas cell, stretch, rotation; pixel columns: colour, normal and source
+// textures, distortion offset, light direction, alpha. The plain variant reads no normal and no source.
+void CDspPostEffectOverlay::Render(CDspTexture* source, float texelWidth, float texelHeight) {
+  using namespace DspPostFxPass;
+  CDspRenderStateDX9* rs = CDspRenderStateDX9::Get();
+  if (!rs) return;
+  CDspPostEffectOverlayHandler* h = CDspPostEffectOverlayHandler::Acquire();
+  rs->SetBlendMode(5, 0, 0.0f);
+  h->vertexShader->Select(0);
+  h->pixelShader->Apply(m_refraction ? 0 : 0x40, nullptr);
+  Sampler(*h->pixelShader, 0, m_textures[0].get(), 0, 1);
+  if (m_refraction) {
+    Sampler(*h->pixelShader, 1, m_textures[1].get(), 0, 1);
+    Sampler(*h->pixelShader, 2, source, 0, 1);
+  }
+  const float distortion[4] = {texelWidth * m_distortion, texelHeight * m_distortion, 0.0f, 0.0f};
+  const float lightLength = std::sqrt(1.0f + 0.2f * 0.2f);
+  const float light[4] = {-1.0f / lightLength, 0.2f / lightLength, 0.0f, 0.0f};
+  PixelVector(*h->pixelShader, 3, distortion);
+  PixelVector(*h->pixelShader, 4, light);
+  bool first = true;
+  for (const OverlayLayer& layer : m_layers) {
+    const float stretch[4] = {layer.stretch[0], layer.stretch[1], 0.0f, 0.0f};
+    const float rotation[4] = {layer.rotationMatrix[0][0], layer.rotationMatrix[0][1], layer.rotationMatrix[1][0],
+                               layer.rotationMatrix[1][1]};
+    const float alpha[4] = {layer.alpha, 0.0f, 0.0f, 0.0f};
+    VertexVector(*h->vertexShader, 0, layer.drawnExtent);
+    VertexVector(*h->vertexShader, 1, layer.cell);
+    VertexVector(*h->vertexShader, 2, stretch);
+    VertexVector(*h->vertexShader, 3, rotation);
+    PixelVector(*h->pixelShader, 5, alpha);
+    DrawQuad(first);
+    first = false;
+  }
+}
 
 void CDspPostEffectOverlay::Write(CBaseStreamOut& out) {
   out << kBlockVersion << m_distortion;

@@ -2,8 +2,11 @@
 
 #include <cmath>
 
+#include "engine/display/CDspGeneratedShader.h"
 #include "engine/display/CDspTexture.h"
 #include "engine/display/DspValueFunctions.h"
+#include "engine/display/dx9/CDspRenderStateDX9.h"
+#include "engine/display/postfx/CDspPostEffectHandlers.h"
 #include "engine/display/postfx/DspPostEffectShared.h"
 #include "engine/display/postfx/DspPostEffectStream.h"
 
@@ -76,9 +79,38 @@ bool CDspPostEffectSlideShow::EvaluateSlide(const Slide& slide, float localTime,
   return true;
 }
 
-// Least build: the slide shaders come with the shader generator; the poses are worked out (see
-// EvaluateSlide) but nothing is bound or drawn, so no state changes either.
-void CDspPostEffectSlideShow::Render(CDspTexture*, float, float) {}
+// The shaders and shared states are set for the first slide drawn only, so a frame without a visible
+// slide changes nothing. Vertex columns: rotation, (scale, scale, position); pixel columns: slide,
+// colour, multiplier.
+void CDspPostEffectSlideShow::Render(CDspTexture*, float, float) {
+  using namespace DspPostFxPass;
+  CDspRenderStateDX9* rs = CDspRenderStateDX9::Get();
+  if (!rs) return;
+  CDspPostEffectSlideShowHandler* h = nullptr;
+  for (const Slide& slide : m_slides) {
+    SlidePose pose;
+    if (!EvaluateSlide(slide, m_localTime, m_weight, &pose)) continue;
+    const bool first = h == nullptr;
+    if (first) {
+      h = CDspPostEffectSlideShowHandler::Acquire();
+      h->vertexShader->Select(0);
+      h->pixelShader->Apply(0, nullptr);
+      rs->SetCullMode(0);
+      rs->SetDepthMode(6);
+      rs->SetColorWriteMask(0xF);
+    }
+    Sampler(*h->pixelShader, 0, slide.texture.get(), 0, 1);
+    rs->SetBlendMode(int(slide.blendMode), 0, 0.0f);
+    const float c = std::cos(pose.angle), s = std::sin(pose.angle);
+    const float rotation[4] = {c, -s, s, c};
+    const float placement[4] = {pose.scale, pose.scale, pose.position[0], pose.position[1]};
+    VertexVector(*h->vertexShader, 0, rotation);
+    VertexVector(*h->vertexShader, 1, placement);
+    PixelVector(*h->pixelShader, 1, pose.colour);
+    PixelVector(*h->pixelShader, 2, pose.multiplier);
+    DrawQuad(first);
+  }
+}
 
 void CDspPostEffectSlideShow::Write(CBaseStreamOut& out) {
   out << kBlockVersion << uint32_t(m_slides.size());

@@ -217,6 +217,21 @@ TEST_F(DisplayTest, GeneratedRowsParseAndInflate) {
   CShdPS_ShadowCaster l;
   CShdVS_HeatHaze m;
   CShdPS_Perturpation n;
+  CShdVS_ColorMatrix o;
+  CShdPS_ColorMatrix p;
+  CShdVS_GammaRamp q;
+  CShdPS_GammaRamp r;
+  CShdVS_OverlayFX s;
+  CShdPS_OverlayFX t;
+  CShdVS_Glow u;
+  CShdPS_Glow v;
+  CShdPS_GlowBlur w;
+  CShdPS_AddToScreen x2;
+  CShdVS_Blur y;
+  CShdPS_Blur z;
+  CShdPS_BlurCopy bc;
+  CShdVS_Slide sv;
+  CShdPS_Slide sp;
   struct Expect {
     CDspGeneratedShader* shader;
     int count;
@@ -224,7 +239,11 @@ TEST_F(DisplayTest, GeneratedRowsParseAndInflate) {
   };
   const Expect all[] = {{&a, 24, 0x3F}, {&b, 40, 0x7F}, {&c, 12, 0xF}, {&d, 40, 0x7F}, {&e, 24, 0xF},
                         {&f, 4, 0x20},  {&g, 24, 0xF},  {&h, 4, 0x20},  {&i, 2, 0},     {&j, 4, 0x20},
-                        {&k, 24, 0xF},  {&l, 4, 0x20},  {&m, 2, 0},     {&n, 4, 0x20}};
+                        {&k, 24, 0xF},  {&l, 4, 0x20},  {&m, 2, 0},     {&n, 4, 0x20},
+                        {&o, 2, 0},     {&p, 4, 0x60},  {&q, 2, 0},     {&r, 8, 0x60},
+                        {&s, 2, 0},     {&t, 8, 0x60},  {&u, 2, 0},     {&v, 4, 0x20},  {&w, 4, 0x20},
+                        {&x2, 4, 0x20}, {&y, 1, 0},     {&z, 2, 0x20},  {&bc, 4, 0x60}, {&sv, 2, 0},
+                        {&sp, 4, 0x20}};
   for (const Expect& x : all) {
     EXPECT_EQ(x.shader->GetDescriptorCount(), x.count);
     EXPECT_EQ(x.shader->GetFeatureMask(), x.mask);

@@ -11,11 +11,16 @@
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CBaseMemoryStreamOut.h"
 #include "engine/display/CDspBuffer.h"
+#include "engine/display/CDspMaterialHandler.h"
+#include "engine/display/CDspPostRender.h"
+#include "engine/display/CDspView.h"
+#include "engine/display/CDspTexture.h"
 #include "engine/display/postfx/CDspPostEffectBlur.h"
 #include "engine/display/postfx/CDspPostEffectColorMatrix.h"
 #include "engine/display/postfx/CDspPostEffectEvents.h"
 #include "engine/display/postfx/CDspPostEffectGammaRamp.h"
 #include "engine/display/postfx/CDspPostEffectGlow.h"
+#include "engine/display/postfx/CDspPostEffectHandlers.h"
 #include "engine/display/postfx/CDspPostEffectOverlay.h"
 #include "engine/display/postfx/CDspPostEffectSlideShow.h"
 #include "engine/display/tests/DisplayFixture.h"
@@ -428,6 +433,333 @@ TEST_F(PostFxQuadTest, QuadHoldsTwoTrianglesAndDrawsUnbound) {
   Log().Clear();
   events->DrawQuad(true);
   EXPECT_TRUE(Log().draws.empty());
+}
+
+// --- The colour grades' passes on the recording device --------------------------------------------------
+
+class PostFxColorPassTest : public DisplayTest {
+ protected:
+  // The one draw of a Render, with the constants it left on the device.
+  const D3D9Rec::DrawRecord& RenderOnce(CDspPostEffect& effect, CDspTexture* source) {
+    Log().Clear();
+    effect.Render(source, 1.0f / 160.0f, 1.0f / 90.0f);
+    EXPECT_EQ(Log().draws.size(), 1u);
+    static const D3D9Rec::DrawRecord kNone{};
+    return Log().draws.empty() ? kNone : Log().draws[0];
+  }
+  static void ExpectVector(const float (*registers)[4], int reg, std::vector<float> expected, const char* what) {
+    ASSERT_GE(reg, 0) << what;
+    for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(registers[reg][i], expected[size_t(i)]) << what << " " << i;
+  }
+};
+
+TEST_F(PostFxColorPassTest, ColorMatrixDrawsTheQuadWithItsConstants) {
+  ASSERT_TRUE(MakeDisplay());
+  ASSERT_TRUE(display->BeginFrame());
+  CDspRendertargetTexture source(160, 90, 0, false, false);
+  auto plain = KindFromText<CDspPostEffectColorMatrix>(
+      "element comx\n desaturation 1 0.5 0.25 0\n contrast 0.1 0.2 0.3 0.4\n offset -1 -0.5 0 0.5\n");
+  plain->SetWeight(0.75f);
+  EXPECT_EQ(CDspPostEffectColorMatrixHandler::Current(), nullptr);
+  const D3D9Rec::DrawRecord& draw = RenderOnce(*plain, &source);
+  CDspPostEffectColorMatrixHandler* h = CDspPostEffectColorMatrixHandler::Current();
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->GetName(), "PostFX ColorMatrix");
+  EXPECT_EQ(draw.primitiveCount, 2u);
+  EXPECT_NE(draw.vertexShader, nullptr);
+  EXPECT_NE(draw.pixelShader, nullptr);
+  EXPECT_EQ(draw.renderStates[D3DRS_COLORWRITEENABLE], 0xFu);
+  EXPECT_EQ(draw.renderStates[D3DRS_ALPHABLENDENABLE], 0u);
+  EXPECT_EQ(draw.renderStates[D3DRS_ALPHATESTENABLE], 0u);
+  EXPECT_EQ(draw.renderStates[D3DRS_ZWRITEENABLE], 0u);
+  EXPECT_EQ(draw.renderStates[D3DRS_ZFUNC], DWORD(D3DCMP_ALWAYS));
+  EXPECT_NE(draw.textures[0], nullptr);
+  const D3D9Rec::DeviceState* state = D3D9Rec::CurrentState();
+  EXPECT_EQ(state->samplerStates[0][D3DSAMP_MINFILTER], DWORD(D3DTEXF_POINT));
+  EXPECT_EQ(state->samplerStates[0][D3DSAMP_ADDRESSU], DWORD(D3DTADDRESS_CLAMP));
+  const int32_t* vs = h->vertexShader->GetCurrentRow();
+  const int32_t* ps = h->pixelShader->GetCurrentRow();
+  ASSERT_TRUE(vs && ps);
+  ExpectVector(state->vertexConstants, vs[0], {0.5f / 160.0f, 0.5f / 90.0f, 0, 0}, "half texel");
+  ExpectVector(state->pixelConstants, ps[1], {1, 0.5f, 0.25f, 0}, "desaturation");
+  ExpectVector(state->pixelConstants, ps[2], {0.1f, 0.2f, 0.3f, 0.4f}, "contrast");
+  ExpectVector(state->pixelConstants, ps[3], {-1, -0.5f, 0, 0.5f}, "offset");
+  ExpectVector(state->pixelConstants, ps[4], {0.75f, 0, 0, 0}, "weight");
+  EXPECT_EQ(ps[5], -1);  // the plain variant has no textures
+  // With textures: the textured variant, each transform scrolled by the local time, wrap or clamp.
+  auto textured = KindFromText<CDspPostEffectColorMatrix>(
+      "element comx\ntexture\n name a.dds\n wrap 0\n transform 1 2 3 0.5\ntexture\n transform 1 1 0 0\ntexture\n");
+  textured->SetLocalTime(2.0f);
+  RenderOnce(*textured, &source);
+  EXPECT_EQ(CDspPostEffectColorMatrixHandler::Current(), h);  // shared
+  vs = h->vertexShader->GetCurrentRow();
+  ps = h->pixelShader->GetCurrentRow();
+  ExpectVector(state->vertexConstants, vs[1], {1, 2, 6 * std::cos(0.5f), -6 * std::sin(0.5f)}, "transform 0");
+  ExpectVector(state->vertexConstants, vs[3], {4, 4, 2, 0}, "transform 2");
+  const DWORD addresses[3] = {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP, D3DTADDRESS_WRAP};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_GE(ps[5 + i], 0);
+    EXPECT_EQ(state->samplerStates[ps[5 + i]][D3DSAMP_ADDRESSU], addresses[i]) << i;
+    EXPECT_EQ(state->samplerStates[ps[5 + i]][D3DSAMP_MINFILTER], DWORD(D3DTEXF_LINEAR)) << i;
+  }
+  // Released with the display, the handler empties its slot.
+  display->Release();
+  EXPECT_EQ(CDspPostEffectColorMatrixHandler::Current(), nullptr);
+}
+
+TEST_F(PostFxColorPassTest, GammaRampWritesColourOnlyWithItsWeightedStrength) {
+  ASSERT_TRUE(MakeDisplay());
+  ASSERT_TRUE(display->BeginFrame());
+  CDspRendertargetTexture source(160, 90, 0, false, false);
+  auto ramp = KindFromText<CDspPostEffectGammaRamp>("element gara\n");
+  ramp->SetWeight(0.5f);
+  const D3D9Rec::DrawRecord& draw = RenderOnce(*ramp, &source);
+  CDspPostEffectGammaRampHandler* h = CDspPostEffectGammaRampHandler::Current();
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->GetName(), "PostFX GammaRamp");
+  EXPECT_EQ(draw.renderStates[D3DRS_COLORWRITEENABLE], 0x7u);  // red, green and blue
+  EXPECT_EQ(draw.renderStates[D3DRS_ALPHABLENDENABLE], 0u);
+  EXPECT_EQ(draw.renderStates[D3DRS_ALPHATESTENABLE], 0u);
+  EXPECT_NE(draw.textures[0], nullptr);
+  const D3D9Rec::DeviceState* state = D3D9Rec::CurrentState();
+  const int32_t* vs = h->vertexShader->GetCurrentRow();
+  const int32_t* ps = h->pixelShader->GetCurrentRow();
+  ASSERT_TRUE(vs && ps);
+  ExpectVector(state->vertexConstants, vs[0], {0.5f / 160.0f, 0.5f / 90.0f, 0, 0}, "half texel");
+  ExpectVector(state->pixelConstants, ps[2], {1, 1, 1, 0.375f}, "blend");
+  EXPECT_EQ(state->samplerStates[0][D3DSAMP_MINFILTER], DWORD(D3DTEXF_POINT));
+  ASSERT_GE(ps[1], 0);
+  EXPECT_EQ(state->samplerStates[ps[1]][D3DSAMP_MINFILTER], DWORD(D3DTEXF_LINEAR));
+  EXPECT_EQ(state->samplerStates[ps[1]][D3DSAMP_ADDRESSU], DWORD(D3DTADDRESS_CLAMP));
+}
+
+TEST_F(PostFxColorPassTest, SlideShowDrawsEachVisibleSlideAndNothingAtWeightZero) {
+  ASSERT_TRUE(MakeDisplay());
+  ASSERT_TRUE(display->BeginFrame());
+  // The first slide is over at 2.5, the other two are drawn: a turned, scaled one (mode 4), then one whose
+  // colour mode 1 scales by its alpha.
+  auto show = KindFromText<CDspPostEffectSlideShow>(
+      "element slsh\nslide\n start 0\n duration 1\nslide\n blend 4\n start 2\n duration 2\n"
+      " from 0.5 0.25 -0.5 0.5 1 0.5 0.25 1 0\n to 0.5 0.25 -0.5 0.5 1 0.5 0.25 1 0\n"
+      "slide\n blend 1\n start 2\n duration 2\n from 0 0 0 1 1 1 1 0.5 0\n to 0 0 0 1 1 1 1 0.5 0\n");
+  show->SetWeight(0.0f);
+  show->SetLocalTime(2.5f);
+  Log().Clear();
+  show->Render(nullptr, 0, 0);
+  EXPECT_TRUE(Log().calls.empty());
+  EXPECT_EQ(CDspPostEffectSlideShowHandler::Current(), nullptr);
+  show->SetWeight(1.0f);
+  show->Render(nullptr, 0, 0);
+  CDspPostEffectSlideShowHandler* h = CDspPostEffectSlideShowHandler::Current();
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->GetName(), "PostFX SlideShow");
+  ASSERT_EQ(Log().draws.size(), 2u);
+  EXPECT_EQ(Log().Count(Op::SetStreamSource), 1u);  // the quad is bound for the first slide only
+  EXPECT_EQ(Log().draws[0].renderStates[D3DRS_CULLMODE], DWORD(D3DCULL_NONE));
+  EXPECT_EQ(Log().draws[0].renderStates[D3DRS_COLORWRITEENABLE], 0xFu);
+  EXPECT_EQ(Log().draws[0].renderStates[D3DRS_ZWRITEENABLE], 0u);
+  EXPECT_EQ(Log().draws[0].renderStates[D3DRS_DESTBLEND], DWORD(D3DBLEND_ZERO));  // multiply
+  EXPECT_EQ(Log().draws[1].renderStates[D3DRS_DESTBLEND], DWORD(D3DBLEND_ONE));   // additive
+  // The last slide's constants are on the device; the first slide's were logged before its draw.
+  const int32_t* vs = h->vertexShader->GetCurrentRow();
+  const int32_t* ps = h->pixelShader->GetCurrentRow();
+  ASSERT_TRUE(vs && ps);
+  const D3D9Rec::DeviceState* state = D3D9Rec::CurrentState();
+  ExpectVector(state->vertexConstants, vs[0], {1, 0, 0, 1}, "rotation");
+  ExpectVector(state->vertexConstants, vs[1], {1, 1, 0, 0}, "placement");
+  ExpectVector(state->pixelConstants, ps[1], {0.5f, 0.5f, 0.5f, 0.5f}, "colour");
+  ExpectVector(state->pixelConstants, ps[2], {1, 1, 1, 1}, "multiplier");
+  std::vector<std::vector<float>> firstVertex;
+  for (const D3D9Rec::Call& call : Log().calls) {
+    if (call.drawIndex == 0) break;
+    if (call.op == Op::SetVertexShaderConstantF) firstVertex.push_back(call.data);
+  }
+  ASSERT_EQ(firstVertex.size(), 2u);
+  const float c = std::cos(0.5f), s = std::sin(0.5f);
+  EXPECT_EQ(firstVertex[0], (std::vector<float>{c, -s, s, c}));
+  EXPECT_EQ(firstVertex[1], (std::vector<float>{0.5f, 0.5f, 0.25f, -0.5f}));
+}
+
+// The pixel constants logged before draw index draw, in order.
+std::vector<std::vector<float>> PostFxPixelConstantsBefore(const D3D9Rec::Log& log, int draw) {
+  std::vector<std::vector<float>> out;
+  bool after = draw == 0;
+  for (const D3D9Rec::Call& call : log.calls) {
+    if (call.drawIndex == draw) break;
+    if (call.drawIndex == draw - 1) after = true;
+    if (after && call.op == Op::SetPixelShaderConstantF) out.push_back(call.data);
+  }
+  return out;
+}
+
+TEST_F(PostFxColorPassTest, GlowPassesPingPongAndRenderReadsTheResult) {
+  ASSERT_TRUE(MakeDisplay());
+  ASSERT_TRUE(display->BeginFrame());
+  CDspRendertargetTexture source(160, 90, 0, false, false);
+  struct Case {
+    int passes;
+    size_t draws;  // the bright pass and one per blur pass
+  };
+  const Case cases[] = {{3, 4}, {0, 1}, {1, 2}};
+  for (const Case& c : cases) {
+    auto glow = KindFromText<CDspPostEffectGlow>("element glow\n passes " + std::to_string(c.passes) +
+                                                 "\n blend 6\n tint 1 0.5 0.25 0\n width 40\n height 20\n"
+                                                 " threshold 0.5 0.75 2\n");
+    Log().Clear();
+    glow->Prepare(&source, 1.0f / 160.0f, 1.0f / 90.0f);
+    ASSERT_EQ(Log().draws.size(), c.draws) << c.passes;
+    EXPECT_EQ(Log().Count(Op::SetRenderTarget), c.draws);
+    // The bright pass reads the picture; the blur passes read the two targets by turns.
+    const D3D9Rec::Image* picture = D3D9Rec::ImageOf(Log().draws[0].textures[0]);
+    ASSERT_NE(picture, nullptr);
+    for (size_t i = 0; i < c.draws; ++i) {
+      const D3D9Rec::DrawRecord& draw = Log().draws[i];
+      EXPECT_EQ(draw.renderStates[D3DRS_ALPHABLENDENABLE], 0u);
+      EXPECT_EQ(draw.renderStates[D3DRS_CULLMODE], DWORD(D3DCULL_NONE));
+      EXPECT_EQ(draw.renderStates[D3DRS_COLORWRITEENABLE], 0xFu);
+      if (i >= 1) EXPECT_NE(D3D9Rec::ImageOf(draw.textures[0]), picture);
+      if (i >= 2) EXPECT_NE(draw.textures[0], Log().draws[i - 1].textures[0]);
+      if (i >= 3) EXPECT_EQ(draw.textures[0], Log().draws[i - 2].textures[0]);
+    }
+    const D3D9Rec::Image* written = D3D9Rec::ImageOf(D3D9Rec::CurrentState()->renderTargets[0]);
+    // The bright pass: its kernel, then scale and bias for the threshold (a component of 2 held at 0.999).
+    const std::vector<std::vector<float>> bright = PostFxPixelConstantsBefore(Log(), 0);
+    ASSERT_EQ(bright.size(), 3u);
+    EXPECT_EQ(bright[0], std::vector<float>(&glow->GetBrightKernel().entries[0][0],
+                                            &glow->GetBrightKernel().entries[0][0] + 36));
+    EXPECT_FLOAT_EQ(bright[1][0], 2.0f);
+    EXPECT_FLOAT_EQ(bright[1][1], 4.0f);
+    EXPECT_NEAR(bright[1][2], 1000.0f, 0.05f);
+    EXPECT_FLOAT_EQ(bright[2][0], -1.0f);
+    EXPECT_NEAR(bright[2][2], -999.0f, 0.05f);
+    Log().Clear();
+    glow->Render(&source, 1.0f / 160.0f, 1.0f / 90.0f);
+    ASSERT_EQ(Log().draws.size(), 1u);
+    const D3D9Rec::DrawRecord& add = Log().draws[0];
+    // The result is what the last pass wrote.
+    EXPECT_EQ(D3D9Rec::ImageOf(add.textures[0]), written) << c.passes;
+    EXPECT_EQ(add.renderStates[D3DRS_COLORWRITEENABLE], 0x7u);
+    EXPECT_EQ(add.renderStates[D3DRS_ALPHABLENDENABLE], 1u);
+    // Mode 6 with the tint faded out: a multiplier of (0.5, 0.5, 0.5, 0) keeps the frame as it is.
+    const std::vector<std::vector<float>> colours = PostFxPixelConstantsBefore(Log(), 0);
+    ASSERT_EQ(colours.size(), 2u);
+    EXPECT_EQ(colours[1], (std::vector<float>{0.5f, 0.5f, 0.5f, 0.0f}));
+  }
+  EXPECT_EQ(CDspPostEffectGlowHandler::Current()->GetName(), "PostFX Glow");
+}
+
+TEST_F(PostFxColorPassTest, BlurFirstPassMovesByTheWeightedOffsetUnderTheAlphaTest) {
+  ASSERT_TRUE(MakeDisplay());
+  ASSERT_TRUE(display->BeginFrame());
+  CDspRendertargetTexture source(160, 90, 0, false, false);
+  auto blur = KindFromText<CDspPostEffectBlur>(
+      "element blur\n passes 2\n scale 2 4\n width 40\n height 20\n offset 0.25 -0.5\n");
+  blur->SetWeight(0.5f);
+  Log().Clear();
+  blur->Prepare(&source, 1.0f / 160.0f, 1.0f / 90.0f);
+  ASSERT_EQ(Log().draws.size(), 3u);
+  EXPECT_EQ(Log().draws[0].renderStates[D3DRS_ALPHATESTENABLE], 1u);
+  EXPECT_EQ(Log().draws[0].renderStates[D3DRS_ALPHAREF], 0u);
+  EXPECT_EQ(Log().draws[1].renderStates[D3DRS_ALPHATESTENABLE], 0u);
+  EXPECT_NE(Log().draws[2].textures[0], Log().draws[1].textures[0]);
+  const D3D9Rec::Image* written = D3D9Rec::ImageOf(D3D9Rec::CurrentState()->renderTargets[0]);
+  const std::vector<std::vector<float>> first = PostFxPixelConstantsBefore(Log(), 0);
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(first[1], (std::vector<float>{1.0f / 160.0f, 1.0f / 90.0f, 0.125f, -0.25f}));
+  // Later passes: the pass step (scale / target size) and the whole offset.
+  const std::vector<std::vector<float>> later = PostFxPixelConstantsBefore(Log(), 1);
+  ASSERT_EQ(later.size(), 2u);
+  EXPECT_EQ(later[1], (std::vector<float>{2.0f / 40.0f, 4.0f / 20.0f, 0.25f, -0.5f}));
+  Log().Clear();
+  blur->Render(&source, 1.0f / 160.0f, 1.0f / 90.0f);
+  ASSERT_EQ(Log().draws.size(), 1u);
+  const D3D9Rec::DrawRecord& copy = Log().draws[0];
+  EXPECT_EQ(copy.renderStates[D3DRS_COLORWRITEENABLE], 0x7u);
+  EXPECT_EQ(copy.renderStates[D3DRS_ALPHABLENDENABLE], 1u);
+  EXPECT_EQ(copy.renderStates[D3DRS_SRCBLEND], DWORD(D3DBLEND_SRCALPHA));
+  EXPECT_EQ(copy.renderStates[D3DRS_DESTBLEND], DWORD(D3DBLEND_INVSRCALPHA));
+  EXPECT_EQ(D3D9Rec::ImageOf(copy.textures[0]), written);
+  EXPECT_EQ(copy.textures[1], nullptr);  // no mask
+  const std::vector<std::vector<float>> weight = PostFxPixelConstantsBefore(Log(), 0);
+  ASSERT_EQ(weight.size(), 1u);
+  EXPECT_EQ(weight[0], (std::vector<float>{0.5f, 0, 0, 0}));
+  EXPECT_EQ(CDspPostEffectBlurHandler::Current()->GetName(), "PostFX Blur");
+}
+
+TEST_F(PostFxColorPassTest, OverlayDrawsEveryLayerWithItsOwnConstants) {
+  ASSERT_TRUE(MakeDisplay());
+  ASSERT_TRUE(display->BeginFrame());
+  CDspRendertargetTexture source(160, 90, 0, false, false);
+  for (int refraction = 0; refraction < 2; ++refraction) {
+    auto overlay = KindFromText<CDspPostEffectOverlay>("element ovly\n distortion 8\n refraction " +
+                                                       std::to_string(refraction) + "\n count 3\n");
+    ASSERT_EQ(overlay->GetLayers().size(), 3u);
+    overlay->GetLayers()[1].alpha = 0.25f;
+    overlay->GetLayers()[1].stretch[0] = 2.0f;
+    overlay->Prepare(&source, 1.0f / 160.0f, 1.0f / 90.0f);
+    Log().Clear();
+    overlay->Render(&source, 1.0f / 160.0f, 1.0f / 90.0f);
+    ASSERT_EQ(Log().draws.size(), 3u);
+    EXPECT_EQ(Log().Count(Op::SetStreamSource), 1u);  // bound for the first layer only
+    const D3D9Rec::DrawRecord& draw = Log().draws[1];
+    EXPECT_EQ(draw.renderStates[D3DRS_SRCBLEND], DWORD(D3DBLEND_SRCALPHA));
+    EXPECT_EQ(draw.renderStates[D3DRS_DESTBLEND], DWORD(D3DBLEND_INVSRCALPHA));
+    EXPECT_EQ(draw.renderStates[D3DRS_ALPHATESTENABLE], 0u);
+    CDspPostEffectOverlayHandler* h = CDspPostEffectOverlayHandler::Current();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->GetName(), "PostFX Overlay Effects");
+    const int32_t* ps = h->pixelShader->GetCurrentRow();
+    ASSERT_NE(ps, nullptr);
+    // Only the refracting variant reads the picture behind.
+    EXPECT_EQ(draw.textures[ps[2]] != nullptr, refraction == 1) << refraction;
+    // The shared constants, then per layer four vertex vectors and the alpha.
+    const std::vector<std::vector<float>> shared = PostFxPixelConstantsBefore(Log(), 0);
+    ASSERT_EQ(shared.size(), 3u);
+    EXPECT_EQ(shared[0], (std::vector<float>{8.0f / 160.0f, 8.0f / 90.0f, 0, 0}));
+    EXPECT_FLOAT_EQ(shared[1][0], -1.0f / std::sqrt(1.04f));
+    EXPECT_FLOAT_EQ(shared[1][1], 0.2f / std::sqrt(1.04f));
+    EXPECT_EQ(PostFxPixelConstantsBefore(Log(), 1), (std::vector<std::vector<float>>{{0.25f, 0, 0, 0}}));
+    std::vector<std::vector<float>> vertex;
+    for (const D3D9Rec::Call& call : Log().calls) {
+      if (call.drawIndex == 1) break;
+      if (call.op == Op::SetVertexShaderConstantF) vertex.push_back(call.data);
+    }
+    ASSERT_EQ(vertex.size(), 8u);
+    const OverlayLayer& second = overlay->GetLayers()[1];
+    EXPECT_EQ(vertex[4], std::vector<float>(second.drawnExtent, second.drawnExtent + 4));
+    EXPECT_EQ(vertex[5], std::vector<float>(second.cell, second.cell + 4));
+    EXPECT_EQ(vertex[6], (std::vector<float>{2.0f, 1.0f, 0, 0}));
+    EXPECT_EQ(vertex[7], (std::vector<float>{second.rotationMatrix[0][0], second.rotationMatrix[0][1],
+                                             second.rotationMatrix[1][0], second.rotationMatrix[1][1]}));
+  }
+}
+
+class PostFxChainOfTwo : public CDspPostRender {
+ public:
+  void CollectPostEffects(std::vector<CDspPostEffect*>& list) override { list = effects; }
+  std::vector<CDspPostEffect*> effects;
+};
+
+// A glow of one blur pass, then a colour matrix, as a view's chain: the copy, the glow's own targets,
+// the view surface and the glow's Render, the copy between the effects, the surface and the grade; no
+// copy after the last.
+TEST_F(PostFxColorPassTest, ChainOfRealEffectsRunsInOrder) {
+  ASSERT_TRUE(MakeDisplay());
+  ASSERT_TRUE(display->BeginFrame());
+  auto glow = KindFromText<CDspPostEffectGlow>("element glow\n passes 1\n width 40\n height 20\n");
+  auto matrix = KindFromText<CDspPostEffectColorMatrix>("element comx\n desaturation 1 1 1 0\n");
+  PostFxChainOfTwo post;
+  post.effects = {glow.get(), matrix.get()};
+  CDspView* view = display->CreateScreenView(0, 1);
+  ASSERT_TRUE(view->Begin(1, true, true));
+  Log().Clear();
+  view->End(&post, true);
+  std::vector<Op> order;
+  for (const D3D9Rec::Call& c : Log().calls)
+    if (c.op == Op::StretchRect || c.op == Op::SetRenderTarget || c.op == Op::DrawPrimitive) order.push_back(c.op);
+  const Op copy = Op::StretchRect, target = Op::SetRenderTarget, draw = Op::DrawPrimitive;
+  EXPECT_EQ(order, (std::vector<Op>{copy, target, draw, target, draw, target, draw, copy, target, draw}));
+  view->Release();
 }
 
 }  // namespace

@@ -43,9 +43,13 @@ class ShadersGLTest : public ::testing::Test {
   }
 
   // Draws the bound pair over the whole view; true when the centre pixel is no longer the clear colour.
-  bool DrawsSomething(CDspView* view, CDspGeneratedVertexShader& vs) {
+  // placement: vertex constants from c0 on that place the quad of a class whose neutral constants would
+  // not cover the view.
+  bool DrawsSomething(CDspView* view, CDspGeneratedVertexShader& vs, const std::vector<float>& placement) {
     view->Clear(3, kClear);
     UploadNeutralConstants(vs);
+    if (!placement.empty())
+      CDspVertexStateDX9::Get()->SetConstants(placement.data(), 0, uint32_t(placement.size() / 4));
     view_scene::Vertex quad[4];
     view_scene::Painter::Rectangle(quad, -1, 1, 1, -1);
     painter->Quad(view, quad, CDspVertexStateDX9::Get()->GetShader(), CDspRenderStateDX9::Get()->GetPixelShader());
@@ -54,7 +58,8 @@ class ShadersGLTest : public ::testing::Test {
            (pixels[size_t(kHeight / 2) * kWidth + kWidth / 2] & 0xFFFFFF) != (kClear & 0xFFFFFF);
   }
 
-  void CheckPair(CDspGeneratedVertexShader& vs, CDspGeneratedPixelShader& ps) {
+  void CheckPair(CDspGeneratedVertexShader& vs, CDspGeneratedPixelShader& ps,
+                 const std::vector<float>& placement = {}) {
     CDspView* view = display->CreateScreenView(0, 1);
     ASSERT_TRUE(view->Begin(1, true, true));
     CDspRenderStateDX9::Get()->SetDepthMode(6);
@@ -66,7 +71,7 @@ class ShadersGLTest : public ::testing::Test {
       vs.GetDescriptor(i, &row);
       ASSERT_TRUE(vs.Select(row.feature));
       ASSERT_TRUE(ps.Apply(first.feature, nullptr));
-      EXPECT_TRUE(DrawsSomething(view, vs)) << "vertex feature " << row.feature << " model " << row.model;
+      EXPECT_TRUE(DrawsSomething(view, vs, placement)) << "vertex feature " << row.feature << " model " << row.model;
     }
     vs.GetDescriptor(0, &first);
     for (int i = 0; i < ps.GetDescriptorCount(); ++i) {
@@ -74,7 +79,7 @@ class ShadersGLTest : public ::testing::Test {
       ps.GetDescriptor(i, &row);
       ASSERT_TRUE(vs.Select(first.feature));
       ASSERT_TRUE(ps.Apply(row.feature, nullptr));
-      EXPECT_TRUE(DrawsSomething(view, vs)) << "pixel feature " << row.feature << " model " << row.model;
+      EXPECT_TRUE(DrawsSomething(view, vs, placement)) << "pixel feature " << row.feature << " model " << row.model;
     }
     view->End(nullptr, true);
     view->Release();
@@ -112,6 +117,35 @@ TEST_F(ShadersGLTest, UnlitVariantsCompileAndLink) {
   CShdVS_HeatHaze haze;
   CShdPS_Perturpation hazePixels;
   CheckPair(haze, hazePixels);
+}
+
+TEST_F(ShadersGLTest, PostEffectVariantsCompileAndLink) {
+  CShdVS_ColorMatrix colorMatrix;
+  CShdPS_ColorMatrix colorMatrixPixels;
+  CheckPair(colorMatrix, colorMatrixPixels);
+  CShdVS_GammaRamp gammaRamp;
+  CShdPS_GammaRamp gammaRampPixels;
+  CheckPair(gammaRamp, gammaRampPixels);
+  CShdVS_OverlayFX overlay;
+  CShdPS_OverlayFX overlayPixels;
+  // A layer over the whole view: extent, cell, stretch, rotation.
+  CheckPair(overlay, overlayPixels, {2, 2, 0.5f, 0.5f, 1, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 1});
+  CShdVS_Glow glow;
+  CShdPS_Glow glowPixels;
+  CheckPair(glow, glowPixels);
+  CShdPS_GlowBlur glowBlur;
+  CheckPair(glow, glowBlur);
+  CShdPS_AddToScreen addToScreen;
+  CheckPair(glow, addToScreen);
+  CShdVS_Blur blur;
+  CShdPS_Blur blurPixels;
+  CheckPair(blur, blurPixels);
+  CShdPS_BlurCopy blurCopy;
+  CheckPair(blur, blurCopy);
+  CShdVS_Slide slide;
+  CShdPS_Slide slidePixels;
+  // Rotation, then (scale, scale, position).
+  CheckPair(slide, slidePixels, {1, 0, 0, 1, 1, 1, 0, 0});
 }
 
 }  // namespace shaders_gl
