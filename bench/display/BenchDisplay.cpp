@@ -3,6 +3,8 @@
 // display, for example under Xvfb).
 #include <benchmark/benchmark.h>
 
+#include "bench/display/BenchDisplayStart.h"
+
 #include <cstring>
 #include <vector>
 
@@ -28,26 +30,8 @@ struct Vertex {
 };
 
 void RunFrames(benchmark::State& state, bool gl) {
-  D3D9Rec::ResetScript();
-  D3D9Rec::CurrentScript().logEnabled = false;
-  D3D9Rec::CurrentScript().clientWidth = 256;
-  D3D9Rec::CurrentScript().clientHeight = 256;
-  Win32::SetMessageEcho(false);
-  if (gl) {
-    D3D9GL::Options options;
-    options.hiddenWindow = true;
-    if (!D3D9GL::Install(options)) {
-      state.SkipWithError("no display for the GL face (run under Xvfb)");
-      return;
-    }
-  }
-  CDspMain::Create(nullptr, nullptr, false);
-  auto* display = static_cast<CDspMainDX9*>(CDspMain::Get());
-  if (!display->Initialize(CDspDisplaySettings())) {
-    state.SkipWithError("display did not start");
-    display->Release();
-    return;
-  }
+  CDspMainDX9* display = StartBenchDisplay(state, gl);
+  if (!display) return;
   const std::vector<uint32_t> vs =
       D3D9Shader::Build(false, 0x300,
                         "layout(location = 0) in vec4 p;\nlayout(location = 8) in vec2 t;\nout vec2 uv;\n"

@@ -3,6 +3,8 @@
 // compare with the plain batches of BenchDisplay.cpp in the same run.
 #include <benchmark/benchmark.h>
 
+#include "bench/display/BenchDisplayStart.h"
+
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -50,26 +52,8 @@ class BenchQuadMesh : public CDspMesh {
 };
 
 void RunMeshFrames(benchmark::State& state, bool gl) {
-  D3D9Rec::ResetScript();
-  D3D9Rec::CurrentScript().logEnabled = false;
-  D3D9Rec::CurrentScript().clientWidth = 256;
-  D3D9Rec::CurrentScript().clientHeight = 256;
-  Win32::SetMessageEcho(false);
-  if (gl) {
-    D3D9GL::Options options;
-    options.hiddenWindow = true;
-    if (!D3D9GL::Install(options)) {
-      state.SkipWithError("no display for the GL face (run under Xvfb)");
-      return;
-    }
-  }
-  CDspMain::Create(nullptr, nullptr, false);
-  auto* display = static_cast<CDspMainDX9*>(CDspMain::Get());
-  if (!display->Initialize(CDspDisplaySettings())) {
-    state.SkipWithError("display did not start");
-    display->Release();
-    return;
-  }
+  CDspMainDX9* display = StartBenchDisplay(state, gl);
+  if (!display) return;
   {
     // A standard material of a stream: type code, no flags, no parameters.
     const uint8_t stream[22] = {0x64, 0x73};
