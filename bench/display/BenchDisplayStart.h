@@ -9,11 +9,11 @@
 #include "platform/d3d9/recording/D3D9Recording.h"
 #include "platform/win32/WinMessageBox.h"
 
-inline CDspMainDX9* StartBenchDisplay(benchmark::State& state, bool gl) {
+inline CDspMainDX9* StartBenchDisplay(benchmark::State& state, bool gl, int width = 256, int height = 256) {
   D3D9Rec::ResetScript();
   D3D9Rec::CurrentScript().logEnabled = false;
-  D3D9Rec::CurrentScript().clientWidth = 256;
-  D3D9Rec::CurrentScript().clientHeight = 256;
+  D3D9Rec::CurrentScript().clientWidth = width;
+  D3D9Rec::CurrentScript().clientHeight = height;
   Win32::SetMessageEcho(false);
   if (gl) {
     D3D9GL::Options options;

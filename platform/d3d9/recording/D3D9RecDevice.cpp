@@ -758,14 +758,17 @@ HRESULT CRecDevice::StretchRect(IDirect3DSurface9* source, const RECT* sourceRec
   if (si.blockBytes != di.blockBytes) return D3D_OK;  // conversions between formats only draw on the GL face
   const UINT dw = UINT(dr.right - dr.left), dh = UINT(dr.bottom - dr.top);
   const UINT sw = UINT(sr.right - sr.left), sh = UINT(sr.bottom - sr.top);
+  const size_t texel = si.blockBytes;
   for (UINT y = 0; y < dh; ++y) {
     const UINT sy = UINT(sr.top) + y * sh / dh;
-    for (UINT x = 0; x < dw; ++x) {
-      const UINT sx = UINT(sr.left) + x * sw / dw;
-      std::memcpy(
-          to.bytes.data() + size_t(UINT(dr.top) + y) * to.pitch + size_t(UINT(dr.left) + x) * di.blockBytes,
-          from.bytes.data() + size_t(sy) * from.pitch + size_t(sx) * si.blockBytes, si.blockBytes);
+    uint8_t* row = to.bytes.data() + size_t(UINT(dr.top) + y) * to.pitch + size_t(UINT(dr.left)) * texel;
+    const uint8_t* sourceRow = from.bytes.data() + size_t(sy) * from.pitch + size_t(UINT(sr.left)) * texel;
+    if (sw == dw) {
+      // Copies of the same width, the post-render chain's, go a row at a time.
+      std::memcpy(row, sourceRow, size_t(dw) * texel);
+      continue;
     }
+    for (UINT x = 0; x < dw; ++x) std::memcpy(row + size_t(x) * texel, sourceRow + size_t(x * sw / dw) * texel, texel);
   }
   ++dst->GetImage()->version;
   return D3D_OK;

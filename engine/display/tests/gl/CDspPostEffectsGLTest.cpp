@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +24,7 @@
 #include "engine/display/postfx/CDspPostEffectGammaRamp.h"
 #include "engine/display/postfx/CDspPostEffectGlow.h"
 #include "engine/display/postfx/CDspPostEffectOverlay.h"
+#include "engine/display/postfx/CDspPostEffectSequence.h"
 #include "engine/display/postfx/CDspPostEffectSlideShow.h"
 #include "engine/display/tests/DdsWriter.h"
 #include "engine/display/tests/ViewScene.h"
@@ -35,21 +41,33 @@ constexpr int kWidth = 160, kHeight = 90;
 constexpr float kQuadrants[4][3] = {{0.8f, 0.2f, 0.1f}, {0.1f, 0.6f, 0.9f}, {0.5f, 0.5f, 0.25f}, {1.0f, 0.4f, 0.0f}};
 constexpr int kCentres[4][2] = {{40, 22}, {120, 22}, {40, 67}, {120, 67}};
 
-// The one texture file the cases load (a ramp or a slide), named "ramp.dds".
-std::string g_postFxRampFile;
-bool PostFxGLRampExists(const std::string& path) {
-  return path.size() >= 8 && path.compare(path.size() - 8, 8, "ramp.dds") == 0 && !g_postFxRampFile.empty();
+// The texture files the cases load, by their file name (whatever folder the loader puts before it).
+std::map<std::string, std::string> g_postFxFiles;
+const std::string* PostFxGLFile(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  const auto it = g_postFxFiles.find(slash == std::string::npos ? path : path.substr(slash + 1));
+  return it == g_postFxFiles.end() ? nullptr : &it->second;
 }
-bool PostFxGLRampRead(const std::string& path, std::vector<uint8_t>* bytes) {
-  if (!PostFxGLRampExists(path)) return false;
-  bytes->assign(g_postFxRampFile.begin(), g_postFxRampFile.end());
+bool PostFxGLFileExists(const std::string& path) { return PostFxGLFile(path) != nullptr; }
+bool PostFxGLFileRead(const std::string& path, std::vector<uint8_t>* bytes) {
+  const std::string* file = PostFxGLFile(path);
+  if (!file) return false;
+  bytes->assign(file->begin(), file->end());
   return true;
 }
 
-class OneEffect : public CDspPostRender {
+// A 4 x 4 texture of one texel value, given as (b, g, r, a) bytes as the file stores them.
+std::string PostFxGLFlatTexture(std::initializer_list<uint8_t> bgra) {
+  DdsWriter::Header h;
+  std::vector<uint8_t> texels;
+  for (int i = 0; i < 16; ++i) texels.insert(texels.end(), bgra);
+  return DdsWriter::Build(h, texels);
+}
+
+class EffectChain : public CDspPostRender {
  public:
-  void CollectPostEffects(std::vector<CDspPostEffect*>& list) override { list = {effect}; }
-  CDspPostEffect* effect = nullptr;
+  void CollectPostEffects(std::vector<CDspPostEffect*>& list) override { list = effects; }
+  std::vector<CDspPostEffect*> effects;
 };
 
 template <typename Kind>
@@ -81,10 +99,12 @@ class PostEffectsGLTest : public ::testing::Test {
   void TearDown() override {
     StopDisplayOnGLFace();
     CDspTextures::SetFileAccess(nullptr, nullptr);
+    g_postFxFiles.clear();
   }
 
   // Draws the quadrants, runs effect as the view's chain and reads the picture back.
-  std::vector<uint32_t> Run(CDspPostEffect* effect) {
+  std::vector<uint32_t> Run(CDspPostEffect* effect) { return Run(std::vector<CDspPostEffect*>{effect}); }
+  std::vector<uint32_t> Run(const std::vector<CDspPostEffect*>& effects) {
     std::string pixels = "in vec2 uv;\nvoid main() {\n  vec3 q[4] = vec3[4](";
     for (int i = 0; i < 4; ++i)
       pixels += "vec3(" + std::to_string(kQuadrants[i][0]) + ", " + std::to_string(kQuadrants[i][1]) + ", " +
@@ -93,8 +113,8 @@ class PostEffectsGLTest : public ::testing::Test {
     const int vs = painter->Shader(false, view_scene::kPlainVertices);
     const int ps = painter->Shader(true, pixels.c_str());
     CDspView* screen = display->CreateScreenView(0, 1);
-    OneEffect post;
-    post.effect = effect;
+    EffectChain post;
+    post.effects = effects;
     EXPECT_TRUE(screen->Begin(1, true, true));
     screen->Clear(3, 0xFF000000);
     // The states an effect of an earlier case left.
@@ -156,7 +176,7 @@ TEST_F(PostEffectsGLTest, GammaRampAtWeightZeroLeavesThePicture) {
 // Identity and inverted ramps at the default blend (1, 1, 1, 0.75): three quarters of the way to what
 // the ramp's linear filtering gives at each channel's value.
 TEST_F(PostEffectsGLTest, GammaRampMovesEachChannelTowardsItsRampValue) {
-  CDspTextures::SetFileAccess(&PostFxGLRampExists, &PostFxGLRampRead);
+  CDspTextures::SetFileAccess(&PostFxGLFileExists, &PostFxGLFileRead);
   for (int inverted = 0; inverted < 2; ++inverted) {
     DdsWriter::Header h;
     h.width = 256;
@@ -166,7 +186,7 @@ TEST_F(PostEffectsGLTest, GammaRampMovesEachChannelTowardsItsRampValue) {
       const uint8_t v = uint8_t(inverted ? 255 - i : i);
       texels.insert(texels.end(), {v, v, v, 255});
     }
-    g_postFxRampFile = DdsWriter::Build(h, texels);
+    g_postFxFiles["ramp.dds"] = DdsWriter::Build(h, texels);
     auto ramp = PostFxGLKind<CDspPostEffectGammaRamp>("element gara\n ramp ramp.dds\n");
     ASSERT_EQ(ramp->GetRampName(), "ramp.dds");
     const std::vector<uint32_t> picture = Run(ramp.get());
@@ -182,7 +202,6 @@ TEST_F(PostEffectsGLTest, GammaRampMovesEachChannelTowardsItsRampValue) {
           << "inverted " << inverted << " quadrant " << q;
     }
   }
-  g_postFxRampFile.clear();
 }
 
 // A faded glow under mode 6 keeps the picture; an additive one adds 1.4 x the brightest channel x the
@@ -224,9 +243,9 @@ TEST_F(PostEffectsGLTest, BlurFirstPassMovesByTheWeightedOffset) {
 // A white slide of half the screen's size centred in the left half, tinted and blended by its alpha: the
 // left centre takes the tint, the rest keeps the picture.
 TEST_F(PostEffectsGLTest, SlideCoversItsPlaceWithTheTintedTexture) {
-  CDspTextures::SetFileAccess(&PostFxGLRampExists, &PostFxGLRampRead);
+  CDspTextures::SetFileAccess(&PostFxGLFileExists, &PostFxGLFileRead);
   DdsWriter::Header h;
-  g_postFxRampFile = DdsWriter::Build(h, std::vector<uint8_t>(64, 255));
+  g_postFxFiles["ramp.dds"] = DdsWriter::Build(h, std::vector<uint8_t>(64, 255));
   auto show = PostFxGLKind<CDspPostEffectSlideShow>(
       "element slsh\nslide\n name ramp.dds\n blend 5\n start 0\n duration 10\n"
       " from 0 -0.5 0 0.5 1 0.5 0.25 0.5 0\n to 0 -0.5 0 0.5 1 0.5 0.25 0.5 0\n");
@@ -239,17 +258,13 @@ TEST_F(PostEffectsGLTest, SlideCoversItsPlaceWithTheTintedTexture) {
   EXPECT_TRUE(PixelNear(picture, kWidth, 40, 40, PostFxGLPacked(covered), 3));
   EXPECT_TRUE(PixelNear(picture, kWidth, 40, 10, PostFxGLPacked(kQuadrants[0]), 2));   // above the slide
   EXPECT_TRUE(PixelNear(picture, kWidth, 120, 40, PostFxGLPacked(kQuadrants[1]), 2));  // right half
-  g_postFxRampFile.clear();
 }
 
 // One plain layer of size (0.5, 0.5) at the centre covers the middle half of the screen with its colour
 // texture at the layer's alpha; its corners stay outside.
 TEST_F(PostEffectsGLTest, PlainOverlayLayerCoversItsExtent) {
-  CDspTextures::SetFileAccess(&PostFxGLRampExists, &PostFxGLRampRead);
-  DdsWriter::Header h;
-  std::vector<uint8_t> texels;
-  for (int i = 0; i < 16; ++i) texels.insert(texels.end(), {64, 128, 255, 255});  // (1, 0.5, 0.25)
-  g_postFxRampFile = DdsWriter::Build(h, texels);
+  CDspTextures::SetFileAccess(&PostFxGLFileExists, &PostFxGLFileRead);
+  g_postFxFiles["ramp.dds"] = PostFxGLFlatTexture({64, 128, 255, 255});  // (1, 0.5, 0.25)
   auto overlay = PostFxGLKind<CDspPostEffectOverlay>(
       "element ovly\n colour ramp.dds\n jitter 0\n count 1\n lifejitter 0\n fadejitter 0\n size 0.5 0.5\n"
       " sizejitter 0\n");
@@ -261,7 +276,143 @@ TEST_F(PostEffectsGLTest, PlainOverlayLayerCoversItsExtent) {
   EXPECT_TRUE(PixelNear(picture, kWidth, 100, 60, PostFxGLPacked(colour), 2));
   EXPECT_TRUE(PixelNear(picture, kWidth, 20, 10, PostFxGLPacked(kQuadrants[0]), 2));
   EXPECT_TRUE(PixelNear(picture, kWidth, 140, 80, PostFxGLPacked(kQuadrants[3]), 2));
-  g_postFxRampFile.clear();
+}
+
+// One refracting layer over the whole screen with a normal pointing right: the picture behind is read
+// distortion x texel size further right and lit by the layer's edge light; a fading layer drops the texels
+// whose thickness (normal blue) is below 1 - alpha.
+TEST_F(PostEffectsGLTest, RefractingOverlayBendsAndLightsThePictureBehind) {
+  CDspTextures::SetFileAccess(&PostFxGLFileExists, &PostFxGLFileRead);
+  g_postFxFiles["clear.dds"] = PostFxGLFlatTexture({255, 255, 255, 0});  // white, no cover of its own
+  struct Case {
+    uint8_t thickness;  // normal blue
+    float age;          // life 0, fade 10: alpha 1 - age / 10
+    float alpha;        // what the layer should lay over the picture
+  };
+  const Case cases[] = {{255, 0.0f, 1.0f}, {64, 0.0f, 1.0f}, {64, 5.0f, 0.0f}, {255, 5.0f, 0.5f}};
+  for (const Case& c : cases) {
+    // Normal (r, g) = (1, 128/255): d = (1, 1/255) after 2n - 1.
+    g_postFxFiles["bump.dds"] = PostFxGLFlatTexture({c.thickness, 128, 255, 255});
+    auto overlay = PostFxGLKind<CDspPostEffectOverlay>(
+        "element ovly\n distortion 80\n refraction 1\n colour clear.dds\n normal bump.dds\n jitter 0\n count 1\n"
+        " life 0\n lifejitter 0\n fade 10\n fadejitter 0\n size 1 1\n sizejitter 0\n");
+    ASSERT_EQ(overlay->GetLayers().size(), 1u);
+    if (c.age > 0.0f) overlay->Update(c.age, nullptr);
+    const std::vector<uint32_t> picture = Run(overlay.get());
+    ASSERT_EQ(picture.size(), size_t(kWidth * kHeight));
+    const float d[2] = {1.0f, 2.0f * 128.0f / 255.0f - 1.0f};
+    const float lightLength = std::sqrt(1.0f + 0.04f);
+    const float shade = (-1.0f * d[0] + 0.2f * d[1]) / lightLength;
+    const float cover = std::clamp(shade * shade, 0.0f, 1.0f);
+    for (int q = 0; q < 4; ++q) {
+      // 80 texels to the right: the left quadrants show the right ones; the right ones read the clamped edge.
+      const float* behind = kQuadrants[q | 1];
+      float expected[3];
+      for (int i = 0; i < 3; ++i) {
+        const float bent = behind[i] + cover * ((1.0f + 0.5f * shade) - behind[i]);
+        expected[i] = c.alpha * bent + (1.0f - c.alpha) * kQuadrants[q][i];
+      }
+      EXPECT_TRUE(PixelNear(picture, kWidth, kCentres[q][0], kCentres[q][1], PostFxGLPacked(expected), 3))
+          << "thickness " << int(c.thickness) << " age " << c.age << " quadrant " << q;
+    }
+  }
+}
+
+// Three flat textures modulate the grade: contrast by their mean red, offset by their mean green and
+// desaturation by their mean blue.
+TEST_F(PostEffectsGLTest, TexturedColorMatrixModulatesByTheTexturesMean) {
+  CDspTextures::SetFileAccess(&PostFxGLFileExists, &PostFxGLFileRead);
+  const uint8_t texels[3][4] = {{255, 255, 255, 255}, {0, 128, 255, 255}, {255, 0, 0, 255}};  // (b, g, r, a)
+  const char* names[3] = {"t1.dds", "t2.dds", "t3.dds"};
+  for (int t = 0; t < 3; ++t)
+    g_postFxFiles[names[t]] = PostFxGLFlatTexture({texels[t][0], texels[t][1], texels[t][2], texels[t][3]});
+  auto matrix = PostFxGLKind<CDspPostEffectColorMatrix>(
+      "element comx\n desaturation 1 1 1 0\n contrast 1 1 1 0\n offset 0.2 0.2 0.2 0\n"
+      "texture\n name t1.dds\ntexture\n name t2.dds\n wrap 0\n transform 2 2 0.5 1\ntexture\n name t3.dds\n");
+  matrix->SetLocalTime(1.5f);
+  float mean[3] = {0, 0, 0};  // r, g, b
+  for (int t = 0; t < 3; ++t)
+    for (int i = 0; i < 3; ++i) mean[i] += float(texels[t][2 - i]) / 255.0f / 3.0f;
+  for (float weight : {1.0f, 0.5f}) {
+    matrix->SetWeight(weight);
+    const std::vector<uint32_t> picture = Run(matrix.get());
+    ASSERT_EQ(picture.size(), size_t(kWidth * kHeight));
+    for (int q = 0; q < 4; ++q) {
+      const float* s = kQuadrants[q];
+      float r[3];
+      for (int i = 0; i < 3; ++i) r[i] = s[i] + (s[i] - 0.5f) * mean[0] + 0.2f * mean[1];
+      const float grey = (r[0] + r[1] + r[2]) / 3.0f;
+      float expected[3];
+      for (int i = 0; i < 3; ++i) expected[i] = s[i] + weight * (r[i] + mean[2] * (grey - r[i]) - s[i]);
+      EXPECT_TRUE(PixelNear(picture, kWidth, kCentres[q][0], kCentres[q][1], PostFxGLPacked(expected), 3))
+          << "weight " << weight << " quadrant " << q;
+    }
+  }
+}
+
+std::unique_ptr<CDspPostEffectSequence> PostFxGLSample(const char* name) {
+  const char* root = std::getenv("EF_SOURCE_DIR");
+  std::ifstream file(std::string(root ? root : ".") + "/sample/postfx/" + name + ".txt");
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  CFmtPfxSequence parsed;
+  std::string error;
+  EXPECT_TRUE(CFmtPostEffectWriter::Parse(text, parsed, error)) << name << ": " << error;
+  const std::vector<uint8_t> bytes = CFmtPostEffectWriter::Write(parsed);
+  auto sequence = std::make_unique<CDspPostEffectSequence>();
+  CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
+  EXPECT_TRUE(sequence->Read(in)) << name;
+  return sequence;
+}
+
+// The game's own fade-in: black at its start, half way at 0.4 s, the picture itself once it has run out.
+TEST_F(PostEffectsGLTest, SampleFadeInComesUpFromBlack) {
+  std::unique_ptr<CDspPostEffectSequence> fadeIn = PostFxGLSample("fadein");
+  ASSERT_EQ(fadeIn->GetElements().size(), 1u);
+  auto* matrix = static_cast<CDspPostEffectColorMatrix*>(fadeIn->GetElements()[0].effect.get());
+  fadeIn->Play();
+  float last = 0.0f;
+  for (float at : {0.0f, 0.4f, 0.8f}) {
+    fadeIn->Update(at - last);
+    last = at;
+    std::vector<CDspPostEffect*> active;
+    fadeIn->CollectActive(active);
+    EXPECT_EQ(active.empty(), at >= 0.8f) << at;
+    const std::vector<uint32_t> picture = Run(active);
+    ASSERT_EQ(picture.size(), size_t(kWidth * kHeight));
+    for (int q = 0; q < 4; ++q) {
+      const float source[4] = {kQuadrants[q][0], kQuadrants[q][1], kQuadrants[q][2], 1.0f};
+      float expected[4] = {source[0], source[1], source[2], 1.0f};
+      if (!active.empty()) matrix->Apply(source, expected);
+      if (at == 0.0f) {
+        EXPECT_EQ(PostFxGLPacked(expected), 0u) << q;
+      }
+      EXPECT_TRUE(PixelNear(picture, kWidth, kCentres[q][0], kCentres[q][1], PostFxGLPacked(expected), 2))
+          << "at " << at << " quadrant " << q;
+    }
+  }
+}
+
+// The pause look: the colours drained towards grey, and the glow, whose threshold the dimmed quadrants stay
+// under, adds nothing to them.
+TEST_F(PostEffectsGLTest, SampleCombatPauseLookDrainsTheColours) {
+  std::unique_ptr<CDspPostEffectSequence> combat = PostFxGLSample("combat_hud");
+  ASSERT_EQ(combat->GetElements().size(), 2u);
+  auto* matrix = static_cast<CDspPostEffectColorMatrix*>(combat->GetElements()[0].effect.get());
+  combat->SetLooping(true);
+  combat->Play();
+  combat->Update(0.25f);
+  std::vector<CDspPostEffect*> active;
+  combat->CollectActive(active);
+  ASSERT_EQ(active.size(), 2u);
+  const std::vector<uint32_t> picture = Run(active);
+  ASSERT_EQ(picture.size(), size_t(kWidth * kHeight));
+  for (int q = 0; q < 4; ++q) {
+    const float source[4] = {kQuadrants[q][0], kQuadrants[q][1], kQuadrants[q][2], 1.0f};
+    float expected[4];
+    matrix->Apply(source, expected);
+    EXPECT_LT(std::max({expected[0], expected[1], expected[2]}), 0.7f) << q;
+    EXPECT_TRUE(PixelNear(picture, kWidth, kCentres[q][0], kCentres[q][1], PostFxGLPacked(expected), 3)) << q;
+  }
 }
 
 }  // namespace postfx_gl
