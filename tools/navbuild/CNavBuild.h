@@ -59,6 +59,7 @@ class CNavBuild {
   void SetHeightField(int columns, int rows, float originX, float originZ, float spacing, float baseY,
                       std::vector<float> heights);
   void AddOffMeshLink(const CNavBuildOffMeshLink& link) { m_links.push_back(link); }
+  const std::vector<CNavBuildBox>& GetBoxes() const { return m_boxes; }
 
   // Builds every tile; the parameters describe the mesh the tiles belong to (Detour units).
   // False when Recast or Detour refuses the input or nothing walkable results.

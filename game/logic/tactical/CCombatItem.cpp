@@ -65,6 +65,11 @@ void CCombatItem::Spawn() {
   m_level.NotifyCombatItemAdded(this);
 }
 
+void CCombatItem::SetLaunchVector(const CMatVector3& vector) {
+  m_launchVector = vector;
+  if (m_body) m_body->SetLinearVelocity(vector);
+}
+
 CMatVector3 CCombatItem::GetPosition() const { return m_body ? m_body->m_pose.translation : m_pose.translation; }
 
 CMatVector3 CCombatItem::GetAimPoint() const {

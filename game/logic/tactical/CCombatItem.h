@@ -69,6 +69,9 @@ class CCombatItem : public CPerceptionAttractor {
   // The body's position when there is a body, else the item's own.
   CMatVector3 GetPosition() const;
   CMatVector3 GetAimPoint() const;
+  // Given to the body as a force when it is created; a body that exists takes it as its velocity at once.
+  void SetLaunchVector(const CMatVector3& vector);
+  const CMatVector3& GetLaunchVector() const { return m_launchVector; }
 
   int32_t GetId() const { return m_id; }
   int32_t GetKind() const { return m_kind; }
@@ -77,6 +80,11 @@ class CCombatItem : public CPerceptionAttractor {
   int32_t GetOwnerSide() const { return m_ownerSide; }
   const Logic::CObject* GetLayout() const { return m_layout; }
   bool IsSpawned() const { return m_spawned; }
+  float GetParameter() const { return m_parameter; }
+  int32_t GetEffectId() const { return m_effectId; }
+  const CMatVector3& GetEffectVector() const { return m_effectVector; }
+  // The item's own pose (its body's, once it has one, is the body's).
+  const CMatMatrix43& GetItemPose() const { return m_pose; }
   CCombat& GetLevel() const { return m_level; }
 
  protected:

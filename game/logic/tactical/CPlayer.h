@@ -124,6 +124,12 @@ class CPlayer : public CFileObject, public IPlayer, public CPerceptionAttractor 
   Navigation::CNavMoveEntity* GetAgent() const { return m_agent; }
   CPlayerPerception* GetPerception() const { return m_perception.get(); }
   uint32_t GetDamageThisLevel() const { return m_damageThisLevel; }
+  // Everything that hurts a soldier: the character's damage model lowers damage and raises flags (both in
+  // and out); the attacker id is -1 for none; report tells the soldier at once.
+  static void TakeDamage(CPlayer& soldier, CCombat& level, int32_t zone, uint32_t& damage, uint32_t& flags,
+                         float armourFactor, int32_t attackerId, bool report, int32_t damageType);
+  // Feedback of a health loss to the listeners and the character's remarks.
+  void ReportDamage(uint32_t damage, uint32_t flags);
   // Keeps the strongest impulse of the step and its zone.
   void RecordHitImpulse(const CMatVector3& impulse, int32_t zone) {
     if (impulse.Length() > m_hitImpulse.Length()) {

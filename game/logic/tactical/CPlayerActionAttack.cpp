@@ -11,7 +11,12 @@
 #include "game/logic/strategic/CCharacterEventQueue.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/strategic/CWorldCharacterInventory.h"
+#include "game/logic/ai/CPlayerPerception.h"
 #include "game/logic/tactical/CCombat.h"
+#include "game/logic/tactical/CCombatItemBulletImpact.h"
+#include "game/logic/tactical/CCombatItemGrenade.h"
+#include "game/logic/tactical/CCombatItemMissile.h"
+#include "game/logic/tactical/CKnowledge.h"
 #include "game/logic/tactical/CPlayer.h"
 #include "game/logic/tactical/CPlayerActionAim.h"
 #include "game/logic/tactical/CPlayerActionJamming.h"
@@ -20,6 +25,8 @@
 #include "game/logic/tactical/CRaycast.h"
 #include "game/logic/tactical/CShotSpread.h"
 #include "game/logic/tactical/CTargetChoice.h"
+#include "game/logic/tactical/CVehicle.h"
+#include "game/logic/tactical/Trajectory.h"
 
 namespace Logic::BK {
 
@@ -27,6 +34,7 @@ namespace AttackDetail {
 constexpr int32_t kShotNoiseKind = 5;
 constexpr int32_t kCaliberRocket = 14;
 constexpr int32_t kCaliberGrenade = 15;
+constexpr int32_t kCounterRocketsLaunched = 6;
 constexpr int32_t kCounterShotsFired = 7;
 constexpr int32_t kCounterShotsHit = 8;
 constexpr int32_t kCounterHeadHits = 9;
@@ -34,6 +42,12 @@ constexpr int32_t kCounterCriticalHits = 10;
 constexpr int32_t kCounterHostileKills = 11;
 constexpr int32_t kCounterHostileKillDamage = 12;
 constexpr int32_t kCounterAlliedKillDamage = 13;
+constexpr uint16_t kShapeGroupSoldier = 3;
+constexpr uint16_t kShapeGroupVehicle = 4;
+constexpr int32_t kSurfaceAbsorbed = 22;  // a hit of which nothing got through
+constexpr float kLauncherElevation = 0.34906585f;  // 20 degrees
+constexpr float kLaunchForceScale = 600.0f;
+constexpr float kAttackLimit = 1.1920929e-7f;
 }  // namespace AttackDetail
 
 CPlayerActionAttack::CPlayerActionAttack(CCombat& level, CPlayer& player, const CMatVector3& point,
@@ -137,9 +151,9 @@ bool CPlayerActionAttack::Fire(CCharacterEventQueue& queue) {
   // nothing is spent on it.
   const int32_t shot = static_cast<int32_t>(m_shotsInAttack - m_shotsLeft) + 1;
   const float spread = GetSpread(pose, shot, character);
-  if (spread < 0.0f) return false;
   const CItemDescription* weapon = inventory.GetWeapon();
-  if (weapon) weaponStack.condition = static_cast<int16_t>(std::max(0, weaponStack.condition - 1));
+  if (spread < 0.0f || !weapon) return false;
+  weaponStack.condition = static_cast<int16_t>(std::max(0, weaponStack.condition - 1));
   const int32_t loadedKind = ammunition->GetKind();
   if (loadedKind == ITEM_KIND_AMMUNITION || loadedKind == ITEM_KIND_CONSUMABLE || loadedKind == ITEM_KIND_COLLECTIBLE) {
     inventory.UsePiece(SLOT_AMMUNITION, 0);
@@ -152,18 +166,63 @@ bool CPlayerActionAttack::Fire(CCharacterEventQueue& queue) {
     noiseFactor = std::max(0.0f, 1.0f - static_cast<float>(attachment->GetWeaponAttachment().silencing) * 0.01f);
   AddNoise(m_player, kShotNoiseKind, noiseFactor);
   const int32_t caliber = ammunition->GetAmmunition().caliber;
-  if (caliber != kCaliberRocket && caliber != kCaliberGrenade && weapon) {
+  if (caliber == kCaliberRocket) {
+    LaunchRocket(pose, direction, *weapon);
+  } else if (caliber == kCaliberGrenade) {
+    LaunchGrenade(pose, spread, *weapon);
+  } else {
     bool ownBody = false;
     TraceBullets(pose, line, direction, noiseFactor, queue, ownBody);
     if (ownBody) return false;
   }
-  const int32_t rpm = weapon ? weapon->GetWeapon().rpm : 0;
+  const int32_t rpm = weapon->GetWeapon().rpm;
   m_nextShotTimer += 60.0f / static_cast<float>(rpm > 0 ? rpm : 600);
   return true;
 }
 
+void CPlayerActionAttack::LaunchRocket(const CAttackerPose& pose, const CMatVector3& direction,
+                                       const CItemDescription& weapon) {
+  using namespace AttackDetail;
+  float forward = 0.0f, eyeHeight = 0.0f;
+  CPlayerPose::GetStandardOffset(1, pose.GetStance(), forward, eyeHeight);
+  // Off the shoulder: ahead of the soldier and to its side, at eye height.
+  const CMatVector3 offset =
+      CMatMatrix33::FromAxisRotation(1, m_player.GetHeading()).Transform(CMatVector3(3.0f, eyeHeight, -2.0f));
+  const CMatVector3 launch = m_player.GetPosition() + offset;
+  CCombatItemMissile::Create(m_level, m_player.GetSide(), m_player.GetId(), weapon.GetWeapon().damage, launch,
+                             launch + direction);
+  m_player.GetCharacter().statistics.Add(kCounterRocketsLaunched, 1);
+}
+
+CMatVector3 GetLauncherVelocity(const CMatVector3& start, const CMatVector3& point, const CMatVector3& facing,
+                                float bestRange) {
+  using namespace AttackDetail;
+  const float maxSpeed = std::sqrt(std::max(0.0f, bestRange) * 20.0f * kBallisticGravity);
+  CMatVector3 target = point;
+  float elevation = kLauncherElevation;
+  FitTrajectory(start, target, elevation, kLauncherElevation, maxSpeed);
+  CMatVector3 velocity;
+  if (TryComputeBallisticVelocity(start, target, elevation, velocity)) return velocity;
+  // The arc cannot come down on the target (it lies on or above the launch line): fire as far as the
+  // launcher carries, along the launch angle toward it.
+  CMatVector3 flat(target.x - start.x, 0.0f, target.z - start.z);
+  if (!(flat.Length() > kAttackLimit)) flat = CMatVector3(facing.x, 0.0f, facing.z);
+  flat = flat.Length() > kAttackLimit ? flat.Normalized() : CMatVector3(1.0f, 0.0f, 0.0f);
+  return (flat * std::cos(kLauncherElevation) + CMatVector3(0.0f, std::sin(kLauncherElevation), 0.0f)) * maxSpeed;
+}
+
+void CPlayerActionAttack::LaunchGrenade(const CAttackerPose& pose, float spread, const CItemDescription& weapon) {
+  using namespace AttackDetail;
+  const CMatVector3 start = pose.GetBodyPoint(CPlayerPose::kPointWeapon, true) + pose.GetFacing() * 3.0f;
+  const CMatVector3 velocity = GetLauncherVelocity(start, m_point, pose.GetFacing(), weapon.GetWeapon().bestRange);
+  const CMatVector3 launch = DeviateDirection(start, start + velocity, 2.0f * spread) * velocity.Length();
+  CCombatItemGrenade* grenade = CCombatItemGrenade::Create(m_level, GRENADE_LAUNCHER, m_player.GetSide(),
+                                                           m_player.GetId(), weapon.GetId(), start);
+  grenade->SetLaunchVector(launch * kLaunchForceScale);
+}
+
 void CPlayerActionAttack::TraceBullets(const CAttackerPose& pose, int32_t line, const CMatVector3& direction,
-                                       float, CCharacterEventQueue& queue, bool& ownBody) {
+                                       float noiseFactor, CCharacterEventQueue& queue, bool& ownBody) {
   using namespace AttackDetail;
   CWorldCharacter& character = m_player.GetCharacter();
   character.statistics.Add(kCounterShotsFired, 1);
@@ -181,21 +240,50 @@ void CPlayerActionAttack::TraceBullets(const CAttackerPose& pose, int32_t line, 
     float damage;
     bool critical;
   };
+  struct CShotVehicleEntry {
+    uint32_t idWord;
+    float damage;
+  };
   std::vector<CShotSoldierEntry> soldiers;
-  for (const CPskRaycastHit& hit : hits) {
-    if (!hit.m_hit || !hit.m_userObject || hit.m_shapeGroup != 3) continue;
+  std::vector<CShotVehicleEntry> vehicles;
+  for (size_t i = 0; i < hits.size();) {
+    const CPskRaycastHit& hit = hits[i];
+    if (!hit.m_hit || !hit.m_userObject) {
+      ++i;
+      continue;
+    }
     const uint32_t idWord = static_cast<uint32_t>(hit.m_userObject->m_userId);
+    float damage = static_cast<float>(weapon->GetWeapon().damage) / static_cast<float>(projectiles) *
+                   std::max(0.0f, 1.0f - std::max(0.0f, hit.m_distance / fullRange - 1.0f));
+    if (hit.m_shapeGroup == kShapeGroupVehicle) {
+      auto entry = std::find_if(vehicles.begin(), vehicles.end(),
+                                [idWord](const CShotVehicleEntry& e) { return e.idWord == idWord; });
+      if (entry == vehicles.end())
+        vehicles.push_back({idWord, damage});
+      else
+        entry->damage += damage;
+      ++i;
+      continue;
+    }
+    if (hit.m_shapeGroup != kShapeGroupSoldier) {
+      ++i;
+      continue;
+    }
     const int32_t victimId = static_cast<int32_t>(idWord & 0xFFFFFFu);
     if (victimId == m_player.GetId()) {
       ownBody = true;
       return;
     }
     const CPlayer* victim = m_level.GetPlayer(victimId);
-    if (!victim) continue;
+    if (!victim) {
+      ++i;
+      continue;
+    }
     const int32_t side = victim->GetSide();
-    if (side != 0 && side == m_player.GetSide() && random && random->NextUnit() < 0.2) continue;
-    float damage = static_cast<float>(weapon->GetWeapon().damage) / static_cast<float>(projectiles) *
-                   std::max(0.0f, 1.0f - std::max(0.0f, hit.m_distance / fullRange - 1.0f));
+    if (side != 0 && side == m_player.GetSide() && random && random->NextUnit() < 0.2) {
+      hits.erase(hits.begin() + static_cast<std::ptrdiff_t>(i));  // the bullet passes the comrade by
+      continue;
+    }
     CPlayerPose victimPose;
     victimPose.InitFromPlayer(*victim);
     const CMatVector3 b = hit.m_position - muzzle;
@@ -215,6 +303,7 @@ void CPlayerActionAttack::TraceBullets(const CAttackerPose& pose, int32_t line, 
       entry->damage += damage;
       entry->critical = entry->critical || critical;
     }
+    ++i;
   }
   bool hitSomething = false;
   for (const CShotSoldierEntry& entry : soldiers) {
@@ -227,7 +316,9 @@ void CPlayerActionAttack::TraceBullets(const CAttackerPose& pose, int32_t line, 
     CWorldCharacter& hurt = victim->GetCharacter();
     const bool wasDown = (hurt.flags & 2u) != 0;
     uint32_t flags = 0;
-    hurt.TakeDamage(zone, amount, flags, rounds.armorFactor, rounds.damageType);
+    CPlayer::TakeDamage(*victim, m_level, zone, amount, flags, rounds.armorFactor, m_player.GetId(), false,
+                        rounds.damageType);
+    LearnOfEachOther(*victim);
     if (entry.critical) flags |= kCriticalHitFlag;
     auto record = std::find_if(m_damageRecords.begin(), m_damageRecords.end(), [victim](const CAttackDamageRecord& r) {
       return r.characterId == victim->GetId();
@@ -241,7 +332,14 @@ void CPlayerActionAttack::TraceBullets(const CAttackerPose& pose, int32_t line, 
     hitSomething = true;
     if (zone == 0) character.statistics.Add(kCounterHeadHits, 1);
     if (entry.critical) character.statistics.Add(kCounterCriticalHits, 1);
-    if (amount == 0 || std::floor(hurt.health + 0.5f) > 0.0f) continue;
+    if (amount == 0) {
+      for (CPskRaycastHit& hit : hits)
+        if (hit.m_hit && hit.m_userObject && static_cast<uint32_t>(hit.m_userObject->m_userId) == entry.idWord &&
+            hit.m_shapeGroup == kShapeGroupSoldier)
+          hit.m_materialId = kSurfaceAbsorbed;
+      continue;
+    }
+    if (std::floor(hurt.health + 0.5f) > 0.0f) continue;
     const int32_t relation = GetSideRelation(m_player.GetSide(), victim->GetSide());
     if (relation == 2) character.statistics.Add(kCounterHostileKillDamage, static_cast<int32_t>(amount));
     if (relation == 0) character.statistics.Add(kCounterAlliedKillDamage, static_cast<int32_t>(amount));
@@ -258,6 +356,16 @@ void CPlayerActionAttack::TraceBullets(const CAttackerPose& pose, int32_t line, 
     const float strength = 120000.0f + 50000.0f * static_cast<float>(::Win32::rand() % 1000) * 0.001f;
     victim->RecordHitImpulse(push * strength, zone);
   }
+  for (const CShotVehicleEntry& entry : vehicles) {
+    CVehicle* vehicle = m_level.GetVehicle(static_cast<int32_t>(entry.idWord & 0xFFFFFFu));
+    if (!vehicle) continue;
+    vehicle->TakeDamage(m_player.GetId(), static_cast<int32_t>(entry.damage), rounds.damageType);
+    hitSomething = true;
+  }
+  for (const CPskRaycastHit& hit : hits)
+    if (hit.m_hit)
+      CCombatItemBulletImpact::Create(m_level, m_player.GetSide(), m_player.GetId(), noiseFactor < 1.0f,
+                                      hit.m_position, hit.m_materialId, hit.m_normal);
   if (hitSomething) {
     queue.CancelEvent12();
     character.statistics.Add(kCounterShotsHit, 1);
@@ -266,6 +374,24 @@ void CPlayerActionAttack::TraceBullets(const CAttackerPose& pose, int32_t line, 
   }
 }
 
-void CPlayerActionAttack::ApplyHitReports() {}
+void CPlayerActionAttack::LearnOfEachOther(CPlayer& victim) {
+  const CPerceptionResult seen{100.0f, PERCEIVED_SEEN};
+  if (CPlayerPerception* perception = victim.GetPerception())
+    perception->GetKnowledge().UpdatePlayer(CKnowledgePlayer(victim.GetId(), m_player, seen));
+  if (CPlayerPerception* perception = m_player.GetPerception())
+    perception->GetKnowledge().UpdatePlayer(CKnowledgePlayer(m_player.GetId(), victim, seen));
+}
+
+void CPlayerActionAttack::ApplyHitReports() {
+  for (CAttackDamageRecord& record : m_damageRecords) {
+    CPlayer* soldier = m_level.GetPlayer(record.characterId);
+    if (!soldier) continue;
+    // A soldier still standing hears of the burst at its end.
+    if (std::floor(soldier->GetCharacter().health + 0.5f) > 0.0f && m_shotsLeft > 0) continue;
+    if (record.damage == 0.0f) continue;
+    soldier->ReportDamage(static_cast<uint32_t>(record.damage), static_cast<uint32_t>(record.flags));
+    record.damage = 0.0f;
+  }
+}
 
 }  // namespace Logic::BK

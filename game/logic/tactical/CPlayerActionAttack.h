@@ -11,6 +11,12 @@
 namespace Logic::BK {
 
 struct CAttackerPose;
+class CItemDescription;
+
+// The launcher grenade's velocity from start toward the point at 20 degrees within the launcher's reach
+// (sqrt(BestRange x 20 x 92)); a point the arc cannot come down on gets the full speed along that angle.
+CMatVector3 GetLauncherVelocity(const CMatVector3& start, const CMatVector3& point, const CMatVector3& facing,
+                                float bestRange);
 
 // What one attack did to one soldier, reported to it at the end of the burst or once it is down.
 struct CAttackDamageRecord {
@@ -40,6 +46,7 @@ class CPlayerActionAttack : public CPlayerAction {
   void ApplyHitReports();
 
   const CMatVector3& GetPoint() const { return m_point; }
+  int32_t GetMissComment() const { return m_missComment; }
   uint32_t GetShotsInAttack() const { return m_shotsInAttack; }
   uint32_t GetShotsLeft() const { return m_shotsLeft; }
   float GetNextShotTimer() const { return m_nextShotTimer; }
@@ -48,6 +55,10 @@ class CPlayerActionAttack : public CPlayerAction {
  private:
   // A character event at the shooter's position.
   void PostShooterEvent(CCharacterEventQueue& queue, int32_t type, float delay) const;
+  void LaunchRocket(const CAttackerPose& pose, const CMatVector3& direction, const CItemDescription& weapon);
+  void LaunchGrenade(const CAttackerPose& pose, float spread, const CItemDescription& weapon);
+  // The hit soldier and the shooter each know where the other is.
+  void LearnOfEachOther(CPlayer& victim);
   void TraceBullets(const CAttackerPose& pose, int32_t line, const CMatVector3& direction, float noiseFactor,
                     CCharacterEventQueue& queue, bool& ownBody);
 

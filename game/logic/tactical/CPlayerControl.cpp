@@ -331,7 +331,10 @@ void CPlayerControl::ExecuteCommand(CPlayerCommand command) {
     case CMD_HANDLE_DOOR: action = new CPlayerActionHandleDoor(L, P, c.second, c.first, 0); break;
     case CMD_ACCESS_LADDER: ApproachLadder(c); return;
     case CMD_ROTATE_TO: action = new CPlayerActionRotateTo(L, P, c.point0); break;
-    case CMD_ATTACK_POSITION: action = new CPlayerActionAttack(L, P, c.point0); break;
+    case CMD_ATTACK_POSITION:
+      // An ordered shot at a spot: the soldier remarks when it hits nothing.
+      action = new CPlayerActionAttack(L, P, c.point0, 1);
+      break;
     case CMD_ATTACK_PLAYER: action = new CPlayerActionAttackPlayer(L, P, c.first, c.second); break;
     case CMD_ATTACK_REPEATED: action = new CPlayerActionAttackRepeated(L, P, c.first, c.second); break;
     case CMD_RELOAD: action = new CPlayerActionReload(L, P); break;

@@ -1,8 +1,10 @@
-// A vehicle of the level (a tank or a target dummy): its id, side and health. Damage, the gun and the
-// saved record come with the vehicle rules.
+// A vehicle of the level (a tank, a target dummy or a plain vehicle): its id, kind, side, health, armour,
+// state and the soldiers that damaged it. The kinds' values, their updates, the tank's gun and the saved
+// record come with the vehicle rules.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "code_shared/base/CMatVector3.h"
 
@@ -10,26 +12,48 @@ namespace Logic::BK {
 
 class CCombat;
 
+enum EVehicleKind : int32_t { VEHICLE_TANK = 1, VEHICLE_TARGET_DUMMY = 2, VEHICLE_PLAIN = 3 };
+enum EVehicleState : int32_t { VEHICLE_INTACT = 0, VEHICLE_DAMAGED = 1, VEHICLE_DESTROYED = 2 };
+
 class CVehicle {
  public:
-  CVehicle(int32_t id, int32_t side, float health, const CMatVector3& position)
-      : m_id(id), m_side(side), m_health(health), m_position(position) {}
+  // A plain vehicle by default; the kinds pass their own health, armour and reward.
+  CVehicle(int32_t id, const CMatVector3& position, float yaw, int32_t kind = VEHICLE_PLAIN, int32_t health = 100,
+           int32_t armour = 0, int32_t reward = 0);
   virtual ~CVehicle() = default;
 
   virtual void Update(float, CCombat&) {}
   // Whether the vehicle is fighting, which keeps the level in combat.
   virtual bool IsEngaged() const { return false; }
 
+  // Only damage of type 0 hurts, less the armour; an attacker other than -1 that got through is kept once.
+  void TakeDamage(int32_t attackerId, int32_t damage, int32_t damageType);
+
   int32_t GetId() const { return m_id; }
+  int32_t GetKind() const { return m_kind; }
   int32_t GetSide() const { return m_side; }
-  float GetHealth() const { return m_health; }
+  int32_t GetHealth() const { return m_health; }
+  int32_t GetInitialHealth() const { return m_initialHealth; }
+  int32_t GetArmour() const { return m_armour; }
+  int32_t GetState() const { return m_state; }
+  const std::vector<int32_t>& GetAttackers() const { return m_attackers; }
   const CMatVector3& GetPosition() const { return m_position; }
+  float GetYaw() const { return m_yaw; }
 
  protected:
   int32_t m_id;
-  int32_t m_side;
-  float m_health;
+  int32_t m_kind;
   CMatVector3 m_position;
+  float m_yaw;
+  int32_t m_initialHealth;
+  int32_t m_initialArmour;
+  int32_t m_reward;
+  int32_t m_side = 2;
+  int32_t m_health;
+  int32_t m_armour;
+  int32_t m_state = VEHICLE_INTACT;
+  int32_t m_previousState = VEHICLE_INTACT;
+  std::vector<int32_t> m_attackers;
 };
 
 }  // namespace Logic::BK

@@ -15,9 +15,14 @@ namespace LogicTest {
 
 class CShootingScene : public CTacticalTestLevel {
  public:
-  CShootingScene() {
-    body = physics->CreateMaterial("body");
-    body->m_userId = 3;
+  CShootingScene() { MakeBodyMaterial(); }
+  // Over a navigation scene whose boxes also stand in the physics scene, as walls of surface flags 0.
+  CShootingScene(const CNavBuild& build, const CNavBuildSettings& settings) : CTacticalTestLevel(build, false, settings) {
+    MakeBodyMaterial();
+    for (const CNavBuildBox& box : build.GetBoxes()) {
+      const CMatVector3 low(box.min[0], box.min[1], box.min[2]), high(box.max[0], box.max[1], box.max[2]);
+      Wall((low + high) * 0.5f, (high - low) * 0.5f, 0);
+    }
   }
 
   CPskMaterial* Surface(uint32_t flags) {
@@ -33,6 +38,16 @@ class CShootingScene : public CTacticalTestLevel {
     layout->AddBox(Surface(flags), half, CMatMatrix43());
     CPskActor* actor = physics->CreateActor(layout, CMatMatrix43(CMatMatrix33(), centre));
     layout->Release();
+    return actor;
+  }
+
+  // A vehicle's static box in group 4 whose body carries the vehicle id.
+  CPskActor* VehicleBox(int32_t vehicleId, const CMatVector3& centre, const CMatVector3& half) {
+    CPskActorLayout* layout = physics->CreateActorLayout("vehicle", true, false, 4);
+    layout->AddBox(Surface(0), half, CMatMatrix43());
+    CPskActor* actor = physics->CreateActor(layout, CMatMatrix43(CMatMatrix33(), centre));
+    layout->Release();
+    if (actor) actor->m_userId = vehicleId;
     return actor;
   }
 
@@ -73,6 +88,11 @@ class CShootingScene : public CTacticalTestLevel {
     pose.SetStance(stance);
     pose.SetAimPoint(point);
     return pose;
+  }
+
+  void MakeBodyMaterial() {
+    body = physics->CreateMaterial("body");
+    body->m_userId = 3;
   }
 
   CPskMaterial* body = nullptr;

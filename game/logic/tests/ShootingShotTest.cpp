@@ -13,71 +13,20 @@
 #include "game/logic/tactical/CPlayerPose.h"
 #include "game/logic/tactical/CShotSpread.h"
 #include "game/logic/tests/CharacterTestItems.h"
-#include "game/logic/tests/ShootingScene.h"
+#include "game/logic/tests/ShootingRange.h"
+#include "game/logic/ai/CPlayerPerception.h"
+#include "game/logic/tactical/CCombatItemBulletImpact.h"
+#include "game/logic/tactical/CKnowledge.h"
+#include "game/logic/tactical/CPlayerCommand.h"
+#include "game/logic/tactical/CPlayerControl.h"
+#include "game/logic/tactical/CVehicle.h"
 #include "game/logic/tests/TacticalTestListeners.h"
 
 namespace {
 
 using Logic::BK::CPlayerActionAttack;
 
-constexpr int16_t kShotTestGun = 97;
-constexpr int16_t kShotTestSight = 98;  // accuracy 100: a cone of 0, so every shot goes straight
-
-// A shooter of the side at (50, 0, 50) with a straight-shooting gun, and a target at (90, 0, 50).
-struct CShotTestRange {
-  CShotTestRange(int32_t shooterSide, int32_t targetSide, int32_t damage, float bestRange = 10.0f) {
-    Logic::BK::SWeaponData w;
-    w.weaponClass = 0;
-    w.caliber = 11;
-    w.quality = 100;
-    w.damage = damage;
-    w.bestRange = bestRange;
-    s.world.Add(std::make_unique<Logic::BK::CItemDescription>(kShotTestGun, 0, w), 3000);
-    Logic::BK::SWeaponAttachmentData sight;
-    sight.weaponClass = 0;
-    sight.accuracy = 100;
-    s.world.Add(std::make_unique<Logic::BK::CItemDescription>(kShotTestSight, 0, sight), 100);
-    shooter = s.Soldier(4, shooterSide, 50, 50, kShotTestGun);
-    target = s.Soldier(7, targetSide, 90, 50);
-    target->GetCharacter().health = 1000.0f;
-    shooter->SetHeading(0.0f);
-    auto& inventory = shooter->GetCharacter().inventory;
-    inventory.GetSlotStack(Logic::BK::SLOT_WEAPON, 0).condition = 100;
-    inventory.GetSlotStack(Logic::BK::SLOT_AMMUNITION, 0) = Logic::BK::CItemStack{LogicTest::kCharRounds, 30, 0, 0};
-    inventory.GetSlotStack(Logic::BK::SLOT_ATTACHMENT, 0) = Logic::BK::CItemStack{kShotTestSight, 1, 0, 0};
-  }
-  // The target's body part point shifted sideways.
-  CMatVector3 PartPoint(int32_t part, float sideways = 0.0f) const {
-    Logic::BK::CPlayerPose pose;
-    pose.InitFromPlayer(*target);
-    return pose.GetBodyPartPoint(part) + CMatVector3(0, 0, sideways);
-  }
-  // How far the straight shot at the point travels to its first hit.
-  float HitDistance(const CMatVector3& at) const {
-    Logic::BK::CPlayerPose pose;
-    pose.InitFromPlayer(*shooter);
-    pose.SetAimPoint(at);
-    const CMatVector3 muzzle = pose.GetBodyPoint(Logic::BK::CPlayerPose::kPointWeapon, true);
-    const CMatVector3 d = (at - muzzle).Normalized();
-    const auto* weapon = shooter->GetCharacter().inventory.GetWeapon();
-    return Logic::BK::TraceProjectileRay(*weapon, 0, pose, d).m_distance;
-  }
-  float Damage(const CPlayerActionAttack& a) const {
-    for (const auto& r : a.GetDamageRecords())
-      if (r.characterId == 7) return r.damage;
-    return 0.0f;
-  }
-  int32_t Counter(int32_t i) const { return shooter->GetCharacter().statistics.Get(i); }
-  int32_t Events(int32_t type) const {
-    int32_t n = 0;
-    for (const auto& e : shooter->GetCharacter().events.GetEvents()) n += e.type == type;
-    return n;
-  }
-
-  LogicTest::CShootingScene s;
-  Logic::BK::CPlayer* shooter = nullptr;
-  Logic::BK::CPlayer* target = nullptr;
-};
+using LogicTest::CShotTestRange;
 
 TEST(shootingShotTest, DamageByPartHitZoneAndDistance) {
   struct Case {
@@ -144,7 +93,10 @@ TEST(shootingShotTest, FriendlyHitsDropOneInFiveOutsideSideZero) {
       t.s.world.random.Seed(static_cast<uint32_t>(100 + i));
       CPlayerActionAttack attack(*t.s.level, *t.shooter, t.PartPoint(1), 0);
       ASSERT_TRUE(attack.Fire(t.shooter->GetCharacter().events));
-      dropped += attack.GetDamageRecords().empty();
+      const bool gone = attack.GetDamageRecords().empty();
+      dropped += gone;
+      // a dropped hit is out of the list: the bullet leaves no mark on the comrade
+      EXPECT_EQ(t.Items(Logic::BK::ITEMKIND_BULLET_IMPACT).size(), gone ? 0u : 1u);
     }
     if (c.drops) {
       EXPECT_GT(dropped, 20);
@@ -171,8 +123,10 @@ TEST(shootingShotTest, AKillIsToldCountedAndPushed) {
     auto& queue = t.shooter->GetCharacter().events;
     CPlayerActionAttack attack(*t.s.level, *t.shooter, t.PartPoint(c.part, c.sideways), 1);
     ASSERT_TRUE(attack.Fire(queue));
-    ASSERT_EQ(trace.size(), 1u);
+    // the kill is told before the bullet's impact is created
+    ASSERT_EQ(trace.size(), 2u);
     EXPECT_EQ(trace[0], "level:OnKill(4,7," + std::to_string(c.value) + ")");
+    EXPECT_EQ(trace[1].rfind("level:OnCombatItemCreated(", 0), 0u) << trace[1];
     EXPECT_EQ(t.Events(c.event), 1);
     EXPECT_EQ(t.Counter(11), 1);
     EXPECT_EQ(t.Counter(12), static_cast<int32_t>(t.Damage(attack)));
@@ -185,7 +139,7 @@ TEST(shootingShotTest, AKillIsToldCountedAndPushed) {
     // a second killing shot on the fallen: no second kill
     t.target->GetCharacter().flags |= 2u;
     ASSERT_TRUE(attack.Fire(queue));
-    EXPECT_EQ(trace.size(), 1u);
+    EXPECT_EQ(trace.size(), 3u);  // only the second impact
     EXPECT_EQ(t.Counter(11), 1);
   }
 }
@@ -204,6 +158,164 @@ TEST(shootingShotTest, AMissRemarksAndAHitTakesItBack) {
   CPlayerActionAttack hit(*t.s.level, *t.shooter, t.PartPoint(1), 1);
   ASSERT_TRUE(hit.Fire(queue));
   EXPECT_EQ(t.Events(12), 0);  // a hit takes the remark back
+}
+
+TEST(shootingShotTest, EveryHitLeavesAnImpactHeardByItsSilencer) {
+  struct Case {
+    int32_t silencing;
+    float loudness;  // noise[0] = 4, silencer factor 0.25
+  };
+  for (const Case& c : {Case{0, 4.0f}, Case{50, 1.0f}}) {
+    CShotTestRange t(0, 2, 10);
+    t.s.world.perception.noise[0] = 4.0f;
+    t.s.world.perception.values[Logic::BK::PERC_SILENCER_FACTOR] = 0.25f;
+    Logic::BK::SWeaponAttachmentData silencer;
+    silencer.weaponClass = 0;
+    silencer.accuracy = 100;
+    silencer.silencing = c.silencing;
+    t.s.world.Add(std::make_unique<Logic::BK::CItemDescription>(96, 0, silencer), 100);
+    t.shooter->GetCharacter().inventory.GetSlotStack(Logic::BK::SLOT_ATTACHMENT, 0) = Logic::BK::CItemStack{96, 1, 0, 0};
+    t.s.Wall(CMatVector3(130, 10, 80), CMatVector3(2, 10, 10), 4);
+    CPlayerActionAttack wall(*t.s.level, *t.shooter, CMatVector3(130, 10, 80), 0);
+    ASSERT_TRUE(wall.Fire(t.shooter->GetCharacter().events));
+    auto impacts = t.Items(Logic::BK::ITEMKIND_BULLET_IMPACT);
+    ASSERT_EQ(impacts.size(), 1u);
+    auto* impact = static_cast<Logic::BK::CCombatItemBulletImpact*>(impacts[0]);
+    EXPECT_EQ(impact->GetSurfaceKind(), 14);  // the wall material's user id
+    EXPECT_NEAR(impact->GetPosition().x, 128.0f, 1e-3f);
+    EXPECT_NEAR((impact->GetEffectVector() - CMatVector3(-1, 0, 0)).Length(), 0.0f, 1e-4f);
+    EXPECT_EQ(impact->GetOwnerId(), 4);
+    EXPECT_EQ(impact->GetOwnerSide(), 0);
+    EXPECT_FLOAT_EQ(impact->noiseInput, c.loudness) << c.silencing;
+    // one second, then it goes
+    EXPECT_TRUE(impact->Update(0.5f));
+    EXPECT_TRUE(impact->Update(0.5f));
+    EXPECT_FALSE(impact->Update(0.1f));
+    // a soldier hit is marked with the body's surface
+    CPlayerActionAttack body(*t.s.level, *t.shooter, t.PartPoint(1), 0);
+    ASSERT_TRUE(body.Fire(t.shooter->GetCharacter().events));
+    impacts = t.Items(Logic::BK::ITEMKIND_BULLET_IMPACT);
+    ASSERT_EQ(impacts.size(), 2u);
+    EXPECT_EQ(static_cast<Logic::BK::CCombatItemBulletImpact*>(impacts[1])->GetSurfaceKind(), 3);
+  }
+}
+
+TEST(shootingShotTest, AFullyAbsorbedHitCountsAndLeavesSurfaceKind22) {
+  CShotTestRange t(0, 2, 40);
+  t.LoadRounds(11, 1);  // gas rounds
+  t.target->GetCharacter().inventory.GetSlotStack(Logic::BK::SLOT_GLASSES, 0) =
+      Logic::BK::CItemStack{LogicTest::kCharMask, 1, 100, 0};
+  CPlayerActionAttack attack(*t.s.level, *t.shooter, t.PartPoint(1), 1);
+  ASSERT_TRUE(attack.Fire(t.shooter->GetCharacter().events));
+  EXPECT_EQ(t.target->GetCharacter().health, 1000.0f);
+  ASSERT_EQ(attack.GetDamageRecords().size(), 1u);
+  EXPECT_EQ(attack.GetDamageRecords()[0].damage, 0.0f);
+  const auto impacts = t.Items(Logic::BK::ITEMKIND_BULLET_IMPACT);
+  ASSERT_EQ(impacts.size(), 1u);
+  EXPECT_EQ(static_cast<Logic::BK::CCombatItemBulletImpact*>(impacts[0])->GetSurfaceKind(), 22);
+  EXPECT_EQ(t.Counter(8), 1);  // still a hit
+  EXPECT_EQ(t.Events(12), 0);
+}
+
+TEST(shootingShotTest, VehicleDamageGoesThroughItsArmour) {
+  struct Case {
+    int32_t damage, type, attacker;
+    int32_t health, state;
+    size_t attackers;
+  };
+  // a tank's 200 health behind 150 armour
+  for (const Case& c : {Case{150, 0, 4, 200, 0, 0}, Case{151, 0, 4, 199, 1, 1}, Case{350, 0, 4, 0, 2, 1},
+                        Case{900, 1, 4, 200, 0, 0}, Case{300, 0, -1, 50, 1, 0}}) {
+    Logic::BK::CVehicle tank(1, CMatVector3(), 0.0f, Logic::BK::VEHICLE_TANK, 200, 150, 500);
+    tank.TakeDamage(c.attacker, c.damage, c.type);
+    EXPECT_EQ(tank.GetHealth(), c.health) << c.damage;
+    EXPECT_EQ(tank.GetState(), c.state) << c.damage;
+    EXPECT_EQ(tank.GetAttackers().size(), c.attackers) << c.damage;
+  }
+  Logic::BK::CVehicle plain(2, CMatVector3(), 0.0f);
+  plain.TakeDamage(4, 30, 0);
+  plain.TakeDamage(4, 30, 0);
+  EXPECT_EQ(plain.GetHealth(), 40);
+  EXPECT_EQ(plain.GetAttackers(), std::vector<int32_t>{4});
+  // a target dummy's huge health does not wrap
+  Logic::BK::CVehicle dummy(3, CMatVector3(), 0.0f, Logic::BK::VEHICLE_TARGET_DUMMY, 2147483647, 0);
+  dummy.TakeDamage(4, 2147483647, 0);
+  dummy.TakeDamage(4, 2147483647, 0);
+  EXPECT_LT(dummy.GetHealth(), 0);
+  EXPECT_EQ(dummy.GetState(), Logic::BK::VEHICLE_DESTROYED);
+}
+
+TEST(shootingShotTest, AShotOnAVehicleHurtsItAndCountsAsAHit) {
+  CShotTestRange t(0, 2, 30, 100.0f);
+  t.s.VehicleBox(5, CMatVector3(90, 10, 20), CMatVector3(5, 10, 5));
+  auto* vehicle = new Logic::BK::CVehicle(5, CMatVector3(90, 0, 20), 0.0f, Logic::BK::VEHICLE_PLAIN, 100, 10);
+  t.s.level->AddVehicle(vehicle);
+  CPlayerActionAttack attack(*t.s.level, *t.shooter, CMatVector3(90, 10, 20), 1);
+  ASSERT_TRUE(attack.Fire(t.shooter->GetCharacter().events));
+  EXPECT_EQ(vehicle->GetHealth(), 80);  // 30 less the armour of 10
+  EXPECT_EQ(vehicle->GetState(), Logic::BK::VEHICLE_DAMAGED);
+  EXPECT_EQ(vehicle->GetAttackers(), std::vector<int32_t>{4});
+  EXPECT_EQ(t.Counter(8), 1);
+  EXPECT_EQ(t.Events(12), 0);
+  EXPECT_TRUE(attack.GetDamageRecords().empty());
+  EXPECT_EQ(t.Items(Logic::BK::ITEMKIND_BULLET_IMPACT).size(), 1u);
+}
+
+TEST(shootingShotTest, TheHitSoldierAndTheShooterLearnOfEachOther) {
+  CShotTestRange t(0, 2, 10);
+  auto& targetKnows = t.target->GetPerception()->GetKnowledge();
+  auto& shooterKnows = t.shooter->GetPerception()->GetKnowledge();
+  CPlayerActionAttack miss(*t.s.level, *t.shooter, CMatVector3(90, 10, 20), 0);
+  ASSERT_TRUE(miss.Fire(t.shooter->GetCharacter().events));
+  EXPECT_EQ(targetKnows.FindPlayer(4), nullptr);
+  EXPECT_EQ(shooterKnows.FindPlayer(7), nullptr);
+  CPlayerActionAttack hit(*t.s.level, *t.shooter, t.PartPoint(1), 0);
+  ASSERT_TRUE(hit.Fire(t.shooter->GetCharacter().events));
+  const Logic::BK::CKnowledgePlayer* shooter = targetKnows.FindPlayer(4);
+  ASSERT_NE(shooter, nullptr);
+  EXPECT_EQ(shooter->observer, 7);
+  EXPECT_EQ(shooter->kind, Logic::BK::PERCEIVED_SEEN);
+  EXPECT_EQ(shooter->certainty, 100.0f);
+  EXPECT_EQ(shooter->side, 0);
+  const Logic::BK::CKnowledgePlayer* target = shooterKnows.FindPlayer(7);
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(target->observer, 4);
+  EXPECT_EQ(target->side, 2);
+}
+
+TEST(shootingShotTest, DamageIsReportedAtTheEndOfTheBurstOrOnceTheSoldierIsDown) {
+  for (const float health : {1000.0f, 5.0f}) {
+    CShotTestRange t(0, 2, 10);
+    t.target->GetCharacter().health = health;
+    t.shooter->GetCharacter().fireMode = 1;
+    CPlayerActionAttack attack(*t.s.level, *t.shooter, t.PartPoint(1), 0);
+    ASSERT_EQ(attack.GetShotsInAttack(), 3u);
+    auto& queue = t.shooter->GetCharacter().events;
+    ASSERT_TRUE(attack.Fire(queue));
+    attack.ApplyHitReports();
+    ASSERT_EQ(attack.GetDamageRecords().size(), 1u);
+    const auto& record = attack.GetDamageRecords()[0];
+    if (health > 10.0f) {
+      EXPECT_GT(record.damage, 0.0f);  // standing, with shots to come: it waits
+      ASSERT_TRUE(attack.Fire(queue));
+      ASSERT_TRUE(attack.Fire(queue));
+      EXPECT_GT(record.damage, 0.0f);
+      attack.ApplyHitReports();
+    }
+    EXPECT_EQ(record.damage, 0.0f) << health;
+    EXPECT_NE(record.flags & CPlayerActionAttack::kCriticalHitFlag, 0);
+  }
+}
+
+TEST(shootingShotTest, AnAttackOrderedAtAPointRemarksOnAMiss) {
+  CShotTestRange t(0, 2, 10);
+  Logic::BK::CPlayerControlLocal control(*t.s.level, *t.shooter);
+  Logic::BK::CPlayerCommand command;
+  command.InitAttackPosition(CMatVector3(90, 10, 20));
+  control.ExecuteCommand(command);
+  auto* attack = dynamic_cast<CPlayerActionAttack*>(t.shooter->GetAction());
+  ASSERT_NE(attack, nullptr);
+  EXPECT_EQ(attack->GetMissComment(), 1);
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+// A grenade, thrown or launched: its type, the item it was made from and its fuse. Its flight, bounces and
+// what it does when it goes off come with the projectile rules.
+#pragma once
+
+#include "game/logic/tactical/CCombatItem.h"
+
+namespace Logic::BK {
+
+enum EGrenadeType : int32_t {
+  GRENADE_SMOKE = 1,
+  GRENADE_STUN = 2,
+  GRENADE_FRAGMENTATION = 3,
+  GRENADE_TEAR_GAS = 4,
+  GRENADE_LAUNCHER = 5,
+};
+
+class CCombatItemGrenade : public CCombatItem {
+ public:
+  static constexpr float kDefaultFuse = 6.0f;
+
+  CCombatItemGrenade(CCombat& level, int32_t grenadeType, int32_t side, int32_t ownerId, int32_t itemId,
+                     const CMatVector3& position);
+  static CCombatItemGrenade* Create(CCombat& level, int32_t grenadeType, int32_t side, int32_t ownerId,
+                                    int32_t itemId, const CMatVector3& position);
+
+  void SetFuse(float seconds) { m_parameter = seconds; }
+  float GetFuse() const { return m_parameter; }
+  int32_t GetGrenadeType() const { return m_grenadeType; }
+  int32_t GetItemId() const { return m_effectId; }
+
+ private:
+  int32_t m_grenadeType;
+};
+
+}  // namespace Logic::BK

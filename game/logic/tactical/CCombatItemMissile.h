@@ -1,0 +1,26 @@
+// A rocket in flight: it looks from its launch point toward its aim point and carries the launcher's
+// damage. Its flight, its hit and the blast come with the projectile rules.
+#pragma once
+
+#include "game/logic/tactical/CCombatItem.h"
+
+namespace Logic::BK {
+
+class CCombatItemMissile : public CCombatItem {
+ public:
+  static constexpr float kLifetime = 10.0f;
+
+  CCombatItemMissile(CCombat& level, int32_t side, int32_t ownerId, int32_t damage, const CMatVector3& launchPoint,
+                     const CMatVector3& aimPoint);
+  static CCombatItemMissile* Create(CCombat& level, int32_t side, int32_t ownerId, int32_t damage,
+                                    const CMatVector3& launchPoint, const CMatVector3& aimPoint);
+
+  int32_t GetDamage() const { return m_damage; }
+  float GetSpeed() const { return m_speed; }
+
+ private:
+  int32_t m_damage;
+  float m_speed = 0.0f;
+};
+
+}  // namespace Logic::BK
