@@ -1,14 +1,16 @@
 // The bone hierarchy of a skinned model: per bone its inverse bind transform, its parent and its children.
 // Read-only once built; poses of it are CAniSkeletonPose.
 //
-// Built here from a parent list only: reading the skeleton chunk of a scene resource comes with the
-// scene resource reader.
+// Built from a parent list, or read from the "skeleton" chunk of a scene resource: bone records, name
+// records, the root transform and a flag byte. Name lookups come with the animation code.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "code_shared/base/CMatMatrix44.h"
+
+class CBaseStreamIn;
 
 class CAniSkeleton {
  public:
@@ -20,6 +22,12 @@ class CAniSkeleton {
 
   // parents[i] is bone i's parent; a parent that is not a lower index makes the bone a root.
   explicit CAniSkeleton(const std::vector<int32_t>& parents);
+  // Reads the chunk. Counts are checked against the chunk and parents must be lower indices; a chunk
+  // that does not fit gives an empty skeleton that is not valid, with the stream marked failed.
+  explicit CAniSkeleton(CBaseStreamIn& in);
+
+  bool IsValid() const { return m_valid; }
+  uint8_t GetFlag() const { return m_flag; }
 
   uint32_t GetBoneCount() const { return uint32_t(m_bones.size()); }
   const Bone& GetBone(uint32_t bone) const { return m_bones[bone]; }
@@ -30,5 +38,9 @@ class CAniSkeleton {
   CMatMatrix44 m_rootTransform;  // of the whole skeleton
 
  private:
+  bool Read(CBaseStreamIn& in);
+
   std::vector<Bone> m_bones;
+  uint8_t m_flag = 1;
+  bool m_valid = true;
 };
