@@ -13,6 +13,7 @@
 #include "engine/display/CDspMaterialDynamicData.h"
 #include "engine/display/CDspMaterialOverrides.h"
 #include "engine/display/CDspMeshFile.h"
+#include "engine/display/CDspScreenQuad.h"
 #include "engine/display/CDspShadowEdgeList.h"
 #include "engine/display/CDspStandardMaterials.h"
 #include "engine/display/CDspStaticMesh.h"
@@ -295,6 +296,39 @@ TEST(CDspMaterialDynamicData, HoldsItsCountsZeroed) {
   for (int r = 0; r < 3; ++r)
     for (uint32_t w : element.GetRecords()[r].words) EXPECT_EQ(w, 0u);
   EXPECT_EQ(element.GetVectors()[1].w, 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MeshFileTest, ScreenQuadHoldsSixVerticesAndDrawsTwoTriangles) {
+  CDspScreenQuad quad;
+  CDspUVVertices* v = quad.GetVertices();
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->GetFormat(), 0x20001u);
+  EXPECT_EQ(v->GetStride(), 20u);
+  EXPECT_EQ(v->GetCount(), 6u);
+  EXPECT_GE(quad.GetDeclaration(), 0);
+  void* data = nullptr;
+  ASSERT_TRUE(v->Lock(&data));
+  const float expected[6][5] = {{-1, 1, 0, 0, 0}, {1, 1, 0, 1, 0}, {-1, -1, 0, 0, 1},
+                                {1, 1, 0, 1, 0},  {1, -1, 0, 1, 1}, {-1, -1, 0, 0, 1}};
+  EXPECT_EQ(std::memcmp(data, expected, sizeof(expected)), 0);
+  v->Unlock();
+  ASSERT_TRUE(display->BeginFrame());
+  Log().Clear();
+  quad.Draw(true);
+  EXPECT_EQ(Log().Count(D3D9Rec::Op::SetStreamSource), 1u);
+  ASSERT_EQ(Log().draws.size(), 1u);
+  EXPECT_EQ(Log().draws[0].type, D3DPT_TRIANGLELIST);
+  EXPECT_EQ(Log().draws[0].primitiveCount, 2u);
+  EXPECT_EQ(Log().draws[0].startVertex, 0u);
+  EXPECT_FALSE(Log().draws[0].indexed);
+  Log().Clear();
+  quad.Draw(false);
+  EXPECT_EQ(Log().Count(D3D9Rec::Op::SetStreamSource), 0u);
+  EXPECT_EQ(Log().draws.size(), 1u);
 }
 
 }  // namespace
