@@ -37,6 +37,7 @@ CScnList::CScnList(uint32_t capacity) : m_records(new CScnObjectRecord[capacity]
   m_lights.reserve(100);
   m_lightPlanes.reserve(100);
   m_fogVolumes.reserve(50);
+  m_fogBoxes.reserve(50);
 }
 
 CScnList::~CScnList() { delete[] m_records; }
@@ -49,6 +50,7 @@ void CScnList::BeginFrame(const CDspView& view, float time1, float time2) {
   m_lights.clear();
   m_lightPlanes.clear();
   m_fogVolumes.clear();
+  m_fogBoxes.clear();
   m_time1 = time1;
   m_time2 = time2;
 }
@@ -147,7 +149,9 @@ void CScnList::AddSpotLight(const CDspSpotLight& light) {
 }
 
 void CScnList::AddFogVolume(const FogVolume& volume) {
-  if (ClassifyBoxFrustum(ListFogVolumeBox(volume), m_frustum) == kMatOutside) return;
+  const CMatBox box = ListFogVolumeBox(volume);
+  if (ClassifyBoxFrustum(box, m_frustum) == kMatOutside) return;
+  m_fogBoxes.push_back(box);
   m_fogVolumes.push_back(volume);
   m_fogVolumes.back().next = nullptr;
 }
@@ -216,12 +220,12 @@ void CScnList::SelectFogVolumes(CDspContext& context, const CMatBox& box) {
   const CMatVector3 centre = box.GetCenter();
   const FogVolume* best = nullptr;
   float bestKey = 0.0f;
-  for (const FogVolume& v : m_fogVolumes) {
-    const CMatBox world = ListFogVolumeBox(v);
+  for (size_t i = 0; i < m_fogVolumes.size(); ++i) {
+    const CMatBox& world = m_fogBoxes[i];
     if (!world.Intersects(box)) continue;
     const float key = (centre - world.GetCenter()).LengthSquared();
     if (!best || key < bestKey) {
-      best = &v;
+      best = &m_fogVolumes[i];
       bestKey = key;
     }
   }

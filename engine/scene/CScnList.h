@@ -136,6 +136,7 @@ class CScnList {
   std::vector<CDspSpotLight> m_lights;
   std::vector<LightPlanes> m_lightPlanes;
   std::vector<FogVolume> m_fogVolumes;
+  std::vector<CMatBox> m_fogBoxes;  // each volume's world box, made once when it is added
   std::vector<Candidate> m_lightCandidates;
   std::vector<Candidate> m_fogCandidates;
   CDspViewFrustum m_frustum;
