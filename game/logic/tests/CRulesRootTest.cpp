@@ -314,9 +314,13 @@ TEST_F(CRulesRootTest, ASampleCampaignRunsThreeDaysTheSameWayForTheSameSeed) {
     SCampaignRun result;
     result.start = world.seconds;
     world.compression = 64;
+    // The army stays at home: this run is about money and trade, not about holding the farm.
+    world.GetWorldAI().countdown = 10 * 1440;
+    uint32_t days = 0;
+    world.SetBlockObserver([&](EClockBlock block) { days += block == EClockBlock::Day; });
     const uint32_t end = world.seconds + 3 * 86400;
     while (world.seconds < end) world.Advance(0.25f);
-    EXPECT_EQ(world.GetWorldAI().daysUpdated, 3u);
+    EXPECT_EQ(days, 3u);
     EXPECT_EQ(world.GetTroops().minutesUpdated, world.seconds / 60 - result.start / 60);
     // Three midnights: three incomes of the farm after the hiring fee, three top-ups of the trader. The
     // farm pays 120 x loyalty %: 40 from the capture, then 4 more every 24 hours from it (15:00).
