@@ -777,6 +777,11 @@ TEST_F(CWorldBattlesTest, AfterALevelMercenariesWalkBackToTheirSquadAndTire) {
   world->GetTroops().RejoinSquadsAfterLevel();
   EXPECT_EQ(c.fatigue, 60.0f);
   EXPECT_EQ(c.stamina, 0.0f);
+  // Left off the world mesh, it finds no way back and stays.
+  bo.position = {5000.0f, 5000.0f};
+  world->GetTroops().RejoinSquadsAfterLevel();
+  EXPECT_EQ(bo.position.x, 5000.0f);
+  EXPECT_EQ(c.fatigue, 60.0f);
 }
 
 TEST_F(CWorldBattlesTest, ASquadThatArrivesLetsItsFirstMemberComment) {
