@@ -2,7 +2,7 @@
 // seeded sample island, against the goal of 3.7 us on average (5 ms for the day's 1,350 steps) on one
 // core. Side 0 holds Hollins Farm, a player squad of three shuttles between Saltmere and Greystone Pit, the
 // garrisons and the army run. The same day without moving squads runs alongside; the difference is what
-// travelling costs, most of it navigation-mesh queries.
+// travelling costs, most of it navigation-mesh queries. "travelling" counts the squads on the move per step.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,6 +21,7 @@
 #include "game/logic/strategic/CWorldMap.h"
 #include "game/logic/strategic/CWorldObjectCombat.h"
 #include "game/logic/strategic/CWorldObjectLocation.h"
+#include "game/logic/strategic/CWorldObjectNPCSquad.h"
 #include "game/logic/strategic/CWorldObjectPlayer.h"
 #include "game/logic/strategic/CWorldObjectPlayerSquad.h"
 #include "game/logic/strategic/CWorldTroopManager.h"
@@ -133,6 +134,7 @@ struct SWorldBenchCampaign {
 void RunWorldDay(benchmark::State& state, bool moving) {
   double total = 0.0, worst = 0.0;
   int64_t steps = 0;
+  double travelling = 0;
   for (auto _ : state) {
     state.PauseTiming();
     SWorldBenchCampaign campaign(moving);
@@ -150,11 +152,14 @@ void RunWorldDay(benchmark::State& state, bool moving) {
       total += took;
       worst = std::max(worst, took);
       ++steps;
+      for (const auto& sq : campaign.world->GetTroops().GetNPCSquads()) travelling += sq->state == SQUAD_TRAVELLING;
+      travelling += campaign.squad->state == SQUAD_TRAVELLING;
     }
   }
   state.counters["steps_per_day"] = benchmark::Counter(double(steps) / double(state.iterations()));
   state.counters["avg_step_us"] = benchmark::Counter(total / double(std::max<int64_t>(steps, 1)));
   state.counters["worst_step_us"] = benchmark::Counter(worst);
+  state.counters["travelling"] = benchmark::Counter(travelling / double(std::max<int64_t>(steps, 1)));
 }
 
 void BM_WorldDayTravelling(benchmark::State& state) { RunWorldDay(state, true); }
