@@ -369,31 +369,6 @@ void CWorld::SetPendingEntry(const CMatVector2& position) {
   m_pendingEntry->position = position;
 }
 
-void CWorld::FindPendingEntry() {
-  m_pendingEntry.reset();
-  for (const auto& battle : m_battles) {
-    bool defended = false;
-    for (const auto& location : m_worldMap->GetLocations().GetAll()) {
-      if (location->position.x == battle->position.x && location->position.y == battle->position.y &&
-          location->garrison && !location->garrison->members.empty()) {
-        defended = true;
-      }
-    }
-    if (!defended && (battle->sides[0].empty() || battle->sides[1].empty())) continue;
-    bool player = false;
-    for (const auto& side : battle->sides) {
-      for (const auto& [kind, index] : side) player = player || kind == WOBJ_PLAYER_SQUAD;
-    }
-    if (!player) continue;
-    m_pendingEntry = std::make_unique<SPendingEntry>();
-    m_pendingEntry->position = battle->position;
-    m_pendingEntry->target = battle.get();
-    return;
-  }
-}
-
-void CWorld::UpdateBattles() {}
-
 // --- New-game set-ups -----------------------------------------------------------------------------
 
 void CWorld::AddReadMail(int32_t type, uint32_t date) {
@@ -449,6 +424,8 @@ void CWorld::EndOpening() {
     mercenary->position = start;
     squad.AddMember(*mercenary);
   }
+  RebuildGrid();
+  CheckEncounters();
   FindPendingEntry();
   openingOver = true;
 }
@@ -493,8 +470,7 @@ void CWorld::RebuildGarrisons() {
   }
 }
 
-void CWorld::JoinLoadedBattle(CWorldObjectCombat& battle, std::vector<std::pair<int32_t, int32_t>>& side,
-                              int32_t kind, int32_t index) {
+void CWorld::JoinLoadedBattle(CWorldObjectCombat& battle, bool attacker, int32_t kind, int32_t index) {
   CWorldObjectSquad* squad = nullptr;
   if (kind == WOBJ_NPC_SQUAD) {
     squad = m_troops->GetNPCSquad(index);
@@ -502,12 +478,11 @@ void CWorld::JoinLoadedBattle(CWorldObjectCombat& battle, std::vector<std::pair<
     squad = m_troops->GetPlayerSquad(index);
   }
   if (!squad) return;  // no squad of that index any more
-  const std::pair<int32_t, int32_t> participant{squad->kind, index};
-  for (const auto& either : battle.sides) {
-    if (std::find(either.begin(), either.end(), participant) != either.end()) return;
+  if (attacker) {
+    battle.AddAttacker(*squad);
+  } else {
+    battle.AddDefender(*squad);
   }
-  side.push_back(participant);
-  squad->state = squad->IsActive() ? 3 : 0;
 }
 
 bool CWorld::Save(CBaseStreamOut& out) {
@@ -527,9 +502,10 @@ bool CWorld::Save(CBaseStreamOut& out) {
   for (const auto& battle : m_battles) {
     out << battle->id;
     WriteObject(out, *battle);
-    for (const auto& side : battle->sides) {
-      out << static_cast<uint32_t>(side.size());
-      for (const auto& [kind, index] : side) out << kind << index;
+    // Participants are saved as {kind, squad index} and found again after the troops are read.
+    for (const auto* side : {&battle->attackers, &battle->defenders}) {
+      out << static_cast<uint32_t>(side->size());
+      for (const CWorldObjectSquad* squad : *side) out << squad->kind << squad->index;
     }
   }
   out << idCounter;
@@ -584,15 +560,15 @@ bool CWorld::Load(CBaseStreamIn& in, uint16_t) {
   for (uint32_t i = 0; i < count && !in.HasFailed() && !in.IsEnd(); ++i) {
     int32_t id = 0;
     in >> id;
-    auto battle = std::make_unique<CWorldObjectCombat>(id);
+    auto battle = std::make_unique<CWorldObjectCombat>(id, m_eventLog.get(), m_random, *m_worldMap);
     ok = ReadObject(in, *battle) && ok;
-    for (auto& side : battle->sides) {
+    for (const bool attacker : {true, false}) {
       uint32_t participants = 0;
       in >> participants;
       for (uint32_t k = 0; k < participants && !in.HasFailed() && in.Remaining() >= 8; ++k) {
         int32_t kind = 0, index = 0;
         in >> kind >> index;
-        JoinLoadedBattle(*battle, side, kind, index);
+        JoinLoadedBattle(*battle, attacker, kind, index);
       }
     }
     m_battles.push_back(std::move(battle));

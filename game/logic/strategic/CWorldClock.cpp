@@ -75,7 +75,7 @@ void CWorld::RunDay() {
     m_finances->BookTransaction(3, income, m_finances->money, std::string());
     m_network.AddStatInt(NETSTAT_DAILYINCOME, income);
   }
-  m_worldAI->UpdateDay();
+  m_worldAI->ReinforceGarrisons();
 }
 
 void CWorld::RunHour() {
@@ -111,6 +111,9 @@ void CWorld::MoveSquads() {
     Notify(EClockBlock::Movement);
     const float moved = mode == 1 ? static_cast<float>(compression) * 0.5f : static_cast<float>(compression);
     m_troops->UpdateSquads(moved);
+    RebuildGrid();
+    UpdatePerception();
+    CheckEncounters();
     moveCounter -= compression;
   }
 }
