@@ -2,8 +2,18 @@
 
 #include <array>
 
+#include "engine/display/mtl/CMtlTranslucent.h"
+
+template <class Family>
+static CDspMaterial* MtlCreateFamily(CBaseStreamIn& stream) {
+  return new Family(stream);
+}
+
 // Sorted by type code. Each family joins the table when it is built.
-static constexpr std::array<CMtlMaterialFamily, 0> kMtlMaterialFamilies{};
+static constexpr std::array kMtlMaterialFamilies{
+    CMtlMaterialFamily{CMtlTranslucent::kTypeCode, &MtlCreateFamily<CMtlTranslucent>,
+                       &CMtlTranslucent::DescribeTranslucent},
+};
 
 std::span<const CMtlMaterialFamily> CMtlMaterialCallbacks::GetFamilies() { return kMtlMaterialFamilies; }
 

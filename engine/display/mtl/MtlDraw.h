@@ -37,3 +37,12 @@ void PixelVector(const CDspGeneratedShader& shader, int column, float x, float y
 void VertexVector(const CDspGeneratedShader& shader, int column, float x, float y, float z, float w);
 
 }  // namespace MtlDraw
+
+// Parameter codes of the CMtl families beyond the display's own.
+constexpr uint32_t kMtlCodeNormals = 0x6E726D73;    // "nrms"
+constexpr uint32_t kMtlCodeConstant5 = 0x63737435;  // "cst5"
+constexpr uint32_t kMtlCodeConstant6 = 0x63737436;
+constexpr uint32_t kMtlCodeConstant7 = 0x63737437;
+constexpr uint32_t kMtlCodeConstant8 = 0x63737438;
+constexpr uint32_t kMtlCodeConstant9 = 0x63737439;
+constexpr uint32_t kMtlCodeConstant10 = 0x63733130;  // "cs10"
