@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "engine/display/mtl/CMtlGhostly.h"
 #include "engine/display/mtl/CMtlTranslucent.h"
 
 template <class Family>
@@ -11,6 +12,7 @@ static CDspMaterial* MtlCreateFamily(CBaseStreamIn& stream) {
 
 // Sorted by type code. Each family joins the table when it is built.
 static constexpr std::array kMtlMaterialFamilies{
+    CMtlMaterialFamily{CMtlGhostly::kTypeCode, &MtlCreateFamily<CMtlGhostly>, &CMtlGhostly::DescribeGhostly},
     CMtlMaterialFamily{CMtlTranslucent::kTypeCode, &MtlCreateFamily<CMtlTranslucent>,
                        &CMtlTranslucent::DescribeTranslucent},
 };
