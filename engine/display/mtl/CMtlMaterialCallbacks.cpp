@@ -3,6 +3,7 @@
 #include <array>
 
 #include "engine/display/mtl/CMtlGhostly.h"
+#include "engine/display/mtl/CMtlMultiFunctional.h"
 #include "engine/display/mtl/CMtlTranslucent.h"
 
 template <class Family>
@@ -13,6 +14,8 @@ static CDspMaterial* MtlCreateFamily(CBaseStreamIn& stream) {
 // Sorted by type code. Each family joins the table when it is built.
 static constexpr std::array kMtlMaterialFamilies{
     CMtlMaterialFamily{CMtlGhostly::kTypeCode, &MtlCreateFamily<CMtlGhostly>, &CMtlGhostly::DescribeGhostly},
+    CMtlMaterialFamily{CMtlMultiFunctional::kTypeCode, &MtlCreateFamily<CMtlMultiFunctional>,
+                       &CMtlMultiFunctional::DescribeMultiFunctional},
     CMtlMaterialFamily{CMtlTranslucent::kTypeCode, &MtlCreateFamily<CMtlTranslucent>,
                        &CMtlTranslucent::DescribeTranslucent},
 };
