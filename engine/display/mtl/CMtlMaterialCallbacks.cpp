@@ -5,6 +5,7 @@
 #include "engine/display/mtl/CMtlGhostly.h"
 #include "engine/display/mtl/CMtlMultiFunctional.h"
 #include "engine/display/mtl/CMtlTranslucent.h"
+#include "engine/display/mtl/CMtlTransparentNormalEnv.h"
 
 template <class Family>
 static CDspMaterial* MtlCreateFamily(CBaseStreamIn& stream) {
@@ -16,6 +17,8 @@ static constexpr std::array kMtlMaterialFamilies{
     CMtlMaterialFamily{CMtlGhostly::kTypeCode, &MtlCreateFamily<CMtlGhostly>, &CMtlGhostly::DescribeGhostly},
     CMtlMaterialFamily{CMtlMultiFunctional::kTypeCode, &MtlCreateFamily<CMtlMultiFunctional>,
                        &CMtlMultiFunctional::DescribeMultiFunctional},
+    CMtlMaterialFamily{CMtlTransparentNormalEnv::kTypeCode, &MtlCreateFamily<CMtlTransparentNormalEnv>,
+                       &CMtlTransparentNormalEnv::DescribeTransparentNormalEnv},
     CMtlMaterialFamily{CMtlTranslucent::kTypeCode, &MtlCreateFamily<CMtlTranslucent>,
                        &CMtlTranslucent::DescribeTranslucent},
 };
