@@ -4,6 +4,9 @@
 
 #include "engine/display/mtl/CMtlGhostly.h"
 #include "engine/display/mtl/CMtlMultiFunctional.h"
+#include "engine/display/mtl/CMtlSpecularObjectNormalAO.h"
+#include "engine/display/mtl/CMtlSpecularObjectNormalLacquer.h"
+#include "engine/display/mtl/CMtlSpecularTangentNormalAO.h"
 #include "engine/display/mtl/CMtlTranslucent.h"
 #include "engine/display/mtl/CMtlTransparentNormalEnv.h"
 
@@ -19,8 +22,14 @@ static constexpr std::array kMtlMaterialFamilies{
                        &CMtlMultiFunctional::DescribeMultiFunctional},
     CMtlMaterialFamily{CMtlTransparentNormalEnv::kTypeCode, &MtlCreateFamily<CMtlTransparentNormalEnv>,
                        &CMtlTransparentNormalEnv::DescribeTransparentNormalEnv},
+    CMtlMaterialFamily{CMtlSpecularObjectNormalAO::kTypeCode, &MtlCreateFamily<CMtlSpecularObjectNormalAO>,
+                       &CMtlSpecularObjectNormalAO::DescribeSpecularObjectNormalAO},
+    CMtlMaterialFamily{CMtlSpecularObjectNormalLacquer::kTypeCode, &MtlCreateFamily<CMtlSpecularObjectNormalLacquer>,
+                       &CMtlSpecularObjectNormalLacquer::DescribeSpecularObjectNormalLacquer},
     CMtlMaterialFamily{CMtlTranslucent::kTypeCode, &MtlCreateFamily<CMtlTranslucent>,
                        &CMtlTranslucent::DescribeTranslucent},
+    CMtlMaterialFamily{CMtlSpecularTangentNormalAO::kTypeCode, &MtlCreateFamily<CMtlSpecularTangentNormalAO>,
+                       &CMtlSpecularTangentNormalAO::DescribeSpecularTangentNormalAO},
 };
 
 std::span<const CMtlMaterialFamily> CMtlMaterialCallbacks::GetFamilies() { return kMtlMaterialFamilies; }
