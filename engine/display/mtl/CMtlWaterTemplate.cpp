@@ -55,12 +55,22 @@ const CBaseKeyword kWaterKeywords[] = {
 };
 
 // The wave shape of phase s (in cycles): a polynomial stand-in for a cosine over each half cycle, the
-// odd half cycles negated; slope is its derivative in u.
+// odd half cycles negated; slope is its derivative in u. The half cycle is odd exactly when floor(s) is
+// odd (s / 2 is exact in floats), which saves the shaders' second floor.
 inline void WaterWaveShape(float s, float* f, float* slope) {
-  const float frac = s - std::floor(s);
-  const float half = s * 0.5f;
-  const bool odd = half - std::floor(half) >= 0.5f;
-  const float u = frac - 0.5f;
+  float whole;
+  bool odd;
+  if (std::fabs(s) < 8388608.0f) {
+    int32_t k = int32_t(s);
+    if (float(k) > s) --k;
+    whole = float(k);
+    odd = (k & 1) != 0;
+  } else {
+    // Already a whole number (or not a number at all).
+    whole = s;
+    odd = std::fmod(s, 2.0f) != 0.0f;
+  }
+  const float u = s - whole - 0.5f;
   const float u2 = u * u;
   float value = 1.0f - 4.86f * u2 + 3.44f * u2 * u2;
   float derivative = 13.76f * u2 * u - 9.72f * u;
@@ -87,7 +97,8 @@ CMtlWaterTemplate::CMtlWaterTemplate(CBaseStreamIn* stream)
       m_colors{{0.140625f, 0.207031f, 0.183594f, 0.0f},
                {0.261719f, 0.425781f, 0.390625f, 0.0f},
                {1.0f, 1.0f, 1.0f, 0.0f}} {
-  Derive();
+  // The mean height of the defaults is only worth its samples when no text replaces them.
+  Derive(stream == nullptr);
   if (!stream) return;
   std::string text;
   text.reserve(800);
@@ -96,7 +107,7 @@ CMtlWaterTemplate::CMtlWaterTemplate(CBaseStreamIn* stream)
   Parse(text);
   for (int i = 0; i < kTextureCount; ++i)
     if (!m_textureNames[i].empty()) m_textures[i] = new CDspStdTexture(m_textureNames[i].c_str(), 0, 0, 26);
-  Derive();
+  Derive(true);
 }
 
 CMtlWaterTemplate::~CMtlWaterTemplate() {
@@ -200,7 +211,7 @@ void CMtlWaterTemplate::Parse(const std::string& text) {
   }
 }
 
-void CMtlWaterTemplate::Derive() {
+void CMtlWaterTemplate::Derive(bool withMeanHeight) {
   float rippleSum = 0.0f;
   for (int i = 0; i < kWaveCount; ++i) {
     const Wave& w = m_waves[i];
@@ -219,6 +230,7 @@ void CMtlWaterTemplate::Derive() {
                            m_normalOffset[2] - 0.5f * rippleSum, m_foamOffset);
   m_slopeWeights.Set(-m_waves[0].amplitude * m_waveVectors[0].x, -m_waves[1].amplitude * m_waveVectors[1].x,
                      -m_waves[2].amplitude * m_waveVectors[2].x, -m_waves[3].amplitude * m_waveVectors[3].x);
+  if (!withMeanHeight) return;
   double sum = 0.0;
   int samples = 0;
   for (int x = 0; x < 400; x += 3)

@@ -68,7 +68,7 @@ class CMtlWaterTemplate {
 
  private:
   void Parse(const std::string& text);
-  void Derive();
+  void Derive(bool withMeanHeight);
 
   Wave m_waves[kWaveCount];
   Wave m_ripples[kWaveCount];
