@@ -103,6 +103,9 @@ class CWorld : public CFileObject {
   int32_t GetControlPercentage() const;
   // The campaign is lost once no mercenary serves and none can be hired any more.
   bool IsGameLost() const;
+  // The campaign is won once every main quest is done: handed in (state 1) when it names a character to
+  // report to, else met.
+  bool AreMainQuestsCompleted() const;
   void SetPendingEntry(const CMatVector2& position);
   void FindPendingEntry();
   void UpdateBattles();
