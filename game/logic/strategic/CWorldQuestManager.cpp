@@ -212,17 +212,14 @@ void CWorldQuestManager::GiveItems(const SQuestReward& reward, CPlayer& soldier,
     CItemStack piece;
     InitItemStack(piece, *description, 1);
     const int64_t perStack = description->IsStackable() ? std::max<int64_t>(1, description->GetStackSize()) : 1;
-    CContainer pile(1, database);
-    for (int64_t left = int64_t(rest) * std::max<int16_t>(1, piece.count); left > 0;) {
+    std::vector<CItemStack> stacks;
+    for (int64_t left = int64_t(rest) * std::max<int16_t>(1, piece.count);
+         left > 0 && stacks.size() < size_t(CContainer::kMaxKeys);) {
       CItemStack stack = piece;
       const int64_t units = std::min(left, perStack);
       stack.count = int16_t(units);
-      if (!pile.AddStack(stack, false)) break;
+      stacks.push_back(stack);
       left -= units;
-    }
-    std::vector<CItemStack> stacks;
-    for (const auto& [key, stack] : pile.GetSlots()) {
-      if (!stack.IsEmpty()) stacks.push_back(stack);
     }
     if (level->DropItemsAt(soldier.GetPosition(), true, true, stacks)) {
       PostQuestEvent(character, kEventDropped, -1);
