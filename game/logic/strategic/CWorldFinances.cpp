@@ -1,5 +1,7 @@
 #include "game/logic/strategic/CWorldFinances.h"
 
+#include <algorithm>
+
 #include "code_shared/base/CBaseRandom.h"
 #include "code_shared/base/CMatMath.h"
 #include "game/logic/CNetwork.h"
@@ -93,7 +95,10 @@ void CWorldFinances::Update(uint32_t now, CWorldEventLog* eventLog) {
       if (!description) continue;
       CItemStack stack;
       InitItemStack(stack, *description, 1);
-      for (int32_t i = 0; i < line.count; ++i) deliveredItems.push_back(stack);
+      // A count from a savegame may be anything: the goods waiting are held to what one container can take
+      // in keys, more could never be picked up.
+      const size_t room = deliveredItems.size() < kMaxDelivered ? kMaxDelivered - deliveredItems.size() : 0;
+      deliveredItems.insert(deliveredItems.end(), std::min(size_t(std::max(line.count, 0)), room), stack);
     }
     it = m_pending.erase(it);
   }

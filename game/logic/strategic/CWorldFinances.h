@@ -34,6 +34,7 @@ class CWorldFinances : public CFileObject {
   static constexpr int32_t kMailAssortment = 42;
   static constexpr int32_t kEventDelivery = 9;
   static constexpr size_t kAssortmentReserve = 300;
+  static constexpr size_t kMaxDelivered = 10000;  // the keys of the container they are picked up into
 
   struct SShop {
     uint32_t lineLimit;

@@ -304,3 +304,21 @@ TEST_F(CWorldFinancesTest, CountsBeyondTheBytesLeftFailWithoutAllocating) {
     EXPECT_FALSE(ReadObject(in, *fresh) && !in.HasFailed()) << offset;
   }
 }
+
+TEST_F(CWorldFinancesTest, ALoadedOrderOfAbsurdCountsDeliversNoMoreThanAContainerTakes) {
+  auto finances = Make(kMax);
+  finances->GetCart(0)->AddItem(Item(kRifle));
+  ASSERT_TRUE(finances->PlaceOrder(0));
+  std::vector<uint8_t> saved = SaveRecord(*finances);
+  // Header, time, money, one transaction, the order count, its line limit and header, state, express,
+  // delivery time, four totals, the line count: then the rifle's id and its count, set to the largest.
+  const size_t line = 6 + 8 + (6 + 4 + 20) + 4 + 4 + 6 + 4 + 1 + 4 + 16 + 4;
+  ASSERT_EQ(saved[line], uint8_t(kRifle));
+  saved[line + 2] = saved[line + 3] = saved[line + 4] = 0xFF;
+  saved[line + 5] = 0x7F;
+  auto loaded = Make();
+  CBaseMemoryStreamIn in(saved.data(), uint32_t(saved.size()), false, false);
+  ASSERT_TRUE(ReadObject(in, *loaded));
+  loaded->Update(1000000, &log);
+  EXPECT_EQ(loaded->deliveredItems.size(), CWorldFinances::kMaxDelivered);
+}
