@@ -377,6 +377,21 @@ TEST_F(CWorldQuestTest, ItemRewardsDropWhatDoesNotFitAtTheSoldier) {
   EXPECT_LE(pile.GetSlots().size(), size_t(CContainer::kMaxKeys));
   // Without a soldier nothing is given.
   quests->ApplyReward(network, "Odo", huge, *world, nullptr, t.level.get());
+
+  // Money with a soldier: booked with the destination's name, and the soldier remarks on the amount.
+  CWorldCharacter::ClearEvents(c.events);
+  SQuestReward money;
+  money.type = QUEST_REWARD_MONEY;
+  money.value = 750;
+  quests->ApplyReward(network, "Odo", money, *world, soldier, t.level.get());
+  EXPECT_EQ(world->GetFinances().GetTransactions().back(),
+            (STransaction{16, world->GetFinances().GetLastTime(), 750, world->GetFinances().money, "Odo"}));
+  ASSERT_EQ(c.events.GetEvents().size(), 1u);
+  EXPECT_EQ(c.events.GetEvents()[0].type, CWorldQuestManager::kEventMoney);
+  EXPECT_EQ(c.events.GetEvents()[0].value, 750);
+  money.value = 0;  // nothing below 1
+  quests->ApplyReward(network, "Odo", money, *world, soldier, t.level.get());
+  EXPECT_EQ(c.events.GetEvents().size(), 1u);
 }
 
 TEST_F(CWorldQuestTest, MainQuestsAreDoneWhenHandedInOrMet) {
