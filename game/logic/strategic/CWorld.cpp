@@ -361,13 +361,16 @@ bool CWorld::IsGameLost() const {
 }
 
 bool CWorld::AreMainQuestsCompleted() const {
+  // Content without a main quest has nothing to win by: it must not count as won from the start.
+  bool any = false;
   for (const auto& [id, definition] : m_config.GetQuests()) {
     if (!definition->mainQuest) continue;
     const SQuestState* state = m_quests->FindQuest(id);
     if (!state) return false;
     if (!definition->destinationNpc.empty() ? state->state != QUEST_COMPLETED : !state->met) return false;
+    any = true;
   }
-  return true;
+  return any;
 }
 
 void CWorld::SetPendingEntry(const CMatVector2& position) {

@@ -104,7 +104,7 @@ class CWorld : public CFileObject {
   // The campaign is lost once no mercenary serves and none can be hired any more.
   bool IsGameLost() const;
   // The campaign is won once every main quest is done: handed in (state 1) when it names a character to
-  // report to, else met.
+  // report to, else met. Without any main quest it is never won.
   bool AreMainQuestsCompleted() const;
   void SetPendingEntry(const CMatVector2& position);
   void FindPendingEntry();

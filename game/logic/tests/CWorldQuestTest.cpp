@@ -407,6 +407,11 @@ TEST_F(CWorldQuestTest, MainQuestsAreDoneWhenHandedInOrMet) {
   EXPECT_FALSE(second.AreMainQuestsCompleted());
   second.GetQuests().FindQuest(8)->met = true;
   EXPECT_TRUE(second.AreMainQuestsCompleted());
+  // Without a main quest there is nothing to win.
+  CConfigDatabase none("configs\\");
+  none.LoadQuests("Quest(8, \"Odo\")\n{\n UnlockedByDefault\n}\n");
+  CWorld third(0, options, none, nullptr, random, network, nullptr);
+  EXPECT_FALSE(third.AreMainQuestsCompleted());
 }
 
 TEST_F(CWorldQuestTest, OwnLocationCountsSidesZeroAndOne) {
