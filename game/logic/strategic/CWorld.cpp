@@ -52,7 +52,7 @@ CWorld::CWorld(int32_t worldMode, CGameOptions& options, CConfigDatabase& config
   m_eventLog = std::make_unique<CWorldEventLog>(&seconds, m_mail.get());
   m_worldMap = std::make_unique<CWorldMap>(&options, random, config, m_eventLog.get(), &network);
   m_quests = std::make_unique<CWorldQuestManager>(config.GetQuests(), *m_mail);
-  m_finances = std::make_unique<CWorldFinances>(options.GetMoney());
+  m_finances = std::make_unique<CWorldFinances>(&config, m_mail.get(), options.GetMoney(), &random, &network);
   const float side = GetMapSize();
   m_grid = std::make_unique<CSpatialGrid>(CMatVector2{0.0f, 0.0f}, CMatVector2{side, side});
   m_troops = MakeTroops();
@@ -102,11 +102,11 @@ CWorldCharacter* CWorld::CreateCharacter(const std::string& definitionName, int3
                                                            &m_options, &m_network, &m_config, id));
   CWorldCharacter* character = m_characters.back().get();
   if (!definition->tradeItems.empty() && !FindTrader(definition->name)) {
-    m_traders.push_back(std::make_unique<CWorldTrader>(definition->name));
+    m_traders.push_back(std::make_unique<CWorldTrader>(definition->name, m_random, &m_config));
     CWorldTrader& trader = *m_traders.back();
-    trader.SetStock(definition->tradeItems);
+    trader.FillStock(definition->tradeItems);
     trader.money = definition->values[CHARVAL_TRADER_MONEY];
-    trader.open = definition->values[CHARVAL_UNLOCK_TRADER] > 0;
+    if (definition->values[CHARVAL_UNLOCK_TRADER] > 0) trader.locked = 0;
   }
   return character;
 }
@@ -200,12 +200,8 @@ void CWorld::PurgeCharacters() {
 // --- Hiring ---------------------------------------------------------------------------------------
 
 bool CWorld::HireMercenary(int32_t fee, CWorldCharacter& character) {
-  CWorldFinances& finances = *m_finances;
-  if (fee >= 0 && int64_t(finances.money) - fee < 0) return false;
   // A negative fee pays the player; with the lowest fee or a damaged purse the sums stay in range.
-  finances.money = SaturateToInt<int32_t>(int64_t(finances.money) - fee);
-  finances.BookTransaction(4, SaturateToInt<int32_t>(-int64_t(fee)), finances.money,
-                           character.GetDefinition().name);
+  if (!m_finances->Book(SaturateToInt<int32_t>(-int64_t(fee)), 4, character.GetDefinition().name)) return false;
   CWorldObjectPlayer* mercenary = m_troops->FindPlayerObject(character.name);
   if (!mercenary) {
     mercenary = &m_troops->AddMercenary(character, seconds);
@@ -362,6 +358,19 @@ bool CWorld::IsGameLost() const {
     if (location->side == 0 && location->definition.city) ++cities;
   }
   return int64_t(m_finances->money) + cities * GetDailyIncome() < cheapest;
+}
+
+bool CWorld::AreMainQuestsCompleted() const {
+  // Content without a main quest has nothing to win by: it must not count as won from the start.
+  bool any = false;
+  for (const auto& [id, definition] : m_config.GetQuests()) {
+    if (!definition->mainQuest) continue;
+    const SQuestState* state = m_quests->FindQuest(id);
+    if (!state) return false;
+    if (!definition->destinationNpc.empty() ? state->state != QUEST_COMPLETED : !state->met) return false;
+    any = true;
+  }
+  return any;
 }
 
 void CWorld::SetPendingEntry(const CMatVector2& position) {
@@ -531,9 +540,9 @@ bool CWorld::Load(CBaseStreamIn& in, uint16_t) {
   uint32_t count = 0;
   in >> count;
   for (uint32_t i = 0; i < count && !in.HasFailed() && !in.IsEnd(); ++i) {
-    auto trader = std::make_unique<CWorldTrader>(std::string());
-    ok = ReadObject(in, *trader) && ok;
-    m_traders.push_back(std::move(trader));
+    bool loaded = false;
+    m_traders.push_back(std::make_unique<CWorldTrader>(&m_config, m_random, in, &loaded));
+    ok = loaded && ok;
   }
   count = 0;
   in >> count;

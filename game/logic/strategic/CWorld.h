@@ -113,6 +113,9 @@ class CWorld : public CFileObject {
   int32_t GetControlPercentage() const;
   // The campaign is lost once no mercenary serves and none can be hired any more.
   bool IsGameLost() const;
+  // The campaign is won once every main quest is done: handed in (state 1) when it names a character to
+  // report to, else met. Without any main quest it is never won.
+  bool AreMainQuestsCompleted() const;
   void SetPendingEntry(const CMatVector2& position);
   // A hostile location known to the player, or a known hostile squad within 80, at the point.
   bool IsPointThreatened(float x, float z) const;

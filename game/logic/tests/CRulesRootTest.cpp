@@ -126,7 +126,7 @@ class CRulesRootTest : public ::testing::Test {
           << character->gasBuildUp << character->flags << uint32_t(character->events.GetEvents().size());
     }
     for (const STransaction& t : world.GetFinances().GetTransactions())
-      out << t.type << t.date << t.amount << t.balance << t.text;
+      out << t.type << t.key << t.amount << t.balance << t.text;
     uint64_t hash = 1469598103934665603ull;
     for (uint32_t i = 0; i < out.GetPosition(); ++i) {
       hash ^= out.GetBuffer()[i];
@@ -373,7 +373,7 @@ TEST_F(CRulesRootTest, ASampleCampaignRunsThreeDaysTheSameWayForTheSameSeed) {
     CWorldTrader* trader = world.FindTrader("Tamsin Oake");
     EXPECT_NE(trader, nullptr);
     if (!trader) return SCampaignRun{};
-    trader->open = true;
+    trader->locked = 0;
     trader->money = 5000;
     SCampaignRun result;
     result.start = world.seconds;

@@ -171,7 +171,7 @@ TEST_F(CWorldTest, DailyIncomeIsBookedOnlyWhenThereIsSome) {
       EXPECT_EQ(booked.type, 3);
       EXPECT_EQ(booked.amount, income);
       EXPECT_EQ(booked.balance, 40000 + income);
-      EXPECT_EQ(booked.date, 86400u);
+      EXPECT_EQ(booked.key, 86400u);
       EXPECT_EQ(network.added, (std::vector<std::pair<int32_t, int32_t>>{{NETSTAT_DAILYINCOME, income}}));
     }
   }
@@ -182,7 +182,7 @@ TEST_F(CWorldTest, TraderMoneyGrowsBySeventhsUntilItReachesTheDefinition) {
   ASSERT_NE(world->CreateCharacter("Trader", -1), nullptr);
   ASSERT_EQ(world->GetTraders().size(), 1u);
   CWorldTrader& trader = *world->GetTraders()[0];
-  EXPECT_TRUE(trader.open);
+  EXPECT_EQ(trader.locked, 0);
   EXPECT_EQ(trader.money, 1000);
   trader.money = 700;
   std::vector<int32_t> money;
@@ -192,11 +192,15 @@ TEST_F(CWorldTest, TraderMoneyGrowsBySeventhsUntilItReachesTheDefinition) {
     money.push_back(trader.money);
   }
   EXPECT_EQ(money, (std::vector<int32_t>{842, 984, 1126, 1126}));
-  EXPECT_EQ(trader.dailyRestocks, 4u);
-  trader.open = false;  // closed traders are left alone
-  world->seconds = 86400u * 5 - 1;
-  world->Advance(1.0f / 60.0f);
-  EXPECT_EQ(trader.dailyRestocks, 4u);
+  trader.locked = 1;  // locked traders are left alone
+  trader.money = 0;
+  const CContainer before = trader.GetStock();
+  for (int day = 5; day < 8; ++day) {
+    world->seconds = 86400u * day - 1;
+    world->Advance(1.0f / 60.0f);
+  }
+  EXPECT_EQ(trader.money, 0);
+  EXPECT_EQ(trader.GetStock().GetSlots(), before.GetSlots());
 }
 
 TEST_F(CWorldTest, CompressionDoublesHalvesAndPauses) {
