@@ -216,7 +216,8 @@ uint32_t CDspGeneratedPixelShader::ContextFeatures(const CDspContext& context) {
 }
 
 bool CDspGeneratedPixelShader::Apply(uint32_t bits, const CDspContext* context) {
-  if (context) bits |= ContextFeatures(*context);
+  // A class that takes fewer lights or none drops the context's bits it has no variants for.
+  if (context) bits |= ContextFeatures(*context) & GetFeatureMask();
   const int slot = SlotOf(bits);
   if (slot < 0) {
     Refuse("pixel features " + std::to_string(bits));

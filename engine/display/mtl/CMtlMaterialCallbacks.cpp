@@ -2,8 +2,34 @@
 
 #include <array>
 
-// Sorted by type code. Each family joins the table when it is built.
-static constexpr std::array<CMtlMaterialFamily, 0> kMtlMaterialFamilies{};
+#include "engine/display/mtl/CMtlMPDiffuse.h"
+#include "engine/display/mtl/CMtlMPDiffuseBlended.h"
+#include "engine/display/mtl/CMtlMPDiffuseSpecular.h"
+#include "engine/display/mtl/CMtlMPDiffuseSpecularAlpha.h"
+#include "engine/display/mtl/CMtlMPDiffuseSpecularFade.h"
+#include "engine/display/mtl/CMtlMPDiffuseUnshaded.h"
+#include "engine/display/mtl/CMtlMPDiffuseUnshadedLayered.h"
+#include "engine/display/mtl/CMtlMPDiffuseUnshadedLayeredBlended.h"
+#include "engine/display/mtl/CMtlMPDiffuseUnshadedSpecularLayered.h"
+
+// A family's row from its class's code, stream constructor and description function.
+template <class Family>
+constexpr CMtlMaterialFamily CMtlFamilyRow() {
+  return {Family::kTypeCode, &Family::CreateFromStream, &Family::DescribeFamily};
+}
+
+// Sorted by type code.
+static constexpr CMtlMaterialFamily kMtlMaterialFamilies[] = {
+    CMtlFamilyRow<CMtlMPDiffuseUnshadedLayeredBlended>(),
+    CMtlFamilyRow<CMtlMPDiffuseSpecularAlpha>(),
+    CMtlFamilyRow<CMtlMPDiffuseBlended>(),
+    CMtlFamilyRow<CMtlMPDiffuse>(),
+    CMtlFamilyRow<CMtlMPDiffuseSpecularFade>(),
+    CMtlFamilyRow<CMtlMPDiffuseUnshadedLayered>(),
+    CMtlFamilyRow<CMtlMPDiffuseSpecular>(),
+    CMtlFamilyRow<CMtlMPDiffuseUnshaded>(),
+    CMtlFamilyRow<CMtlMPDiffuseUnshadedSpecularLayered>(),
+};
 
 std::span<const CMtlMaterialFamily> CMtlMaterialCallbacks::GetFamilies() { return kMtlMaterialFamilies; }
 
