@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "engine/display/mtl/CMtlDiffuseSpecular.h"
 #include "engine/display/mtl/CMtlMPDiffuse.h"
 #include "engine/display/mtl/CMtlMPDiffuseBlended.h"
 #include "engine/display/mtl/CMtlMPDiffuseSpecular.h"
@@ -20,6 +21,7 @@ constexpr CMtlMaterialFamily CMtlFamilyRow() {
 
 // Sorted by type code.
 static constexpr CMtlMaterialFamily kMtlMaterialFamilies[] = {
+    CMtlFamilyRow<CMtlDiffuseSpecular>(),
     CMtlFamilyRow<CMtlMPDiffuseUnshadedLayeredBlended>(),
     CMtlFamilyRow<CMtlMPDiffuseSpecularAlpha>(),
     CMtlFamilyRow<CMtlMPDiffuseBlended>(),

@@ -1,6 +1,12 @@
 // The MP family's vertex stage: world position and normal, the direction from the eye, the fog terms
 // and the texture-coordinate transform (scale, offset) at IN_transform, applied to the first set in the
 // lit members (MP_LIT) and to the second, layer set in the layered members (MP_LAYERED).
+#ifndef MP_LAYERED
+#define MP_LAYERED 0
+#endif
+#ifndef MP_LIT
+#define MP_LIT 0
+#endif
 #include "Common.glsl"
 #include "Skinning.glsl"
 #include "VolumeFog.glsl"
