@@ -12,6 +12,7 @@
 #include "engine/display/mtl/CMtlMPDiffuseUnshadedLayered.h"
 #include "engine/display/mtl/CMtlMPDiffuseUnshadedLayeredBlended.h"
 #include "engine/display/mtl/CMtlMPDiffuseUnshadedSpecularLayered.h"
+#include "engine/display/mtl/CMtlTransparentDiffuseMonoColor.h"
 
 // A family's row from its class's code, stream constructor and description function.
 template <class Family>
@@ -31,6 +32,7 @@ static constexpr CMtlMaterialFamily kMtlMaterialFamilies[] = {
     CMtlFamilyRow<CMtlMPDiffuseSpecular>(),
     CMtlFamilyRow<CMtlMPDiffuseUnshaded>(),
     CMtlFamilyRow<CMtlMPDiffuseUnshadedSpecularLayered>(),
+    CMtlFamilyRow<CMtlTransparentDiffuseMonoColor>(),
 };
 
 std::span<const CMtlMaterialFamily> CMtlMaterialCallbacks::GetFamilies() { return kMtlMaterialFamilies; }
