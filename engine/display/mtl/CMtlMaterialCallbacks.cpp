@@ -12,6 +12,7 @@
 #include "engine/display/mtl/CMtlMPDiffuseUnshadedLayered.h"
 #include "engine/display/mtl/CMtlMPDiffuseUnshadedLayeredBlended.h"
 #include "engine/display/mtl/CMtlMPDiffuseUnshadedSpecularLayered.h"
+#include "engine/display/mtl/CMtlTangentNormalLayered.h"
 #include "engine/display/mtl/CMtlTransparentDiffuseMonoColor.h"
 
 // A family's row from its class's code, stream constructor and description function.
@@ -29,6 +30,7 @@ static constexpr CMtlMaterialFamily kMtlMaterialFamilies[] = {
     CMtlFamilyRow<CMtlMPDiffuse>(),
     CMtlFamilyRow<CMtlMPDiffuseSpecularFade>(),
     CMtlFamilyRow<CMtlMPDiffuseUnshadedLayered>(),
+    CMtlFamilyRow<CMtlTangentNormalLayered>(),
     CMtlFamilyRow<CMtlMPDiffuseSpecular>(),
     CMtlFamilyRow<CMtlMPDiffuseUnshaded>(),
     CMtlFamilyRow<CMtlMPDiffuseUnshadedSpecularLayered>(),

@@ -10,6 +10,12 @@ class CDspGeneratedShader;
 class CDspMaterial;
 class CDspTexture;
 
+// Parameter codes of the CMtl families beyond the display's own.
+constexpr uint32_t kMtlCodeNormals = 0x6E726D73;    // "nrms"
+constexpr uint32_t kMtlCodeConstant5 = 0x63737435;  // "cst5"
+constexpr uint32_t kMtlCodeConstant6 = 0x63737436;
+constexpr uint32_t kMtlCodeConstant7 = 0x63737437;
+
 // Opacity bits of a texture's flags.
 constexpr uint32_t kMtlOpacityKnown = 0x4;
 constexpr uint32_t kMtlNotOpaque = 0x2;
