@@ -12,6 +12,7 @@
 #include "engine/display/mtl/CMtlMPDiffuseUnshadedLayered.h"
 #include "engine/display/mtl/CMtlMPDiffuseUnshadedLayeredBlended.h"
 #include "engine/display/mtl/CMtlMPDiffuseUnshadedSpecularLayered.h"
+#include "engine/display/mtl/CMtlSkinLayered.h"
 #include "engine/display/mtl/CMtlTangentNormalLayered.h"
 #include "engine/display/mtl/CMtlTransparentDiffuseMonoColor.h"
 
@@ -34,6 +35,7 @@ static constexpr CMtlMaterialFamily kMtlMaterialFamilies[] = {
     CMtlFamilyRow<CMtlMPDiffuseSpecular>(),
     CMtlFamilyRow<CMtlMPDiffuseUnshaded>(),
     CMtlFamilyRow<CMtlMPDiffuseUnshadedSpecularLayered>(),
+    CMtlFamilyRow<CMtlSkinLayered>(),
     CMtlFamilyRow<CMtlTransparentDiffuseMonoColor>(),
 };
 

@@ -164,6 +164,10 @@ TEST(CMtlMaterialCallbacks, EveryCodeMakesItsFamilyWhoseDescriptionIsTheListedOn
       {0x6D73, "MP DiffuseSpecular", 0x20801},
       {0x6D75, "MP DiffuseUnshaded", 0x20001},
       {0x6D78, "MP DiffuseUnshadedSpecLayered", 0x60801},
+      {0x6461, "Diffuse Specular", 0xC018021},
+      {0x6D6E, "MP+ NormalLayered", 0xC098021},
+      {0x7374, "MP+ SkinLayered", 0xC018021},
+      {0x746D, "TransparentDiffuseMonoColor", 0x20801},
   };
   CMtlMaterialCallbacks factory;
   for (const Case& c : cases) {
@@ -179,8 +183,13 @@ TEST(CMtlMaterialCallbacks, EveryCodeMakesItsFamilyWhoseDescriptionIsTheListedOn
     EXPECT_TRUE(mtl_test::SameDescription(listed, described));
     EXPECT_EQ(listed.name, c.name);
     EXPECT_EQ(listed.vertexFormat, c.vertexFormat);
+    // Target is choice 0 of the diffuse-specular family; bit 31 is its no-shadow.
+    if (c.code == 0x6461) {
+      EXPECT_TRUE(static_cast<CMtlMaterialBase*>(m.get())->HasNoShadow());
+      EXPECT_EQ(listed.choices[0].name, "Target");
+    }
     // Every MP member starts with the "No Fog" flag and turns it into state bit 3.
-    if ((c.code >> 8) == 'm') {
+    if ((c.code >> 8) == 'm' && c.code != 0x6D6E) {
       ASSERT_FALSE(listed.flags.empty());
       EXPECT_EQ(listed.flags[0].name, "No Fog");
       EXPECT_NE(m->GetStateFlags() & CDspMaterial::kNoFog, 0u);
