@@ -70,8 +70,9 @@ uint32_t CMtlTransparentDiffuseMonoColor::Apply(CDspView*, const CDspContext* co
   const float push[4] = {m_normalFactor, 0.0f, 0.0f, 0.0f};
   MtlUploadVertex(*h->vertexShader, 1, push);
   if (CDspRenderStateDX9* rs = CDspRenderStateDX9::Get()) {
-    // The alpha test drops what is fully transparent.
-    rs->SetBlendMode(m_blendKind, 1, 0.0f);
+    // The alpha test drops what is fully transparent. The "Add" variant writes alpha 0 for every pixel
+    // (its fade is in the colour), so the test would drop all of it: it adds without the test.
+    rs->SetBlendMode(m_blendKind, m_blendKind == 1 ? 0 : 1, 0.0f);
     rs->SetDepthMode(9);
   }
   h->vertexShader->Unbind();

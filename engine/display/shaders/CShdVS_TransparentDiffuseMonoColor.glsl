@@ -17,7 +17,7 @@ out vec2 vTexCoord;
 void main() {
   vec3 normal = SkinnedNormal(inNormal);
   vec4 local = SkinnedPosition(inPosition);
-  local.xyz += normalize(normal) * vc[IN_material].x;
+  local.xyz += normal * vc[IN_material].x;
   vec3 world = WorldPosition(local);
   vNormal = WorldDirection(normal);
   vToEye = vc[7].xyz - world;

@@ -31,8 +31,9 @@ TEST_F(TransparentMonoColorTest, BlendKindFromTheChoiceAndTheAddVariant) {
     EXPECT_EQ(m->GetBlendKind(), c.mode);
     EXPECT_EQ(m->Apply(nullptr, nullptr, nullptr), 0x20801u);
     EXPECT_EQ(rs->GetBlendMode(), c.mode);
-    EXPECT_EQ(rs->GetAlphaTestMode(), 1);
-    EXPECT_EQ(Log().LastRenderState(D3DRS_ALPHAREF), 0u);
+    // "Add" writes alpha 0 everywhere: with the test on at 0 it would draw nothing.
+    EXPECT_EQ(rs->GetAlphaTestMode(), c.add ? 0 : 1);
+    if (!c.add) EXPECT_EQ(Log().LastRenderState(D3DRS_ALPHAREF), 0u);
     EXPECT_EQ(rs->GetDepthMode(), 9);
     EXPECT_EQ(Log().LastRenderState(D3DRS_ZWRITEENABLE), 0u);
     const CDspGeneratedPixelShader* ps = CMtlTransparentDiffuseMonoColorHandler::Current()->pixelShader;
