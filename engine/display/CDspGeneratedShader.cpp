@@ -265,7 +265,9 @@ void CDspGeneratedPixelShader::UploadLights(const CDspContext& context) {
   }
   const int slots = GetLightSlotCount();
   if (slots <= 0 || slots > 8) return;
-  CMatVector4 lights[16], spots[16];
+  // Every draw of a lit material comes here: scratch kept between calls spares zeroing 32 vectors a
+  // draw (the render core draws from one thread), and only the slots' entries are filled and read.
+  static CMatVector4 lights[16], spots[16];
   BuildLightArrays(context, slots, lights, spots);
   if (GetSpotLightsRegister() != -1) rs->SetPixelConstants(&spots[0].x, uint32_t(GetSpotLightsRegister()), 2 * slots);
   if (GetLightsRegister() != -1) rs->SetPixelConstants(&lights[0].x, uint32_t(GetLightsRegister()), 2 * slots);

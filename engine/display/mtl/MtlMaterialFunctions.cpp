@@ -63,7 +63,7 @@ void MtlUploadVertex(const CDspGeneratedShader& shader, int column, const float*
 
 void MtlUploadFirstLight(const CDspGeneratedShader& shader, int column, const CDspContext* context) {
   CMatVector4 lights[2], spots[2];
-  const CDspContext none;
-  CDspGeneratedPixelShader::BuildLightArrays(context ? *context : none, 1, lights, spots);
+  static const CDspContext kMtlNoLights;
+  CDspGeneratedPixelShader::BuildLightArrays(context ? *context : kMtlNoLights, 1, lights, spots);
   MtlUploadPixel(shader, column, &lights[0].x, 2);
 }
