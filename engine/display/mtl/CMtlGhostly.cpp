@@ -5,7 +5,7 @@
 #include "engine/display/CDspShaders.h"
 #include "engine/display/CDspTexture.h"
 #include "engine/display/dx9/CDspRenderStateDX9.h"
-#include "engine/display/mtl/MtlDraw.h"
+#include "engine/display/mtl/MtlMaterialFunctions.h"
 
 namespace {
 
@@ -35,14 +35,13 @@ CMtlGhostlyHandler* CMtlGhostlyHandler::Acquire() {
 }
 
 CMtlGhostly::CMtlGhostly(CBaseStreamIn& stream) : CDspMaterial(stream, 3) {
-  using namespace MtlDraw;
   const auto& choices = GetChoiceValues();
   blendKind = choices.empty() ? 0 : choices[0];
   if (blendKind == kSolid) SetBlendMode(0);
-  depthGradient = LoadTexture(*this, kDspCodeConstant1);
-  layerATexture = LoadTexture(*this, kDspCodeDiffuse);
-  if (GetParameterFlags() & kGhostlyUseLayerB) layerBTexture = LoadTexture(*this, kDspCodeSpecular);
-  velvetGradient = LoadTexture(*this, kDspCodeConstant2);
+  depthGradient = MtlLoadTexture(*this, kDspCodeConstant1);
+  layerATexture = MtlLoadTexture(*this, kDspCodeDiffuse);
+  if (GetParameterFlags() & kGhostlyUseLayerB) layerBTexture = MtlLoadTexture(*this, kDspCodeSpecular);
+  velvetGradient = MtlLoadTexture(*this, kDspCodeConstant2);
   float* colors[3] = {depthColor, layerColor, velvetColor};
   const uint32_t colorCodes[3] = {kDspCodeDiffuse, kDspCodeSpecular, kDspCodeConstant1};
   for (int i = 0; i < 3; ++i)
@@ -110,32 +109,31 @@ void CMtlGhostly::DescribeGhostly(CDspMaterialDescription& d) {
 void CMtlGhostly::Describe(CDspMaterialDescription& description) const { DescribeGhostly(description); }
 
 uint32_t CMtlGhostly::Apply(CDspView*, const CDspContext* context, const CDspMaterialDynamicData*) {
-  using namespace MtlDraw;
   CMtlGhostlyHandler* h = CMtlGhostlyHandler::Acquire();
   const float t = context ? context->GetAnimationTime() : 0.0f;
   CDspGeneratedVertexShader* vs = h->vertexShader;
   const uint32_t bits = vs->Apply(context, nullptr, 0, 0);
-  VertexConstants(*vs, kGhostlyDepth, depth);
-  VertexConstants(*vs, kGhostlyTint, tint);
+  MtlUploadVertex(*vs, kGhostlyDepth, depth);
+  MtlUploadVertex(*vs, kGhostlyTint, tint);
   const float layers[8] = {layerATransform[0], layerATransform[1], t * layerAVelocity[0], t * layerAVelocity[1],
                            layerBTransform[0], layerBTransform[1], t * layerBVelocity[0], t * layerBVelocity[1]};
-  VertexConstants(*vs, kGhostlyLayers, layers, 2);
-  VertexVector(*vs, kGhostlyWave, wave[0], t * wave[1], wave[2], t * wave[3]);
+  MtlUploadVertex(*vs, kGhostlyLayers, layers, 2);
+  MtlUploadVertexVector(*vs, kGhostlyWave, wave[0], t * wave[1], wave[2], t * wave[3]);
 
   CDspGeneratedPixelShader* ps = h->pixelShader;
   ps->Apply(layerBTexture ? 0x40 : 0, nullptr);
   const float colors[12] = {depthColor[0], depthColor[1], depthColor[2], depthColor[3],
                             layerColor[0], layerColor[1], layerColor[2], layerColor[3],
                             velvetColor[0], velvetColor[1], velvetColor[2], velvetColor[3]};
-  PixelConstants(*ps, kGhostlyColors, colors, 3);
+  MtlUploadPixel(*ps, kGhostlyColors, colors, 3);
   CDspRenderStateDX9* rs = CDspRenderStateDX9::Get();
-  BindSampler(Input(*ps, kGhostlyVelvet), velvetGradient, kLinear, kClamp);
-  BindSampler(Input(*ps, kGhostlyDepthGradient), depthGradient, kPoint, kClamp);
+  MtlBindSampler(MtlColumn(*ps, kGhostlyVelvet), velvetGradient, kMtlLinear, kMtlClamp);
+  MtlBindSampler(MtlColumn(*ps, kGhostlyDepthGradient), depthGradient, kMtlPoint, kMtlClamp);
   // The gradients clamp across and repeat down.
   for (int column : {kGhostlyVelvet, kGhostlyDepthGradient})
-    if (rs && Input(*ps, column) >= 0) rs->ResetStage(Input(*ps, column));
-  BindSampler(Input(*ps, kGhostlyLayerA), layerATexture, kLinear, kWrap);
-  if (layerBTexture) BindSampler(Input(*ps, kGhostlyLayerB), layerBTexture, kLinear, kWrap);
+    if (rs && MtlColumn(*ps, column) >= 0) rs->ResetStage(MtlColumn(*ps, column));
+  MtlBindSampler(MtlColumn(*ps, kGhostlyLayerA), layerATexture, kMtlLinear, kMtlWrap);
+  if (layerBTexture) MtlBindSampler(MtlColumn(*ps, kGhostlyLayerB), layerBTexture, kMtlLinear, kMtlWrap);
   if (rs) {
     static const int kGhostlyBlendModes[5] = {1, 3, 5, -1, 2};
     if (blendKind < 5 && kGhostlyBlendModes[blendKind] >= 0) rs->SetBlendMode(kGhostlyBlendModes[blendKind], 0, 0.5f);

@@ -5,7 +5,7 @@
 #include "engine/display/CDspShaders.h"
 #include "engine/display/CDspTexture.h"
 #include "engine/display/dx9/CDspRenderStateDX9.h"
-#include "engine/display/mtl/MtlDraw.h"
+#include "engine/display/mtl/MtlMaterialFunctions.h"
 
 namespace {
 
@@ -39,11 +39,10 @@ CMtlMultiFunctionalHandler* CMtlMultiFunctionalHandler::Acquire() {
 }
 
 CMtlMultiFunctional::CMtlMultiFunctional(CBaseStreamIn& stream) : CDspMaterial(stream, 0) {
-  using namespace MtlDraw;
-  m_diffuse = LoadTexture(*this, kDspCodeDiffuse);
-  m_opaque = IsOpaque(m_diffuse);
-  m_tintMask = LoadTexture(*this, kDspCodeSpecular);
-  m_animation = LoadTexture(*this, kDspCodeConstant1);
+  m_diffuse = MtlLoadTexture(*this, kDspCodeDiffuse);
+  m_opaque = MtlIsOpaque(m_diffuse);
+  m_tintMask = MtlLoadTexture(*this, kDspCodeSpecular);
+  m_animation = MtlLoadTexture(*this, kDspCodeConstant1);
   const uint32_t codes[4] = {kDspCodeSpecular, kDspCodeConstant1, kDspCodeConstant2, kDspCodeDiffuse};
   for (int i = 0; i < 4; ++i) FindColorParameter(codes[i], m_colors[i]);
   if (GetParameterFlags() & kSupportsLightmap)
@@ -91,18 +90,17 @@ void CMtlMultiFunctional::Describe(CDspMaterialDescription& description) const {
 }
 
 uint32_t CMtlMultiFunctional::Apply(CDspView*, const CDspContext* context, const CDspMaterialDynamicData*) {
-  using namespace MtlDraw;
   CMtlMultiFunctionalHandler* h = CMtlMultiFunctionalHandler::Acquire();
   CDspGeneratedVertexShader* vs = h->vertexShader;
   const uint32_t bits = vs->Apply(context, nullptr, 0, 0);
   CDspGeneratedPixelShader* ps = h->pixelShader;
   ps->Apply(0, context);
-  PixelConstants(*ps, kMultiFunctionalSpecular, m_colors[0]);
-  PixelConstants(*ps, kMultiFunctionalSelfIllumination, m_colors[3]);
-  PixelConstants(*ps, kMultiFunctionalTints, m_colors[1], 2);
+  MtlUploadPixel(*ps, kMultiFunctionalSpecular, m_colors[0]);
+  MtlUploadPixel(*ps, kMultiFunctionalSelfIllumination, m_colors[3]);
+  MtlUploadPixel(*ps, kMultiFunctionalTints, m_colors[1], 2);
   // The animation map has no sampler.
-  BindSampler(Input(*ps, kMultiFunctionalDiffuse), m_diffuse, kAnisotropic, kClamp);
-  BindSampler(Input(*ps, kMultiFunctionalTintMask), m_tintMask, kAnisotropic, kClamp);
+  MtlBindSampler(MtlColumn(*ps, kMultiFunctionalDiffuse), m_diffuse, kMtlAnisotropic, kMtlClamp);
+  MtlBindSampler(MtlColumn(*ps, kMultiFunctionalTintMask), m_tintMask, kMtlAnisotropic, kMtlClamp);
   if (CDspRenderStateDX9* rs = CDspRenderStateDX9::Get()) rs->SetBlendMode(0, m_opaque ? 0 : 1, 0.5f);
   vs->Unbind();
   return bits | kVertexFormat;

@@ -6,7 +6,7 @@
 #include "engine/display/CDspTexture.h"
 #include "engine/display/CDspView.h"
 #include "engine/display/dx9/CDspRenderStateDX9.h"
-#include "engine/display/mtl/MtlDraw.h"
+#include "engine/display/mtl/MtlMaterialFunctions.h"
 
 namespace {
 
@@ -35,8 +35,8 @@ CMtlSpecularObjectNormalAOHandler* CMtlSpecularObjectNormalAOHandler::Acquire() 
 }
 
 CMtlSpecularObjectNormalAO::CMtlSpecularObjectNormalAO(CBaseStreamIn& stream) : CMtlMaterialBase(stream, 1) {
-  m_diffuse = MtlDraw::LoadTexture(*this, kDspCodeDiffuse);
-  m_normals = MtlDraw::LoadTexture(*this, kMtlCodeNormals);
+  m_diffuse = MtlLoadTexture(*this, kDspCodeDiffuse);
+  m_normals = MtlLoadTexture(*this, kMtlCodeNormals);
 }
 
 CMtlSpecularObjectNormalAO::~CMtlSpecularObjectNormalAO() {
@@ -78,7 +78,6 @@ void CMtlSpecularObjectNormalAO::Describe(CDspMaterialDescription& description) 
 
 uint32_t CMtlSpecularObjectNormalAO::Apply(CDspView* view, const CDspContext* context,
                                            const CDspMaterialDynamicData*) {
-  using namespace MtlDraw;
   CMtlSpecularObjectNormalAOHandler* h = CMtlSpecularObjectNormalAOHandler::Acquire();
   CMatVector4 eye;
   if (view) {
@@ -90,13 +89,13 @@ uint32_t CMtlSpecularObjectNormalAO::Apply(CDspView* view, const CDspContext* co
   // The diffuse texture's coordinate record decodes the 16-bit set; without one the plain decoding.
   const float* t = m_diffuse ? m_diffuse->GetTransform() : nullptr;
   if (t)
-    VertexVector(*vs, kSpecularAOTransform, t[0] * 0.5f, t[1] * 0.5f, t[2] + 0.5f, t[3] + 0.5f);
+    MtlUploadVertexVector(*vs, kSpecularAOTransform, t[0] * 0.5f, t[1] * 0.5f, t[2] + 0.5f, t[3] + 0.5f);
   else
-    VertexVector(*vs, kSpecularAOTransform, 0.5f, 0.5f, 0.5f, 0.5f);
+    MtlUploadVertexVector(*vs, kSpecularAOTransform, 0.5f, 0.5f, 0.5f, 0.5f);
   CDspGeneratedPixelShader* ps = h->pixelShader;
   ApplySpecularPixels(ps, 0, context);
-  BindSampler(Input(*ps, kSpecularAODiffuse), m_diffuse, kAnisotropic, kClamp);
-  BindSampler(Input(*ps, kSpecularAONormals), m_normals, kAnisotropic, kClamp);
+  MtlBindSampler(MtlColumn(*ps, kSpecularAODiffuse), m_diffuse, kMtlAnisotropic, kMtlClamp);
+  MtlBindSampler(MtlColumn(*ps, kSpecularAONormals), m_normals, kMtlAnisotropic, kMtlClamp);
   if (CDspRenderStateDX9* rs = CDspRenderStateDX9::Get()) {
     rs->SetCullMode(2);
     rs->SetDepthMode(2);

@@ -9,7 +9,7 @@
 #include "engine/display/CDspView.h"
 #include "engine/display/dx9/CDspRenderStateDX9.h"
 #include "engine/display/mtl/CMtlSpecularObjectNormalAO.h"
-#include "engine/display/mtl/MtlDraw.h"
+#include "engine/display/mtl/MtlMaterialFunctions.h"
 
 namespace {
 
@@ -41,10 +41,9 @@ CMtlSpecularObjectNormalLacquerHandler* CMtlSpecularObjectNormalLacquerHandler::
 
 CMtlSpecularObjectNormalLacquer::CMtlSpecularObjectNormalLacquer(CBaseStreamIn& stream)
     : CMtlMaterialBase(stream, 1) {
-  using namespace MtlDraw;
-  m_diffuse = LoadTexture(*this, kDspCodeDiffuse);
-  m_normals = LoadTexture(*this, kMtlCodeNormals);
-  m_specific = LoadTexture(*this, kDspCodeSpecular);
+  m_diffuse = MtlLoadTexture(*this, kDspCodeDiffuse);
+  m_normals = MtlLoadTexture(*this, kMtlCodeNormals);
+  m_specific = MtlLoadTexture(*this, kDspCodeSpecular);
   FindColorParameter(kDspCodeConstant1, m_paint);
 }
 
@@ -92,7 +91,6 @@ void CMtlSpecularObjectNormalLacquer::Describe(CDspMaterialDescription& descript
 
 uint32_t CMtlSpecularObjectNormalLacquer::Apply(CDspView* view, const CDspContext* context,
                                                 const CDspMaterialDynamicData* data) {
-  using namespace MtlDraw;
   CMtlSpecularObjectNormalLacquerHandler* h = CMtlSpecularObjectNormalLacquerHandler::Acquire();
   CMatVector4 eye;
   if (view) {
@@ -101,7 +99,7 @@ uint32_t CMtlSpecularObjectNormalLacquer::Apply(CDspView* view, const CDspContex
   }
   CDspGeneratedVertexShader* vs = h->vertexShader;
   const uint32_t bits = vs->Apply(context, &eye, 0, 0);
-  VertexVector(*vs, kLacquerTransform, 0.5f, 0.5f, 0.5f, 0.5f);
+  MtlUploadVertexVector(*vs, kLacquerTransform, 0.5f, 0.5f, 0.5f, 0.5f);
   CDspGeneratedPixelShader* ps = h->pixelShader;
   CMtlSpecularObjectNormalAO::ApplySpecularPixels(ps, 0, context);
   const CDspEnvironmentRecord* current =
@@ -109,11 +107,11 @@ uint32_t CMtlSpecularObjectNormalLacquer::Apply(CDspView* view, const CDspContex
   // A node's colour replaces the default paint.
   CMatVector4 paint(m_paint[0], m_paint[1], m_paint[2], 0.0f);
   if (data) paint = data->GetVectorCount() > 0 ? data->GetVectors()[0] : CMatVector4();
-  PixelConstants(*ps, kLacquerPaint, &paint.x);
-  BindSampler(Input(*ps, kLacquerDiffuse), m_diffuse, kAnisotropic, kClamp);
-  BindSampler(Input(*ps, kLacquerNormals), m_normals, kLinear, kClamp);
-  BindSampler(Input(*ps, kLacquerSpecific), m_specific, kLinear, kClamp);
-  BindSampler(Input(*ps, kLacquerReflection), current ? current->texture : nullptr, kLinear, kClamp);
+  MtlUploadPixel(*ps, kLacquerPaint, &paint.x);
+  MtlBindSampler(MtlColumn(*ps, kLacquerDiffuse), m_diffuse, kMtlAnisotropic, kMtlClamp);
+  MtlBindSampler(MtlColumn(*ps, kLacquerNormals), m_normals, kMtlLinear, kMtlClamp);
+  MtlBindSampler(MtlColumn(*ps, kLacquerSpecific), m_specific, kMtlLinear, kMtlClamp);
+  MtlBindSampler(MtlColumn(*ps, kLacquerReflection), current ? current->texture : nullptr, kMtlLinear, kMtlClamp);
   if (CDspRenderStateDX9* rs = CDspRenderStateDX9::Get()) {
     rs->SetCullMode(2);
     rs->SetDepthMode(3);

@@ -7,7 +7,7 @@
 #include "engine/display/CDspView.h"
 #include "engine/display/dx9/CDspRenderStateDX9.h"
 #include "engine/display/mtl/CMtlSpecularObjectNormalAO.h"
-#include "engine/display/mtl/MtlDraw.h"
+#include "engine/display/mtl/MtlMaterialFunctions.h"
 
 namespace {
 
@@ -36,11 +36,10 @@ CMtlSpecularTangentNormalAOHandler* CMtlSpecularTangentNormalAOHandler::Acquire(
 }
 
 CMtlSpecularTangentNormalAO::CMtlSpecularTangentNormalAO(CBaseStreamIn& stream) : CMtlMaterialBase(stream, 1) {
-  using namespace MtlDraw;
-  m_diffuse = LoadTexture(*this, kDspCodeDiffuse);
-  m_normals = LoadTexture(*this, kMtlCodeNormals);
-  m_specific = LoadTexture(*this, kDspCodeSpecular);
-  if (GetParameterFlags() & kUseOverlay) m_overlay = LoadTexture(*this, kDspCodeConstant1);
+  m_diffuse = MtlLoadTexture(*this, kDspCodeDiffuse);
+  m_normals = MtlLoadTexture(*this, kMtlCodeNormals);
+  m_specific = MtlLoadTexture(*this, kDspCodeSpecular);
+  if (GetParameterFlags() & kUseOverlay) m_overlay = MtlLoadTexture(*this, kDspCodeConstant1);
   m_wrapUV = (GetParameterFlags() & kWrapUV) != 0;
 }
 
@@ -93,7 +92,6 @@ void CMtlSpecularTangentNormalAO::Describe(CDspMaterialDescription& description)
 
 uint32_t CMtlSpecularTangentNormalAO::Apply(CDspView* view, const CDspContext* context,
                                             const CDspMaterialDynamicData*) {
-  using namespace MtlDraw;
   CMtlSpecularTangentNormalAOHandler* h = CMtlSpecularTangentNormalAOHandler::Acquire();
   CMatVector4 eye;
   if (view) {
@@ -104,16 +102,16 @@ uint32_t CMtlSpecularTangentNormalAO::Apply(CDspView* view, const CDspContext* c
   const uint32_t bits = vs->Apply(context, &eye, 0, 0);
   CDspGeneratedPixelShader* ps = h->pixelShader;
   CMtlSpecularObjectNormalAO::ApplySpecularPixels(ps, m_overlay ? 0x40 : 0, context);
-  if (m_overlay) BindSampler(Input(*ps, kTangentOverlay), m_overlay, kAnisotropic, kWrap);
-  BindSampler(Input(*ps, kTangentDiffuse), m_diffuse, kAnisotropic, kWrap);
-  BindSampler(Input(*ps, kTangentNormals), m_normals, kAnisotropic, kWrap);
-  BindSampler(Input(*ps, kTangentSpecific), m_specific, kAnisotropic, kWrap);
+  if (m_overlay) MtlBindSampler(MtlColumn(*ps, kTangentOverlay), m_overlay, kMtlAnisotropic, kMtlWrap);
+  MtlBindSampler(MtlColumn(*ps, kTangentDiffuse), m_diffuse, kMtlAnisotropic, kMtlWrap);
+  MtlBindSampler(MtlColumn(*ps, kTangentNormals), m_normals, kMtlAnisotropic, kMtlWrap);
+  MtlBindSampler(MtlColumn(*ps, kTangentSpecific), m_specific, kMtlAnisotropic, kMtlWrap);
   const CMatVector4 ambient = context ? context->GetColor(0) : CMatVector4();
-  PixelConstants(*ps, kTangentAmbient, &ambient.x);
+  MtlUploadPixel(*ps, kTangentAmbient, &ambient.x);
   // Coordinates in -1..1 become 0..1, or 0..30 to tile with wrap addressing.
   const float w = m_wrapUV ? 15.0f : 0.5f;
   const float transforms[8] = {w, w, w, w, 0.5f, 0.5f, 0.5f, 0.5f};
-  VertexConstants(*vs, kTangentTransforms, transforms, 2);
+  MtlUploadVertex(*vs, kTangentTransforms, transforms, 2);
   ps->Unbind();
   return bits | kVertexFormat;
 }

@@ -7,7 +7,7 @@
 #include "engine/display/CDspTexture.h"
 #include "engine/display/CDspView.h"
 #include "engine/display/dx9/CDspRenderStateDX9.h"
-#include "engine/display/mtl/MtlDraw.h"
+#include "engine/display/mtl/MtlMaterialFunctions.h"
 
 namespace {
 
@@ -81,11 +81,10 @@ CMtlTranslucentHandler* CMtlTranslucentHandler::Acquire() {
 }
 
 CMtlTranslucent::CMtlTranslucent(CBaseStreamIn& stream) : CMtlMaterialBase(stream, 1) {
-  using namespace MtlDraw;
-  m_diffuse = LoadTexture(*this, kDspCodeDiffuse);
-  m_normals = LoadTexture(*this, kMtlCodeNormals);
-  m_specific = LoadTexture(*this, kDspCodeConstant1);
-  m_effect = LoadTexture(*this, kDspCodeConstant2);
+  m_diffuse = MtlLoadTexture(*this, kDspCodeDiffuse);
+  m_normals = MtlLoadTexture(*this, kMtlCodeNormals);
+  m_specific = MtlLoadTexture(*this, kDspCodeConstant1);
+  m_effect = MtlLoadTexture(*this, kDspCodeConstant2);
   FindColorParameter(kDspCodeSpecular, m_specular);
   FindColorParameter(kDspCodeConstant1, m_glow);
   FindColorParameter(kDspCodeConstant2, m_effectColor);
@@ -137,7 +136,6 @@ void CMtlTranslucent::DescribeTranslucent(CDspMaterialDescription& d) {
   DspAddColorEntry(d, "Specular Color", kDspCodeSpecular);
   DspAddColorEntry(d, "Glow Color", kDspCodeConstant1);
   DspAddColorEntry(d, "Effect Color", kDspCodeConstant2);
-  using namespace MtlDraw;
   const CDspMaterialScalarEntry scalars[] = {
       {"Specular Exponent", kDspCodeConstant1, 0.5f, 200, 1},
       {"Global Translucency", kDspCodeConstant2, 0, 256, 1},
@@ -166,7 +164,6 @@ void CMtlTranslucent::DescribeTranslucent(CDspMaterialDescription& d) {
 void CMtlTranslucent::Describe(CDspMaterialDescription& description) const { DescribeTranslucent(description); }
 
 uint32_t CMtlTranslucent::Apply(CDspView* view, const CDspContext* context, const CDspMaterialDynamicData*) {
-  using namespace MtlDraw;
   CMtlTranslucentHandler* h = CMtlTranslucentHandler::Acquire();
   const CDspEnvironmentSet* set = context ? context->GetEnvironmentSet() : nullptr;
   const CDspEnvironmentRecord* background = set ? set->GetRecord(kBackgroundRecord) : nullptr;
@@ -185,7 +182,7 @@ uint32_t CMtlTranslucent::Apply(CDspView* view, const CDspContext* context, cons
     forward = view->GetParameters().camera.rotation.Transform(forward);
     projectionW = view->GetProjection().m[3][3];
   }
-  VertexVector(*vs, kTranslucentViewColumn, forward.x, forward.y, forward.z, projectionW);
+  MtlUploadVertexVector(*vs, kTranslucentViewColumn, forward.x, forward.y, forward.z, projectionW);
   const CMatMatrix44 identity;
   const CMatMatrix44& projection = set && background ? background->matrix : identity;
   CDspTexture* cube = cubeRecord ? cubeRecord->texture : nullptr;
@@ -193,37 +190,37 @@ uint32_t CMtlTranslucent::Apply(CDspView* view, const CDspContext* context, cons
 
   CDspGeneratedPixelShader* ps = h->pixelShaders[mode][model];
   ps->Apply(0, context);
-  PixelVector(*ps, kTranslucentGlow, m_glow[0], m_glow[1], m_glow[2], 0.0f);
+  MtlUploadPixelVector(*ps, kTranslucentGlow, m_glow[0], m_glow[1], m_glow[2], 0.0f);
   const float t = m_translucency;
-  PixelVector(*ps, kTranslucentTranslucency, t, t, t, t);
-  PixelVector(*ps, kTranslucentSpecular, m_specular[0], m_specular[1], m_specular[2], 0.0f);
-  PixelVector(*ps, kTranslucentFresnel, m_fresnel[0], m_fresnel[1], m_fresnel[2], 0.0f);
+  MtlUploadPixelVector(*ps, kTranslucentTranslucency, t, t, t, t);
+  MtlUploadPixelVector(*ps, kTranslucentSpecular, m_specular[0], m_specular[1], m_specular[2], 0.0f);
+  MtlUploadPixelVector(*ps, kTranslucentFresnel, m_fresnel[0], m_fresnel[1], m_fresnel[2], 0.0f);
   // The description offers an index of 0, which has no inverse: 0 or less is taken as 1.
   const float inverse = m_refractionIndex > 0.0f ? 1.0f / m_refractionIndex : 1.0f;
-  PixelVector(*ps, kTranslucentInverseIndex, inverse, inverse, inverse, inverse);
-  BindSampler(Input(*ps, kTranslucentDiffuse), m_diffuse, kAnisotropic, kClamp);
-  BindSampler(Input(*ps, kTranslucentNormals), m_normals, kLinear, kClamp);
-  BindSampler(Input(*ps, kTranslucentSpecific), m_specific, kLinear, kClamp);
+  MtlUploadPixelVector(*ps, kTranslucentInverseIndex, inverse, inverse, inverse, inverse);
+  MtlBindSampler(MtlColumn(*ps, kTranslucentDiffuse), m_diffuse, kMtlAnisotropic, kMtlClamp);
+  MtlBindSampler(MtlColumn(*ps, kTranslucentNormals), m_normals, kMtlLinear, kMtlClamp);
+  MtlBindSampler(MtlColumn(*ps, kTranslucentSpecific), m_specific, kMtlLinear, kMtlClamp);
 
   // The scene's textures: one that is missing is unbound, so no older texture shows in its place.
   auto bindScene = [&](int column, CDspTexture* texture) {
-    const int stage = Input(*ps, column);
-    if (!texture) UnbindSampler(stage);
-    BindSampler(stage, texture, kLinear, kClamp);
+    const int stage = MtlColumn(*ps, column);
+    if (!texture) MtlUnbindSampler(stage);
+    MtlBindSampler(stage, texture, kMtlLinear, kMtlClamp);
   };
   const float d = m_refractionDistance, r = m_reflectionDistance;
   const int c = kTranslucentFirstModelColumn;
   if (model == 0) {
-    PixelConstants(*ps, c, &projection.m[0][0], 4);
-    PixelVector(*ps, c + 1, d, d, d, d);
+    MtlUploadPixel(*ps, c, &projection.m[0][0], 4);
+    MtlUploadPixelVector(*ps, c + 1, d, d, d, d);
     bindScene(c + 2, backgroundTexture);
     bindScene(c + 3, cube);
   } else if (model == 1) {
     bindScene(c, cube);
   } else {
-    PixelConstants(*ps, c, &projection.m[0][0], 4);
-    PixelVector(*ps, c + 1, d, d, d, d);
-    PixelVector(*ps, c + 2, r, r, r, r);
+    MtlUploadPixel(*ps, c, &projection.m[0][0], 4);
+    MtlUploadPixelVector(*ps, c + 1, d, d, d, d);
+    MtlUploadPixelVector(*ps, c + 2, r, r, r, r);
     bindScene(c + 3, backgroundTexture);
   }
   ps->Unbind();

@@ -8,7 +8,7 @@
 #include "engine/display/CDspTexture.h"
 #include "engine/display/CDspView.h"
 #include "engine/display/dx9/CDspRenderStateDX9.h"
-#include "engine/display/mtl/MtlDraw.h"
+#include "engine/display/mtl/MtlMaterialFunctions.h"
 
 namespace {
 
@@ -44,10 +44,9 @@ CMtlTransparentNormalEnvHandler* CMtlTransparentNormalEnvHandler::Acquire() {
 }
 
 CMtlTransparentNormalEnv::CMtlTransparentNormalEnv(CBaseStreamIn& stream) : CDspMaterial(stream, 3) {
-  using namespace MtlDraw;
-  m_diffuse = LoadTexture(*this, kDspCodeDiffuse);
-  m_normals = LoadTexture(*this, kMtlCodeNormals);
-  m_specular = LoadTexture(*this, kDspCodeSpecular);
+  m_diffuse = MtlLoadTexture(*this, kDspCodeDiffuse);
+  m_normals = MtlLoadTexture(*this, kMtlCodeNormals);
+  m_specular = MtlLoadTexture(*this, kDspCodeSpecular);
   const auto& choices = GetChoiceValues();
   if (choices.size() > 0) m_repeatU = int32_t(choices[0]);
   if (choices.size() > 1) m_repeatV = int32_t(choices[1]);
@@ -104,7 +103,6 @@ void CMtlTransparentNormalEnv::Describe(CDspMaterialDescription& description) co
 
 uint32_t CMtlTransparentNormalEnv::Apply(CDspView* view, const CDspContext* context,
                                          const CDspMaterialDynamicData*) {
-  using namespace MtlDraw;
   CMtlTransparentNormalEnvHandler* h = CMtlTransparentNormalEnvHandler::Acquire();
   const CDspLayerRecord* layer = context ? context->GetLayerRecord() : nullptr;
   const bool lightMap = layer && layer->keyA != -1;
@@ -121,24 +119,24 @@ uint32_t CMtlTransparentNormalEnv::Apply(CDspView* view, const CDspContext* cont
       transforms[8 + i] = layer->transform[i];
       transforms[12 + i] = layer->secondTransform[i];
     }
-  VertexConstants(*vs, kTransparentEnvTransforms, transforms, lightMap ? 4 : 2);
-  VertexVector(*vs, kTransparentEnvRepeat, float(m_repeatU), float(m_repeatV), 0.0f, 0.0f);
+  MtlUploadVertex(*vs, kTransparentEnvTransforms, transforms, lightMap ? 4 : 2);
+  MtlUploadVertexVector(*vs, kTransparentEnvRepeat, float(m_repeatU), float(m_repeatV), 0.0f, 0.0f);
 
   CDspGeneratedPixelShader* ps = h->pixelShader;
   ps->Apply(lightMap ? 0x40 : 0, context);
   const CDspEnvironmentSet* set = context ? context->GetEnvironmentSet() : nullptr;
   const CDspEnvironmentRecord* current = set ? context->GetEnvironmentRecord() : nullptr;
-  const int normalsAddress = (m_repeatU > 1 || m_repeatV > 1) ? kWrap : kClamp;
-  BindSampler(Input(*ps, kTransparentEnvDiffuse), m_diffuse, kAnisotropic, kClamp);
-  BindSampler(Input(*ps, kTransparentEnvNormals), m_normals, kAnisotropic, normalsAddress);
-  BindSampler(Input(*ps, kTransparentEnvSpecular), m_specular, kAnisotropic, kClamp);
-  BindSampler(Input(*ps, kTransparentEnvReflection), current ? current->texture : nullptr, kAnisotropic, kClamp);
+  const int normalsAddress = (m_repeatU > 1 || m_repeatV > 1) ? kMtlWrap : kMtlClamp;
+  MtlBindSampler(MtlColumn(*ps, kTransparentEnvDiffuse), m_diffuse, kMtlAnisotropic, kMtlClamp);
+  MtlBindSampler(MtlColumn(*ps, kTransparentEnvNormals), m_normals, kMtlAnisotropic, normalsAddress);
+  MtlBindSampler(MtlColumn(*ps, kTransparentEnvSpecular), m_specular, kMtlAnisotropic, kMtlClamp);
+  MtlBindSampler(MtlColumn(*ps, kTransparentEnvReflection), current ? current->texture : nullptr, kMtlAnisotropic, kMtlClamp);
   if (lightMap && set) {
     // Light map B takes the states of light map A.
-    BindSampler(Input(*ps, kTransparentEnvLightMapA), set->FindLightMap(uint32_t(layer->keyA), nullptr), kAnisotropic,
-                kClamp);
-    BindSampler(Input(*ps, kTransparentEnvLightMapB), set->FindLightMap(uint32_t(layer->keyB), nullptr), kAnisotropic,
-                kClamp);
+    MtlBindSampler(MtlColumn(*ps, kTransparentEnvLightMapA), set->FindLightMap(uint32_t(layer->keyA), nullptr), kMtlAnisotropic,
+                kMtlClamp);
+    MtlBindSampler(MtlColumn(*ps, kTransparentEnvLightMapB), set->FindLightMap(uint32_t(layer->keyB), nullptr), kMtlAnisotropic,
+                kMtlClamp);
   }
   if (CDspRenderStateDX9* rs = CDspRenderStateDX9::Get()) {
     rs->SetBlendMode(5, 0, 0.5f);

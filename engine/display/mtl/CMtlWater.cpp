@@ -9,7 +9,7 @@
 #include "engine/display/CDspView.h"
 #include "engine/display/dx9/CDspRenderStateDX9.h"
 #include "engine/display/mtl/CMtlWaterTemplate.h"
-#include "engine/display/mtl/MtlDraw.h"
+#include "engine/display/mtl/MtlMaterialFunctions.h"
 
 namespace {
 
@@ -102,7 +102,6 @@ uint32_t CMtlWater::Apply(CDspView* view, const CDspContext* context, const CDsp
   const float time = context ? context->GetAnimationTime() : 0.0f;
   const CMatVector4 timeTerms(time, t.GetAmplitudeSum() - t.GetYOffset(), t.GetFadeDeep(), 0.0f);
   CDspRenderStateDX9* rs = CDspRenderStateDX9::Get();
-  using namespace MtlDraw;
 
   if (pass == 3 || pass == 5) {
     CDspGeneratedVertexShader* vs = ownPositions ? h->maskPositions : h->maskGrid;
@@ -110,9 +109,9 @@ uint32_t CMtlWater::Apply(CDspView* view, const CDspContext* context, const CDsp
     CMatVector4 waves[5];
     for (int i = 0; i < 4; ++i) waves[i] = t.GetWaveVectors()[i];
     waves[4] = t.GetWaveAmplitudes();
-    VertexConstants(*vs, kWaterMaskWaves, &waves[0].x, 5);
-    VertexConstants(*vs, kWaterMaskTime, &timeTerms.x);
-    if (!ownPositions) VertexConstants(*vs, kWaterMaskGrid, &grid.x);
+    MtlUploadVertex(*vs, kWaterMaskWaves, &waves[0].x, 5);
+    MtlUploadVertex(*vs, kWaterMaskTime, &timeTerms.x);
+    if (!ownPositions) MtlUploadVertex(*vs, kWaterMaskGrid, &grid.x);
     if (rs) rs->SetDepthMode(8);
     h->maskPixels->Apply(0, nullptr);
     return format;
@@ -125,10 +124,10 @@ uint32_t CMtlWater::Apply(CDspView* view, const CDspContext* context, const CDsp
   waves[4] = t.GetWaveAmplitudes();
   for (int i = 0; i < 8; ++i) waves[5 + i] = t.GetRippleVectors()[i];
   waves[13] = t.GetSlopeWeights();
-  VertexConstants(*vs, kWaterVsWaves, &waves[0].x, 14);
+  MtlUploadVertex(*vs, kWaterVsWaves, &waves[0].x, 14);
   const float lightMaps[8] = {1, 1, 0, 0, 1, 1, 0, 0};
-  VertexConstants(*vs, kWaterVsLightMaps, lightMaps, 2);
-  VertexConstants(*vs, kWaterVsTime, &timeTerms.x);
+  MtlUploadVertex(*vs, kWaterVsLightMaps, lightMaps, 2);
+  MtlUploadVertex(*vs, kWaterVsTime, &timeTerms.x);
   CDspTexture* reflection = WaterEntryTexture(context, kWaterReflectionEntry);
   const int* viewport = view->GetViewport();
   const float viewWidth = float(viewport[2] - viewport[0]), viewHeight = float(viewport[3] - viewport[1]);
@@ -137,23 +136,23 @@ uint32_t CMtlWater::Apply(CDspView* view, const CDspContext* context, const CDsp
     scaleX = float(reflection->GetDescription().width) / viewWidth * 0.5f;
     scaleY = float(reflection->GetDescription().height) / viewHeight * 0.5f;
   }
-  VertexVector(*vs, kWaterVsReflection, scaleX, scaleY, 0.5f, -0.5f);
+  MtlUploadVertexVector(*vs, kWaterVsReflection, scaleX, scaleY, 0.5f, -0.5f);
   const CMatVector4 surface = GetVector(data, 0);
-  VertexConstants(*vs, kWaterVsSurface, &surface.x);
-  if (!ownPositions) VertexConstants(*vs, kWaterVsGrid, &grid.x);
+  MtlUploadVertex(*vs, kWaterVsSurface, &surface.x);
+  if (!ownPositions) MtlUploadVertex(*vs, kWaterVsGrid, &grid.x);
 
   CDspGeneratedPixelShader* ps = h->surfacePixels;
   ps->Apply(0, nullptr);
   const float* wtfs = t.GetWaveTransparencyFoamScale();
-  PixelVector(*ps, kWaterPsDepthTerms, wtfs[0], wtfs[1], t.GetMeanHeight(), 0.0f);
+  MtlUploadPixelVector(*ps, kWaterPsDepthTerms, wtfs[0], wtfs[1], t.GetMeanHeight(), 0.0f);
   const CMatVector4 colors[3] = {t.GetColor(0), t.GetColor(1), t.GetColor(2)};
-  PixelConstants(*ps, kWaterPsColors, &colors[0].x, 3);
-  PixelConstants(*ps, kWaterPsSpecular, &t.GetSpecular().x);
-  PixelConstants(*ps, kWaterPsRipples, &t.GetRippleConstants()[0].x, 2);
-  PixelVector(*ps, kWaterPsEnvironment, t.GetEnvironment()[0], t.GetEnvironment()[1], t.GetDistortion()[0],
+  MtlUploadPixel(*ps, kWaterPsColors, &colors[0].x, 3);
+  MtlUploadPixel(*ps, kWaterPsSpecular, &t.GetSpecular().x);
+  MtlUploadPixel(*ps, kWaterPsRipples, &t.GetRippleConstants()[0].x, 2);
+  MtlUploadPixelVector(*ps, kWaterPsEnvironment, t.GetEnvironment()[0], t.GetEnvironment()[1], t.GetDistortion()[0],
               t.GetDistortion()[1]);
-  PixelConstants(*ps, kWaterPsFresnel, &t.GetFresnel().x);
-  PixelConstants(*ps, kWaterPsFoam, t.GetFoamScales());
+  MtlUploadPixel(*ps, kWaterPsFresnel, &t.GetFresnel().x);
+  MtlUploadPixel(*ps, kWaterPsFoam, t.GetFoamScales());
   CMatVector4 sun[2];
   if (context) {
     const CMatVector4& c = context->GetLightColor();
@@ -161,21 +160,21 @@ uint32_t CMtlWater::Apply(CDspView* view, const CDspContext* context, const CDsp
     sun[0].Set(c.x, c.y, c.z, 0.0f);
     sun[1].Set(-d.x, -d.y, -d.z, 0.0f);
   }
-  PixelConstants(*ps, kWaterPsSun, &sun[0].x, 2);
+  MtlUploadPixel(*ps, kWaterPsSun, &sun[0].x, 2);
   const CMatVector4 ambient = context ? context->GetColor(0) : CMatVector4();
-  PixelConstants(*ps, kWaterPsAmbient, &ambient.x);
+  MtlUploadPixel(*ps, kWaterPsAmbient, &ambient.x);
 
-  BindSampler(Input(*ps, kWaterPsRippleMap), t.GetTexture(0), kLinear, kWrap);
-  BindSampler(Input(*ps, kWaterPsFoamMap), t.GetTexture(1), kLinear, kWrap);
+  MtlBindSampler(MtlColumn(*ps, kWaterPsRippleMap), t.GetTexture(0), kMtlLinear, kMtlWrap);
+  MtlBindSampler(MtlColumn(*ps, kWaterPsFoamMap), t.GetTexture(1), kMtlLinear, kMtlWrap);
   const CDspEnvironmentRecord* current = context ? context->GetEnvironmentRecord() : nullptr;
   CDspTexture* clamped[4] = {current ? current->texture : nullptr, reflection,
                              WaterEntryTexture(context, kWaterDepthShoreEntry), view->GetCopyTexture()};
   const int clampedColumns[4] = {kWaterPsCube, kWaterPsReflection, kWaterPsDepthShore, kWaterPsBehind};
   for (int i = 0; i < 4; ++i) {
-    const int stage = Input(*ps, clampedColumns[i]);
+    const int stage = MtlColumn(*ps, clampedColumns[i]);
     // An input the scene does not have is unbound, so no other texture shows in its place.
-    if (!clamped[i]) UnbindSampler(stage);
-    BindSampler(stage, clamped[i], kLinear, kClamp);
+    if (!clamped[i]) MtlUnbindSampler(stage);
+    MtlBindSampler(stage, clamped[i], kMtlLinear, kMtlClamp);
   }
   if (rs) {
     rs->SetBlendMode(0, 0, 0.5f);

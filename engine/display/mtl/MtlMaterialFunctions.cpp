@@ -7,6 +7,7 @@
 #include "engine/display/CDspGeneratedShader.h"
 #include "engine/display/CDspMaterial.h"
 #include "engine/display/CDspTexture.h"
+#include "engine/display/CDspTextures.h"
 #include "engine/display/dx9/CDspRenderStateDX9.h"
 #include "engine/display/dx9/CDspVertexStateDX9.h"
 
@@ -17,12 +18,16 @@ CDspTexture* MtlLoadTexture(const CDspMaterial& material, uint32_t code) {
   return new CDspStdTexture(name.c_str(), int(levelSkip), 0, 26);
 }
 
+bool MtlIsOpaque(const CDspTexture* texture) {
+  CDspTextures* textures = CDspTextures::Get();
+  return !texture || !textures || texture->GetHandle() < 0 || textures->IsOpaque(texture->GetHandle());
+}
+
 bool MtlTestNotOpaque(CDspTexture* texture) {
   if (!texture) return false;
   uint32_t flags = texture->GetFlags();
   if (!(flags & kMtlOpacityKnown)) {
-    CDspTextures* textures = CDspTextures::Get();
-    const bool opaque = !textures || texture->GetHandle() < 0 || textures->IsOpaque(texture->GetHandle());
+    const bool opaque = MtlIsOpaque(texture);
     flags = (flags & ~kMtlNotOpaque) | kMtlOpacityKnown | (opaque ? 0u : kMtlNotOpaque);
     texture->SetFlags(flags);
   }
@@ -48,6 +53,12 @@ void MtlBindSampler(int stage, CDspTexture* texture, int filter, int address) {
   rs->SetAddressMode(stage, address);
 }
 
+void MtlUnbindSampler(int stage) {
+  if (stage < 0) return;
+  if (CDspTextures* textures = CDspTextures::Get()) textures->SetTexture(stage, -1);
+  if (CDspRenderStateDX9* rs = CDspRenderStateDX9::Get()) rs->SetTexture(stage, nullptr);
+}
+
 void MtlUploadPixel(const CDspGeneratedShader& shader, int column, const float* vectors, uint32_t count) {
   const int reg = MtlColumn(shader, column);
   if (reg >= 0)
@@ -59,6 +70,16 @@ void MtlUploadVertex(const CDspGeneratedShader& shader, int column, const float*
   const int reg = MtlColumn(shader, column);
   if (reg >= 0)
     if (CDspVertexStateDX9* vs = CDspVertexStateDX9::Get()) vs->SetConstants(vectors, uint32_t(reg), count);
+}
+
+void MtlUploadPixelVector(const CDspGeneratedShader& shader, int column, float x, float y, float z, float w) {
+  const float v[4] = {x, y, z, w};
+  MtlUploadPixel(shader, column, v, 1);
+}
+
+void MtlUploadVertexVector(const CDspGeneratedShader& shader, int column, float x, float y, float z, float w) {
+  const float v[4] = {x, y, z, w};
+  MtlUploadVertex(shader, column, v, 1);
 }
 
 void MtlUploadFirstLight(const CDspGeneratedShader& shader, int column, const CDspContext* context) {

@@ -199,17 +199,8 @@ TEST(CMtlMaterialCallbacks, EveryCodeMakesItsFamilyWhoseDescriptionIsTheListedOn
         EXPECT_TRUE(color.defaultColor[0] == 1 && color.defaultColor[1] == 1 && color.defaultColor[2] == 1);
     }
   }
-  // Every row of the table makes a material of its code.
-  for (const CMtlMaterialFamily& family : CMtlMaterialCallbacks::GetFamilies()) {
-    MtlBaseTestStream s{CMaterialStreamWriter(family.typeCode)};
-    std::unique_ptr<CDspMaterial> m(factory.Create(family.typeCode, *s.stream));
-    ASSERT_NE(m, nullptr) << family.typeCode;
-    EXPECT_EQ(m->GetTypeCode(), family.typeCode);
-    CDspMaterialDescription listed, described;
-    factory.ListMaterials(family.typeCode, listed);
-    m->Describe(described);
-    EXPECT_TRUE(mtl_test::SameDescription(listed, described));
-  }
+  // That every row of the table makes a material of its code and describes it as listed is
+  // CMtlMaterialCallbacksFamilies.EveryCodeOfTheTableMakesItsFamilyAndDescribesIt.
 }
 
 TEST(CMtlMaterialCallbacks, MPDescriptionsFieldByField) {

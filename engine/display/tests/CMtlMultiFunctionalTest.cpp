@@ -8,7 +8,7 @@
 #include "engine/display/CDspMaterialDescription.h"
 #include "engine/display/CDspShaders.h"
 #include "engine/display/mtl/CMtlMultiFunctional.h"
-#include "engine/display/mtl/MtlDraw.h"
+#include "engine/display/mtl/MtlMaterialFunctions.h"
 #include "engine/display/tests/MtlFamilyFixture.h"
 
 using namespace mtl_family;

@@ -11,8 +11,9 @@
 #include "engine/display/mtl/CMtlSpecularObjectNormalAO.h"
 #include "engine/display/mtl/CMtlSpecularObjectNormalLacquer.h"
 #include "engine/display/mtl/CMtlSpecularTangentNormalAO.h"
-#include "engine/display/mtl/MtlDraw.h"
+#include "engine/display/mtl/MtlMaterialFunctions.h"
 #include "engine/display/tests/MtlFamilyFixture.h"
+#include "engine/display/tests/MtlTestSupport.h"
 
 using namespace mtl_family;
 
@@ -172,28 +173,6 @@ TEST_F(SpecularNormalTest, TangentWrapUVOverlayAndAlphaModeChangeNothing) {
   EXPECT_FALSE(a->NextPass(view, nullptr, 1));
 }
 
-namespace {
-
-bool SameDescription(const CDspMaterialDescription& a, const CDspMaterialDescription& b) {
-  if (a.name != b.name || a.vertexFormat != b.vertexFormat || a.vertexPacking != b.vertexPacking ||
-      a.help != b.help || a.secondaryUVSet != b.secondaryUVSet || a.lightmapFlagBit != b.lightmapFlagBit ||
-      a.textures.size() != b.textures.size() || a.colors.size() != b.colors.size() ||
-      a.scalars.size() != b.scalars.size() || a.choices.size() != b.choices.size() || a.flags.size() != b.flags.size())
-    return false;
-  for (size_t i = 0; i < a.textures.size(); ++i)
-    if (a.textures[i].name != b.textures[i].name || a.textures[i].code != b.textures[i].code) return false;
-  for (size_t i = 0; i < a.scalars.size(); ++i)
-    if (a.scalars[i].name != b.scalars[i].name || a.scalars[i].defaultValue != b.scalars[i].defaultValue) return false;
-  for (size_t i = 0; i < a.choices.size(); ++i)
-    if (a.choices[i].name != b.choices[i].name || a.choices[i].options.size() != b.choices[i].options.size())
-      return false;
-  for (size_t i = 0; i < a.flags.size(); ++i)
-    if (a.flags[i].name != b.flags[i].name || a.flags[i].bit != b.flags[i].bit) return false;
-  return true;
-}
-
-}  // namespace
-
 TEST(CMtlMaterialCallbacksFamilies, EveryCodeOfTheTableMakesItsFamilyAndDescribesIt) {
   CMtlMaterialCallbacks factory;
   for (const CMtlMaterialFamily& family : CMtlMaterialCallbacks::GetFamilies()) {
@@ -209,7 +188,7 @@ TEST(CMtlMaterialCallbacksFamilies, EveryCodeOfTheTableMakesItsFamilyAndDescribe
     CDspMaterialDescription listed, described;
     EXPECT_TRUE(factory.ListMaterials(family.typeCode, listed));
     material->Describe(described);
-    EXPECT_TRUE(SameDescription(listed, described));
+    EXPECT_TRUE(mtl_test::SameDescription(listed, described));
     EXPECT_FALSE(listed.name.empty());
   }
   for (uint16_t code : {0x6768, 0x6D6D, 0x6D74, 0x7361, 0x736C, 0x746C, 0x746E})

@@ -9,7 +9,7 @@
 #include "engine/display/CDspShaders.h"
 #include "engine/display/CDspTexture.h"
 #include "engine/display/mtl/CMtlTransparentNormalEnv.h"
-#include "engine/display/mtl/MtlDraw.h"
+#include "engine/display/mtl/MtlMaterialFunctions.h"
 #include "engine/display/tests/MtlFamilyFixture.h"
 
 using namespace mtl_family;

@@ -18,29 +18,18 @@
 #include "engine/display/mtl/CMtlMaterialCallbacks.h"
 #include "engine/display/tests/DdsWriter.h"
 #include "engine/display/tests/DisplayFixture.h"
+#include "engine/display/tests/MtlTestSupport.h"
 #include "tools/materialwriter/CMaterialStreamWriter.h"
 
 namespace mtl_family {
 
-inline std::map<std::string, std::string>& Files() {
-  static std::map<std::string, std::string> files;
-  return files;
-}
-inline bool FileExists(const std::string& path) { return Files().count(path) != 0; }
-inline bool FileRead(const std::string& path, std::vector<uint8_t>* bytes) {
-  const auto it = Files().find(path);
-  if (it == Files().end()) return false;
-  bytes->assign(it->second.begin(), it->second.end());
-  return true;
-}
+// The fixture files are the family tests' shared ones.
+using mtl_test::FileExists;
+using mtl_test::FileRead;
+using mtl_test::Files;
 
 // A 4 x 4 DDS of one ARGB colour.
-inline std::string SolidDds(uint32_t color) {
-  std::vector<uint8_t> texels;
-  for (int i = 0; i < 16; ++i)
-    texels.insert(texels.end(), reinterpret_cast<uint8_t*>(&color), reinterpret_cast<uint8_t*>(&color) + 4);
-  return DdsWriter::Build(DdsWriter::Header(), texels);
-}
+inline std::string SolidDds(uint32_t color) { return mtl_test::Dds(color); }
 
 // The factory's material of the written stream (standing behind its type code).
 inline std::unique_ptr<CDspMaterial> Make(const CMaterialStreamWriter& writer) {

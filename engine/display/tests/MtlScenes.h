@@ -27,7 +27,7 @@
 #include "engine/display/mtl/CMtlMaterialCallbacks.h"
 #include "engine/display/mtl/CMtlWater.h"
 #include "engine/display/mtl/CMtlWaterTemplate.h"
-#include "engine/display/mtl/MtlDraw.h"
+#include "engine/display/mtl/MtlMaterialFunctions.h"
 #include "engine/display/tests/DdsWriter.h"
 #include "tools/materialwriter/CMaterialStreamWriter.h"
 
