@@ -69,19 +69,10 @@ void CPlayerCrowding::UpdateCrowding(float dt, CPlayer& soldier, CCombat& level)
     std::vector<CPlayer*> neighbours;
     level.QueryPlayersInRadius(at, kCrowdingNeighbourRadius, neighbours, soldier.GetId(), CPlayerFilter(),
                                CHARFLAG_DYING | CHARFLAG_DEAD);
-    const float walk = CrowdingHeadingOf(b);
-    CPlayer* blocker = nullptr;
-    float best = kCrowdingPi;
-    for (CPlayer* n : neighbours) {
-      if (n == &soldier || CMatVector3::Distance(n->GetPosition(), at) > kCrowdingNeighbourRadius) continue;
-      const CMatVector3 to = n->GetPosition() - at;
-      const float difference = std::fabs(WrapAngle(CrowdingHeadingOf(to) - walk));
-      if (difference < best) {
-        best = difference;
-        blocker = n;
-      }
-    }
-    if (blocker && best < 90.0f * kCrowdingPi / 180.0f) {
+    std::vector<CPlayer*> near;
+    for (CPlayer* n : neighbours)
+      if (n != &soldier && CMatVector3::Distance(n->GetPosition(), at) <= kCrowdingNeighbourRadius) near.push_back(n);
+    if (CPlayer* blocker = ChooseBlocker(at, b, near)) {
       bool found = false;
       for (CBlockingRecord& r : m_blocking) {
         if (r.playerId != blocker->GetId()) continue;
@@ -105,6 +96,22 @@ void CPlayerCrowding::UpdateCrowding(float dt, CPlayer& soldier, CCombat& level)
         other->GetCrowding().AddMakeWayRequest(soldier.GetId(), b);
     ++it;
   }
+}
+
+CPlayer* CPlayerCrowding::ChooseBlocker(const CMatVector3& position, const CMatVector3& b,
+                                       const std::vector<CPlayer*>& neighbours) {
+  const float walk = CrowdingHeadingOf(b);
+  CPlayer* blocker = nullptr;
+  float best = kCrowdingPi;
+  for (CPlayer* n : neighbours) {
+    const CMatVector3 to = n->GetPosition() - position;
+    const float difference = std::fabs(WrapAngle(CrowdingHeadingOf(to) - walk));
+    if (difference < best) {
+      best = difference;
+      blocker = n;
+    }
+  }
+  return blocker && best < 90.0f * kCrowdingPi / 180.0f ? blocker : nullptr;
 }
 
 bool CPlayerCrowding::FindSideStep(CCombat& level, const CMakeWayRequest& request, const CMatVector3& position,

@@ -58,6 +58,10 @@ class CPlayerCrowding {
   // One step of the soldier's walk: the one-second history, the stuck test and the blocking records, whose
   // soldiers are asked to make way once they have blocked for more than 0.2 s.
   void UpdateCrowding(float dt, CPlayer& soldier, CCombat& level);
+  // Of the neighbours, the one whose direction from the position lies nearest to the walking direction b
+  // (horizontal, unit), when that is strictly less than 90 degrees off; else null.
+  static CPlayer* ChooseBlocker(const CMatVector3& position, const CMatVector3& b,
+                                const std::vector<CPlayer*>& neighbours);
   // The first free point on the mesh beside, ahead of or behind the position, seen from the requester's
   // walk; false when every candidate is walled off (out then holds the last one) or the requester is gone.
   bool FindSideStep(CCombat& level, const CMakeWayRequest& request, const CMatVector3& position,
