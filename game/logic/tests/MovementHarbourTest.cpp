@@ -91,7 +91,9 @@ TEST(movementHarbourTest, SceneFlagsLinesGiveAnAreasPolygonsTheirFlagsAndBadOnes
     std::istringstream in(std::string("box 0 -1 0 10 0 10\n") + c.line + "\n");
     std::string error;
     EXPECT_EQ(ReadNavBuildScene(in, build, settings, error), c.ok) << c.line;
-    if (!c.ok) EXPECT_EQ(error, "2: cannot read \"flags\"") << c.line;
+    if (!c.ok) {
+      EXPECT_EQ(error, "2: cannot read \"flags\"") << c.line;
+    }
   }
   CNavBuild build;
   CNavBuildSettings settings;
