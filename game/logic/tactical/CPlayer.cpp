@@ -434,9 +434,11 @@ void CPlayer::UpdateMoveMode() {
   int32_t m = 4;
   if (leaf && leaf->GetType() == ACTION_GOTO && !leaf->IsNotStarted()) {
     m = 3;
-    if (!IsWounded()) m = m_stance == STANCE_CROUCHING || m_stance == STANCE_AIMING
-                              ? 1
-                              : static_cast<CPlayerActionGoto*>(leaf)->GetMoveMode();
+    if (!IsWounded()) {
+      // A mode from a saved command outside the tables counts as no mode of its own.
+      const int32_t own = static_cast<CPlayerActionGoto*>(leaf)->GetMoveMode();
+      m = m_stance == STANCE_CROUCHING || m_stance == STANCE_AIMING ? 1 : own >= 0 && own < kMoveModeCount ? own : 4;
+    }
     if (c.stamina < kPlayerEpsilon && m != 1) {
       const float position[3] = {m_groundPosition.x, m_groundPosition.y, m_groundPosition.z};
       CCharacterEvent e;

@@ -207,6 +207,9 @@ TEST(movementStepTest, TheMoveModeFollowsTheGotoAndItsExceptions) {
   s.Frame();
   EXPECT_EQ(p->GetMoveMode(), 6) << "on a ladder";
   EXPECT_EQ(p->GetAgent()->GetMaxSpeed(), 0.0f);
+  s.Goto(*p, 150.0f, 50.0f, 99);
+  s.Frames(2);
+  EXPECT_EQ(p->GetMoveMode(), 4) << "a mode outside the tables";
   p->SetAction(nullptr);
   p->GetCharacter().flags |= CHARFLAG_DYING;
   p->UpdateMoveMode();
