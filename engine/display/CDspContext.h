@@ -45,6 +45,9 @@ class CDspContext {
   void SetMode(int mode) { m_mode = mode; }
   // Only the first fog volume is kept.
   void AddFogVolume(const FogVolume& volume);
+  // Empty the light slots (both counters) or the fog-volume slot for a new selection.
+  void ClearLights() { m_lightCount = m_pointLightCount = 0; }
+  void ClearFogVolumes() { m_fogVolumeCount = 0; }
   void UploadSkinningPalette(uint32_t firstRegister) const;
   void UploadFogVolumes(uint32_t firstRegister) const;
 
@@ -67,6 +70,8 @@ class CDspContext {
   int GetFogVolumeCount() const { return m_fogVolumeCount; }
   const CDspSkinningPalette* GetSkinningPalette() const { return m_palette; }
   void SetSkinningPalette(const CDspSkinningPalette* palette) { m_palette = palette; }
+  uint32_t GetReservedWord() const { return m_reservedWord; }
+  void SetReservedWord(uint32_t word) { m_reservedWord = word; }
   const CDspLayerRecord* GetLayerRecord() const { return m_layer; }
   void SetLayerRecord(const CDspLayerRecord* layer) { m_layer = layer; }
   uint32_t GetFlags() const { return m_flags; }

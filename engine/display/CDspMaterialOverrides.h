@@ -6,11 +6,14 @@
 #include <vector>
 
 class CDspMaterial;
+class CDspMeshFile;
 
 class CDspMaterialOverrides {
  public:
   // One entry per sub-mesh, in order, each that sub-mesh's material.
   explicit CDspMaterialOverrides(std::span<CDspMaterial* const> subMeshMaterials);
+  // One entry per sub-mesh of the mesh file, each that sub-mesh's material.
+  explicit CDspMaterialOverrides(const CDspMeshFile& meshFile);
 
   void SetAll(CDspMaterial* material);
   // An index at or past the count changes nothing.

@@ -8,6 +8,7 @@
 
 #include "code_shared/base/CBaseAlignedArray.h"
 #include "code_shared/base/CBaseStream.h"
+#include "engine/display/CDspGeometryMesh.h"  // CScnSkinVertex
 
 class CScnJointMap {
  public:
@@ -24,11 +25,6 @@ class CScnJointMap {
   CBaseAlignedArray<JointList> m_lists;
 };
 
-struct CScnSkinVertex {
-  float weights[4];
-  int32_t bones[4];
-};
-static_assert(sizeof(CScnSkinVertex) == 32);
 
 class CScnSkinInfo {
  public:
@@ -37,6 +33,7 @@ class CScnSkinInfo {
   bool Read(CBaseStreamIn& in);
 
   const CBaseAlignedArray<CScnSkinVertex>& GetVertices() const { return m_vertices; }
+  CBaseAlignedArray<CScnSkinVertex>& GetVertices() { return m_vertices; }
 
  private:
   CBaseAlignedArray<CScnSkinVertex> m_vertices;
