@@ -3,9 +3,16 @@
 #include "engine/scene/CEftManager.h"
 #include "engine/sound/CSndMain.h"
 
+namespace {
+
+// The bit that marks a sound element's node among the scene's nodes.
+constexpr uint32_t kEftSoundNodeFlag = 0x4;
+
+}  // namespace
+
 CEftEffectElementSoundNode::CEftEffectElementSoundNode(GcxEffectSoundElement* element)
     : CEftEffectElementNode(element), m_soundElement(element) {
-  m_flags |= kScnNodeUnlit | 0x4;
+  m_flags |= kScnNodeUnlit | kEftSoundNodeFlag;
   element->SetResponder(this);
   UpdateBounds();
   UpdateWorldBox();

@@ -39,7 +39,6 @@ size_t CountLog(const std::string& prefix) {
                               [&](const std::string& line) { return line.rfind(prefix, 0) == 0; }));
 }
 
-// Every handle it takes from the host, given back when the manager is released.
 class FakeManager;
 
 class RenderTemplate final : public GcxEffectRenderElementTemplate {
@@ -148,21 +147,31 @@ RenderTemplate::RenderTemplate(FakeManager* owner, const ElementScript& script) 
     const int32_t handle = layer.CreateVertexBuffer(count, elements.data(), int32_t(elements.size()), false);
     Note("CreateVertexBuffer -> " + std::to_string(handle));
     layer.UpdateVertexBuffer(handle, script.vertices.data(), bytes);
+    Note("UpdateVertexBuffer " + std::to_string(handle) + " " + std::to_string(bytes));
     streams.push_back(handle);
   }
   indexBuffer = layer.CreateIndexBuffer(int32_t(script.indices.size()), false);
   Note("CreateIndexBuffer -> " + std::to_string(indexBuffer));
   layer.UpdateIndexBuffer(indexBuffer, script.indices.data(), uint16_t(script.indices.size()));
+  Note("UpdateIndexBuffer " + std::to_string(indexBuffer) + " " + std::to_string(script.indices.size()));
 }
 
 RenderTemplate::~RenderTemplate() {
   GcxSystemLayer& layer = manager->layer;
-  for (int32_t handle : streams) layer.ReleaseVertexBuffer(handle);
+  for (int32_t handle : streams) {
+    layer.ReleaseVertexBuffer(handle);
+    Note("ReleaseVertexBuffer " + std::to_string(handle));
+  }
   layer.ReleaseIndexBuffer(indexBuffer);
+  Note("ReleaseIndexBuffer " + std::to_string(indexBuffer));
   layer.ReleaseVertexShader(setup.vertexShader);
+  Note("ReleaseVertexShader " + std::to_string(setup.vertexShader));
   layer.ReleasePixelShader(setup.pixelShader);
-  for (int32_t i = 0; i < setup.samplerCount; ++i) layer.ReleaseTexture(setup.samplerStorage[i].texture);
-  Note("ReleaseRenderTemplate");
+  Note("ReleasePixelShader " + std::to_string(setup.pixelShader));
+  for (int32_t i = 0; i < setup.samplerCount; ++i) {
+    layer.ReleaseTexture(setup.samplerStorage[i].texture);
+    Note("ReleaseTexture " + std::to_string(setup.samplerStorage[i].texture));
+  }
 }
 
 GcxManager* CreateFakeManager(GcxSystemLayer& layer, uint32_t flags, float scale) {
@@ -172,15 +181,19 @@ GcxManager* CreateFakeManager(GcxSystemLayer& layer, uint32_t flags, float scale
   auto* manager = new FakeManager(layer);
   // The shared quad buffers every library manager keeps.
   const GcxVertexElement element{0, 16, 3, 5, 0};
-  manager->sharedVertexBuffer = layer.CreateVertexBuffer(4, &element, 1, false);
-  manager->sharedIndexBuffer = layer.CreateIndexBuffer(6, false);
   Note("Create " + std::to_string(flags));
+  manager->sharedVertexBuffer = layer.CreateVertexBuffer(4, &element, 1, false);
+  Note("CreateVertexBuffer -> " + std::to_string(manager->sharedVertexBuffer));
+  manager->sharedIndexBuffer = layer.CreateIndexBuffer(6, false);
+  Note("CreateIndexBuffer -> " + std::to_string(manager->sharedIndexBuffer));
   return manager;
 }
 
 void FakeManager::Release() {
   layer.ReleaseVertexBuffer(sharedVertexBuffer);
+  Note("ReleaseVertexBuffer " + std::to_string(sharedVertexBuffer));
   layer.ReleaseIndexBuffer(sharedIndexBuffer);
+  Note("ReleaseIndexBuffer " + std::to_string(sharedIndexBuffer));
   ++g_manager.releases;
   Note("Release");
   delete this;

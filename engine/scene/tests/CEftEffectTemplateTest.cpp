@@ -181,12 +181,13 @@ TEST_F(EftTemplateTest, ApplySetsTheLibrarySetup) {
   EXPECT_FLOAT_EQ(states->GetAlphaReference(), 0.5f);
 
   // A texture slot given back, or a shader that never assembled, is skipped.
-  states->SetTexture(0, nullptr);
+  CDspTexture* other = bridge->GetTexture(setup->samplers[1].texture);
+  states->SetTexture(0, other);
   bridge->ReleaseTexture(trailSetup->samplers[0].texture);
   const int boundVertexShader = vertexStates->GetShader();
   editable.vertexShader = -1;
   trail->Apply(plain, nullptr, nullptr);
-  EXPECT_EQ(states->GetTexture(0), nullptr);
+  EXPECT_EQ(states->GetTexture(0), other);
   EXPECT_EQ(vertexStates->GetShader(), boundVertexShader);
   editable.samplerCount = 0;  // the fake gives back only what it still holds
 
