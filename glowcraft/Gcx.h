@@ -90,8 +90,8 @@ struct GcxRenderData {
 // What the game lends the library: buffers, shaders and textures, named by 32-bit handles.
 class GcxSystemLayer {
  public:
-  virtual int32_t CreateVertexBuffer(int32_t vertexCount, const GcxVertexElement* elements, int32_t elementCount,
-                                     bool dynamic) = 0;
+  virtual int32_t CreateVertexBuffer(int32_t vertexCount, const GcxVertexElement* elements,
+                                     int32_t elementCount, bool dynamic) = 0;
   virtual void ReleaseVertexBuffer(int32_t handle) = 0;
   virtual void UpdateVertexBuffer(int32_t handle, const void* data, int32_t bytes) = 0;
   virtual int32_t CreateIndexBuffer(int32_t indexCount, bool dynamic) = 0;
@@ -252,7 +252,8 @@ class GcxManager {
   // Frees every buffer, shader and texture through the layer, then the manager.
   virtual void Release() = 0;
   // The caller releases the template; the responder is asked for the file during this call.
-  virtual GcxEffectTemplate* CreateEffectTemplate(const char* name, GcxEffectTemplateResponder* responder) = 0;
+  virtual GcxEffectTemplate* CreateEffectTemplate(const char* name,
+                                                  GcxEffectTemplateResponder* responder) = 0;
   virtual void SetCamera(const float translation[3], const float rotation[9], const float projection[16]) = 0;
   virtual void SetFadeDistances(float start, float end, float intensity) = 0;
   virtual void SetNearFadeDistances(float start, float end) = 0;

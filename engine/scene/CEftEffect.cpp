@@ -59,16 +59,25 @@ void CEftEffect::OnSoundElement(GcxEffectSoundElement* element, int32_t) {
 void CEftEffect::AddRenderNode(GcxEffectRenderElement* element, int32_t index) {
   CEftEffectElementRenderTemplate* renderTemplate =
       m_effectTemplate ? m_effectTemplate->GetRenderTemplate(index) : nullptr;
-  if (element && renderTemplate) m_elementNodes.push_back(new CEftEffectElementRenderNode(element, renderTemplate));
+  if (element && renderTemplate)
+    m_elementNodes.push_back(new CEftEffectElementRenderNode(element, renderTemplate));
 }
 
-void CEftEffect::OnLightningElement(GcxEffectLightningElement* element, int32_t index) { AddRenderNode(element, index); }
-void CEftEffect::OnTrailElement(GcxEffectTrailElement* element, int32_t index) { AddRenderNode(element, index); }
-void CEftEffect::OnOrbiterElement(GcxEffectOrbiterElement* element, int32_t index) { AddRenderNode(element, index); }
+void CEftEffect::OnLightningElement(GcxEffectLightningElement* element, int32_t index) {
+  AddRenderNode(element, index);
+}
+void CEftEffect::OnTrailElement(GcxEffectTrailElement* element, int32_t index) {
+  AddRenderNode(element, index);
+}
+void CEftEffect::OnOrbiterElement(GcxEffectOrbiterElement* element, int32_t index) {
+  AddRenderNode(element, index);
+}
 void CEftEffect::OnEmitterClusterElement(GcxEffectEmitterClusterElement* element, int32_t index) {
   AddRenderNode(element, index);
 }
-void CEftEffect::OnEmitterElement(GcxEffectEmitterElement* element, int32_t index) { AddRenderNode(element, index); }
+void CEftEffect::OnEmitterElement(GcxEffectEmitterElement* element, int32_t index) {
+  AddRenderNode(element, index);
+}
 
 void CEftEffect::Update(float seconds) {
   if (!m_effect) return;

@@ -19,7 +19,8 @@ class CEftEffectElementNode : public CScnNode {
   CMatBox ElementBoxAround(const CMatVector3& position) const {
     const float* box = m_element->GetBoundingBox();
     if (!box) return m_localBox;
-    return CMatBox(CMatVector3(box[0], box[1], box[2]) - position, CMatVector3(box[3], box[4], box[5]) - position);
+    return CMatBox(CMatVector3(box[0], box[1], box[2]) - position,
+                   CMatVector3(box[3], box[4], box[5]) - position);
   }
   CMatVector3 ElementPosition() const {
     const float* p = m_element->GetPosition();

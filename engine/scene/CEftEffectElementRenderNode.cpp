@@ -27,7 +27,8 @@ CEftEffectElementRenderNode::CEftEffectElementRenderNode(GcxEffectRenderElement*
     : CEftEffectElementNode(element),
       m_renderTemplate(renderTemplate),
       m_renderElement(element),
-      m_dynamicData(2, EftVertexRecords(element->GetRenderData()) + EftPixelRecords(element->GetRenderData())) {
+      m_dynamicData(2,
+                    EftVertexRecords(element->GetRenderData()) + EftPixelRecords(element->GetRenderData())) {
   m_flags |= kScnNodeUnlit;
   m_flags |= kScnNodeDrawable;
   const GcxRenderData* data = element->GetRenderData();

@@ -12,7 +12,8 @@ class CEftMesh;
 
 class CEftEffectElementRenderNode : public CEftEffectElementNode {
  public:
-  CEftEffectElementRenderNode(GcxEffectRenderElement* element, CEftEffectElementRenderTemplate* renderTemplate);
+  CEftEffectElementRenderNode(GcxEffectRenderElement* element,
+                              CEftEffectElementRenderTemplate* renderTemplate);
   ~CEftEffectElementRenderNode() override;
 
   // The element's sort depth.

@@ -16,8 +16,8 @@ constexpr int kEftBlendModes[6] = {0, 5, 1, 2, 3, 4};
 
 }  // namespace
 
-CEftEffectElementRenderTemplate::CEftEffectElementRenderTemplate(GcxEffectRenderElementTemplate* libraryTemplate,
-                                                                 CEftEffectTemplate* owner)
+CEftEffectElementRenderTemplate::CEftEffectElementRenderTemplate(
+    GcxEffectRenderElementTemplate* libraryTemplate, CEftEffectTemplate* owner)
     : CDspMaterial(0), m_effectTemplate(owner), m_libraryTemplate(libraryTemplate) {
   const GcxRenderSetup* setup = libraryTemplate ? libraryTemplate->GetRenderSetup() : nullptr;
   if (setup && setup->blendMode != 0) m_blendMode = 3;
@@ -58,7 +58,8 @@ uint32_t CEftEffectElementRenderTemplate::Apply(CDspView* view, const CDspContex
       const CEftConstantRecord& record = constants->records[i];
       if (!record.data || record.registerCount == 0 || record.firstRegister < 0) continue;
       if (i < vertexCount) {
-        if (vertexStates) vertexStates->SetConstants(record.data, uint32_t(record.firstRegister), record.registerCount);
+        if (vertexStates)
+          vertexStates->SetConstants(record.data, uint32_t(record.firstRegister), record.registerCount);
       } else {
         states->SetPixelConstants(record.data, uint32_t(record.firstRegister), record.registerCount);
       }

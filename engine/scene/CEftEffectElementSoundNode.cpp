@@ -21,8 +21,9 @@ CEftEffectElementSoundNode::CEftEffectElementSoundNode(GcxEffectSoundElement* el
   for (int i = 0; i < soundTemplate->GetSoundCount(); ++i) {
     const char* name = soundTemplate->GetSoundName(unsigned(i));
     CSndMain* sound = CSndMain::Get();
-    m_sounds.push_back(sound && name ? sound->CreateSound(name, true, 1, soundTemplate->GetSoundFlags(unsigned(i)))
-                                     : nullptr);
+    m_sounds.push_back(sound && name
+                           ? sound->CreateSound(name, true, 1, soundTemplate->GetSoundFlags(unsigned(i)))
+                           : nullptr);
   }
 }
 

@@ -26,7 +26,8 @@ int32_t CEftEffectTemplate::OnSoundTemplate(GcxEffectSoundElementTemplate* eleme
   for (int i = 0; i < elementTemplate->GetSoundCount(); ++i) {
     const char* name = elementTemplate->GetSoundName(unsigned(i));
     const int flags = elementTemplate->GetSoundFlags(unsigned(i));
-    if (CSndMain* sound = CSndMain::Get(); sound && name) sound->LoadSoundTemplates(name, flags, flags, true, 1);
+    if (CSndMain* sound = CSndMain::Get(); sound && name)
+      sound->LoadSoundTemplates(name, flags, flags, true, 1);
   }
   return 0;
 }

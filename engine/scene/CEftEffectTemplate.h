@@ -27,7 +27,9 @@ class CEftEffectTemplate : public GcxEffectTemplateResponder {
 
   CEftManager* GetManager() const { return m_manager; }
   GcxEffectTemplate* GetLibraryTemplate() const { return m_libraryTemplate; }
-  const std::vector<CEftEffectElementRenderTemplate*>& GetRenderTemplates() const { return m_renderTemplates; }
+  const std::vector<CEftEffectElementRenderTemplate*>& GetRenderTemplates() const {
+    return m_renderTemplates;
+  }
   // Null for an index the template does not hold.
   CEftEffectElementRenderTemplate* GetRenderTemplate(int32_t index) const;
   int32_t GetFileSize() const { return m_fileSize; }

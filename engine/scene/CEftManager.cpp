@@ -92,10 +92,11 @@ void CEftManager::CreateEffectsManager() {
   m_effectsManager = GcxManager::Create(*this, flags, 1.0f);
 }
 
-int32_t CEftManager::CreateVertexBuffer(int32_t vertexCount, const GcxVertexElement* elements, int32_t elementCount,
-                                        bool dynamic) {
+int32_t CEftManager::CreateVertexBuffer(int32_t vertexCount, const GcxVertexElement* elements,
+                                        int32_t elementCount, bool dynamic) {
   const uint32_t usage = dynamic ? 9 : 0;
-  if (elementCount < 0 || elementCount > kMaxVertexElements || (elementCount > 0 && !elements) || vertexCount < 0)
+  if (elementCount < 0 || elementCount > kMaxVertexElements || (elementCount > 0 && !elements) ||
+      vertexCount < 0)
     return EftStoreInSlot(m_vertexBuffers, new CDspCustomVertices(usage, 0, 0, 0, nullptr));
   CDspVertexElement converted[kMaxVertexElements];
   uint32_t stride = 0;
@@ -127,7 +128,8 @@ void CEftManager::UpdateVertexBuffer(int32_t handle, const void* data, int32_t b
 }
 
 int32_t CEftManager::CreateIndexBuffer(int32_t indexCount, bool dynamic) {
-  return EftStoreInSlot(m_indexBuffers, new CDspStdIndices(uint32_t(std::max(indexCount, 0)), dynamic ? 11 : 0));
+  return EftStoreInSlot(m_indexBuffers,
+                        new CDspStdIndices(uint32_t(std::max(indexCount, 0)), dynamic ? 11 : 0));
 }
 
 void CEftManager::ReleaseIndexBuffer(int32_t handle) { EftFreeSlot(m_indexBuffers, handle); }
@@ -239,7 +241,9 @@ void CEftManager::EndFrame() {
   if (m_dynamicBuffer) m_dynamicBuffer->EndFrame();
 }
 
-CDspCustomVertices* CEftManager::GetVertexBuffer(int32_t handle) const { return EftSlot(m_vertexBuffers, handle); }
+CDspCustomVertices* CEftManager::GetVertexBuffer(int32_t handle) const {
+  return EftSlot(m_vertexBuffers, handle);
+}
 
 CDspStdIndices* CEftManager::GetIndexBuffer(int32_t handle) const { return EftSlot(m_indexBuffers, handle); }
 

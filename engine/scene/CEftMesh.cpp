@@ -50,7 +50,8 @@ bool CEftMesh::BuildDeclaration() {
   }
   CDspMain* display = CDspMain::Get();
   int handle = -1;
-  if (!display || m_elementCount == 0 || !display->GetVertexDeclarationForElements(m_elements, m_elementCount, &handle))
+  if (!display || m_elementCount == 0 ||
+      !display->GetVertexDeclarationForElements(m_elements, m_elementCount, &handle))
     return false;
   m_declaration = handle;
   return m_declaration >= 0;

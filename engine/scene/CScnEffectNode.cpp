@@ -4,7 +4,9 @@
 #include "engine/scene/CScnList.h"
 
 CScnEffectNode::CScnEffectNode(CEftEffectTemplate* effectTemplate, const CMatMatrix43& transform)
-    : CScnNode(transform), m_effectTemplate(effectTemplate), m_effect(new CEftEffect(effectTemplate, transform)) {
+    : CScnNode(transform),
+      m_effectTemplate(effectTemplate),
+      m_effect(new CEftEffect(effectTemplate, transform)) {
   m_flags |= kScnNodeDrawable;
   UpdateBounds();
   UpdateWorldBox();

@@ -58,7 +58,9 @@ class SoundTemplate final : public GcxEffectSoundElementTemplate {
   explicit SoundTemplate(const ElementScript& script)
       : entries(script.sounds), minDistance(script.minDistance), maxDistance(script.maxDistance) {}
   int GetSoundCount() override { return int(entries.size()); }
-  const char* GetSoundName(unsigned i) override { return i < entries.size() ? entries[i].name.c_str() : nullptr; }
+  const char* GetSoundName(unsigned i) override {
+    return i < entries.size() ? entries[i].name.c_str() : nullptr;
+  }
   int GetSoundFlags(unsigned i) override { return i < entries.size() ? entries[i].flags : 0; }
   float GetMinDistance() override { return minDistance; }
   float GetMaxDistance() override { return maxDistance; }
@@ -199,7 +201,8 @@ void FakeManager::Release() {
   delete this;
 }
 
-GcxEffectTemplate* FakeManager::CreateEffectTemplate(const char* name, GcxEffectTemplateResponder* responder) {
+GcxEffectTemplate* FakeManager::CreateEffectTemplate(const char* name,
+                                                     GcxEffectTemplateResponder* responder) {
   return new FakeTemplate(this, name ? name : "", responder);
 }
 
@@ -246,15 +249,14 @@ RenderElement::RenderElement(RenderTemplate* t, const ElementScript& script) : r
   const int32_t vertexCount = std::min<int32_t>(script.vertexBindings, 24);
   const int32_t pixelCount = std::min<int32_t>(script.pixelBindings, 4);
   constants.resize(size_t(vertexCount + pixelCount));
-  for (size_t i = 0; i < constants.size(); ++i)
-    constants[i] = {float(i) + 1.0f, 0.5f, 0.25f, 1.0f};
+  for (size_t i = 0; i < constants.size(); ++i) constants[i] = {float(i) + 1.0f, 0.5f, 0.25f, 1.0f};
   data.bindingCount = vertexCount;
   data.templateBindingCount = std::min(script.templateBindings, vertexCount);
-  for (int32_t i = 0; i < vertexCount; ++i)
-    data.bindingStorage[i] = {20 + i, 1, constants[size_t(i)].data()};
+  for (int32_t i = 0; i < vertexCount; ++i) data.bindingStorage[i] = {20 + i, 1, constants[size_t(i)].data()};
   data.pixelBindings = pixelStorage;
   data.pixelBindingCount = pixelCount;
-  for (int32_t i = 0; i < pixelCount; ++i) pixelStorage[i] = {i, 1, constants[size_t(vertexCount + i)].data()};
+  for (int32_t i = 0; i < pixelCount; ++i)
+    pixelStorage[i] = {i, 1, constants[size_t(vertexCount + i)].data()};
   particles = script.particles;
   if (!particles.empty()) {
     data.particles = particles.data();
@@ -290,15 +292,26 @@ GcxEffect* FakeTemplate::CreateEffect(GcxEffectResponder* responder) {
         break;
       }
       default: {
-        RenderElement* element = script.nullElement ? nullptr : new RenderElement(renderTemplates[i].get(), script);
+        RenderElement* element =
+            script.nullElement ? nullptr : new RenderElement(renderTemplates[i].get(), script);
         if (element) effect->elements.emplace_back(static_cast<GcxEffectEmitterElement*>(element));
         if (!responder) break;
         switch (script.kind) {
-          case Kind::kEmitter: responder->OnEmitterElement(element, index); break;
-          case Kind::kOrbiter: responder->OnOrbiterElement(element, index); break;
-          case Kind::kCluster: responder->OnEmitterClusterElement(element, index); break;
-          case Kind::kTrail: responder->OnTrailElement(element, index); break;
-          default: responder->OnLightningElement(element, index); break;
+          case Kind::kEmitter:
+            responder->OnEmitterElement(element, index);
+            break;
+          case Kind::kOrbiter:
+            responder->OnOrbiterElement(element, index);
+            break;
+          case Kind::kCluster:
+            responder->OnEmitterClusterElement(element, index);
+            break;
+          case Kind::kTrail:
+            responder->OnTrailElement(element, index);
+            break;
+          default:
+            responder->OnLightningElement(element, index);
+            break;
         }
         break;
       }

@@ -34,7 +34,8 @@ struct ElementScript {
   std::vector<std::string> textures;
   int32_t clamp = 0;
   int32_t filter = 1;
-  // Render kinds: the data. Every stream holds the same vertices (float4 positions unless elements are given).
+  // Render kinds: the data. Every stream holds the same vertices (float4 positions unless elements are
+  // given).
   int32_t streamCount = 1;
   std::vector<GcxVertexElement> vertexElements;
   std::vector<float> vertices = {-0.5f, -0.5f, 0, 1, -0.5f, 0.5f, 0, 1, 0.5f, 0.5f, 0, 1, 0.5f, -0.5f, 0, 1};

@@ -266,7 +266,8 @@ TEST_F(EftEffectTest, RenderNodesDrawTheirElement) {
   ASSERT_TRUE(CDspBuffer::Get()->LockVertexBufferAll(handle, &bytes));
   const float* written = reinterpret_cast<const float*>(static_cast<const uint8_t*>(bytes) + offset);
   for (int vertex = 0; vertex < 12; ++vertex)
-    EXPECT_EQ(std::memcmp(written + vertex * 4, particles.particles.data() + (vertex / 4) * 4, 16), 0) << vertex;
+    EXPECT_EQ(std::memcmp(written + vertex * 4, particles.particles.data() + (vertex / 4) * 4, 16), 0)
+        << vertex;
   CDspBuffer::Get()->UnlockVertexBuffer(handle);
   // A frame whose reservation fails draws nothing, rather than last frame's region.
   render->PrepareInstances();

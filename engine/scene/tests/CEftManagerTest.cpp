@@ -86,8 +86,8 @@ TEST_F(EftTest, ShadersShareOneTableAndFailuresStoreNothing) {
 
 TEST_F(EftTest, VertexElementsAreConvertedAndBuffersChecked) {
   MakeBridge();
-  const GcxVertexElement elements[] = {{0, 12, 2, 0, 0}, {12, 4, 4, 4, 0}, {16, 8, 1, 5, 1},
-                                       {24, 4, 9, 12, 3}, {28, 4, -1, -2, 0}};
+  const GcxVertexElement elements[] = {
+      {0, 12, 2, 0, 0}, {12, 4, 4, 4, 0}, {16, 8, 1, 5, 1}, {24, 4, 9, 12, 3}, {28, 4, -1, -2, 0}};
   const int32_t handle = bridge->CreateVertexBuffer(8, elements, 5, true);
   CDspCustomVertices* vertices = bridge->GetVertexBuffer(handle);
   ASSERT_NE(vertices, nullptr);

@@ -30,8 +30,8 @@ void CSndSoundRecording::Stop(uint64_t) {
 
 CSndMainRecording::~CSndMainRecording() { DeleteAllTemplates(); }
 
-bool CSndMainRecording::LoadSoundTemplates(const std::string& name, int bufferCount, int maxChannels, bool is3D,
-                                           int spare) {
+bool CSndMainRecording::LoadSoundTemplates(const std::string& name, int bufferCount, int maxChannels,
+                                           bool is3D, int spare) {
   loads.push_back({name, bufferCount, maxChannels, is3D, spare});
   if (!FindTemplate(name)) AddTemplate(LowerName(name), new CSndSoundTemplateRecording(this, name, is3D));
   return true;

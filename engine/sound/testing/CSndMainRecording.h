@@ -36,7 +36,9 @@ class CSndSoundRecording : public CSndSound {
   void ApplyDistances() override { ++distancesApplied; }
   void ApplyPosition() override { ++positionApplied; }
 
-  const std::string& GetName() const { return static_cast<CSndSoundTemplateRecording*>(m_template)->GetName(); }
+  const std::string& GetName() const {
+    return static_cast<CSndSoundTemplateRecording*>(m_template)->GetName();
+  }
   int plays = 0;
   int stops = 0;
   int pitchApplied = 0;
@@ -63,7 +65,8 @@ class CSndMainRecording : public CSndMain {
   ~CSndMainRecording() override;
   void Update() override {}
   // Every name is known; each call is kept.
-  bool LoadSoundTemplates(const std::string& name, int bufferCount, int maxChannels, bool is3D, int spare) override;
+  bool LoadSoundTemplates(const std::string& name, int bufferCount, int maxChannels, bool is3D,
+                          int spare) override;
   void SetListener(const CMatMatrix43& transform, float) override { m_listener = transform; }
   void Set3DSettings(float, float, float) override {}
   void* GetOutputHandle() override { return nullptr; }

@@ -23,7 +23,8 @@ constexpr int kWidth = 96, kHeight = 64;
 constexpr char kEffectFile[] = "eft_gl_test.fx";
 
 // Clip-space positions as they are, or particle records moved by their corner.
-constexpr char kQuadVs[] = "glsl.vs 2.0\nlayout(location = 0) in vec4 v0;\nvoid main() { gl_Position = v0; }\n";
+constexpr char kQuadVs[] =
+    "glsl.vs 2.0\nlayout(location = 0) in vec4 v0;\nvoid main() { gl_Position = v0; }\n";
 constexpr char kParticleVs[] =
     "glsl.vs 2.0\nlayout(location = 0) in vec4 v0;\nlayout(location = 8) in vec4 v8;\n"
     "void main() { gl_Position = vec4(v0.xy + v8.xy * 0.15, 0.5, 1.0); }\n";
