@@ -226,6 +226,8 @@ TEST_F(EftTest, FramesHandTheCameraOverAndLockTheBuffer) {
   EXPECT_TRUE(buffer->IsLocked());
   EXPECT_TRUE(buffer->GetBuffer(0)->IsLocked());
   EXPECT_EQ(buffer->GetBuffer(0)->GetUsage(), 27u);
+  EXPECT_EQ(buffer->GetBuffer(0)->GetStride(), 1u);
+  EXPECT_EQ(buffer->GetBuffer(0)->GetCount(), CEftManager::kDynamicBufferSize);
   EXPECT_EQ(buffer->GetBuffer(1), nullptr);
 
   // Reservations: 3 particles' quads fit; one that would exactly fill the buffer does not.
