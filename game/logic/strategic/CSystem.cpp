@@ -69,7 +69,7 @@ void CSystem::LeaveLevel() {
 }
 
 void CSystem::EnterLevel(const std::string& levelName) {
-  m_levelInfo = std::make_unique<CLevelInfo>(levelName, m_level);
+  m_levelInfo = std::make_unique<CLevelInfo>(GetBasePath(), levelName, m_level);
   m_levelInstance.reset();
   m_levelInstance = std::make_unique<CSystemLevelInstance>(m_network, *m_levelInfo, m_tutorial, m_level,
                                                            m_world.get(), m_perception.get(), m_random);
@@ -190,7 +190,7 @@ bool CSystem::Load(CBaseStreamIn& in) {
   in >> hasLevel;
   std::unique_ptr<CLevelInfo> levelInfo;
   if (ok && hasLevel) {
-    levelInfo = std::make_unique<CLevelInfo>(std::string(), m_level);
+    levelInfo = std::make_unique<CLevelInfo>(GetBasePath(), std::string(), m_level);
     ok = ReadObject(in, *levelInfo);
     // The level state stays in the stream for InitLevelFromSavegame.
   }
