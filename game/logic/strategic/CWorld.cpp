@@ -617,3 +617,54 @@ bool CWorld::Load(CBaseStreamIn& in, uint16_t) {
 }
 
 }  // namespace Logic::BK
+
+namespace Logic::BK {
+
+std::vector<SEntryGroup> CWorld::CollectEntryGroups() const {
+  std::vector<SEntryGroup> groups;
+  if (!m_pendingEntry) return groups;
+  const CMatVector2 p = m_pendingEntry->position;
+  const SSectorEntry* sector = m_worldMap->FindSectorAt(p.x, p.y);
+  const auto playerGroup = [](const CWorldObjectPlayerSquad& squad) {
+    SEntryGroup g;
+    for (const CWorldObjectPlayer* m : squad.members) g.names.push_back(m->character.name);
+    g.side = 0;
+    g.position = squad.position;
+    g.order.first = InitAIOrderTarget(squad.index);
+    return g;
+  };
+  const CWorldObjectPlayerSquad* nearest = nullptr;
+  float nearestDistance = 3.4028235e38f;
+  for (const std::unique_ptr<CWorldObjectPlayerSquad>& squad : m_troops->GetPlayerSquads()) {
+    if (!squad->IsActive()) continue;
+    const float d = squad->DistanceTo(p.x, p.y);
+    if (d <= 80.0f) groups.push_back(playerGroup(*squad));
+    if (d < nearestDistance) {
+      nearestDistance = d;
+      nearest = squad.get();
+    }
+  }
+  if (groups.empty() && nearest) groups.push_back(playerGroup(*nearest));
+  if (!sector) return groups;
+  const SSectorRect& r = sector->rect;
+  for (const std::unique_ptr<CWorldObjectNPCSquad>& squad : m_troops->GetNPCSquads()) {
+    if (!squad->IsActive()) continue;
+    const CMatVector2& q = squad->position;
+    if (!(r.x0 <= q.x && q.x < r.x1 && r.y0 <= q.y && q.y < r.y1)) continue;
+    SEntryGroup g;
+    g.names = squad->members;
+    g.side = squad->side;
+    g.position = q;
+    g.order.kind = AIORDER_FOLLOW_SQUAD;
+    g.order.first = InitAIOrderTarget(squad->index);
+    squad->GetRoutePoints(g.route);
+    if (squad->IsAtOwnLocation() && squad->home) {
+      g.order.kind = AIORDER_HOLD_LOCATION;
+      g.order.second = InitAIOrderTarget(squad->home->id);
+    }
+    groups.push_back(g);
+  }
+  return groups;
+}
+
+}  // namespace Logic::BK

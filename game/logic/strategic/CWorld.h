@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "code_shared/base/CMatVector2.h"
+#include "game/logic/ai/CAIOrder.h"
 #include "game/logic/strategic/CFileObject.h"
 #include "game/logic/strategic/CWorldClock.h"
 
@@ -40,6 +41,16 @@ struct SContentPair;
 struct SPendingEntry {
   CMatVector2 position;
   CWorldObject* target = nullptr;
+};
+
+// A group that enters the level with the player: its character names (empty for a generic one), side,
+// map position and order.
+struct SEntryGroup {
+  std::vector<std::string> names;
+  int32_t side = 0;
+  CMatVector2 position;
+  CAIOrder order;
+  std::vector<CMatVector2> route;  // a travelling squad's world route
 };
 
 // A seed from the process's clock, for draws that need not repeat between runs.
@@ -106,6 +117,11 @@ class CWorld : public CFileObject {
   void SetPendingEntry(const CMatVector2& position);
   void FindPendingEntry();
   void UpdateBattles();
+  // The groups entering the pending entry's sector: the player squads within 80 of it (the nearest one
+  // when none is), then the NPC squads standing in the sector.
+  std::vector<SEntryGroup> CollectEntryGroups() const;
+  // The campaign's main quests are not tracked yet: never completed.
+  bool AreMainQuestsCompleted() const { return false; }
   float GetMapSize() const { return mode == 1 ? 1503.0f : 2880.0f; }
 
   // New-game set-ups.

@@ -15,6 +15,16 @@ class CWorldObjectCombat : public CWorldObject {
 
   // Per side the participating squads as {kind, index}.
   std::vector<std::pair<int32_t, int32_t>> sides[2];
+
+  // Drops the participants the answer names as gone (a squad without members).
+  template <typename IsGone>
+  void RemoveInactiveParticipants(IsGone isGone) {
+    for (auto& side : sides) std::erase_if(side, [&](const std::pair<int32_t, int32_t>& p) { return isGone(p); });
+  }
+  // The battle was fought out in the level; the automatic resolution comes with the battle rules.
+  void Resolve() { resolved = true; }
+
+  bool resolved = false;
 };
 
 }  // namespace Logic::BK

@@ -19,6 +19,10 @@ class CVehicle {
   virtual void Update(float, CCombat&) {}
   // Whether the vehicle is fighting, which keeps the level in combat.
   virtual bool IsEngaged() const { return false; }
+  // 1 tank, 2 target dummy, 3 plain vehicle.
+  virtual int32_t GetKind() const { return 3; }
+  // 0 intact, 1 damaged, 2 destroyed.
+  int32_t GetState() const { return m_state; }
 
   int32_t GetId() const { return m_id; }
   int32_t GetSide() const { return m_side; }
@@ -30,6 +34,7 @@ class CVehicle {
   int32_t m_side;
   float m_health;
   CMatVector3 m_position;
+  int32_t m_state = 0;
 };
 
 }  // namespace Logic::BK
