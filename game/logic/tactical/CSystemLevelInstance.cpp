@@ -165,9 +165,11 @@ void CSystemLevelInstance::PopulateLevel(CPopulationContext& context) {
     const CMatVector3& e = o->m_halfExtent;
     CMatVector3 a = o->m_position + CMatVector3(e.x, e.y, 0.0f) * o->m_rotation;
     CMatVector3 b = o->m_position + CMatVector3(e.x, e.y, 2.0f * e.z) * o->m_rotation;
+    // Each end moves onto the wall's face toward the other; an end that sees no face stays.
     const CMatVector3 a0 = a, b0 = b;
-    CRaycast::RaycastSegmentPoint(a0, b0, CRaycast::RAY_SEGMENT, a, -1, CRaycast::kSenderNone);
-    CRaycast::RaycastSegmentPoint(b0, a0, CRaycast::RAY_SEGMENT, b, -1, CRaycast::kSenderNone);
+    CMatVector3 hit;
+    if (CRaycast::RaycastSegmentPoint(a0, b0, CRaycast::RAY_SEGMENT, hit, -1, CRaycast::kSenderNone)) a = hit;
+    if (CRaycast::RaycastSegmentPoint(b0, a0, CRaycast::RAY_SEGMENT, hit, -1, CRaycast::kSenderNone)) b = hit;
     CMatVector3 d = b - a;
     const float length = d.Length();
     d = length > 0.0f ? d * (1.0f / length) : CMatVector3(0.0f, 0.0f, 0.0f);
