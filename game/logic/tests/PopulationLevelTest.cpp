@@ -23,6 +23,7 @@
 #include "game/logic/tactical/CKnowledge.h"
 #include "game/logic/tactical/CLevelAreas.h"
 #include "game/logic/tactical/CLevelInfo.h"
+#include "game/logic/tactical/CLevelSector.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
 #include "game/logic/tactical/CVehicle.h"
 #include "game/logic/tests/CRecordingNetwork.h"
