@@ -43,9 +43,10 @@ CSystem::CSystem(const std::string& basePath, const std::string& savegameFolder,
 }
 
 CSystem::~CSystem() {
-  m_levelInfo.reset();
+  // The level instance refers to its information and writes back into the world as it goes.
   m_levelInstance.reset();
   if (m_army) m_army->SetWorldSync(nullptr);
+  m_levelInfo.reset();
   m_world.reset();
   m_content.reset();
   m_config.reset();
@@ -67,9 +68,9 @@ void CSystem::Update(float dt, bool paused, int32_t) {
 Logic::CLevel* CSystem::CreateLevel(CBaseProgress*) { return new Logic::CLevel(m_navMesh, kObjectTypeCount); }
 
 void CSystem::LeaveLevel() {
-  m_levelInfo.reset();
   m_levelInstance.reset();
   if (m_army) m_army->SetWorldSync(nullptr);
+  m_levelInfo.reset();
   m_army->ClearLocalControls();
   m_army->GetController().Clear();
   if (m_world) {
@@ -79,9 +80,10 @@ void CSystem::LeaveLevel() {
 }
 
 void CSystem::EnterLevel(const std::string& levelName) {
-  m_levelInfo = std::make_unique<CLevelInfo>(GetBasePath(), levelName, m_level);
+  // The previous instance goes first: it still refers to the previous information.
   m_levelInstance.reset();
   if (m_army) m_army->SetWorldSync(nullptr);
+  m_levelInfo = std::make_unique<CLevelInfo>(GetBasePath(), levelName, m_level);
   m_levelInstance = std::make_unique<CSystemLevelInstance>(m_network, *m_levelInfo, m_tutorial, m_level,
                                                            m_world.get(), m_perception.get(), m_random);
   CCombat& combat = m_levelInstance->GetCombat();

@@ -181,8 +181,12 @@ TEST_F(populationHarbour, TheHarbourEnteredFromTheWorldHoldsItsItemsPathsGridAnd
   ASSERT_NE(instance.GetWorldSync(), nullptr);
   EXPECT_EQ(root.GetArmy().GetWorldSync(), instance.GetWorldSync());
   EXPECT_EQ(instance.GetWorldSync()->GetGroups().count(squadIndex), 1u);
-  // A step runs the level and writes back to the world.
+  // A killed mercenary leaves the world in the next unpaused step, not while paused.
+  merc->GetCharacter().flags |= CHARFLAG_DEAD;
+  root.Update(0.1f, true, 0);
+  EXPECT_NE(world.GetTroops().FindPlayerObject("Ansel Brook"), nullptr);
   root.Update(0.1f, false, 0);
+  EXPECT_EQ(world.GetTroops().FindPlayerObject("Ansel Brook"), nullptr);
   root.LeaveLevel();
   EXPECT_EQ(root.GetLevelInstance(), nullptr);
 }
