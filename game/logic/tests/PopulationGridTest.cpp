@@ -187,7 +187,9 @@ TEST(populationGrid, CoverRunsBecomeIntervalsFromFiveSamplesOn) {
     if (span < 0) span += 2 * kGridTestPi;
     EXPECT_NEAR(span, (c.last - c.first) * CGridPoint::kCoverStep, 1e-4f);
     // The run across pi is stored with its second value the smaller.
-    if (c.first == 52) EXPECT_LT(i.to, i.from);
+    if (c.first == 52) {
+      EXPECT_LT(i.to, i.from);
+    }
   }
   CGridPoint front;
   front.ComputeCover(1, [](int, float a) { return a > -2.0f && a < 2.0f; });

@@ -121,7 +121,9 @@ TEST(populationKnowledge, AFreshImpactTheOwnerNoticedRevealsTheShooterWithTheCer
           k, PopulationItem(30, ITEMKIND_BULLET_IMPACT, c.age, c.ownObserver ? 1 : 5, shooter->GetId(), certainty));
       const bool revealed = c.draws && expected.NextRange(0.0f, 100.0f) < certainty;
       EXPECT_EQ(k.FindPlayer(2) != nullptr, revealed) << seed << " " << c.age;
-      if (revealed) EXPECT_EQ(k.FindPlayer(2)->kind, PERCEIVED_SEEN);
+      if (revealed) {
+        EXPECT_EQ(k.FindPlayer(2)->kind, PERCEIVED_SEEN);
+      }
       // The draw is taken only when the three conditions hold.
       EXPECT_EQ(t.world.random.NextU32(), expected.NextU32()) << seed;
       EXPECT_TRUE(k.KnowsItem(30));

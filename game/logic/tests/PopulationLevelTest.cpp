@@ -160,7 +160,9 @@ TEST_F(populationLevel, AFirstVisitPlacesTheLevelsDoorsContainersMinesSpotsAndAr
   for (CCombatItem* c : Items(*instance, ITEMKIND_CONTAINER)) {
     auto* container = static_cast<CCombatItemContainer*>(c);
     containers.emplace_back(container->GetNumber(), container->GetLock());
-    if (container->GetNumber() == 2) EXPECT_EQ(container->GetPosition(), CMatVector3(32, 1, 13));  // box centre
+    if (container->GetNumber() == 2) {
+      EXPECT_EQ(container->GetPosition(), CMatVector3(32, 1, 13));  // the box centre
+    }
     EXPECT_EQ(combat.GetHumanKnowledge().KnowsItem(c->GetId()), container->GetNumber() == 12345);
   }
   EXPECT_EQ(containers, (std::vector<std::pair<int32_t, int32_t>>{{2, -1}, {7, 33}, {12345, -1}}));
