@@ -4,6 +4,7 @@
 
 #include "game/logic/ai/CArmy.h"
 #include "game/logic/ai/CPlayerControlAI.h"
+#include "game/logic/data/CLocationDefinition.h"
 #include "game/logic/strategic/CWorld.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/strategic/CWorldLocations.h"
@@ -207,6 +208,41 @@ void CLevelWorldSync::SyncLocations() {
       }
     }
     location->SetOwner(holder, *m_world);
+    AssignGarrison(*location);
+  }
+}
+
+void CLevelWorldSync::AssignGarrison(CWorldObjectLocation& location) {
+  CWorldLocations& locations = m_world->GetWorldMap().GetLocations();
+  CWorldTroopManager& troops = m_world->GetTroops();
+  for (auto it = m_groups.begin(); it != m_groups.end() && !location.garrison; ++it) {
+    const int32_t key = it->first;
+    if (key < kNPCSquadKey || it->second.empty()) continue;
+    const CPlayerControlAI* first = m_army.GetController().GetControl(it->second.front());
+    if (!first || first->GetOrder().kind != AIORDER_HOLD_LOCATION) continue;
+    auto* squad = static_cast<CWorldObjectNPCSquad*>(GetGroupSquad(key));
+    if (!squad || squad->IsAtOwnLocation()) continue;
+    if (locations.FindNearestLocation(squad->position.x, squad->position.y) != &location) continue;
+    const size_t slots = static_cast<size_t>(std::max(location.definition.defenderSlots, 0));
+    if (squad->members.size() > slots) {
+      // The ones beyond the slots form a squad of their own where they stand.
+      CWorldObjectNPCSquad& rest = troops.GetFreeNPCSquad();
+      rest.side = squad->side;
+      rest.position = squad->position;
+      std::vector<int32_t>& restIds = m_groups[kNPCSquadKey + rest.index];
+      while (squad->members.size() > slots) {
+        const std::string name = squad->members.back();
+        squad->members.pop_back();
+        rest.AddMember(name);
+        std::erase_if(it->second, [&](int32_t id) {
+          CPlayer* p = m_level.GetPlayer(id);
+          if (!p || p->GetCharacter().name != name) return false;
+          restIds.push_back(id);
+          return true;
+        });
+      }
+    }
+    location.SetGarrison(squad);
   }
 }
 

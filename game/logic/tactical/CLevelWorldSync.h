@@ -17,6 +17,7 @@ class CPlayer;
 class CPlayerControl;
 class CWorld;
 class CWorldMapSetting;
+class CWorldObjectLocation;
 class CWorldObjectSquad;
 
 class CLevelWorldSync {
@@ -47,6 +48,8 @@ class CLevelWorldSync {
   bool GetGroupKey(CPlayerControl& control, int32_t& key) const;
   bool IsControlGone(int32_t characterId) const;
   void SyncLocations();
+  // A holding squad standing by the location, cut down to its defender slots, becomes its garrison.
+  void AssignGarrison(CWorldObjectLocation& location);
 
   CArmy& m_army;
   CCombat& m_level;

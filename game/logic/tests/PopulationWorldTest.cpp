@@ -64,7 +64,7 @@ class populationWorld : public ::testing::Test {
     sector = std::make_unique<CLevelSector>(world->GetWorldMap(), info, false);
   }
 
-  CPlayer* Soldier(const std::string& name, int32_t squadKey, float x, float z) {
+  CPlayer* Soldier(const std::string& name, int32_t squadKey, float x, float z, int32_t orderKind = AIORDER_DEFAULT) {
     CWorldCharacter* c = world->GetOrCreateCharacter(name, 6, false);
     c->playerId = ++nextId;
     CPlacement at;
@@ -73,6 +73,7 @@ class populationWorld : public ::testing::Test {
     t.level->AddPlayer(p);
     CAIOrder order;
     order.first = InitAIOrderTarget(squadKey);
+    order.kind = orderKind;
     army.AssignControl(*p, *t.level, order);
     return p;
   }
@@ -179,6 +180,27 @@ TEST_F(populationWorld, ALoneMercenaryAtACapturedLocationEndsInAPlayerSquad) {
   EXPECT_EQ(sync->GetGroups().count(CLevelWorldSync::kLoneKey), 0u);
   EXPECT_EQ(sync->GetGroups().at(merc.assignmentTarget), std::vector<int32_t>{soldier->GetId()});
   EXPECT_EQ(town.side, 0);
+}
+
+TEST_F(populationWorld, AHoldingSquadByARetakenLocationBecomesItsGarrisonWithinItsSlots) {
+  CWorldObjectLocation& town = Location(4, 0);
+  definitions.back().defenderSlots = 1;
+  CWorldObjectNPCSquad& enemies = Enemies({"Brute", "Grunt"}, CMatVector2(30, 30));
+  Soldier("Brute", enemies.index, 110, 50, AIORDER_HOLD_LOCATION);
+  CPlayer* grunt = Soldier("Grunt", enemies.index, 120, 50, AIORDER_HOLD_LOCATION);
+  t.level->GetPathManager().CreateGroup(*sector, town, world.get()).SetSide(2);
+  auto sync = Sync();
+  enemies.position = CMatVector2(30, 30);
+  sync->Sync();
+  EXPECT_EQ(town.side, 2);
+  ASSERT_EQ(town.garrison, &enemies);
+  EXPECT_EQ(enemies.members, std::vector<std::string>{"Brute"});
+  const CWorldObjectNPCSquad* rest = nullptr;
+  for (const auto& squad : world->GetTroops().GetNPCSquads())
+    if (squad.get() != &enemies && !squad->members.empty()) rest = squad.get();
+  ASSERT_NE(rest, nullptr);
+  EXPECT_EQ(rest->members, std::vector<std::string>{"Grunt"});
+  EXPECT_EQ(sync->GetGroups().at(CLevelWorldSync::kNPCSquadKey + rest->index), std::vector<int32_t>{grunt->GetId()});
 }
 
 TEST_F(populationWorld, LeavingIsRefusedWithAnEnemyGroupWithinEightyMapUnits) {
