@@ -13,6 +13,7 @@
 #include "game/logic/level/CObject.h"
 #include "game/logic/level/CPath.h"
 #include "game/logic/strategic/CWorld.h"
+#include "game/logic/strategic/CWorldFinances.h"
 #include "game/logic/strategic/CWorldMap.h"
 #include "game/logic/strategic/CWorldObjectLocation.h"
 #include "game/logic/tactical/CCombat.h"
@@ -212,6 +213,12 @@ void CSystemLevelInstance::PopulateLevel(CPopulationContext& context) {
     const int32_t lock = o->m_subtype == 1 ? static_cast<int16_t>(o->m_value) : -1;
     auto* container = new CCombatItemContainer(level, PopulationBoxCentre(*o), o, 0, n, lock);
     for (const CItemStack& s : state.items) container->GetContainer().AddStack(s, true);
+    if (airmail && m_world) {
+      // The post box takes every shop delivery that arrived.
+      std::vector<CItemStack>& delivered = m_world->GetFinances().deliveredItems;
+      for (const CItemStack& s : delivered) container->GetContainer().AddStack(s, true);
+      delivered.clear();
+    }
     level.AddCombatItem(container);
     if (state.state != 0) container->SetState(state.state, -1);
     if (state.known) TellHuman(*container);

@@ -12,6 +12,7 @@
 #include "game/logic/level/CLevel.h"
 #include "game/logic/strategic/CGameOptions.h"
 #include "game/logic/strategic/CWorld.h"
+#include "game/logic/strategic/CWorldFinances.h"
 #include "game/logic/strategic/CWorldLocations.h"
 #include "game/logic/strategic/CWorldMap.h"
 #include "game/logic/strategic/CWorldObjectLocation.h"
@@ -87,6 +88,10 @@ class populationLevel : public ::testing::Test {
  protected:
   populationLevel() : config("configs\\"), random(11) {
     config.LoadCharacters(kPopulationCharacters);
+    SAmmunitionData rounds;
+    rounds.caliber = 11;
+    shells = std::make_unique<CItemDescription>(int16_t(301), rounds);
+    config.RegisterItem(shells->GetId(), shells.get());
     CConfigBlockWriter w;
     w.Block("Sector").Arg(1).WordArg("Harbour").Arg("harbour.lvl").Body();
     w.Line("Area").Value(0.0).Value(0.0).Value(30.0).Value(30.0).End();
@@ -120,6 +125,7 @@ class populationLevel : public ::testing::Test {
 
   CGameOptions options;
   CConfigDatabase config;
+  std::unique_ptr<CItemDescription> shells;
   CBaseRandom random;
   LogicTest::CRecordingNetwork network;
   CPerceptionConfig perception;
@@ -144,6 +150,7 @@ TEST(populationNight, NightRunsFromTwentyThreeToBeforeSix) {
 }
 
 TEST_F(populationLevel, AFirstVisitPlacesTheLevelsDoorsContainersMinesSpotsAndAreas) {
+  world->GetFinances().deliveredItems = {{301, 2, 0, 0}};  // a shop order waiting for the post box
   auto instance = Enter();
   EXPECT_EQ(instance->GetSector().GetLocation(), 1);
   EXPECT_FALSE(instance->LoadGrid());  // no grid file: the level runs with an empty grid
@@ -164,8 +171,10 @@ TEST_F(populationLevel, AFirstVisitPlacesTheLevelsDoorsContainersMinesSpotsAndAr
       EXPECT_EQ(container->GetPosition(), CMatVector3(32, 1, 13));  // the box centre
     }
     EXPECT_EQ(combat.GetHumanKnowledge().KnowsItem(c->GetId()), container->GetNumber() == 12345);
+    EXPECT_EQ(container->GetContainer().IsEmpty(), container->GetNumber() != 12345);
   }
   EXPECT_EQ(containers, (std::vector<std::pair<int32_t, int32_t>>{{2, -1}, {7, 33}, {12345, -1}}));
+  EXPECT_TRUE(world->GetFinances().deliveredItems.empty());
 
   const std::vector<CCombatItem*> mines = Items(*instance, ITEMKIND_MINE);
   ASSERT_EQ(mines.size(), 2u);
