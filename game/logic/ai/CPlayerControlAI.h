@@ -1,7 +1,9 @@
 // The control of a computer-led soldier: the base control with the AI's own handling of the call for
-// help. Its knowledge and brain come with the AI rules.
+// help, and the order and route assignment its brain is built from. The brain itself comes with the AI
+// rules.
 #pragma once
 
+#include "game/logic/ai/CAIOrder.h"
 #include "game/logic/tactical/CPlayerControl.h"
 
 namespace Logic::BK {
@@ -16,8 +18,17 @@ class CPlayerControlAI : public CPlayerControl {
   void Update(float dt, CCombat& level) override;
   void ExecuteCommand(CPlayerCommand command) override;
 
+  const CAIOrder& GetOrder() const { return m_order; }
+  const CRouteAssignment& GetRouteAssignment() const { return m_route; }
+  void SetBrainData(const CAIOrder& order, const CRouteAssignment& route) {
+    m_order = order;
+    m_route = route;
+  }
+
  private:
   CAIArmyController* m_controller;
+  CAIOrder m_order;
+  CRouteAssignment m_route;
 };
 
 }  // namespace Logic::BK

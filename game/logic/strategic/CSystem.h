@@ -22,6 +22,9 @@ namespace Logic::BK {
 
 class CConfigDatabase;
 class CLevelInfo;
+class CPlayer;
+struct CAIOrder;
+struct CSpawnRecord;
 class CSystemLevelInstance;
 class CWorld;
 
@@ -37,7 +40,12 @@ class CSystem : public Logic::CSystem {
   void LeaveLevel() override;
 
   void EnterLevel(const std::string& levelName);
+  // Fills the entered level from its logic section, the sector's stored state and the entering groups,
+  // then links it to the world.
   void InitLevelFromWorld();
+  // A soldier for the character of that name (created when needed) at the record's placement, with a
+  // control for the order; null for a character that must not appear. Side 6 keeps the character's.
+  CPlayer* SpawnPlayer(int32_t side, const std::string& name, CAIOrder& order, const CSpawnRecord& record);
   // The level state itself is read by the level instance, which does not restore it yet.
   void InitLevelFromSavegame(CBaseStreamIn& in);
 

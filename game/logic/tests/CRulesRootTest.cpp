@@ -228,7 +228,7 @@ TEST_F(CRulesRootTest, UpdateRunsOnlyWithALevelAndStopsAfterTheArmyWhilePaused) 
   EXPECT_EQ(root->GetArmy().GetController().updates, 0u);
 
   root->NewLevel(nullptr);
-  root->EnterLevel("harbour");
+  root->EnterLevel("harbour.lvl");
   CSystemLevelInstance* level = root->GetLevelInstance();
   ASSERT_NE(level, nullptr);
   // A level without mercenaries is in combat after its first step; the peace time shows the step.
@@ -886,7 +886,7 @@ TEST_F(CSavegameTest, ANewerOrDamagedRecordIsRefused) {
 TEST_F(CSavegameTest, EveryCutOfASavedGameFailsCleanly) {
   auto source = MakeGame();
   source->GetWorld()->Advance(600.0f);
-  source->EnterLevel("harbour");
+  source->EnterLevel("harbour.lvl");
   CBaseMemoryStreamOut out;
   ASSERT_TRUE(source->Save(out));
   const uint32_t size = out.GetPosition();
