@@ -185,21 +185,16 @@ void CDspMonoColorMaterial::Describe(CDspMaterialDescription& d) const {
   d.help = "A mono colored non-lighted and non-textured material.";
 }
 
-uint32_t CDspMonoColorMaterial::Apply(CDspView*, const CDspContext* context, const CDspMaterialDynamicData*) {
+uint32_t CDspMonoColorMaterial::Apply(CDspView*, const CDspContext*, const CDspMaterialDynamicData*) {
   CDspMonoColorMaterialHandler* h = CDspMonoColorMaterialHandler::Acquire();
-  // A skinned sub-mesh draws through its palette; the shader has the skinning variants.
-  uint32_t bits = 0x1;
-  if (context && context->GetSkinningPalette())
-    bits |= h->vertexShader->SelectWithPalette(*context->GetSkinningPalette());
-  else
-    h->vertexShader->Select(0);
+  h->vertexShader->Select(0);
   UploadVertex(*h->vertexShader, 2, m_color[0], m_color[1], m_color[2], m_alpha);
   h->pixelShader->Apply(0, nullptr);
   if (CDspRenderStateDX9* rs = CDspRenderStateDX9::Get()) {
     rs->SetBlendMode(m_alpha < 1.0f ? 5 : 0, 0, 0.5f);
     rs->SetDepthMode(m_depthMode);
   }
-  return bits;
+  return 0x1;
 }
 
 void CDspMonoColorMaterial::EndPasses(int, bool) {

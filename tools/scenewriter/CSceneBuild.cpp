@@ -13,7 +13,33 @@
 namespace {
 
 constexpr uint16_t kSceneBuildMonoColor = 0xF8F1;
-constexpr uint32_t kSceneBuildDiffuse = 0x64666673;  // "dffs"
+constexpr uint16_t kSceneBuildSingleColor = 0xF8F0;
+constexpr uint32_t kSceneBuildDiffuse = 0x64666673;   // "dffs"
+constexpr uint32_t kSceneBuildSpecular = 0x7370636C;  // "spcl"
+constexpr uint32_t kSceneBuildAlpha = 0x63737431;     // "cst1"
+
+// The mesh with a vertex of its own for every triangle corner, weights copied.
+SceneBuildMesh SceneBuildFlatMesh(const SceneBuildMesh& m) {
+  SceneBuildMesh flat;
+  for (uint32_t i : m.indices) {
+    flat.indices.push_back(uint32_t(flat.positions.size()));
+    flat.positions.push_back(m.positions[i]);
+    flat.weights.push_back(i < m.weights.size() ? m.weights[i] : std::vector<std::pair<std::string, float>>());
+  }
+  return flat;
+}
+
+std::array<float, 3> SceneBuildFaceNormal(const std::array<float, 3>& a, const std::array<float, 3>& b,
+                                          const std::array<float, 3>& c) {
+  const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+  std::array<float, 3> n = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+  const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  if (length > 0.0f)
+    for (float& f : n) f /= length;
+  else
+    n = {0, 1, 0};
+  return n;
+}
 
 bool SceneBuildCheckMesh(const SceneBuildMesh& m, const std::string& what, std::string& error) {
   if (m.indices.empty()) {
@@ -287,9 +313,25 @@ std::vector<uint8_t> BuildSceneResource(const SceneBuildDescription& d) {
     for (const auto& s : v.subMeshes) {
       MeshFileDescription::SubMesh sub;
       sub.mesh = MakeStaticMesh(s.mesh.positions, s.mesh.indices, PositionStream(s.mesh.positions));
+      sub.material = CMaterialStreamWriter(kSceneBuildMonoColor)
+                         .AddColor(kSceneBuildDiffuse, s.color[0], s.color[1], s.color[2])
+                         .Write();
       if (d.hasSkeleton) {
+        // Skinned: every triangle corner its own vertex with the face's normal, for the lit material.
+        const SceneBuildMesh flat = SceneBuildFlatMesh(s.mesh);
+        std::vector<std::array<float, 3>> normals;
+        for (size_t i = 0; i < flat.indices.size(); i += 3) {
+          const std::array<float, 3> n = SceneBuildFaceNormal(flat.positions[i], flat.positions[i + 1], flat.positions[i + 2]);
+          normals.insert(normals.end(), {n, n, n});
+        }
+        sub.mesh = MakeStaticMesh(flat.positions, flat.indices, StdStream(flat.positions, normals, {}));
+        sub.material = CMaterialStreamWriter(kSceneBuildSingleColor)
+                           .AddColor(kSceneBuildDiffuse, s.color[0], s.color[1], s.color[2])
+                           .AddColor(kSceneBuildSpecular, 0, 0, 0)
+                           .AddScalar(kSceneBuildAlpha, 1)
+                           .Write();
         // The sub-mesh's joints in the order its vertices first use them; its vertices index that list.
-        const std::vector<SceneBuildInfluence> influences = influencesOf(s.mesh);
+        const std::vector<SceneBuildInfluence> influences = influencesOf(flat);
         std::vector<uint16_t> joints;
         std::vector<uint8_t> jointOf(d.bones.size(), 0);
         for (const SceneBuildInfluence& in : influences)
@@ -301,9 +343,6 @@ std::vector<uint8_t> BuildSceneResource(const SceneBuildDescription& d) {
         sub.mesh.streams.push_back(SceneBuildSkinStream(influences, &jointOf));
         jointLists.push_back(joints);
       }
-      sub.material = CMaterialStreamWriter(kSceneBuildMonoColor)
-                         .AddColor(kSceneBuildDiffuse, s.color[0], s.color[1], s.color[2])
-                         .Write();
       sub.groupValue = uint32_t(file.subMeshes.size());
       file.subMeshes.push_back(std::move(sub));
     }

@@ -14,7 +14,9 @@
 //   w <bone> <weight> ...         one to four bones and weights of the vertex above, scaled to sum 1
 //
 // Counts are checked: every index must name a vertex of its mesh, geometry meshes hold at most 65535
-// vertices, and every mesh needs at least one triangle. With a skeleton, every vertex of the sub-meshes,
+// vertices, and every mesh needs at least one triangle. With a skeleton, the sub-meshes get the lit
+// single-colour material of their colour instead (its shaders skin; the mono-colour ones do not), with a
+// vertex of their own per triangle corner carrying the face's normal; and every vertex of the sub-meshes,
 // the shadow meshes and the first geometry mesh needs weights: sub-meshes get a joint list each (their
 // bones in the order first used) in the "jointmap" chunk of their variant, the shadow mesh and the first
 // geometry mesh ("skininfo") name skeleton bones directly.

@@ -13,6 +13,7 @@
 #include "engine/display/CDspGeometryMesh.h"
 #include "engine/display/CDspMeshFile.h"
 #include "engine/display/CDspShadowEdgeList.h"
+#include "engine/display/CDspStandardMaterials.h"
 #include "engine/display/CDspStaticMesh.h"
 #include "engine/display/tests/DisplayFixture.h"
 #include "engine/scene/CAniAnimation.h"
@@ -105,6 +106,8 @@ TEST_F(SceneBuildTest, SampleFigureIsSkinnedAndItsClipsPlay) {
   const CDspMeshFile* file = figure.GetMeshFile();
   ASSERT_NE(file, nullptr);
   ASSERT_EQ(file->GetSubMeshCount(), 3u);
+  EXPECT_EQ(file->GetSubMesh(1).drawingMaterial->GetTypeCode(), CDspSingleColorMaterial::kTypeCode);
+  EXPECT_EQ(file->GetSubMesh(1).mesh->GetVertexCount(), 8u * 36u);  // eight boxes, a vertex per corner
   ASSERT_NE(figure.GetJointMap(), nullptr);
   ASSERT_EQ(figure.GetJointMap()->GetListCount(), 3u);
   const CScnJointMap::JointList& arms = figure.GetJointMap()->GetList(1);
@@ -113,7 +116,8 @@ TEST_F(SceneBuildTest, SampleFigureIsSkinnedAndItsClipsPlay) {
   // Weights come back from the stream: a vertex at the forearm's elbow end is 3/4 forearm, 1/4 upper arm.
   CBaseAlignedArray<CScnSkinVertex> skin;
   ASSERT_TRUE(file->GetSubMesh(1).mesh->ReadBackSkinning(skin));
-  const CScnSkinVertex& elbow = skin[17];  // box 2 (the forearm), its corner at the elbow
+  // Box 2 (the forearm) starts at triangle 24; the second corner of its first triangle is at the elbow.
+  const CScnSkinVertex& elbow = skin[73];
   EXPECT_EQ(arms[uint32_t(elbow.bones[0])], 7);
   EXPECT_EQ(arms[uint32_t(elbow.bones[1])], 6);
   EXPECT_NEAR(elbow.weights[0], 0.75f, 0.003f);

@@ -39,7 +39,7 @@ struct MeshNodeFixtureOptions {
                                         {{1, 0, 0, 0}, {1, 0, 0, 0}}};
 };
 
-// A resource of flat quads, one per sub-mesh, three bones, and a geometry mesh of one triangle in the
+// A resource of flat quads, one per sub-mesh (lit single-colour materials, whose shaders skin), three bones, and a geometry mesh of one triangle in the
 // plane z = 0 with corners (0, 0), (1, 0), (0, 1).
 std::unique_ptr<CScnResource> MeshNodeResource(const MeshNodeFixtureOptions& o = {}) {
   MeshFileDescription d;
@@ -48,7 +48,7 @@ std::unique_ptr<CScnResource> MeshNodeResource(const MeshNodeFixtureOptions& o =
   const std::vector<std::array<float, 3>> p = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
   for (uint32_t i = 0; i < o.subMeshes; ++i) {
     MeshFileDescription::SubMesh s{MakeStaticMesh(p, {0, 1, 2, 2, 1, 3}, PositionStream(p)),
-                                   CMaterialStreamWriter(CDspMonoColorMaterial::kTypeCode).Write(), i};
+                                   CMaterialStreamWriter(CDspSingleColorMaterial::kTypeCode).Write(), i};
     s.mesh.streams.push_back({0xC, 8, {}, {}, 0});
     for (int v = 0; v < 4; ++v) s.mesh.streams[1].bytes.insert(s.mesh.streams[1].bytes.end(), {255, 0, 0, 0, 0, 0, 0, 0});
     d.subMeshes.push_back(std::move(s));
@@ -62,7 +62,9 @@ std::unique_ptr<CScnResource> MeshNodeResource(const MeshNodeFixtureOptions& o =
   }
   w.Root().Add("geomesh", WriteGeometryMeshChunk({0, 1, 2}, {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}}));
   const std::vector<uint8_t> bytes = w.Write();
-  const char* path = "scn_mesh_node.crf";
+  // Tests run side by side in one folder: a file per test.
+  const std::string path = std::string("scn_mesh_node_") +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".crf";
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   return std::make_unique<CScnResource>(path, 0);
 }
