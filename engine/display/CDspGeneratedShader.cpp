@@ -216,7 +216,8 @@ uint32_t CDspGeneratedPixelShader::ContextFeatures(const CDspContext& context) {
 }
 
 bool CDspGeneratedPixelShader::Apply(uint32_t bits, const CDspContext* context) {
-  if (context) bits |= ContextFeatures(*context);
+  // A class that takes fewer lights or none drops the context's bits it has no variants for.
+  if (context) bits |= ContextFeatures(*context) & GetFeatureMask();
   const int slot = SlotOf(bits);
   if (slot < 0) {
     Refuse("pixel features " + std::to_string(bits));
@@ -264,7 +265,9 @@ void CDspGeneratedPixelShader::UploadLights(const CDspContext& context) {
   }
   const int slots = GetLightSlotCount();
   if (slots <= 0 || slots > 8) return;
-  CMatVector4 lights[16], spots[16];
+  // Every draw of a lit material comes here: scratch kept between calls spares zeroing 32 vectors a
+  // draw (the render core draws from one thread), and only the slots' entries are filled and read.
+  static CMatVector4 lights[16], spots[16];
   BuildLightArrays(context, slots, lights, spots);
   if (GetSpotLightsRegister() != -1) rs->SetPixelConstants(&spots[0].x, uint32_t(GetSpotLightsRegister()), 2 * slots);
   if (GetLightsRegister() != -1) rs->SetPixelConstants(&lights[0].x, uint32_t(GetLightsRegister()), 2 * slots);

@@ -30,6 +30,8 @@ class CDspTexture {
   const float* GetTransform() const { return m_transform; }
   bool HasFailed() const { return (m_stateFlags & 1) != 0; }
   uint32_t GetFlags() const { return m_flags; }
+  // The materials keep what they learnt of the texture here (the opacity test's two bits).
+  void SetFlags(uint32_t flags) { m_flags = flags; }
 
  protected:
   int m_handle = -1;

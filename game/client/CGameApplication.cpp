@@ -14,6 +14,7 @@
 #include "engine/display/CDspEngineConstants.h"
 #include "engine/display/CDspTextures.h"
 #include "engine/display/CDspView.h"
+#include "engine/display/mtl/CMtlMaterialCallbacks.h"
 #include "engine/input/CCntrlMain.h"
 #include "engine/physics/navigation/CNavMeshRECAST.h"
 #include "engine/sound/CSndMain.h"
@@ -173,6 +174,11 @@ int CGameApplication::Run(const std::string& commandLine, Win32::HINSTANCE insta
   CDspMain::Create(m_window, m_instance, m_multithreadedDevice);
   CDspMain* display = CDspMain::Get();
   if (display != nullptr) display->Configure(m_adapter);
+  // Mesh files name the CMtl families' materials; the factory is there before the device.
+  if (display != nullptr) {
+    m_materialCallbacks = new CMtlMaterialCallbacks();
+    display->AddMaterialCallbacks(m_materialCallbacks);
+  }
 
   uint32_t inputFlags = kCntrlMouse | kCntrlKeyboard;
   if (m_keyListenerInput) inputFlags |= kCntrlKeyListeners;
@@ -183,6 +189,7 @@ int CGameApplication::Run(const std::string& commandLine, Win32::HINSTANCE insta
   CreateSoundMain(m_silentSound ? kSndMainSilent : kSndMainFMOD, m_window);
 
   if (!PreInit()) {
+    ReleaseMaterialCallbacks();
     if (display != nullptr) display->Release();
     if (CCntrlMain::Get() != nullptr) CCntrlMain::Get()->DestroyInstance();
     return -1;
@@ -192,6 +199,7 @@ int CGameApplication::Run(const std::string& commandLine, Win32::HINSTANCE insta
   if (CBaseSystemInfo* info = CBaseSystemInfo::Instance()) CDspRoutineTable::SelectMode(info->GetFeaturesA());
   OnBeforeDeviceCreate(m_display);
   if (display == nullptr || !display->Initialize(m_display)) {
+    ReleaseMaterialCallbacks();
     if (CCntrlMain::Get() != nullptr) CCntrlMain::Get()->DestroyInstance();
     return -1;
   }
@@ -258,6 +266,13 @@ int CGameApplication::Run(const std::string& commandLine, Win32::HINSTANCE insta
   return started ? 0 : -1;
 }
 
+void CGameApplication::ReleaseMaterialCallbacks() {
+  if (m_materialCallbacks == nullptr) return;
+  if (CDspMain::Get() != nullptr) CDspMain::Get()->RemoveMaterialCallbacks(m_materialCallbacks);
+  delete m_materialCallbacks;
+  m_materialCallbacks = nullptr;
+}
+
 void CGameApplication::ReleaseDevices(CDspView*& view) {
   DestroySoundMain();
   if (CDspMain::Get() != nullptr) {
@@ -265,6 +280,7 @@ void CGameApplication::ReleaseDevices(CDspView*& view) {
       view->Release();
       view = nullptr;
     }
+    ReleaseMaterialCallbacks();
     CDspMain::Get()->Release();
   }
 }

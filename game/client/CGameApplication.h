@@ -14,6 +14,7 @@
 #include "platform/win32/WinWindow.h"
 
 class CDspView;
+class CMtlMaterialCallbacks;
 
 class CGameApplication : public CCntrlSystemCursor {
  public:
@@ -114,6 +115,8 @@ class CGameApplication : public CCntrlSystemCursor {
   int32_t m_adapter = 0;
   CGameTextInput m_textInput;
   Win32::HWND m_window = nullptr;
+  // The one material factory, registered while the display lives.
+  CMtlMaterialCallbacks* m_materialCallbacks = nullptr;
   Win32::HINSTANCE m_instance = nullptr;
   Win32::RECT m_windowRect;
   Win32::RECT m_clientRect;
@@ -137,6 +140,8 @@ class CGameApplication : public CCntrlSystemCursor {
   void ApplyCursorClip(uint32_t flags);
   void OnActivateApp(bool active);
   void ReleaseDevices(CDspView*& view);
+  // Takes the material factory off the display and deletes it; the display is still there.
+  void ReleaseMaterialCallbacks();
 
   CDspView* m_fatalView = nullptr;
   uint32_t m_shutdownWaitMs = kShutdownWaitMs;

@@ -351,6 +351,11 @@ bool ReadNavBuildScene(std::istream& in, CNavBuild& build, CNavBuildSettings& se
                              link.end[1] >> link.end[2]);
       if (ok) words >> link.radius >> link.userId;
       build.AddOffMeshLink(link);
+    } else if (word == "flags") {
+      int area = -1;
+      long flags = -1;
+      ok = static_cast<bool>(words >> area >> flags) && area >= 0 && area < 64 && flags >= 0 && flags <= 0xFFFF;
+      if (ok) settings.flagsByArea[area] = static_cast<uint16_t>(flags);
     } else if (word == "heightfield") {
       int columns = 0, rows = 0;
       float ox = 0, oz = 0, spacing = 0, base = 0;

@@ -91,6 +91,7 @@ void NavBuildPutF32(std::vector<uint8_t>& out, float value, bool bigEndian);
 //   cell <size> <height> | agent <height> <radius> <climb> | tile <cells>
 //   box <minx> <miny> <minz> <maxx> <maxy> <maxz> [area] [solid]
 //   link <sx> <sy> <sz> <ex> <ey> <ez> [radius] [user id]
+//   flags <area 0..63> <polygon flags 0..65535>   (the flags every polygon of that area gets)
 //   heightfield <columns> <rows> <origin x> <origin z> <spacing> <base y> <heights...>
 // False at the first line that cannot be read, with its number and word in error.
 bool ReadNavBuildScene(std::istream& in, CNavBuild& build, CNavBuildSettings& settings, std::string& error);

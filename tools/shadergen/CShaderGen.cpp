@@ -107,6 +107,7 @@ bool ParseSource(const std::string& text, const std::string& folder, Source* out
   std::istringstream in(text);
   std::string line;
   bool haveKind = false;
+  uint32_t slots = 0;
   while (std::getline(in, line)) {
     if (line.rfind("//!", 0) != 0) {
       body += line;
@@ -163,6 +164,9 @@ bool ParseSource(const std::string& text, const std::string& folder, Source* out
         return false;
       }
       source.inputs.push_back(input);
+    } else if (key == "slots20" && words.size() == 2 && ShaderGenNumber(words[1], &slots) && slots > 0 &&
+               slots <= 8) {
+      source.slotsWith20 = int(slots);
     } else if (key == "roles" && words.size() == 5) {
       for (int i = 0; i < 4; ++i) {
         uint32_t column = 0;
@@ -208,9 +212,14 @@ std::vector<std::pair<uint32_t, uint32_t>> ExpandRows(const Source& source) {
   return rows;
 }
 
-static int32_t ShaderGenColumn(const Input& input, uint32_t feature, bool pixel) {
+int SourceLightSlots(const Source& source, uint32_t feature) {
+  const int slots = LightSlots(feature);
+  return (feature & 0x20) && source.slotsWith20 > 0 && slots > source.slotsWith20 ? source.slotsWith20 : slots;
+}
+
+static int32_t ShaderGenColumn(const Source& source, const Input& input, uint32_t feature) {
   if (input.needs && !(feature & input.needs)) return -1;
-  if (input.kind == 'n') return pixel ? LightSlots(feature) : 0;
+  if (input.kind == 'n') return source.pixel ? SourceLightSlots(source, feature) : 0;
   return input.value;
 }
 
@@ -218,7 +227,7 @@ std::string VariantText(const Source& source, uint32_t feature) {
   std::string text = "#version 330 core\n";
   text += "#define FEATURES " + ShaderGenHex(feature) + "\n";
   if (source.pixel) {
-    text += "#define LIGHT_SLOTS " + std::to_string(LightSlots(feature)) + "\n";
+    text += "#define LIGHT_SLOTS " + std::to_string(SourceLightSlots(source, feature)) + "\n";
     text += "#define NO_SPOT " + std::to_string((feature >> 4) & 1) + "\n";
     text += "#define FEATURE_20 " + std::to_string((feature >> 5) & 1) + "\n";
     text += "#define FEATURE_40 " + std::to_string((feature >> 6) & 1) + "\n";
@@ -230,7 +239,7 @@ std::string VariantText(const Source& source, uint32_t feature) {
     text += "#define CLIPPLANES " + std::to_string((feature >> 5) & 1) + "\n";
   }
   for (const Input& input : source.inputs)
-    text += "#define IN_" + input.name + " " + std::to_string(ShaderGenColumn(input, feature, source.pixel)) + "\n";
+    text += "#define IN_" + input.name + " " + std::to_string(ShaderGenColumn(source, input, feature)) + "\n";
   // The shared parts read these inputs; a class without one reads -1.
   for (const char* shared : {"palette", "fogvolume", "projector", "lights", "spots", "colors"}) {
     bool has = false;
@@ -248,7 +257,7 @@ std::vector<Variant> BuildVariants(const Source& source) {
     variant.feature = feature;
     variant.model = model;
     for (const Input& input : source.inputs)
-      variant.constants.push_back(ShaderGenColumn(input, feature, source.pixel));
+      variant.constants.push_back(ShaderGenColumn(source, input, feature));
     variant.tokens = D3D9Shader::Build(source.pixel, uint16_t(model), VariantText(source, feature));
     variants.push_back(std::move(variant));
   }

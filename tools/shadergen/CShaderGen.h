@@ -11,6 +11,7 @@
 //   //! input lights c4 needs 0           (column: c = register, s = sampler, slots = light slots;
 //                                           -1 in a variant with none of the needed bits)
 //   //! roles 1 0 - 3                      (the column each role answers, - for none)
+//   //! slots20 6                          (pixel classes whose 0x20 variants hold fewer light slots)
 // The body may say #include "name.glsl" for a shared part of the same folder.
 #pragma once
 
@@ -39,6 +40,7 @@ struct Source {
   std::vector<RowSpec> rows;
   std::vector<Input> inputs;
   int roles[4] = {-1, -1, -1, -1};
+  int slotsWith20 = 0;  // 0: the light code's count
   std::string body;  // includes resolved
 };
 
@@ -54,6 +56,9 @@ int LightSlots(uint32_t feature);
 
 // Parses a source; includes are read from folder. False with a message on a malformed header.
 bool ParseSource(const std::string& text, const std::string& folder, Source* out, std::string* error);
+// The light slots of a variant of the source: the light code's count, capped for the 0x20 variants
+// when the source says so.
+int SourceLightSlots(const Source& source, uint32_t feature);
 // The feature indexes of the rows in table order, with their models.
 std::vector<std::pair<uint32_t, uint32_t>> ExpandRows(const Source& source);
 // The program text of one variant (defines for the feature bits and the inputs, then the body).

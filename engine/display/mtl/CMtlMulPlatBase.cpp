@@ -2,7 +2,8 @@
 
 #include "engine/display/CDspMaterialDescription.h"
 
-CMtlMulPlatBase::CMtlMulPlatBase(CBaseStreamIn& stream) : CDspMaterial(stream, 0) {
+CMtlMulPlatBase::CMtlMulPlatBase(CBaseStreamIn& stream, uint32_t blendMode)
+    : CDspMaterial(stream, blendMode) {
   if (GetParameterFlags() & kNoFogBit) SetStateFlags(GetStateFlags() | kNoFog);
 }
 

@@ -9,7 +9,8 @@ class CMtlMulPlatBase : public CDspMaterial {
  public:
   static constexpr uint32_t kNoFogBit = 0x80000000u;
 
-  explicit CMtlMulPlatBase(CBaseStreamIn& stream);
+  // blendMode picks the render list (3 for the blended members).
+  explicit CMtlMulPlatBase(CBaseStreamIn& stream, uint32_t blendMode = 0);
 
   // Appends the "No Fog" flag.
   static void DescribeMulPlatBase(CDspMaterialDescription& description);

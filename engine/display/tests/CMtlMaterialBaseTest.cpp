@@ -10,13 +10,15 @@
 #include "engine/display/mtl/CMtlMaterialBase.h"
 #include "engine/display/mtl/CMtlMaterialCallbacks.h"
 #include "engine/display/mtl/CMtlMulPlatBase.h"
+#include "engine/display/tests/MtlTestSupport.h"
 #include "tools/materialwriter/CMaterialStreamWriter.h"
 
 namespace {
 
 class MtlBaseTestMaterial : public CMtlMaterialBase {
  public:
-  MtlBaseTestMaterial(CBaseStreamIn& stream, uint32_t targetChoice) : CMtlMaterialBase(stream, targetChoice) {}
+  MtlBaseTestMaterial(CBaseStreamIn& stream, uint32_t targetChoice)
+      : CMtlMaterialBase(stream, targetChoice) {}
   uint16_t GetTypeCode() const override { return 0x6461; }
   uint32_t Apply(CDspView*, const CDspContext*, const CDspMaterialDynamicData*) override { return 0; }
 };
@@ -75,11 +77,11 @@ TEST(CMtlMaterialBase, RenderLayersFromTargetChoiceAndNoShadowFromBit31) {
     bool noShadow;
   };
   const Case cases[] = {
-      {{}, 0, false, 0, 1, false},                   // no choice values
-      {{0}, 0, false, 0, 1, false},                  // layer 0 draws in the default layer
-      {{3}, 0, true, 0x80000000u, 3, true},          // Background + Default, no shadow
-      {{8, 4}, 1, true, 0x7FFFFFFFu, 4, false},      // the family's own choice comes first
-      {{8}, 1, true, 0x80000001u, 1, true},          // fewer values than the index
+      {{}, 0, false, 0, 1, false},               // no choice values
+      {{0}, 0, false, 0, 1, false},              // layer 0 draws in the default layer
+      {{3}, 0, true, 0x80000000u, 3, true},      // Background + Default, no shadow
+      {{8, 4}, 1, true, 0x7FFFFFFFu, 4, false},  // the family's own choice comes first
+      {{8}, 1, true, 0x80000001u, 1, true},      // fewer values than the index
       {{2, 0}, 1, false, 0, 1, false},
   };
   for (const Case& c : cases) {
@@ -102,7 +104,8 @@ TEST(CMtlMulPlatBase, Bit31SetsNoFogOnlyAndKeepsTheOtherStateFlags) {
     SCOPED_TRACE(flags);
     MtlBaseTestStream s(CMaterialStreamWriter(0x6D64).AddChoice(8).SetFlags(flags));
     MtlMulPlatTestMaterial material(*s.stream);
-    const uint32_t expected = CDspMaterial::kUploadWorld | ((flags & 0x80000000u) ? CDspMaterial::kNoFog : 0u);
+    const uint32_t expected =
+        CDspMaterial::kUploadWorld | ((flags & 0x80000000u) ? CDspMaterial::kNoFog : 0u);
     EXPECT_EQ(material.GetStateFlags(), expected);
     EXPECT_EQ(material.GetRenderLayers(), 1u);
     EXPECT_EQ(material.GetBlendMode(), 0u);
@@ -143,4 +146,85 @@ TEST(CMtlMaterialBase, DescriptionsAppendTargetNoShadowAndNoFog) {
   EXPECT_EQ(mp.flags[0].bit, 0x80000000u);
   EXPECT_FALSE(mp.flags[0].defaultValue);
   EXPECT_TRUE(mp.textures.empty() && mp.colors.empty() && mp.scalars.empty() && mp.help.empty());
+}
+
+TEST(CMtlMaterialCallbacks, EveryCodeMakesItsFamilyWhoseDescriptionIsTheListedOne) {
+  struct Case {
+    uint16_t code;
+    const char* name;
+    uint32_t vertexFormat;
+  };
+  const Case cases[] = {
+      {0x6D23, "MP DiffuseUnshadedLayeredBlended", 0x60001},
+      {0x6D61, "MP DiffuseSpecAlpha", 0x20801},
+      {0x6D62, "MP DiffuseBlended", 0x20801},
+      {0x6D64, "MP Diffuse", 0x20801},
+      {0x6D66, "MP DiffuseSpecularFade", 0x20801},
+      {0x6D6C, "MP DiffuseUnshadedLayered", 0x60001},
+      {0x6D73, "MP DiffuseSpecular", 0x20801},
+      {0x6D75, "MP DiffuseUnshaded", 0x20001},
+      {0x6D78, "MP DiffuseUnshadedSpecLayered", 0x60801},
+      {0x6461, "Diffuse Specular", 0xC018021},
+      {0x6D6E, "MP+ NormalLayered", 0xC098021},
+      {0x7374, "MP+ SkinLayered", 0xC018021},
+      {0x746D, "TransparentDiffuseMonoColor", 0x20801},
+  };
+  CMtlMaterialCallbacks factory;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(CMtlMaterialCallbacks::FindFamily(c.code), nullptr);
+    MtlBaseTestStream s{CMaterialStreamWriter(c.code).SetFlags(0x80000000u)};
+    std::unique_ptr<CDspMaterial> m(factory.Create(0xFFFF0000u | c.code, *s.stream));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->GetTypeCode(), c.code);
+    CDspMaterialDescription listed, described;
+    EXPECT_TRUE(factory.ListMaterials(c.code, listed));
+    m->Describe(described);
+    EXPECT_TRUE(mtl_test::SameDescription(listed, described));
+    EXPECT_EQ(listed.name, c.name);
+    EXPECT_EQ(listed.vertexFormat, c.vertexFormat);
+    // Target is choice 0 of the diffuse-specular family; bit 31 is its no-shadow.
+    if (c.code == 0x6461) {
+      EXPECT_TRUE(static_cast<CMtlMaterialBase*>(m.get())->HasNoShadow());
+      EXPECT_EQ(listed.choices[0].name, "Target");
+    }
+    // Every MP member starts with the "No Fog" flag and turns it into state bit 3.
+    if ((c.code >> 8) == 'm' && c.code != 0x6D6E) {
+      ASSERT_FALSE(listed.flags.empty());
+      EXPECT_EQ(listed.flags[0].name, "No Fog");
+      EXPECT_NE(m->GetStateFlags() & CDspMaterial::kNoFog, 0u);
+      EXPECT_EQ(listed.vertexPacking, 0u);
+      EXPECT_TRUE(listed.choices.empty() && listed.help.empty());
+      for (const CDspMaterialColorEntry& color : listed.colors)
+        EXPECT_TRUE(color.defaultColor[0] == 1 && color.defaultColor[1] == 1 && color.defaultColor[2] == 1);
+    }
+  }
+  // That every row of the table makes a material of its code and describes it as listed is
+  // CMtlMaterialCallbacksFamilies.EveryCodeOfTheTableMakesItsFamilyAndDescribesIt.
+}
+
+TEST(CMtlMaterialCallbacks, MPDescriptionsFieldByField) {
+  CDspMaterialDescription d;
+  ASSERT_TRUE(CMtlMaterialCallbacks().ListMaterials(0x6D66, d));
+  ASSERT_EQ(d.textures.size(), 4u);
+  const std::pair<const char*, uint32_t> textures[] = {{"Diffuse1(RGB)", 0x64666673},
+                                                       {"Diffuse2(RGB)", 0x63737431},
+                                                       {"Spec(RGB)", 0x7370636C},
+                                                       {"Fade(A)", 0x63737432}};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(d.textures[i].name, textures[i].first);
+    EXPECT_EQ(d.textures[i].code, textures[i].second);
+  }
+  ASSERT_EQ(d.colors.size(), 1u);
+  EXPECT_EQ(d.colors[0].name, "Specular");
+  ASSERT_EQ(d.scalars.size(), 1u);
+  EXPECT_EQ(d.scalars[0].name, "Specular Exponent");
+  EXPECT_EQ(d.scalars[0].minimum, 0.5f);
+  EXPECT_EQ(d.scalars[0].maximum, 1024.0f);
+  EXPECT_EQ(d.scalars[0].defaultValue, 32.0f);
+  CDspMaterialDescription blended;
+  ASSERT_TRUE(CMtlMaterialCallbacks().ListMaterials(0x6D23, blended));
+  ASSERT_EQ(blended.textures.size(), 3u);
+  EXPECT_EQ(blended.textures[2].name, "Alpha (A)");
+  EXPECT_TRUE(blended.scalars.empty() && blended.colors.empty());
 }

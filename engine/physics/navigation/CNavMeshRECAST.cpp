@@ -565,15 +565,15 @@ bool CNavMeshRECAST::FindPath(CMatVector3& from, CMatVector3& to, int filterClas
       !FindNearestWithExtents(to, endRef, filterClass, 8))
     return false;
   const int maxPath = GetMaxPathLength(filterClass);
-  polygons.resize(maxPath);
+  if (m_pathPolygons.size() < static_cast<size_t>(maxPath)) m_pathPolygons.resize(maxPath);
   float a[3], b[3];
   ToNav(from, a);
   ToNav(to, b);
   int count = 0;
   const dtStatus status = m_query->findPath(startRef, endRef, a, b, GetDetourFilter(filterClass),
-                                            polygons.data(), &count, maxPath);
-  if (status == DT_SUCCESS && count > 0 && polygons[count - 1] == endRef) {
-    polygons.resize(count);
+                                            m_pathPolygons.data(), &count, maxPath);
+  if (status == DT_SUCCESS && count > 0 && m_pathPolygons[count - 1] == endRef) {
+    polygons.assign(m_pathPolygons.begin(), m_pathPolygons.begin() + count);
     return true;
   }
   polygons.clear();
@@ -589,9 +589,14 @@ bool CNavMeshRECAST::FindPathBetween(std::vector<CNavPathPoint>& path, int filte
   path.back().position = to;
   if (!found) return false;
   const int maxPath = GetMaxPathLength(filterClass);
-  std::vector<float> corners(static_cast<size_t>(maxPath) * 3);
-  std::vector<unsigned char> flags(maxPath);
-  std::vector<dtPolyRef> refs(maxPath);
+  if (m_pathFlags.size() < static_cast<size_t>(maxPath)) {
+    m_pathCorners.resize(static_cast<size_t>(maxPath) * 3);
+    m_pathFlags.resize(maxPath);
+    m_pathRefs.resize(maxPath);
+  }
+  std::vector<float>& corners = m_pathCorners;
+  std::vector<unsigned char>& flags = m_pathFlags;
+  std::vector<dtPolyRef>& refs = m_pathRefs;
   float a[3], b[3];
   ToNav(from, a);
   ToNav(to, b);

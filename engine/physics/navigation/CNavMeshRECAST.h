@@ -85,6 +85,11 @@ class CNavMeshRECAST : public CNavMesh {
   std::string m_name;
   dtNavMesh* m_mesh = nullptr;
   dtNavMeshQuery* m_query = nullptr;
+  // Path queries reuse these rather than zero fresh buffers of the longest path at every call.
+  std::vector<uint32_t> m_pathPolygons;
+  std::vector<float> m_pathCorners;
+  std::vector<unsigned char> m_pathFlags;
+  std::vector<uint32_t> m_pathRefs;
   std::unique_ptr<CNavMeshRecastDebugDraw> m_debugDraw;
   CNavMeshRecastDebugDraw& DebugDrawer();
 };

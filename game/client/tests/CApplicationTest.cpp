@@ -15,7 +15,11 @@
 #include "code_shared/fs/CFsArchiveKey.h"
 #include "code_shared/fs/CFsFileSystem.h"
 #include "engine/display/CDspEngineConstants.h"
+#include "engine/display/CDspMain.h"
+#include "engine/display/CDspMaterial.h"
+#include "engine/display/CDspMaterialCallbacks.h"
 #include "engine/display/CDspTextures.h"
+#include "engine/display/mtl/CMtlMaterialCallbacks.h"
 #include "engine/display/postfx/CDspPostEffectSequence.h"
 #include "engine/input/CCntrlDirectXMain.h"
 #include "engine/physics/navigation/CNavMeshRECAST.h"
@@ -39,6 +43,7 @@
 #include "tools/formats/CFmtChecksumListWriter.h"
 #include "tools/formats/CFmtContainerWriter.h"
 #include "tools/formats/CFmtPakWriter.h"
+#include "tools/materialwriter/CMaterialStreamWriter.h"
 #include "tools/navbuild/CNavBuild.h"
 #include "tools/pfxwriter/CFmtPostEffectWriter.h"
 
@@ -604,3 +609,27 @@ TEST_F(ApplicationTest, WindowMessagesDriveTheApplicationState) {
 }
 
 }  // namespace
+
+TEST_F(ApplicationTest, TheMaterialFactoryIsRegisteredWhileTheDisplayRuns) {
+  WriteArchives(true);
+  Client::CApplication app;
+  int factories = -1;
+  bool made = false;
+  EXPECT_EQ(RunProgram(app, 2,
+                       [&](int) {
+                         CDspMain* display = CDspMain::Get();
+                         if (!display) return;
+                         factories = 0;
+                         for (CDspMaterialCallbacks* callbacks : display->GetMaterialCallbacks())
+                           if (dynamic_cast<CMtlMaterialCallbacks*>(callbacks)) ++factories;
+                         // A mesh's MP material is made through it.
+                         const std::vector<uint8_t> bytes = CMaterialStreamWriter(0x6D64).Write();
+                         CBaseMemoryStreamIn stream(bytes.data(), uint32_t(bytes.size()), false, false);
+                         std::unique_ptr<CDspMaterial> material(CDspMaterial::Read(stream));
+                         made = material && material->GetTypeCode() == 0x6D64;
+                       }),
+            0);
+  EXPECT_EQ(factories, 1);
+  EXPECT_TRUE(made);
+  EXPECT_EQ(CDspMain::Get(), nullptr);
+}

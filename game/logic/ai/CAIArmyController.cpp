@@ -14,6 +14,7 @@ void CAIArmyController::Clear() {
 
 void CAIArmyController::RegisterLevel(CCombat* combat, Logic::CLevel* level) {
   Clear();
+  m_alarms.clear();
   m_combat = combat;
   m_level = level;
 }

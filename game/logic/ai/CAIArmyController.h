@@ -1,10 +1,14 @@
 // The controller of every AI soldier of a level: their controls, brains and the sides' alert state. It
-// listens to the level and ignores every report. Brains, alarms and the alert state come with the AI rules.
+// listens to the level and ignores every report. It keeps the alarms that calls for help hand over; passing
+// them on to the soldiers, the brains and the alert state come with the AI rules.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
+
+#include "code_shared/base/CMatVector3.h"
 
 #include "game/logic/tactical/CCombatListener.h"
 
@@ -18,6 +22,16 @@ namespace Logic::BK {
 
 class CCombat;
 class CPlayerControlAI;
+
+// What a call for help reports: who called, how loud, where the caller stood, where help is wanted and the
+// soldiers the call reached.
+struct CAlarmRecord {
+  int32_t callerId = -1;
+  int32_t alarmValue = 0;
+  CMatVector3 callerPosition;
+  CMatVector3 callPosition;
+  std::vector<int32_t> reached;
+};
 
 class CAIArmyController : public CCombatListener {
  public:
@@ -33,6 +47,9 @@ class CAIArmyController : public CCombatListener {
   // Takes ownership; a control already kept for the id is replaced.
   void AddControl(int32_t characterId, CPlayerControlAI* control);
   CPlayerControlAI* GetControl(int32_t characterId) const;
+  // Kept, in order, for the AI rules to distribute.
+  void AddAlarm(const CAlarmRecord& alarm) { m_alarms.push_back(alarm); }
+  const std::vector<CAlarmRecord>& GetAlarms() const { return m_alarms; }
 
   void OnCombatItemAdded(CCombatItem*) override {}
   void OnCombatItemRemoved(CCombatItem*) override {}
@@ -53,6 +70,7 @@ class CAIArmyController : public CCombatListener {
   CCombat* m_combat = nullptr;
   Logic::CLevel* m_level = nullptr;
   std::map<int32_t, CPlayerControlAI*> m_controls;
+  std::vector<CAlarmRecord> m_alarms;
 };
 
 }  // namespace Logic::BK

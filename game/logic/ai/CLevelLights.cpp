@@ -1,5 +1,7 @@
 #include "game/logic/ai/CLevelLights.h"
 
+#include <algorithm>
+
 namespace Logic::BK {
 
 CLevelLights::CLevelLights(Navigation::CNavMesh& mesh) : m_sunDirection(0, 0, 0), m_grid(mesh, 40.0f) {}
@@ -14,6 +16,10 @@ void CLevelLights::AddLight(const CLevelLight& light) {
   m_lights.push_back(light);
   CMatVector3& axis = m_lights.back().direction;
   if (axis.Length() > 1.1920929e-7f) axis = axis.Normalized();
+}
+
+float ComputeIllumination(const CLevelLights& lights, const CPlayer&) {
+  return std::min(1.0f, lights.m_ambient + lights.m_sunIntensity);
 }
 
 }  // namespace Logic::BK

@@ -9,6 +9,8 @@
 
 namespace Logic::BK {
 
+class CPlayer;
+
 // 36 bytes: where a light stands, the unit axis it shines along, its full cone angle and soft edge
 // (radians) and its range (world units).
 struct CLevelLight {
@@ -39,5 +41,9 @@ class CLevelLights {
   std::vector<CLevelLight> m_lights;
   CSpatialGrid m_grid;
 };
+
+// How lit the soldier stands: the ambient level plus the sun's intensity, at most 1. The sun rays and the
+// level's lights come with the perception rules.
+float ComputeIllumination(const CLevelLights& lights, const CPlayer& player);
 
 }  // namespace Logic::BK

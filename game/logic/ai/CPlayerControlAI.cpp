@@ -12,7 +12,7 @@ void CPlayerControlAI::Update(float dt, CCombat& level) {
 
 void CPlayerControlAI::ExecuteCommand(CPlayerCommand command) {
   if (command.type == CMD_CALL_HELP)
-    m_player.SetAction(new CPlayerActionCallHelp(m_level, m_player, command.point0, command.first));
+    m_player.SetAction(new CPlayerActionCallHelp(m_level, m_player, command.point0, command.first, m_controller));
   CPlayerControl::ExecuteCommand(command);
 }
 

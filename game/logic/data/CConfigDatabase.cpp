@@ -79,15 +79,18 @@ void CConfigDatabase::LoadNavMesh(const std::string& prefix) {
 
 void CConfigDatabase::LoadQuests(const std::string& text) {
   ReadBlockFile(text, kQuestKeywords, kQuest, false, [this](CUtlScriptParser& p) {
-    auto def = std::make_unique<CQuestDefinition>();
+    int32_t id = 0, headerValue = 0;
+    std::string name, body;
     auto args = [&] {
-      p.ReadInt(def->id);
+      p.ReadInt(id);
       p.SkipComma();
-      p.ReadQuotedString(def->name);
-      if (p.SkipComma()) p.ReadInt(def->headerValue);
+      p.ReadQuotedString(name);
+      if (p.SkipComma()) p.ReadInt(headerValue);
     };
-    if (!ReadBlock(p, args, def->body)) return;
-    const int32_t id = def->id;
+    if (!ReadBlock(p, args, body)) return;
+    CUtlScriptParser bodyParser(body);
+    auto def = ParseQuestBody(id, name, headerValue, bodyParser);
+    def->body = std::move(body);
     m_quests[id] = std::move(def);
   });
 }

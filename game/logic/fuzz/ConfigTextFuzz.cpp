@@ -1,8 +1,10 @@
-// Feeds any text to the configuration readers: the quest, sector, location and character files, and a
-// map settings file; then builds the world map from what was read and runs its location rules.
+// Feeds any text to the configuration readers: the quest (with its bodies), sector, location and character
+// files, a map settings file and the seven equipment texts; then builds the world map from what was read and
+// runs its location rules.
 #include "cmake/FuzzTarget.h"
 #include "code_shared/base/CBaseRandom.h"
 #include "code_shared/base/CUtlScriptParser.h"
+#include "game/game/CEquipmentBase.h"
 #include "game/logic/data/CConfigDatabase.h"
 #include "game/logic/strategic/CGameOptions.h"
 #include "game/logic/strategic/CWorldMap.h"
@@ -13,6 +15,12 @@ using namespace Logic::BK;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   CConfigDatabase database("configs\\");
+  // The equipment readers register their records first, as the game does; the records outlive the database.
+  Game::BK::CWeaponLibrary weapons(&database, text);
+  Game::BK::CEquipmentMap equipment[5];
+  for (int32_t kind = Game::BK::EQUIPMENT_CLOTHING; kind <= Game::BK::EQUIPMENT_COLLECTIBLE; ++kind) {
+    Game::BK::ReadEquipmentText(equipment[kind], Game::BK::EEquipmentText(kind), text, &database);
+  }
   database.LoadQuests(text);
   database.LoadSectors(text);
   database.LoadLocations(text);
@@ -50,6 +58,25 @@ void EfFuzzSeeds(std::vector<std::string>& seeds) {
   CConfigBlockWriter quests;
   quests.Comment("quests").Block("Quest").Arg(1).Arg("Mara").Arg(2).Body().Line("MainQuest").End();
   seeds.push_back(quests.GetText());
+  CConfigBlockWriter questBody;
+  questBody.Block("Quest").Arg(2).Arg("Wenna").Body();
+  questBody.Line("ConditionVisitArea").Value("shed").Value(2).Line("ConditionKillType").Value("Rat").Value(3);
+  questBody.Line("ConditionConquerLocation").Value(7).Line("ConditionItems").Value(120).Value(2);
+  questBody.Line("RewardMoney").Value(500).Line("RewardItem").Value(55).Value(4).Line("RewardJoin");
+  questBody.Line("RewardUnlockQuest").Value(3).Line("RewardUnlockTrader").Value("Tamsin");
+  questBody.Line("RewardAchievement").Value(5).Line("SolvedAchievement").Value(6).Line("RewardEmail").Value(9);
+  questBody.Line("UnlockedByDefault").Line("SetDestinationNPC").Value("Odo").Line("TimeLimit").Value(3);
+  questBody.Line("ReportFile").Value(2).Line("ActiveByDefault").Line("MainQuest");
+  seeds.push_back(questBody.End().GetText());
+
+  seeds.push_back(
+      "// weapons\nWeapon(201, HandGun)\n{\n  GunType Handgun\n  Ammunition 9_mm // nine\n  Quality 100\n"
+      "  StanceFactor 2 0.5\n  /* block */ RPM 650 BestRange 9.0 AnchorPoint 1 2 3\n  Icon 0 0 0 64 32\n"
+      "  Picture 0 1 0 2\n  Price 900\n  Deliverable\n}\nAttachment(250, Rifle) { Accuracy 4 Aimtime 2 }\n");
+  seeds.push_back("Clothing(12, Glasses 7) { Armor 5 CamoNight 40 Property 1 }\nClothing(13, Cap) { }\n");
+  seeds.push_back("Item(40, Medikit 3) { Charges 5 Range 2.5 Weight 500 }\nItem(41 { }\n");
+  seeds.push_back("Ammunition(301) { Ammunition 9_mm Damage Physical BoxSize 12 ArmorFactor 0.5 }\n");
+  seeds.push_back("Consumable(501, Food) { StackSize 5 Efficiency 10 }\nCollectible(851) { ConvertToMoney }\n");
 
   CConfigBlockWriter sectors;
   sectors.Block("Sector").Arg(3).WordArg("Harbour").Arg("Harbour").Body();

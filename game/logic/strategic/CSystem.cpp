@@ -64,7 +64,7 @@ void CSystem::LeaveLevel() {
   m_army->GetController().Clear();
   if (m_world) {
     m_world->PurgeCharacters();
-    m_world->GetTroops().OnLevelEnded();
+    m_world->GetTroops().RejoinSquadsAfterLevel();
   }
 }
 

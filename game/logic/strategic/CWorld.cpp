@@ -52,7 +52,7 @@ CWorld::CWorld(int32_t worldMode, CGameOptions& options, CConfigDatabase& config
   m_eventLog = std::make_unique<CWorldEventLog>(&seconds, m_mail.get());
   m_worldMap = std::make_unique<CWorldMap>(&options, random, config, m_eventLog.get(), &network);
   m_quests = std::make_unique<CWorldQuestManager>(config.GetQuests(), *m_mail);
-  m_finances = std::make_unique<CWorldFinances>(options.GetMoney());
+  m_finances = std::make_unique<CWorldFinances>(&config, m_mail.get(), options.GetMoney(), &random, &network);
   const float side = GetMapSize();
   m_grid = std::make_unique<CSpatialGrid>(CMatVector2{0.0f, 0.0f}, CMatVector2{side, side});
   m_troops = MakeTroops();
@@ -102,11 +102,11 @@ CWorldCharacter* CWorld::CreateCharacter(const std::string& definitionName, int3
                                                            &m_options, &m_network, &m_config, id));
   CWorldCharacter* character = m_characters.back().get();
   if (!definition->tradeItems.empty() && !FindTrader(definition->name)) {
-    m_traders.push_back(std::make_unique<CWorldTrader>(definition->name));
+    m_traders.push_back(std::make_unique<CWorldTrader>(definition->name, m_random, &m_config));
     CWorldTrader& trader = *m_traders.back();
-    trader.SetStock(definition->tradeItems);
+    trader.FillStock(definition->tradeItems);
     trader.money = definition->values[CHARVAL_TRADER_MONEY];
-    trader.open = definition->values[CHARVAL_UNLOCK_TRADER] > 0;
+    if (definition->values[CHARVAL_UNLOCK_TRADER] > 0) trader.locked = 0;
   }
   return character;
 }
@@ -200,12 +200,8 @@ void CWorld::PurgeCharacters() {
 // --- Hiring ---------------------------------------------------------------------------------------
 
 bool CWorld::HireMercenary(int32_t fee, CWorldCharacter& character) {
-  CWorldFinances& finances = *m_finances;
-  if (fee >= 0 && int64_t(finances.money) - fee < 0) return false;
   // A negative fee pays the player; with the lowest fee or a damaged purse the sums stay in range.
-  finances.money = SaturateToInt<int32_t>(int64_t(finances.money) - fee);
-  finances.BookTransaction(4, SaturateToInt<int32_t>(-int64_t(fee)), finances.money,
-                           character.GetDefinition().name);
+  if (!m_finances->Book(SaturateToInt<int32_t>(-int64_t(fee)), 4, character.GetDefinition().name)) return false;
   CWorldObjectPlayer* mercenary = m_troops->FindPlayerObject(character.name);
   if (!mercenary) {
     mercenary = &m_troops->AddMercenary(character, seconds);
@@ -364,35 +360,23 @@ bool CWorld::IsGameLost() const {
   return int64_t(m_finances->money) + cities * GetDailyIncome() < cheapest;
 }
 
+bool CWorld::AreMainQuestsCompleted() const {
+  // Content without a main quest has nothing to win by: it must not count as won from the start.
+  bool any = false;
+  for (const auto& [id, definition] : m_config.GetQuests()) {
+    if (!definition->mainQuest) continue;
+    const SQuestState* state = m_quests->FindQuest(id);
+    if (!state) return false;
+    if (!definition->destinationNpc.empty() ? state->state != QUEST_COMPLETED : !state->met) return false;
+    any = true;
+  }
+  return any;
+}
+
 void CWorld::SetPendingEntry(const CMatVector2& position) {
   m_pendingEntry = std::make_unique<SPendingEntry>();
   m_pendingEntry->position = position;
 }
-
-void CWorld::FindPendingEntry() {
-  m_pendingEntry.reset();
-  for (const auto& battle : m_battles) {
-    bool defended = false;
-    for (const auto& location : m_worldMap->GetLocations().GetAll()) {
-      if (location->position.x == battle->position.x && location->position.y == battle->position.y &&
-          location->garrison && !location->garrison->members.empty()) {
-        defended = true;
-      }
-    }
-    if (!defended && (battle->sides[0].empty() || battle->sides[1].empty())) continue;
-    bool player = false;
-    for (const auto& side : battle->sides) {
-      for (const auto& [kind, index] : side) player = player || kind == WOBJ_PLAYER_SQUAD;
-    }
-    if (!player) continue;
-    m_pendingEntry = std::make_unique<SPendingEntry>();
-    m_pendingEntry->position = battle->position;
-    m_pendingEntry->target = battle.get();
-    return;
-  }
-}
-
-void CWorld::UpdateBattles() {}
 
 // --- New-game set-ups -----------------------------------------------------------------------------
 
@@ -449,6 +433,8 @@ void CWorld::EndOpening() {
     mercenary->position = start;
     squad.AddMember(*mercenary);
   }
+  RebuildGrid();
+  CheckEncounters();
   FindPendingEntry();
   openingOver = true;
 }
@@ -493,8 +479,7 @@ void CWorld::RebuildGarrisons() {
   }
 }
 
-void CWorld::JoinLoadedBattle(CWorldObjectCombat& battle, std::vector<std::pair<int32_t, int32_t>>& side,
-                              int32_t kind, int32_t index) {
+void CWorld::JoinLoadedBattle(CWorldObjectCombat& battle, bool attacker, int32_t kind, int32_t index) {
   CWorldObjectSquad* squad = nullptr;
   if (kind == WOBJ_NPC_SQUAD) {
     squad = m_troops->GetNPCSquad(index);
@@ -502,12 +487,11 @@ void CWorld::JoinLoadedBattle(CWorldObjectCombat& battle, std::vector<std::pair<
     squad = m_troops->GetPlayerSquad(index);
   }
   if (!squad) return;  // no squad of that index any more
-  const std::pair<int32_t, int32_t> participant{squad->kind, index};
-  for (const auto& either : battle.sides) {
-    if (std::find(either.begin(), either.end(), participant) != either.end()) return;
+  if (attacker) {
+    battle.AddAttacker(*squad);
+  } else {
+    battle.AddDefender(*squad);
   }
-  side.push_back(participant);
-  squad->state = squad->IsActive() ? 3 : 0;
 }
 
 bool CWorld::Save(CBaseStreamOut& out) {
@@ -527,9 +511,10 @@ bool CWorld::Save(CBaseStreamOut& out) {
   for (const auto& battle : m_battles) {
     out << battle->id;
     WriteObject(out, *battle);
-    for (const auto& side : battle->sides) {
-      out << static_cast<uint32_t>(side.size());
-      for (const auto& [kind, index] : side) out << kind << index;
+    // Participants are saved as {kind, squad index} and found again after the troops are read.
+    for (const auto* side : {&battle->attackers, &battle->defenders}) {
+      out << static_cast<uint32_t>(side->size());
+      for (const CWorldObjectSquad* squad : *side) out << squad->kind << squad->index;
     }
   }
   out << idCounter;
@@ -555,9 +540,9 @@ bool CWorld::Load(CBaseStreamIn& in, uint16_t) {
   uint32_t count = 0;
   in >> count;
   for (uint32_t i = 0; i < count && !in.HasFailed() && !in.IsEnd(); ++i) {
-    auto trader = std::make_unique<CWorldTrader>(std::string());
-    ok = ReadObject(in, *trader) && ok;
-    m_traders.push_back(std::move(trader));
+    bool loaded = false;
+    m_traders.push_back(std::make_unique<CWorldTrader>(&m_config, m_random, in, &loaded));
+    ok = loaded && ok;
   }
   count = 0;
   in >> count;
@@ -584,15 +569,15 @@ bool CWorld::Load(CBaseStreamIn& in, uint16_t) {
   for (uint32_t i = 0; i < count && !in.HasFailed() && !in.IsEnd(); ++i) {
     int32_t id = 0;
     in >> id;
-    auto battle = std::make_unique<CWorldObjectCombat>(id);
+    auto battle = std::make_unique<CWorldObjectCombat>(id, m_eventLog.get(), m_random, *m_worldMap);
     ok = ReadObject(in, *battle) && ok;
-    for (auto& side : battle->sides) {
+    for (const bool attacker : {true, false}) {
       uint32_t participants = 0;
       in >> participants;
       for (uint32_t k = 0; k < participants && !in.HasFailed() && in.Remaining() >= 8; ++k) {
         int32_t kind = 0, index = 0;
         in >> kind >> index;
-        JoinLoadedBattle(*battle, side, kind, index);
+        JoinLoadedBattle(*battle, attacker, kind, index);
       }
     }
     m_battles.push_back(std::move(battle));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "code_shared/base/CMatVector2.h"
+#include "game/logic/ai/AIOrder.h"
 #include "game/logic/strategic/CFileObject.h"
 #include "game/logic/strategic/CWorldClock.h"
 
@@ -29,6 +30,7 @@ class CWorldFinances;
 class CWorldMap;
 class CWorldObject;
 class CWorldObjectCombat;
+class CWorldObjectSquad;
 class CWorldQuestManager;
 class CWorldTrader;
 class CWorldTroopManager;
@@ -40,6 +42,14 @@ struct SContentPair;
 struct SPendingEntry {
   CMatVector2 position;
   CWorldObject* target = nullptr;
+};
+
+// One group of characters that appears in the level of the pending entry.
+struct SEntryGroup {
+  std::vector<std::string> names;  // an empty name stands for a generic character
+  int32_t side = 0;
+  CMatVector2 position;  // where on the map the group comes from
+  SAIOrder order;
 };
 
 // A seed from the process's clock, for draws that need not repeat between runs.
@@ -103,9 +113,23 @@ class CWorld : public CFileObject {
   int32_t GetControlPercentage() const;
   // The campaign is lost once no mercenary serves and none can be hired any more.
   bool IsGameLost() const;
+  // The campaign is won once every main quest is done: handed in (state 1) when it names a character to
+  // report to, else met. Without any main quest it is never won.
+  bool AreMainQuestsCompleted() const;
   void SetPendingEntry(const CMatVector2& position);
-  void FindPendingEntry();
+  // A hostile location known to the player, or a known hostile squad within 80, at the point.
+  bool IsPointThreatened(float x, float z) const;
+
+  // Encounters (CWorldEncounters.cpp): the grid, what the watchers see, battles and the sector entry.
+  static int32_t GetGridKey(int32_t kind, int32_t id) { return (kind << 28) | id; }
+  void RebuildGrid();
+  void UpdatePerception();
+  void CheckEncounters();
+  // Starts a battle of the squad against the opponent (location, squad or battle), or joins one.
+  void StartBattle(CWorldObjectSquad& squad, CWorldObject& opponent);
   void UpdateBattles();
+  void FindPendingEntry();
+  std::vector<SEntryGroup> CollectEntryGroups() const;
   float GetMapSize() const { return mode == 1 ? 1503.0f : 2880.0f; }
 
   // New-game set-ups.
@@ -160,8 +184,9 @@ class CWorld : public CFileObject {
   void RebuildGarrisons();
   // A saved participant: kind 3 names a computer-controlled squad, any other kind a player squad. Unknown
   // squads and repeats are left out.
-  void JoinLoadedBattle(CWorldObjectCombat& battle, std::vector<std::pair<int32_t, int32_t>>& side,
-                        int32_t kind, int32_t index);
+  void JoinLoadedBattle(CWorldObjectCombat& battle, bool attacker, int32_t kind, int32_t index);
+  void RefreshPerception(CWorldObject& observer);
+  CWorldObjectCombat* FindBattleOf(const CWorldObject& squad) const;
   void RunDay();
   void RunHour();
   void RunMinute();

@@ -126,8 +126,10 @@ class CWorldCharacter : public CFileObject {
   int32_t relations[3][2] = {};            // hated, disliked, liked; by name slot
   std::vector<std::string> squadMates[3];  // by the mates' definition gender
 
- private:
+  // A gas mask (clothing of property 1) in the glasses slot.
   bool WearsGasMask() const;
+
+ private:
   int32_t GetRequiredSkill(int32_t itemType) const;
   int32_t GetItemChance(int32_t kind, const float* d) const;
   int32_t Roll100();

@@ -70,12 +70,10 @@ void CWorld::RunDay() {
   Notify(EClockBlock::Day);
   const int32_t income = GetDailyIncome();
   if (income > 0) {
-    // A damaged savegame may hold any amount: the purse stays at the ends of its range.
-    m_finances->money = SaturateToInt<int32_t>(int64_t(m_finances->money) + income);
-    m_finances->BookTransaction(3, income, m_finances->money, std::string());
+    m_finances->Book(income, 3, std::string());
     m_network.AddStatInt(NETSTAT_DAILYINCOME, income);
   }
-  m_worldAI->UpdateDay();
+  m_worldAI->ReinforceGarrisons();
 }
 
 void CWorld::RunHour() {
@@ -94,12 +92,12 @@ void CWorld::RunMinute() {
 void CWorld::RunTraders(bool day) {
   Notify(EClockBlock::Traders);
   for (const auto& trader : m_traders) {
-    if (!trader->open) continue;
+    if (trader->locked) continue;
     const CCharacterDefinition* definition = m_config.FindCharacterDefinition(trader->name);
     if (!definition) continue;
-    trader->RestockHour(definition->tradeItems, seconds);
+    trader->RestockHourly(definition->tradeItems, seconds);
     if (!day) continue;
-    trader->RestockDay(definition->tradeItems);
+    trader->RestockDaily(definition->tradeItems);
     const int32_t target = definition->values[CHARVAL_TRADER_MONEY];
     if (trader->money < target) trader->money = SaturateToInt<int32_t>(int64_t(trader->money) + target / 7);
   }
@@ -111,6 +109,9 @@ void CWorld::MoveSquads() {
     Notify(EClockBlock::Movement);
     const float moved = mode == 1 ? static_cast<float>(compression) * 0.5f : static_cast<float>(compression);
     m_troops->UpdateSquads(moved);
+    RebuildGrid();
+    UpdatePerception();
+    CheckEncounters();
     moveCounter -= compression;
   }
 }

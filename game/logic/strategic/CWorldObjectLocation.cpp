@@ -276,9 +276,7 @@ bool TrainMilitiaMember(CWorldObjectNPCSquad& garrison, CWorld& world, int32_t l
   if (!best) return false;
   const int32_t cost = kCosts[level - 1];
   CWorldFinances& finances = world.GetFinances();
-  if (int64_t(finances.money) - cost < 0) return false;
-  finances.money -= cost;
-  finances.BookTransaction(11, -cost, finances.money, text);
+  if (!finances.Book(-cost, 11, text)) return false;
   TrainWorldCharacter(*best, world, garrison.side);
   return true;
 }

@@ -1,10 +1,14 @@
 #include "game/logic/strategic/CWorldObjectPlayer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "game/logic/data/CLocationDefinition.h"
+#include "game/logic/data/CItemDescription.h"
 #include "game/logic/strategic/CWorldCharacter.h"
+#include "game/logic/strategic/CWorldCharacterExperience.h"
+#include "game/logic/strategic/CWorldCharacterInventory.h"
 #include "game/logic/strategic/CWorldEventLog.h"
 #include "game/logic/strategic/CWorldLocations.h"
 #include "game/logic/strategic/CWorldObjectLocation.h"
@@ -20,6 +24,22 @@ constexpr uint32_t kMercenaryDay = 86400;
 constexpr float kMercenaryJoinDistance = 10.0f;
 // Hire time, contract days, assignment, its target, timer.
 constexpr uint64_t kMercenaryBodyBytes = 20;
+constexpr int32_t kMercenaryDaysOfService = 36;
+constexpr int32_t kMercenaryMedical = 5;
+constexpr int32_t kMedicalKitKind = 0, kMedicalKitSubType = 3;
+constexpr uint32_t kDoctorHour = 3600;
+constexpr uint32_t kPatientCareMinutes = 720;
+
+// A medical kit: an item of item kind 0 and sub type 3.
+bool IsMedicalKit(const CItemDescription* item) {
+  return item && item->GetKind() == ITEM_KIND_ITEM && item->GetItem().itemKind == kMedicalKitKind &&
+         item->GetItem().subType == kMedicalKitSubType;
+}
+
+// The training progress lives in the experience record's two spare arrays, as the bits of a float, so that
+// it survives a savegame unchanged.
+float TrainingProgress(const int32_t& stored) { return std::bit_cast<float>(stored); }
+void SetTrainingProgress(int32_t& stored, float value) { stored = std::bit_cast<int32_t>(value); }
 
 }  // namespace
 
@@ -68,10 +88,18 @@ void CWorldObjectPlayer::UpdateMinute(uint32_t now, CWorldTroopManager& troops) 
       assignment == ASSIGN_SQUAD ? troops.GetPlayerSquad(assignmentTarget) : nullptr;
   character.UpdateOnMap(squad && squad->state == SQUAD_TRAVELLING);
   const uint32_t days = (now > hireTime ? now - hireTime : hireTime - now) / kMercenaryDay;
+  // Setting the counter reports only an increase to the platform.
+  character.statistics.Set(kMercenaryDaysOfService, static_cast<int32_t>(days));
   if (days >= contractDays) expired = true;
   switch (assignment) {
     case ASSIGN_SQUAD:
       if (GetMarchReserve(character) <= 0) timer = now + kRestSeconds;
+      break;
+    case ASSIGN_DOCTOR:
+      WorkAsDoctor(troops);
+      break;
+    case ASSIGN_TRAINING:
+      AdvanceTraining(character.experience, character, CompareWithTrainers(character, {}));
       break;
     case ASSIGN_PATIENT:
       if (!(character.flags & CHARFLAG_INJURED)) ClearAssignment();
@@ -108,6 +136,84 @@ void CWorldObjectPlayer::Arrive(uint32_t now, CWorldTroopManager& troops) {
   }
   (nearest ? *nearest : troops.GetFreePlayerSquad()).AddMember(*this);
   troops.NotifyNewcomer(*this);
+}
+
+void CWorldObjectPlayer::WorkAsDoctor(CWorldTroopManager& troops) {
+  const CItemDescription* kit = character.inventory.GetItemInSlot(SLOT_ITEM, 0);
+  if (!IsMedicalKit(kit) || character.values[kMercenaryMedical] < kit->GetItem().requirement) {
+    ClearAssignment();
+    return;
+  }
+  timer += 60;
+  if (timer / kDoctorHour < 1) return;
+  TreatPatients(troops);
+  timer = 0;
+}
+
+void CWorldObjectPlayer::TreatPatients(CWorldTroopManager& troops) {
+  if (!locations) return;
+  const CWorldObjectLocation* here = locations->FindLocationAt(position.x, position.y);
+  if (!here) return;
+  for (const auto& patient : troops.GetMercenaries()) {
+    if (patient->assignment != ASSIGN_PATIENT || locations->FindLocationAt(patient->position.x, patient->position.y) != here)
+      continue;
+    patient->timer += kDoctorHour;
+    if (patient->timer / 60 <= kPatientCareMinutes) continue;
+    if (!character.inventory.GetEquippedItem()) {
+      ClearAssignment();
+      return;
+    }
+    patient->timer = 0;
+    if (character.RollCheck(0, nullptr) <= 0) continue;
+    patient->character.CureInjuries();
+    character.inventory.UseItemCharge();
+    if (character.inventory.GetItemInSlot(SLOT_ITEM, 0)) continue;
+    for (int32_t place = 0; place < CWorldCharacterInventory::kPlaceCount; ++place) {
+      if (IsMedicalKit(character.inventory.GetItemInSlot(SLOT_BACKPACK, place))) {
+        character.inventory.EquipFromBackpack(SLOT_ITEM, place);
+        break;
+      }
+    }
+  }
+}
+
+TrainingFlags CompareWithTrainers(const CWorldCharacter& trainee, const std::vector<const CWorldCharacter*>& trainers) {
+  TrainingFlags flags{};
+  for (const CWorldCharacter* trainer : trainers) {
+    for (int32_t i = 0; i < 5; ++i) {
+      const int32_t own = std::max(0, trainee.values[i] - trainee.penalties[i]);
+      const int32_t theirs = std::max(0, trainer->values[i] - trainer->penalties[i]);
+      if (own < theirs) flags[static_cast<size_t>(i)] = true;
+      if (trainee.values[5 + i] < trainer->values[5 + i]) flags[static_cast<size_t>(5 + i)] = true;
+    }
+  }
+  return flags;
+}
+
+void AdvanceTraining(CWorldCharacterExperience& experience, CWorldCharacter& character, const TrainingFlags& flags) {
+  constexpr float kTrainingMinutes = 720.0f;
+  for (int32_t i = 0; i < 10; ++i) {
+    int32_t& stored = i < 5 ? experience.reservedAttributes[i] : experience.reservedSkills[i - 5];
+    int32_t& pending = experience.pending[i];
+    if (pending <= 0) {
+      SetTrainingProgress(stored, 0.0f);
+      continue;
+    }
+    const bool flagged = flags[static_cast<size_t>(i)];
+    const float rate = i < 5 ? (flagged ? 1.0f / kTrainingMinutes : 1.0f / (2.0f * kTrainingMinutes))
+                             : (flagged ? 2.0f / kTrainingMinutes : 1.0f / kTrainingMinutes);
+    float progress = TrainingProgress(stored);
+    // A damaged record may hold any bits: only a sane fraction carries on.
+    if (!(progress >= 0.0f && progress <= 2.0f)) progress = 0.0f;
+    progress += rate;
+    if (progress > 1.0f) {
+      const int32_t gain = std::min(static_cast<int32_t>(progress), pending);
+      character.values[i] += gain;
+      pending -= gain;
+      progress -= float(gain);
+    }
+    SetTrainingProgress(stored, progress);
+  }
 }
 
 bool CWorldObjectPlayer::Save(CBaseStreamOut& out) {

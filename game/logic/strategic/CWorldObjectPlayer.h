@@ -1,13 +1,16 @@
 // A hired mercenary on the world map: its character, contract and what it is assigned to.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "game/logic/strategic/CWorldObject.h"
 
 namespace Logic::BK {
 
 class CWorldCharacter;
+class CWorldCharacterExperience;
 class CWorldLocations;
 class CWorldTroopManager;
 
@@ -19,6 +22,12 @@ enum EMercenaryAssignment : int32_t {
   ASSIGN_TRAINING = 6,
   ASSIGN_UNAVAILABLE = 7,
 };
+
+// Per attribute (Agility .. Perception) and skill (Medical .. Mechanics): a trainer knows more of it.
+using TrainingFlags = std::array<bool, 10>;
+TrainingFlags CompareWithTrainers(const CWorldCharacter& trainee, const std::vector<const CWorldCharacter*>& trainers);
+// One minute of training: pending points pass into the attributes and skills as their progress grows.
+void AdvanceTraining(CWorldCharacterExperience& experience, CWorldCharacter& character, const TrainingFlags& flags);
 
 // Agility less the fatigue (rounded, halves up), not below 0: what a character has left to march on.
 int32_t GetMarchReserve(const CWorldCharacter& character);
@@ -38,6 +47,8 @@ class CWorldObjectPlayer : public CWorldObject {
   // The mercenary stands on its own: no squad, no task.
   void ClearAssignment();
   void UpdateMinute(uint32_t now, CWorldTroopManager& troops);
+  // The doctor's hour of work for the patients at its location.
+  void TreatPatients(CWorldTroopManager& troops);
 
   CWorldCharacter& character;
   CWorldLocations* locations = nullptr;
@@ -51,6 +62,7 @@ class CWorldObjectPlayer : public CWorldObject {
  private:
   void ChangeLoneCount(int32_t delta) const;
   void Arrive(uint32_t now, CWorldTroopManager& troops);
+  void WorkAsDoctor(CWorldTroopManager& troops);
 };
 
 }  // namespace Logic::BK

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "code_shared/base/CBaseRandom.h"
+#include "code_shared/base/CMatVector3.h"
+#include "engine/physics/navigation/NavigationFunctions.h"
 #include "game/logic/CNetwork.h"
 #include "game/logic/data/CCharacterDefinition.h"
 #include "game/logic/data/CConfigDatabase.h"
@@ -23,6 +25,8 @@ namespace {
 constexpr int32_t kTroopPoolSides = 6;
 constexpr int32_t kTroopMaxMembers = 6;
 constexpr float kTroopFatiguePerMinute = 0.06f;
+constexpr int32_t kTroopPositionClass = 1;
+constexpr int32_t kTroopMeshFilter = 6;
 
 int32_t TroopPoolIndex(int32_t rank, int32_t side) { return kTroopPoolSides * (rank - 1) + side; }
 
@@ -124,8 +128,12 @@ void CWorldTroopManager::RejoinSquadsAfterLevel() {
     if (mercenary->assignment != ASSIGN_SQUAD) continue;
     CWorldObjectPlayerSquad* squad = GetPlayerSquad(mercenary->assignmentTarget);
     if (!squad || !squad->navMesh) continue;
+    // Where the level left the mercenary must lie on the world mesh for a way back to be found.
+    CMatVector3 left(mercenary->position.x, 0.0f, mercenary->position.y);
+    uint32_t polygon = 0;
+    if (!Navigation::FindNearestPoint(kTroopPositionClass, *squad->navMesh, left, polygon, kTroopMeshFilter)) continue;
     std::vector<CMatVector2> path;
-    if (!squad->FindPath(path, mercenary->position, 1, false)) continue;
+    if (!squad->FindPath(path, {left.x, left.z}, 1, false)) continue;
     CWorldCharacter& c = mercenary->character;
     const float minutes = float(squad->GetTravelMinutes(path));
     c.fatigue = std::clamp(c.fatigue + kTroopFatiguePerMinute * minutes, 0.0f, float(std::max(0, c.values[0])));

@@ -50,7 +50,6 @@ class CWorldTroopManager : public CFileObject {
   std::string CreateCharacterName(int32_t rank, int32_t side);
   // After a level the mercenaries walk back to their squads, tiring on the way.
   void RejoinSquadsAfterLevel();
-  void OnLevelEnded() { RejoinSquadsAfterLevel(); }
 
   // The mercenary object of the character; an existing one of that name is returned as it is.
   CWorldObjectPlayer& AddMercenary(CWorldCharacter& character, uint32_t hireTime);

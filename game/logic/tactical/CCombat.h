@@ -143,6 +143,7 @@ class CCombat {
   CLevelAreas& GetAreas() { return *m_areas; }
   CPathManager& GetPathManager() { return *m_pathManager; }
   CLevelLights& GetLightSampler() { return *m_lightSampler; }
+  bool HasLightSampler() const { return m_lightSampler != nullptr; }
   bool GetHasEnemies() const { return m_hasEnemies; }
   float GetPeaceTime() const { return m_peaceTime; }
   const std::map<int32_t, CPlayer*>& GetPlayers() const { return m_players; }

@@ -7,6 +7,7 @@
 #include "engine/physics/navigation/CNavMoveEntities.h"
 #include "game/logic/CNetwork.h"
 #include "game/logic/ai/CHumanReactions.h"
+#include "game/logic/ai/CLevelLights.h"
 #include "game/logic/ai/CPerceptionConfig.h"
 #include "game/logic/ai/CPlayerPerception.h"
 #include "game/logic/data/CCharacterDefinition.h"
@@ -16,14 +17,35 @@
 #include "game/logic/strategic/CWorldCharacterExperience.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CPlayerAction.h"
+#include "game/logic/tactical/CLevelSector.h"
 #include "game/logic/tactical/CPlayerActionChangeArmament.h"
+#include "game/logic/tactical/CPlayerActionDyingFallForward.h"
+#include "game/logic/tactical/CPlayerActionDyingFallLadder.h"
+#include "game/logic/tactical/CPlayerActionGoto.h"
 #include "game/logic/tactical/CPlayerListener.h"
+#include "game/logic/tactical/ProjectToGround.h"
 
 namespace Logic::BK {
 
 namespace {
 
 constexpr float kTwoPi = 6.283185307179586f;
+constexpr float kPlayerEpsilon = 1.1920929e-7f;
+constexpr float kPlayerIlluminationPeriod = 0.2f;
+constexpr int kPlayerAgentWalking = 1;
+constexpr int32_t kPlayerExhaustedEvent = 55;
+
+// Turns per second by stance (rows) and move mode (columns).
+constexpr float kPlayerTurnRates[CPlayer::kStanceCount][CPlayer::kMoveModeCount] = {
+    {0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.8f, 0.8f},
+    {0.6f, 0.6f, 0.6f, 0.6f, 0.6f, 0.8f, 0.8f},
+    {0.8f, 0.5f, 0.3f, 0.7f, 0.8f, 0.8f, 0.8f},
+    {0.8f, 0.5f, 0.3f, 0.7f, 0.5f, 0.8f, 0.8f},
+};
+
+// The clothing value (1..4, the camouflage kinds) that counts on each ground area of the world mesh.
+constexpr int32_t kPlayerCamouflageAreas = 7;
+constexpr int32_t kPlayerCamouflageByArea[kPlayerCamouflageAreas] = {4, 2, 1, 3, 1, 3, 2};
 
 // Walking speed factors by stance (rows) and move mode (columns), times 36.
 constexpr float kPlayerMoveSpeeds[CPlayer::kStanceCount][CPlayer::kMoveModeCount] = {
@@ -296,31 +318,154 @@ bool CPlayer::GainExperience(CPlayer& soldier, CWorldCharacterExperience& experi
   return true;
 }
 
-void CPlayer::Update(float dt, CCombat&) {
-  m_character->events.Update(dt, m_listeners);
+void CPlayer::Update(float dt, CCombat& level) {
+  CWorldCharacter& c = *m_character;
+  if (GetSide() == 0 && illuminationTimer > kPlayerIlluminationPeriod) {
+    if (level.HasLightSampler()) visibility = ComputeIllumination(level.GetLightSampler(), *this);
+    illuminationTimer = 0.0f;
+  }
+  c.events.Update(dt, m_listeners);
+  if (!(c.flags & (CHARFLAG_DEAD | CHARFLAG_DYING))) m_perception->Update(dt, level);
+  illuminationTimer += dt;
+  UpdateNoise(dt);
   if (m_agent)
     m_agent->GetPosition(m_position);
   else
     m_position = m_bodyPoints.GetTransform().translation;
-  m_groundPosition = m_position;
+  // A walking agent follows the mesh, which lies a little off the physical ground; a climber is placed
+  // where it is.
+  m_groundPosition = m_agent && m_agent->GetState() == kPlayerAgentWalking ? ProjectToGround(m_position) : m_position;
+  CMatMatrix43 transform;
+  transform.rotation = CMatMatrix33::FromAxisRotation(1, m_heading);
+  transform.translation = m_groundPosition;
+  m_bodyPoints.SetTransform(transform);
+  m_bodyPoints.Update();
   if (!IsActive()) return;
+
+  UpdateCharacterTime(dt, level.GetHasEnemies());
+  UpdateBodyState();
+  if (c.flags & CHARFLAG_DEAD) {
+    Die(m_hitImpulse, m_hitZone, level);
+    return;
+  }
+  m_hitImpulse = CMatVector3();
+  m_hitZone = 1;
+  if (!IsActive() || !m_agent) return;
+
+  const float turn = kPlayerTurnRates[m_stance][m_moveMode] * kTwoPi * dt;
+  const float difference = WrapAngle(m_targetHeading - m_heading);
+  if (std::fabs(difference) <= turn)
+    m_heading = m_targetHeading;
+  else
+    m_heading = WrapAngle(m_heading + (difference > 0.0f ? turn : -turn));
+
+  m_crowding.UpdateCrowding(dt, *this, level);
+  if (GetSide() == 0) {
+    armourValue = float(c.inventory.GetClothingValue(-1)) * 0.01f;
+    camouflage = 0.0f;
+    if (CLevelSector* sector = level.GetSector()) {
+      const int32_t area = sector->GetNavigationArea(sector->LevelToMap(m_position));
+      // The mesh allows areas up to 63; only the seven ground kinds have a camouflage.
+      if (area >= 0 && area < kPlayerCamouflageAreas)
+        camouflage = float(c.inventory.GetClothingValue(kPlayerCamouflageByArea[area] - 1)) * 0.01f;
+    }
+  } else {
+    armourValue = 0.0f;
+    camouflage = 0.0f;
+  }
+
   if (!m_action) {
-    if (m_armament == kArmamentNone && (m_bodyState == 0 || m_bodyState == 1) &&
-        m_character->inventory.GetWeapon()) {
+    // A weapon of no drawable class would leave the armament at 4 and start a draw on every step.
+    if (m_armament == kArmamentNone && (m_bodyState == 0 || m_bodyState == 1) && c.inventory.GetWeapon() &&
+        GetArmament() != kArmamentNone) {
       m_action = new CPlayerActionChangeArmament(m_level, *this, 0);
       m_waitingCommandType = 4;
     }
     if (m_waitingCommandType == kCommandNone)
       for (CPlayerListener* l : m_listeners) l->OnIdle();
-  } else if (m_action->Tick(dt, m_character->events, m_listeners) != ACTION_RUNNING) {
-    m_action->Cancel(m_character->events);
+  } else if (m_action->Tick(dt, c.events, m_listeners) != ACTION_RUNNING) {
+    m_action->Cancel(c.events);
     delete m_action;
     m_action = nullptr;
   }
-  if (!m_agent) return;
+  UpdateMoveMode();
   CMatVector3 velocity;
   m_agent->GetVelocity(velocity);
   for (CPlayerListener* l : m_listeners) l->OnMove(m_groundPosition, velocity, m_heading, m_targetHeading, m_moveMode);
+}
+
+void CPlayer::UpdateBodyState() {
+  CWorldCharacter& c = *m_character;
+  const int32_t before = m_bodyState;
+  if (c.flags & CHARFLAG_DYING) {
+    if (m_bodyState != 4) {
+      CPlayerAction* leaf = m_action ? m_action->GetCurrentLeaf() : nullptr;
+      const bool climbing = leaf && leaf->GetType() == ACTION_CLIMB;
+      if (CancelAction(2)) {
+        if (climbing)
+          m_action = new CPlayerActionDyingFallLadder(m_level, *this);
+        else
+          m_action = new CPlayerActionDyingFallForward(m_level, *this);
+        m_bodyState = 4;
+      }
+    }
+  } else if (c.stunTimer > 0.0f) {
+    CPlayerAction* leaf = m_action ? m_action->GetCurrentLeaf() : nullptr;
+    if (leaf && leaf->GetType() == ACTION_CLIMB) {
+      if (CancelAction(1)) {
+        m_action = new CPlayerActionDyingFallLadder(m_level, *this);
+        m_bodyState = 3;
+      }
+    } else if (CancelAction(1)) {
+      m_bodyState = 3;
+    }
+  } else if (m_alertLevel == 1) {
+    m_bodyState = 1;
+  } else {
+    m_bodyState = GetSide() == 5 && m_alertLevel >= 7 ? 2 : 0;
+  }
+  if (m_bodyState != before)
+    for (CPlayerListener* l : m_listeners) l->SetIdlePose(m_bodyState);
+}
+
+void CPlayer::UpdateMoveMode() {
+  CWorldCharacter& c = *m_character;
+  CPlayerAction* leaf = m_action ? m_action->GetCurrentLeaf() : nullptr;
+  int32_t m = 4;
+  if (leaf && leaf->GetType() == ACTION_GOTO && !leaf->IsNotStarted()) {
+    m = 3;
+    if (!IsWounded()) {
+      // A mode from a saved command outside the tables counts as no mode of its own.
+      const int32_t own = static_cast<CPlayerActionGoto*>(leaf)->GetMoveMode();
+      m = m_stance == STANCE_CROUCHING || m_stance == STANCE_AIMING ? 1 : own >= 0 && own < kMoveModeCount ? own : 4;
+    }
+    if (c.stamina < kPlayerEpsilon && m != 1) {
+      const float position[3] = {m_groundPosition.x, m_groundPosition.y, m_groundPosition.z};
+      CCharacterEvent e;
+      InitCharacterEvent(e, kPlayerExhaustedEvent, position, 0.2f);
+      c.events.Post(e);
+      m = 1;
+    }
+  }
+  if (c.HasLockoutTime() || !m_holdingActions.empty()) m = 5;
+  if (leaf && leaf->GetType() == ACTION_ACCESS_LADDER) m = 6;
+  if (c.flags & CHARFLAG_DYING) m = 6;
+  if (m == m_moveMode) return;
+  m_moveMode = m;
+  if (!m_agent) return;
+  m_agent->SetMaxSpeed(GetMoveSpeed());
+  m_agent->SetMaxAcceleration(GetMaxAcceleration());
+}
+
+void CPlayer::UpdateCharacterTime(float dt, bool hasEnemies) {
+  CWorldCharacter& c = *m_character;
+  const int32_t h0 = c.GetRoundedPoints(0);
+  const uint32_t flagsBefore = c.flags;
+  CPlayerAction* leaf = m_action ? m_action->GetCurrentLeaf() : nullptr;
+  c.Update(dt, leaf ? leaf->GetType() : ACTION_NONE, m_moveMode, hasEnemies);
+  const int32_t h1 = c.GetRoundedPoints(0);
+  // Only a loss is damage: a rise (a civilian coming to) must not wrap around into a huge one.
+  if (h1 < h0) ReportDamage(static_cast<uint32_t>(int64_t(h0) - h1), c.flags & ~flagsBefore);
 }
 
 }  // namespace Logic::BK

@@ -68,8 +68,27 @@ class CPlayer : public CFileObject, public IPlayer, public CPerceptionAttractor 
   virtual float GetMaxAcceleration() { return 200.0f; }
   void SetPerceptionRangeFactor(float value) override;
 
-  // The least soldier step: character events, position, the action and the movement report.
+  // One rules step: visibility, character events, perception, noise, position and body points; then, while
+  // active, the character's time, body state and dying, death, turning, crowding, armour and camouflage,
+  // the action, the move mode and the movement report.
   void Update(float dt, CCombat& level);
+  // The move mode from the current step (4 idle) and the agent's speed and acceleration when it changes.
+  void UpdateMoveMode();
+  // Runs the character's own time and reports the health it lost.
+  void UpdateCharacterTime(float dt, bool hasEnemies);
+
+  // Everything that hurts the soldier: the character's damage model, then the interruption, the attacker's
+  // record, the feedback, the noise of the hit and the level's totals. damage and flags come back as the
+  // character took them. damageType 0 normal, 1 gas, 2 bleeding.
+  void TakeDamage(CCombat& level, int32_t zone, uint32_t& damage, uint32_t& flags, float armourFactor,
+                  int32_t attackerId, bool report, int32_t damageType);
+  // Feedback of a health loss: the listeners' message and bar, then the character's events.
+  void ReportDamage(uint32_t damage, uint32_t newFlags);
+  // kind 0 stuns for value seconds at least, kind 1 exposes to gas unless a gas mask is worn.
+  void ApplyEffect(int32_t kind, int32_t attackerId, float value);
+  // The soldier's death in the level: witnesses, shared experience, the dropped items, the listeners;
+  // afterwards it is inactive and without an agent.
+  void Die(const CMatVector3& impulse, int32_t zone, CCombat& level);
 
   void AddListener(CPlayerListener* listener);
   const std::vector<CPlayerListener*>& GetListeners() const { return m_listeners; }
@@ -124,12 +143,6 @@ class CPlayer : public CFileObject, public IPlayer, public CPerceptionAttractor 
   Navigation::CNavMoveEntity* GetAgent() const { return m_agent; }
   CPlayerPerception* GetPerception() const { return m_perception.get(); }
   uint32_t GetDamageThisLevel() const { return m_damageThisLevel; }
-  // Everything that hurts a soldier: the character's damage model lowers damage and raises flags (both in
-  // and out); the attacker id is -1 for none; report tells the soldier at once.
-  static void TakeDamage(CPlayer& soldier, CCombat& level, int32_t zone, uint32_t& damage, uint32_t& flags,
-                         float armourFactor, int32_t attackerId, bool report, int32_t damageType);
-  // Feedback of a health loss to the listeners and the character's remarks.
-  void ReportDamage(uint32_t damage, uint32_t flags);
   // Keeps the strongest impulse of the step and its zone.
   void RecordHitImpulse(const CMatVector3& impulse, int32_t zone) {
     if (impulse.Length() > m_hitImpulse.Length()) {
@@ -142,6 +155,9 @@ class CPlayer : public CFileObject, public IPlayer, public CPerceptionAttractor 
   void SetDamageThisLevel(uint32_t damage) { m_damageThisLevel = damage; }
 
  private:
+  // Body state from dying, stun and alert level, with the dying falls; listeners hear of every change.
+  void UpdateBodyState();
+
   CCombat& m_level;
   CWorldCharacter* m_character;
   CPlayerBodyPoints m_bodyPoints;

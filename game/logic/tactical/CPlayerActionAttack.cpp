@@ -316,8 +316,8 @@ void CPlayerActionAttack::TraceBullets(const CAttackerPose& pose, int32_t line, 
     CWorldCharacter& hurt = victim->GetCharacter();
     const bool wasDown = (hurt.flags & 2u) != 0;
     uint32_t flags = 0;
-    CPlayer::TakeDamage(*victim, m_level, zone, amount, flags, rounds.armorFactor, m_player.GetId(), false,
-                        rounds.damageType);
+    victim->TakeDamage(m_level, zone, amount, flags, rounds.armorFactor, m_player.GetId(), false,
+                       rounds.damageType);
     LearnOfEachOther(*victim);
     if (entry.critical) flags |= kCriticalHitFlag;
     auto record = std::find_if(m_damageRecords.begin(), m_damageRecords.end(), [victim](const CAttackDamageRecord& r) {

@@ -11,7 +11,7 @@ namespace Logic::BK {
 
 namespace RotateToDetail {
 constexpr float kFacingTolerance = 0.017453292f;  // one degree
-constexpr float kLimit = 1.1920929e-7f;
+constexpr float kRotateLimit = 1.1920929e-7f;
 }  // namespace RotateToDetail
 
 CPlayerActionRotateTo::CPlayerActionRotateTo(CCombat& level, CPlayer& player, const CMatVector3& point)
@@ -34,7 +34,7 @@ int32_t CPlayerActionRotateTo::Aim(float& angle) {
     m_point = pose.GetBodyPartPoint(m_bodyPart);
   }
   const CMatVector3 d = m_point - m_player.GetPosition();
-  if (std::sqrt(d.x * d.x + d.z * d.z) < kLimit) return ACTION_FAILED;
+  if (std::sqrt(d.x * d.x + d.z * d.z) < kRotateLimit) return ACTION_FAILED;
   angle = std::atan2(d.z, d.x);
   return std::fabs(WrapAngle(m_player.GetHeading() - angle)) <= kFacingTolerance ? ACTION_FINISHED : ACTION_RUNNING;
 }

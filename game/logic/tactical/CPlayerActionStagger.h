@@ -1,4 +1,4 @@
-// Staggers after a hit.
+// Staggers for 0.5 s (scaled by the action speed) after a hit; orders cannot cancel it.
 #pragma once
 
 #include <cstdint>

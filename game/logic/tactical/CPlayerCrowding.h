@@ -1,6 +1,6 @@
 // A soldier's crowding state: its walk history, the soldiers blocking it and the make-way requests of
-// other soldiers. This holds the records and the saved requests; the per-step crowding test and the side
-// step come with the movement rules.
+// other soldiers. The crowd steers agents around each other but can leave a walker stuck behind one that
+// stands; the per-step test finds the one in the way and asks it to step aside.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 namespace Logic::BK {
 
 class CCombat;
+class CPlayer;
 
 struct CCrowdingHistoryRecord {
   CMatVector3 position;
@@ -54,10 +55,24 @@ class CPlayerCrowding {
     return false;
   }
   void ClearMakeWayRequests() { m_requests.clear(); }
-  // A free point to step aside to; the search along the mesh comes with the movement rules, until then
-  // there is none.
-  bool FindSideStep(CCombat&, const CMakeWayRequest&, const CMatVector3&, CMatVector3&) const { return false; }
+  // One step of the soldier's walk: the one-second history, the stuck test and the blocking records, whose
+  // soldiers are asked to make way once they have blocked for more than 0.2 s.
+  void UpdateCrowding(float dt, CPlayer& soldier, CCombat& level);
+  // Of the neighbours, the one whose direction from the position lies nearest to the walking direction b
+  // (horizontal, unit), when that is strictly less than 90 degrees off; else null.
+  static CPlayer* ChooseBlocker(const CMatVector3& position, const CMatVector3& b,
+                                const std::vector<CPlayer*>& neighbours);
+  // The first free point on the mesh beside, ahead of or behind the position, seen from the requester's
+  // walk; false when every candidate is walled off (out then holds the last one) or the requester is gone.
+  bool FindSideStep(CCombat& level, const CMakeWayRequest& request, const CMatVector3& position,
+                    CMatVector3& out) const;
   const std::vector<CMakeWayRequest>& GetMakeWayRequests() const { return m_requests; }
+  // Over more than a second of history, less than a fifth of the expected way covered (x and z).
+  bool IsStuck() const;
+  const std::vector<CBlockingRecord>& GetBlockingRecords() const { return m_blocking; }
+  float GetHistoryTime() const { return m_historyTime; }
+  float GetExpectedDistance() const { return m_expectedDistance; }
+  const std::deque<CCrowdingHistoryRecord>& GetHistory() const { return m_history; }
 
  private:
   float m_historyTime = 0.0f;

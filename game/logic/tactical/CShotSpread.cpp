@@ -15,12 +15,12 @@ namespace Logic::BK {
 
 namespace ShotSpreadDetail {
 
-constexpr float kLimit = 1.1920929e-7f;
+constexpr float kSpreadLimit = 1.1920929e-7f;
 constexpr float kTwoPi = 6.2831855f;
 
 CMatVector3 NormaliseShot(const CMatVector3& v) {
   const float len = v.Length();
-  return len > kLimit ? v * (1.0f / len) : v;
+  return len > kSpreadLimit ? v * (1.0f / len) : v;
 }
 
 // The rotation that carries the X axis onto the unit direction d.
@@ -28,7 +28,7 @@ struct XToDirection {
   explicit XToDirection(const CMatVector3& d) {
     const CMatVector3 axis = Cross(CMatVector3(1, 0, 0), d);
     const float len = axis.Length();
-    if (len > kLimit) {
+    if (len > kSpreadLimit) {
       k = axis * (1.0f / len);
       const float c = std::clamp(d.x, -1.0f, 1.0f);
       cosA = c;
@@ -60,7 +60,7 @@ using namespace ShotSpreadDetail;
 
 float GetSpread(const CPlayerPose& pose, int32_t shot, const CWorldCharacter& character) {
   const float range = character.GetDerivedValue(8, nullptr);
-  if (!(range >= kLimit)) return -1.0f;
+  if (!(range >= kSpreadLimit)) return -1.0f;
   float a = std::atan(0.35f / range);
   const CItemDescription* attachment = character.inventory.GetItemInSlot(SLOT_ATTACHMENT, 0);
   if (attachment && attachment->GetKind() == ITEM_KIND_WEAPON_ATTACHMENT)
@@ -95,7 +95,7 @@ void TraceProjectiles(const CMatVector3& direction, const CPlayerPose& pose, std
   const int32_t count = std::max(projectiles, 1);
   const CMatVector3 d = direction.Normalized();
   const float spread = weapon.GetWeapon().spread;
-  if (!(spread > kLimit)) {
+  if (!(spread > kSpreadLimit)) {
     const CPskRaycastHit hit = TraceProjectileRay(weapon, line, pose, d);
     hits.insert(hits.end(), static_cast<size_t>(count), hit);
     return;

@@ -16,7 +16,7 @@ namespace Logic::BK {
 
 namespace TargetChoiceDetail {
 
-constexpr float kLimit = 1.1920929e-7f;
+constexpr float kTargetLimit = 1.1920929e-7f;
 constexpr float kTallyShare = 0.0082644625f;  // 1 / 121
 
 float MeanSpread(const CWorldCharacter& character, const CPlayerPose& pose, int32_t fireMode) {
@@ -87,7 +87,7 @@ CTargetEvaluation EvaluateTarget(const CAttackerPose& attacker, const CKnowledge
     CMatVector3 point;
     int32_t line = 0;
     EvaluateLineOfFire(CRaycast::RAY_FIRE, aimed, target, part, fraction, point, line);
-    if (!(fraction > kLimit)) continue;
+    if (!(fraction > kTargetLimit)) continue;
     const CMatVector3 partPoint = target.GetBodyPartPoint(part);
     aimed.SetAimPoint(partPoint);
     float clearance = 0.0f;
@@ -96,7 +96,7 @@ CTargetEvaluation EvaluateTarget(const CAttackerPose& attacker, const CKnowledge
   }
   // An engagement range of 0 leaves only a target on the spot, and it gets no chance.
   result.chance = any && attacker.range > 0.0f ? 1.0f - distance / attacker.range : 0.0f;
-  if (result.chance >= kLimit) return result;
+  if (result.chance >= kTargetLimit) return result;
   if (allowCover && IsCoverPeekExposed(attacker, record))
     result.inCover = IsAllyFreeAt(target.GetBodyPoint(3, true), attacker, level);
   return result;
@@ -142,7 +142,7 @@ CTargetEvaluation SelectBestTarget(const CAttackerPose& attacker, const std::vec
     if (attacker.side != 6 && GetSideRelation(attacker.side, record.side) != RELATION_HOSTILE) continue;
     const CTargetEvaluation e = EvaluateTarget(attacker, record, level, allowCover);
     const float weight = record.aiValue1;
-    const float score = e.chance > kLimit ? weight * e.chance : e.inCover ? weight * 0.01f : 0.0f;
+    const float score = e.chance > kTargetLimit ? weight * e.chance : e.inCover ? weight * 0.01f : 0.0f;
     if (score > bestScore) {
       bestScore = score;
       best = e;
@@ -190,7 +190,7 @@ void SampleHitDistribution(int32_t line, const CPlayerPose& pose, CHitTally& tal
 
 float GetEffectiveAccurateRange(const CWorldCharacter& character, const CPlayerPose& pose) {
   const float r = character.GetDerivedValue(8, nullptr);
-  if (!character.inventory.GetWeapon() || !(r >= kLimit)) return -1.0f;
+  if (!character.inventory.GetWeapon() || !(r >= kTargetLimit)) return -1.0f;
   const float mean = MeanSpread(character, pose, character.fireMode);
   // A cone of no width (a perfect attachment) would divide by zero: the weapon's full reach.
   if (!(mean > 0.0f)) return r * 20.0f;

@@ -24,7 +24,11 @@
 #include "game/logic/strategic/CWorldFinances.h"
 #include "game/logic/strategic/CWorldLocations.h"
 #include "game/logic/strategic/CWorldMap.h"
+#include "game/logic/strategic/CWorldObjectCombat.h"
 #include "game/logic/strategic/CWorldObjectLocation.h"
+#include "game/logic/strategic/CWorldObjectNPCSquad.h"
+#include "game/logic/strategic/CWorldObjectPlayer.h"
+#include "game/logic/strategic/CWorldObjectPlayerSquad.h"
 #include "game/logic/strategic/CWorldTrader.h"
 #include "game/logic/strategic/CWorldTroopManager.h"
 #include "game/logic/tactical/CCombat.h"
@@ -122,7 +126,7 @@ class CRulesRootTest : public ::testing::Test {
           << character->gasBuildUp << character->flags << uint32_t(character->events.GetEvents().size());
     }
     for (const STransaction& t : world.GetFinances().GetTransactions())
-      out << t.type << t.date << t.amount << t.balance << t.text;
+      out << t.type << t.key << t.amount << t.balance << t.text;
     uint64_t hash = 1469598103934665603ull;
     for (uint32_t i = 0; i < out.GetPosition(); ++i) {
       hash ^= out.GetBuffer()[i];
@@ -287,6 +291,66 @@ struct SCampaignRun {
 
 }  // namespace
 
+// Headless on the sample island: the squad of the opening walks to Hollins Farm and takes it, the army
+// rolls until a force leaves Greystone Pit and a battle starts, and taking the pit brings its counter-attack.
+TEST_F(CRulesRootTest, AHeadlessSampleCampaignTakesTheFarmMeetsTheArmyAndIsCounterAttacked) {
+  std::unique_ptr<CSystem> root = Make();
+  root->SelectContent(nullptr, false, false);
+  root->GetRandom().Seed(99);
+  root->NewGame();
+  CWorld& world = *root->GetWorld();
+  ASSERT_TRUE(world.IsOpeningPhase());
+  for (const char* name : {"Ansel Brook", "Corra Fenn"}) ASSERT_TRUE(world.HireMercenary(0, *world.FindCharacter(name)));
+  world.EndOpening();
+  CWorldTroopManager& troops = world.GetTroops();
+  CWorldObjectPlayerSquad* squad = troops.GetPlayerSquad(0);
+  ASSERT_NE(squad, nullptr);
+  ASSERT_EQ(squad->members.size(), 2u);
+  EXPECT_NEAR(squad->position.x, 2031.0f, 10.0f);
+  CWorldLocations& locations = world.GetWorldMap().GetLocations();
+  CWorldObjectLocation& farm = *locations.FindLocationById(3);
+  CWorldObjectLocation& pit = *locations.FindLocationById(2);
+  ASSERT_TRUE(squad->SetTarget(&farm, 1, false));
+  world.compression = 64;
+  const uint32_t start = world.seconds;
+  while (farm.side != 0 && world.seconds < start + 86400) world.Advance(0.25f);
+  ASSERT_EQ(farm.side, 0) << "the squad never reached the farm";
+  // Mostly road: a good deal less than a day.
+  EXPECT_LT(world.seconds - start, 12u * 3600u);
+  EXPECT_LT(farm.DistanceTo(squad->position.x, squad->position.y), 1.0f);  // at the edge of its area
+
+  // The squad stays at the farm; the army rolls a chance equal to the player's share of the income.
+  const CWorldObjectNPCSquad* force = nullptr;
+  const uint32_t taken = world.seconds;
+  while (world.GetBattles().empty() && world.seconds < taken + 20 * 86400) {
+    world.Advance(0.25f);
+    for (const auto& npc : troops.GetNPCSquads()) {
+      if (!force && npc->IsActive() && npc->side == 2 && npc->target == &farm) force = npc.get();
+    }
+  }
+  ASSERT_NE(force, nullptr) << "no force set off";
+  EXPECT_GE(world.GetWorldAI().attacksLaunched, 1);
+  ASSERT_FALSE(world.GetBattles().empty()) << "no battle started";
+  EXPECT_TRUE(world.GetBattles()[0]->IsParticipant(*squad));
+  ASSERT_NE(world.GetPendingEntry(), nullptr);
+  EXPECT_EQ(world.GetPendingEntry()->target, world.GetBattles()[0].get());
+
+  // The pit falls: its counter-attack record sends 2 + 2 + 1 soldiers from (1350, 850) against it.
+  std::vector<const CWorldObjectNPCSquad*> before;
+  for (const auto& npc : troops.GetNPCSquads()) {
+    if (npc->IsActive()) before.push_back(npc.get());
+  }
+  pit.SetOwner(0, world);
+  const CWorldObjectNPCSquad* counter = nullptr;
+  for (const auto& npc : troops.GetNPCSquads()) {
+    if (npc->IsActive() && std::find(before.begin(), before.end(), npc.get()) == before.end()) counter = npc.get();
+  }
+  ASSERT_NE(counter, nullptr);
+  EXPECT_EQ(counter->members.size(), 5u);
+  EXPECT_EQ(counter->side, 2);
+  EXPECT_EQ(counter->target, &pit);
+}
+
 TEST_F(CRulesRootTest, ASampleCampaignRunsThreeDaysTheSameWayForTheSameSeed) {
   const SContentPair pair{5, 0};
   auto run = [&](uint32_t seed, bool content, std::unique_ptr<CSystem>& root) {
@@ -309,14 +373,18 @@ TEST_F(CRulesRootTest, ASampleCampaignRunsThreeDaysTheSameWayForTheSameSeed) {
     CWorldTrader* trader = world.FindTrader("Tamsin Oake");
     EXPECT_NE(trader, nullptr);
     if (!trader) return SCampaignRun{};
-    trader->open = true;
+    trader->locked = 0;
     trader->money = 5000;
     SCampaignRun result;
     result.start = world.seconds;
     world.compression = 64;
+    // The army stays at home: this run is about money and trade, not about holding the farm.
+    world.GetWorldAI().countdown = 10 * 1440;
+    uint32_t days = 0;
+    world.SetBlockObserver([&](EClockBlock block) { days += block == EClockBlock::Day; });
     const uint32_t end = world.seconds + 3 * 86400;
     while (world.seconds < end) world.Advance(0.25f);
-    EXPECT_EQ(world.GetWorldAI().daysUpdated, 3u);
+    EXPECT_EQ(days, 3u);
     EXPECT_EQ(world.GetTroops().minutesUpdated, world.seconds / 60 - result.start / 60);
     // Three midnights: three incomes of the farm after the hiring fee, three top-ups of the trader. The
     // farm pays 120 x loyalty %: 40 from the capture, then 4 more every 24 hours from it (15:00).

@@ -202,6 +202,7 @@ TEST_F(CWorldLocationsTest, TakingALocationMovesLoyaltyAroundIt) {
   CWorldObjectLocation& close = Add(*world, 5, 2, 0, 1e-30f);
   for (CWorldObjectLocation* l : {&near, &far, &same, &close}) l->loyalty = 50;
   taken.loyalty = 80;
+  definitions.front().counterAttack = SLocationCounterAttack{500.0f, 0.0f, {1, 0, 0, 0, 0}};
   taken.SetOwner(0, *world);
   EXPECT_EQ(taken.loyalty, 100);
   EXPECT_EQ(near.loyalty, 60);
@@ -213,13 +214,17 @@ TEST_F(CWorldLocationsTest, TakingALocationMovesLoyaltyAroundIt) {
   EXPECT_EQ(taken.loyalty, 40);
   EXPECT_EQ(near.loyalty, 50);
   EXPECT_EQ(same.loyalty, 0);
-  // Taken from side 2 it was counter-attacked; taken from side 3 it is not.
-  EXPECT_EQ(world->GetWorldAI().counterAttacks, std::vector<int32_t>{1});
-  world->GetWorldAI().counterAttacks.clear();
+  // Each loss by side 2 is counter-attacked (the record sends a Grunt One); the loss by side 3 is not.
+  const auto counterAttacks = [&] {
+    int32_t n = 0;
+    for (const auto& squad : world->GetTroops().GetNPCSquads()) n += squad->members == std::vector<std::string>{"Grunt One"};
+    return n;
+  };
+  EXPECT_EQ(counterAttacks(), 1);
   taken.SetOwner(3, *world);
   EXPECT_EQ(taken.loyalty, 40);  // no change for other sides
   taken.SetOwner(0, *world);
-  EXPECT_EQ(world->GetWorldAI().counterAttacks, std::vector<int32_t>{1});  // the loss by side 2 only
+  EXPECT_EQ(counterAttacks(), 2);  // side 2 lost it to side 3, side 3 to side 0
   taken.SetOwner(0, *world);  // the same side: nothing
   EXPECT_EQ(taken.history.size(), 4u);
 

@@ -160,7 +160,7 @@ TEST(CWorldMailTest, LossAndReminderTypesFollowTheCRandom) {
   LogicTest::CRecordingNetwork network;
   LogicTest::CTestItems items;
   CGameOptions options;
-  CWorldFinances finances(options.GetMoney());
+  CWorldFinances finances(nullptr, nullptr, options.GetMoney(), nullptr, nullptr);
   // The draws the mail makes: 30 + r % 2 on a loss, 32 + r % 3 for the reminder.
   Win32::srand(77);
   const int first = Win32::rand(), second = Win32::rand();
@@ -184,7 +184,7 @@ TEST(CWorldMailTest, AContentItemAnnouncesItselfOnceWithItsBonusStacks) {
   data.charges = 3;
   items.Add(std::make_unique<CItemDescription>(int16_t(71), 1, data), 10, 10);
   CGameOptions options;
-  CWorldFinances finances(options.GetMoney());
+  CWorldFinances finances(nullptr, nullptr, options.GetMoney(), nullptr, nullptr);
   CWorldCommunication mail(1, network);
   mail.UpdateHour(3600, finances, items.database);
   EXPECT_TRUE(mail.GetMails().empty());

@@ -246,7 +246,8 @@ TEST_F(CWorldSquadsTest, TargetsAreReachedBelowTheirReachAndRefusedForMercenarie
   EXPECT_NEAR(hunter->GetRouteEnd().y, 80.0f, 0.5f);
   // Mercenaries and battles cannot be targets; the old route stays.
   CWorldObject mercenary(WOBJ_MERCENARY, 1, nullptr);
-  CWorldObjectCombat battle(2);
+  CWorldMap worldMap(&options, random, config, &log, &network);
+  CWorldObjectCombat battle(2, &log, random, worldMap);
   for (CWorldObject* refused : {&mercenary, static_cast<CWorldObject*>(&battle)}) {
     EXPECT_FALSE(hunter->SetTarget(refused, 1, false));
     EXPECT_EQ(hunter->target, prey.get());

@@ -78,6 +78,11 @@ class CWorldTest : public ::testing::Test {
     return std::make_unique<CWorld>(mode, options, config, nullptr, random, network, nullptr);
   }
 
+  std::unique_ptr<CWorldObjectCombat> MakeBattle(CWorld& world) {
+    return std::make_unique<CWorldObjectCombat>(++world.idCounter, &world.GetEventLog(), world.GetRandom(),
+                                                world.GetWorldMap());
+  }
+
   // A location of its own definition, fully loyal, so it yields its whole income.
   CWorldObjectLocation& AddLocation(CWorld& world, int32_t id, int32_t side, int32_t income = 0) {
     CLocationDefinition& definition = definitions.emplace_back();
@@ -156,7 +161,6 @@ TEST_F(CWorldTest, DailyIncomeIsBookedOnlyWhenThereIsSome) {
     network.added.clear();
     world->seconds = 86399;
     world->Advance(1.0f / 60.0f);
-    EXPECT_EQ(world->GetWorldAI().daysUpdated, 1u);
     EXPECT_EQ(world->GetFinances().money, 40000 + income);
     if (income == 0) {
       EXPECT_TRUE(world->GetFinances().GetTransactions().empty());
@@ -167,7 +171,7 @@ TEST_F(CWorldTest, DailyIncomeIsBookedOnlyWhenThereIsSome) {
       EXPECT_EQ(booked.type, 3);
       EXPECT_EQ(booked.amount, income);
       EXPECT_EQ(booked.balance, 40000 + income);
-      EXPECT_EQ(booked.date, 86400u);
+      EXPECT_EQ(booked.key, 86400u);
       EXPECT_EQ(network.added, (std::vector<std::pair<int32_t, int32_t>>{{NETSTAT_DAILYINCOME, income}}));
     }
   }
@@ -178,7 +182,7 @@ TEST_F(CWorldTest, TraderMoneyGrowsBySeventhsUntilItReachesTheDefinition) {
   ASSERT_NE(world->CreateCharacter("Trader", -1), nullptr);
   ASSERT_EQ(world->GetTraders().size(), 1u);
   CWorldTrader& trader = *world->GetTraders()[0];
-  EXPECT_TRUE(trader.open);
+  EXPECT_EQ(trader.locked, 0);
   EXPECT_EQ(trader.money, 1000);
   trader.money = 700;
   std::vector<int32_t> money;
@@ -188,11 +192,15 @@ TEST_F(CWorldTest, TraderMoneyGrowsBySeventhsUntilItReachesTheDefinition) {
     money.push_back(trader.money);
   }
   EXPECT_EQ(money, (std::vector<int32_t>{842, 984, 1126, 1126}));
-  EXPECT_EQ(trader.dailyRestocks, 4u);
-  trader.open = false;  // closed traders are left alone
-  world->seconds = 86400u * 5 - 1;
-  world->Advance(1.0f / 60.0f);
-  EXPECT_EQ(trader.dailyRestocks, 4u);
+  trader.locked = 1;  // locked traders are left alone
+  trader.money = 0;
+  const CContainer before = trader.GetStock();
+  for (int day = 5; day < 8; ++day) {
+    world->seconds = 86400u * day - 1;
+    world->Advance(1.0f / 60.0f);
+  }
+  EXPECT_EQ(trader.money, 0);
+  EXPECT_EQ(trader.GetStock().GetSlots(), before.GetSlots());
 }
 
 TEST_F(CWorldTest, CompressionDoublesHalvesAndPauses) {
@@ -375,11 +383,11 @@ TEST_F(CWorldTest, SavedWorldReadsBackAndACutFileStopsCleanly) {
     squad.state = 3;
     squad.side = 2 + i % 2;
   }
-  auto battle = std::make_unique<CWorldObjectCombat>(++world->idCounter);
+  auto battle = MakeBattle(*world);
   battle->position = {10.0f, 20.0f};
-  battle->sides[0] = {{WOBJ_PLAYER_SQUAD, 0}};
-  // A repeat, a squad that does not exist, and a kind that reads as a player squad (already in).
-  battle->sides[1] = {{WOBJ_NPC_SQUAD, 2}, {WOBJ_NPC_SQUAD, 2}, {WOBJ_NPC_SQUAD, 7}, {9, 0}};
+  battle->AddAttacker(*world->GetTroops().GetPlayerSquad(0));
+  battle->AddDefender(*world->GetTroops().GetNPCSquad(2));
+  battle->AddDefender(*world->GetTroops().GetNPCSquad(2));  // a repeat is not added
   world->GetBattles().push_back(std::move(battle));
   world->FindPendingEntry();
   ASSERT_NE(world->GetPendingEntry(), nullptr);
@@ -399,9 +407,9 @@ TEST_F(CWorldTest, SavedWorldReadsBackAndACutFileStopsCleanly) {
     ASSERT_EQ(loaded.GetTraders().size(), 1u);
     EXPECT_EQ(loaded.GetTraders()[0]->money, 321);
     ASSERT_EQ(loaded.GetBattles().size(), 1u);
-    using SParticipants = std::vector<std::pair<int32_t, int32_t>>;
-    EXPECT_EQ(loaded.GetBattles()[0]->sides[0], (SParticipants{{WOBJ_PLAYER_SQUAD, 0}}));
-    EXPECT_EQ(loaded.GetBattles()[0]->sides[1], (SParticipants{{WOBJ_NPC_SQUAD, 2}}));
+    using SParticipants = std::vector<CWorldObjectSquad*>;
+    EXPECT_EQ(loaded.GetBattles()[0]->attackers, (SParticipants{loaded.GetTroops().GetPlayerSquad(0)}));
+    EXPECT_EQ(loaded.GetBattles()[0]->defenders, (SParticipants{loaded.GetTroops().GetNPCSquad(2)}));
     // A loaded squad with members stays in its battle; the empty player squad is no longer in one.
     ASSERT_NE(loaded.GetTroops().GetNPCSquad(2), nullptr);
     EXPECT_EQ(loaded.GetTroops().GetNPCSquad(2)->state, 3);
@@ -489,14 +497,17 @@ TEST_F(CWorldTest, APendingEntryNeedsAPlayerSquadInAFoughtOrDefendedBattle) {
     auto world = Make();
     CWorldObjectLocation& town = AddLocation(*world, 1, 0);
     town.position = {10.0f, 20.0f};
-    CWorldCharacter& militia = *world->CreateCharacter("Militia", -1);
-    if (c.defended) {
-      ASSERT_TRUE(world->JoinLocationDefenders(1, militia));
-    }
-    auto battle = std::make_unique<CWorldObjectCombat>(++world->idCounter);
+    definitions.back().areas = {{0.0f, 0.0f, 30.0f, 30.0f}};
+    if (c.defended) town.IsDefenderPresent(7);  // a defender of the town's map met and alive
+    auto battle = MakeBattle(*world);
     battle->position = town.position;
-    if (c.playerSide) battle->sides[0].emplace_back(WOBJ_PLAYER_SQUAD, 0);
-    if (c.enemySide) battle->sides[1].emplace_back(WOBJ_NPC_SQUAD, 0);
+    CWorldCharacter& militia = *world->CreateCharacter("Militia", -1);
+    if (c.playerSide) battle->attackers.push_back(&world->GetTroops().GetFreePlayerSquad());
+    if (c.enemySide) {
+      CWorldObjectNPCSquad& enemy = world->GetTroops().GetFreeNPCSquad();
+      enemy.AddMember(militia.name);
+      battle->AddDefender(enemy);
+    }
     world->GetBattles().push_back(std::move(battle));
     world->compression = 0;
     world->Advance(1.0f);  // paused, yet the entry is recomputed
@@ -511,16 +522,18 @@ TEST_F(CWorldTest, LoadingIntoTheSameWorldAndPurgingLeaveNoStaleSquadMembers) {
   auto world = Make();
   CWorldObjectLocation& town = AddLocation(*world, 1, 0);
   town.position = {10.0f, 20.0f};
+  definitions.back().areas = {{0.0f, 0.0f, 30.0f, 30.0f}};
+  definitions.back().defenderSlots = 4;
   AddLocation(*world, 2, 0);
   CWorldCharacter& militia = *world->CreateCharacter("Militia", -1);
   ASSERT_TRUE(world->JoinLocationDefenders(1, militia));
-  world->GetTroops().GetFreePlayerSquad();
-  auto battle = std::make_unique<CWorldObjectCombat>(++world->idCounter);
+  town.IsDefenderPresent(7);
+  auto battle = MakeBattle(*world);
   battle->position = town.position;
-  battle->sides[0] = {{WOBJ_PLAYER_SQUAD, 0}};
+  battle->attackers.push_back(&world->GetTroops().GetFreePlayerSquad());
   world->GetBattles().push_back(std::move(battle));
   world->Advance(0.0f);
-  ASSERT_NE(world->GetPendingEntry(), nullptr);  // the garrison defends the town
+  ASSERT_NE(world->GetPendingEntry(), nullptr);  // a defender of its map holds the town
 
   CBaseMemoryStreamOut out;
   ASSERT_TRUE(WriteObject(out, *world));

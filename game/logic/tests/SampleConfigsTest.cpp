@@ -52,7 +52,7 @@ TEST(SampleConfigsTest, MainContentSetReads) {
   ASSERT_EQ(harbour.doors.size(), 2u);
   EXPECT_EQ(harbour.doors[0].lockLevel, 2);
   EXPECT_EQ(harbour.doors[0].keyItemId, 610);
-  ASSERT_EQ(harbour.containers.size(), 2u);
+  ASSERT_EQ(harbour.containers.size(), 3u);
   EXPECT_EQ(harbour.containers[0].items.size(), 2u);
   EXPECT_EQ(harbour.containers[1].items, (std::vector<CItemStack>{{201, 30, 0, 0}, {401, 1, 0, 0}}));
 

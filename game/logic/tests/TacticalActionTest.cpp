@@ -269,7 +269,7 @@ TEST_F(tacticalActionTest, EveryKindHasItsTypeDurationAndProtection) {
       {std::make_unique<CPlayerActionMeleeAttack>(L, P, 2, 1, false), 6, 1.0f, 0},
       {std::make_unique<CPlayerActionJamming>(L, P), 7, 3.5f, 0},
       {std::make_unique<CPlayerActionReload>(L, P), 8, 3.5f, 0},
-      {std::make_unique<CPlayerActionCallHelp>(L, P, x, 1), 9, 2.33f, 0},
+      {std::make_unique<CPlayerActionCallHelp>(L, P, x, 1, nullptr), 9, 2.33f, 0},
       {std::make_unique<CPlayerActionCommunicate>(L, P, 2), 10, 3.0f, 0},
       {std::make_unique<CPlayerActionTrade>(L, P, 2), 11, 3.0f, 0},
       {std::make_unique<CPlayerActionChangeStance>(L, P, true), 12, 0.63f, 0},

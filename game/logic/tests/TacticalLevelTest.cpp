@@ -97,11 +97,12 @@ TEST_F(tacticalLevelTest, OneStepRunsInTheFixedOrder) {
       "level:OnCombatItemRemoved(0)",
       "item1:Update",
       "p1:OnIdle()",
-      "p1:OnMove(20,50,v0,0,0,5)",
+      "p1:OnMove(20,50,v0,0,0,4)",
       "p2:OnIdle()",
-      "p2:OnMove(40,50,v0,0,0,5)",
+      "p2:OnMove(40,50,v0,0,0,4)",
+      "p5:SetIdlePose(1)",  // an unalerted soldier relaxes
       "p5:OnIdle()",
-      "p5:OnMove(100,50,v0,0,0,5)",
+      "p5:OnMove(100,50,v0,0,0,4)",
   };
   EXPECT_EQ(trace, expected);
   EXPECT_EQ(t.level->GetCombatItem(0), nullptr);

@@ -41,6 +41,21 @@ TEST(ShaderGen, PixelSlotsFollowTheLightCode) {
   for (const auto& s : slots) EXPECT_EQ(ShaderGen::LightSlots(uint32_t(s[0])), s[1]) << s[0];
 }
 
+TEST(ShaderGen, The0x20VariantsCanHoldFewerSlots) {
+  const std::string text =
+      "//! class CShdPS_Test\n//! kind pixel\n//! mask 0x7F\n//! rows 0x300 7|15 0|0x20\n"
+      "//! input slots slots\n//! slots20 6\n//! roles - - - 0\nvoid main() {}\n";
+  ShaderGen::Source source;
+  std::string error;
+  ASSERT_TRUE(ShaderGen::ParseSource(text, ".", &source, &error)) << error;
+  const auto variants = ShaderGen::BuildVariants(source);
+  ASSERT_EQ(variants.size(), 4u);
+  const int32_t expected[4] = {6, 6, 8, 6};  // 7, 0x27, 15, 0x2F
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(variants[i].constants[0], expected[i]) << variants[i].feature;
+  EXPECT_NE(ShaderGen::VariantText(source, 0x2F).find("#define LIGHT_SLOTS 6\n"), std::string::npos);
+  EXPECT_NE(ShaderGen::VariantText(source, 0x0F).find("#define LIGHT_SLOTS 8\n"), std::string::npos);
+}
+
 TEST(ShaderGen, MalformedHeadersAreRefused) {
   const char* const bad[] = {
       "//! kind vertex\n//! rows 0x300 0\n",                                   // no class

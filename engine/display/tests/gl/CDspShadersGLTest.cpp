@@ -35,8 +35,10 @@ class ShadersGLTest : public ::testing::Test {
   // Identity world and view-projection, neutral fog, identity bones at every palette register (an unbound
   // index stream reads (0, 0, 0, 1): bone 0 and the last bone that fits).
   static void UploadNeutralConstants(const CDspGeneratedVertexShader& vs) {
-    const float rows[11][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0},
-                               {0, 0, 0, 1}, {0, 0, -5, 0}, {-1, 100000, -1, 100000}, {0, 0, 0, 1}, {0, 0, 0, 0}};
+    const float rows[11][4] = {{1, 0, 0, 0}, {0, 1, 0, 0},  {0, 0, 1, 0},
+                               {1, 0, 0, 0}, {0, 1, 0, 0},  {0, 0, 1, 0},
+                               {0, 0, 0, 1}, {0, 0, -5, 0}, {-1, 100000, -1, 100000},
+                               {0, 0, 0, 1}, {0, 0, 0, 0}};
     CDspVertexStateDX9::Get()->SetConstants(&rows[0][0], 0, 11);
     for (int bone = 0; vs.GetPaletteRegister() >= 0 && vs.GetPaletteRegister() + 3 * bone + 3 <= 256; ++bone)
       CDspVertexStateDX9::Get()->SetConstants(&rows[0][0], uint32_t(vs.GetPaletteRegister() + 3 * bone), 3);
@@ -52,26 +54,29 @@ class ShadersGLTest : public ::testing::Test {
       CDspVertexStateDX9::Get()->SetConstants(placement.data(), 0, uint32_t(placement.size() / 4));
     view_scene::Vertex quad[4];
     view_scene::Painter::Rectangle(quad, -1, 1, 1, -1);
-    painter->Quad(view, quad, CDspVertexStateDX9::Get()->GetShader(), CDspRenderStateDX9::Get()->GetPixelShader());
+    painter->Quad(view, quad, CDspVertexStateDX9::Get()->GetShader(),
+                  CDspRenderStateDX9::Get()->GetPixelShader());
     const std::vector<uint32_t> pixels = ReadBackBufferPixels(display);
     return pixels.size() == size_t(kWidth * kHeight) &&
            (pixels[size_t(kHeight / 2) * kWidth + kWidth / 2] & 0xFFFFFF) != (kClear & 0xFFFFFF);
   }
 
+  // vertexVariants false checks only the pixel variants (the vertex class was checked with another).
   void CheckPair(CDspGeneratedVertexShader& vs, CDspGeneratedPixelShader& ps,
-                 const std::vector<float>& placement = {}) {
+                 const std::vector<float>& placement = {}, bool vertexVariants = true) {
     CDspView* view = display->CreateScreenView(0, 1);
     ASSERT_TRUE(view->Begin(1, true, true));
     CDspRenderStateDX9::Get()->SetDepthMode(6);
     CDspRenderStateDX9::Get()->SetCullMode(0);
     CDspShaderDescriptor first{};
     ps.GetDescriptor(0, &first);
-    for (int i = 0; i < vs.GetDescriptorCount(); ++i) {
+    for (int i = 0; vertexVariants && i < vs.GetDescriptorCount(); ++i) {
       CDspShaderDescriptor row{};
       vs.GetDescriptor(i, &row);
       ASSERT_TRUE(vs.Select(row.feature));
       ASSERT_TRUE(ps.Apply(first.feature, nullptr));
-      EXPECT_TRUE(DrawsSomething(view, vs, placement)) << "vertex feature " << row.feature << " model " << row.model;
+      EXPECT_TRUE(DrawsSomething(view, vs, placement))
+          << "vertex feature " << row.feature << " model " << row.model;
     }
     vs.GetDescriptor(0, &first);
     for (int i = 0; i < ps.GetDescriptorCount(); ++i) {
@@ -79,7 +84,8 @@ class ShadersGLTest : public ::testing::Test {
       ps.GetDescriptor(i, &row);
       ASSERT_TRUE(vs.Select(first.feature));
       ASSERT_TRUE(ps.Apply(row.feature, nullptr));
-      EXPECT_TRUE(DrawsSomething(view, vs, placement)) << "pixel feature " << row.feature << " model " << row.model;
+      EXPECT_TRUE(DrawsSomething(view, vs, placement))
+          << "pixel feature " << row.feature << " model " << row.model;
     }
     view->End(nullptr, true);
     view->Release();
@@ -146,6 +152,81 @@ TEST_F(ShadersGLTest, PostEffectVariantsCompileAndLink) {
   CShdPS_Slide slidePixels;
   // Rotation, then (scale, scale, position).
   CheckPair(slide, slidePixels, {1, 0, 0, 1, 1, 1, 0, 0});
+}
+
+}  // namespace shaders_gl
+
+namespace shaders_gl {
+
+// The material families' classes, one family a case; a vertex class shared by several pixel classes
+// has its variants checked once.
+TEST_F(ShadersGLTest, MPVariantsCompileAndLink) {
+  CDspRenderStateDX9::Get()->SetBlendMode(0, 0, 0.5f);
+  CShdVS_MPDiffuseSpecular lit;
+  CShdPS_MPDiffuse diffuse;
+  CShdPS_MPDiffuseBlended blended;
+  CShdPS_MPDiffuseSpecular specular;
+  CShdPS_MPDiffuseSpecularFade fade;
+  CShdPS_MPDiffuseSpecularAlpha alpha;
+  CheckPair(lit, diffuse);
+  for (CDspGeneratedPixelShader* ps :
+       {static_cast<CDspGeneratedPixelShader*>(&blended), static_cast<CDspGeneratedPixelShader*>(&specular),
+        static_cast<CDspGeneratedPixelShader*>(&fade), static_cast<CDspGeneratedPixelShader*>(&alpha)})
+    CheckPair(lit, *ps, {}, false);
+  CShdVS_MPDiffuseUnshaded unshaded;
+  CShdPS_MPDiffuseUnshaded unshadedPixels;
+  CheckPair(unshaded, unshadedPixels);
+  CShdVS_MPDiffuseUnshadedLayered layered;
+  CShdPS_MPDiffuseUnshadedLayered layeredPixels;
+  CShdPS_MPDiffuseUnshadedLayeredBlended layeredBlended;
+  CheckPair(layered, layeredPixels);
+  CheckPair(layered, layeredBlended, {}, false);
+  CShdVS_MPDiffuseUnshadedSpecularLayered specularLayered;
+  CShdPS_MPDiffuseUnshadedSpecularLayered specularLayeredPixels;
+  CheckPair(specularLayered, specularLayeredPixels);
+}
+
+TEST_F(ShadersGLTest, DiffuseSpecularAndTransparentMonoColorVariantsCompileAndLink) {
+  CDspRenderStateDX9::Get()->SetBlendMode(0, 0, 0.5f);
+  CShdVS_DiffuseSpecular ds;
+  CShdPS_DiffuseSpecular plain;
+  CShdPS_DiffuseSpecularOverlay overlay;
+  CShdPS_DiffuseSpecularReflection reflection;
+  CShdPS_DiffuseSpecularReflectionOverlay both;
+  CheckPair(ds, plain);
+  for (CDspGeneratedPixelShader* ps :
+       {static_cast<CDspGeneratedPixelShader*>(&overlay), static_cast<CDspGeneratedPixelShader*>(&reflection),
+        static_cast<CDspGeneratedPixelShader*>(&both)})
+    CheckPair(ds, *ps, {}, false);
+  CShdVS_TransparentDiffuseMonoColor mono;
+  CShdPS_TransparentDiffuseMonoColor monoPixels;
+  CheckPair(mono, monoPixels);
+}
+
+TEST_F(ShadersGLTest, TangentNormalVariantsCompileAndLink) {
+  CDspRenderStateDX9::Get()->SetBlendMode(0, 0, 0.5f);
+  CShdVS_TangentNormalLayered tn;
+  CShdPS_TangentNormal plain;
+  CShdPS_TangentNormalLayered layered;
+  CShdPS_TangentNormalSpecular specular;
+  CShdPS_TangentNormalSpecularLayered both;
+  CheckPair(tn, plain);
+  for (CDspGeneratedPixelShader* ps :
+       {static_cast<CDspGeneratedPixelShader*>(&layered), static_cast<CDspGeneratedPixelShader*>(&specular),
+        static_cast<CDspGeneratedPixelShader*>(&both)})
+    CheckPair(tn, *ps, {}, false);
+}
+
+TEST_F(ShadersGLTest, SkinAndShowMipVariantsCompileAndLink) {
+  CDspRenderStateDX9::Get()->SetBlendMode(0, 0, 0.5f);
+  CShdVS_Skin skin;
+  CShdPS_Skin skinPixels;
+  CShdPS_SkinTinted tinted;
+  CheckPair(skin, skinPixels);
+  CheckPair(skin, tinted, {}, false);
+  CShdVS_ShowMip showMip;
+  CShdPS_ShowMip showMipPixels;
+  CheckPair(showMip, showMipPixels);
 }
 
 }  // namespace shaders_gl

@@ -1,0 +1,112 @@
+// 10,000 mesh draws a frame of eight mixed MP materials read from streams through the registered
+// material factory (a directional and a point light in the context, logging off), on the recording
+// device; compare with the plain batches of BenchDisplay.cpp in the same run (goal: at most 2x).
+// Argument 0 draws each material's share in one run, as a list sorted by material does; argument 1
+// changes the material on every draw, the worst case.
+#include <benchmark/benchmark.h>
+
+#include "bench/display/BenchDisplayStart.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "code_shared/base/CBaseMemoryStreamIn.h"
+#include "code_shared/base/CMatMatrix43.h"
+#include "engine/display/CDspContext.h"
+#include "engine/display/CDspIndices.h"
+#include "engine/display/CDspLight.h"
+#include "engine/display/CDspMaterial.h"
+#include "engine/display/CDspMesh.h"
+#include "engine/display/CDspVertices.h"
+#include "engine/display/CDspView.h"
+#include "engine/display/mtl/CMtlMaterialCallbacks.h"
+#include "tools/materialwriter/CMaterialStreamWriter.h"
+
+namespace {
+
+constexpr int kMPDraws = 10000;
+
+class BenchMPQuadMesh : public CDspMesh {
+ public:
+  BenchMPQuadMesh() : CDspMesh(4, 1, 2), m_v(4, 0), m_i(6, 0) {
+    const float rows[4][8] = {{0, 0, 0.5f, 0, 0, -1, 0, 0},
+                              {0.02f, 0, 0.5f, 0, 0, -1, 1, 0},
+                              {0, 0.02f, 0.5f, 0, 0, -1, 0, 1},
+                              {0.02f, 0.02f, 0.5f, 0, 0, -1, 1, 1}};
+    void* data = nullptr;
+    if (m_v.Lock(&data)) {
+      std::memcpy(data, rows, sizeof(rows));
+      m_v.Unlock();
+    }
+    const uint16_t quad[6] = {0, 1, 2, 2, 1, 3};
+    if (m_i.Lock(&data)) {
+      std::memcpy(data, quad, sizeof(quad));
+      m_i.Unlock();
+    }
+  }
+  CDspVertices* GetVertices(uint32_t) const override { return const_cast<CDspStdVertices*>(&m_v); }
+  CDspIndices* GetIndices() const override { return const_cast<CDspStdIndices*>(&m_i); }
+
+ private:
+  CDspStdVertices m_v;
+  CDspStdIndices m_i;
+};
+
+void BM_MPMaterialDrawsRecordingDevice(benchmark::State& state) {
+  const bool interleaved = state.range(0) != 0;
+  CDspMainDX9* display = StartBenchDisplay(state, false);
+  if (!display) return;
+  CMtlMaterialCallbacks factory;
+  display->AddMaterialCallbacks(&factory);
+  {
+    // Eight members, each with its textures (missing files: the placeholder) and parameters.
+    std::vector<std::unique_ptr<CDspMaterial>> materials;
+    for (uint16_t code : {0x6D64, 0x6D62, 0x6D73, 0x6D66, 0x6D61, 0x6D75, 0x6D6C, 0x6D78}) {
+      CMaterialStreamWriter writer(code);
+      writer.AddTexture(kDspCodeDiffuse, "diffuse.dds").AddTexture(kDspCodeConstant1, "layer.dds");
+      writer.AddTexture(kDspCodeSpecular, "specular.dds").AddTexture(kDspCodeConstant2, "alpha.dds");
+      writer.AddColor(kDspCodeSpecular, 1, 1, 1).AddScalar(kDspCodeSpecular, 16);
+      const std::vector<uint8_t> bytes = writer.Write();
+      CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
+      materials.emplace_back(CDspMaterial::Read(in));
+      if (!materials.back()) {
+        state.SkipWithError("a material did not read");
+        return;
+      }
+    }
+    BenchMPQuadMesh mesh;
+    CDspContext context;
+    CDspLight light;
+    light.position = CMatVector3(0, 1, 0);
+    light.range = 10;
+    context.AddPointLight(light);
+    CDspDirectionalLight sun;
+    sun.SetDirection(CMatVector3(0, -1, 0));
+    context.SetDirectionalLight(sun);
+    CDspView* view = display->CreateScreenView(4, 1);
+    for (auto _ : state) {
+      display->BeginFrame();
+      view->Begin(1, true, true);
+      view->Clear(3, 0xFF000000);
+      CMatMatrix43 world;
+      for (int draw = 0; draw < kMPDraws; ++draw) {
+        world.translation =
+            CMatVector3(float(draw % 100) / 50.0f - 1.0f, float(draw / 100) / 50.0f - 1.0f, 0);
+        const size_t which = interleaved ? size_t(draw) & 7 : size_t(draw) * 8 / kMPDraws;
+        CDspMesh::Draw(materials[which].get(), view, &mesh, &context, world, nullptr);
+      }
+      view->End(nullptr, true);
+      display->EndFrame();
+    }
+    state.counters["draws/s"] =
+        benchmark::Counter(double(kMPDraws) * double(state.iterations()), benchmark::Counter::kIsRate);
+    view->Release();
+  }
+  display->RemoveMaterialCallbacks(&factory);
+  display->Release();
+}
+
+BENCHMARK(BM_MPMaterialDrawsRecordingDevice)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

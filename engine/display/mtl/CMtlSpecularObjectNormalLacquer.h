@@ -1,0 +1,50 @@
+// Lacquered objects: the object-space specular material with a specific map (paint mask, reflection,
+// specular strength and exponent), a paint colour a scene node can override and an environment
+// reflection; more point and spot lights draw the mesh again, added.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/display/CDspMaterialHandler.h"
+#include "engine/display/mtl/CMtlMaterialBase.h"
+
+class CDspDynamicTexture;
+class CDspGeneratedVertexShader;
+class CDspGeneratedPixelShader;
+
+class CMtlSpecularObjectNormalLacquer : public CMtlMaterialBase {
+ public:
+  static constexpr uint16_t kTypeCode = 0x736C;
+  static constexpr uint32_t kVertexFormat = 0x4000001;
+
+  explicit CMtlSpecularObjectNormalLacquer(CBaseStreamIn& stream);
+  ~CMtlSpecularObjectNormalLacquer() override;
+
+  // Pass k (from 1) draws again, added where the first drew, while 2 k does not pass the context's point
+  // and spot lights. Each pass repeats the full lighting: the lights are not split between passes.
+  bool NextPass(CDspView* view, const CDspContext* context, int pass) override;
+  uint16_t GetTypeCode() const override { return kTypeCode; }
+  void Describe(CDspMaterialDescription& description) const override;
+  uint32_t Apply(CDspView* view, const CDspContext* context, const CDspMaterialDynamicData* data) override;
+
+  static void DescribeSpecularObjectNormalLacquer(CDspMaterialDescription& description);
+  const float* GetDefaultPaint() const { return m_paint; }
+
+ private:
+  CDspTexture* m_diffuse = nullptr;
+  CDspTexture* m_normals = nullptr;
+  CDspTexture* m_specific = nullptr;
+  float m_paint[3] = {1, 0, 1};
+};
+
+class CMtlSpecularObjectNormalLacquerHandler : public CDspMaterialHandler {
+ public:
+  CMtlSpecularObjectNormalLacquerHandler();
+  ~CMtlSpecularObjectNormalLacquerHandler() override;
+  static CMtlSpecularObjectNormalLacquerHandler* Current();
+  static CMtlSpecularObjectNormalLacquerHandler* Acquire();
+  CDspGeneratedVertexShader* vertexShader;
+  CDspGeneratedPixelShader* pixelShader;
+  // Kept with the handler; the draw does not use it.
+  CDspDynamicTexture* scratch;
+};

@@ -1,0 +1,90 @@
+#include "engine/display/mtl/MtlMaterialFunctions.h"
+
+#include <string>
+
+#include "code_shared/base/CMatVector4.h"
+#include "engine/display/CDspContext.h"
+#include "engine/display/CDspGeneratedShader.h"
+#include "engine/display/CDspMaterial.h"
+#include "engine/display/CDspTexture.h"
+#include "engine/display/CDspTextures.h"
+#include "engine/display/dx9/CDspRenderStateDX9.h"
+#include "engine/display/dx9/CDspVertexStateDX9.h"
+
+CDspTexture* MtlLoadTexture(const CDspMaterial& material, uint32_t code) {
+  std::string name;
+  uint32_t levelSkip = 0;
+  if (!material.FindTextureParameter(code, &name, &levelSkip)) return nullptr;
+  return new CDspStdTexture(name.c_str(), int(levelSkip), 0, 26);
+}
+
+bool MtlIsOpaque(const CDspTexture* texture) {
+  CDspTextures* textures = CDspTextures::Get();
+  return !texture || !textures || texture->GetHandle() < 0 || textures->IsOpaque(texture->GetHandle());
+}
+
+bool MtlTestNotOpaque(CDspTexture* texture) {
+  if (!texture) return false;
+  uint32_t flags = texture->GetFlags();
+  if (!(flags & kMtlOpacityKnown)) {
+    const bool opaque = MtlIsOpaque(texture);
+    flags = (flags & ~kMtlNotOpaque) | kMtlOpacityKnown | (opaque ? 0u : kMtlNotOpaque);
+    texture->SetFlags(flags);
+  }
+  return (flags & kMtlNotOpaque) != 0;
+}
+
+void MtlSetOpaqueBlend(CDspTexture* diffuse) {
+  const bool holes = diffuse && (diffuse->GetFlags() & kMtlNotOpaque);
+  if (CDspRenderStateDX9* rs = CDspRenderStateDX9::Get())
+    rs->SetBlendMode(0, holes ? 1 : 0, kMtlAlphaReference);
+}
+
+int MtlColumn(const CDspGeneratedShader& shader, int column) {
+  const int32_t* row = shader.GetCurrentRow();
+  return row && column >= 0 ? row[column] : -1;
+}
+
+void MtlBindSampler(int stage, CDspTexture* texture, int filter, int address) {
+  CDspRenderStateDX9* rs = CDspRenderStateDX9::Get();
+  if (!rs || stage < 0) return;
+  if (texture) rs->SetTexture(stage, texture);
+  rs->SetFilter(stage, filter);
+  rs->SetAddressMode(stage, address);
+}
+
+void MtlUnbindSampler(int stage) {
+  if (stage < 0) return;
+  if (CDspTextures* textures = CDspTextures::Get()) textures->SetTexture(stage, -1);
+  if (CDspRenderStateDX9* rs = CDspRenderStateDX9::Get()) rs->SetTexture(stage, nullptr);
+}
+
+void MtlUploadPixel(const CDspGeneratedShader& shader, int column, const float* vectors, uint32_t count) {
+  const int reg = MtlColumn(shader, column);
+  if (reg >= 0)
+    if (CDspRenderStateDX9* rs = CDspRenderStateDX9::Get())
+      rs->SetPixelConstants(vectors, uint32_t(reg), count);
+}
+
+void MtlUploadVertex(const CDspGeneratedShader& shader, int column, const float* vectors, uint32_t count) {
+  const int reg = MtlColumn(shader, column);
+  if (reg >= 0)
+    if (CDspVertexStateDX9* vs = CDspVertexStateDX9::Get()) vs->SetConstants(vectors, uint32_t(reg), count);
+}
+
+void MtlUploadPixelVector(const CDspGeneratedShader& shader, int column, float x, float y, float z, float w) {
+  const float v[4] = {x, y, z, w};
+  MtlUploadPixel(shader, column, v, 1);
+}
+
+void MtlUploadVertexVector(const CDspGeneratedShader& shader, int column, float x, float y, float z, float w) {
+  const float v[4] = {x, y, z, w};
+  MtlUploadVertex(shader, column, v, 1);
+}
+
+void MtlUploadFirstLight(const CDspGeneratedShader& shader, int column, const CDspContext* context) {
+  CMatVector4 lights[2], spots[2];
+  static const CDspContext kMtlNoLights;
+  CDspGeneratedPixelShader::BuildLightArrays(context ? *context : kMtlNoLights, 1, lights, spots);
+  MtlUploadPixel(shader, column, &lights[0].x, 2);
+}

@@ -1,0 +1,58 @@
+// What the CMtl families share in their constructors and draw set-ups: textures loaded from the
+// material's texture parameters, the opacity test kept in the texture's flags, and samplers and
+// constants set through the caches at the registers the current shader variant names.
+#pragma once
+
+#include <cstdint>
+
+class CDspContext;
+class CDspGeneratedShader;
+class CDspMaterial;
+class CDspTexture;
+
+// Parameter codes of the CMtl families beyond the display's own.
+constexpr uint32_t kMtlCodeNormals = 0x6E726D73;    // "nrms"
+constexpr uint32_t kMtlCodeConstant5 = 0x63737435;  // "cst5"
+constexpr uint32_t kMtlCodeConstant6 = 0x63737436;
+constexpr uint32_t kMtlCodeConstant7 = 0x63737437;
+constexpr uint32_t kMtlCodeConstant8 = 0x63737438;
+constexpr uint32_t kMtlCodeConstant9 = 0x63737439;
+constexpr uint32_t kMtlCodeConstant10 = 0x63733130;  // "cs10"
+
+// Sampler filters and addressing of the render-state cache.
+constexpr int kMtlLinear = 0;
+constexpr int kMtlPoint = 1;
+constexpr int kMtlAnisotropic = 2;
+constexpr int kMtlWrap = 0;
+constexpr int kMtlClamp = 1;
+
+// Opacity bits of a texture's flags.
+constexpr uint32_t kMtlOpacityKnown = 0x4;
+constexpr uint32_t kMtlNotOpaque = 0x2;
+// The alpha test's reference for textures with holes: 0.5 x 255 = 127.5, floored to 127.
+constexpr float kMtlAlphaReference = 0.5f;
+
+// A standard texture from the parameter's file name, with its value as level skip; null without one.
+CDspTexture* MtlLoadTexture(const CDspMaterial& material, uint32_t code);
+// Whether the texture has pixels that are not opaque; asked once, the answer stays in its flags.
+// A missing texture counts as opaque.
+bool MtlTestNotOpaque(CDspTexture* texture);
+// Whether every texel of the texture is opaque, asked of the texture manager each time; a missing texture
+// counts as opaque.
+bool MtlIsOpaque(const CDspTexture* texture);
+// The alpha test by opacity: on (greater, 127) for a texture with holes, off otherwise.
+void MtlSetOpaqueBlend(CDspTexture* diffuse);
+
+// Column c of the shader's current register row, -1 without one.
+int MtlColumn(const CDspGeneratedShader& shader, int column);
+// Binds texture (a null texture is not bound) and sets the sampler states, at a stage of 0 or more.
+void MtlBindSampler(int stage, CDspTexture* texture, int filter, int address);
+// Unbinds the sampler on the device whatever the cache holds, and the cache forgets its texture.
+void MtlUnbindSampler(int stage);
+// Uploads count vectors to the register of the column, when the variant has it.
+void MtlUploadPixel(const CDspGeneratedShader& shader, int column, const float* vectors, uint32_t count = 1);
+void MtlUploadVertex(const CDspGeneratedShader& shader, int column, const float* vectors, uint32_t count = 1);
+void MtlUploadPixelVector(const CDspGeneratedShader& shader, int column, float x, float y, float z, float w);
+void MtlUploadVertexVector(const CDspGeneratedShader& shader, int column, float x, float y, float z, float w);
+// Uploads the context's first light (or the neutral slot without one) as one light slot.
+void MtlUploadFirstLight(const CDspGeneratedShader& shader, int column, const CDspContext* context);

@@ -1,0 +1,14 @@
+//! class CShdPS_DiffuseSpecular
+//! kind pixel
+//! mask 0x7F
+//! rows 0x300 0|1|3|7|15 0|0x10 0|0x20 0|0x40
+//! input spots c20
+//! input lights c4
+//! input colors c0
+//! input slots slots
+//! input material c2
+//! input diffuse s0
+//! input specmap s1
+//! roles 2 1 0 3
+
+#include "DiffuseSpecularPixel.glsl"

@@ -1,0 +1,15 @@
+//! class CShdPS_DiffuseSpecularOverlay
+//! kind pixel
+//! mask 0x7F
+//! rows 0x300 0|1|3|7|15 0|0x10 0|0x20 0|0x40
+//! input spots c20
+//! input lights c4
+//! input colors c0
+//! input slots slots
+//! input material c2
+//! input diffuse s0
+//! input specmap s1
+//! input overlay s2
+//! roles 2 1 0 3
+#define DS_OVERLAY 1
+#include "DiffuseSpecularPixel.glsl"

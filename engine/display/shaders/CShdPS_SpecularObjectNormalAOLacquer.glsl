@@ -1,0 +1,15 @@
+//! class CShdPS_SpecularObjectNormalAOLacquer
+//! kind pixel
+//! mask 0x7F
+//! rows 0x300 0|1|3|7|15 0x10 0|0x20 0|0x40
+//! input lights c4
+//! input colors c0
+//! input slots slots
+//! input paint c36
+//! input diffuse s0
+//! input reflection s1
+//! input normals s2
+//! input specific s3
+//! roles 1 0 - 2
+#define MTL_LACQUER 1
+#include "SpecularObjectNormalPixel.glsl"

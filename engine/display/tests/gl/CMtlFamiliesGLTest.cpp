@@ -1,0 +1,155 @@
+// The CMtl families and the water drawn on the GL face in a 96 x 64 view, read back at chosen pixels
+// against the families' formulas worked out on the processor; each test saves its picture.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/display/tests/MtlScenes.h"
+#include "engine/display/tests/gl/DisplayGLHarness.h"
+
+using namespace mtl_scenes;
+
+namespace {
+
+constexpr int kMtlGLWidth = 96, kMtlGLHeight = 64;
+
+uint32_t MtlGLColor(float r, float g, float b) {
+  auto c = [](float v) { return uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+  return c(r) << 16 | c(g) << 8 | c(b);
+}
+
+class MtlFamiliesGLTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EF_REQUIRE_GL_FACE();
+    SceneFiles().clear();
+    CDspTextures::SetFileAccess(&SceneFileExists, &SceneFileRead);
+    display = StartDisplayOnGLFace(kMtlGLWidth, kMtlGLHeight);
+    ASSERT_NE(display, nullptr);
+    ASSERT_TRUE(display->BeginFrame());
+    view = display->CreateScreenView(0, 1);
+    ASSERT_TRUE(view->Begin(1, true, true));
+  }
+  void TearDown() override {
+    if (view) view->Release();
+    StopDisplayOnGLFace();
+    CDspTextures::SetFileAccess(nullptr, nullptr);
+  }
+  std::vector<uint32_t> Finish() {
+    EXPECT_TRUE(SaveTestPicture(view));
+    std::vector<uint32_t> pixels = ReadBackBufferPixels(display);
+    view->End(nullptr, true);
+    EXPECT_EQ(pixels.size(), size_t(kMtlGLWidth * kMtlGLHeight));
+    return pixels;
+  }
+  void ExpectAt(const std::vector<uint32_t>& pixels, uint32_t expected, int tolerance) {
+    for (const auto& p : {std::pair{48, 32}, std::pair{20, 20}, std::pair{76, 50}})
+      EXPECT_TRUE(PixelNear(pixels, kMtlGLWidth, p.first, p.second, expected, tolerance));
+  }
+  CDspMainDX9* display = nullptr;
+  CDspView* view = nullptr;
+};
+
+}  // namespace
+
+TEST_F(MtlFamiliesGLTest, FlatOpaqueWaterShowsItsLitColour) {
+  view->Clear(3, 0xFF000000);
+  WaterScene(view, false, nullptr, nullptr);
+  // Colour 0 x sat(light + context colour 0).
+  float expected[3];
+  for (int i = 0; i < 3; ++i) expected[i] = kSceneWaterColor[i] * std::min(1.0f, kSceneSun[i] + kSceneAmbient[i]);
+  ExpectAt(Finish(), MtlGLColor(expected[0], expected[1], expected[2]), 3);
+}
+
+TEST_F(MtlFamiliesGLTest, MirrorWaterOverAClearReflectionShowsTheCube) {
+  SceneFiles()["cube.dds"] = SceneDds(kSceneCube, true);
+  SceneFiles()["clear.dds"] = SceneDds(0x00FFFFFF);
+  CDspStdCubeTexture cube("cube.dds", 0, 0, 26);
+  CDspStdTexture reflection("clear.dds", 0, 0, 26);
+  view->Clear(3, 0xFF000000);
+  WaterScene(view, true, &cube, &reflection);
+  const float c[3] = {float((kSceneCube >> 16) & 255) / 255, float((kSceneCube >> 8) & 255) / 255,
+                      float(kSceneCube & 255) / 255};
+  ExpectAt(Finish(),
+           MtlGLColor(c[0] * kSceneEnvironmentStrength, c[1] * kSceneEnvironmentStrength,
+                      c[2] * kSceneEnvironmentStrength),
+           3);
+}
+
+namespace {
+
+float MtlGLChannel(uint32_t color, int shift) { return float((color >> shift) & 255) / 255.0f; }
+
+// The clip-space point of a pixel centre of the view.
+CMatVector3 MtlGLPoint(int x, int y) {
+  return CMatVector3((float(x) + 0.5f) / (kMtlGLWidth * 0.5f) - 1.0f, 1.0f - (float(y) + 0.5f) / (kMtlGLHeight * 0.5f),
+                     0.5f);
+}
+
+CMatVector3 MtlGLNormalised(const CMatVector3& v) {
+  const float l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  return CMatVector3(v.x / l, v.y / l, v.z / l);
+}
+
+float MtlGLDot(const CMatVector3& a, const CMatVector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+}  // namespace
+
+TEST_F(MtlFamiliesGLTest, TranslucentWithAnEmptySpecificMapShowsDiffuseTimesLight) {
+  view->Clear(3, 0xFF000000);
+  TranslucentScene(view);
+  // (1 - 0) x diffuse x 2 x sun, nothing reflected, refracted or glowing.
+  const float light = 2.0f * 0.25f;
+  ExpectAt(Finish(),
+           MtlGLColor(MtlGLChannel(kSceneTranslucentDiffuse, 16) * light, MtlGLChannel(kSceneTranslucentDiffuse, 8) * light,
+                      MtlGLChannel(kSceneTranslucentDiffuse, 0) * light),
+           3);
+}
+
+TEST_F(MtlFamiliesGLTest, MultiFunctionalWithTintMaskOneShowsTheLitTint) {
+  view->Clear(3, 0xFF000000);
+  MultiFunctionalScene(view);
+  const float red = MtlGLChannel(kSceneTintDiffuse, 16), light = 2.0f * 0.5f;
+  ExpectAt(Finish(),
+           MtlGLColor(red * kSceneTintBright[0] * light, red * kSceneTintBright[1] * light,
+                      red * kSceneTintBright[2] * light),
+           3);
+}
+
+TEST_F(MtlFamiliesGLTest, AddingGhostWithAWhiteLayerShowsTheLayerColour) {
+  view->Clear(3, 0xFF000000);
+  GhostScene(view);
+  ExpectAt(Finish(), MtlGLColor(kSceneLayerColor[0], kSceneLayerColor[1], kSceneLayerColor[2]), 3);
+}
+
+TEST_F(MtlFamiliesGLTest, TransparentEnvironmentBlendsByTheDiffuseAlpha) {
+  view->Clear(3, 0xFF0000FF);
+  TransparentEnvScene(view);
+  const float a = 128.0f / 255.0f;
+  ExpectAt(Finish(), MtlGLColor(a, 0, 1 - a), 3);
+}
+
+TEST_F(MtlFamiliesGLTest, LacquerUnderTwoLightsDrawsTwice) {
+  view->Clear(3, 0xFF000000);
+  LacquerScene(view);
+  const std::vector<uint32_t> pixels = Finish();
+  // One pass: sat(diffuse x 2 sum a C sat(n.l) + sum a C sat(n.h)^32); the second pass adds the same.
+  const CMatVector3 n = MtlGLNormalised(CMatVector3(2 * 128 / 255.0f - 1, 2 * 128 / 255.0f - 1, -1));
+  const float diffuse = 128 / 255.0f;
+  for (const auto& at : {std::pair{48, 32}, std::pair{20, 20}, std::pair{76, 50}}) {
+    const CMatVector3 p = MtlGLPoint(at.first, at.second);
+    const CMatVector3 v = MtlGLNormalised(p);
+    float light = 0.0f, shine = 0.0f;
+    for (int i = 0; i < 2; ++i) {
+      const CMatVector3 q = SceneLacquerLightPosition(i);
+      const CMatVector3 l = MtlGLNormalised(CMatVector3(q.x - p.x, q.y - p.y, q.z - p.z));
+      const CMatVector3 h = MtlGLNormalised(CMatVector3(l.x - v.x, l.y - v.y, l.z - v.z));
+      light += 2.0f * kSceneLacquerLight * std::max(0.0f, MtlGLDot(n, l));
+      shine += kSceneLacquerLight * std::pow(std::max(0.0f, MtlGLDot(n, h)), 32.0f);
+    }
+    const float once = std::min(1.0f, diffuse * light + shine);
+    EXPECT_TRUE(PixelNear(pixels, kMtlGLWidth, at.first, at.second, MtlGLColor(2 * once, 2 * once, 2 * once), 4));
+  }
+}

@@ -1,0 +1,324 @@
+// The CMtl families drawn on the GL face: a fixture scene (a directional light towards the quads, two
+// context colours) read back at chosen pixels against the families' formulas computed here; each test
+// saves its picture.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "code_shared/base/CBaseMemoryStreamIn.h"
+#include "code_shared/base/CMatMatrix43.h"
+#include "engine/display/CDspContext.h"
+#include "engine/display/CDspIndices.h"
+#include "engine/display/CDspLight.h"
+#include "engine/display/CDspMesh.h"
+#include "engine/display/CDspTexture.h"
+#include "engine/display/CDspTextures.h"
+#include "engine/display/CDspVertices.h"
+#include "engine/display/dx9/CDspRenderStateDX9.h"
+#include "engine/display/dx9/CDspVertexStateDX9.h"
+#include "engine/display/mtl/CMtlMaterialCallbacks.h"
+#include "engine/display/mtl/CMtlMaterialModifier.h"
+#include "engine/display/mtl/CMtlMaterialShowMip.h"
+#include "engine/display/mtl/CMtlSkinLayered.h"
+#include "engine/display/mtl/CMtlTangentNormalLayered.h"
+#include "engine/display/mtl/MtlMaterialFunctions.h"
+#include "engine/display/tests/DdsWriter.h"
+#include "engine/display/tests/gl/DisplayGLHarness.h"
+#include "tools/materialwriter/CMaterialStreamWriter.h"
+
+namespace mtl_gl {
+
+constexpr int kWidth = 96, kHeight = 64;
+
+std::map<std::string, std::string> g_mtlFiles;
+bool MtlGLFileExists(const std::string& path) { return g_mtlFiles.count(path) != 0; }
+bool MtlGLFileRead(const std::string& path, std::vector<uint8_t>* bytes) {
+  const auto it = g_mtlFiles.find(path);
+  if (it == g_mtlFiles.end()) return false;
+  bytes->assign(it->second.begin(), it->second.end());
+  return true;
+}
+
+// A size x size DDS of one ARGB colour per mip level (levels halve down to 1).
+std::string MtlGLDds(const std::vector<uint32_t>& levelColors, uint32_t size) {
+  DdsWriter::Header header;
+  header.width = header.height = size;
+  header.mipCount = uint32_t(levelColors.size());
+  std::vector<uint8_t> texels;
+  for (uint32_t level = 0, s = size; level < levelColors.size(); ++level, s = std::max(1u, s / 2))
+    for (uint32_t i = 0; i < s * s; ++i)
+      texels.insert(texels.end(), reinterpret_cast<const uint8_t*>(&levelColors[level]),
+                    reinterpret_cast<const uint8_t*>(&levelColors[level]) + 4);
+  return DdsWriter::Build(header, texels);
+}
+
+class MtlGLQuad : public CDspMesh {
+ public:
+  MtlGLQuad(CDspVertices* vertices) : CDspMesh(vertices->GetCount(), 1, 2), m_v(vertices) {
+    m_i = std::make_unique<CDspStdIndices>(6, 0);
+    void* data = nullptr;
+    m_i->Lock(&data);
+    const uint16_t quad[6] = {0, 1, 2, 2, 1, 3};
+    std::memcpy(data, quad, sizeof(quad));
+    m_i->Unlock();
+  }
+  CDspVertices* GetVertices(uint32_t) const override { return m_v.get(); }
+  CDspIndices* GetIndices() const override { return m_i.get(); }
+
+ private:
+  std::unique_ptr<CDspVertices> m_v;
+  std::unique_ptr<CDspIndices> m_i;
+};
+
+// A standard-format quad (normal towards the viewer) from (l, t) to (r, b) at depth z.
+MtlGLQuad* MtlStdQuad(float l, float t, float r, float b, float z) {
+  auto* v = new CDspStdVertices(4, 0);
+  const float rows[4][8] = {{l, t, z, 0, 0, -1, 0, 0},
+                            {r, t, z, 0, 0, -1, 1, 0},
+                            {l, b, z, 0, 0, -1, 0, 1},
+                            {r, b, z, 0, 0, -1, 1, 1}};
+  void* data = nullptr;
+  v->Lock(&data);
+  std::memcpy(data, rows, sizeof(rows));
+  v->Unlock();
+  return new MtlGLQuad(v);
+}
+
+// A packed 32-byte quad: normal (0, 0, -1), tangent x, binormal y, ambient factor 1, coordinates -1..1;
+// mirrored swaps left and right, so the quad faces away.
+MtlGLQuad* MtlPackedQuad(float l, float t, float r, float b, float z, bool mirrored = false) {
+  if (mirrored) std::swap(l, r);
+  auto* v = new CDspCompressed32ByteVertices(4, 0);
+  struct Row {
+    float x, y, z;
+    uint32_t normal, tangent;
+    int16_t u0, v0, u1, v1;
+    uint32_t binormal;
+  };
+  static_assert(sizeof(Row) == 32);
+  // 0xAARRGGBB with x in blue, y in green, z in red, each as 2c - 1.
+  const uint32_t normal = 0xFF008080, tangent = 0xFF8080FF, binormal = 0xFF80FF80;
+  const int16_t lo = -32767, hi = 32767;
+  const int16_t ul = mirrored ? hi : lo, ur = mirrored ? lo : hi;
+  const Row rows[4] = {{l, t, z, normal, tangent, ul, lo, ul, lo, binormal},
+                       {r, t, z, normal, tangent, ur, lo, ur, lo, binormal},
+                       {l, b, z, normal, tangent, ul, hi, ul, hi, binormal},
+                       {r, b, z, normal, tangent, ur, hi, ur, hi, binormal}};
+  void* data = nullptr;
+  v->Lock(&data);
+  std::memcpy(data, rows, sizeof(rows));
+  v->Unlock();
+  return new MtlGLQuad(v);
+}
+
+uint32_t MtlRgb(float r, float g, float b) {
+  auto c = [](float v) { return uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+  return c(r) << 16 | c(g) << 8 | c(b);
+}
+
+class MtlMaterialsGLTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EF_REQUIRE_GL_FACE();
+    g_mtlFiles.clear();
+    CDspTextures::SetFileAccess(&MtlGLFileExists, &MtlGLFileRead);
+    display = StartDisplayOnGLFace(kWidth, kHeight);
+    ASSERT_NE(display, nullptr);
+    display->AddMaterialCallbacks(&factory);
+    ASSERT_TRUE(display->BeginFrame());
+    view = display->CreateScreenView(0, 1);
+    ASSERT_TRUE(view->Begin(1, true, true));
+    // Clip space is world space: identity view-projection.
+    const float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    CDspVertexStateDX9::Get()->SetConstants(&identity[0][0], 3, 4);
+    // The fixture's lights: the sun shines along +z onto the quads, whose normals face -z.
+    CDspDirectionalLight sun;
+    sun.Set(CMatVector3(0, 0, 1), kSun);
+    lit.SetDirectionalLight(sun);
+    lit.SetColor(kColor0, 0);
+    lit.SetColor(kColor1, 1);
+    unlit.SetColor(kColor0, 0);
+    unlit.SetColor(kColor1, 1);
+  }
+  void TearDown() override {
+    if (view) view->Release();
+    if (CDspMain::Get()) CDspMain::Get()->RemoveMaterialCallbacks(&factory);
+    StopDisplayOnGLFace();
+    CDspTextures::SetFileAccess(nullptr, nullptr);
+  }
+  std::unique_ptr<CDspMaterial> Make(const CMaterialStreamWriter& writer) {
+    const std::vector<uint8_t> bytes = writer.Write();
+    CBaseMemoryStreamIn stream(bytes.data(), uint32_t(bytes.size()), false, false);
+    return std::unique_ptr<CDspMaterial>(CDspMaterial::Read(stream));
+  }
+  std::vector<uint32_t> Finish() {
+    EXPECT_TRUE(SaveTestPicture(view));
+    std::vector<uint32_t> pixels = ReadBackBufferPixels(display);
+    view->End(nullptr, true);
+    EXPECT_EQ(pixels.size(), size_t(kWidth * kHeight));
+    return pixels;
+  }
+  // Ambient of a normal with y = 0: colour 1 + 0.5 (colour 0 - colour 1).
+  float Ambient(int channel) const { return kColor1[channel] + 0.5f * (kColor0[channel] - kColor1[channel]); }
+
+  static constexpr float kSun[3] = {0.25f, 0.25f, 0.25f};
+  static constexpr float kColor0[3] = {0.3f, 0.2f, 0.1f};
+  static constexpr float kColor1[3] = {0.1f, 0.2f, 0.3f};
+  CMtlMaterialCallbacks factory;
+  CDspContext lit, unlit;
+  CDspMainDX9* display = nullptr;
+  CDspView* view = nullptr;
+};
+
+TEST_F(MtlMaterialsGLTest, MPDiffuseIsTheTexelTimesLightAndAmbient) {
+  g_mtlFiles["d.dds"] = MtlGLDds({0xFF40A0C0}, 4);
+  std::unique_ptr<CDspMaterial> m = Make(CMaterialStreamWriter(0x6D64).AddTexture(kDspCodeDiffuse, "d.dds"));
+  ASSERT_NE(m, nullptr);
+  view->Clear(3, 0xFF000000);
+  std::unique_ptr<MtlGLQuad> quad(MtlStdQuad(-1, 1, 1, -1, 0.5f));
+  CDspMesh::Draw(m.get(), view, quad.get(), &lit, CMatMatrix43(), nullptr);
+  const float texel[3] = {0x40 / 255.0f, 0xA0 / 255.0f, 0xC0 / 255.0f};
+  float c[3];
+  for (int i = 0; i < 3; ++i) c[i] = texel[i] * (2.0f * kSun[i] + Ambient(i));
+  EXPECT_TRUE(PixelNear(Finish(), kWidth, 48, 32, MtlRgb(c[0], c[1], c[2]), 4));
+}
+
+TEST_F(MtlMaterialsGLTest, UnshadedLayeredWithAHalfLayerShowsTheDiffuse) {
+  g_mtlFiles["d.dds"] = MtlGLDds({0xFF40A0C0}, 4);
+  g_mtlFiles["layer.dds"] = MtlGLDds({0xFF808080}, 4);
+  std::unique_ptr<CDspMaterial> m = Make(CMaterialStreamWriter(0x6D6C)
+                                             .AddTexture(kDspCodeDiffuse, "d.dds")
+                                             .AddTexture(kDspCodeConstant1, "layer.dds"));
+  view->Clear(3, 0xFF000000);
+  std::unique_ptr<MtlGLQuad> quad(MtlStdQuad(-1, 1, 1, -1, 0.5f));
+  // Lights change nothing for the unshaded members.
+  CDspMesh::Draw(m.get(), view, quad.get(), &lit, CMatMatrix43(), nullptr);
+  const float layer = 2.0f * 0x80 / 255.0f;
+  EXPECT_TRUE(PixelNear(Finish(), kWidth, 48, 32,
+                        MtlRgb(0x40 / 255.0f * layer, 0xA0 / 255.0f * layer, 0xC0 / 255.0f * layer), 3));
+}
+
+TEST_F(MtlMaterialsGLTest, BlendedMemberMixesHalfWithTheBackground) {
+  g_mtlFiles["d.dds"] = MtlGLDds({0xFFFFFFFF}, 4);
+  g_mtlFiles["alpha.dds"] = MtlGLDds({0x80000000}, 4);
+  std::unique_ptr<CDspMaterial> m = Make(CMaterialStreamWriter(0x6D62)
+                                             .AddTexture(kDspCodeDiffuse, "d.dds")
+                                             .AddTexture(kDspCodeConstant1, "alpha.dds"));
+  view->Clear(3, 0xFF0000FF);
+  std::unique_ptr<MtlGLQuad> quad(MtlStdQuad(-1, 1, 1, -1, 0.5f));
+  CDspMesh::Draw(m.get(), view, quad.get(), &lit, CMatMatrix43(), nullptr);
+  const float a = 0x80 / 255.0f;
+  float c[3];
+  for (int i = 0; i < 3; ++i) c[i] = 2.0f * kSun[i] + Ambient(i);
+  EXPECT_TRUE(PixelNear(Finish(), kWidth, 48, 32, MtlRgb(a * c[0], a * c[1], a * c[2] + (1 - a)), 4));
+}
+
+TEST_F(MtlMaterialsGLTest, TransparentMonoColourAddsOverTheBackground) {
+  g_mtlFiles["d.dds"] = MtlGLDds({0x80FFFFFF}, 4);
+  std::unique_ptr<CDspMaterial> m = Make(CMaterialStreamWriter(0x746D)
+                                             .AddTexture(kDspCodeDiffuse, "d.dds")
+                                             .AddColor(kDspCodeConstant1, 1.0f, 0.5f, 0.0f)
+                                             .AddScalar(kDspCodeConstant2, 0.5f)
+                                             .AddChoice(1));
+  view->Clear(3, 0xFF000040);
+  std::unique_ptr<MtlGLQuad> quad(MtlStdQuad(-1, 1, 1, -1, 0.5f));
+  CDspMesh::Draw(m.get(), view, quad.get(), &lit, CMatMatrix43(), nullptr);
+  // Seen face on (f = 1): texel x texel alpha x alpha factor x colour, added.
+  const float k = (0x80 / 255.0f) * 0.5f;
+  EXPECT_TRUE(PixelNear(Finish(), kWidth, 48, 32, MtlRgb(k, 0.5f * k, 0x40 / 255.0f), 4));
+}
+
+TEST_F(MtlMaterialsGLTest, TwoSidedDiffuseSpecularDrawsItsBackFace) {
+  g_mtlFiles["d.dds"] = MtlGLDds({0xFF80C040}, 4);
+  std::unique_ptr<CDspMaterial> oneSided =
+      Make(CMaterialStreamWriter(0x6461).AddTexture(kDspCodeDiffuse, "d.dds"));
+  std::unique_ptr<CDspMaterial> twoSided =
+      Make(CMaterialStreamWriter(0x6461).AddTexture(kDspCodeDiffuse, "d.dds").SetFlags(1));
+  view->Clear(3, 0xFF000000);
+  std::unique_ptr<MtlGLQuad> left(MtlPackedQuad(-1, 1, 0, -1, 0.5f, true)),
+      right(MtlPackedQuad(0, 1, 1, -1, 0.5f, true));
+  CDspMesh::Draw(oneSided.get(), view, left.get(), &unlit, CMatMatrix43(), nullptr);
+  oneSided->EndPasses(1, false);
+  CDspMesh::Draw(twoSided.get(), view, right.get(), &unlit, CMatMatrix43(), nullptr);
+  twoSided->EndPasses(1, false);
+  EXPECT_EQ(CDspRenderStateDX9::Get()->GetCullMode(), 2);
+  const std::vector<uint32_t> pixels = Finish();
+  // No light: the albedo times the ambient (normal y = 0) times the ambient factor 1.
+  const float texel[3] = {0x80 / 255.0f, 0xC0 / 255.0f, 0x40 / 255.0f};
+  EXPECT_TRUE(PixelNear(pixels, kWidth, 20, 32, 0x000000, 2));  // culled
+  EXPECT_TRUE(PixelNear(pixels, kWidth, 70, 32,
+                        MtlRgb(texel[0] * Ambient(0), texel[1] * Ambient(1), texel[2] * Ambient(2)), 4));
+}
+
+TEST_F(MtlMaterialsGLTest, LayeredWithAnOpaqueOverlayShowsTheOverlay) {
+  g_mtlFiles["d.dds"] = MtlGLDds({0xFF0000FF}, 4);
+  g_mtlFiles["n.dds"] = MtlGLDds({0x80008000}, 4);  // x = y = 0: the surface normal
+  g_mtlFiles["o.dds"] = MtlGLDds({0xFFC08040}, 4);
+  std::unique_ptr<CDspMaterial> m = Make(CMaterialStreamWriter(0x6D6E)
+                                             .AddTexture(kDspCodeDiffuse, "d.dds")
+                                             .AddTexture(kMtlCodeNormals, "n.dds")
+                                             .AddTexture(kDspCodeConstant1, "o.dds")
+                                             .SetFlags(1));
+  view->Clear(3, 0xFF000000);
+  std::unique_ptr<MtlGLQuad> quad(MtlPackedQuad(-1, 1, 1, -1, 0.5f));
+  CDspMesh::Draw(m.get(), view, quad.get(), &unlit, CMatMatrix43(), nullptr);
+  const float o[3] = {0xC0 / 255.0f, 0x80 / 255.0f, 0x40 / 255.0f};
+  EXPECT_TRUE(PixelNear(Finish(), kWidth, 48, 32,
+                        MtlRgb(o[0] * Ambient(0), o[1] * Ambient(1), o[2] * Ambient(2)), 4));
+}
+
+TEST_F(MtlMaterialsGLTest, SkinUnderContextColoursOnlyIsAmbientTimesAlbedo) {
+  g_mtlFiles["d.dds"] = MtlGLDds({0xFFE0A080}, 4);
+  g_mtlFiles["n.dds"] = MtlGLDds({0x80008000}, 4);
+  g_mtlFiles["t.dds"] = MtlGLDds({0xFF808080}, 4);
+  CDspStdTexture diffuse("d.dds", 0, 0, 26), normal("n.dds", 0, 0, 26), translucency("t.dds", 0, 0, 26);
+  // Built in code, as the visual soldiers build it.
+  CMtlSkinLayered skin(&diffuse, &normal, &translucency);
+  view->Clear(3, 0xFF000000);
+  std::unique_ptr<MtlGLQuad> quad(MtlPackedQuad(-1, 1, 1, -1, 0.5f));
+  CDspMesh::Draw(&skin, view, quad.get(), &unlit, CMatMatrix43(), nullptr);
+  const float a[3] = {0xE0 / 255.0f, 0xA0 / 255.0f, 0x80 / 255.0f};
+  EXPECT_TRUE(PixelNear(Finish(), kWidth, 48, 32,
+                        MtlRgb(a[0] * Ambient(0), a[1] * Ambient(1), a[2] * Ambient(2)), 4));
+}
+
+TEST_F(MtlMaterialsGLTest, ShowMipOfA256DiffuseOn64PixelsShowsLevelThree) {
+  g_mtlFiles["big.dds"] = MtlGLDds({0xFF000000}, 256);
+  const std::vector<uint32_t> levels = {0xFFFF0000, 0xFFFFFF00, 0xFF00FF00, 0xFF00FFFF, 0xFF0000FF};
+  g_mtlFiles["mips.dds"] = MtlGLDds(levels, 16);
+  CDspStdTexture big("big.dds", 0, 0, 26), mips("mips.dds", 0, 0, 26);
+  CMtlTangentNormalLayered wrapped(&big, nullptr, nullptr);
+  CMtlMaterialShowMip showMip(&wrapped, &mips);
+  view->Clear(3, 0xFF000000);
+  // 64 pixels wide and high: 256 texels over 64 pixels, level 0.5 log2(16) + 1 = 3.
+  std::unique_ptr<MtlGLQuad> quad(MtlPackedQuad(-1, 1, -1 + 2.0f * 64 / kWidth, -1, 0.5f));
+  CDspMesh::Draw(&showMip, view, quad.get(), &unlit, CMatMatrix43(), nullptr);
+  EXPECT_TRUE(PixelNear(Finish(), kWidth, 30, 30, levels[3] & 0xFFFFFF, 3));
+}
+
+TEST_F(MtlMaterialsGLTest, ModifierWithColourMaskZeroDrawsNothingAndRestoresTheMask) {
+  g_mtlFiles["d.dds"] = MtlGLDds({0xFFFFFFFF}, 4);
+  std::unique_ptr<CDspMaterial> m = Make(CMaterialStreamWriter(0x6D75).AddTexture(kDspCodeDiffuse, "d.dds"));
+  CMtlMaterialModifierParams params;
+  params.flags = CMtlMaterialModifierParams::kColorWriteMask;
+  params.colorWriteMask = 0;
+  CMtlMaterialModifier modifier(m.get(), params);
+  view->Clear(3, 0xFF204060);
+  CDspRenderStateDX9::Get()->SetColorWriteMask(0xF);
+  std::unique_ptr<MtlGLQuad> left(MtlStdQuad(-1, 1, 0, -1, 0.5f)), right(MtlStdQuad(0, 1, 1, -1, 0.5f));
+  CDspMesh::Draw(&modifier, view, left.get(), &unlit, CMatMatrix43(), nullptr);
+  EXPECT_EQ(CDspRenderStateDX9::Get()->GetColorWriteMask(), 0xFu);
+  // The same material unwrapped draws.
+  CDspMesh::Draw(m.get(), view, right.get(), &unlit, CMatMatrix43(), nullptr);
+  const std::vector<uint32_t> pixels = Finish();
+  EXPECT_TRUE(PixelNear(pixels, kWidth, 20, 32, 0x204060, 2));
+  EXPECT_TRUE(PixelNear(pixels, kWidth, 70, 32, 0xFFFFFF, 2));
+}
+
+}  // namespace mtl_gl
