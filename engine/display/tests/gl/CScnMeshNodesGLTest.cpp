@@ -1,5 +1,6 @@
 // Skinned and water meshes drawn by the render list on the GL face: the sample figure's left arm in its
-// bind pose and bent 90 degrees at the elbow by a clip, alike through the scalar and the SSE routine sets.
+// bind pose and bent 90 degrees at the elbow by a clip, alike through the scalar and the SSE routine sets;
+// and a flat water grid seen from above.
 // Each test saves its picture.
 #include <gtest/gtest.h>
 
@@ -9,8 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CMatMatrix43.h"
 #include "engine/display/CDspEngineConstants.h"
+#include "engine/display/CDspLight.h"
+#include "engine/display/CDspMeshGrids.h"
+#include "engine/display/mtl/CMtlWater.h"
+#include "engine/display/mtl/CMtlWaterTemplate.h"
 #include "engine/display/tests/gl/DisplayGLHarness.h"
 #include "engine/scene/CAniAnimation.h"
 #include "engine/scene/CAniPlayback.h"
@@ -18,6 +24,7 @@
 #include "engine/scene/CScnAnimatedMeshNode.h"
 #include "engine/scene/CScnList.h"
 #include "engine/scene/CScnResource.h"
+#include "engine/scene/CScnWaterMeshNode.h"
 #include "tools/scenewriter/CSceneBuild.h"
 
 namespace mesh_nodes_gl {
@@ -160,6 +167,59 @@ TEST_F(MeshNodesGLTest, ScalarAndSseSetsDrawTheSamePicture) {
   }
   EXPECT_EQ(differ, 0u);
   EXPECT_GT(arm, 200u);  // the figure is there at all
+}
+
+// A still, opaque water of one colour over an 8 x 4 grid of 1-unit cells at the surface height 0, seen
+// from straight above: the grid covers the middle of the picture in the water's lit colour.
+TEST_F(MeshNodesGLTest, WaterGridCoversItsCells) {
+  const std::string text =
+      "Wave 0 10 0 1 Wave 0 10 0 1 Wave 0 10 0 1 Wave 0 10 0 1\n"
+      "Color 0.4 0.6 0.8 1 Color 0.4 0.6 0.8 1 Color 1 1 1 1\nSpecular 0 1 1\nEnvironment 0.5 1\nFresnel 0 0 1\n";
+  CBaseMemoryStreamIn stream(text.data(), uint32_t(text.size()), false, false);
+  CMtlWaterTemplate waterTemplate(&stream);
+  CMtlWater water(&waterTemplate, 50.0f);
+  CDspMeshGrids grids(4096, 8);
+  CDspMeshGrid grid(&grids, 8, 4, 1.0f);
+  CScnWaterMeshNode node(CMatMatrix43(), &water, &grid);
+  node.SetGrid(1.0f, 8, 4);
+  node.SetTextureRect(CMatRect(0, 0, 8, 4));
+
+  CMatMatrix43 camera;
+  camera.SetLookAt({4, 0, -2}, {4, 10, -2}, {0, 0, -1});
+  view->SetNearFar(1.0f, 100.0f);
+  view->SetCamera(camera, 2.0f);
+  ASSERT_TRUE(view->Begin(1, true, true));
+  view->Clear(3, 0xFF000000 | kBackground);
+  // The sun straight down and a grey ambient: the water shows colour x (sun + ambient).
+  CDspContext context;
+  CDspDirectionalLight sun;
+  const float sunColor[3] = {0.5f, 0.25f, 0.1f}, ambient[3] = {0.25f, 0.25f, 0.25f};
+  sun.Set(CMatVector3(0, -1, 0), sunColor);
+  context.SetDirectionalLight(sun);
+  context.SetColor(ambient, 0);
+  CScnList list(4);
+  list.SetContext(context);
+  list.BeginFrame(*view, 0, 0);
+  ASSERT_TRUE(list.AddNode(&node, nullptr));
+  list.EndCollect();
+  for (int pass = 1; pass <= 7; ++pass) {
+    if (pass > 1) view->SetPass(pass, true);
+    list.RenderPass(*view);
+  }
+  EXPECT_TRUE(SaveTestPicture(view));
+  const std::vector<uint32_t> pixels = ReadBackBufferPixels(display);
+  view->End(nullptr, true);
+  ASSERT_EQ(pixels.size(), size_t(kWidth * kHeight));
+  const uint32_t lit = (uint32_t(0.4f * 0.75f * 255 + 0.5f) << 16) | (uint32_t(0.6f * 0.5f * 255 + 0.5f) << 8) |
+                       uint32_t(0.8f * 0.35f * 255 + 0.5f);
+  // The grid's 2 : 1 rectangle spans columns 25 to 71 and rows 21 to 43.
+  struct Point {
+    int x, y;
+    bool water;
+  } points[] = {{48, 32, true},  {27, 23, true},  {69, 23, true},  {27, 41, true},  {69, 41, true},
+                {22, 32, false}, {74, 32, false}, {48, 18, false}, {48, 46, false}, {4, 4, false}};
+  for (const Point& p : points)
+    EXPECT_TRUE(PixelNear(pixels, kWidth, p.x, p.y, p.water ? lit : kBackground, 3)) << p.x << "," << p.y;
 }
 
 }  // namespace mesh_nodes_gl
