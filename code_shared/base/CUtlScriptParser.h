@@ -35,3 +35,10 @@ class CUtlScriptParser : public CBaseStringParser {
   bool ReadVector3(float out[3]);
   bool ReadVector2(float out[2]);
 };
+
+// The next number as the configuration readers take it: 0 where none can be read.
+inline int32_t ReadIntOrZero(CUtlScriptParser& p) {
+  int32_t v = 0;
+  if (!p.ReadInt(v)) v = 0;
+  return v;
+}

@@ -97,12 +97,6 @@ const CBaseKeyword kEquipAmmunitionBlocks[] = {{"Ammunition", kEquipBlockAmmunit
 const CBaseKeyword kEquipConsumableBlocks[] = {{"Consumable", kEquipBlockConsumable}, {"end", -1}};
 const CBaseKeyword kEquipCollectibleBlocks[] = {{"Collectible", kEquipBlockCollectible}, {"end", -1}};
 
-int32_t EquipInt(CUtlScriptParser& p) {
-  int32_t v = 0;
-  if (!p.ReadInt(v)) v = 0;
-  return v;
-}
-
 float EquipFloat(CUtlScriptParser& p) {
   float v = 0.0f;
   if (!p.ReadFloat(v)) v = 0.0f;
@@ -135,7 +129,7 @@ bool ReadEquipData(const SEquipDataKey<TData> (&keys)[N], int32_t code, CUtlScri
     } else if (key.lookup) {
       data.*key.whole = key.lookup(EquipWord(p).c_str());
     } else {
-      data.*key.whole = EquipInt(p);
+      data.*key.whole = ReadIntOrZero(p);
     }
     return true;
   }
@@ -228,11 +222,11 @@ void ReadEquipBlocks(const std::string& text, const CBaseKeyword* blocks, EEquip
     }
     if (!p.OpenBracket(true)) continue;
     SEquipHeader header;
-    header.id = EquipInt(p);
+    header.id = ReadIntOrZero(p);
     if (classKind != EEquipClass::None) {
       p.SkipComma();
       header.classValue = EquipClassOf(classKind, EquipWord(p));
-      if (resource) header.resourceId = EquipInt(p);
+      if (resource) header.resourceId = ReadIntOrZero(p);
     }
     if (!p.CloseParen() || !p.OpenBracket(false)) continue;
     std::string body;
@@ -250,16 +244,16 @@ CEquipmentBase::~CEquipmentBase() = default;
 bool CEquipmentBase::ReadCommonKey(CUtlScriptParser& p, const std::string& key) {
   switch (FindKeyword(kEquipCommonKeys, key)) {
     case kEquipIcon: {
-      iconSheet = EquipInt(p);
-      for (int32_t& v : m_icon) v = EquipInt(p);
+      iconSheet = ReadIntOrZero(p);
+      for (int32_t& v : m_icon) v = ReadIntOrZero(p);
       const int64_t x = m_icon[0], y = m_icon[1];
       iconRect = {SaturateToInt<int16_t>(x), SaturateToInt<int16_t>(y), SaturateToInt<int16_t>(x + m_icon[2]),
                   SaturateToInt<int16_t>(y + m_icon[3])};
       return true;
     }
     case kEquipPicture: {
-      pictureSheet = EquipInt(p);
-      for (int32_t& v : m_picture) v = EquipInt(p);
+      pictureSheet = ReadIntOrZero(p);
+      for (int32_t& v : m_picture) v = ReadIntOrZero(p);
       m_hasPicture = true;
       // Pictures lie in cells of 96 by 96 pixels and are one cell high.
       const int64_t column = m_picture[0], row = m_picture[1], width = m_picture[2];
@@ -268,10 +262,10 @@ bool CEquipmentBase::ReadCommonKey(CUtlScriptParser& p, const std::string& key) 
       return true;
     }
     case kEquipWeight:
-      weight = EquipInt(p);
+      weight = ReadIntOrZero(p);
       return true;
     case kEquipPrice:
-      price = EquipInt(p);
+      price = ReadIntOrZero(p);
       return true;
     case kEquipDeliverable:
       deliverable = true;
@@ -319,7 +313,7 @@ CWeaponDescription::CWeaponDescription(int32_t id, CConfigDatabase* database, in
     if (ReadEquipData(kEquipWeaponData, code, p, data)) return;
     switch (code) {
       case kEquipStance: {
-        const int32_t index = EquipInt(p);
+        const int32_t index = ReadIntOrZero(p);
         const float factor = EquipFloat(p);
         if (index >= 0 && index < 4) data.stanceFactors[index] *= factor;  // another index is ignored
         break;
@@ -328,10 +322,10 @@ CWeaponDescription::CWeaponDescription(int32_t id, CConfigDatabase* database, in
         data.disableAttachments = 1;
         break;
       case kEquipResource:
-        resourceId = EquipInt(p);
+        resourceId = ReadIntOrZero(p);
         break;
       case kEquipShotEffect:
-        shotEffectId = EquipInt(p);
+        shotEffectId = ReadIntOrZero(p);
         break;
       case kEquipAnchor:
         anchorPoint.x = EquipFloat(p);
@@ -349,8 +343,8 @@ CWeaponAttachmentDescription::CWeaponAttachmentDescription(int32_t id, CConfigDa
   data.weaponClass = weaponClass;
   ReadBody(body, kEquipAttachmentKeys, [this](int32_t code, CUtlScriptParser& p) {
     if (ReadEquipData(kEquipAttachmentData, code, p, data)) return;
-    if (code == kEquipResource) resourceId = EquipInt(p);
-    if (code == kEquipShotEffect) shotEffectId = EquipInt(p);
+    if (code == kEquipResource) resourceId = ReadIntOrZero(p);
+    if (code == kEquipShotEffect) shotEffectId = ReadIntOrZero(p);
   });
   RegisterItem(std::make_unique<Logic::BK::CItemDescription>(int16_t(id), resourceId, data));
 }
