@@ -42,3 +42,13 @@ inline int32_t ReadIntOrZero(CUtlScriptParser& p) {
   if (!p.ReadInt(v)) v = 0;
   return v;
 }
+
+// Steps over white space and over lines that begin with '/' (comments): true before the next entry,
+// false at the end of the text.
+inline bool SkipToNextEntry(CUtlScriptParser& p) {
+  while (p.SkipWhitespace(false)) {
+    if (!p.IsAt('/')) return true;
+    p.SkipLine(false);
+  }
+  return false;
+}

@@ -208,11 +208,7 @@ void ReadEquipBlocks(const std::string& text, const CBaseKeyword* blocks, EEquip
                      FOnBlock onBlock) {
   CUtlScriptParser p(text);
   std::string word;
-  while (p.SkipWhitespace(false)) {
-    if (p.IsAt('/')) {
-      p.SkipLine(false);
-      continue;
-    }
+  while (SkipToNextEntry(p)) {
     const size_t before = p.GetPosition();
     p.ReadIdentifier(word);
     const int32_t code = word.empty() ? -1 : FindKeyword(blocks, word);
