@@ -1,9 +1,15 @@
 // Starts the display for a benchmark on the recording device or, with gl, on the GL face; null (and the
-// benchmark marked skipped) when it cannot start.
+// benchmark marked skipped) when it cannot start. The mesh benchmarks' small quad comes with it.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <cstring>
+
+#include "engine/display/CDspIndices.h"
+#include "engine/display/CDspMesh.h"
+#include "engine/display/CDspVertices.h"
 #include "engine/display/dx9/CDspMainDX9.h"
 #include "platform/d3d9/gl/D3D9GL.h"
 #include "platform/d3d9/recording/D3D9Recording.h"
@@ -32,3 +38,28 @@ inline CDspMainDX9* StartBenchDisplay(benchmark::State& state, bool gl, int widt
   }
   return display;
 }
+
+// A standard-format quad of 0.02 by 0.02 at depth 0.5, normal towards the viewer.
+class BenchQuadMesh : public CDspMesh {
+ public:
+  BenchQuadMesh() : CDspMesh(4, 1, 2), m_v(4, 0), m_i(6, 0) {
+    const float rows[4][8] = {{0, 0, 0.5f, 0, 0, -1, 0, 0}, {0.02f, 0, 0.5f, 0, 0, -1, 1, 0},
+                              {0, 0.02f, 0.5f, 0, 0, -1, 0, 1}, {0.02f, 0.02f, 0.5f, 0, 0, -1, 1, 1}};
+    void* data = nullptr;
+    if (m_v.Lock(&data)) {
+      std::memcpy(data, rows, sizeof(rows));
+      m_v.Unlock();
+    }
+    const uint16_t quad[6] = {0, 1, 2, 2, 1, 3};
+    if (m_i.Lock(&data)) {
+      std::memcpy(data, quad, sizeof(quad));
+      m_i.Unlock();
+    }
+  }
+  CDspVertices* GetVertices(uint32_t) const override { return const_cast<CDspStdVertices*>(&m_v); }
+  CDspIndices* GetIndices() const override { return const_cast<CDspStdIndices*>(&m_i); }
+
+ private:
+  CDspStdVertices m_v;
+  CDspStdIndices m_i;
+};

@@ -7,7 +7,6 @@
 
 #include "bench/display/BenchDisplayStart.h"
 
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -26,32 +25,6 @@
 namespace {
 
 constexpr int kMPDraws = 10000;
-
-class BenchMPQuadMesh : public CDspMesh {
- public:
-  BenchMPQuadMesh() : CDspMesh(4, 1, 2), m_v(4, 0), m_i(6, 0) {
-    const float rows[4][8] = {{0, 0, 0.5f, 0, 0, -1, 0, 0},
-                              {0.02f, 0, 0.5f, 0, 0, -1, 1, 0},
-                              {0, 0.02f, 0.5f, 0, 0, -1, 0, 1},
-                              {0.02f, 0.02f, 0.5f, 0, 0, -1, 1, 1}};
-    void* data = nullptr;
-    if (m_v.Lock(&data)) {
-      std::memcpy(data, rows, sizeof(rows));
-      m_v.Unlock();
-    }
-    const uint16_t quad[6] = {0, 1, 2, 2, 1, 3};
-    if (m_i.Lock(&data)) {
-      std::memcpy(data, quad, sizeof(quad));
-      m_i.Unlock();
-    }
-  }
-  CDspVertices* GetVertices(uint32_t) const override { return const_cast<CDspStdVertices*>(&m_v); }
-  CDspIndices* GetIndices() const override { return const_cast<CDspStdIndices*>(&m_i); }
-
- private:
-  CDspStdVertices m_v;
-  CDspStdIndices m_i;
-};
 
 void BM_MPMaterialDrawsRecordingDevice(benchmark::State& state) {
   const bool interleaved = state.range(0) != 0;
@@ -75,7 +48,7 @@ void BM_MPMaterialDrawsRecordingDevice(benchmark::State& state) {
         return;
       }
     }
-    BenchMPQuadMesh mesh;
+    BenchQuadMesh mesh;
     CDspContext context;
     CDspLight light;
     light.position = CMatVector3(0, 1, 0);

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "bench/world/WorldBenchSetup.h"
 #include "code_shared/base/CBaseRandom.h"
-#include "game/logic/CNetwork.h"
 #include "game/logic/data/CConfigDatabase.h"
 #include "game/logic/strategic/CGameOptions.h"
 #include "game/logic/strategic/CWorld.h"
@@ -19,22 +19,6 @@ using namespace Logic::BK;
 namespace {
 
 constexpr double kQuestBenchBudgetSeconds = 0.05e-3;
-
-class CQuestBenchNetwork : public CNetwork {
- public:
-  void UnlockAchievement(int32_t) override {}
-  bool IsContentAvailable(int32_t) override { return false; }
-  void MountContent(const SContentPair&) override {}
-  void UnmountContent(const SContentPair&) override {}
-  void SetStatFloat(int32_t, float) override {}
-  void SetStatInt(int32_t, int32_t) override {}
-  void AddStatInt(int32_t, int32_t) override {}
-  float GetStatFloat(int32_t) override { return 0.0f; }
-  int32_t GetStatInt(int32_t) override { return 0; }
-  void StoreStats() override {}
-  bool AreStatsDisabled() override { return false; }
-  void SetStatsDisabled(bool) override {}
-};
 
 struct SQuestBenchWorld {
   SQuestBenchWorld() : database("configs\\") {
@@ -79,7 +63,7 @@ struct SQuestBenchWorld {
   std::vector<std::unique_ptr<CItemDescription>> items;
   CGameOptions options;
   CBaseRandom random{1};
-  CQuestBenchNetwork network;
+  CWorldBenchNetwork network;
   std::unique_ptr<CWorld> world;
 };
 

@@ -5,33 +5,19 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <deque>
-#include <fstream>
 #include <memory>
 #include <vector>
 
-#include "code_shared/base/CBaseMemoryStreamIn.h"
-#include "code_shared/base/CBaseRandom.h"
+#include "bench/tactical/TacticalBenchScene.h"
 #include "engine/physics/CPskActor.h"
 #include "engine/physics/CPskActorLayout.h"
-#include "engine/physics/CPskMain.h"
 #include "engine/physics/CPskMaterial.h"
 #include "engine/physics/CPskRaycastHit.h"
-#include "engine/physics/navigation/CNavMeshRECAST.h"
-#include "engine/physics/navigation/CNavMoveEntities.h"
-#include "game/logic/ai/CPerceptionConfig.h"
-#include "game/logic/data/CConfigDatabase.h"
 #include "game/logic/data/CItemDescription.h"
-#include "game/logic/strategic/CGameOptions.h"
-#include "game/logic/strategic/CWorldCharacter.h"
-#include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CKnowledge.h"
-#include "game/logic/tactical/CLevelSector.h"
-#include "game/logic/tactical/CPlayer.h"
 #include "game/logic/tactical/CPlayerPose.h"
 #include "game/logic/tactical/CRaycast.h"
 #include "game/logic/tactical/CTargetChoice.h"
-#include "tools/navbuild/CNavBuild.h"
 
 using namespace Logic::BK;
 
@@ -141,19 +127,9 @@ class CShootingBenchRecorder : public CPskMain {
   CPskMain* m_inner;
 };
 
-struct SShootingBenchHarbour {
-  SShootingBenchHarbour() : database("configs\\"), mesh("harbour"), sector("harbour", false) {
-    physics = CPskMain::Create(CMatVector3(0, -92, 0));
-    g_pPskMain = physics;
-    std::ifstream file(std::string(EF_SHOOTING_SOURCE_DIR) + "/sample/levels/harbour/harbour.txt");
-    CNavBuild build;
-    CNavBuildSettings settings;
-    std::string error;
-    ok = file && ReadNavBuildScene(file, build, settings, error);
-    const std::vector<uint8_t> bytes = build.BuildNavigationFile(settings);
-    CBaseMemoryStreamIn in(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
-    ok = ok && mesh.Load(in, "", 0);
-    crowd.reset(mesh.CreateMoveEntities());
+struct SShootingBenchHarbour : STacticalBenchScene {
+  SShootingBenchHarbour() {
+    ok = LoadHarbour(EF_SHOOTING_SOURCE_DIR);
     CPskMaterial* ground = physics->CreateMaterial("ground");
     for (const CNavBuildBox& box : build.GetBoxes()) {
       const CMatVector3 low(box.min[0], box.min[1], box.min[2]), high(box.max[0], box.max[1], box.max[2]);
@@ -173,8 +149,7 @@ struct SShootingBenchHarbour {
     w.bestRange = 16.0f;
     rifle = std::make_unique<CItemDescription>(kShootingBenchRifle, 0, w);
     database.RegisterItem(kShootingBenchRifle, rifle.get());
-    level = std::make_unique<CCombat>(&sector, &database, nullptr, &mesh, &random, nullptr, false, &perception,
-                                      &clock, nullptr);
+    CreateLevel();
     shooter = AddSoldier(1, 0, CMatVector3(20, 0, 60));
     // the enemies over the quay, some behind the bollards and the sheds' walls
     for (int i = 0; i < kShootingBenchEnemies; ++i) {
@@ -188,27 +163,14 @@ struct SShootingBenchHarbour {
     attacker.InitFromPlayer(*shooter);
     attacker.range = 320.0f;  // the rifle's reach; the bench has no perception settings
   }
-  ~SShootingBenchHarbour() {
-    level.reset();
-    crowd.reset();
-    g_pPskMain = nullptr;
-    physics->Release();
-  }
+  // The level goes while the rifle it knows is still there.
+  ~SShootingBenchHarbour() { level.reset(); }
 
   CPlayer* AddSoldier(int32_t id, int32_t side, const CMatVector3& at) {
-    definitions.emplace_back();
-    CCharacterDefinition& def = definitions.back();
-    def.name = "Soldier " + std::to_string(id);
-    def.side = side;
-    def.items = {kShootingBenchRifle};
-    for (int v = 0; v < 10; ++v) def.values[v] = 60;
-    characters.push_back(std::make_unique<CWorldCharacter>(def, &clock, &perception, &random, &options, nullptr,
-                                                           &database, id));
-    characters.back()->playerId = id;
+    CWorldCharacter& character = AddCharacter(id, side, 60, {kShootingBenchRifle});
     CPlacement placement;
     placement.position = at;
-    auto* p = new CPlayer(*level, placement, crowd.get(), characters.back().get());
-    level->AddPlayer(p);
+    CPlayer* p = AddPlayer(placement, character);
     struct Part {
       int zone;
       float radius, height, centre;
@@ -278,20 +240,8 @@ struct SShootingBenchHarbour {
   }
 
   bool ok = false;
-  CPskMain* physics = nullptr;
   CPskMaterial* body = nullptr;
-  CConfigDatabase database;
-  CPerceptionConfig perception;
-  CGameOptions options;
-  uint32_t clock = 0;
-  CBaseRandom random{7};
-  Navigation::CNavMeshRECAST mesh;
-  std::unique_ptr<Navigation::CNavMoveEntities> crowd;
-  CLevelSector sector;
   std::unique_ptr<CItemDescription> rifle;
-  std::unique_ptr<CCombat> level;
-  std::deque<CCharacterDefinition> definitions;
-  std::vector<std::unique_ptr<CWorldCharacter>> characters;
   CPlayer* shooter = nullptr;
   std::vector<CPlayer*> enemies;
   std::vector<CKnowledgePlayer> known;

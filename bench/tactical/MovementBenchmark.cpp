@@ -4,26 +4,11 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <deque>
-#include <fstream>
-#include <memory>
 
-#include "code_shared/base/CBaseMemoryStreamIn.h"
-#include "code_shared/base/CBaseRandom.h"
+#include "bench/tactical/TacticalBenchScene.h"
 #include "engine/physics/CPskActorLayout.h"
-#include "engine/physics/CPskMain.h"
-#include "engine/physics/navigation/CNavMeshRECAST.h"
-#include "engine/physics/navigation/CNavMoveEntities.h"
-#include "game/logic/ai/CPerceptionConfig.h"
-#include "game/logic/data/CConfigDatabase.h"
-#include "game/logic/strategic/CGameOptions.h"
-#include "game/logic/strategic/CWorldCharacter.h"
-#include "game/logic/tactical/CCombat.h"
-#include "game/logic/tactical/CLevelSector.h"
-#include "game/logic/tactical/CPlayer.h"
 #include "game/logic/tactical/CPlayerActionGoto.h"
 #include "game/logic/tactical/ProjectToGround.h"
-#include "tools/navbuild/CNavBuild.h"
 
 using namespace Logic::BK;
 
@@ -32,38 +17,20 @@ namespace {
 constexpr int kMovementBenchSoldiers = 64;
 constexpr float kMovementBenchStep = 1.0f / 60.0f;
 
-struct SMovementBenchHarbour {
-  SMovementBenchHarbour() : database("configs\\"), mesh("harbour"), sector("harbour", false) {
-    physics = CPskMain::Create(CMatVector3(0, -92, 0));
-    g_pPskMain = physics;
+struct SMovementBenchHarbour : STacticalBenchScene {
+  SMovementBenchHarbour() {
     // The quay as physical ground, so every projection ray hits.
     CPskMaterial* ground = physics->CreateMaterial("quay");
     CPskActorLayout* layout = physics->CreateActorLayout("quay", true, false, 0);
     layout->AddBox(ground, CMatVector3(150, 0.5f, 100), CMatMatrix43());
     physics->CreateActor(layout, CMatMatrix43(CMatMatrix33(), CMatVector3(150, -0.5f, 100)));
     layout->Release();
-    std::ifstream file(std::string(EF_TACTICAL_SOURCE_DIR) + "/sample/levels/harbour/harbour.txt");
-    CNavBuild build;
-    CNavBuildSettings settings;
-    std::string error;
-    ok = file && ReadNavBuildScene(file, build, settings, error);
-    const std::vector<uint8_t> bytes = build.BuildNavigationFile(settings);
-    CBaseMemoryStreamIn in(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
-    ok = ok && mesh.Load(in, "", 0);
-    crowd.reset(mesh.CreateMoveEntities());
-    level = std::make_unique<CCombat>(&sector, &database, nullptr, &mesh, &random, nullptr, false, &perception,
-                                      &clock, nullptr);
+    ok = LoadHarbour(EF_TACTICAL_SOURCE_DIR);
+    CreateLevel();
     for (int i = 0; i < kMovementBenchSoldiers; ++i) {
-      definitions.emplace_back();
-      CCharacterDefinition& def = definitions.back();
-      def.name = "Soldier " + std::to_string(i);
-      def.side = i % 2 == 0 ? 0 : 2;
-      for (int v = 0; v < 10; ++v) def.values[v] = 50;
-      characters.push_back(std::make_unique<CWorldCharacter>(def, &clock, &perception, &random, &options, nullptr,
-                                                             &database, i + 1));
-      characters.back()->playerId = i + 1;
-      characters.back()->health = 50.0f;
-      characters.back()->stamina = 50.0f;
+      CWorldCharacter& character = AddCharacter(i + 1, i % 2 == 0 ? 0 : 2, 50);
+      character.health = 50.0f;
+      character.stamina = 50.0f;
       CPlacement at;
       // Rows of eight on both ends of the quay; each walks to the other end, row by row crossing the rows
       // coming the other way.
@@ -72,17 +39,10 @@ struct SMovementBenchHarbour {
                                 15.0f + float(i / 16) * 22.0f + (west ? 0.0f : 8.0f));
       ends[i][0] = at.position;
       ends[i][1] = CMatVector3(250.0f - at.position.x, 0.0f, at.position.z);
-      auto* soldier = new CPlayer(*level, at, crowd.get(), characters.back().get());
-      level->AddPlayer(soldier);
+      CPlayer* soldier = AddPlayer(at, character);
       soldiers.push_back(soldier);
       ok = ok && soldier->GetAgent() != nullptr;
     }
-  }
-  ~SMovementBenchHarbour() {
-    level.reset();
-    crowd.reset();
-    g_pPskMain = nullptr;
-    physics->Release();
   }
   // A soldier without a walk turns round to the other end.
   void KeepWalking() {
@@ -100,18 +60,6 @@ struct SMovementBenchHarbour {
   }
 
   bool ok = false;
-  CPskMain* physics = nullptr;
-  CConfigDatabase database;
-  CPerceptionConfig perception;
-  CGameOptions options;
-  uint32_t clock = 0;
-  CBaseRandom random{7};
-  Navigation::CNavMeshRECAST mesh;
-  std::unique_ptr<Navigation::CNavMoveEntities> crowd;
-  CLevelSector sector;
-  std::unique_ptr<CCombat> level;
-  std::deque<CCharacterDefinition> definitions;
-  std::vector<std::unique_ptr<CWorldCharacter>> characters;
   std::vector<CPlayer*> soldiers;
   CMatVector3 ends[kMovementBenchSoldiers][2];
   int leg[kMovementBenchSoldiers] = {};

@@ -12,7 +12,7 @@
 #include <memory>
 #include <sstream>
 
-#include "game/logic/CNetwork.h"
+#include "bench/world/WorldBenchSetup.h"
 #include "game/logic/strategic/CSystem.h"
 #include "game/logic/strategic/CWorld.h"
 #include "game/logic/strategic/CWorldAI.h"
@@ -35,22 +35,6 @@ constexpr uint32_t kWorldBenchDay = 86400;
 constexpr float kWorldBenchFrame = 1.0f / 60.0f;
 // Beside the two towns, outside their areas: the squad walks the island's spine and never attacks.
 const CMatVector2 kWorldBenchStops[2] = {{1350.0f, 1580.0f}, {1350.0f, 1040.0f}};
-
-class CWorldBenchNetwork : public CNetwork {
- public:
-  void UnlockAchievement(int32_t) override {}
-  bool IsContentAvailable(int32_t) override { return false; }
-  void MountContent(const SContentPair&) override {}
-  void UnmountContent(const SContentPair&) override {}
-  void SetStatFloat(int32_t, float) override {}
-  void SetStatInt(int32_t, int32_t) override {}
-  void AddStatInt(int32_t, int32_t) override {}
-  float GetStatFloat(int32_t) override { return 0.0f; }
-  int32_t GetStatInt(int32_t) override { return 0; }
-  void StoreStats() override {}
-  bool AreStatsDisabled() override { return true; }
-  void SetStatsDisabled(bool) override {}
-};
 
 std::string WorldBenchRead(const std::string& name) {
   std::ifstream in(std::string(EF_WORLD_SOURCE_DIR) + "/sample/" + name, std::ios::binary);
@@ -122,7 +106,7 @@ struct SWorldBenchCampaign {
     }
   }
 
-  CWorldBenchNetwork network;
+  CWorldBenchNetwork network{true};
   std::unique_ptr<CSystem> system;
   CWorld* world = nullptr;
   CWorldObjectPlayerSquad* squad = nullptr;

@@ -35,3 +35,20 @@ class CUtlScriptParser : public CBaseStringParser {
   bool ReadVector3(float out[3]);
   bool ReadVector2(float out[2]);
 };
+
+// The next number as the configuration readers take it: 0 where none can be read.
+inline int32_t ReadIntOrZero(CUtlScriptParser& p) {
+  int32_t v = 0;
+  if (!p.ReadInt(v)) v = 0;
+  return v;
+}
+
+// Steps over white space and over lines that begin with '/' (comments): true before the next entry,
+// false at the end of the text.
+inline bool SkipToNextEntry(CUtlScriptParser& p) {
+  while (p.SkipWhitespace(false)) {
+    if (!p.IsAt('/')) return true;
+    p.SkipLine(false);
+  }
+  return false;
+}

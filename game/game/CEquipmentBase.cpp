@@ -97,12 +97,6 @@ const CBaseKeyword kEquipAmmunitionBlocks[] = {{"Ammunition", kEquipBlockAmmunit
 const CBaseKeyword kEquipConsumableBlocks[] = {{"Consumable", kEquipBlockConsumable}, {"end", -1}};
 const CBaseKeyword kEquipCollectibleBlocks[] = {{"Collectible", kEquipBlockCollectible}, {"end", -1}};
 
-int32_t EquipInt(CUtlScriptParser& p) {
-  int32_t v = 0;
-  if (!p.ReadInt(v)) v = 0;
-  return v;
-}
-
 float EquipFloat(CUtlScriptParser& p) {
   float v = 0.0f;
   if (!p.ReadFloat(v)) v = 0.0f;
@@ -114,6 +108,74 @@ std::string EquipWord(CUtlScriptParser& p) {
   p.ReadIdentifier(word);
   return word;
 }
+
+// A key that reads one value of the rules' record: a whole number, a float, or a word that a table of the
+// rules turns into a number.
+template <typename TData>
+struct SEquipDataKey {
+  int32_t code;
+  int32_t TData::*whole = nullptr;
+  float TData::*real = nullptr;
+  int32_t (*lookup)(const char*) = nullptr;  // with whole: the word's table
+};
+
+// Reads the value of the key with this code into data; false where no key of the list has the code.
+template <typename TData, size_t N>
+bool ReadEquipData(const SEquipDataKey<TData> (&keys)[N], int32_t code, CUtlScriptParser& p, TData& data) {
+  for (const SEquipDataKey<TData>& key : keys) {
+    if (key.code != code) continue;
+    if (key.real) {
+      data.*key.real = EquipFloat(p);
+    } else if (key.lookup) {
+      data.*key.whole = key.lookup(EquipWord(p).c_str());
+    } else {
+      data.*key.whole = ReadIntOrZero(p);
+    }
+    return true;
+  }
+  return false;
+}
+
+using Logic::BK::SAmmunitionData;
+using Logic::BK::SClothingData;
+using Logic::BK::SCollectibleData;
+using Logic::BK::SConsumableData;
+using Logic::BK::SItemData;
+using Logic::BK::SWeaponAttachmentData;
+using Logic::BK::SWeaponData;
+
+const SEquipDataKey<SWeaponData> kEquipWeaponData[] = {
+    {kEquipGunType, &SWeaponData::gunType, nullptr, Logic::BK::FindGunType},
+    {kEquipAmmunition, &SWeaponData::caliber, nullptr, Logic::BK::FindCaliber},
+    {kEquipQuality, &SWeaponData::quality},
+    {kEquipWeaponDamage, &SWeaponData::damage},
+    {kEquipBurst, &SWeaponData::burst},
+    {kEquipAuto, &SWeaponData::autoFire},
+    {kEquipRpm, &SWeaponData::rpm},
+    {kEquipClip, &SWeaponData::clipSize},
+    {kEquipBestRange, nullptr, &SWeaponData::bestRange},
+    {kEquipSpread, nullptr, &SWeaponData::spread}};
+const SEquipDataKey<SWeaponAttachmentData> kEquipAttachmentData[] = {
+    {kEquipSilencing, &SWeaponAttachmentData::silencing},
+    {kEquipAccuracy, &SWeaponAttachmentData::accuracy},
+    {kEquipAimTime, &SWeaponAttachmentData::aimTime}};
+const SEquipDataKey<SClothingData> kEquipClothingData[] = {
+    {kEquipArmor, &SClothingData::armor},         {kEquipCamoNight, &SClothingData::camoNight},
+    {kEquipCamoUrban, &SClothingData::camoUrban}, {kEquipCamoWoods, &SClothingData::camoWoods},
+    {kEquipCamoDesert, &SClothingData::camoDesert}, {kEquipProperty, &SClothingData::property}};
+const SEquipDataKey<SItemData> kEquipItemData[] = {
+    {kEquipSubType, &SItemData::subType},       {kEquipCharges, &SItemData::charges},
+    {kEquipRequirement, &SItemData::requirement}, {kEquipEfficiency, &SItemData::efficiency},
+    {kEquipRange, nullptr, &SItemData::range}};
+const SEquipDataKey<SAmmunitionData> kEquipAmmunitionData[] = {
+    {kEquipAmmunition, &SAmmunitionData::caliber, nullptr, Logic::BK::FindCaliber},
+    {kEquipAmmoDamage, &SAmmunitionData::damageType, nullptr, Logic::BK::FindDamageType},
+    {kEquipProjectiles, &SAmmunitionData::projectiles},
+    {kEquipBoxSize, &SAmmunitionData::boxSize},
+    {kEquipArmorFactor, nullptr, &SAmmunitionData::armorFactor}};
+const SEquipDataKey<SConsumableData> kEquipConsumableData[] = {{kEquipEfficiency, &SConsumableData::efficiency},
+                                                              {kEquipStack, &SConsumableData::stackSize}};
+const SEquipDataKey<SCollectibleData> kEquipCollectibleData[] = {{kEquipStack, &SCollectibleData::stackSize}};
 
 // The block's header: what the file's class tables make of it.
 struct SEquipHeader {
@@ -146,11 +208,7 @@ void ReadEquipBlocks(const std::string& text, const CBaseKeyword* blocks, EEquip
                      FOnBlock onBlock) {
   CUtlScriptParser p(text);
   std::string word;
-  while (p.SkipWhitespace(false)) {
-    if (p.IsAt('/')) {
-      p.SkipLine(false);
-      continue;
-    }
+  while (SkipToNextEntry(p)) {
     const size_t before = p.GetPosition();
     p.ReadIdentifier(word);
     const int32_t code = word.empty() ? -1 : FindKeyword(blocks, word);
@@ -160,11 +218,11 @@ void ReadEquipBlocks(const std::string& text, const CBaseKeyword* blocks, EEquip
     }
     if (!p.OpenBracket(true)) continue;
     SEquipHeader header;
-    header.id = EquipInt(p);
+    header.id = ReadIntOrZero(p);
     if (classKind != EEquipClass::None) {
       p.SkipComma();
       header.classValue = EquipClassOf(classKind, EquipWord(p));
-      if (resource) header.resourceId = EquipInt(p);
+      if (resource) header.resourceId = ReadIntOrZero(p);
     }
     if (!p.CloseParen() || !p.OpenBracket(false)) continue;
     std::string body;
@@ -182,16 +240,16 @@ CEquipmentBase::~CEquipmentBase() = default;
 bool CEquipmentBase::ReadCommonKey(CUtlScriptParser& p, const std::string& key) {
   switch (FindKeyword(kEquipCommonKeys, key)) {
     case kEquipIcon: {
-      iconSheet = EquipInt(p);
-      for (int32_t& v : m_icon) v = EquipInt(p);
+      iconSheet = ReadIntOrZero(p);
+      for (int32_t& v : m_icon) v = ReadIntOrZero(p);
       const int64_t x = m_icon[0], y = m_icon[1];
       iconRect = {SaturateToInt<int16_t>(x), SaturateToInt<int16_t>(y), SaturateToInt<int16_t>(x + m_icon[2]),
                   SaturateToInt<int16_t>(y + m_icon[3])};
       return true;
     }
     case kEquipPicture: {
-      pictureSheet = EquipInt(p);
-      for (int32_t& v : m_picture) v = EquipInt(p);
+      pictureSheet = ReadIntOrZero(p);
+      for (int32_t& v : m_picture) v = ReadIntOrZero(p);
       m_hasPicture = true;
       // Pictures lie in cells of 96 by 96 pixels and are one cell high.
       const int64_t column = m_picture[0], row = m_picture[1], width = m_picture[2];
@@ -200,10 +258,10 @@ bool CEquipmentBase::ReadCommonKey(CUtlScriptParser& p, const std::string& key) 
       return true;
     }
     case kEquipWeight:
-      weight = EquipInt(p);
+      weight = ReadIntOrZero(p);
       return true;
     case kEquipPrice:
-      price = EquipInt(p);
+      price = ReadIntOrZero(p);
       return true;
     case kEquipDeliverable:
       deliverable = true;
@@ -248,39 +306,10 @@ CWeaponDescription::CWeaponDescription(int32_t id, CConfigDatabase* database, in
     : CEquipmentBase(id, database) {
   data.weaponClass = weaponClass;
   ReadBody(body, kEquipWeaponKeys, [this](int32_t code, CUtlScriptParser& p) {
+    if (ReadEquipData(kEquipWeaponData, code, p, data)) return;
     switch (code) {
-      case kEquipGunType:
-        data.gunType = Logic::BK::FindGunType(EquipWord(p).c_str());
-        break;
-      case kEquipAmmunition:
-        data.caliber = Logic::BK::FindCaliber(EquipWord(p).c_str());
-        break;
-      case kEquipQuality:
-        data.quality = EquipInt(p);
-        break;
-      case kEquipWeaponDamage:
-        data.damage = EquipInt(p);
-        break;
-      case kEquipBurst:
-        data.burst = EquipInt(p);
-        break;
-      case kEquipAuto:
-        data.autoFire = EquipInt(p);
-        break;
-      case kEquipRpm:
-        data.rpm = EquipInt(p);
-        break;
-      case kEquipClip:
-        data.clipSize = EquipInt(p);
-        break;
-      case kEquipBestRange:
-        data.bestRange = EquipFloat(p);
-        break;
-      case kEquipSpread:
-        data.spread = EquipFloat(p);
-        break;
       case kEquipStance: {
-        const int32_t index = EquipInt(p);
+        const int32_t index = ReadIntOrZero(p);
         const float factor = EquipFloat(p);
         if (index >= 0 && index < 4) data.stanceFactors[index] *= factor;  // another index is ignored
         break;
@@ -289,10 +318,10 @@ CWeaponDescription::CWeaponDescription(int32_t id, CConfigDatabase* database, in
         data.disableAttachments = 1;
         break;
       case kEquipResource:
-        resourceId = EquipInt(p);
+        resourceId = ReadIntOrZero(p);
         break;
       case kEquipShotEffect:
-        shotEffectId = EquipInt(p);
+        shotEffectId = ReadIntOrZero(p);
         break;
       case kEquipAnchor:
         anchorPoint.x = EquipFloat(p);
@@ -309,23 +338,9 @@ CWeaponAttachmentDescription::CWeaponAttachmentDescription(int32_t id, CConfigDa
     : CEquipmentBase(id, database) {
   data.weaponClass = weaponClass;
   ReadBody(body, kEquipAttachmentKeys, [this](int32_t code, CUtlScriptParser& p) {
-    switch (code) {
-      case kEquipResource:
-        resourceId = EquipInt(p);
-        break;
-      case kEquipShotEffect:
-        shotEffectId = EquipInt(p);
-        break;
-      case kEquipSilencing:
-        data.silencing = EquipInt(p);
-        break;
-      case kEquipAccuracy:
-        data.accuracy = EquipInt(p);
-        break;
-      case kEquipAimTime:
-        data.aimTime = EquipInt(p);
-        break;
-    }
+    if (ReadEquipData(kEquipAttachmentData, code, p, data)) return;
+    if (code == kEquipResource) resourceId = ReadIntOrZero(p);
+    if (code == kEquipShotEffect) shotEffectId = ReadIntOrZero(p);
   });
   RegisterItem(std::make_unique<Logic::BK::CItemDescription>(int16_t(id), resourceId, data));
 }
@@ -335,26 +350,7 @@ CClothingDescription::CClothingDescription(int32_t id, CConfigDatabase* database
     : CEquipmentBase(id, database), resourceId(resource) {
   data.clothingClass = slot;
   ReadBody(body, kEquipClothingKeys, [this](int32_t code, CUtlScriptParser& p) {
-    switch (code) {
-      case kEquipArmor:
-        data.armor = EquipInt(p);
-        break;
-      case kEquipCamoNight:
-        data.camoNight = EquipInt(p);
-        break;
-      case kEquipCamoUrban:
-        data.camoUrban = EquipInt(p);
-        break;
-      case kEquipCamoWoods:
-        data.camoWoods = EquipInt(p);
-        break;
-      case kEquipCamoDesert:
-        data.camoDesert = EquipInt(p);
-        break;
-      case kEquipProperty:
-        data.property = EquipInt(p);
-        break;
-    }
+    ReadEquipData(kEquipClothingData, code, p, data);
   });
   RegisterItem(std::make_unique<Logic::BK::CItemDescription>(int16_t(id), resourceId, data));
 }
@@ -364,23 +360,7 @@ CItemDescription::CItemDescription(int32_t id, CConfigDatabase* database, int32_
     : CEquipmentBase(id, database), resourceId(resource) {
   data.itemKind = itemKind;
   ReadBody(body, kEquipItemKeys, [this](int32_t code, CUtlScriptParser& p) {
-    switch (code) {
-      case kEquipSubType:
-        data.subType = EquipInt(p);
-        break;
-      case kEquipCharges:
-        data.charges = EquipInt(p);
-        break;
-      case kEquipRequirement:
-        data.requirement = EquipInt(p);
-        break;
-      case kEquipEfficiency:
-        data.efficiency = EquipInt(p);
-        break;
-      case kEquipRange:
-        data.range = EquipFloat(p);
-        break;
-    }
+    ReadEquipData(kEquipItemData, code, p, data);
   });
   RegisterItem(std::make_unique<Logic::BK::CItemDescription>(int16_t(id), resourceId, data));
 }
@@ -388,23 +368,7 @@ CItemDescription::CItemDescription(int32_t id, CConfigDatabase* database, int32_
 CAmmunitionDescription::CAmmunitionDescription(int32_t id, CConfigDatabase* database, CUtlScriptParser& body)
     : CEquipmentBase(id, database) {
   ReadBody(body, kEquipAmmunitionKeys, [this](int32_t code, CUtlScriptParser& p) {
-    switch (code) {
-      case kEquipAmmunition:
-        data.caliber = Logic::BK::FindCaliber(EquipWord(p).c_str());
-        break;
-      case kEquipAmmoDamage:
-        data.damageType = Logic::BK::FindDamageType(EquipWord(p).c_str());
-        break;
-      case kEquipProjectiles:
-        data.projectiles = EquipInt(p);
-        break;
-      case kEquipBoxSize:
-        data.boxSize = EquipInt(p);
-        break;
-      case kEquipArmorFactor:
-        data.armorFactor = EquipFloat(p);
-        break;
-    }
+    ReadEquipData(kEquipAmmunitionData, code, p, data);
   });
   RegisterItem(std::make_unique<Logic::BK::CItemDescription>(int16_t(id), data));
 }
@@ -414,8 +378,7 @@ CConsumableDescription::CConsumableDescription(int32_t id, CConfigDatabase* data
     : CEquipmentBase(id, database) {
   data.consumableKind = consumableKind;
   ReadBody(body, kEquipConsumableKeys, [this](int32_t code, CUtlScriptParser& p) {
-    if (code == kEquipEfficiency) data.efficiency = EquipInt(p);
-    if (code == kEquipStack) data.stackSize = EquipInt(p);
+    ReadEquipData(kEquipConsumableData, code, p, data);
   });
   RegisterItem(std::make_unique<Logic::BK::CItemDescription>(int16_t(id), data));
 }
@@ -423,8 +386,7 @@ CConsumableDescription::CConsumableDescription(int32_t id, CConfigDatabase* data
 CCollectibleDescription::CCollectibleDescription(int32_t id, CConfigDatabase* database, CUtlScriptParser& body)
     : CEquipmentBase(id, database) {
   ReadBody(body, kEquipCollectibleKeys, [this](int32_t code, CUtlScriptParser& p) {
-    if (code == kEquipStack) data.stackSize = EquipInt(p);
-    if (code == kEquipConvert) data.convertToMoney = 1;
+    if (!ReadEquipData(kEquipCollectibleData, code, p, data) && code == kEquipConvert) data.convertToMoney = 1;
   });
   RegisterItem(std::make_unique<Logic::BK::CItemDescription>(int16_t(id), data));
 }

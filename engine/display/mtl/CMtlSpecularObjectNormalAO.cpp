@@ -79,11 +79,7 @@ void CMtlSpecularObjectNormalAO::Describe(CDspMaterialDescription& description) 
 uint32_t CMtlSpecularObjectNormalAO::Apply(CDspView* view, const CDspContext* context,
                                            const CDspMaterialDynamicData*) {
   CMtlSpecularObjectNormalAOHandler* h = CMtlSpecularObjectNormalAOHandler::Acquire();
-  CMatVector4 eye;
-  if (view) {
-    const CMatVector3& p = view->GetParameters().camera.translation;
-    eye.Set(p.x, p.y, p.z, 1.0f);
-  }
+  const CMatVector4 eye = MtlEyePosition(view);
   CDspGeneratedVertexShader* vs = h->vertexShader;
   const uint32_t bits = vs->Apply(context, &eye, 0, 0);
   // The diffuse texture's coordinate record decodes the 16-bit set; without one the plain decoding.

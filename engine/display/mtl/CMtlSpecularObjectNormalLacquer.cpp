@@ -92,11 +92,7 @@ void CMtlSpecularObjectNormalLacquer::Describe(CDspMaterialDescription& descript
 uint32_t CMtlSpecularObjectNormalLacquer::Apply(CDspView* view, const CDspContext* context,
                                                 const CDspMaterialDynamicData* data) {
   CMtlSpecularObjectNormalLacquerHandler* h = CMtlSpecularObjectNormalLacquerHandler::Acquire();
-  CMatVector4 eye;
-  if (view) {
-    const CMatVector3& p = view->GetParameters().camera.translation;
-    eye.Set(p.x, p.y, p.z, 1.0f);
-  }
+  const CMatVector4 eye = MtlEyePosition(view);
   CDspGeneratedVertexShader* vs = h->vertexShader;
   const uint32_t bits = vs->Apply(context, &eye, 0, 0);
   MtlUploadVertexVector(*vs, kLacquerTransform, 0.5f, 0.5f, 0.5f, 0.5f);

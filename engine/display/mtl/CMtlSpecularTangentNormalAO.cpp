@@ -93,11 +93,7 @@ void CMtlSpecularTangentNormalAO::Describe(CDspMaterialDescription& description)
 uint32_t CMtlSpecularTangentNormalAO::Apply(CDspView* view, const CDspContext* context,
                                             const CDspMaterialDynamicData*) {
   CMtlSpecularTangentNormalAOHandler* h = CMtlSpecularTangentNormalAOHandler::Acquire();
-  CMatVector4 eye;
-  if (view) {
-    const CMatVector3& p = view->GetParameters().camera.translation;
-    eye.Set(p.x, p.y, p.z, 1.0f);
-  }
+  const CMatVector4 eye = MtlEyePosition(view);
   CDspGeneratedVertexShader* vs = h->vertexShader;
   const uint32_t bits = vs->Apply(context, &eye, 0, 0);
   CDspGeneratedPixelShader* ps = h->pixelShader;

@@ -166,11 +166,7 @@ void CMtlTangentNormalLayered::Describe(CDspMaterialDescription& description) co
 uint32_t CMtlTangentNormalLayered::Apply(CDspView* view, const CDspContext* context,
                                          const CDspMaterialDynamicData*) {
   CMtlTangentNormalLayeredHandler* h = CMtlTangentNormalLayeredHandler::Acquire();
-  CMatVector4 eye(0.0f, 0.0f, 0.0f, 1.0f);
-  if (view) {
-    const CMatVector3& p = view->GetParameters().camera.translation;
-    eye.Set(p.x, p.y, p.z, 1.0f);
-  }
+  const CMatVector4 eye = MtlEyePosition(view, CMatVector4(0.0f, 0.0f, 0.0f, 1.0f));
   const CDspLayerRecord* record = context ? context->GetLayerRecord() : nullptr;
   const bool lightMap = record && record->keyA != -1;
   const uint32_t format = lightMap ? 0xC098021 : 0xC018021;

@@ -106,11 +106,7 @@ uint32_t CMtlTransparentNormalEnv::Apply(CDspView* view, const CDspContext* cont
   CMtlTransparentNormalEnvHandler* h = CMtlTransparentNormalEnvHandler::Acquire();
   const CDspLayerRecord* layer = context ? context->GetLayerRecord() : nullptr;
   const bool lightMap = layer && layer->keyA != -1;
-  CMatVector4 eye;
-  if (view) {
-    const CMatVector3& p = view->GetParameters().camera.translation;
-    eye.Set(p.x, p.y, p.z, 1.0f);
-  }
+  const CMatVector4 eye = MtlEyePosition(view);
   CDspGeneratedVertexShader* vs = h->vertexShader;
   const uint32_t bits = vs->Apply(context, &eye, 0, lightMap ? 0x10 : 0);
   float transforms[16] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};

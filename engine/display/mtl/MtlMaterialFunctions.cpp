@@ -8,6 +8,7 @@
 #include "engine/display/CDspMaterial.h"
 #include "engine/display/CDspTexture.h"
 #include "engine/display/CDspTextures.h"
+#include "engine/display/CDspView.h"
 #include "engine/display/dx9/CDspRenderStateDX9.h"
 #include "engine/display/dx9/CDspVertexStateDX9.h"
 
@@ -80,6 +81,12 @@ void MtlUploadPixelVector(const CDspGeneratedShader& shader, int column, float x
 void MtlUploadVertexVector(const CDspGeneratedShader& shader, int column, float x, float y, float z, float w) {
   const float v[4] = {x, y, z, w};
   MtlUploadVertex(shader, column, v, 1);
+}
+
+CMatVector4 MtlEyePosition(const CDspView* view, const CMatVector4& noView) {
+  if (!view) return noView;
+  const CMatVector3& p = view->GetParameters().camera.translation;
+  return CMatVector4(p.x, p.y, p.z, 1.0f);
 }
 
 void MtlUploadFirstLight(const CDspGeneratedShader& shader, int column, const CDspContext* context) {

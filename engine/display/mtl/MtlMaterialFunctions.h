@@ -5,10 +5,13 @@
 
 #include <cstdint>
 
+#include "code_shared/base/CMatVector4.h"
+
 class CDspContext;
 class CDspGeneratedShader;
 class CDspMaterial;
 class CDspTexture;
+class CDspView;
 
 // Parameter codes of the CMtl families beyond the display's own.
 constexpr uint32_t kMtlCodeNormals = 0x6E726D73;    // "nrms"
@@ -54,5 +57,7 @@ void MtlUploadPixel(const CDspGeneratedShader& shader, int column, const float* 
 void MtlUploadVertex(const CDspGeneratedShader& shader, int column, const float* vectors, uint32_t count = 1);
 void MtlUploadPixelVector(const CDspGeneratedShader& shader, int column, float x, float y, float z, float w);
 void MtlUploadVertexVector(const CDspGeneratedShader& shader, int column, float x, float y, float z, float w);
+// The view's camera position with w 1, as the vertex classes take the eye; noView without a view.
+CMatVector4 MtlEyePosition(const CDspView* view, const CMatVector4& noView = CMatVector4());
 // Uploads the context's first light (or the neutral slot without one) as one light slot.
 void MtlUploadFirstLight(const CDspGeneratedShader& shader, int column, const CDspContext* context);

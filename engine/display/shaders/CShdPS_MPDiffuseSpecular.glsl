@@ -16,9 +16,5 @@ uniform sampler2D s1;
 
 void main() {
   vec4 d = texture(s0, vTexCoord);
-  vec3 n = normalize(vNormal);
-  vec4 k = pc[IN_specular];
-  MPLighting l = MPLight(n, k.w);
-  vec3 s = l.specular * k.rgb * texture(s1, vTexCoord).r;
-  oC0 = MPFog(d.rgb * (l.diffuse + MPAmbient(n)) + s, d.a + l.power);
+  oC0 = MPSpecularColor(d.rgb, d.a, texture(s1, vTexCoord).r);
 }

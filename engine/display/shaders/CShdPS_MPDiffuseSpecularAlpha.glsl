@@ -17,10 +17,6 @@ uniform sampler2D s1;
 uniform sampler2D s2;
 
 void main() {
-  vec4 d = texture(s0, vTexCoord);
-  vec3 n = normalize(vNormal);
-  vec4 k = pc[IN_specular];
-  MPLighting l = MPLight(n, k.w);
-  vec3 s = l.specular * k.rgb * texture(s1, vTexCoord).r;
-  oC0 = MPFog(d.rgb * (l.diffuse + MPAmbient(n)) + s, texture(s2, vTexCoord).a + l.power);
+  vec3 d = texture(s0, vTexCoord).rgb;
+  oC0 = MPSpecularColor(d, texture(s2, vTexCoord).a, texture(s1, vTexCoord).r);
 }

@@ -22,9 +22,5 @@ void main() {
   vec4 d = texture(s0, vTexCoord);
   vec4 d2 = texture(s1, vTexCoord);
   vec3 albedo = d.rgb + texture(s2, vTexCoord).a * (d2.rgb - d.rgb);
-  vec3 n = normalize(vNormal);
-  vec4 k = pc[IN_specular];
-  MPLighting l = MPLight(n, k.w);
-  vec3 s = l.specular * k.rgb * texture(s3, vTexCoord).r;
-  oC0 = MPFog(albedo * (l.diffuse + MPAmbient(n)) + s, d.a + l.power);
+  oC0 = MPSpecularColor(albedo, d.a, texture(s3, vTexCoord).r);
 }

@@ -27,14 +27,8 @@ void main() {
   vec4 mask = texture(s1, vTexCoord);
   vec3 n = normalize(vNormal);
   vec3 v = normalize(vEyeDirection);
-  vec3 light = vec3(0.0), shine = vec3(0.0);
-  for (int i = 0; i < MTL_LIGHT_SLOTS; ++i) {
-    vec3 d, s;
-    float w;
-    MtlSlot(i, vWorld, n, v, d, s, w);
-    light += d;
-    shine += s;
-  }
+  vec3 light, shine;
+  MtlSlotSums(vWorld, n, v, light, shine);
   vec3 specular = shine * mask.b * pc[IN_specular].rgb;
   vec3 dark = pc[IN_tints].rgb, bright = pc[IN_tints + 1].rgb;
   vec3 tint = dark + diffuse.r * (bright - dark);

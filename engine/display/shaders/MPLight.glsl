@@ -43,3 +43,16 @@ vec3 MPAmbient(vec3 n) {
 }
 
 vec4 MPFog(vec3 color, float alpha) { return vec4(mix(color, vFog.rgb, vFog.a), alpha); }
+
+#ifdef IN_specular
+// The specular members' colour: the albedo under the lights and the ambient colours, plus the specular
+// light times the specular colour at pc[IN_specular] (its exponent in w) and the specular map's value;
+// fogged, with the alpha plus the lights' power.
+vec4 MPSpecularColor(vec3 albedo, float alpha, float specularMap) {
+  vec3 n = normalize(vNormal);
+  vec4 k = pc[IN_specular];
+  MPLighting l = MPLight(n, k.w);
+  vec3 s = l.specular * k.rgb * specularMap;
+  return MPFog(albedo * (l.diffuse + MPAmbient(n)) + s, alpha + l.power);
+}
+#endif

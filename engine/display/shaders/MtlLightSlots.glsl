@@ -36,6 +36,19 @@ void MtlSlot(int i, vec3 world, vec3 n, vec3 eyeDirection, out vec3 diffuse, out
 #endif
 }
 
+// The diffuse and the specular light of all slots, summed.
+void MtlSlotSums(vec3 world, vec3 n, vec3 eyeDirection, out vec3 light, out vec3 shine) {
+  light = vec3(0.0);
+  shine = vec3(0.0);
+  for (int i = 0; i < MTL_LIGHT_SLOTS; ++i) {
+    vec3 d, s;
+    float w;
+    MtlSlot(i, world, n, eyeDirection, d, s, w);
+    light += d;
+    shine += s;
+  }
+}
+
 // Ambient light of a normal from the two context colours.
 vec3 MtlAmbient(vec3 n) {
 #if IN_colors >= 0

@@ -39,14 +39,8 @@ void main() {
   vec3 n = vec3(dot(o, vFrame0), dot(o, vFrame1), dot(o, vFrame2));
 #endif
   vec3 v = normalize(vView);
-  vec3 light = vec3(0.0), shine = vec3(0.0);
-  for (int i = 0; i < MTL_LIGHT_SLOTS; ++i) {
-    vec3 d, s;
-    float w;
-    MtlSlot(i, vWorld, n, v, d, s, w);
-    light += d;
-    shine += s;
-  }
+  vec3 light, shine;
+  MtlSlotSums(vWorld, n, v, light, shine);
   vec3 specularColor = pc[IN_specular].rgb;
   vec3 highlight = specularColor * clamp(shine * specularColor, 0.0, 1.0);
   float vn = dot(v, n);

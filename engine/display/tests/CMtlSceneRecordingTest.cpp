@@ -2,11 +2,8 @@
 // were drawn, each with the states its family sets.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "code_shared/base/CMatMatrix43.h"
 #include "engine/display/CDspContext.h"
-#include "engine/display/CDspIndices.h"
 #include "engine/display/CDspLight.h"
 #include "engine/display/CDspMesh.h"
 #include "engine/display/CDspVertices.h"
@@ -16,25 +13,6 @@
 using namespace mtl_test;
 
 namespace {
-
-class MtlSceneQuad : public CDspMesh {
- public:
-  MtlSceneQuad() : CDspMesh(4, 1, 2) {
-    m_v = std::make_unique<CDspStdVertices>(4, 0);
-    m_i = std::make_unique<CDspStdIndices>(6, 0);
-    void* data = nullptr;
-    m_i->Lock(&data);
-    const uint16_t quad[6] = {0, 1, 2, 2, 1, 3};
-    std::memcpy(data, quad, sizeof(quad));
-    m_i->Unlock();
-  }
-  CDspVertices* GetVertices(uint32_t) const override { return m_v.get(); }
-  CDspIndices* GetIndices() const override { return m_i.get(); }
-
- private:
-  std::unique_ptr<CDspVertices> m_v;
-  std::unique_ptr<CDspIndices> m_i;
-};
 
 using MtlSceneRecordingTest = MtlTest;
 
@@ -59,7 +37,7 @@ TEST_F(MtlSceneRecordingTest, DrawsInOrderWithEachFamilysStates) {
   const float white[3] = {1, 1, 1};
   sun.Set(CMatVector3(0, 0, 1), white);
   context.SetDirectionalLight(sun);
-  MtlSceneQuad quad;
+  QuadMesh quad(new CDspStdVertices(4, 0));
   Log().Clear();
   for (CDspMaterial* m : {diffuse.get(), blended.get(), add.get(), twoSided.get()})
     CDspMesh::Draw(m, view, &quad, &context, CMatMatrix43(), nullptr);

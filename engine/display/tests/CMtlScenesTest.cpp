@@ -9,25 +9,14 @@ using namespace mtl_scenes;
 
 namespace {
 
-class MtlScenesTest : public DisplayTest {
+class MtlScenesTest : public mtl_test::ViewDisplayTest {
  protected:
   void SetUp() override {
-    DisplayTest::SetUp();
-    SceneFiles().clear();
-    CDspTextures::SetFileAccess(&SceneFileExists, &SceneFileRead);
-    ASSERT_TRUE(MakeDisplay());
-    ASSERT_TRUE(display->BeginFrame());
-    view = display->CreateScreenView(0, 1);
-    ASSERT_TRUE(view->Begin(1, true, true));
+    ViewDisplayTest::SetUp();
+    if (HasFatalFailure()) return;
     Log().Clear();
   }
-  void TearDown() override {
-    if (view) view->Release();
-    DisplayTest::TearDown();
-    CDspTextures::SetFileAccess(nullptr, nullptr);
-  }
   DWORD State(size_t draw, D3DRENDERSTATETYPE state) { return Log().draws.at(draw).renderStates[state]; }
-  CDspView* view = nullptr;
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 // What the CMtl family tests share: materials made by the factory from written streams, a display on the
-// recording device with a screen view, DDS fixture files and an environment set of chosen records.
+// recording device with a screen view, DDS fixture files and an environment set of chosen records (the
+// parts of MtlTestSupport.h under the names these tests use).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 #include <vector>
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
-#include "engine/display/CDspEnvironmentSet.h"
 #include "engine/display/CDspGeneratedShader.h"
 #include "engine/display/CDspTextures.h"
 #include "engine/display/CDspView.h"
@@ -33,44 +33,16 @@ inline std::string SolidDds(uint32_t color) { return mtl_test::Dds(color); }
 
 // The factory's material of the written stream (standing behind its type code).
 inline std::unique_ptr<CDspMaterial> Make(const CMaterialStreamWriter& writer) {
-  const std::vector<uint8_t> bytes = writer.Write();
-  CBaseMemoryStreamIn stream(bytes.data(), uint32_t(bytes.size()), true, false);
-  uint16_t code = 0;
-  stream >> code;
-  CMtlMaterialCallbacks factory;
-  return std::unique_ptr<CDspMaterial>(factory.Create(code, stream));
+  return mtl_test::FactoryMaterial(writer);
 }
 
-class EnvironmentSet : public CDspEnvironmentSet {
- public:
-  const CDspEnvironmentRecord* GetRecord(int number) const override {
-    const auto it = records.find(number);
-    return it == records.end() ? nullptr : &it->second;
-  }
-  CDspTexture* FindLightMap(uint32_t key, CDspTexture* defaultTexture) const override {
-    const auto it = lightMaps.find(key);
-    return it == lightMaps.end() ? defaultTexture : it->second;
-  }
-  std::map<int, CDspEnvironmentRecord> records;
-  std::map<uint32_t, CDspTexture*> lightMaps;
-};
+using mtl_test::EnvironmentSet;
 
-class FamilyTest : public DisplayTest {
+class FamilyTest : public mtl_test::ViewDisplayTest {
  protected:
   void SetUp() override {
-    DisplayTest::SetUp();
-    Files().clear();
-    CDspTextures::SetFileAccess(&FileExists, &FileRead);
-    ASSERT_TRUE(MakeDisplay());
-    ASSERT_TRUE(display->BeginFrame());
-    view = display->CreateScreenView(0, 1);
-    ASSERT_TRUE(view->Begin(1, true, true));
+    ViewDisplayTest::SetUp();
     rs = CDspRenderStateDX9::Get();
-  }
-  void TearDown() override {
-    if (view) view->Release();
-    DisplayTest::TearDown();
-    CDspTextures::SetFileAccess(nullptr, nullptr);
   }
   // Register (sampler) of column of the shader's current variant, -1 when absent.
   static int Reg(const CDspGeneratedShader* shader, int column) {
@@ -85,7 +57,6 @@ class FamilyTest : public DisplayTest {
     return row ? row[column] : -1;
   }
 
-  CDspView* view = nullptr;
   CDspRenderStateDX9* rs = nullptr;
 };
 

@@ -29,21 +29,13 @@
 #include "engine/display/mtl/CMtlWaterTemplate.h"
 #include "engine/display/mtl/MtlMaterialFunctions.h"
 #include "engine/display/tests/DdsWriter.h"
+#include "engine/display/tests/MtlTestSupport.h"
 #include "tools/materialwriter/CMaterialStreamWriter.h"
 
 namespace mtl_scenes {
 
-inline std::map<std::string, std::string>& SceneFiles() {
-  static std::map<std::string, std::string> files;
-  return files;
-}
-inline bool SceneFileExists(const std::string& path) { return SceneFiles().count(path) != 0; }
-inline bool SceneFileRead(const std::string& path, std::vector<uint8_t>* bytes) {
-  const auto it = SceneFiles().find(path);
-  if (it == SceneFiles().end()) return false;
-  bytes->assign(it->second.begin(), it->second.end());
-  return true;
-}
+// The fixture files are the material tests' shared ones.
+inline std::map<std::string, std::string>& SceneFiles() { return mtl_test::Files(); }
 
 // A 4 x 4 DDS of one ARGB colour; a cube has six such faces.
 inline std::string SceneDds(uint32_t color, bool cube = false) {
@@ -62,15 +54,9 @@ inline uint32_t Packed(float x, float y, float z) {
 }
 
 // One full-view quad of a vertex kind at depth 0.5, normal towards the viewer, wound as the display culls.
-class SceneQuad : public CDspMesh {
+class SceneQuad : public mtl_test::QuadMesh {
  public:
-  explicit SceneQuad(CDspVertices* vertices) : CDspMesh(4, 1, 2), m_v(vertices) {
-    m_i = std::make_unique<CDspStdIndices>(6, 0);
-    void* data = nullptr;
-    m_i->Lock(&data);
-    const uint16_t quad[6] = {0, 1, 2, 2, 1, 3};
-    std::memcpy(data, quad, sizeof(quad));
-    m_i->Unlock();
+  explicit SceneQuad(CDspVertices* vertices) : QuadMesh(vertices) {
     const uint32_t format = vertices->GetFormat();
     const uint32_t stride = DspVertexStride(format);
     std::vector<uint8_t> bytes(stride * 4);
@@ -99,42 +85,17 @@ class SceneQuad : public CDspMesh {
     std::memcpy(data2, bytes.data(), bytes.size());
     vertices->Unlock();
   }
-  CDspVertices* GetVertices(uint32_t) const override { return m_v.get(); }
-  CDspIndices* GetIndices() const override { return m_i.get(); }
-
- private:
-  std::unique_ptr<CDspVertices> m_v;
-  std::unique_ptr<CDspIndices> m_i;
 };
 
-class SceneEnvironment : public CDspEnvironmentSet {
- public:
-  const CDspEnvironmentRecord* GetRecord(int number) const override {
-    const auto it = records.find(number);
-    return it == records.end() ? nullptr : &it->second;
-  }
-  CDspTexture* FindLightMap(uint32_t, CDspTexture* defaultTexture) const override { return defaultTexture; }
-  std::map<int, CDspEnvironmentRecord> records;
-};
+using SceneEnvironment = mtl_test::EnvironmentSet;
 
 inline std::unique_ptr<CDspMaterial> SceneMaterial(const CMaterialStreamWriter& writer) {
-  const std::vector<uint8_t> bytes = writer.Write();
-  CBaseMemoryStreamIn stream(bytes.data(), uint32_t(bytes.size()), true, false);
-  uint16_t code = 0;
-  stream >> code;
-  CMtlMaterialCallbacks factory;
-  return std::unique_ptr<CDspMaterial>(factory.Create(code, stream));
-}
-
-// Clip space is world space.
-inline void SceneCamera() {
-  const float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-  CDspVertexStateDX9::Get()->SetConstants(&identity[0][0], 3, 4);
+  return mtl_test::FactoryMaterial(writer);
 }
 
 inline void SceneDraw(CDspMaterial* material, CDspView* view, CDspMesh* mesh, const CDspContext* context,
                       const CDspMaterialDynamicData* data = nullptr) {
-  SceneCamera();
+  mtl_test::SetIdentityCamera();
   CDspMesh::Draw(material, view, mesh, context, CMatMatrix43(), data);
 }
 

@@ -1,19 +1,27 @@
-// What the CMtl family tests share: textures from DDS bytes held in memory, materials read from streams
-// written with tools/materialwriter through the registered factory, and a display on the recording device.
+// What the material tests share, on the recording device and on the GL face: textures from DDS bytes held
+// in memory, quads in clip space, materials read from streams written with tools/materialwriter, an
+// environment set of chosen records, and displays on the recording device.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
+#include "engine/display/CDspEnvironmentSet.h"
+#include "engine/display/CDspIndices.h"
 #include "engine/display/CDspMaterial.h"
 #include "engine/display/CDspMaterialDescription.h"
+#include "engine/display/CDspMesh.h"
 #include "engine/display/CDspTextures.h"
+#include "engine/display/CDspVertices.h"
+#include "engine/display/CDspView.h"
 #include "engine/display/dx9/CDspRenderStateDX9.h"
+#include "engine/display/dx9/CDspVertexStateDX9.h"
 #include "engine/display/mtl/CMtlMaterialCallbacks.h"
 #include "engine/display/tests/DdsWriter.h"
 #include "engine/display/tests/DisplayFixture.h"
@@ -46,6 +54,68 @@ inline std::string Dds(uint32_t color, uint32_t size = 4, uint32_t firstTexel = 
   }
   return DdsWriter::Build(header, texels);
 }
+
+// One quad (or, with one triangle, its upper-left half) of a vertex set, which it owns.
+class QuadMesh : public CDspMesh {
+ public:
+  explicit QuadMesh(CDspVertices* vertices, uint32_t triangles = 2)
+      : CDspMesh(vertices->GetCount(), 1, triangles), m_v(vertices) {
+    m_i = std::make_unique<CDspStdIndices>(6, 0);
+    void* data = nullptr;
+    m_i->Lock(&data);
+    const uint16_t quad[6] = {0, 1, 2, 2, 1, 3};
+    std::memcpy(data, quad, sizeof(quad));
+    m_i->Unlock();
+  }
+  CDspVertices* GetVertices(uint32_t) const override { return m_v.get(); }
+  CDspIndices* GetIndices() const override { return m_i.get(); }
+
+ private:
+  std::unique_ptr<CDspVertices> m_v;
+  std::unique_ptr<CDspIndices> m_i;
+};
+
+// A standard-format quad (position, normal towards the viewer, uv) from (l, t) to (r, b) at depth z.
+inline QuadMesh* StdQuad(float l, float t, float r, float b, float z) {
+  auto* v = new CDspStdVertices(4, 0);
+  const float rows[4][8] = {{l, t, z, 0, 0, -1, 0, 0}, {r, t, z, 0, 0, -1, 1, 0}, {l, b, z, 0, 0, -1, 0, 1},
+                            {r, b, z, 0, 0, -1, 1, 1}};
+  void* data = nullptr;
+  v->Lock(&data);
+  std::memcpy(data, rows, sizeof(rows));
+  v->Unlock();
+  return new QuadMesh(v);
+}
+
+// Clip space is world space: identity view-projection.
+inline void SetIdentityCamera() {
+  const float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+  CDspVertexStateDX9::Get()->SetConstants(&identity[0][0], 3, 4);
+}
+
+// The factory's material of the written stream (standing behind its type code), without the display.
+inline std::unique_ptr<CDspMaterial> FactoryMaterial(const CMaterialStreamWriter& writer) {
+  const std::vector<uint8_t> bytes = writer.Write();
+  CBaseMemoryStreamIn stream(bytes.data(), uint32_t(bytes.size()), true, false);
+  uint16_t code = 0;
+  stream >> code;
+  CMtlMaterialCallbacks factory;
+  return std::unique_ptr<CDspMaterial>(factory.Create(code, stream));
+}
+
+class EnvironmentSet : public CDspEnvironmentSet {
+ public:
+  const CDspEnvironmentRecord* GetRecord(int number) const override {
+    const auto it = records.find(number);
+    return it == records.end() ? nullptr : &it->second;
+  }
+  CDspTexture* FindLightMap(uint32_t key, CDspTexture* defaultTexture) const override {
+    const auto it = lightMaps.find(key);
+    return it == lightMaps.end() ? defaultTexture : it->second;
+  }
+  std::map<int, CDspEnvironmentRecord> records;
+  std::map<uint32_t, CDspTexture*> lightMaps;
+};
 
 // Field by field: whether two descriptions are the same.
 inline ::testing::AssertionResult SameDescription(const CDspMaterialDescription& a,
@@ -80,20 +150,50 @@ inline ::testing::AssertionResult SameDescription(const CDspMaterialDescription&
   return ::testing::AssertionFailure() << "descriptions of " << a.name << " and " << b.name << " differ";
 }
 
-class MtlTest : public DisplayTest {
+// A display on the recording device that reads its textures from Files().
+class FilesDisplayTest : public DisplayTest {
  protected:
   void SetUp() override {
     DisplayTest::SetUp();
     Files().clear();
     CDspTextures::SetFileAccess(&FileExists, &FileRead);
     ASSERT_TRUE(MakeDisplay());
+  }
+  void TearDown() override {
+    DisplayTest::TearDown();
+    CDspTextures::SetFileAccess(nullptr, nullptr);
+  }
+};
+
+// The same with a screen view begun in a frame.
+class ViewDisplayTest : public FilesDisplayTest {
+ protected:
+  void SetUp() override {
+    FilesDisplayTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(display->BeginFrame());
+    view = display->CreateScreenView(0, 1);
+    ASSERT_TRUE(view->Begin(1, true, true));
+  }
+  void TearDown() override {
+    if (view) view->Release();
+    FilesDisplayTest::TearDown();
+  }
+
+  CDspView* view = nullptr;
+};
+
+class MtlTest : public FilesDisplayTest {
+ protected:
+  void SetUp() override {
+    FilesDisplayTest::SetUp();
+    if (HasFatalFailure()) return;
     display->AddMaterialCallbacks(&factory);
     rs = CDspRenderStateDX9::Get();
   }
   void TearDown() override {
     if (CDspMain::Get()) CDspMain::Get()->RemoveMaterialCallbacks(&factory);
-    DisplayTest::TearDown();
-    CDspTextures::SetFileAccess(nullptr, nullptr);
+    FilesDisplayTest::TearDown();
   }
   // The material of the stream, through CDspMaterial::Read and the factory.
   std::unique_ptr<CDspMaterial> Make(const CMaterialStreamWriter& writer) {

@@ -121,12 +121,6 @@ constexpr int32_t kDefaultValues[CHARVAL_COUNT] = {
     -1, 0,  100, 1,  0,  0,  -1,                  // unused, unused, XP for killing, level, trader, recruit
 };
 
-int32_t ReadIntOrZero(CUtlScriptParser& p) {
-  int32_t v = 0;
-  if (!p.ReadInt(v)) v = 0;
-  return v;
-}
-
 // An optional number on the current line: the value keeps its default when none follows.
 bool ReadOptionalInt(CUtlScriptParser& p, int32_t& out) {
   if (!p.HasMoreOnLine()) return false;

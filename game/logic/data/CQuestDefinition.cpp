@@ -48,12 +48,6 @@ const CBaseKeyword kQuestBodyKeywords[] = {
     {"end", -1},
 };
 
-int32_t QuestInt(CUtlScriptParser& p) {
-  int32_t v = 0;
-  if (!p.ReadInt(v)) v = 0;
-  return v;
-}
-
 // A name in quotes; a bare word is taken as it stands.
 std::string QuestString(CUtlScriptParser& p) {
   std::string s;
@@ -97,29 +91,29 @@ std::unique_ptr<CQuestDefinition> ParseQuestBody(int32_t id, const std::string& 
     switch (FindKeyword(kQuestBodyKeywords, word)) {
       case kQuestVisitArea: {
         std::string area = QuestString(p);
-        def->conditions.push_back(std::make_unique<CWorldQuestConditionAreaEntered>(area, QuestInt(p)));
+        def->conditions.push_back(std::make_unique<CWorldQuestConditionAreaEntered>(area, ReadIntOrZero(p)));
         break;
       }
       case kQuestKillType: {
         std::string npc = QuestString(p);
-        def->conditions.push_back(std::make_unique<CWorldQuestConditionNPCKilled>(npc, QuestInt(p)));
+        def->conditions.push_back(std::make_unique<CWorldQuestConditionNPCKilled>(npc, ReadIntOrZero(p)));
         break;
       }
       case kQuestConquer:
-        def->conditions.push_back(std::make_unique<CWorldQuestConditionOwnLocation>(QuestInt(p)));
+        def->conditions.push_back(std::make_unique<CWorldQuestConditionOwnLocation>(ReadIntOrZero(p)));
         break;
       case kQuestItems: {
-        const int16_t item = int16_t(QuestInt(p));
-        def->conditions.push_back(std::make_unique<CWorldQuestConditionItems>(item, QuestInt(p)));
+        const int16_t item = int16_t(ReadIntOrZero(p));
+        def->conditions.push_back(std::make_unique<CWorldQuestConditionItems>(item, ReadIntOrZero(p)));
         break;
       }
       case kQuestRewardMoney:
-        def->rewards.push_back(QuestReward(QUEST_REWARD_MONEY, QuestInt(p)));
+        def->rewards.push_back(QuestReward(QUEST_REWARD_MONEY, ReadIntOrZero(p)));
         break;
       case kQuestRewardItem: {
         SQuestReward reward = QuestReward(QUEST_REWARD_ITEM, -1);
-        reward.itemIds[0] = int16_t(QuestInt(p));
-        reward.counts[0] = QuestInt(p);
+        reward.itemIds[0] = int16_t(ReadIntOrZero(p));
+        reward.counts[0] = ReadIntOrZero(p);
         def->rewards.push_back(reward);
         break;
       }
@@ -127,7 +121,7 @@ std::unique_ptr<CQuestDefinition> ParseQuestBody(int32_t id, const std::string& 
         def->rewards.push_back(QuestReward(QUEST_REWARD_JOIN, -1));
         break;
       case kQuestRewardUnlockQuest:
-        def->rewards.push_back(QuestReward(QUEST_REWARD_UNLOCK_QUEST, QuestInt(p)));
+        def->rewards.push_back(QuestReward(QUEST_REWARD_UNLOCK_QUEST, ReadIntOrZero(p)));
         break;
       case kQuestRewardUnlockTrader: {
         SQuestReward reward = QuestReward(QUEST_REWARD_UNLOCK_TRADER, -1);
@@ -136,13 +130,13 @@ std::unique_ptr<CQuestDefinition> ParseQuestBody(int32_t id, const std::string& 
         break;
       }
       case kQuestRewardAchievement:
-        def->rewards.push_back(QuestReward(QUEST_REWARD_ACHIEVEMENT, QuestInt(p)));
+        def->rewards.push_back(QuestReward(QUEST_REWARD_ACHIEVEMENT, ReadIntOrZero(p)));
         break;
       case kQuestSolvedAchievement:
-        def->solvedAchievements.push_back(QuestInt(p));
+        def->solvedAchievements.push_back(ReadIntOrZero(p));
         break;
       case kQuestRewardEmail:
-        def->rewards.push_back(QuestReward(QUEST_REWARD_MAIL, QuestInt(p)));
+        def->rewards.push_back(QuestReward(QUEST_REWARD_MAIL, ReadIntOrZero(p)));
         break;
       case kQuestUnlocked:
         def->locked = false;
@@ -151,10 +145,10 @@ std::unique_ptr<CQuestDefinition> ParseQuestBody(int32_t id, const std::string& 
         def->destinationNpc = QuestString(p);
         break;
       case kQuestTimeLimit:
-        def->timeLimit = QuestInt(p);
+        def->timeLimit = ReadIntOrZero(p);
         break;
       case kQuestReportFile:
-        def->reportFile = QuestInt(p);
+        def->reportFile = ReadIntOrZero(p);
         break;
       case kQuestActive:
         def->activeByDefault = true;

@@ -62,11 +62,7 @@ void ReadSectorItemList(CUtlScriptParser& p, std::vector<CItemStack>& items) {
 
 void ParseSectorBody(CSectorDefinition& def, CUtlScriptParser& p) {
   std::string word;
-  while (p.SkipWhitespace(false)) {
-    if (p.IsAt('/')) {
-      p.SkipLine(false);
-      continue;
-    }
+  while (SkipToNextEntry(p)) {
     const size_t before = p.GetPosition();
     if (!p.ReadIdentifier(word) || word.empty()) break;
     switch (FindKeyword(kBodyKeywords, word)) {
@@ -106,11 +102,7 @@ void ParseSectorBody(CSectorDefinition& def, CUtlScriptParser& p) {
 void ReadSectorTable(CSectorTable& table, const std::string& text) {
   CUtlScriptParser p(text);
   std::string word;
-  while (p.SkipWhitespace(false)) {
-    if (p.IsAt('/')) {
-      p.SkipLine(false);
-      continue;
-    }
+  while (SkipToNextEntry(p)) {
     if (!p.ReadIdentifier(word) || word.empty()) break;
     if (FindKeyword(kFileKeywords, word) != kSector) {
       p.SkipLine(false);

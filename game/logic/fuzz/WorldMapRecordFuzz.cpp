@@ -3,11 +3,11 @@
 // members and targets), then runs the rules that read what was loaded. The first byte chooses the record.
 #include <memory>
 
+#include "bench/world/WorldBenchSetup.h"
 #include "cmake/FuzzTarget.h"
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CBaseMemoryStreamOut.h"
 #include "code_shared/base/CBaseRandom.h"
-#include "game/logic/CNetwork.h"
 #include "game/logic/data/CConfigDatabase.h"
 #include "game/logic/strategic/CGameOptions.h"
 #include "game/logic/strategic/CWorld.h"
@@ -25,20 +25,10 @@ using namespace Logic::BK;
 
 namespace {
 
-class CWorldMapFuzzNetwork : public CNetwork {
+// Content with an odd id counts as there.
+class CWorldMapFuzzNetwork : public CWorldBenchNetwork {
  public:
-  void UnlockAchievement(int32_t) override {}
   bool IsContentAvailable(int32_t id) override { return id % 2 == 1; }
-  void MountContent(const SContentPair&) override {}
-  void UnmountContent(const SContentPair&) override {}
-  void SetStatFloat(int32_t, float) override {}
-  void SetStatInt(int32_t, int32_t) override {}
-  void AddStatInt(int32_t, int32_t) override {}
-  float GetStatFloat(int32_t) override { return 0.0f; }
-  int32_t GetStatInt(int32_t) override { return 0; }
-  void StoreStats() override {}
-  bool AreStatsDisabled() override { return false; }
-  void SetStatsDisabled(bool) override {}
 };
 
 struct SWorldMapFuzzWorld {

@@ -53,11 +53,7 @@ void WriteMapSettingPoint(CBaseStreamOut& out, const CMatVector3& v) { out << v.
 void CWorldMapSetting::ParseMapSettings(CUtlScriptParser& p) {
   const CBaseKeyword* keywords = GetSectorBodyKeywords();
   std::string word;
-  while (p.SkipWhitespace(false)) {
-    if (p.IsAt('/')) {
-      p.SkipLine(false);
-      continue;
-    }
+  while (SkipToNextEntry(p)) {
     const size_t before = p.GetPosition();
     if (!p.ReadIdentifier(word) || word.empty()) break;
     const int32_t keyword = FindKeyword(keywords, word);

@@ -2,7 +2,6 @@
 // 96 x 64 scene; each test saves its picture.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -20,85 +19,27 @@
 #include "engine/display/CDspVertices.h"
 #include "engine/display/dx9/CDspVertexStateDX9.h"
 #include "engine/display/tests/DdsWriter.h"
+#include "engine/display/tests/MtlTestSupport.h"
 #include "engine/display/tests/gl/DisplayGLHarness.h"
+#include "engine/display/tests/gl/GLViewTest.h"
 #include "tools/materialwriter/CMaterialStreamWriter.h"
 
 namespace materials_gl {
 
 constexpr int kWidth = 96, kHeight = 64;
 
-std::map<std::string, std::string> g_files;
-bool GLFileExists(const std::string& path) { return g_files.count(path) != 0; }
-bool GLFileRead(const std::string& path, std::vector<uint8_t>* bytes) {
-  const auto it = g_files.find(path);
-  if (it == g_files.end()) return false;
-  bytes->assign(it->second.begin(), it->second.end());
-  return true;
-}
+using GLQuad = mtl_test::QuadMesh;
+using mtl_test::Files;
+using mtl_test::StdQuad;
 
-// One quad (or triangle) in clip space of one vertex set.
-class GLQuad : public CDspMesh {
- public:
-  GLQuad(CDspVertices* vertices, uint32_t triangles) : CDspMesh(vertices->GetCount(), 1, triangles), m_v(vertices) {
-    m_i = std::make_unique<CDspStdIndices>(6, 0);
-    void* data = nullptr;
-    m_i->Lock(&data);
-    const uint16_t quad[6] = {0, 1, 2, 2, 1, 3};
-    std::memcpy(data, quad, sizeof(quad));
-    m_i->Unlock();
-  }
-  CDspVertices* GetVertices(uint32_t) const override { return m_v.get(); }
-  CDspIndices* GetIndices() const override { return m_i.get(); }
-
- private:
-  std::unique_ptr<CDspVertices> m_v;
-  std::unique_ptr<CDspIndices> m_i;
-};
-
-// A standard-format quad (position, normal towards the viewer, uv) from (l, t) to (r, b) at depth z.
-GLQuad* StdQuad(float l, float t, float r, float b, float z) {
-  auto* v = new CDspStdVertices(4, 0);
-  const float rows[4][8] = {{l, t, z, 0, 0, -1, 0, 0}, {r, t, z, 0, 0, -1, 1, 0}, {l, b, z, 0, 0, -1, 0, 1},
-                            {r, b, z, 0, 0, -1, 1, 1}};
-  void* data = nullptr;
-  v->Lock(&data);
-  std::memcpy(data, rows, sizeof(rows));
-  v->Unlock();
-  return new GLQuad(v, 2);
-}
-
-class MaterialsGLTest : public ::testing::Test {
+class MaterialsGLTest : public GLViewTest {
  protected:
+  MaterialsGLTest() : GLViewTest(kWidth, kHeight) {}
   void SetUp() override {
-    if (!DisplayServer::Ensure() || !D3D9GL::Available()) {
-      if (std::getenv("CI")) FAIL() << "The GL face cannot start (no Xvfb and no EGL display) under CI";
-      GTEST_SKIP() << "No X server (Xvfb) and no EGL display: the GL face cannot be tested here";
-    }
-    g_files.clear();
-    CDspTextures::SetFileAccess(&GLFileExists, &GLFileRead);
-    display = StartDisplayOnGLFace(kWidth, kHeight);
-    ASSERT_NE(display, nullptr);
-    ASSERT_TRUE(display->BeginFrame());
-    view = display->CreateScreenView(0, 1);
-    ASSERT_TRUE(view->Begin(1, true, true));
-    // Clip space is world space: identity view-projection.
-    const float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-    CDspVertexStateDX9::Get()->SetConstants(&identity[0][0], 3, 4);
+    GLViewTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    mtl_test::SetIdentityCamera();
   }
-  void TearDown() override {
-    if (view) view->Release();
-    StopDisplayOnGLFace();
-    CDspTextures::SetFileAccess(nullptr, nullptr);
-  }
-  std::vector<uint32_t> Finish() {
-    EXPECT_TRUE(SaveTestPicture(view));
-    std::vector<uint32_t> pixels = ReadBackBufferPixels(display);
-    view->End(nullptr, true);
-    EXPECT_EQ(pixels.size(), size_t(kWidth * kHeight));
-    return pixels;
-  }
-  CDspMainDX9* display = nullptr;
-  CDspView* view = nullptr;
 };
 
 TEST_F(MaterialsGLTest, HalfRedMonoColourOverBlue) {
@@ -118,7 +59,7 @@ TEST_F(MaterialsGLTest, StandardQuadUnderADirectionalLightShowsItsTexel) {
     const uint32_t c = 0xFF40A0C0;
     texels.insert(texels.end(), reinterpret_cast<const uint8_t*>(&c), reinterpret_cast<const uint8_t*>(&c) + 4);
   }
-  g_files["texel.dds"] = DdsWriter::Build(DdsWriter::Header(), texels);
+  Files()["texel.dds"] = DdsWriter::Build(DdsWriter::Header(), texels);
   const std::vector<uint8_t> bytes =
       CMaterialStreamWriter(0x7364).AddTexture(kDspCodeDiffuse, "texel.dds", 0).Write();
   CBaseMemoryStreamIn stream(bytes.data(), uint32_t(bytes.size()), false, false);

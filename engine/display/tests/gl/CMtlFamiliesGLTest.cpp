@@ -8,6 +8,7 @@
 
 #include "engine/display/tests/MtlScenes.h"
 #include "engine/display/tests/gl/DisplayGLHarness.h"
+#include "engine/display/tests/gl/GLViewTest.h"
 
 using namespace mtl_scenes;
 
@@ -20,36 +21,13 @@ uint32_t MtlGLColor(float r, float g, float b) {
   return c(r) << 16 | c(g) << 8 | c(b);
 }
 
-class MtlFamiliesGLTest : public ::testing::Test {
+class MtlFamiliesGLTest : public GLViewTest {
  protected:
-  void SetUp() override {
-    EF_REQUIRE_GL_FACE();
-    SceneFiles().clear();
-    CDspTextures::SetFileAccess(&SceneFileExists, &SceneFileRead);
-    display = StartDisplayOnGLFace(kMtlGLWidth, kMtlGLHeight);
-    ASSERT_NE(display, nullptr);
-    ASSERT_TRUE(display->BeginFrame());
-    view = display->CreateScreenView(0, 1);
-    ASSERT_TRUE(view->Begin(1, true, true));
-  }
-  void TearDown() override {
-    if (view) view->Release();
-    StopDisplayOnGLFace();
-    CDspTextures::SetFileAccess(nullptr, nullptr);
-  }
-  std::vector<uint32_t> Finish() {
-    EXPECT_TRUE(SaveTestPicture(view));
-    std::vector<uint32_t> pixels = ReadBackBufferPixels(display);
-    view->End(nullptr, true);
-    EXPECT_EQ(pixels.size(), size_t(kMtlGLWidth * kMtlGLHeight));
-    return pixels;
-  }
+  MtlFamiliesGLTest() : GLViewTest(kMtlGLWidth, kMtlGLHeight) {}
   void ExpectAt(const std::vector<uint32_t>& pixels, uint32_t expected, int tolerance) {
     for (const auto& p : {std::pair{48, 32}, std::pair{20, 20}, std::pair{76, 50}})
       EXPECT_TRUE(PixelNear(pixels, kMtlGLWidth, p.first, p.second, expected, tolerance));
   }
-  CDspMainDX9* display = nullptr;
-  CDspView* view = nullptr;
 };
 
 }  // namespace

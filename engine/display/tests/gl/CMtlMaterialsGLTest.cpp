@@ -29,21 +29,14 @@
 #include "engine/display/mtl/CMtlTangentNormalLayered.h"
 #include "engine/display/mtl/MtlMaterialFunctions.h"
 #include "engine/display/tests/DdsWriter.h"
+#include "engine/display/tests/MtlTestSupport.h"
 #include "engine/display/tests/gl/DisplayGLHarness.h"
+#include "engine/display/tests/gl/GLViewTest.h"
 #include "tools/materialwriter/CMaterialStreamWriter.h"
 
 namespace mtl_gl {
 
 constexpr int kWidth = 96, kHeight = 64;
-
-std::map<std::string, std::string> g_mtlFiles;
-bool MtlGLFileExists(const std::string& path) { return g_mtlFiles.count(path) != 0; }
-bool MtlGLFileRead(const std::string& path, std::vector<uint8_t>* bytes) {
-  const auto it = g_mtlFiles.find(path);
-  if (it == g_mtlFiles.end()) return false;
-  bytes->assign(it->second.begin(), it->second.end());
-  return true;
-}
 
 // A size x size DDS of one ARGB colour per mip level (levels halve down to 1).
 std::string MtlGLDds(const std::vector<uint32_t>& levelColors, uint32_t size) {
@@ -58,37 +51,9 @@ std::string MtlGLDds(const std::vector<uint32_t>& levelColors, uint32_t size) {
   return DdsWriter::Build(header, texels);
 }
 
-class MtlGLQuad : public CDspMesh {
- public:
-  MtlGLQuad(CDspVertices* vertices) : CDspMesh(vertices->GetCount(), 1, 2), m_v(vertices) {
-    m_i = std::make_unique<CDspStdIndices>(6, 0);
-    void* data = nullptr;
-    m_i->Lock(&data);
-    const uint16_t quad[6] = {0, 1, 2, 2, 1, 3};
-    std::memcpy(data, quad, sizeof(quad));
-    m_i->Unlock();
-  }
-  CDspVertices* GetVertices(uint32_t) const override { return m_v.get(); }
-  CDspIndices* GetIndices() const override { return m_i.get(); }
-
- private:
-  std::unique_ptr<CDspVertices> m_v;
-  std::unique_ptr<CDspIndices> m_i;
-};
-
-// A standard-format quad (normal towards the viewer) from (l, t) to (r, b) at depth z.
-MtlGLQuad* MtlStdQuad(float l, float t, float r, float b, float z) {
-  auto* v = new CDspStdVertices(4, 0);
-  const float rows[4][8] = {{l, t, z, 0, 0, -1, 0, 0},
-                            {r, t, z, 0, 0, -1, 1, 0},
-                            {l, b, z, 0, 0, -1, 0, 1},
-                            {r, b, z, 0, 0, -1, 1, 1}};
-  void* data = nullptr;
-  v->Lock(&data);
-  std::memcpy(data, rows, sizeof(rows));
-  v->Unlock();
-  return new MtlGLQuad(v);
-}
+using MtlGLQuad = mtl_test::QuadMesh;
+using mtl_test::Files;
+using mtl_test::StdQuad;
 
 // A packed 32-byte quad: normal (0, 0, -1), tangent x, binormal y, ambient factor 1, coordinates -1..1;
 // mirrored swaps left and right, so the quad faces away.
@@ -122,21 +87,14 @@ uint32_t MtlRgb(float r, float g, float b) {
   return c(r) << 16 | c(g) << 8 | c(b);
 }
 
-class MtlMaterialsGLTest : public ::testing::Test {
+class MtlMaterialsGLTest : public GLViewTest {
  protected:
+  MtlMaterialsGLTest() : GLViewTest(kWidth, kHeight) {}
   void SetUp() override {
-    EF_REQUIRE_GL_FACE();
-    g_mtlFiles.clear();
-    CDspTextures::SetFileAccess(&MtlGLFileExists, &MtlGLFileRead);
-    display = StartDisplayOnGLFace(kWidth, kHeight);
-    ASSERT_NE(display, nullptr);
+    GLViewTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     display->AddMaterialCallbacks(&factory);
-    ASSERT_TRUE(display->BeginFrame());
-    view = display->CreateScreenView(0, 1);
-    ASSERT_TRUE(view->Begin(1, true, true));
-    // Clip space is world space: identity view-projection.
-    const float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-    CDspVertexStateDX9::Get()->SetConstants(&identity[0][0], 3, 4);
+    mtl_test::SetIdentityCamera();
     // The fixture's lights: the sun shines along +z onto the quads, whose normals face -z.
     CDspDirectionalLight sun;
     sun.Set(CMatVector3(0, 0, 1), kSun);
@@ -147,22 +105,13 @@ class MtlMaterialsGLTest : public ::testing::Test {
     unlit.SetColor(kColor1, 1);
   }
   void TearDown() override {
-    if (view) view->Release();
     if (CDspMain::Get()) CDspMain::Get()->RemoveMaterialCallbacks(&factory);
-    StopDisplayOnGLFace();
-    CDspTextures::SetFileAccess(nullptr, nullptr);
+    GLViewTest::TearDown();
   }
   std::unique_ptr<CDspMaterial> Make(const CMaterialStreamWriter& writer) {
     const std::vector<uint8_t> bytes = writer.Write();
     CBaseMemoryStreamIn stream(bytes.data(), uint32_t(bytes.size()), false, false);
     return std::unique_ptr<CDspMaterial>(CDspMaterial::Read(stream));
-  }
-  std::vector<uint32_t> Finish() {
-    EXPECT_TRUE(SaveTestPicture(view));
-    std::vector<uint32_t> pixels = ReadBackBufferPixels(display);
-    view->End(nullptr, true);
-    EXPECT_EQ(pixels.size(), size_t(kWidth * kHeight));
-    return pixels;
   }
   // Ambient of a normal with y = 0: colour 1 + 0.5 (colour 0 - colour 1).
   float Ambient(int channel) const { return kColor1[channel] + 0.5f * (kColor0[channel] - kColor1[channel]); }
@@ -172,16 +121,14 @@ class MtlMaterialsGLTest : public ::testing::Test {
   static constexpr float kColor1[3] = {0.1f, 0.2f, 0.3f};
   CMtlMaterialCallbacks factory;
   CDspContext lit, unlit;
-  CDspMainDX9* display = nullptr;
-  CDspView* view = nullptr;
 };
 
 TEST_F(MtlMaterialsGLTest, MPDiffuseIsTheTexelTimesLightAndAmbient) {
-  g_mtlFiles["d.dds"] = MtlGLDds({0xFF40A0C0}, 4);
+  Files()["d.dds"] = MtlGLDds({0xFF40A0C0}, 4);
   std::unique_ptr<CDspMaterial> m = Make(CMaterialStreamWriter(0x6D64).AddTexture(kDspCodeDiffuse, "d.dds"));
   ASSERT_NE(m, nullptr);
   view->Clear(3, 0xFF000000);
-  std::unique_ptr<MtlGLQuad> quad(MtlStdQuad(-1, 1, 1, -1, 0.5f));
+  std::unique_ptr<MtlGLQuad> quad(StdQuad(-1, 1, 1, -1, 0.5f));
   CDspMesh::Draw(m.get(), view, quad.get(), &lit, CMatMatrix43(), nullptr);
   const float texel[3] = {0x40 / 255.0f, 0xA0 / 255.0f, 0xC0 / 255.0f};
   float c[3];
@@ -190,13 +137,13 @@ TEST_F(MtlMaterialsGLTest, MPDiffuseIsTheTexelTimesLightAndAmbient) {
 }
 
 TEST_F(MtlMaterialsGLTest, UnshadedLayeredWithAHalfLayerShowsTheDiffuse) {
-  g_mtlFiles["d.dds"] = MtlGLDds({0xFF40A0C0}, 4);
-  g_mtlFiles["layer.dds"] = MtlGLDds({0xFF808080}, 4);
+  Files()["d.dds"] = MtlGLDds({0xFF40A0C0}, 4);
+  Files()["layer.dds"] = MtlGLDds({0xFF808080}, 4);
   std::unique_ptr<CDspMaterial> m = Make(CMaterialStreamWriter(0x6D6C)
                                              .AddTexture(kDspCodeDiffuse, "d.dds")
                                              .AddTexture(kDspCodeConstant1, "layer.dds"));
   view->Clear(3, 0xFF000000);
-  std::unique_ptr<MtlGLQuad> quad(MtlStdQuad(-1, 1, 1, -1, 0.5f));
+  std::unique_ptr<MtlGLQuad> quad(StdQuad(-1, 1, 1, -1, 0.5f));
   // Lights change nothing for the unshaded members.
   CDspMesh::Draw(m.get(), view, quad.get(), &lit, CMatMatrix43(), nullptr);
   const float layer = 2.0f * 0x80 / 255.0f;
@@ -205,13 +152,13 @@ TEST_F(MtlMaterialsGLTest, UnshadedLayeredWithAHalfLayerShowsTheDiffuse) {
 }
 
 TEST_F(MtlMaterialsGLTest, BlendedMemberMixesHalfWithTheBackground) {
-  g_mtlFiles["d.dds"] = MtlGLDds({0xFFFFFFFF}, 4);
-  g_mtlFiles["alpha.dds"] = MtlGLDds({0x80000000}, 4);
+  Files()["d.dds"] = MtlGLDds({0xFFFFFFFF}, 4);
+  Files()["alpha.dds"] = MtlGLDds({0x80000000}, 4);
   std::unique_ptr<CDspMaterial> m = Make(CMaterialStreamWriter(0x6D62)
                                              .AddTexture(kDspCodeDiffuse, "d.dds")
                                              .AddTexture(kDspCodeConstant1, "alpha.dds"));
   view->Clear(3, 0xFF0000FF);
-  std::unique_ptr<MtlGLQuad> quad(MtlStdQuad(-1, 1, 1, -1, 0.5f));
+  std::unique_ptr<MtlGLQuad> quad(StdQuad(-1, 1, 1, -1, 0.5f));
   CDspMesh::Draw(m.get(), view, quad.get(), &lit, CMatMatrix43(), nullptr);
   const float a = 0x80 / 255.0f;
   float c[3];
@@ -220,14 +167,14 @@ TEST_F(MtlMaterialsGLTest, BlendedMemberMixesHalfWithTheBackground) {
 }
 
 TEST_F(MtlMaterialsGLTest, TransparentMonoColourAddsOverTheBackground) {
-  g_mtlFiles["d.dds"] = MtlGLDds({0x80FFFFFF}, 4);
+  Files()["d.dds"] = MtlGLDds({0x80FFFFFF}, 4);
   std::unique_ptr<CDspMaterial> m = Make(CMaterialStreamWriter(0x746D)
                                              .AddTexture(kDspCodeDiffuse, "d.dds")
                                              .AddColor(kDspCodeConstant1, 1.0f, 0.5f, 0.0f)
                                              .AddScalar(kDspCodeConstant2, 0.5f)
                                              .AddChoice(1));
   view->Clear(3, 0xFF000040);
-  std::unique_ptr<MtlGLQuad> quad(MtlStdQuad(-1, 1, 1, -1, 0.5f));
+  std::unique_ptr<MtlGLQuad> quad(StdQuad(-1, 1, 1, -1, 0.5f));
   CDspMesh::Draw(m.get(), view, quad.get(), &lit, CMatMatrix43(), nullptr);
   // Seen face on (f = 1): texel x texel alpha x alpha factor x colour, added.
   const float k = (0x80 / 255.0f) * 0.5f;
@@ -235,7 +182,7 @@ TEST_F(MtlMaterialsGLTest, TransparentMonoColourAddsOverTheBackground) {
 }
 
 TEST_F(MtlMaterialsGLTest, TwoSidedDiffuseSpecularDrawsItsBackFace) {
-  g_mtlFiles["d.dds"] = MtlGLDds({0xFF80C040}, 4);
+  Files()["d.dds"] = MtlGLDds({0xFF80C040}, 4);
   std::unique_ptr<CDspMaterial> oneSided =
       Make(CMaterialStreamWriter(0x6461).AddTexture(kDspCodeDiffuse, "d.dds"));
   std::unique_ptr<CDspMaterial> twoSided =
@@ -257,9 +204,9 @@ TEST_F(MtlMaterialsGLTest, TwoSidedDiffuseSpecularDrawsItsBackFace) {
 }
 
 TEST_F(MtlMaterialsGLTest, LayeredWithAnOpaqueOverlayShowsTheOverlay) {
-  g_mtlFiles["d.dds"] = MtlGLDds({0xFF0000FF}, 4);
-  g_mtlFiles["n.dds"] = MtlGLDds({0x80008000}, 4);  // x = y = 0: the surface normal
-  g_mtlFiles["o.dds"] = MtlGLDds({0xFFC08040}, 4);
+  Files()["d.dds"] = MtlGLDds({0xFF0000FF}, 4);
+  Files()["n.dds"] = MtlGLDds({0x80008000}, 4);  // x = y = 0: the surface normal
+  Files()["o.dds"] = MtlGLDds({0xFFC08040}, 4);
   std::unique_ptr<CDspMaterial> m = Make(CMaterialStreamWriter(0x6D6E)
                                              .AddTexture(kDspCodeDiffuse, "d.dds")
                                              .AddTexture(kMtlCodeNormals, "n.dds")
@@ -274,9 +221,9 @@ TEST_F(MtlMaterialsGLTest, LayeredWithAnOpaqueOverlayShowsTheOverlay) {
 }
 
 TEST_F(MtlMaterialsGLTest, SkinUnderContextColoursOnlyIsAmbientTimesAlbedo) {
-  g_mtlFiles["d.dds"] = MtlGLDds({0xFFE0A080}, 4);
-  g_mtlFiles["n.dds"] = MtlGLDds({0x80008000}, 4);
-  g_mtlFiles["t.dds"] = MtlGLDds({0xFF808080}, 4);
+  Files()["d.dds"] = MtlGLDds({0xFFE0A080}, 4);
+  Files()["n.dds"] = MtlGLDds({0x80008000}, 4);
+  Files()["t.dds"] = MtlGLDds({0xFF808080}, 4);
   CDspStdTexture diffuse("d.dds", 0, 0, 26), normal("n.dds", 0, 0, 26), translucency("t.dds", 0, 0, 26);
   // Built in code, as the visual soldiers build it.
   CMtlSkinLayered skin(&diffuse, &normal, &translucency);
@@ -289,9 +236,9 @@ TEST_F(MtlMaterialsGLTest, SkinUnderContextColoursOnlyIsAmbientTimesAlbedo) {
 }
 
 TEST_F(MtlMaterialsGLTest, ShowMipOfA256DiffuseOn64PixelsShowsLevelThree) {
-  g_mtlFiles["big.dds"] = MtlGLDds({0xFF000000}, 256);
+  Files()["big.dds"] = MtlGLDds({0xFF000000}, 256);
   const std::vector<uint32_t> levels = {0xFFFF0000, 0xFFFFFF00, 0xFF00FF00, 0xFF00FFFF, 0xFF0000FF};
-  g_mtlFiles["mips.dds"] = MtlGLDds(levels, 16);
+  Files()["mips.dds"] = MtlGLDds(levels, 16);
   CDspStdTexture big("big.dds", 0, 0, 26), mips("mips.dds", 0, 0, 26);
   CMtlTangentNormalLayered wrapped(&big, nullptr, nullptr);
   CMtlMaterialShowMip showMip(&wrapped, &mips);
@@ -303,7 +250,7 @@ TEST_F(MtlMaterialsGLTest, ShowMipOfA256DiffuseOn64PixelsShowsLevelThree) {
 }
 
 TEST_F(MtlMaterialsGLTest, ModifierWithColourMaskZeroDrawsNothingAndRestoresTheMask) {
-  g_mtlFiles["d.dds"] = MtlGLDds({0xFFFFFFFF}, 4);
+  Files()["d.dds"] = MtlGLDds({0xFFFFFFFF}, 4);
   std::unique_ptr<CDspMaterial> m = Make(CMaterialStreamWriter(0x6D75).AddTexture(kDspCodeDiffuse, "d.dds"));
   CMtlMaterialModifierParams params;
   params.flags = CMtlMaterialModifierParams::kColorWriteMask;
@@ -311,7 +258,7 @@ TEST_F(MtlMaterialsGLTest, ModifierWithColourMaskZeroDrawsNothingAndRestoresTheM
   CMtlMaterialModifier modifier(m.get(), params);
   view->Clear(3, 0xFF204060);
   CDspRenderStateDX9::Get()->SetColorWriteMask(0xF);
-  std::unique_ptr<MtlGLQuad> left(MtlStdQuad(-1, 1, 0, -1, 0.5f)), right(MtlStdQuad(0, 1, 1, -1, 0.5f));
+  std::unique_ptr<MtlGLQuad> left(StdQuad(-1, 1, 0, -1, 0.5f)), right(StdQuad(0, 1, 1, -1, 0.5f));
   CDspMesh::Draw(&modifier, view, left.get(), &unlit, CMatMatrix43(), nullptr);
   EXPECT_EQ(CDspRenderStateDX9::Get()->GetColorWriteMask(), 0xFu);
   // The same material unwrapped draws.

@@ -88,13 +88,7 @@ class SceneGLTest : public ::testing::Test {
     if (view) view->Release();
     StopDisplayOnGLFace();
   }
-  std::vector<uint32_t> Finish() {
-    EXPECT_TRUE(SaveTestPicture(view));
-    std::vector<uint32_t> pixels = ReadBackBufferPixels(display);
-    view->End(nullptr, true);
-    EXPECT_EQ(pixels.size(), size_t(kWidth * kHeight));
-    return pixels;
-  }
+  std::vector<uint32_t> Finish() { return FinishTestPicture(display, view, kWidth, kHeight); }
   static void WriteResource(const std::string& path, const std::string& text) {
     SceneBuildDescription d;
     std::string error;

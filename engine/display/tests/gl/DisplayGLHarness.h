@@ -184,3 +184,12 @@ inline bool SaveTestPicture(CDspView* view) {
   const std::string path = folder + "/" + name + ".png";
   return view->SaveScreenshot(path.c_str(), 3);
 }
+
+// Ends a picture of width x height: saves it, reads the back buffer and ends the view; the pixels.
+inline std::vector<uint32_t> FinishTestPicture(CDspMainDX9* display, CDspView* view, int width, int height) {
+  EXPECT_TRUE(SaveTestPicture(view));
+  std::vector<uint32_t> pixels = ReadBackBufferPixels(display);
+  view->End(nullptr, true);
+  EXPECT_EQ(pixels.size(), size_t(width * height));
+  return pixels;
+}

@@ -1,0 +1,93 @@
+// The sample harbour as the tactical benchmarks set it up: the physics, the navigation mesh built from the
+// harbour's scene text, its crowd and a level on them, and soldiers added to the level one by one.
+#pragma once
+
+#include <deque>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "code_shared/base/CBaseMemoryStreamIn.h"
+#include "code_shared/base/CBaseRandom.h"
+#include "engine/physics/CPskMain.h"
+#include "engine/physics/navigation/CNavMeshRECAST.h"
+#include "engine/physics/navigation/CNavMoveEntities.h"
+#include "game/logic/ai/CPerceptionConfig.h"
+#include "game/logic/data/CConfigDatabase.h"
+#include "game/logic/strategic/CGameOptions.h"
+#include "game/logic/strategic/CWorldCharacter.h"
+#include "game/logic/tactical/CCombat.h"
+#include "game/logic/tactical/CLevelSector.h"
+#include "game/logic/tactical/CPlayer.h"
+#include "tools/navbuild/CNavBuild.h"
+
+namespace Logic::BK {
+
+struct STacticalBenchScene {
+  STacticalBenchScene() : database("configs\\"), mesh("harbour"), sector("harbour", false) {
+    physics = CPskMain::Create(CMatVector3(0, -92, 0));
+    g_pPskMain = physics;
+  }
+  ~STacticalBenchScene() {
+    level.reset();
+    crowd.reset();
+    g_pPskMain = nullptr;
+    physics->Release();
+  }
+  STacticalBenchScene(const STacticalBenchScene&) = delete;
+  STacticalBenchScene& operator=(const STacticalBenchScene&) = delete;
+
+  // The harbour's navigation mesh below the source root and its crowd; false where either fails. The built
+  // scene stays in `build` for those that want its boxes.
+  bool LoadHarbour(const std::string& sourceRoot) {
+    std::ifstream file(sourceRoot + "/sample/levels/harbour/harbour.txt");
+    CNavBuildSettings settings;
+    std::string error;
+    bool loaded = file && ReadNavBuildScene(file, build, settings, error);
+    const std::vector<uint8_t> bytes = build.BuildNavigationFile(settings);
+    CBaseMemoryStreamIn in(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
+    loaded = loaded && mesh.Load(in, "", 0);
+    crowd.reset(mesh.CreateMoveEntities());
+    return loaded;
+  }
+  void CreateLevel() {
+    level = std::make_unique<CCombat>(&sector, &database, nullptr, &mesh, &random, nullptr, false, &perception,
+                                      &clock, nullptr);
+  }
+  // A character named after its id, every value the same, as the level's player with that id.
+  CWorldCharacter& AddCharacter(int32_t id, int32_t side, int32_t value, std::vector<int16_t> items = {}) {
+    definitions.emplace_back();
+    CCharacterDefinition& def = definitions.back();
+    def.name = "Soldier " + std::to_string(id);
+    def.side = side;
+    def.items = std::move(items);
+    for (int v = 0; v < 10; ++v) def.values[v] = value;
+    characters.push_back(std::make_unique<CWorldCharacter>(def, &clock, &perception, &random, &options, nullptr,
+                                                           &database, id));
+    characters.back()->playerId = id;
+    return *characters.back();
+  }
+  // The soldier of a character, walking with the crowd; the level owns it.
+  CPlayer* AddPlayer(const CPlacement& at, CWorldCharacter& character) {
+    auto* soldier = new CPlayer(*level, at, crowd.get(), &character);
+    level->AddPlayer(soldier);
+    return soldier;
+  }
+
+  CPskMain* physics = nullptr;
+  CConfigDatabase database;
+  CPerceptionConfig perception;
+  CGameOptions options;
+  uint32_t clock = 0;
+  CBaseRandom random{7};
+  CNavBuild build;
+  Navigation::CNavMeshRECAST mesh;
+  std::unique_ptr<Navigation::CNavMoveEntities> crowd;
+  CLevelSector sector;
+  std::unique_ptr<CCombat> level;
+  std::deque<CCharacterDefinition> definitions;
+  std::vector<std::unique_ptr<CWorldCharacter>> characters;
+};
+
+}  // namespace Logic::BK
