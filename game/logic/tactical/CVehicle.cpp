@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CPlayer.h"
 #include "game/logic/tactical/CVehicleTank.h"
