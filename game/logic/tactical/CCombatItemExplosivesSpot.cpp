@@ -47,7 +47,9 @@ void CCombatItemExplosivesSpot::SetState(int32_t state, int32_t argument) {
     planter->GetCharacter().statistics.Add(41, 1);
   }
   m_level.NotifyCombatItemStateEvent(this, 0, 3);
-  ChangeFootprintFlags(ExplosivesSpotDetail::kSpotWallFlag | ExplosivesSpotDetail::kSpotBlockFlag, false);
+  // One flag at a time: the mesh clears a set of flags only from polygons that carry all of them.
+  ChangeFootprintFlags(ExplosivesSpotDetail::kSpotWallFlag, false);
+  ChangeFootprintFlags(ExplosivesSpotDetail::kSpotBlockFlag, false);
   const CConfigDatabase* database = m_level.GetConfigDatabase();
   const CItemDescription* charge =
       database ? database->FindItemBySubType(ExplosivesSpotDetail::kChargeItemKind, m_mode) : nullptr;
