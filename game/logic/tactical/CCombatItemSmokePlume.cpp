@@ -30,7 +30,8 @@ CMatVector3 CCombatItemSmokePlume::GetCellCentre(const CCell& cell) const {
                         m_cellSize;
 }
 
-void CCombatItemSmokePlume::FillGrid() {
+int CCombatItemSmokePlume::FillGrid() {
+  int rays = 0;
   for (CCell& cell : m_grid) cell = CCell();
   CCell& centre = m_grid[kCentreCell];
   centre = {0, 0, 0, 0.0f, 0};
@@ -57,12 +58,14 @@ void CCombatItemSmokePlume::FillGrid() {
             const CMatVector3 to = GetCellCentre(candidate);
             const CMatVector3 d = to - from;
             const float length = d.Length();
+            ++rays;
             if (g_pPskMain->Raycast(from, d * (1.0f / length), 513, length, false).m_hit) continue;
           }
           target = candidate;
           m_openList.push_back(&target);
         }
   }
+  return rays;
 }
 
 void CCombatItemSmokePlume::EmitReadyCells() {

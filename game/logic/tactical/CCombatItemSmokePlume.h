@@ -29,8 +29,9 @@ class CCombatItemSmokePlume : public CCombatItem {
   static int CellIndex(int x, int y, int z) { return (x + 3) * 49 + (y + 3) * 7 + (z + 3); }
 
   bool Update(float dt) override;
-  // Spreads from the centre cell through the cells free space connects, up to the plume's reach.
-  void FillGrid();
+  // Spreads from the centre cell through the cells free space connects, up to the plume's reach; answers
+  // the number of rays it cast.
+  int FillGrid();
   // Releases every reached cell of the current ring or an earlier one, then moves to the next ring.
   void EmitReadyCells();
 
