@@ -58,6 +58,18 @@ TEST(itemsVehicleTest, ADestroyedVehicleSharesItsRewardAmongTheMercenaries) {
   EXPECT_TRUE(car->GetAttackers().empty());
 }
 
+TEST(itemsVehicleTest, ADestroyedTankPaysItsReward) {
+  CItemsScene s;
+  CPlayer* a = s.Soldier(1, 0, 20, 20);
+  auto* tank = new CVehicleTank(5, CMatVector3(100, 0, -300), 0.0f);
+  s.level->AddVehicle(tank);
+  const int32_t before = a->GetCharacter().experience.points;
+  tank->TakeDamage(1, 400, 0);
+  tank->Update(0.1f, *s.level);
+  EXPECT_GT(a->GetCharacter().experience.points, before);
+  EXPECT_TRUE(tank->GetAttackers().empty());
+}
+
 // A tank whose every stored field differs from a fresh one's.
 std::unique_ptr<CVehicleTank> ItemsWornTank() {
   auto tank = std::make_unique<CVehicleTank>(1, CMatVector3(), 0.0f);
