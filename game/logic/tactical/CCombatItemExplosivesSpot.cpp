@@ -24,6 +24,13 @@ CCombatItemExplosivesSpot::CCombatItemExplosivesSpot(CCombat& level, const CMatV
   ChangeFootprintFlags(ExplosivesSpotDetail::kSpotBlockFlag, true);
 }
 
+CCombatItemExplosivesSpot::CCombatItemExplosivesSpot(CCombat& level, const CMatVector3& position,
+                                                     const CMatMatrix33& rotation, const Logic::CObject* layout,
+                                                     int32_t pairNumber)
+    : CCombatItemExplosivesSpot(level, position, pairNumber, layout) {
+  m_pose.rotation = rotation;
+}
+
 CCombatItemExplosivesSpot* CCombatItemExplosivesSpot::Create(CCombat& level, const CMatVector3& position,
                                                              int32_t linkedId, const Logic::CObject* placement) {
   auto* spot = new CCombatItemExplosivesSpot(level, position, linkedId, placement);

@@ -14,6 +14,9 @@ class CCombatItemExplosivesSpot : public CCombatItem {
 
   CCombatItemExplosivesSpot(CCombat& level, const CMatVector3& position, int32_t linkedId,
                             const Logic::CObject* placement);
+  // One of a wall's pair of spots, turned as given; the pair number is its linked id.
+  CCombatItemExplosivesSpot(CCombat& level, const CMatVector3& position, const CMatMatrix33& rotation,
+                            const Logic::CObject* layout, int32_t pairNumber);
   static CCombatItemExplosivesSpot* Create(CCombat& level, const CMatVector3& position, int32_t linkedId,
                                            const Logic::CObject* placement);
 
@@ -26,6 +29,8 @@ class CCombatItemExplosivesSpot : public CCombatItem {
   void SetMode(int32_t mode) override { m_mode = mode; }
 
   int32_t GetMode() const { return m_mode; }
+  int32_t GetPairNumber() const { return m_linkedId; }
+  const CMatMatrix33& GetRotation() const { return m_pose.rotation; }
   float GetTimer() const { return m_timer; }
   int32_t GetPlanterId() const { return m_effectId; }
 

@@ -14,9 +14,13 @@ class CCombatItemMine : public CCombatItem {
  public:
   static constexpr float kTriggerRadius = 20.0f;
   static constexpr float kCamouflage = 0.5f;
+  static constexpr int32_t kLevelMineItem = 140;  // the mine the level places
 
   // The position is put on the ground first; the mine stands 1 above it.
   CCombatItemMine(CCombat& level, int32_t side, int32_t ownerId, int32_t itemId, const CMatVector3& position);
+  // The level's own mines, in the population's order of arguments.
+  CCombatItemMine(CCombat& level, const CMatVector3& position, int32_t ownerSide, int32_t ownerId, int32_t itemId)
+      : CCombatItemMine(level, ownerSide, ownerId, itemId, position) {}
   static CCombatItemMine* Create(CCombat& level, int32_t side, int32_t ownerId, int32_t itemId,
                                  const CMatVector3& position);
 

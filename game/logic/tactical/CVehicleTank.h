@@ -9,7 +9,17 @@ namespace Logic::BK {
 
 class CVehicleTank : public CVehicle {
  public:
+  static constexpr int32_t kInitialHealth = 200;
+  static constexpr int32_t kInitialArmour = 150;
+  static constexpr int32_t kReward = 500;
+
   CVehicleTank(int32_t id, const CMatVector3& position, float yaw);
+  // The state follows the health: damaged below the initial health, destroyed at 0 or below.
+  void SetHealth(int32_t health) {
+    m_health = health;
+    if (m_health < kInitialHealth) m_state = VEHICLE_DAMAGED;
+    if (m_health <= 0) m_state = VEHICLE_DESTROYED;
+  }
 
   bool Load(CBaseStreamIn& in, uint16_t version) override;
   CMatVector3 GetTargetPoint() const override { return m_position + CMatVector3(0.0f, 17.0f, 0.0f); }

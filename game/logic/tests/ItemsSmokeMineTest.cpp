@@ -180,6 +180,19 @@ TEST(itemsSpotTest, ATimedChargeBlowsThreeSecondsAfterPlanting) {
   EXPECT_EQ(f.s.level->GetCombatItem(id), nullptr);
 }
 
+TEST(itemsSpotTest, OneOfAWallsPairTakesItsOwnTurn) {
+  CSpotFixture f;
+  CMatMatrix33 turned;
+  turned.row[0] = CMatVector3(0, 0, 1);
+  turned.row[2] = CMatVector3(-1, 0, 0);
+  auto* spot = new CCombatItemExplosivesSpot(*f.s.level, CMatVector3(105, 5, 46), turned, f.marker.get(), 8);
+  f.s.level->AddCombatItem(spot);
+  EXPECT_EQ(spot->GetPairNumber(), 8);
+  EXPECT_EQ(spot->GetLinkedId(), 8);
+  EXPECT_EQ(spot->GetRotation().row[0], CMatVector3(0, 0, 1));
+  EXPECT_EQ(f.s.FlagsAt(f.under) & 16, 16);
+}
+
 TEST(itemsSpotTest, WithoutItsChargeTheSpotStillGoesAndOnlyPlantedSpotsBlow) {
   CSpotFixture f;
   CCombatItemExplosivesSpot* spot = CCombatItemExplosivesSpot::Create(*f.s.level, CMatVector3(105, 5, 46), 4, f.marker.get());
