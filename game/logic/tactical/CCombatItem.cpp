@@ -1,7 +1,13 @@
 #include "game/logic/tactical/CCombatItem.h"
 
+#include <cmath>
+
 #include "engine/physics/CPskActor.h"
 #include "engine/physics/CPskMain.h"
+#include "engine/physics/CPskRaycastHit.h"
+#include "engine/physics/navigation/CNavMesh.h"
+#include "game/logic/data/CConfigDatabase.h"
+#include "game/logic/data/CItemDescription.h"
 #include "game/logic/level/CObject.h"
 #include "game/logic/tactical/CCombat.h"
 #include "platform/win32/WinCrt.h"
@@ -40,6 +46,8 @@ bool CCombatItem::Update(float dt) {
   return true;
 }
 
+void CCombatItem::GetTransition(CDoorTransition& out, int32_t, int32_t, int32_t) { out = CDoorTransition(); }
+
 void CCombatItem::SetState(int32_t state, int32_t) {
   if (state == m_state) return;
   const int32_t old = m_state;
@@ -72,9 +80,48 @@ void CCombatItem::SetLaunchVector(const CMatVector3& vector) {
 
 CMatVector3 CCombatItem::GetPosition() const { return m_body ? m_body->m_pose.translation : m_pose.translation; }
 
+CMatMatrix43 CCombatItem::GetPose() const { return m_body ? m_body->m_pose : m_pose; }
+
 CMatVector3 CCombatItem::GetAimPoint() const {
+  // A placed door or container is aimed at in the middle of its box.
+  if (m_layout && (m_kind == ITEMKIND_CONTAINER || m_kind == ITEMKIND_DOOR)) return m_layout->GetAnchorPoint(1);
   if (m_body) return m_body->m_pose.translation;
   return m_pose.translation + CMatVector3(0.0f, 1.5f, 0.0f);
+}
+
+void CCombatItem::SampleSurroundings(float maxDistance, float out[8]) const {
+  const CMatVector3 from = m_pose.translation + CMatVector3(0.0f, 3.0f, 0.0f);
+  for (int i = 0; i < 8; ++i) {
+    out[i] = maxDistance;
+    if (!g_pPskMain) continue;
+    const float angle = static_cast<float>(i) * 0.78539816f;
+    const CMatVector3 direction(std::sin(angle), 0.0f, std::cos(angle));
+    const CPskRaycastHit hit = g_pPskMain->Raycast(from, direction, 513, maxDistance, false);
+    if (hit.m_hit) out[i] = hit.m_distance;
+  }
+}
+
+bool CCombatItem::GetFootprint(Navigation::CNavFootprintObject& out) const {
+  if (!m_layout) return false;
+  out.shape = static_cast<int>(m_layout->m_shape);
+  out.position = m_layout->m_position;
+  out.size = m_layout->m_halfExtent;
+  out.yaw = m_layout->GetYaw();
+  return true;
+}
+
+void CCombatItem::ChangeFootprintFlags(uint16_t flags, bool on) const {
+  Navigation::CNavMesh* mesh = m_level.GetNavMesh();
+  Navigation::CNavFootprintObject footprint;
+  if (!mesh || !GetFootprint(footprint)) return;
+  mesh->ChangeFlagsUnderFootprint(footprint, flags, on ? 1 : 0, 64, true);
+}
+
+const CItemDescription* FindItemOfItemKind(const CCombat& level, int32_t itemId, int32_t itemKind) {
+  const CConfigDatabase* database = level.GetConfigDatabase();
+  const CItemDescription* item = database ? database->FindItemDescription(itemId) : nullptr;
+  if (!item || item->GetKind() != ITEM_KIND_ITEM || item->GetItem().itemKind != itemKind) return nullptr;
+  return item;
 }
 
 }  // namespace Logic::BK

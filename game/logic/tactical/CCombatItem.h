@@ -9,6 +9,10 @@
 #include "code_shared/base/CMatVector3.h"
 #include "game/logic/tactical/CPerceptionAttractor.h"
 
+namespace Navigation {
+struct CNavFootprintObject;
+}
+
 class CPskActor;
 class CPskActorLayout;
 
@@ -42,6 +46,17 @@ struct CCombatItemAccessPoint {
   CMatVector3 facing;
 };
 
+// One movement of a door's part: the turn about the part's axes (radians), the slide, the openness it ends
+// at and how long it takes. The default record is no movement at all.
+struct CDoorTransition {
+  float rotation[3] = {0.0f, 0.0f, 0.0f};
+  CMatVector3 offset;
+  float targetOpenness = 0.0f;
+  float duration = 0.0f;
+};
+
+class CItemDescription;
+
 // The ids of the level objects a placed marker is linked with (its second id list).
 const std::vector<uint32_t>* GetLinkedObjectIds(const Logic::CObject* object);
 
@@ -57,8 +72,10 @@ class CCombatItem : public CPerceptionAttractor {
   // False removes the item.
   virtual bool Update(float dt);
   virtual int32_t GetLinkedId() { return 0; }
+  virtual void GetTransition(CDoorTransition& out, int32_t from, int32_t to, int32_t argument);
   virtual void SetState(int32_t state, int32_t argument);
-  virtual void UpdateFromBodies() {}
+  // The hinge angle (degrees) of each of the layout's moving parts, as the presentation measures them.
+  virtual void UpdateFromBodies(const std::vector<float>&) {}
   virtual void GetAccessPoints(std::vector<CCombatItemAccessPoint>&) {}
   virtual int32_t GetDifficulty() { return -1; }
   virtual void SetDifficulty(int32_t) {}
@@ -68,10 +85,19 @@ class CCombatItem : public CPerceptionAttractor {
   void Spawn();
   // The body's position when there is a body, else the item's own.
   CMatVector3 GetPosition() const;
+  // The body's pose when there is a body, else the item's own.
+  CMatMatrix43 GetPose() const;
   CMatVector3 GetAimPoint() const;
   // Given to the body as a force when it is created; a body that exists takes it as its velocity at once.
   void SetLaunchVector(const CMatVector3& vector);
   const CMatVector3& GetLaunchVector() const { return m_launchVector; }
+  // The free distance around the item in 8 directions 45 degrees apart, starting along +Z, from 3 above it.
+  void SampleSurroundings(float maxDistance, float out[8]) const;
+  // The layout's footprint as the navigation mesh tests it; false without a layout.
+  bool GetFootprint(Navigation::CNavFootprintObject& out) const;
+  // Sets (on) or clears a polygon flag on the navigation polygons under the layout's footprint.
+  void ChangeFootprintFlags(uint16_t flags, bool on) const;
+  CPskActor* GetBody() const { return m_body; }
 
   int32_t GetId() const { return m_id; }
   int32_t GetKind() const { return m_kind; }
@@ -86,6 +112,7 @@ class CCombatItem : public CPerceptionAttractor {
   // The item's own pose (its body's, once it has one, is the body's).
   const CMatMatrix43& GetItemPose() const { return m_pose; }
   CCombat& GetLevel() const { return m_level; }
+  float GetCamouflage() const { return camouflage; }
 
  protected:
   int32_t m_id;
@@ -104,5 +131,8 @@ class CCombatItem : public CPerceptionAttractor {
   const Logic::CObject* m_layout;
   int32_t m_state;
 };
+
+// The item of that id when it is an item (kind 3) of that itemKind, else null.
+const CItemDescription* FindItemOfItemKind(const CCombat& level, int32_t itemId, int32_t itemKind);
 
 }  // namespace Logic::BK

@@ -1,5 +1,6 @@
-// A grenade, thrown or launched: its type, the item it was made from and its fuse. Its flight, bounces and
-// what it does when it goes off come with the projectile rules.
+// A grenade, thrown or launched: its type, the item it was made from and its fuse. It flies as a physics
+// body, hears its own bounces, and when the fuse runs out (a launcher grenade: at its first bounce) it
+// makes smoke, gas or a blast by its type.
 #pragma once
 
 #include "game/logic/tactical/CCombatItem.h"
@@ -28,8 +29,17 @@ class CCombatItemGrenade : public CCombatItem {
   int32_t GetGrenadeType() const { return m_grenadeType; }
   int32_t GetItemId() const { return m_effectId; }
 
+  bool Update(float dt) override;
+  // True when the body's velocity changed unlike the last step's change (never in the first three samples).
+  bool DetectBounce();
+
  private:
+  void GoOff();
+
   int32_t m_grenadeType;
+  CMatVector3 m_lastVelocity;
+  CMatVector3 m_lastVelocityChange;
+  int32_t m_sampleCount = 0;
 };
 
 }  // namespace Logic::BK

@@ -1,4 +1,4 @@
-// Clears a jammed weapon.
+// Clears a jammed weapon: the soldier says so and takes its time.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@ class CPlayerActionJamming : public CPlayerAction {
  public:
   CPlayerActionJamming(CCombat& level, CPlayer& player);
 
+  int32_t Start(CCharacterEventQueue& queue) override;
   int32_t Update(float dt, CCharacterEventQueue& queue, const CListeners& listeners) override;
   void Notify(CPlayerListener& listener) override;
 };

@@ -1,4 +1,4 @@
-// Reloads the weapon in hand.
+// Reloads the weapon in hand; a mercenary without rounds is told so and does not.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@ class CPlayerActionReload : public CPlayerAction {
  public:
   CPlayerActionReload(CCombat& level, CPlayer& player);
 
+  int32_t Start(CCharacterEventQueue& queue) override;
   int32_t Update(float dt, CCharacterEventQueue& queue, const CListeners& listeners) override;
   void Notify(CPlayerListener& listener) override;
 };

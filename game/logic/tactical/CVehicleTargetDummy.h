@@ -1,4 +1,4 @@
-// A target for shooting practice that cannot be destroyed.
+// A practice target soldiers may shoot and strike: practically endless health, no armour, no reward.
 #pragma once
 
 #include "game/logic/tactical/CVehicle.h"
@@ -7,8 +7,11 @@ namespace Logic::BK {
 
 class CVehicleTargetDummy : public CVehicle {
  public:
-  CVehicleTargetDummy(int32_t id, const CMatVector3& position)
-      : CVehicle(id, position, 0.0f, VEHICLE_TARGET_DUMMY, 2147483647) {}
+  CVehicleTargetDummy(int32_t id, const CMatVector3& position, float yaw = 0.0f);
+
+  CMatVector3 GetTargetPoint() const override { return m_position + CMatVector3(0.0f, 15.0f, 0.0f); }
+  bool IsAttackable() const override { return true; }
+  void Update(float, CCombat&) override {}
 };
 
 }  // namespace Logic::BK

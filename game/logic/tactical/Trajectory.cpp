@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#include "engine/physics/navigation/NavigationFunctions.h"
+#include "game/logic/tactical/CPlayerPose.h"
+#include "game/logic/tactical/CRaycast.h"
+
 namespace Logic::BK {
 
 bool TryComputeBallisticVelocity(const CMatVector3& from, const CMatVector3& to, float elevation, CMatVector3& out) {
@@ -43,6 +47,90 @@ bool FitTrajectory(const CMatVector3& from, CMatVector3& target, float& elevatio
   const CMatVector3 w = v.Normalized() * maxSpeed;
   target = from + CMatVector3(w.x * t, w.y * t - 0.5f * kBallisticGravity * t * t, w.z * t);
   return false;
+}
+
+void BuildTrajectory(std::vector<CMatVector3>& points, const CMatVector3& from, const CMatVector3& to,
+                     float elevation) {
+  points.clear();
+  CMatVector3 v;
+  if (!TryComputeBallisticVelocity(from, to, elevation, v)) return;
+  const float horizontal = std::sqrt(v.x * v.x + v.z * v.z);
+  if (!(horizontal > 0.0f)) return;
+  const float duration = (to - from).Length() / horizontal;
+  const float half = 0.5f * kBallisticGravity;
+  for (int step = 0;; ++step) {
+    const float t = static_cast<float>(step) * 0.1f;
+    if (!(t < duration)) break;
+    points.push_back(from + CMatVector3(v.x * t, v.y * t - half * t * t, v.z * t));
+  }
+  points.push_back(to);
+}
+
+bool IsTrajectoryFree(const std::vector<CMatVector3>& points) {
+  if (points.size() < 3) return false;
+  const CMatVector3& last = points.back();
+  for (size_t i = 0; i + 1 < points.size(); ++i) {
+    const CMatVector3 d = points[i + 1] - points[i];
+    const float length = d.Length();
+    if (!(length > 0.0f)) continue;
+    const CPskRaycastHit hit = CRaycast::TypedRaycast(CRaycast::RAY_SAMPLE_LINE, -1, CRaycast::kSenderNone,
+                                                      points[i], d * (1.0f / length), length);
+    if (hit.m_hit && (hit.m_position - last).Length() > 1.0f) return false;
+  }
+  return true;
+}
+
+float FindThrowAngle(const CPlayerPose& pose, const CMatVector3& target) {
+  constexpr float kDegree = 0.017453292f;
+  const CMatVector3 start = pose.GetBodyPoint(CPlayerPose::kPointThrow, true);
+  std::vector<CMatVector3> arc;
+  auto free = [&](int degrees) {
+    for (float offset : {0.0f, 0.5f, -0.5f}) {
+      const CMatVector3 lift(0.0f, offset, 0.0f);
+      BuildTrajectory(arc, start + lift, target + lift, static_cast<float>(degrees) * kDegree);
+      if (!IsTrajectoryFree(arc)) return false;
+    }
+    return true;
+  };
+  for (int degrees = 45; degrees >= 1; degrees -= 4)
+    if (free(degrees)) return static_cast<float>(degrees) * kDegree;
+  for (int degrees = 49; degrees <= 77; degrees += 4)
+    if (free(degrees)) return static_cast<float>(degrees) * kDegree;
+  return 0.7853982f;
+}
+
+float GetGroundHeight(const CMatVector3& point) {
+  CMatVector3 hit;
+  if (CRaycast::RaycastSegmentPoint(point + CMatVector3(0, 5, 0), point - CMatVector3(0, 20, 0),
+                                    CRaycast::RAY_SAMPLE_LINE, hit, -1, CRaycast::kSenderNone))
+    return hit.y;
+  return point.y;
+}
+
+void CPathPreview::Build(const std::vector<Navigation::CNavPathPoint>& path, Navigation::CNavMesh* mesh) {
+  m_start = path.empty() ? CMatVector3() : path.front().position;
+  m_start.y = GetGroundHeight(m_start);
+  const float length = Navigation::GetPathLength(path);
+  m_segmentCount = static_cast<int32_t>(std::ceil(length / kSampleSpacing));
+  m_samples.clear();
+  if (!(length > kSampleSpacing)) return;
+  int32_t index = 2;
+  for (float c = kSampleSpacing; c < length && m_samples.size() < kMaxSamples; c += kSampleSpacing) {
+    Navigation::CNavPathPose pose;
+    Navigation::GetPathPoseAtDistance(path, c, pose);
+    CSample sample;
+    sample.position = pose.position;
+    sample.direction = pose.direction;
+    sample.flags = pose.flags;
+    sample.yaw = std::atan2(pose.direction.z, pose.direction.x);
+    sample.index = index++;
+    if (!(pose.flags & 4u)) {
+      uint32_t polygon = 0;
+      if (mesh) Navigation::FindNearestPoint(3, *mesh, sample.position, polygon, 1);
+      sample.position.y = GetGroundHeight(sample.position);
+    }
+    m_samples.push_back(sample);
+  }
 }
 
 }  // namespace Logic::BK

@@ -71,9 +71,12 @@ TEST_F(populationAreas, ASpotLinkedAreaCountsInSpotStatesThreeAndFiveForAlliesOn
     bool ally;
     bool listed;
   };
-  const SCase cases[] = {{0, true, false}, {3, false, false}, {3, true, true}, {4, true, false}, {5, true, true}};
+  // The spot's own rules lead from in place (0) to planted (4) to blown (5); state 3 is counted as well but
+  // no spot reaches it.
+  const SCase cases[] = {{0, true, false}, {4, true, false}, {5, false, false}, {5, true, true}};
   for (const SCase& c : cases) {
     spot->SetState(c.state, -1);
+    ASSERT_EQ(spot->GetState(), c.state);
     CPlayer* ally = c.ally ? t.Spawn(10 + c.state, 1, 5, 5) : nullptr;
     EXPECT_EQ(!Triggered().empty(), c.listed) << c.state << c.ally;
     if (ally) t.level->RemovePlayer(ally->GetId());

@@ -211,7 +211,9 @@ TEST_F(populationLevel, ASecondVisitTakesTheSectorsMinesAndUsedSpots) {
   instance->PopulateLevel(context);
   const std::vector<CCombatItem*> mines = Items(*instance, ITEMKIND_MINE);
   ASSERT_EQ(mines.size(), 2u);
-  EXPECT_EQ(mines[0]->GetPosition(), CMatVector3(5, 0, 5));
+  // The test level has no ground, so the mine settles at the end of its ground search, below its point.
+  EXPECT_EQ(mines[0]->GetPosition().x, 5.0f);
+  EXPECT_EQ(mines[0]->GetPosition().z, 5.0f);
   EXPECT_EQ(mines[0]->GetOwnerSide(), 3);
   const CKnowledgeItem* known = instance->GetCombat().GetHumanKnowledge().FindItemRecord(mines[0]->GetId());
   ASSERT_NE(known, nullptr);
@@ -272,7 +274,9 @@ TEST_F(populationLevel, TheSpawnSearchShrinksItsCirclesInOrder) {
 
   // A mine within r + 30 of the centre, or a wall inside the circle, sends the search to the next point.
   mesh.onMesh = {};
-  auto* mine = new CCombatItemMine(instance->GetCombat(), CMatVector3(0, 0, 40), 2, -1, 140);
+  // Placed 14 above the ground plane: without a ground the mine settles 14 below its point, at y = 0.
+  auto* mine = new CCombatItemMine(instance->GetCombat(), CMatVector3(0, 14, 40), 2, -1, 140);
+  ASSERT_EQ(mine->GetPosition(), CMatVector3(0, 0, 40));
   instance->GetCombat().AddCombatItem(mine);
   context.items = {mine};
   ASSERT_TRUE(instance->TryRings(context, 2, 5.0f, 10.0f, CMatVector3(), area));

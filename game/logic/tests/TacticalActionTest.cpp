@@ -280,7 +280,7 @@ TEST_F(tacticalActionTest, EveryKindHasItsTypeDurationAndProtection) {
       {std::make_unique<CPlayerActionPlantMine>(L, P, x), 16, 6.17f, 0},
       {std::make_unique<CPlayerActionPlantExplosives>(L, P, 4, 1), 17, 5.33f, 0},
       {std::make_unique<CPlayerActionTriggerRemote>(L, P), 18, 1.0f, 0},
-      {std::make_unique<CPlayerActionThrowGrenade>(L, P, x, x, 1.0f), 19, 1.0f, 0},
+      {std::make_unique<CPlayerActionThrowGrenade>(L, P, x, x, 1.0f), 19, 1.23f, 0},  // a near throw standing
       {std::make_unique<CPlayerActionHandleDoor>(L, P, 3, 4, 0), 20, 2.83f, 0},
       {std::make_unique<CPlayerActionChangeArmament>(L, P, 0), 21, 1.0f, 0},
       {std::make_unique<CPlayerActionChangeOutfit>(L, P), 22, 0.1f, 0},
