@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/logic/data/CCharacterDefinition.h"
+#include "game/logic/strategic/CCharacterEventQueue.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/tactical/CPlayer.h"
 #include "game/logic/tactical/CPlayerActionStagger.h"
@@ -48,6 +49,23 @@ void CPlayerAction::Rewind(float dt) { m_elapsed = std::max(0.0f, m_elapsed - dt
 int32_t CPlayerAction::UpdateTimed(const CListeners& listeners) {
   NotifyListeners(listeners);
   return m_done ? ACTION_FINISHED : ACTION_RUNNING;
+}
+
+void CPlayerAction::PostEvent(CCharacterEventQueue& queue, int32_t type, int32_t value) const {
+  CCharacterEvent e;
+  InitCharacterEventAtOrigin(e, type, 0.2f);
+  e.value = value;
+  queue.Post(e);
+}
+
+void CPlayerAction::PostEventAtPosition(CCharacterEventQueue& queue, int32_t type, int32_t value, int32_t second) const {
+  const CMatVector3& at = m_player.GetPosition();
+  const float position[3] = {at.x, at.y, at.z};
+  CCharacterEvent e;
+  InitCharacterEvent(e, type, position, 0.2f);
+  e.value = value;
+  e.secondId = second;
+  queue.Post(e);
 }
 
 int32_t CPlayerAction::Tick(float dt, CCharacterEventQueue& queue, const CListeners& listeners) {

@@ -101,6 +101,9 @@ class CPlayerAction : public CBaseSmallObject {
  protected:
   // The update of the plainly timed kinds: notify once, finished when the time is up.
   int32_t UpdateTimed(const CListeners& listeners);
+  // A character event to the soldier, 0.2 s later; the second form carries the soldier's position.
+  void PostEvent(CCharacterEventQueue& queue, int32_t type, int32_t value = -1) const;
+  void PostEventAtPosition(CCharacterEventQueue& queue, int32_t type, int32_t value = -1, int32_t second = -1) const;
   static void DeleteSteps(std::deque<CPlayerAction*>& steps, CCharacterEventQueue* queue);
 
   CCombat& m_level;
