@@ -28,6 +28,8 @@ class CVehicle {
 
   // Only damage of type 0 hurts, less the armour; an attacker other than -1 that got through is kept once.
   void TakeDamage(int32_t attackerId, int32_t damage, int32_t damageType);
+  // Only target dummies take blows.
+  bool IsAttackable() const { return m_kind == VEHICLE_TARGET_DUMMY; }
 
   int32_t GetId() const { return m_id; }
   int32_t GetKind() const { return m_kind; }
