@@ -1,0 +1,92 @@
+// Containers and activators reached at their access points, on a scene with real mesh and crowd.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/logic/tactical/CCombat.h"
+#include "game/logic/tactical/CCombatItem.h"
+#include "game/logic/tactical/CPlayerActionAccessContainer.h"
+#include "game/logic/tactical/CPlayerActionRotateTo.h"
+#include "game/logic/tactical/CPlayerActionTakeStance.h"
+#include "game/logic/tactical/CPlayerActionUseActivator.h"
+#include "game/logic/tests/MovementScene.h"
+
+using namespace Logic::BK;
+using LogicTest::CMovementScene;
+
+namespace {
+
+// An item of the kind with one access point and the point it faces.
+class CActionsTestItem : public CCombatItem {
+ public:
+  CActionsTestItem(CCombat& level, int32_t kind, const CMatVector3& at, const CMatVector3& facing)
+      : CCombatItem(level, kind, at, nullptr, -1, -1, 0.0f, 0.0f), m_point{at, facing} {}
+  void GetAccessPoints(std::vector<CCombatItemAccessPoint>& out) override { out.push_back(m_point); }
+
+ private:
+  CCombatItemAccessPoint m_point;
+};
+
+class actionsItemTest : public ::testing::Test {
+ protected:
+  CCombatItem* Item(int32_t kind, const CMatVector3& at, const CMatVector3& facing) {
+    auto* item = new CActionsTestItem(*scene.t.level, kind, at, facing);
+    scene.t.level->AddCombatItem(item);
+    return item;
+  }
+  int Steps(const CPlayerAction& a, int32_t type) const {
+    int n = 0;
+    for (const CPlayerAction* s : a.GetPreSteps()) n += s->GetType() == type;
+    return n;
+  }
+  CMovementScene scene;
+};
+
+TEST_F(actionsItemTest, AContainerIsReachedWithATurnOnlyWhenItFacesAway) {
+  CPlayer* p = scene.t.Spawn(1, 0, 20, 20);
+  scene.Listen(*p, "1");
+  CCombatItem* low = Item(ITEMKIND_CONTAINER, CMatVector3(40, 0, 20), CMatVector3(40, 0, 20));
+  CCombatItem* high = Item(ITEMKIND_CONTAINER, CMatVector3(40, 0, 40), CMatVector3(45, 10, 40));
+  auto* a = new CPlayerActionAccessContainer(*scene.t.level, *p, low->GetId());
+  p->SetAction(a);
+  scene.Frame();
+  EXPECT_EQ(Steps(*a, ACTION_ROTATE_TO), 0);
+  EXPECT_EQ(Steps(*a, ACTION_CHANGE_STANCE), 1);  // a facing point not 8 above: crouch
+  scene.RunUntilIdle(*p, 2000);
+  scene.Frames(20);
+  EXPECT_EQ(scene.Count("1:OnCharacterEvent(21)"), 1);
+  EXPECT_LT(LogicTest::HorizontalDistance(p->GetPosition(), CMatVector3(40, 0, 20)), 1.6f);
+  EXPECT_EQ(p->GetStance(), STANCE_UPRIGHT);
+
+  auto* b = new CPlayerActionAccessContainer(*scene.t.level, *p, high->GetId());
+  p->SetAction(b);
+  scene.Frame();
+  EXPECT_EQ(Steps(*b, ACTION_ROTATE_TO), 1);
+  EXPECT_EQ(Steps(*b, ACTION_CHANGE_STANCE), 0);
+  // Not a container: refused.
+  CCombatItem* lever = Item(ITEMKIND_ACTIVATOR, CMatVector3(40, 0, 60), CMatVector3(40, 0, 65));
+  p->SetAction(new CPlayerActionAccessContainer(*scene.t.level, *p, lever->GetId()));
+  scene.Frame();
+  EXPECT_EQ(p->GetAction(), nullptr);
+}
+
+TEST_F(actionsItemTest, AnActivatorIsUsedOnTheFirstUpdateAfterArrival) {
+  CPlayer* p = scene.t.Spawn(7, 0, 20, 20);
+  CCombatItem* lever = Item(ITEMKIND_ACTIVATOR, CMatVector3(50, 0, 20), CMatVector3(50, 12, 25));
+  auto* a = new CPlayerActionUseActivator(*scene.t.level, *p, lever->GetId());
+  p->SetAction(a);
+  scene.Frame();
+  ASSERT_FALSE(a->GetPreSteps().empty());
+  int frames = 0;
+  while (!a->GetPreSteps().empty() && frames++ < 2000) {
+    scene.Frame();
+    EXPECT_EQ(lever->GetState(), 0);
+  }
+  scene.Frame();
+  EXPECT_EQ(lever->GetState(), 4);
+  scene.Frames(2);
+  EXPECT_EQ(p->GetAction(), nullptr);
+}
+
+}  // namespace
