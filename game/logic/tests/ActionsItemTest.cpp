@@ -1,12 +1,14 @@
 // Containers and activators reached at their access points, on a scene with real mesh and crowd.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CCombatItem.h"
 #include "game/logic/tactical/CPlayerActionAccessContainer.h"
+#include "game/logic/tactical/CPlayerActionDyingFallLadder.h"
 #include "game/logic/tactical/CPlayerActionRotateTo.h"
 #include "game/logic/tactical/CPlayerActionTakeStance.h"
 #include "game/logic/tactical/CPlayerActionUseActivator.h"
@@ -87,6 +89,46 @@ TEST_F(actionsItemTest, AnActivatorIsUsedOnTheFirstUpdateAfterArrival) {
   EXPECT_EQ(lever->GetState(), 4);
   scene.Frames(2);
   EXPECT_EQ(p->GetAction(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(actionsLadderTest, TheDyingFallPushesOffFallsLandsAndLies) {
+  CMovementScene scene;
+  CPlayer* p = scene.t.Spawn(1, 0, 50, 50);
+  scene.Listen(*p, "1");
+  p->SetHeading(0.0f);
+  p->SetTargetHeading(0.0f);
+  ASSERT_NE(p->GetAgent(), nullptr);
+  p->GetAgent()->SetOffMesh(true);
+  p->GetAgent()->SetPosition(CMatVector3(50, 30, 50));
+  scene.Frame();
+  auto* fall = new Logic::BK::CPlayerActionDyingFallLadder(*scene.t.level, *p);
+  EXPECT_FLOAT_EQ(fall->GetVelocity().x, -20.0f);
+  EXPECT_FLOAT_EQ(fall->GetVelocity().y, 0.0f);
+  p->SetAction(fall);
+  scene.Frame();
+  EXPECT_EQ(p->GetStance(), STANCE_LYING);
+  EXPECT_NEAR(std::fabs(p->GetHeading()), 3.14159265f, 1e-4f);
+  EXPECT_NEAR(fall->GetVelocity().y, -80.0f * LogicTest::kMovementStep, 1e-4f);
+  EXPECT_NEAR(fall->GetVelocity().x, -20.0f * std::pow(0.12f, LogicTest::kMovementStep), 1e-3f);
+  int frames = 1;
+  while (fall->GetPhase() == 0 && frames++ < 600) scene.Frame();
+  ASSERT_EQ(fall->GetPhase(), 1);
+  CMatVector3 at;
+  EXPECT_LT(p->GetAgent()->GetPosition(at).y, 1.0f);
+  int landed = 0, lying = 0;
+  while (p->GetAction() == fall && landed + lying < 600) {
+    (fall->GetPhase() == 1 ? landed : lying)++;
+    scene.Frame();
+  }
+  EXPECT_NEAR(landed, 54, 2);  // 0.9 s
+  EXPECT_NEAR(lying, 144, 2);  // 2.4 s
+  EXPECT_EQ(scene.Count("1:OnDyingFallLadder(0)"), 1);
+  EXPECT_EQ(scene.Count("1:OnDyingFallLadder(1)"), 1);
+  EXPECT_EQ(scene.Count("1:OnDyingFallLadder(2)"), 1);
 }
 
 }  // namespace
