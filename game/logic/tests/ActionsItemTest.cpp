@@ -5,10 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "game/logic/data/CItemDescription.h"
+#include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CCombatItem.h"
 #include "game/logic/tactical/CPlayerActionAccessContainer.h"
+#include "game/logic/tactical/CPlayerActionDisarm.h"
 #include "game/logic/tactical/CPlayerActionDyingFallLadder.h"
+#include "game/logic/tactical/CPlayerActionTriggerRemote.h"
 #include "game/logic/tactical/CPlayerActionRotateTo.h"
 #include "game/logic/tactical/CPlayerActionTakeStance.h"
 #include "game/logic/tactical/CPlayerActionUseActivator.h"
@@ -28,6 +32,14 @@ class CActionsTestItem : public CCombatItem {
 
  private:
   CCombatItemAccessPoint m_point;
+};
+
+// A mine of a side with a difficulty.
+class CActionsTestMine : public CCombatItem {
+ public:
+  CActionsTestMine(CCombat& level, const CMatVector3& at, int32_t side)
+      : CCombatItem(level, ITEMKIND_MINE, at, nullptr, 9, side, 0.0f, 0.0f) {}
+  int32_t GetDifficulty() override { return 0; }
 };
 
 class actionsItemTest : public ::testing::Test {
@@ -71,6 +83,53 @@ TEST_F(actionsItemTest, AContainerIsReachedWithATurnOnlyWhenItFacesAway) {
   p->SetAction(new CPlayerActionAccessContainer(*scene.t.level, *p, lever->GetId()));
   scene.Frame();
   EXPECT_EQ(p->GetAction(), nullptr);
+}
+
+TEST_F(actionsItemTest, DisarmingPaysForEnemyMinesAndGivesTheMineItem) {
+  Logic::BK::SItemData mineItem;
+  mineItem.itemKind = 2;
+  mineItem.subType = 0;
+  scene.t.world.Add(std::make_unique<Logic::BK::CItemDescription>(int16_t{150}, 0, mineItem), 500);
+  CPlayer* p = scene.t.Spawn(1, 0, 20, 20);
+  scene.Listen(*p, "1");
+  CWorldCharacter& c = p->GetCharacter();
+  c.values[CHARVAL_EXPLOSIVES] = 100;
+  c.values[CHARVAL_WISDOM] = 100;
+  c.inventory.AddItemById(LogicTest::kCharDefuser, true);
+  c.inventory.GetSlotStack(SLOT_ITEM, 0).charges = 20;
+  for (int32_t side : {0, 2}) {
+    auto* mine = new CActionsTestMine(*scene.t.level, CMatVector3(40, 0, 20), side);
+    scene.t.level->AddCombatItem(mine);
+    const int32_t id = mine->GetId();
+    auto* disarm = new CPlayerActionDisarm(*scene.t.level, *p, id);
+    p->SetAction(disarm);
+    int frames = 0;
+    while (p->GetAction() == disarm && !disarm->IsDone() && frames++ < 5000) scene.Frame();
+    EXPECT_EQ(scene.t.level->GetCombatItem(id), nullptr) << side;
+    EXPECT_EQ(disarm->GetReward(), side == 0 ? 0 : 100);
+    scene.RunUntilIdle(*p, 600);
+  }
+  EXPECT_EQ(c.inventory.CountItem(150), 2);
+  EXPECT_EQ(c.statistics.Get(26), 2);
+  scene.Frames(20);
+  EXPECT_EQ(scene.Count("1:OnCharacterEvent(25)"), 2);
+}
+
+TEST_F(actionsItemTest, TheRemoteFailsWithoutChargesAndSetsOffThoseStillThere) {
+  CPlayer* p = scene.t.Spawn(1, 0, 20, 20);
+  p->SetAction(new CPlayerActionTriggerRemote(*scene.t.level, *p));
+  scene.Frame();
+  EXPECT_EQ(p->GetAction(), nullptr);
+  CCombatItem* a = Item(ITEMKIND_EXPLOSIVES_SPOT, CMatVector3(40, 0, 20), CMatVector3(40, 0, 25));
+  CCombatItem* b = Item(ITEMKIND_EXPLOSIVES_SPOT, CMatVector3(40, 0, 40), CMatVector3(40, 0, 45));
+  p->GetPlantedCharges() = {a->GetId(), b->GetId(), 999};
+  p->GetCharacter().inventory.AddItemById(LogicTest::kCharDefuser, true);  // stands in for the detonator
+  p->GetCharacter().inventory.GetSlotStack(SLOT_ITEM, 0).charges = 2;
+  p->SetAction(new CPlayerActionTriggerRemote(*scene.t.level, *p));
+  scene.RunUntilIdle(*p, 600);
+  EXPECT_EQ(a->GetState(), 5);
+  EXPECT_EQ(b->GetState(), 5);
+  EXPECT_EQ(p->GetCharacter().inventory.GetSlotStack(SLOT_ITEM, 0).charges, 1);
 }
 
 TEST_F(actionsItemTest, AnActivatorIsUsedOnTheFirstUpdateAfterArrival) {
