@@ -39,7 +39,8 @@ void CArmy::UpdateControls(bool paused, float dt, CCombat* level) {
   }
   if (paused) return;
   m_links.Update(level);
-  if (level && !m_squads.GetNavMesh()) m_squads.SetNavMesh(level->GetNavMesh());
+  // Group moves place soldiers on the mesh of the level being run.
+  if (level) m_squads.SetNavMesh(level->GetNavMesh());
   if (level)
     for (CPlayerControlLocal* c : m_controls)
       if (c->GetPlayer().IsActive()) c->Update(dt, *level);
