@@ -84,6 +84,22 @@ TEST_F(SampleGameTest, TheEquipmentIsRegisteredInItsLoadingOrder) {
   EXPECT_GT(database->GetItemCount(ITEM_KIND_COLLECTIBLE), 0);
 }
 
+TEST_F(SampleGameTest, TheKitsCarryTheirGradesAndPoints) {
+  struct SKit {
+    int16_t id;
+    int32_t type, subType, efficiency;
+  };
+  for (const SKit& k : {SKit{401, 0, 1, 20}, SKit{411, 0, 2, 35}, SKit{412, 0, 3, 50}, SKit{402, 6, 0, 60},
+                        SKit{413, 3, 0, 0}, SKit{610, 5, 1, 0}, SKit{611, 5, 2, 0}, SKit{612, 5, 3, 0}}) {
+    const Logic::BK::CItemDescription* d = database->FindItemDescription(k.id);
+    ASSERT_NE(d, nullptr) << k.id;
+    EXPECT_EQ(d->GetItem().itemKind, k.type) << k.id;
+    EXPECT_EQ(d->GetItem().subType, k.subType) << k.id;
+    EXPECT_EQ(d->GetItem().efficiency, k.efficiency) << k.id;
+  }
+  EXPECT_EQ(database->FindItemBySubType(5, 2)->GetId(), 611);
+}
+
 TEST_F(SampleGameTest, TheShopsOfferTheDeliverablesAndAnExpressOrderArrivesInTheHarbourADayLater) {
   const std::vector<int16_t>& offered = world->GetFinances().GetAssortment();
   for (int16_t id : {301, 302, 401}) {

@@ -11,6 +11,8 @@ CArmy::~CArmy() { ClearLocalControls(); }
 
 void CArmy::ClearLocalControls() {
   m_squads.Clear();
+  m_links.Clear();
+  m_links.ClearControls();
   for (CPlayerControlLocal* c : m_controls) delete c;
   m_controls.clear();
 }
@@ -38,10 +40,19 @@ void CArmy::UpdateControls(bool paused, float dt, CCombat* level) {
   }
   if (paused) return;
   m_links.Update(level);
+  // Group moves place soldiers on the mesh of the level being run.
+  if (level) m_squads.SetNavMesh(level->GetNavMesh());
   if (level)
     for (CPlayerControlLocal* c : m_controls)
       if (c->GetPlayer().IsActive()) c->Update(dt, *level);
   m_squads.Update(dt, level);
+}
+
+void CArmy::RebuildIndex() {
+  const std::vector<CPlayerControl*> controls(m_controls.begin(), m_controls.end());
+  m_squads.AssignToSquads(controls);
+  m_squads.CreateSquadsForUnassigned(controls);
+  for (CPlayerControlLocal* c : m_controls) m_links.SetControl(c->GetPlayer().GetId(), c);
 }
 
 CPlayerControlLocal* CArmy::AddLocalControl(CPlayer& player, CCombat& level, int32_t squadIndex) {

@@ -29,8 +29,8 @@ class CArmy {
   // Runs also while paused: removes the soldiers that left, steps the controls, then (running only) the AI.
   void Update(bool paused, float dt, CCombat* level);
   void UpdateControls(bool paused, float dt, CCombat* level);
-  // Squads and the link maps come with the squad rules.
-  void RebuildIndex() { ++rebuilds; }
+  // Puts the controls into squads and makes the links know every control, none in a line.
+  void RebuildIndex();
   CPlayerControlLocal* AddLocalControl(CPlayer& player, CCombat& level, int32_t squadIndex);
   // Takes the control out of the list without deleting it.
   CPlayerControlLocal* RemoveLocalControl(int32_t characterId);
@@ -46,8 +46,8 @@ class CArmy {
   CLevelWorldSync* GetWorldSync() const { return m_worldSync; }
   const std::vector<CPlayerControlLocal*>& GetLocalControls() const { return m_controls; }
   bool IsPaused() const { return m_paused != 0; }
-
-  uint32_t rebuilds = 0;
+  CCommandLinks& GetLinks() { return m_links; }
+  CPlayerSquadManager& GetSquads() { return m_squads; }
 
  private:
   std::vector<CPlayerControlLocal*> m_controls;

@@ -105,6 +105,8 @@ class CPlayer : public CFileObject, public IPlayer, public CPerceptionAttractor 
   void SetTargetHeading(float angle);
   void Heal(float points);
   bool IsWounded() const;
+  bool IsBeingHealed() const { return m_beingHealed != 0; }
+  void SetBeingHealed(bool on) { m_beingHealed = on ? 1 : 0; }
   void AddHoldingAction(CPlayerAction* action) { m_holdingActions.push_back(action); }
   void RemoveHoldingAction(CPlayerAction* action);
   // The soldier-level experience award: scaled by Wisdom, remarked through the squad-aware posting.
@@ -129,6 +131,7 @@ class CPlayer : public CFileObject, public IPlayer, public CPerceptionAttractor 
   int32_t GetMoveMode() const { return m_moveMode; }
   void SetMoveMode(int32_t mode) { m_moveMode = mode; }
   int32_t GetArmamentValue() const { return m_armament; }
+  void SetArmamentValue(int32_t armament) { m_armament = armament; }
   bool GetGuardFlag() const { return m_guardFlag; }
   void SetGuardFlag(bool on) { m_guardFlag = on; }
   CPlayerAction* GetAction() const { return m_action; }
@@ -172,6 +175,7 @@ class CPlayer : public CFileObject, public IPlayer, public CPerceptionAttractor 
   int32_t m_bodyState = 0;
   int32_t m_moveMode = 5;
   int32_t m_armament = kArmamentNone;
+  uint8_t m_beingHealed = 0;
   bool m_guardFlag = false;
   uint32_t m_flags = kFlagActive;
   CPlayerAction* m_action = nullptr;

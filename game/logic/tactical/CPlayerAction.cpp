@@ -1,11 +1,18 @@
 #include "game/logic/tactical/CPlayerAction.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "game/logic/data/CCharacterDefinition.h"
+#include "game/logic/strategic/CCharacterEventQueue.h"
 #include "game/logic/strategic/CWorldCharacter.h"
+#include "engine/physics/navigation/CNavMoveEntities.h"
+#include "game/logic/tactical/CCombatItem.h"
 #include "game/logic/tactical/CPlayer.h"
+#include "game/logic/tactical/CPlayerActionGoto.h"
+#include "game/logic/tactical/CPlayerActionRotateTo.h"
 #include "game/logic/tactical/CPlayerActionStagger.h"
+#include "game/logic/tactical/CPlayerActionTakeStance.h"
 #include "game/logic/tactical/CPlayerListener.h"
 
 namespace Logic::BK {
@@ -48,6 +55,54 @@ void CPlayerAction::Rewind(float dt) { m_elapsed = std::max(0.0f, m_elapsed - dt
 int32_t CPlayerAction::UpdateTimed(const CListeners& listeners) {
   NotifyListeners(listeners);
   return m_done ? ACTION_FINISHED : ACTION_RUNNING;
+}
+
+void CPlayerAction::PostEvent(CCharacterEventQueue& queue, int32_t type, int32_t value) const {
+  CCharacterEvent e;
+  InitCharacterEventAtOrigin(e, type, 0.2f);
+  e.value = value;
+  queue.Post(e);
+}
+
+void CPlayerAction::PostEventAtPosition(CCharacterEventQueue& queue, int32_t type, int32_t value, int32_t second) const {
+  const CMatVector3& at = m_player.GetPosition();
+  const float position[3] = {at.x, at.y, at.z};
+  CCharacterEvent e;
+  InitCharacterEvent(e, type, position, 0.2f);
+  e.value = value;
+  e.secondId = second;
+  queue.Post(e);
+}
+
+bool CPlayerAction::FindNearestAccessPoint(CCombatItem& item, CCombatItemAccessPoint& out) const {
+  Navigation::CNavMoveEntity* agent = m_player.GetAgent();
+  if (!agent) return false;
+  std::vector<CCombatItemAccessPoint> points;
+  item.GetAccessPoints(points);
+  float best = 3.4028235e38f;
+  bool found = false;
+  for (const CCombatItemAccessPoint& p : points) {
+    const float length = Navigation::CNavMoveEntity::GetPathLengthTo(*agent, p.position);
+    if (length < best) {
+      best = length;
+      out = p;
+      found = true;
+    }
+  }
+  return found;
+}
+
+bool CPlayerAction::QueueItemApproach(CCombatItem& item) {
+  CCombatItemAccessPoint point;
+  if (!FindNearestAccessPoint(item, point)) return false;
+  PushPreStep(new CPlayerActionGoto(m_level, m_player, point.position, 0, 1.5f));
+  const float dx = point.facing.x - point.position.x, dz = point.facing.z - point.position.z;
+  if (std::sqrt(dx * dx + dz * dz) > 1.1920929e-7f) PushPreStep(new CPlayerActionRotateTo(m_level, m_player, point.facing));
+  if (point.facing.y - point.position.y < 8.0f) {
+    PushPreStep(new CPlayerActionTakeStance(m_level, m_player, STANCE_CROUCHING));
+    PushPostStep(new CPlayerActionTakeStance(m_level, m_player, m_player.GetStance()));
+  }
+  return true;
 }
 
 int32_t CPlayerAction::Tick(float dt, CCharacterEventQueue& queue, const CListeners& listeners) {

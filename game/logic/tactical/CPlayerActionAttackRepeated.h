@@ -11,6 +11,8 @@ class CPlayerActionAttackRepeated : public CPlayerAction {
  public:
   CPlayerActionAttackRepeated(CCombat& level, CPlayer& player, int32_t target, int32_t bodyPart);
 
+  int32_t GetTargetId() override { return m_target; }
+  int32_t Start(CCharacterEventQueue& queue) override;
   int32_t Update(float dt, CCharacterEventQueue& queue, const CListeners& listeners) override;
   void Notify(CPlayerListener& listener) override;
   int32_t GetTarget() const { return m_target; }

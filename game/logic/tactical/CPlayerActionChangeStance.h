@@ -1,4 +1,4 @@
-// Changes the stance one step up or down; the duration by stance comes with the stance rules.
+// One stance step up or down: the stance changes at the start, the timed part plays the move out.
 #pragma once
 
 #include <cstdint>
@@ -11,12 +11,13 @@ class CPlayerActionChangeStance : public CPlayerAction {
  public:
   CPlayerActionChangeStance(CCombat& level, CPlayer& player, bool upward);
 
+  int32_t Start(CCharacterEventQueue& queue) override;
   int32_t Update(float dt, CCharacterEventQueue& queue, const CListeners& listeners) override;
   void Notify(CPlayerListener& listener) override;
-  bool GetUpward() const { return m_upward; }
+  bool IsUpward() const { return m_upward != 0; }
 
  private:
-  bool m_upward;
+  uint8_t m_upward;
 };
 
 }  // namespace Logic::BK

@@ -11,6 +11,7 @@ class CPlayerActionCommunicate : public CPlayerAction {
  public:
   CPlayerActionCommunicate(CCombat& level, CPlayer& player, int32_t target);
 
+  int32_t Start(CCharacterEventQueue& queue) override;
   int32_t Update(float dt, CCharacterEventQueue& queue, const CListeners& listeners) override;
   void Notify(CPlayerListener& listener) override;
   int32_t GetTargetId() override { return m_target; }

@@ -1,5 +1,6 @@
 #include "game/logic/tactical/CPlayerActionSetFireMode.h"
 
+#include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/tactical/CPlayer.h"
 #include "game/logic/tactical/CPlayerListener.h"
 
@@ -7,6 +8,11 @@ namespace Logic::BK {
 
 CPlayerActionSetFireMode::CPlayerActionSetFireMode(CCombat& level, CPlayer& player, int32_t mode)
     : CPlayerAction(level, player, 0.1f, ACTION_SET_FIRE_MODE), m_mode(mode) {}
+
+int32_t CPlayerActionSetFireMode::Start(CCharacterEventQueue&) {
+  m_player.GetCharacter().fireMode = m_mode;
+  return ACTION_RUNNING;
+}
 
 int32_t CPlayerActionSetFireMode::Update(float, CCharacterEventQueue&, const CListeners&) { return ACTION_FINISHED; }
 

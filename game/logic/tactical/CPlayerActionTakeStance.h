@@ -11,6 +11,7 @@ class CPlayerActionTakeStance : public CPlayerAction {
  public:
   CPlayerActionTakeStance(CCombat& level, CPlayer& player, int32_t stance);
 
+  int32_t Start(CCharacterEventQueue& queue) override;
   int32_t Update(float dt, CCharacterEventQueue& queue, const CListeners& listeners) override;
   void Notify(CPlayerListener& listener) override;
   int32_t GetStance() const { return m_stance; }

@@ -11,6 +11,7 @@ class CPlayerActionTriggerRemote : public CPlayerAction {
  public:
   CPlayerActionTriggerRemote(CCombat& level, CPlayer& player);
 
+  int32_t Start(CCharacterEventQueue& queue) override;
   int32_t Update(float dt, CCharacterEventQueue& queue, const CListeners& listeners) override;
   void Notify(CPlayerListener& listener) override;
 };

@@ -253,22 +253,6 @@ int32_t EvaluateSpreadClearance(const CPlayerPose& shooter, const CMatVector3& t
   return 2;
 }
 
-bool CPlayerSelection::ContainsCharacter(int32_t characterId) const {
-  return std::any_of(m_controls.begin(), m_controls.end(),
-                     [&](const CPlayerControl* c) { return c && c->GetPlayer().GetId() == characterId; });
-}
-
-CPlayerControl* CPlayerSelection::FindByName(const std::string& name) const {
-  for (CPlayerControl* c : m_controls)
-    if (c && c->GetPlayer().GetCharacter().name == name) return c;
-  return nullptr;
-}
-
-bool IsControlAble(const CPlayerControl& control) {
-  const CPlayer& p = control.GetPlayer();
-  return p.IsActive() && (p.GetCharacter().flags & (2u | 4u)) == 0;
-}
-
 bool ContainsId(const std::vector<int32_t>& list, int32_t id) {
   return std::find(list.begin(), list.end(), id) != list.end();
 }

@@ -8,6 +8,7 @@
 
 #include "code_shared/base/CMatVector3.h"
 #include "engine/physics/CPskRaycastHit.h"
+#include "game/logic/tactical/CPlayerSelection.h"
 
 namespace Logic::BK {
 
@@ -98,20 +99,6 @@ void SampleSpreadCone(const CMatVector3& target, std::vector<CMatVector3>& out, 
 int32_t EvaluateSpreadClearance(const CPlayerPose& shooter, const CMatVector3& target, const CCombat& level,
                                 float& outFraction);
 
-// The ordered controls a user has selected (not owned).
-class CPlayerSelection {
- public:
-  void Append(CPlayerControl* control) { m_controls.push_back(control); }
-  size_t GetCount() const { return m_controls.size(); }
-  bool ContainsCharacter(int32_t characterId) const;
-  CPlayerControl* GetAt(size_t n) const { return n < m_controls.size() ? m_controls[n] : nullptr; }
-  CPlayerControl* FindByName(const std::string& name) const;
-
- private:
-  std::vector<CPlayerControl*> m_controls;
-};
-
-bool IsControlAble(const CPlayerControl& control);
 bool ContainsId(const std::vector<int32_t>& list, int32_t id);
 
 }  // namespace Logic::BK

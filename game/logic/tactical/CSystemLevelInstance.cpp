@@ -30,6 +30,7 @@
 #include "game/logic/tactical/CLevelSector.h"
 #include "game/logic/tactical/CLevelWorldSync.h"
 #include "game/logic/tactical/CPathManager.h"
+#include "game/logic/tactical/CPlayer.h"
 #include "game/logic/tactical/CRaycast.h"
 #include "game/logic/tactical/CVehicleTank.h"
 #include "game/logic/tactical/CVehicleTargetDummy.h"

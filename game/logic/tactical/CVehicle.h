@@ -32,7 +32,7 @@ class CVehicle : public CFileObject {
   ~CVehicle() override = default;
   virtual CMatVector3 GetTargetPoint() const { return m_position; }
   // Whether a melee blow may take it.
-  virtual bool IsAttackable() const { return false; }
+  virtual bool IsAttackable() const { return m_kind == VEHICLE_TARGET_DUMMY; }
   // Whether the vehicle is fighting, which keeps the level in combat.
   virtual bool IsEngaged() const { return false; }
   virtual void Update(float dt, CCombat& level);

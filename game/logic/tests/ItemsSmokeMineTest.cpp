@@ -127,6 +127,12 @@ TEST(itemsMineTest, ArmsAmongNoneOfItsSideAndBlowsForASecondHostile) {
   EXPECT_TRUE(mine->IsArmed());
   // a hostile disarming it does not set it off
   CPlayer* sapper = s.Soldier(2, 2, 95, 50);
+  // Able to disarm it: the skill and a defusing kit with charges.
+  CWorldCharacter& skills = sapper->GetCharacter();
+  skills.values[CHARVAL_EXPLOSIVES] = 100;
+  skills.values[CHARVAL_WISDOM] = 100;
+  skills.inventory.AddItemById(LogicTest::kCharDefuser, true);
+  skills.inventory.GetSlotStack(SLOT_ITEM, 0).charges = 20;
   sapper->SetAction(new CPlayerActionDisarm(*s.level, *sapper, id));
   s.level->Update(0.0f);
   s.level->Update(0.0f);

@@ -289,7 +289,7 @@ TEST(movementCallHelpTest, TheCallGoesOutOnceAfterOnePointTwoSecondsAndAlarmsThe
   ASSERT_FALSE(call->GetPreSteps().empty());
   EXPECT_EQ(call->GetPreSteps().front()->GetType(), ACTION_CHANGE_STANCE) << "stands up first";
   int frames = 0;
-  while (s.Count("c:OnCallHelp()") == 0 && frames < 30) {
+  while (s.Count("c:OnCallHelp()") == 0 && frames < 120) {  // standing up first takes 0.6 s of action time
     s.Frame();
     ++frames;
   }
@@ -319,7 +319,7 @@ TEST(movementCallHelpTest, TheCallGoesOutOnceAfterOnePointTwoSecondsAndAlarmsThe
   s.RunUntilIdle(*caller, 600);
   EXPECT_EQ(army.GetAlarms().size(), 1u) << "never twice";
   EXPECT_EQ(s.Count("c:OnCallHelp()"), 1);
-  EXPECT_EQ(caller->GetStance(), STANCE_CROUCHING) << "the stance step of the tactical core changes nothing yet";
+  EXPECT_EQ(caller->GetStance(), STANCE_UPRIGHT);
 }
 
 TEST(movementCallHelpTest, AMercenarysCallReachesTheMilitiaAndItsOwnSide) {

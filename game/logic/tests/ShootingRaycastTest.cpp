@@ -263,8 +263,8 @@ TEST(shootingSelectionTest, LookupsOverTheSelectedControls) {
   Logic::BK::CPlayerSelection sel;
   sel.Append(&ca);
   sel.Append(&cb);
-  EXPECT_TRUE(sel.ContainsCharacter(5));
-  EXPECT_FALSE(sel.ContainsCharacter(6));
+  EXPECT_TRUE(sel.ContainsId(5));
+  EXPECT_FALSE(sel.ContainsId(6));
   EXPECT_EQ(sel.GetAt(1), &cb);
   EXPECT_EQ(sel.GetAt(2), nullptr);
   EXPECT_EQ(sel.FindByName("Soldier 5"), &cb);

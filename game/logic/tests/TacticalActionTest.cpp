@@ -272,7 +272,7 @@ TEST_F(tacticalActionTest, EveryKindHasItsTypeDurationAndProtection) {
       {std::make_unique<CPlayerActionCallHelp>(L, P, x, 1, nullptr), 9, 2.33f, 0},
       {std::make_unique<CPlayerActionCommunicate>(L, P, 2), 10, 3.0f, 0},
       {std::make_unique<CPlayerActionTrade>(L, P, 2), 11, 3.0f, 0},
-      {std::make_unique<CPlayerActionChangeStance>(L, P, true), 12, 0.63f, 0},
+      {std::make_unique<CPlayerActionChangeStance>(L, P, true), 12, 0.3f, 0},  // up from upright
       {std::make_unique<CPlayerActionTakeStance>(L, P, 1), 12, 3600, 0},
       {std::make_unique<CPlayerActionHeal>(L, P, 2), 13, 5.0f, 0},
       {std::make_unique<CPlayerActionRepair>(L, P, 2), 14, 5.0f, 0},

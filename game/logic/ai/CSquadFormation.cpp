@@ -1,0 +1,73 @@
+#include "game/logic/ai/CSquadFormation.h"
+
+#include <algorithm>
+
+#include "game/logic/strategic/CWorldCharacter.h"
+#include "game/logic/tactical/CPlayer.h"
+#include "game/logic/tactical/CPlayerAction.h"
+#include "game/logic/tactical/CPlayerControl.h"
+#include "platform/win32/WinCrt.h"
+
+namespace Logic::BK {
+
+CSquadFormation::CSquadFormation(int32_t id, const std::vector<CPlayerControl*>& members,
+                                 const std::vector<CMatVector3>& destinations)
+    : m_id(id), m_members(members), m_destinations(destinations) {
+  m_destinations.resize(m_members.size());
+}
+
+CSquadFormation::~CSquadFormation() {
+  for (CPlayerControl* c : m_members)
+    if (c->GetFormationSlot() == m_id) c->SetFormationSlot(-1);
+}
+
+void CSquadFormation::RemoveMember(CPlayerControl* control) {
+  const auto it = std::find(m_members.begin(), m_members.end(), control);
+  if (it != m_members.end()) m_members.erase(it);
+  const CMatVector3 point = control->GetCurrent().point0;
+  const auto d = std::find_if(m_destinations.begin(), m_destinations.end(), [&](const CMatVector3& v) {
+    return v.x == point.x && v.y == point.y && v.z == point.z;
+  });
+  if (d != m_destinations.end()) m_destinations.erase(d);
+  control->SetFormationSlot(-1);
+}
+
+bool CSquadFormation::Update() {
+  for (CPlayerControl* c : m_members) {
+    const CPlayer& p = c->GetPlayer();
+    if (!p.IsActive() || (p.GetCharacter().flags & (CHARFLAG_DYING | CHARFLAG_DEAD)) != 0) c->SetFormationSlot(-1);
+  }
+  for (size_t i = m_members.size(); i-- > 0;) {
+    if (m_members[i]->GetFormationSlot() == m_id) continue;
+    m_members.erase(m_members.begin() + static_cast<std::ptrdiff_t>(i));
+    if (i < m_destinations.size()) m_destinations.erase(m_destinations.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  if (m_members.empty()) return false;
+  if (!m_new) {
+    const bool moving = std::any_of(m_members.begin(), m_members.end(), [](const CPlayerControl* c) {
+      const CPlayerAction* a = c->GetPlayer().GetAction();
+      return a && (a->GetType() == ACTION_GOTO || a->GetType() == ACTION_WAIT);
+    });
+    if (!moving) return false;
+  }
+  const bool changed = AssignSlots();
+  if (!changed && !m_new) return true;
+  for (size_t i = 0; i < m_members.size() && i < m_destinations.size(); ++i) {
+    CPlayerControl* c = m_members[i];
+    const bool planning = c->IsPlanning();
+    if (m_new) {
+      c->QueueWait(static_cast<float>(Win32::rand() % 100) * 0.005f);
+      c->SetPlanning(true);
+    }
+    CPlayerCommand go;
+    go.InitGoto(m_destinations[i], 0);
+    go.second = -1;
+    c->QueueCommand(go);
+    if (m_new) c->SetPlanning(planning);
+    c->SetFormationSlot(m_id);
+  }
+  m_new = 0;
+  return true;
+}
+
+}  // namespace Logic::BK
