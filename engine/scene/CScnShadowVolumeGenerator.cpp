@@ -124,8 +124,9 @@ void CScnShadowVolumeGenerator::BuildOutput(const CScnShadowLight& record, CScnS
     for (uint16_t i : mesh.GetIndexArray()) output.indices[written++] = uint16_t(base + i);
     base += n;
   }
-  output.boxMin = box.min;
-  output.boxMax = box.max;
+  // Without vertices the output keeps the default box.
+  output.boxMin = base ? box.min : kGeneratorDefaultBox.min;
+  output.boxMax = base ? box.max : kGeneratorDefaultBox.max;
 }
 
 void CScnShadowVolumeGenerator::BuildMeshes() {

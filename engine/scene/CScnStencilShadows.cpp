@@ -87,23 +87,7 @@ void CScnStencilShadows::StartLight(const std::vector<CDspSpotLight>& pointLight
     m_sphereRadius = std::max(m_sphereRadius, (l.position - m_sphereCentre).Length() + l.range);
 
   m_hasDirectional = directional != nullptr;
-  m_lights.clear();
-  int32_t next = 0;
-  if (directional) {
-    CScnShadowLight sun;
-    sun.light.Set(directional->color, directional->direction * -kSunDistance, CMatVector3(), kSunRange, 1.0f,
-                  kFullCone, 0.0f, 1.0f);
-    sun.shadowLength = kSunShadowLength;
-    m_lights.push_back(sun);
-    next = 1;
-  }
-  for (const CDspSpotLight& l : pointLights) {
-    CScnShadowLight point;
-    point.lightIndex = next++;
-    point.light = l;
-    point.shadowLength = kPointShadowLength;
-    m_lights.push_back(point);
-  }
+  m_lights = BuildLightRecords(pointLights, directional);
   for (CScnNode* node : m_nodes) GatherCaster(node);
   for (auto it = m_casters.begin(); it != m_casters.end();) {
     if (!it->second->seen && --it->second->life < kDropLife) {
@@ -114,6 +98,28 @@ void CScnStencilShadows::StartLight(const std::vector<CDspSpotLight>& pointLight
   }
   m_secondStart.Set();
   m_firstStart.Set();
+}
+
+std::vector<CScnShadowLight> CScnStencilShadows::BuildLightRecords(const std::vector<CDspSpotLight>& pointLights,
+                                                                  const CDspDirectionalLight* directional) {
+  std::vector<CScnShadowLight> records;
+  int32_t next = 0;
+  if (directional) {
+    CScnShadowLight sun;
+    sun.light.Set(directional->color, directional->direction * -kSunDistance, CMatVector3(), kSunRange, 1.0f,
+                  kFullCone, 0.0f, 1.0f);
+    sun.shadowLength = kSunShadowLength;
+    records.push_back(sun);
+    next = 1;
+  }
+  for (const CDspSpotLight& l : pointLights) {
+    CScnShadowLight point;
+    point.lightIndex = next++;
+    point.light = l;
+    point.shadowLength = kPointShadowLength;
+    records.push_back(point);
+  }
+  return records;
 }
 
 void CScnStencilShadows::GatherCaster(CScnNode* node) {

@@ -70,6 +70,9 @@ class CScnStencilShadows : public CBaseThread {
   std::vector<CScnNode*>& GetNodes() { return m_nodes; }
   void StartLight(const std::vector<CDspSpotLight>& pointLights, const CDspDirectionalLight* directional);
   void Run() override;
+  // StartLight's records: the sun (index 0, when given) and the point lights, without jobs.
+  static std::vector<CScnShadowLight> BuildLightRecords(const std::vector<CDspSpotLight>& pointLights,
+                                                        const CDspDirectionalLight* directional);
 
   const std::map<CScnNode*, std::unique_ptr<CScnShadowCaster>>& GetCasters() const { return m_casters; }
   const std::vector<CScnShadowLight>& GetLights() const { return m_lights; }
