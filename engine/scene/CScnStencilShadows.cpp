@@ -96,6 +96,11 @@ void CScnStencilShadows::StartLight(const std::vector<CDspSpotLight>& pointLight
     }
     ++it;
   }
+  // Without its thread the pass runs here, so that the next WaitForVolumes still gets its result.
+  if (!m_started) {
+    ProcessCasters();
+    return;
+  }
   m_secondStart.Set();
   m_firstStart.Set();
 }
