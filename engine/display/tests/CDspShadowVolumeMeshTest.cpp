@@ -66,6 +66,23 @@ TEST(ShadowVolumeMesh, VolumeIsClosedByPosition) {
   }
 }
 
+// Every triangle of the volume faces away from the volume's inside, as the cube's own triangles do.
+TEST(ShadowVolumeMesh, EveryTriangleIsWoundOutwards) {
+  const ShadowVolumeTestCube cube;
+  CDspShadowVolumeMesh m(false);
+  ShadowMeshBuild(m, cube, {0, 10, 0});
+  const auto& idx = m.GetIndexArray();
+  const auto& pos = m.GetPositions();
+  const CMatVector3 inside(0, -10, 0);  // on the volume's axis, between the caps
+  int inward = 0;
+  for (size_t t = 0; t < idx.GetCount(); t += 3) {
+    const CMatVector3 a = pos[idx[t]], b = pos[idx[t + 1]], c = pos[idx[t + 2]];
+    const CMatVector3 n = CMatVector3::Cross(b - a, c - a);
+    if (n.Dot((a + b + c) * (1.0f / 3) - inside) < 0) ++inward;
+  }
+  EXPECT_EQ(inward, 0);
+}
+
 TEST(ShadowVolumeMesh, SilhouetteWindingFollowsTheFirstTriangle) {
   const ShadowVolumeTestCube cube;
   // A silhouette edge of the top face under a light above; t0 facing gives (second, first).

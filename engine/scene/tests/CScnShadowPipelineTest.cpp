@@ -34,7 +34,9 @@ class ShadowPipelineTest : public DisplayTest {
     view->SetNearFar(1.0f, 1000.0f);
     view->SetCamera(camera, 1.2f);
     renderer = std::make_unique<CScnShadowVolumeRenderer>();
-    resource = MakeShadowCubeResource("shadow_pipeline_cube");
+    // One file per test: ctest runs the tests side by side in one folder.
+    resource = MakeShadowCubeResource(std::string("shadow_pipeline_") +
+                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
     ASSERT_NE(resource->GetShadowMeshes(), nullptr);
   }
   void TearDown() override {

@@ -33,7 +33,8 @@ class ShadowGLTest : public ::testing::Test {
     painter = std::make_unique<Painter>(display);
     ASSERT_TRUE(display->BeginFrame());
     renderer = std::make_unique<CScnShadowVolumeRenderer>();
-    crate = MakeShadowCubeResource("shadow_gl_crate", 2.0f);
+    crate = MakeShadowCubeResource(std::string("shadow_gl_") +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name(), 2.0f);
   }
   void TearDown() override {
     renderer.reset();
@@ -105,10 +106,7 @@ class ShadowGLTest : public ::testing::Test {
   std::unique_ptr<CScnResource> crate;
 };
 
-// Open: on the GL face the counting passes come out with front and back faces exchanged for volumes
-// seen through a camera (the picture is right with the two cull modes swapped), while clip-space quads
-// cull as they should (the last test). Enabled again once the face's winding is settled.
-TEST_F(ShadowGLTest, DISABLED_FloorIsHalvedInsideTheShadowOnly) {
+TEST_F(ShadowGLTest, FloorIsHalvedInsideTheShadowOnly) {
   auto c = Crate({0, 4, 0});
   const std::vector<uint32_t> p = Draw({c.get()}, 1000, 1000);
   ASSERT_EQ(p.size(), size_t(kShadowViewSize * kShadowViewSize));
@@ -118,7 +116,7 @@ TEST_F(ShadowGLTest, DISABLED_FloorIsHalvedInsideTheShadowOnly) {
   EXPECT_TRUE(FloorAt(p, {-5, 0, -3}, kShadowFloor));
 }
 
-TEST_F(ShadowGLTest, DISABLED_AMaskVolumeKeepsItsPartOfTheShadowLit) {
+TEST_F(ShadowGLTest, AMaskVolumeKeepsItsPartOfTheShadowLit) {
   auto c = Crate({0, 4, 0});
   auto mask = Crate({3, 4, 0}, kScnNodeShadowCasterBias);
   const std::vector<uint32_t> p = Draw({c.get(), mask.get()}, 1000, 1000);
