@@ -39,6 +39,12 @@ struct CMatBox {
 
   // Grows min and max to contain p.
   void Extend(const CMatVector3& p);
+  // Both corners moved away from the centre by the factor (2.5 for the shadow casters' frustum test).
+  constexpr void ScaleAboutCenter(float factor = 2.5f) {
+    const CMatVector3 c = GetCenter();
+    min = c + (min - c) * factor;
+    max = c + (max - c) * factor;
+  }
   // p with each component clamped to [min, max].
   CMatVector3 Clamp(const CMatVector3& p) const;
   // Distance from p to the box; 0 inside.

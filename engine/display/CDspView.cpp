@@ -190,4 +190,10 @@ void CDspView::SetWireframe(bool on) {
     device->SetRenderState(D3DRS_FILLMODE, on ? D3DFILL_WIREFRAME : D3DFILL_SOLID);
 }
 
+void CDspView::RestoreParameters(const CDspViewParameters& saved) {
+  m_parameters = saved;
+  UpdateFrustum();
+  UploadConstants();
+}
+
 void CDspView::UpdateFrustum() { m_frustum.FromMatrix(m_parameters.viewProjection); }

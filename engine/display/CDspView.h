@@ -89,6 +89,14 @@ class CDspView {
   uint32_t GetFlags() const { return m_flags; }
   uint32_t GetLayerMask() const { return m_layers; }
   float GetNear() const { return m_near; }
+  float GetFogStart() const { return m_fogStart; }
+  float GetFogEnd() const { return m_fogEnd; }
+  CMatVector3 GetCameraPosition() const { return m_parameters.camera.translation; }
+  // The frustum's near plane (n . p + d >= 0 in front of it).
+  const CMatPlane& GetNearPlane() const { return m_frustum.planes[0]; }
+  // Puts back a camera block copied out with GetParameters: the frustum is rebuilt and the constants
+  // uploaded again.
+  void RestoreParameters(const CDspViewParameters& saved);
   float GetFar() const { return m_far; }
   // left, bottom, right, top.
   const int* GetViewport() const { return m_viewport; }

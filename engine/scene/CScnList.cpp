@@ -8,7 +8,10 @@
 #include "engine/display/CDspMaterial.h"
 #include "engine/display/CDspMesh.h"
 #include "engine/display/CDspView.h"
+#include "code_shared/base/CBaseProfiler.h"
 #include "engine/scene/CScnNode.h"
+#include "engine/scene/CScnShadowVolumeRenderer.h"
+#include "engine/scene/CScnStencilShadows.h"
 
 namespace {
 
@@ -32,17 +35,72 @@ CMatBox ListFogVolumeBox(const FogVolume& v) {
 
 }  // namespace
 
-CScnList::CScnList(uint32_t capacity) : m_records(new CScnObjectRecord[capacity]), m_capacity(capacity) {
+CScnList::CScnList(uint32_t capacity, CScnShadowVolumeRenderer* renderer, const int* idealProcessors,
+                   uint32_t workerCount)
+    : m_records(new CScnObjectRecord[capacity]), m_capacity(capacity), m_shadowRenderer(renderer) {
   for (auto& list : m_lists) list.reserve(200);
   m_lights.reserve(100);
   m_lightPlanes.reserve(100);
   m_fogVolumes.reserve(50);
   m_fogBoxes.reserve(50);
+  if (renderer) {
+    m_workerCount = std::min(workerCount, kMaxWorkers);
+    for (uint32_t i = 0; i < m_workerCount; ++i)
+      m_workers[i] = new CScnStencilShadows(idealProcessors ? idealProcessors[i] : -1);
+  }
 }
 
-CScnList::~CScnList() { delete[] m_records; }
+CScnList::~CScnList() {
+  for (uint32_t i = 0; i < m_workerCount; ++i) delete m_workers[i];
+  delete[] m_records;
+}
+
+uint32_t CScnList::WorkersFor(int processorCount) {
+  if (processorCount >= 6) return 4;
+  return processorCount < 3 ? 1 : 2;
+}
+
+bool CScnList::AddPreparedItem(const CScnShadowVolumeRecord& record) {
+  if (!record.mesh || ClassifyBoxFrustum(record.mesh->GetBounds(), m_frustum) == kMatOutside) return false;
+  m_volumes.push_back(record);
+  return true;
+}
+
+CDspDirectionalLight CScnList::MakeShadowLight() const {
+  CMatVector3 d = m_defaultContext.GetLightDirection();
+  d.y = -2.0f;
+  const float length = d.Length();
+  if (length > 1.1920929e-7f) d *= 1.0f / length;
+  CDspDirectionalLight light;
+  const float white[3] = {1.0f, 1.0f, 1.0f};
+  light.Set(d, white);
+  light.direction = d;  // a direction too short to normalise is kept as it is
+  return light;
+}
+
+void CScnList::ShadowStep(CDspView& view) {
+  CBaseProfiler* profiler = CBaseProfiler::Instance();
+  const char* section = "CScnList::RenderPass: Waiting for shadow volumes";
+  profiler->BeginSection(section);
+  for (uint32_t i = 0; i < m_workerCount; ++i) {
+    const std::vector<CScnShadowVolumeRecord>& v = m_workers[i]->WaitForVolumes();
+    m_volumes.insert(m_volumes.end(), v.begin(), v.end());
+  }
+  profiler->EndSection(section);
+  m_shadowRenderer->Render(view, m_volumes);
+  const CDspDirectionalLight sun = MakeShadowLight();
+  static const std::vector<CDspSpotLight> kNoLights;
+  for (uint32_t i = 0; i < m_workerCount; ++i) {
+    CScnStencilShadows& w = *m_workers[i];
+    w.PrepareLight(m_frustum);
+    w.GetNodes() = m_casters[i];
+    w.StartLight((m_mode & kModeDirectionalShadowsOnly) ? kNoLights : m_lights, &sun);
+    m_casters[i].clear();
+  }
+}
 
 void CScnList::BeginFrame(const CDspView& view, float time1, float time2) {
+  m_volumes.clear();
   for (auto& list : m_lists) list.clear();
   m_recordCount = 0;
   m_frustum = view.GetFrustum();
@@ -65,31 +123,41 @@ void CScnList::SetContext(const CDspContext& context) {
 bool CScnList::AddNode(CScnNode* node, CDspContext* context) {
   const uint32_t f = node->GetFlags();
   if (f & kScnNodeHidden) return false;
+  bool recorded = false;
   if (f & kScnNodeDrawable) {
     float d = 0.0f;
     // Written as "not below" so that a NaN distance is refused too.
-    if (!node->GetDistance(m_cameraPosition, 1.0f, d) || !(d < m_maxDistance)) return false;
-    if (ClassifyBoxFrustum(node->GetWorldBox(), m_frustum) == kMatOutside) return false;
-    if ((f & kScnNodeWater) && (m_mode & kModeNoWater)) return false;
-    // Every record is in use: the node is refused rather than written past the array.
-    if (uint32_t(m_recordCount) >= m_capacity) return false;
-    CScnObjectRecord& r = m_records[m_recordCount];
-    r.transform = node->GetTransform();
-    r.box = node->GetWorldBox();
-    r.distance = d;
-    uint32_t flags = (f & kScnNodeUnlit) ? 0u : (context ? kScnRecordSelectFog : kScnRecordSelectLights | kScnRecordSelectFog);
-    if (f & kScnNodeNotShadowed) flags |= kScnRecordNotShadowed;
-    if (f & kScnNodeBehindTranslucent) flags |= kScnRecordSelectFog;
-    if (f & kScnNodeBlended) flags |= kScnRecordBlended;
-    r.flags = flags;
-    r.context = context ? *context : m_defaultContext;
-    r.node = node;
-    ++m_recordCount;
-    node->AddToRenderList(*this, &r.context, &r);
-    return true;
+    if (node->GetDistance(m_cameraPosition, 1.0f, d) && d < m_maxDistance &&
+        ClassifyBoxFrustum(node->GetWorldBox(), m_frustum) != kMatOutside) {
+      if ((f & kScnNodeWater) && (m_mode & kModeNoWater)) return false;
+      // Every record is in use: the node is refused rather than written past the array.
+      if (uint32_t(m_recordCount) < m_capacity) {
+        CScnObjectRecord& r = m_records[m_recordCount];
+        r.transform = node->GetTransform();
+        r.box = node->GetWorldBox();
+        r.distance = d;
+        uint32_t flags =
+            (f & kScnNodeUnlit) ? 0u : (context ? kScnRecordSelectFog : kScnRecordSelectLights | kScnRecordSelectFog);
+        if (f & kScnNodeNotShadowed) flags |= kScnRecordNotShadowed;
+        if (f & kScnNodeBehindTranslucent) flags |= kScnRecordSelectFog;
+        if (f & kScnNodeBlended) flags |= kScnRecordBlended;
+        r.flags = flags;
+        r.context = context ? *context : m_defaultContext;
+        r.node = node;
+        ++m_recordCount;
+        node->AddToRenderList(*this, &r.context, &r);
+        recorded = true;
+      }
+    }
+  } else if (f & kScnNodeListParticipant) {
+    node->AddToRenderList(*this, nullptr, nullptr);
   }
-  if (f & kScnNodeListParticipant) node->AddToRenderList(*this, nullptr, nullptr);
-  return false;
+  // Casters reach a worker whether or not they are drawn: their shadow may fall into view.
+  if (m_workerCount > 0 && (f & (kScnNodeShadowCaster | kScnNodeShadowCasterBias))) {
+    m_casters[m_nextWorker].push_back(node);
+    m_nextWorker = (m_nextWorker + 1) % m_workerCount;
+  }
+  return recorded;
 }
 
 void CScnList::AddRenderItem(CDspMaterial* material, CScnObjectRecord* record, CDspMesh* mesh,
@@ -275,6 +343,7 @@ void CScnList::RenderPass(CDspView& view) {
   switch (view.GetPass()) {
     case 1:
       DrawItems(view, m_lists[0], 0);
+      if (m_shadowRenderer) ShadowStep(view);
       DrawItems(view, m_lists[1], 0);
       break;
     case 2: DrawItems(view, m_lists[2], 0); break;

@@ -18,6 +18,7 @@
 #include "engine/display/CDspLight.h"
 #include "engine/display/CDspViewFrustum.h"
 #include "engine/display/FogVolume.h"
+#include "engine/scene/CScnShadowVolumeGenerator.h"
 
 struct CDspLayerRecord;
 class CDspMaterial;
@@ -25,6 +26,8 @@ class CDspMaterialDynamicData;
 class CDspMesh;
 class CDspView;
 class CScnNode;
+class CScnShadowVolumeRenderer;
+class CScnStencilShadows;
 struct CDspSkinningPalette;
 
 // Record flag bits.
@@ -71,7 +74,14 @@ class CScnList {
   static constexpr uint32_t kModeNoWater = 0x1;
   static constexpr uint32_t kModeDirectionalShadowsOnly = 0x2;
 
-  explicit CScnList(uint32_t capacity);
+  static constexpr uint32_t kMaxWorkers = 4;
+
+  // With a renderer, min(workers, 4) stencil-shadow workers, worker i on ideal processor
+  // idealProcessors[i] (-1 for none; no table: none for every worker).
+  explicit CScnList(uint32_t capacity, CScnShadowVolumeRenderer* renderer = nullptr,
+                    const int* idealProcessors = nullptr, uint32_t workerCount = 1);
+  // The workers the world view asks for on a machine with this many processors: 4 from 6, 1 below 3, else 2.
+  static uint32_t WorkersFor(int processorCount);
   ~CScnList();
   CScnList(const CScnList&) = delete;
   CScnList& operator=(const CScnList&) = delete;
@@ -92,6 +102,8 @@ class CScnList {
   void AddPointLight(const CDspLight& light);
   void AddSpotLight(const CDspSpotLight& light);
   void AddFogVolume(const FogVolume& volume);
+  // A ready-made volume for this frame, unless its mesh's box is outside the camera frustum.
+  bool AddPreparedItem(const CScnShadowVolumeRecord& record);
   void EndCollect();
 
   // Appends the first count lights that reach the box, in rank order.
@@ -116,6 +128,13 @@ class CScnList {
   float GetTime1() const { return m_time1; }
   float GetTime2() const { return m_time2; }
   const CMatVector3& GetCameraPosition() const { return m_cameraPosition; }
+  uint32_t GetWorkerCount() const { return m_workerCount; }
+  CScnStencilShadows* GetWorker(uint32_t i) const { return i < m_workerCount ? m_workers[i] : nullptr; }
+  const std::vector<CScnNode*>& GetCasters(uint32_t worker) const { return m_casters[worker % kMaxWorkers]; }
+  const std::vector<CScnShadowVolumeRecord>& GetVolumes() const { return m_volumes; }
+  CScnShadowVolumeRenderer* GetShadowRenderer() const { return m_shadowRenderer; }
+  // The sun the workers are given: the default context's light direction with y = -2, normalised.
+  CDspDirectionalLight MakeShadowLight() const;
 
  private:
   struct LightPlanes {
@@ -129,6 +148,7 @@ class CScnList {
   // The reaching lights ranked, at most count of them, in m_lightCandidates.
   void RankLights(const CMatBox& box, uint32_t count);
   void DrawItems(CDspView& view, const std::vector<CScnRenderItem>& items, int filter);
+  void ShadowStep(CDspView& view);
 
   CScnObjectRecord* m_records;
   uint32_t m_capacity;
@@ -147,4 +167,10 @@ class CScnList {
   int m_recordCount = 0;
   CDspContext m_defaultContext;
   float m_maxDistance = 10000.0f;
+  CScnStencilShadows* m_workers[kMaxWorkers] = {};
+  uint32_t m_workerCount = 0;
+  CScnShadowVolumeRenderer* m_shadowRenderer = nullptr;
+  std::vector<CScnNode*> m_casters[kMaxWorkers];
+  uint32_t m_nextWorker = 0;
+  std::vector<CScnShadowVolumeRecord> m_volumes;
 };

@@ -151,16 +151,21 @@ void ComputeShadowData(MeshFileDescription& file) {
   const StaticMeshRecord& mesh = file.shadowMesh;
   const uint32_t n = uint32_t(mesh.indices.size() / 3);
   file.shadowEdges.clear();
-  std::map<std::pair<uint32_t, uint32_t>, uint32_t> open;
+  // An edge is stored in the direction it runs in its second triangle (against its first): the shadow
+  // volume's side quads are wound from it.
+  struct OpenEdge {
+    uint32_t triangle, first, second;
+  };
+  std::map<std::pair<uint32_t, uint32_t>, OpenEdge> open;
   for (uint32_t t = 0; t < n; ++t)
     for (int k = 0; k < 3; ++k) {
       const uint32_t a = mesh.indices[t * 3 + k], b = mesh.indices[t * 3 + (k + 1) % 3];
       const auto key = std::make_pair(std::min(a, b), std::max(a, b));
       auto it = open.find(key);
       if (it == open.end()) {
-        open[key] = t;
+        open[key] = {t, a, b};
       } else {
-        file.shadowEdges.push_back({{uint16_t(key.first), uint16_t(key.second)}, {it->second, t}});
+        file.shadowEdges.push_back({{uint16_t(it->second.second), uint16_t(it->second.first)}, {it->second.triangle, t}});
         open.erase(it);
       }
     }

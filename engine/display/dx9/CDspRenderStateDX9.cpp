@@ -57,6 +57,7 @@ void CDspRenderStateDX9::Reset() {
   m_blendFactor = 1.0f;
   m_depthMode = 12;
   m_cullMode = 3;
+  m_stencilEnable = -1;
   m_fillMode = 3;
   m_pixelShader = -1;
   for (int i = 0; i < 16; ++i) {
@@ -168,6 +169,12 @@ void CDspRenderStateDX9::SetStencilOps(int pass, int fail, int depthFail) {
 void CDspRenderStateDX9::SetStencilFunc(uint32_t reference, int function) {
   RS(D3DRS_STENCILREF, reference);
   RS(D3DRS_STENCILFUNC, DWORD(function + 1));
+}
+
+void CDspRenderStateDX9::SetStencilEnable(bool on) {
+  if (m_stencilEnable == int(on)) return;
+  m_stencilEnable = int(on);
+  RS(D3DRS_STENCILENABLE, on ? 1 : 0);
 }
 
 void CDspRenderStateDX9::SetTexture(int stage, CDspTexture* texture) {

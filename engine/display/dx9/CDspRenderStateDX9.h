@@ -34,6 +34,9 @@ class CDspRenderStateDX9 {
   void SetStencilOps(int pass, int fail, int depthFail);
   // function codes 0..7 of NEVER, LESS, EQUAL, LESSEQUAL, GREATER, NOTEQUAL, GREATEREQUAL, ALWAYS.
   void SetStencilFunc(uint32_t reference, int function);
+  // D3DRS_STENCILENABLE, set only when it changes.
+  void SetStencilEnable(bool on);
+  int GetStencilEnable() const { return m_stencilEnable; }  // -1 until set
   void SetTexture(int stage, CDspTexture* texture);
   // 0 wrap, 1 clamp, 2 border, 3 mirror.
   void SetAddressMode(int stage, int mode);
@@ -81,6 +84,7 @@ class CDspRenderStateDX9 {
   float m_slopeBias = 0.0f;
   int m_depthMode = 12;
   int m_cullMode = 3;
+  int m_stencilEnable = -1;
   int m_fillMode = 3;
   int m_pixelShader = -1;
   uint32_t m_maxAnisotropy = 0;

@@ -320,7 +320,7 @@ void CDspViewDX9::ApplyPassStates(int pass) {
   const PassRow& row = kDspPassRows[pass - 1];
   rs->SetColorWriteMask(row.colorMask);
   rs->SetDepthMode(row.depthMode);
-  device->SetRenderState(D3DRS_STENCILENABLE, row.stencil ? 1 : 0);
+  rs->SetStencilEnable(row.stencil);
   rs->SetStencilFunc(row.stencilReference, row.stencilFunction);
   rs->SetStencilOps(row.stencilPass, 0, 0);
   if (row.blendOff) rs->SetBlendMode(0, 0, 0.5f);

@@ -31,6 +31,18 @@ TEST_F(RenderStateTest, BlendModeReachesTheDeviceOncePerFrame) {
   EXPECT_EQ(Log().CountRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA), 2u);
 }
 
+TEST_F(RenderStateTest, StencilEnableReachesTheDeviceOnlyWhenItChanges) {
+  rs->SetStencilEnable(true);
+  rs->SetStencilEnable(true);
+  rs->SetStencilEnable(false);
+  EXPECT_EQ(Log().CountRenderState(D3DRS_STENCILENABLE, 1), 1u);
+  EXPECT_EQ(Log().CountRenderState(D3DRS_STENCILENABLE, 0), 1u);
+  rs->Reset();
+  EXPECT_EQ(rs->GetStencilEnable(), -1);
+  rs->SetStencilEnable(false);
+  EXPECT_EQ(Log().CountRenderState(D3DRS_STENCILENABLE, 0), 2u);
+}
+
 TEST_F(RenderStateTest, AlphaReferenceAndModeTables) {
   rs->SetBlendMode(5, 1, 0.5f);
   rs->SetBlendMode(5, 1, 0.5f);
