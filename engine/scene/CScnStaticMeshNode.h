@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "code_shared/base/CMatVector4.h"
 #include "engine/scene/CScnNode.h"
 
 struct CDspLayerRecord;

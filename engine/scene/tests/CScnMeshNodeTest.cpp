@@ -15,6 +15,7 @@
 #include "engine/display/CDspMeshFile.h"
 #include "engine/display/CDspShadowMap.h"
 #include "engine/display/CDspStandardMaterials.h"
+#include "engine/display/CDspStaticMesh.h"
 #include "engine/display/CDspView.h"
 #include "engine/display/tests/DisplayFixture.h"
 #include "engine/scene/CAniRoutineSet.h"
