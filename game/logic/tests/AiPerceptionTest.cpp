@@ -129,7 +129,7 @@ TEST(aiPerceptionTest, GuardingSeesAllAroundWithinReachAndNeverHears) {
   CPlayer* guard = t.Spawn(1, 0, 50, 50);
   guard->SetHeading(0.0f);
   CPlayer* behind = t.Spawn(2, 2, 30, 50);  // 20 behind
-  CPlayer* loud = t.Spawn(3, 2, 50, 250);   // far out of the sector, very loud
+  CPlayer* loud = t.Spawn(3, 2, 50, 150);   // out of the sector, very loud
   behind->visibility = 1.0f;
   t.level->Update(0.0f);
   loud->noiseLevel = 1000.0f;
