@@ -51,7 +51,8 @@ std::string WorldBenchDataRoot() {
     for (const char* file : {"quests.txt", "sectors.txt", "locations.txt", "characters.txt"}) {
       std::ofstream(dir + "/configs/main_" + file, std::ios::binary) << WorldBenchRead(std::string("configs/main_") + file);
     }
-    std::ofstream(dir + "/configs/perception.txt", std::ios::binary) << WorldBenchRead("configs/perception.txt");
+    for (const char* file : {"configs/perception.txt", "configs/templatesAIdescription.txt"})
+      std::ofstream(dir + "/" + file, std::ios::binary) << WorldBenchRead(file);
     std::istringstream scene(WorldBenchRead("world/main_worldnavmesh.txt"));
     CNavBuild build;
     CNavBuildSettings settings;

@@ -5,6 +5,11 @@
 
 namespace Logic::BK {
 
+CAIArmyController::CAIArmyController(CBaseRandom& random, const std::string& basePath)
+    : m_random(random), m_basePath(basePath) {
+  if (!m_basePath.empty()) m_templates.Load(m_basePath);
+}
+
 CAIArmyController::~CAIArmyController() { Clear(); }
 
 void CAIArmyController::Clear() {

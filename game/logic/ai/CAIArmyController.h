@@ -11,6 +11,7 @@
 #include "code_shared/base/CMatVector3.h"
 
 #include "game/logic/ai/CAIOrder.h"
+#include "game/logic/ai/CAITemplates.h"
 #include "game/logic/tactical/CCombatListener.h"
 
 class CBaseRandom;
@@ -36,7 +37,9 @@ struct CAlarmRecord {
 
 class CAIArmyController : public CCombatListener {
  public:
-  CAIArmyController(CBaseRandom& random, const std::string& basePath) : m_random(random), m_basePath(basePath) {}
+  // Reads the AI templates below the data folder; a controller made without a data folder (an empty base
+  // path) has none.
+  CAIArmyController(CBaseRandom& random, const std::string& basePath);
   ~CAIArmyController() override;
   CAIArmyController(const CAIArmyController&) = delete;
   CAIArmyController& operator=(const CAIArmyController&) = delete;
@@ -52,6 +55,7 @@ class CAIArmyController : public CCombatListener {
   void AddAlarm(const CAlarmRecord& alarm) { m_alarms.push_back(alarm); }
   const std::vector<CAlarmRecord>& GetAlarms() const { return m_alarms; }
   const std::map<int32_t, CPlayerControlAI*>& GetControls() const { return m_controls; }
+  const CAITemplates& GetTemplates() const { return m_templates; }
   // Keeps the order and route on the control; the brains made from them come with the AI rules.
   void SetupBrain(CPlayerControlAI& control, const CAIOrder& order, const CRouteAssignment& route);
 
@@ -71,6 +75,7 @@ class CAIArmyController : public CCombatListener {
  private:
   CBaseRandom& m_random;
   std::string m_basePath;
+  CAITemplates m_templates;
   CCombat* m_combat = nullptr;
   Logic::CLevel* m_level = nullptr;
   std::map<int32_t, CPlayerControlAI*> m_controls;

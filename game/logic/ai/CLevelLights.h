@@ -42,8 +42,8 @@ class CLevelLights {
   CSpatialGrid m_grid;
 };
 
-// How lit the soldier stands: the ambient level plus the sun's intensity, at most 1. The sun rays and the
-// level's lights come with the perception rules.
-float ComputeIllumination(const CLevelLights& lights, const CPlayer& player);
+// How lit the soldier stands: the ambient level, a quarter of the sun for each of four body points the sun
+// reaches, or the brightest light within 200 that reaches a body part when that is brighter.
+float ComputeIllumination(CLevelLights& lights, const CPlayer& player);
 
 }  // namespace Logic::BK

@@ -1,8 +1,10 @@
 #include "game/logic/ai/CPathObject.h"
 
 #include <cfloat>
+#include <cmath>
 
 #include "code_shared/base/CBaseRandom.h"
+#include "engine/physics/navigation/NavigationFunctions.h"
 #include "game/logic/strategic/CWorldObject.h"
 #include "game/logic/strategic/SideRelation.h"
 #include "game/logic/tactical/CLevelSector.h"
@@ -24,6 +26,24 @@ void CPathObject::AddGroup(const Logic::CObject& marker, Navigation::CNavMesh* m
 
 void CPathObject::RenumberPaths() {
   for (const std::unique_ptr<CPathGroup>& g : m_groups) g->RenumberPaths();
+}
+
+CPlacement CPathObject::GetRandomPointNear(Navigation::CNavMesh& mesh, CBaseRandom& random) const {
+  CPlacement answer;
+  answer.position = m_position;
+  if (m_groups.empty()) return answer;  // nothing to draw from
+  const auto draw = [&random] { return static_cast<float>(random.NextU32() * (1.0 / 4294967296.0)); };
+  const size_t index = static_cast<size_t>((uint64_t(random.NextU32()) * m_groups.size()) >> 32);
+  const CMatVector3& centre = m_groups[index]->GetPosition();
+  float angle = 0.0f;
+  for (int attempt = 0; attempt < 30; ++attempt) {
+    const float distance = 150.0f + 300.0f * draw();
+    angle = 2.0f * 3.14159265358979f * draw();
+    CMatVector3 candidate = centre + CMatVector3(std::cos(angle), 0.0f, std::sin(angle)) * distance;
+    uint32_t polygon = 0;
+    if (Navigation::FindNearestPoint(4, mesh, candidate, polygon, 5)) return {candidate, angle};
+  }
+  return {centre, angle};
 }
 
 CGroupPath* CPathObject::AssignPath(const CMatVector3*, int32_t owner, CBaseRandom& random, int32_t category) {

@@ -10,6 +10,7 @@
 #include "code_shared/base/CMatVector3.h"
 #include "engine/physics/navigation/CNavMesh.h"
 #include "game/logic/ai/CPathGroup.h"
+#include "game/logic/tactical/CPlacement.h"
 
 class CBaseRandom;
 
@@ -35,6 +36,9 @@ class CPathObject {
   CGroupPath* AssignPath(const CMatVector3* position, int32_t owner, CBaseRandom& random, int32_t category);
   // The nearest group passing the filter (strictly nearer wins); distance is FLT_MAX when none passes.
   CPathGroup* FindNearestGroup(const CMatVector3& position, float& distance, const CPathSideFilter& filter);
+  // A point on the mesh 150 to 450 from a random group's reference position, the angle drawn as its heading;
+  // after 30 misses the group's reference position. Without groups, the object's own position, heading 0.
+  CPlacement GetRandomPointNear(Navigation::CNavMesh& mesh, CBaseRandom& random) const;
   // Per group its reference position and state: 1 while enemies hold it, else 2 when not side 0, else 0.
   void CollectGroupMarkers(std::vector<Navigation::CNavPathPoint>& out) const;
   void Update(float seconds, CCombat& level);

@@ -1,11 +1,13 @@
 // A soldier's 12 body sample points (head 0-2, torso 3-9, upper legs 10 and 11), computed from the
-// skeleton the presentation binds. While no skeleton is bound the points stay as they were set.
+// ragdoll the presentation binds. While no ragdoll is bound the points stay as they were set.
 #pragma once
 
 #include <cstdint>
 
 #include "code_shared/base/CMatMatrix43.h"
 #include "code_shared/base/CMatVector3.h"
+
+class CPskRagdoll;
 
 namespace Logic::BK {
 
@@ -15,11 +17,16 @@ class CPlayerBodyPoints {
 
   CPlayerBodyPoints(int32_t bodyType, const CMatMatrix43& transform);
 
-  // Recomputes the points from the bound skeleton; nothing while none is bound.
-  void Update() {}
+  // Looks the head, torso and upper-leg bodies up in the ragdoll's layout, then updates.
+  void Bind(const CPskRagdoll* ragdoll);
+  // Recomputes the points from the bound ragdoll's bodies; nothing while none is bound.
+  void Update();
   void SetTransform(const CMatMatrix43& transform) { m_transform = transform; }
-  // Places the points directly, as a bound skeleton would (tests and tools).
+  // Places the points directly, as a bound ragdoll would (tests and tools).
   void SetPoints(const CMatVector3 (&points)[kPointCount]);
+
+  // The offset of a point from its body, by body type (types above 2 count as 2).
+  static const CMatVector3& GetOffset(int32_t bodyType, int index);
 
   int32_t GetBodyType() const { return m_bodyType; }
   const CMatMatrix43& GetTransform() const { return m_transform; }
@@ -28,9 +35,10 @@ class CPlayerBodyPoints {
 
  private:
   int32_t m_bodyType;
-  void* m_ragdoll = nullptr;
+  const CPskRagdoll* m_ragdoll = nullptr;
   CMatMatrix43 m_transform;
   CMatVector3 m_points[kPointCount];
+  int m_bodyIndices[kPointCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
 
 }  // namespace Logic::BK

@@ -5,6 +5,9 @@
 
 namespace Logic::BK {
 
+CPlayerControlAI::CPlayerControlAI(CCombat& level, CPlayer& player, CAIArmyController* controller)
+    : CPlayerControl(player, level, 1), m_controller(controller), m_knowledge(player.GetSide(), player.GetId(), &level) {}
+
 void CPlayerControlAI::Update(float dt, CCombat& level) {
   if (!m_player.IsActive()) return;
   CPlayerControl::Update(dt, level);

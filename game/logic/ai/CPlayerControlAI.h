@@ -4,6 +4,7 @@
 #pragma once
 
 #include "game/logic/ai/CAIOrder.h"
+#include "game/logic/tactical/CKnowledge.h"
 #include "game/logic/tactical/CPlayerControl.h"
 
 namespace Logic::BK {
@@ -12,12 +13,12 @@ class CAIArmyController;
 
 class CPlayerControlAI : public CPlayerControl {
  public:
-  CPlayerControlAI(CCombat& level, CPlayer& player, CAIArmyController* controller)
-      : CPlayerControl(player, level, 1), m_controller(controller) {}
+  CPlayerControlAI(CCombat& level, CPlayer& player, CAIArmyController* controller);
 
   void Update(float dt, CCombat& level) override;
   void ExecuteCommand(CPlayerCommand command) override;
 
+  CKnowledgeAI& GetKnowledge() { return m_knowledge; }
   const CAIOrder& GetOrder() const { return m_order; }
   const CRouteAssignment& GetRouteAssignment() const { return m_route; }
   void SetBrainData(const CAIOrder& order, const CRouteAssignment& route) {
@@ -29,6 +30,7 @@ class CPlayerControlAI : public CPlayerControl {
   CAIArmyController* m_controller;
   CAIOrder m_order;
   CRouteAssignment m_route;
+  CKnowledgeAI m_knowledge;
 };
 
 }  // namespace Logic::BK

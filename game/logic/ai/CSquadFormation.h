@@ -2,6 +2,7 @@
 // member a short random wait and then its walk; the formation ends when nobody walks or waits any more.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -23,7 +24,8 @@ class CSquadFormation {
   bool Update();
   // Takes the control out; its destination (its current command's point) goes with it.
   void RemoveMember(CPlayerControl* control);
-  // Which member walks to which destination; true when that changed. Members keep their order here.
+  // Which member walks to which destination; true when that changed. Members keep their order until their
+  // costs to the destinations are measured (the free AssignSlots below decides from a cost table).
   bool AssignSlots() { return false; }
 
   int32_t GetId() const { return m_id; }
@@ -37,5 +39,10 @@ class CSquadFormation {
   std::vector<CPlayerControl*> m_members;
   std::vector<CMatVector3> m_destinations;
 };
+
+// costs[i * destinations.size() + j] is member i's cost to destination j. Reorders the first members
+// destinations so that member i goes to the i-th; true when the order changed. Groups of more than six
+// members, or with fewer destinations than members, keep the order.
+bool AssignSlots(const std::vector<float>& costs, size_t members, std::vector<CMatVector3>& destinations);
 
 }  // namespace Logic::BK

@@ -51,7 +51,8 @@ struct SRoot {
     for (const char* prefix : {"main_", "ao_"})
       std::ofstream(path + "configs/" + prefix + "worldnavmesh.nav", std::ios::binary)
           .write(reinterpret_cast<const char*>(mesh.data()), static_cast<std::streamsize>(mesh.size()));
-    std::ofstream(path + "configs/perception.txt", std::ios::binary) << ReadSampleFile("configs/perception.txt");
+    for (const char* file : {"configs/perception.txt", "configs/templatesAIdescription.txt"})
+      std::ofstream(path + file, std::ios::binary) << ReadSampleFile(file);
     // Whatever the input names, no file report may end the run.
     CFsFileSystem::Instance().SetErrorCallback(nullptr, IgnoreFileReport);
     Win32::SetExitProcessHook(IgnoreExitCode);

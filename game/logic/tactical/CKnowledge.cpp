@@ -1,17 +1,23 @@
 #include "game/logic/tactical/CKnowledge.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "code_shared/base/CBaseRandom.h"
 #include "game/logic/tactical/CPlayerPose.h"
 
+#include "engine/physics/navigation/CNavMoveEntities.h"
+#include "game/logic/ai/CAIArmyController.h"
+#include "game/logic/ai/CPlayerControlAI.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/strategic/SideRelation.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CCombatItem.h"
 #include "game/logic/ai/CPlayerPerception.h"
 #include "game/logic/tactical/CPlayer.h"
+#include "game/logic/tactical/CRaycast.h"
+#include "game/logic/tactical/CTargetChoice.h"
 
 namespace Logic::BK {
 
@@ -29,6 +35,9 @@ constexpr int32_t kKnowledgeSideCount = 7;   // sides 0..5 and 6, none
 constexpr int32_t kKnowledgeItemKinds = 14;  // kinds 0..12 and 13, none
 constexpr uint32_t kKnowledgeRecordHeader = 6;
 constexpr uint32_t kKnowledgeItemBodyV1 = 41;
+
+constexpr uint32_t kKnowledgeDownFlags = CHARFLAG_DEAD | CHARFLAG_DYING;
+constexpr float kKnowledgeShareDistance = 75.0f;
 
 bool KnowledgeInTable(int32_t value, int32_t count) { return value >= 0 && value < count; }
 
@@ -302,7 +311,24 @@ void CKnowledgeHuman::Update(float dt, CCombat& level, bool calm) {
     if (soldier && (!soldier->IsActive() || (soldier->GetCharacter().flags & CHARFLAG_DEAD)))
       r.flags = soldier->GetCharacter().flags;
   }
+  const std::vector<CKnowledgePlayer> before = m_players;
   CKnowledge::Update(dt);
+  // Ageing keeps the records in place, so the copy lines up with the list.
+  for (size_t i = 0; i < before.size() && i < m_players.size(); ++i) {
+    const CKnowledgePlayer& r = m_players[i];
+    if (r.side == 0 || r.side == 1) continue;
+    const int32_t oldStatus = CKnowledgeAI::GetStatus(before[i]);
+    if (oldStatus < CKnowledgeAI::GetStatus(r)) level.ReportPlayerSighting(oldStatus, r);
+  }
+}
+
+int32_t CKnowledgeHuman::GetVisibility(int32_t characterId, bool hideUnseen) {
+  if (!hideUnseen) return 0;
+  CPlayer* soldier = m_level ? m_level->GetPlayer(characterId) : nullptr;
+  if (soldier && (soldier->GetSide() == 0 || soldier->GetSide() == 1)) return 0;
+  const CKnowledgePlayer* r = FindPlayer(characterId);
+  if (r && (r->side == 0 || r->side == 1)) return 0;
+  return r ? CKnowledgeAI::GetStatus(*r) : PERCEIVED_NONE;
 }
 
 int32_t CKnowledgeAI::UpdatePlayer(const CKnowledgePlayer& record) {
@@ -310,6 +336,158 @@ int32_t CKnowledgeAI::UpdatePlayer(const CKnowledgePlayer& record) {
   const bool news = result == PERCEIVED_NONE || (result != PERCEIVED_SEEN && record.kind == PERCEIVED_SEEN);
   if (news && record.observer == m_ownerId && m_level) m_level->OnPlayerNoticed(record, false);
   return result;
+}
+
+}  // namespace Logic::BK
+
+namespace Logic::BK {
+
+CPlayer* CKnowledgeAI::GetSoldier() const { return m_level ? m_level->GetPlayer(m_ownerId) : nullptr; }
+
+void CKnowledgeAI::MergePerception(CKnowledge& perception, const CAIArmyController* controller) {
+  for (int i = 0; i < kTimerCount; ++i) m_timers[i] = std::min(m_timers[i], perception.GetTimer(i));
+  for (int32_t id : perception.GetFallenAllies()) {
+    if (AddFallenAlly(id)) {
+      m_timers[25] = 0.0f;
+      break;  // further new ones come with later merges
+    }
+  }
+  CPlayer* soldier = GetSoldier();
+  for (const CKnowledgePlayer& r : perception.GetPlayers()) {
+    const bool ownSide = r.side == m_side || (r.side == 0 && m_side == 1) || (r.side == 1 && m_side == 0);
+    if (!ownSide) {
+      UpdatePlayer(r);
+      continue;
+    }
+    if ((r.flags & CHARFLAG_DEAD) || !controller || !soldier || !m_level) continue;
+    CPlayerControlAI* control = controller->GetControl(r.observedId);
+    CPlayer* ally = m_level->GetPlayer(r.observedId);
+    if (!control || !ally || &control->GetKnowledge() == this) continue;
+    if ((ally->GetGroundPosition() - soldier->GetGroundPosition()).Length() < kKnowledgeShareDistance)
+      ShareKnowledge(*this, control->GetKnowledge(), false);
+  }
+  for (const CKnowledgeItem& r : perception.GetItems()) HandleEvent(*this, r);
+  perception.Reset();
+}
+
+void CKnowledgeAI::UpdateThreatScores() {
+  CPlayer* soldier = GetSoldier();
+  for (CKnowledgePlayer& r : m_players) {
+    r.aiValue1 = -1.0f;
+    if (!soldier || (r.flags & kKnowledgeDownFlags) || GetSideRelation(m_side, r.side) != RELATION_HOSTILE) continue;
+    const float d = (r.position - soldier->GetGroundPosition()).Length();
+    const CPlayer* known = m_level->GetPlayer(r.observedId);
+    const float range = known ? GetEngagementRange(*known) : 10.0f;
+    r.aiValue1 = (1.0f - std::clamp(d / std::max(1.0f, range), 0.0f, 1.0f)) *
+                 (1.0f - std::clamp(r.age, 0.0f, 6.0f) / 6.0f);
+  }
+}
+
+void CKnowledgeAI::UpdateProximityScores() {
+  CPlayer* soldier = GetSoldier();
+  for (CKnowledgePlayer& r : m_players) {
+    r.aiValue2 = 0.0f;
+    if (!soldier || (r.flags & kKnowledgeDownFlags) || r.age > 4.0f ||
+        GetSideRelation(m_side, r.side) != RELATION_HOSTILE)
+      continue;
+    const float d = (r.position - soldier->GetGroundPosition()).Length();
+    const float range = GetEngagementRange(*soldier);
+    r.aiValue2 = (1.0f - std::clamp(d / std::max(1.0f, range), 0.0f, 1.0f)) *
+                 (1.0f - std::clamp(r.age, 0.0f, 4.0f) * 0.25f);
+  }
+}
+
+void CKnowledgeAI::RefreshPositions() {
+  if (!m_level) return;
+  for (CKnowledgePlayer& r : m_players) {
+    if (r.certainty < 40.0f || r.age >= 3.0f) continue;
+    const CPlayer* live = m_level->GetPlayer(r.observedId);
+    if (!live) continue;
+    CPlayerPose pose;
+    pose.InitFromPlayer(*live);
+    r.position = pose.GetPosition();
+    r.stance = pose.GetStance();
+    r.facing = pose.GetFacing();
+  }
+}
+
+CKnowledgePlayer* CKnowledgeAI::FindTopThreat() {
+  CKnowledgePlayer* best = nullptr;
+  for (CKnowledgePlayer& r : m_players)
+    if (r.aiValue1 > -1.0f && (!best || r.aiValue1 > best->aiValue1)) best = &r;
+  return best;
+}
+
+CKnowledgePlayer* CKnowledgeAI::FindFreshest() {
+  CKnowledgePlayer* best = nullptr;
+  for (CKnowledgePlayer& r : m_players)
+    if (r.age < 3600.0f && (!best || r.age < best->age)) best = &r;
+  return best;
+}
+
+void CKnowledgeAI::CollectPlayers(const CMatVector3& position, float maxAge, float maxDistance, int32_t filterSide,
+                                  int32_t filterRelation, std::vector<CKnowledgePlayer*>& out) {
+  for (CKnowledgePlayer& r : m_players) {
+    if (r.flags & kKnowledgeDownFlags) continue;
+    if (filterRelation != 3 && filterSide != 6 && GetSideRelation(filterSide, r.side) != filterRelation) continue;
+    if (r.age >= maxAge || (r.position - position).Length() >= maxDistance) continue;
+    out.push_back(&r);
+  }
+}
+
+CKnowledgePlayer* CKnowledgeAI::FindNearestByPath(float maxAge, float maxDistance, int32_t filterSide,
+                                                  int32_t filterRelation) {
+  CPlayer* soldier = GetSoldier();
+  if (!soldier || !soldier->GetAgent()) return nullptr;
+  std::vector<CKnowledgePlayer*> candidates;
+  CollectPlayers(soldier->GetGroundPosition(), maxAge, maxDistance, filterSide, filterRelation, candidates);
+  CKnowledgePlayer* best = nullptr;
+  float bestLength = 0.0f;
+  for (CKnowledgePlayer* r : candidates) {
+    const float length = Navigation::CNavMoveEntity::GetPathLengthTo(*soldier->GetAgent(), r->position);
+    if (length == FLT_MAX) continue;
+    if (!best || length < bestLength) {
+      best = r;
+      bestLength = length;
+    }
+  }
+  return best;
+}
+
+const CKnowledgeItem* CKnowledgeAI::FindThreateningGrenade() {
+  CPlayer* soldier = GetSoldier();
+  if (!soldier) return nullptr;
+  CPlayerPose pose;
+  pose.InitFromPlayer(*soldier);
+  for (const CKnowledgeItem& r : m_items) {
+    if (r.kind != ITEMKIND_GRENADE || r.age >= 3.0f) continue;
+    if ((r.position - soldier->GetGroundPosition()).Length() >= 60.0f) continue;
+    float fraction = 0.0f;
+    CMatVector3 mean;
+    GetVisibleFraction(CRaycast::RAY_EYES, r.position, pose, 5, fraction, mean, r.itemId, 1);
+    if (fraction > 0.0f) return &r;
+  }
+  return nullptr;
+}
+
+bool CKnowledgeAI::IsUnderFire() {
+  CPlayer* soldier = GetSoldier();
+  if (!soldier) return false;
+  CPlayerPose target;
+  target.InitFromPlayer(*soldier);
+  for (const CKnowledgePlayer& r : m_players) {
+    if ((r.flags & kKnowledgeDownFlags) || r.age >= 3.0f || GetSideRelation(m_side, r.side) != RELATION_HOSTILE)
+      continue;
+    if ((r.position - soldier->GetGroundPosition()).Length() >= 150.0f) continue;
+    CPlayerPose shooter;
+    shooter.InitFromValues(r.observedId, r.position, r.stance, r.facing, false);
+    float fraction = 0.0f;
+    CMatVector3 point;
+    int32_t line = 0;
+    EvaluateLineOfFire(CRaycast::RAY_FIRE, shooter, target, 5, fraction, point, line);
+    if (fraction > 1.1920929e-7f) return true;
+  }
+  return false;
 }
 
 }  // namespace Logic::BK

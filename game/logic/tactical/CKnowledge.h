@@ -10,6 +10,7 @@
 
 namespace Logic::BK {
 
+class CAIArmyController;
 class CCombat;
 class CCombatItem;
 class CPlayer;
@@ -118,6 +119,9 @@ class CKnowledgeHuman : public CKnowledge {
   // Every step: the allied soldiers (and, when calm, the neutral ones) are entered as seen with their own
   // knowledge shared in, then everything ages.
   void Update(float dt, CCombat& level, bool calm);
+  // What the presentation shows of a soldier: 0 with the hiding of unseen enemies off and for sides 0 and
+  // 1, else the status of this side's record of it (2 without one).
+  int32_t GetVisibility(int32_t characterId, bool hideUnseen);
 
  private:
   void EnterSoldier(CPlayer& soldier);
@@ -126,11 +130,35 @@ class CKnowledgeHuman : public CKnowledge {
 };
 
 // The knowledge of one AI soldier: its own sightings reach the level's hooks.
+// The scores live in the records: aiValue1 the threat, aiValue2 the proximity.
 class CKnowledgeAI : public CKnowledge {
  public:
   CKnowledgeAI(int32_t side, int32_t ownerId, CCombat* level) : CKnowledge(side, ownerId, level) {}
 
   int32_t UpdatePlayer(const CKnowledgePlayer& record) override;
+
+  // Takes in the soldier's own perception knowledge (then resets it) and what allies close by know.
+  void MergePerception(CKnowledge& perception, const CAIArmyController* controller);
+  void UpdateThreatScores();
+  void UpdateProximityScores();
+  // Records of value 40 or more younger than 3 s follow their live soldier.
+  void RefreshPositions();
+
+  CKnowledgePlayer* FindTopThreat();
+  CKnowledgePlayer* FindFreshest();
+  // Records neither dying nor dead, admitted by {side, relation} (relation 3 or side 6: all), younger than
+  // maxAge and closer than maxDistance to position. Appends.
+  void CollectPlayers(const CMatVector3& position, float maxAge, float maxDistance, int32_t filterSide,
+                      int32_t filterRelation, std::vector<CKnowledgePlayer*>& out);
+  CKnowledgePlayer* FindNearestByPath(float maxAge, float maxDistance, int32_t filterSide, int32_t filterRelation);
+  const CKnowledgeItem* FindThreateningGrenade();
+  bool IsUnderFire();
+
+  // The status decisions read: the perception kind below age 10, None from then on.
+  static int32_t GetStatus(const CKnowledgePlayer& record) { return record.age < 10.0f ? record.kind : PERCEIVED_NONE; }
+
+ private:
+  CPlayer* GetSoldier() const;
 };
 
 }  // namespace Logic::BK

@@ -87,8 +87,8 @@ class CRulesRootTest : public ::testing::Test {
       std::ofstream(m_root + "/configs/" + prefix + "worldnavmesh.nav", std::ios::binary)
           .write(reinterpret_cast<const char*>(mesh.data()), static_cast<std::streamsize>(mesh.size()));
     }
-    std::ofstream(m_root + "/configs/perception.txt", std::ios::binary)
-        << ReadSample("configs/perception.txt");
+    for (const char* file : {"configs/perception.txt", "configs/templatesAIdescription.txt"})
+      std::ofstream(m_root + "/" + file, std::ios::binary) << ReadSample(file);
     CFsFileSystem::Instance().SetErrorCallback(this, RecordError);
     m_previousHook = Win32::SetExitProcessHook(IgnoreExit);
   }

@@ -2,6 +2,8 @@
 // states, move modes, the dying falls and the step of a dead soldier.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <sstream>
 
 #include "game/logic/ai/CLevelLights.h"
@@ -46,14 +48,14 @@ TEST(movementStepTest, AMercenarysVisibilityIsSampledOnItsFirstStepThenAtMostEve
   EXPECT_EQ(enemy->visibility, 1.0f);
   lights.m_ambient = 0.9f;
   int frames = 1;
-  while (merc->visibility == 0.5f && frames < 60) {
+  while (std::fabs(merc->visibility - 0.5f) < 1e-6f && frames < 60) {
     s.Frame();
     ++frames;
   }
   const float period = float(frames - 1) * LogicTest::kMovementStep;
   EXPECT_GE(period, 0.2f);
   EXPECT_LE(period, 0.2f + 1.5f * LogicTest::kMovementStep);
-  EXPECT_EQ(merc->visibility, 1.0f) << "ambient and sun, at most 1";
+  EXPECT_FLOAT_EQ(merc->visibility, 1.1f) << "ambient and the open sun add up, unclamped";
   EXPECT_EQ(enemy->visibility, 1.0f);
 }
 

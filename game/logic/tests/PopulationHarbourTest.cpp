@@ -65,8 +65,8 @@ class populationHarbour : public ::testing::Test {
     ASSERT_FALSE(world.empty());
     std::ofstream(m_root + "/configs/main_worldnavmesh.nav", std::ios::binary)
         .write(reinterpret_cast<const char*>(world.data()), static_cast<std::streamsize>(world.size()));
-    std::ofstream(m_root + "/configs/perception.txt", std::ios::binary)
-        << LogicTest::ReadSampleText("configs/perception.txt");
+    for (const char* file : {"configs/perception.txt", "configs/templatesAIdescription.txt"})
+      std::ofstream(m_root + "/" + file, std::ios::binary) << LogicTest::ReadSampleText(file);
     CFsFileSystem::Instance().SetErrorCallback(this, RecordError);
     m_previousHook = Win32::SetExitProcessHook(PopulationHarbourIgnoreExit);
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -43,26 +44,31 @@ class DisplayServer {
       return;
     }
     if (access("/usr/bin/Xvfb", X_OK) == 0) {
-      for (int n = 70 + getpid() % 100, tries = 0; tries < 5 && !m_ready; ++n, ++tries) {
-        const std::string name = ":" + std::to_string(n);
-        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-        struct stat st;
-        if (stat(socket.c_str(), &st) == 0) continue;
+      // Xvfb picks a free display number itself and writes it to a pipe: test processes started side by
+      // side must never share a server, whose end would cut the other test off.
+      int fds[2];
+      if (pipe(fds) == 0) {
         m_pid = fork();
         if (m_pid == 0) {
+          close(fds[0]);
           // Xvfb must neither hold the test's output open nor outlive the test.
           const int null = open("/dev/null", O_RDWR);
           dup2(null, 1);
           dup2(null, 2);
           prctl(PR_SET_PDEATHSIG, SIGTERM);
-          execl("/usr/bin/Xvfb", "Xvfb", name.c_str(), "-screen", "0", "320x240x24", "-nolisten", "tcp",
-                static_cast<char*>(nullptr));
+          const std::string fd = std::to_string(fds[1]);
+          execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "320x240x24", "-nolisten",
+                "tcp", static_cast<char*>(nullptr));
           _exit(127);
         }
-        for (int i = 0; i < 100 && stat(socket.c_str(), &st) != 0; ++i)
-          std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        if (stat(socket.c_str(), &st) == 0) {
-          setenv("DISPLAY", name.c_str(), 1);
+        close(fds[1]);
+        std::string number;
+        pollfd wait{fds[0], POLLIN, 0};
+        char c = 0;
+        while (m_pid > 0 && poll(&wait, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (!number.empty()) {
+          setenv("DISPLAY", (":" + number).c_str(), 1);
           m_ready = true;
         } else {
           Stop();
