@@ -47,6 +47,7 @@ class CAIArmyController : public CCombatListener {
   // Takes ownership; a control already kept for the id is replaced.
   void AddControl(int32_t characterId, CPlayerControlAI* control);
   CPlayerControlAI* GetControl(int32_t characterId) const;
+  const std::map<int32_t, CPlayerControlAI*>& GetControls() const { return m_controls; }
   // Kept, in order, for the AI rules to distribute.
   void AddAlarm(const CAlarmRecord& alarm) { m_alarms.push_back(alarm); }
   const std::vector<CAlarmRecord>& GetAlarms() const { return m_alarms; }

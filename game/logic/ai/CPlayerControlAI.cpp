@@ -5,6 +5,13 @@
 
 namespace Logic::BK {
 
+CPlayerControlAI::~CPlayerControlAI() = default;
+
+CKnowledge& CPlayerControlAI::GetKnowledge() {
+  if (!m_knowledge) m_knowledge = std::make_unique<CKnowledge>(m_player.GetSide(), m_player.GetId(), &m_level);
+  return *m_knowledge;
+}
+
 void CPlayerControlAI::Update(float dt, CCombat& level) {
   if (!m_player.IsActive()) return;
   CPlayerControl::Update(dt, level);

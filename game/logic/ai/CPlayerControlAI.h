@@ -2,6 +2,10 @@
 // help. Its knowledge and brain come with the AI rules.
 #pragma once
 
+#include <memory>
+
+#include "game/logic/ai/CBrainInfo.h"
+#include "game/logic/tactical/CKnowledge.h"
 #include "game/logic/tactical/CPlayerControl.h"
 
 namespace Logic::BK {
@@ -12,12 +16,19 @@ class CPlayerControlAI : public CPlayerControl {
  public:
   CPlayerControlAI(CCombat& level, CPlayer& player, CAIArmyController* controller)
       : CPlayerControl(player, level, 1), m_controller(controller) {}
+  ~CPlayerControlAI() override;
 
   void Update(float dt, CCombat& level) override;
   void ExecuteCommand(CPlayerCommand command) override;
 
+  CBrainInfo& GetBrain() { return m_brain; }
+  // The soldier's own knowledge, made on first use.
+  CKnowledge& GetKnowledge();
+
  private:
   CAIArmyController* m_controller;
+  CBrainInfo m_brain;
+  std::unique_ptr<CKnowledge> m_knowledge;
 };
 
 }  // namespace Logic::BK

@@ -86,11 +86,13 @@ void CSystem::InitLevelFromWorld() {
   m_army->RebuildIndex();
 }
 
-void CSystem::InitLevelFromSavegame(CBaseStreamIn&) {
+bool CSystem::InitLevelFromSavegame(CBaseStreamIn& in) {
   if (m_world) {
     while (m_world->compression >= 2) m_world->compression /= 2;
   }
+  const bool ok = LoadLevelState(in);
   m_army->RebuildIndex();
+  return ok;
 }
 
 void CSystem::SelectContent(const SContentPair* pair, bool tutorial, bool ao) {
@@ -148,7 +150,7 @@ bool CSystem::Save(CBaseStreamOut& out) {
   out << (m_levelInfo != nullptr);
   if (m_levelInfo) {
     ok = WriteObject(out, *m_levelInfo) && ok;
-    // LEVEL STATE: the level's own record (SaveLevelState) follows the level information here.
+    ok = SaveLevelState(out) && ok;
   }
   return ok;
 }

@@ -22,6 +22,7 @@ namespace Logic::BK {
 
 class CConfigDatabase;
 class CLevelInfo;
+class CPlayer;
 class CSystemLevelInstance;
 class CWorld;
 
@@ -38,8 +39,12 @@ class CSystem : public Logic::CSystem {
 
   void EnterLevel(const std::string& levelName);
   void InitLevelFromWorld();
-  // The level state itself is read by the level instance, which does not restore it yet.
-  void InitLevelFromSavegame(CBaseStreamIn& in);
+  // The soldiers, controls, vehicles, doors and knowledge come from the level state that follows the level
+  // information in the stream. False when it does not read in full or names a character the world lacks.
+  bool InitLevelFromSavegame(CBaseStreamIn& in);
+  // The level state of the entered level; false without one.
+  bool SaveLevelState(CBaseStreamOut& out);
+  bool LoadLevelState(CBaseStreamIn& in);
 
   // pair may be null. The same selection again keeps the world.
   void SelectContent(const SContentPair* pair, bool tutorial, bool ao);
@@ -67,6 +72,9 @@ class CSystem : public Logic::CSystem {
   bool IsStandard() const { return m_standard; }
 
  private:
+  // One soldier entry's head (character id, position, yaw, soldier record), added to the level.
+  CPlayer* ReadLevelStateSoldier(CBaseStreamIn& in);
+
   CNetwork& m_network;
   bool m_tutorial = false;
   bool m_ao = false;

@@ -1,5 +1,7 @@
 #include "game/logic/tactical/CKnowledge.h"
 
+#include <algorithm>
+
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/strategic/SideRelation.h"
 #include "game/logic/tactical/CCombat.h"
@@ -38,8 +40,85 @@ CKnowledgeItem::CKnowledgeItem(int32_t observerId, const CCombatItem& item, cons
       perceptionKind(result.kind) {}
 
 CKnowledge::CKnowledge(int32_t side, int32_t ownerId, CCombat* level)
-    : m_side(side), m_ownerId(ownerId), m_level(level) {
+    : CFileObject(kTagKnowledge, GetFileObjectVersion(kTagKnowledge)), m_side(side), m_ownerId(ownerId), m_level(level) {
   Reset();
+}
+
+namespace {
+
+template <typename Stream, typename Record>
+void KnowledgePlayerFields(Stream& s, Record& r) {
+  s & r.observer & r.aiValue1 & r.aiValue2 & r.observedId & r.position.x & r.position.y & r.position.z & r.stance &
+      r.certainty & r.kind & r.age & r.side & r.alertLevel & r.flags;
+}
+
+template <typename Stream, typename Record>
+void KnowledgeItemFields(Stream& s, Record& r) {
+  s & r.observer & r.ownerId & r.kind & r.itemId & r.position.x & r.position.y & r.position.z & r.age &
+      r.ownerSide & r.concealed & r.certainty & r.perceptionKind;
+}
+
+struct SKnowledgeWriter {
+  CBaseStreamOut& out;
+  template <typename T>
+  SKnowledgeWriter& operator&(const T& value) {
+    out << value;
+    return *this;
+  }
+};
+
+struct SKnowledgeReader {
+  CBaseStreamIn& in;
+  template <typename T>
+  SKnowledgeReader& operator&(T& value) {
+    in >> value;
+    return *this;
+  }
+};
+
+template <typename Record, typename Fields>
+bool ReadKnowledgeList(CBaseStreamIn& in, std::vector<Record>& out, Fields fields) {
+  uint32_t count = 0;
+  in >> count;
+  if (in.HasFailed() || count > in.Remaining()) return false;
+  SKnowledgeReader reader{in};
+  for (uint32_t i = 0; i < count && !in.HasFailed(); ++i) {
+    Record r;
+    fields(reader, r);
+    out.push_back(r);
+  }
+  return !in.HasFailed();
+}
+
+}  // namespace
+
+bool CKnowledge::Save(CBaseStreamOut& out) {
+  SKnowledgeWriter writer{out};
+  for (float t : m_timers) out << t;
+  out << uint32_t(m_players.size());
+  for (CKnowledgePlayer& r : m_players) KnowledgePlayerFields(writer, r);
+  out << uint32_t(m_items.size());
+  for (CKnowledgeItem& r : m_items) KnowledgeItemFields(writer, r);
+  out << uint32_t(m_fallenAllies.size());
+  for (int32_t id : m_fallenAllies) out << id;
+  return true;
+}
+
+bool CKnowledge::Load(CBaseStreamIn& in, uint16_t) {
+  float timers[kTimerCount];
+  for (float& t : timers) in >> t;
+  std::vector<CKnowledgePlayer> players;
+  std::vector<CKnowledgeItem> items;
+  std::vector<int32_t> fallen;
+  if (in.HasFailed() || !ReadKnowledgeList(in, players, [](auto& s, auto& r) { KnowledgePlayerFields(s, r); }) ||
+      !ReadKnowledgeList(in, items, [](auto& s, auto& r) { KnowledgeItemFields(s, r); }) ||
+      !ReadKnowledgeList(in, fallen, [](auto& s, int32_t& id) { s & id; }))
+    return false;
+  std::copy(timers, timers + kTimerCount, m_timers);
+  m_players = std::move(players);
+  m_items = std::move(items);
+  m_fallenAllies = std::move(fallen);
+  return true;
 }
 
 void CKnowledge::Reset() {

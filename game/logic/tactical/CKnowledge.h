@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "code_shared/base/CMatVector3.h"
+#include "game/logic/strategic/CFileObject.h"
 
 namespace Logic::BK {
 
@@ -55,12 +56,17 @@ struct CKnowledgeItem {
   CKnowledgeItem(int32_t observerId, const CCombatItem& item, const CPerceptionResult& result);
 };
 
-class CKnowledge {
+class CKnowledge : public CFileObject {
  public:
   static constexpr int kTimerCount = 26;
 
   CKnowledge(int32_t side, int32_t ownerId, CCombat* level);
-  virtual ~CKnowledge() = default;
+  ~CKnowledge() override = default;
+
+  // The saved form: timers, then the player and item records and the fallen allies. A cut record fails
+  // and leaves the lists as they were.
+  bool Load(CBaseStreamIn& in, uint16_t version) override;
+  bool Save(CBaseStreamOut& out) override;
 
   void Reset();
   // The perception kind known before (2 for none, or a record about the owner itself).

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "code_shared/base/CMatVector3.h"
+#include "game/logic/strategic/CFileObject.h"
 
 namespace Logic::BK {
 
@@ -15,12 +16,16 @@ class CCombat;
 enum EVehicleKind : int32_t { VEHICLE_TANK = 1, VEHICLE_TARGET_DUMMY = 2, VEHICLE_PLAIN = 3 };
 enum EVehicleState : int32_t { VEHICLE_INTACT = 0, VEHICLE_DAMAGED = 1, VEHICLE_DESTROYED = 2 };
 
-class CVehicle {
+class CVehicle : public CFileObject {
  public:
   // A plain vehicle by default; the kinds pass their own health, armour and reward.
   CVehicle(int32_t id, const CMatVector3& position, float yaw, int32_t kind = VEHICLE_PLAIN, int32_t health = 100,
            int32_t armour = 0, int32_t reward = 0);
-  virtual ~CVehicle() = default;
+  ~CVehicle() override = default;
+
+  // The saved state: side, health, armour, states and attackers; a cut record changes nothing.
+  bool Load(CBaseStreamIn& in, uint16_t version) override;
+  bool Save(CBaseStreamOut& out) override;
 
   virtual void Update(float, CCombat&) {}
   // Whether the vehicle is fighting, which keeps the level in combat.

@@ -31,7 +31,13 @@
 #include "game/logic/strategic/CWorldObjectPlayerSquad.h"
 #include "game/logic/strategic/CWorldTrader.h"
 #include "game/logic/strategic/CWorldTroopManager.h"
+#include "game/logic/ai/CPlayerControlAI.h"
 #include "game/logic/tactical/CCombat.h"
+#include "game/logic/tactical/CCombatItemDoor.h"
+#include "game/logic/tactical/CKnowledge.h"
+#include "game/logic/tactical/CPlayer.h"
+#include "game/logic/tactical/CPlayerControl.h"
+#include "game/logic/tactical/CVehicle.h"
 #include "game/logic/tactical/CLevelInfo.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
 #include "game/logic/tests/CRecordingNetwork.h"
@@ -891,12 +897,205 @@ TEST_F(CSavegameTest, EveryCutOfASavedGameFailsCleanly) {
   ASSERT_TRUE(source->Save(out));
   const uint32_t size = out.GetPosition();
   auto root = Make();
+  // The root record refuses a cut before its level state; a cut inside the level state fails its read
+  // once the level is entered.
+  auto loadsInFull = [&root](CBaseMemoryStreamIn& in) {
+    if (!root->Load(in)) return false;
+    if (!root->GetLevelInfo()) return true;
+    const std::string name = root->GetLevelInfo()->name;
+    root->NewLevel(nullptr);
+    root->EnterLevel(name);
+    return root->InitLevelFromSavegame(in);
+  };
   for (uint32_t cut = 0; cut < size; ++cut) {
     CBaseMemoryStreamIn in(out.GetBuffer(), cut, false, false);
-    ASSERT_FALSE(root->Load(in)) << cut << " of " << size;
-    ASSERT_EQ(root->GetWorld(), nullptr) << cut;
-    ASSERT_EQ(root->GetLevelInfo(), nullptr) << cut;
+    ASSERT_FALSE(loadsInFull(in)) << cut << " of " << size;
+    if (!root->GetLevelInstance()) {
+      ASSERT_EQ(root->GetWorld(), nullptr) << cut;
+      ASSERT_EQ(root->GetLevelInfo(), nullptr) << cut;
+    }
   }
   CBaseMemoryStreamIn in(out.GetBuffer(), size, false, false);
-  EXPECT_TRUE(root->Load(in));
+  EXPECT_TRUE(loadsInFull(in));
+}
+
+namespace {
+
+// A root inside the harbour with three doors, as the level file makes them.
+void EnterHarbourWithDoors(CSystem& root) {
+  root.NewLevel(nullptr);
+  root.EnterLevel("harbour");
+  CCombat& combat = root.GetLevelInstance()->GetCombat();
+  for (int32_t n = 1; n <= 3; ++n) combat.AddCombatItem(new CCombatItemDoor(combat, nullptr, n));
+}
+
+CPlayer* PlaceSoldier(CSystem& root, const char* name, int32_t id, float x, float z, float heading) {
+  CWorldCharacter* character = root.GetWorld()->CreateCharacter(name, id);
+  if (!character) return nullptr;
+  CPlacement placement;
+  placement.position = CMatVector3(x, 0, z);
+  placement.heading = heading;
+  CCombat& combat = root.GetLevelInstance()->GetCombat();
+  auto* soldier = new CPlayer(combat, placement, nullptr, character);
+  combat.AddPlayer(soldier);
+  return soldier;
+}
+
+std::vector<uint8_t> LevelStateBytes(CSystem& root) {
+  CBaseMemoryStreamOut out;
+  EXPECT_TRUE(root.SaveLevelState(out));
+  return std::vector<uint8_t>(out.GetBuffer(), out.GetBuffer() + out.GetPosition());
+}
+
+std::vector<uint8_t> DoorStates(CSystem& root) {
+  std::vector<CCombatItem*> doors;
+  root.GetLevelInstance()->GetCombat().GetDoors(doors);
+  std::vector<uint8_t> states;
+  for (CCombatItem* d : doors) states.push_back(uint8_t(d->GetState()));
+  return states;
+}
+
+}  // namespace
+
+TEST_F(CSavegameTest, ALevelSavedInsideReopensWithItsSoldiersVehiclesDoorsAndKnowledge) {
+  auto source = MakeGame();
+  EnterHarbourWithDoors(*source);
+  CCombat& combat = source->GetLevelInstance()->GetCombat();
+  CArmy& army = source->GetArmy();
+  ASSERT_NE(PlaceSoldier(*source, "Ansel Brook", 901, 10, 20, 0.5f), nullptr);
+  ASSERT_NE(PlaceSoldier(*source, "Corra Fenn", 902, 12, 22, 1.5f), nullptr);
+  army.AddLocalControl(*combat.GetPlayer(901), combat, 0);
+  army.AddLocalControl(*combat.GetPlayer(902), combat, 3);
+  struct SAiCase {
+    int32_t id;
+    int32_t category;
+    int32_t slot;
+    int32_t storedSlot;
+  };
+  const SAiCase aiCases[] = {{903, 0, 1, 1}, {904, SRouteAssignment::kCategoryNone, 5, -1}};
+  for (const SAiCase& c : aiCases) {
+    CPlayer* soldier = PlaceSoldier(*source, "Tamsin Oake", c.id, 30.0f + float(c.id - 903), 40, -0.25f);
+    ASSERT_NE(soldier, nullptr);
+    soldier->GetCharacter().SetSide(1);
+    auto* ai = new CPlayerControlAI(combat, *soldier, &army.GetController());
+    army.GetController().AddControl(c.id, ai);
+    CBrainInfo& brain = ai->GetBrain();
+    brain.order.kind = AIORDER_HOLD_LOCATION;
+    brain.order.firstTarget = 4;
+    brain.order.secondTarget = 11;
+    brain.order.points = {CMatVector3(1, 2, 3), CMatVector3(4, 5, 6)};
+    brain.route.category = c.category;
+    brain.route.point = CMatVector3(7, 0, 8);
+    brain.route.value = 2.5f;
+    brain.route.hasRoute = true;
+    brain.route.routeGroupId = 6;
+    brain.route.routeIndex = 2;
+    brain.route.slot = c.slot;
+    CKnowledgePlayer seen;
+    seen.observedId = 901;
+    seen.position = CMatVector3(10, 0, 20);
+    seen.kind = PERCEIVED_SEEN;
+    seen.age = 0.0f;
+    ai->GetKnowledge().UpdatePlayer(seen);
+  }
+  auto* tank = new CVehicle(50, CMatVector3(60, 0, 60), 0.75f, VEHICLE_TANK, 300, 10);
+  tank->TakeDamage(903, 45, 0);
+  combat.AddVehicle(tank);
+  std::vector<CCombatItem*> doors;
+  combat.GetDoors(doors);
+  ASSERT_EQ(doors.size(), 3u);
+  doors[1]->SetState(1, -1);
+  CKnowledgePlayer sighting;
+  sighting.observedId = 903;
+  sighting.position = CMatVector3(30, 0, 40);
+  sighting.kind = PERCEIVED_SEEN;
+  sighting.side = 1;
+  combat.GetHumanKnowledge().UpdatePlayer(sighting);
+  const std::vector<uint8_t> state = LevelStateBytes(*source);
+
+  const std::vector<uint8_t> bytes = Serialise(*source);
+  auto target = Make();
+  CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
+  uint8_t fileByte = 0, visualByte = 0;
+  in >> fileByte >> visualByte;
+  ASSERT_TRUE(target->Load(in));
+  ASSERT_NE(target->GetLevelInfo(), nullptr);
+  EnterHarbourWithDoors(*target);
+  ASSERT_TRUE(target->InitLevelFromSavegame(in));
+  EXPECT_EQ(in.Remaining(), 0u);
+
+  CCombat& loaded = target->GetLevelInstance()->GetCombat();
+  ASSERT_EQ(target->GetArmy().GetLocalControls().size(), 2u);
+  EXPECT_EQ(target->GetArmy().FindLocalControl(902)->GetSquadIndex(), 3);
+  ASSERT_NE(loaded.GetPlayer(902), nullptr);
+  EXPECT_EQ(loaded.GetPlayer(902)->GetPosition().x, 12.0f);
+  EXPECT_EQ(loaded.GetPlayer(902)->GetHeading(), 1.5f);
+  for (const SAiCase& c : aiCases) {
+    CPlayerControlAI* ai = target->GetArmy().GetController().GetControl(c.id);
+    ASSERT_NE(ai, nullptr) << c.id;
+    EXPECT_EQ(ai->GetBrain().order.kind, AIORDER_HOLD_LOCATION);
+    EXPECT_EQ(ai->GetBrain().order.points.size(), 2u);
+    EXPECT_EQ(ai->GetBrain().route.routeIndex, 2);
+    EXPECT_EQ(ai->GetBrain().route.slot, c.storedSlot) << c.id;
+    ASSERT_EQ(ai->GetKnowledge().GetPlayers().size(), 1u);
+    EXPECT_EQ(ai->GetKnowledge().GetPlayers()[0].observedId, 901);
+  }
+  ASSERT_NE(loaded.GetVehicle(50), nullptr);
+  EXPECT_EQ(loaded.GetVehicle(50)->GetKind(), VEHICLE_TANK);
+  EXPECT_EQ(loaded.GetVehicle(50)->GetHealth(), tank->GetHealth());
+  EXPECT_EQ(loaded.GetVehicle(50)->GetAttackers(), std::vector<int32_t>{903});
+  EXPECT_EQ(DoorStates(*target), (std::vector<uint8_t>{2, 1, 2}));
+  ASSERT_EQ(loaded.GetHumanKnowledge().GetPlayers().size(), 1u);
+  EXPECT_EQ(loaded.GetHumanKnowledge().GetPlayers()[0].observedId, 903);
+  // Everything the record holds came back: saved again it is the same bytes.
+  EXPECT_EQ(LevelStateBytes(*target), state);
+}
+
+TEST_F(CSavegameTest, OlderAndDamagedLevelStatesKeepTheLevelFilesPartsOrFail) {
+  // No soldiers: two zero counts, then the vehicles, doors and knowledge.
+  {
+    auto root = MakeGame();
+    EnterHarbourWithDoors(*root);
+    const std::vector<uint8_t> bytes = LevelStateBytes(*root);
+    ASSERT_GE(bytes.size(), 9u);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 9),
+              (std::vector<uint8_t>{5, 0, 0, 0, 0, 0, 0, 0, 0}));
+  }
+  struct SCase {
+    const char* what;
+    SavegameTool::SLevelStateRecord record;
+    bool loads;
+    std::vector<uint8_t> doors;
+  };
+  SavegameTool::SLevelStateRecord v1;
+  SavegameTool::SLevelStateRecord wrongDoors;
+  wrongDoors.version = 4;
+  wrongDoors.doors = {1, 1};
+  SavegameTool::SLevelStateRecord rightDoors = wrongDoors;
+  rightDoors.doors = {1, 0, 1};
+  SavegameTool::SLevelStateRecord missing;
+  missing.localCount = 1;
+  SavegameTool::PutLevelStateSoldierHead(missing.localEntries, 999, 0, 0, 0, 0);
+  missing.localEntries.resize(missing.localEntries.size() + 16, 0);
+  SavegameTool::SLevelStateRecord newer;
+  newer.version = 6;
+  const SCase cases[] = {
+      {"v1", v1, true, {2, 2, 2}},
+      {"wrong door count", wrongDoors, true, {2, 2, 2}},
+      {"door count", rightDoors, true, {1, 2, 1}},
+      {"missing character", missing, false, {2, 2, 2}},
+      {"v6", newer, false, {2, 2, 2}},
+  };
+  for (const SCase& c : cases) {
+    auto root = MakeGame();
+    EnterHarbourWithDoors(*root);
+    CCombat& combat = root->GetLevelInstance()->GetCombat();
+    combat.AddVehicle(new CVehicle(7, CMatVector3(1, 0, 1), 0.0f));
+    const std::vector<uint8_t> bytes = SavegameTool::WriteLevelState(c.record);
+    CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
+    EXPECT_EQ(root->InitLevelFromSavegame(in), c.loads) << c.what;
+    EXPECT_EQ(DoorStates(*root), c.doors) << c.what;
+    EXPECT_NE(combat.GetVehicle(7), nullptr) << c.what;
+    EXPECT_TRUE(root->GetArmy().GetLocalControls().empty()) << c.what;
+  }
 }
