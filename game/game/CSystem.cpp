@@ -1,6 +1,7 @@
 #include "game/game/CSystem.h"
 
 #include "code_shared/base/CBaseProgress.h"
+#include "code_shared/base/CBaseTimer.h"
 #include "code_shared/fs/CFsFileInput.h"
 #include "code_shared/fs/CFsFileSystem.h"
 #include "game/logic/level/CLevel.h"
@@ -86,6 +87,8 @@ void CSystem::Update(float seconds, float, uint32_t, int) {
     world->GetQuests().Update(*world, nullptr, nullptr, *m_network);
     return;
   }
+  // The level runs at the timer's time scale; a level start sets 0 until its first frame has run.
+  SetTimeScale(CBaseTimer::Instance()->GetTimeScale());
   m_rules->Update(seconds * m_timeScale, m_paused || m_autoPaused, 0);
   if (!world) return;
   Logic::BK::CCombat& combat = level->GetCombat();
