@@ -182,6 +182,9 @@ bool CSystem::Load(CBaseStreamIn& in) {
   m_options.presentationOption = presentation == 1;
   m_network.SetStatsDisabled(statsDisabled);
   SelectContent(hasPair ? &pair : nullptr, false, mode == 1);
+  // A level still loaded leaves now, while the old world is there: leaving later would purge the loaded
+  // world's characters of the level about to be entered.
+  UnloadLevel();
   m_levelInstance.reset();
   m_levelInfo.reset();
   m_world.reset();

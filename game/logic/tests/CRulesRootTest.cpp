@@ -1099,3 +1099,72 @@ TEST_F(CSavegameTest, OlderAndDamagedLevelStatesKeepTheLevelFilesPartsOrFail) {
     EXPECT_TRUE(root->GetArmy().GetLocalControls().empty()) << c.what;
   }
 }
+
+// Headless on the sample: the opening squad takes the farm and meets the army, and the squad then fights
+// in the harbour. The game saved there through the register reopens from its file with the same level state,
+// and saved again its level state is the same bytes.
+TEST_F(CSavegameTest, ASampleCampaignSavedDuringAFightInTheHarbourReopensTheLevel) {
+  auto root = Make();
+  root->SelectContent(nullptr, false, false);
+  root->GetRandom().Seed(99);
+  root->NewGame();
+  CWorld& world = *root->GetWorld();
+  for (const char* name : {"Ansel Brook", "Corra Fenn"}) ASSERT_TRUE(world.HireMercenary(0, *world.FindCharacter(name)));
+  world.EndOpening();
+  CWorldObjectPlayerSquad* squad = world.GetTroops().GetPlayerSquad(0);
+  ASSERT_NE(squad, nullptr);
+  CWorldObjectLocation& farm = *world.GetWorldMap().GetLocations().FindLocationById(3);
+  ASSERT_TRUE(squad->SetTarget(&farm, 1, false));
+  world.compression = 64;
+  const uint32_t start = world.seconds;
+  while (world.GetBattles().empty() && world.seconds < start + 20 * 86400) world.Advance(0.25f);
+  ASSERT_FALSE(world.GetBattles().empty()) << "no battle started";
+
+  EnterHarbourWithDoors(*root);
+  CCombat& combat = root->GetLevelInstance()->GetCombat();
+  float x = 10.0f;
+  for (CWorldObjectPlayer* member : squad->members) {
+    CPlacement placement;
+    placement.position = CMatVector3(x += 4.0f, 0, 20);
+    auto* soldier = new CPlayer(combat, placement, nullptr, &member->character);
+    combat.AddPlayer(soldier);
+    root->GetArmy().AddLocalControl(*soldier, combat, 0);
+  }
+  for (int32_t id : {801, 802}) {
+    CPlayer* enemy = PlaceSoldier(*root, "Tamsin Oake", id, 30.0f + float(id - 801) * 3.0f, 25, 3.0f);
+    ASSERT_NE(enemy, nullptr);
+    enemy->GetCharacter().SetSide(2);
+    auto* ai = new CPlayerControlAI(combat, *enemy, &root->GetArmy().GetController());
+    root->GetArmy().GetController().AddControl(id, ai);
+    ai->GetBrain().order.kind = AIORDER_ATTACK_LOCATION;
+  }
+  // A mercenary down keeps the level in combat.
+  squad->members[0]->character.flags |= CHARFLAG_DYING;
+  for (int i = 0; i < 3; ++i) root->Update(0.1f, false, 0);
+  EXPECT_FALSE(combat.IsPeaceful());
+  const std::vector<uint8_t> state = LevelStateBytes(*root);
+  const int32_t number = SaveGame(*root, 0);
+  ASSERT_EQ(number, 0);
+  std::ifstream file(Saves() + "savegame0000.dat", std::ios::binary);
+  const std::vector<uint8_t> saved((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_GT(saved.size(), state.size());
+
+  auto reopened = Make();
+  CBaseMemoryStreamIn in(saved.data(), uint32_t(saved.size()), false, false);
+  uint8_t fileByte = 0, visualByte = 0;
+  in >> fileByte >> visualByte;
+  EXPECT_EQ(fileByte, 1);
+  EXPECT_EQ(visualByte, 1);
+  ASSERT_TRUE(reopened->Load(in));
+  ASSERT_NE(reopened->GetLevelInfo(), nullptr);
+  EXPECT_EQ(reopened->GetLevelInfo()->name, "harbour");
+  EnterHarbourWithDoors(*reopened);
+  ASSERT_TRUE(reopened->InitLevelFromSavegame(in));
+  EXPECT_EQ(in.Remaining(), 0u);
+  EXPECT_EQ(LevelStateBytes(*reopened), state);
+  CCombat& loaded = reopened->GetLevelInstance()->GetCombat();
+  ASSERT_NE(loaded.GetPlayer(801), nullptr);
+  EXPECT_EQ(loaded.GetPlayer(801)->GetCharacter().GetSide(), 2);
+  EXPECT_EQ(reopened->GetArmy().GetLocalControls().size(), squad->members.size());
+  EXPECT_EQ(reopened->GetWorld()->GetBattles().size(), world.GetBattles().size());
+}
