@@ -20,6 +20,11 @@
 #include "game/logic/strategic/CWorld.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/strategic/CWorldClock.h"
+#include "game/logic/strategic/CWorldLocations.h"
+#include "game/logic/strategic/CWorldMap.h"
+#include "game/logic/strategic/CWorldObjectLocation.h"
+#include "game/logic/strategic/CWorldObjectPlayerSquad.h"
+#include "game/logic/strategic/CWorldTroopManager.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CLevelInfo.h"
 #include "game/logic/tactical/CPlayer.h"
@@ -252,6 +257,51 @@ TEST_F(TransitionsTest, CombatStartingSavesOnceAndALevelSaveReopensTheLevel) {
   ASSERT_NE(rules->GetLevelInstance(), nullptr);
   EXPECT_NE(rules->GetLevelInstance()->GetCombat().GetPlayer(777), nullptr);
   EXPECT_EQ(rules->GetArmy().GetLocalControls().size(), 1u);
+}
+
+TEST_F(TransitionsTest, ASquadArrivingMakesAPendingEntryThatIsEnteredThreeSecondsLater) {
+  Logic::BK::CWorld& world = *rules->GetWorld();
+  for (const char* name : {"Ansel Brook", "Corra Fenn"}) ASSERT_TRUE(world.HireMercenary(0, *world.FindCharacter(name)));
+  world.EndOpening();
+  Logic::BK::CWorldObjectPlayerSquad* squad = world.GetTroops().GetPlayerSquad(0);
+  ASSERT_NE(squad, nullptr);
+  ASSERT_TRUE(squad->SetTarget(world.GetWorldMap().GetLocations().FindLocationById(3), 1, false));
+  world.compression = 64;
+  desktop->SwitchModule(Client::Interface::kModuleStrategicMap);
+  // The map step runs the clock until the squad stands at the farm.
+  for (int i = 0; i < 400 && !world.GetPendingEntry(); ++i) m_system->Update(0.25f);
+  ASSERT_NE(world.GetPendingEntry(), nullptr) << "the squad never arrived";
+  EXPECT_FLOAT_EQ(m_system->GetTransitionTimer(), 0.25f);
+  const uint32_t arrived = world.seconds;
+  m_system->Update(1.0f);
+  m_system->Update(1.0f);
+  // The clock stands still while the entry counts down.
+  EXPECT_EQ(world.seconds, arrived);
+  EXPECT_EQ(desktop->GetModule(), Client::Interface::kModuleStrategicMap);
+  EXPECT_EQ(CountSaves(1), 0);
+  m_system->Update(1.0f);
+  EXPECT_EQ(desktop->GetModule(), Client::Interface::kModuleCombat);
+  EXPECT_EQ(CountSaves(1), 1);
+  EXPECT_EQ(m_system->GetTransitionTimer(), 0.0f);
+  ASSERT_NE(rules->GetLevelInfo(), nullptr);
+  EXPECT_EQ(rules->GetLevelInfo()->name, "farm");
+}
+
+TEST_F(TransitionsTest, TheFrameStepAdvancesTheMapOrRunsTheLevelAndEmptiesItsDeadNames) {
+  Logic::BK::CWorld& world = *rules->GetWorld();
+  world.compression = 1;
+  const uint32_t before = world.seconds;
+  Game().Update(1.0f, 100000.0f, 1, 0);
+  EXPECT_EQ(world.seconds, before + 60);
+
+  m_system->StartLevel("harbour", nullptr);
+  Logic::BK::CCombat& combat = rules->GetLevelInstance()->GetCombat();
+  combat.AddDeadName("Tamsin Oake");
+  const uint32_t inLevel = world.seconds;
+  Game().Update(0.1f, 100000.0f, 2, 0);
+  // Each kill reaches one quest update; the world clock is the level's own while it runs.
+  EXPECT_TRUE(combat.GetDeadNames().empty());
+  EXPECT_EQ(world.seconds, inLevel);
 }
 
 }  // namespace
