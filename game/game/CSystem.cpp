@@ -4,6 +4,7 @@
 #include "code_shared/base/CBaseTimer.h"
 #include "code_shared/fs/CFsFileInput.h"
 #include "code_shared/fs/CFsFileSystem.h"
+#include "game/game/CEquipmentBase.h"
 #include "game/logic/level/CLevel.h"
 #include "game/logic/strategic/CSystem.h"
 #include "game/logic/strategic/CWorld.h"
@@ -29,6 +30,7 @@ CSystem::CSystem(const std::string& rootPath, const std::string& gameFolder, CCu
 
 CSystem::~CSystem() {
   m_rules.reset();
+  m_equipment.reset();
   m_visual.reset();
   if (m_mainView != nullptr) m_mainView->Release();
 }
@@ -68,6 +70,7 @@ bool CSystem::InitLogicLevelFromSavegame(CBaseStreamIn& in) { return m_rules && 
 
 bool CSystem::LoadConfig(const std::string& name, CBaseProgress* progress, int) {
   m_config = name;
+  if (m_rules && !m_equipment) m_equipment = std::make_unique<CEquipmentSet>(m_rootPath, &m_rules->GetConfig());
   if (progress != nullptr) {
     progress->BeginStep(0.1f, "Config");
     Win32::OutputDebugStringA("Loading: Config\n");

@@ -17,6 +17,10 @@ namespace Logic::BK {
 class CSystem;
 }  // namespace Logic::BK
 
+namespace Game::BK {
+class CEquipmentSet;
+}
+
 namespace Visual::BK {
 class CSystem;
 }
@@ -88,7 +92,8 @@ class CSystem {
   // Creates the visual system and the rules root (over the root path, the game folder as savegame folder
   // and the network client).
   virtual bool Init(int flag);
-  // name: the configuration ("main"); progress: the loading screen.
+  // name: the configuration ("main"); progress: the loading screen. The equipment texts become the rules'
+  // item descriptions.
   virtual bool LoadConfig(const std::string& name, CBaseProgress* progress, int flag);
   // On the map the world advances by the frame time and the quests update; in a level the rules step with
   // the scaled time, then the quests see the level and its dead names are emptied, so each kill reaches
@@ -148,6 +153,7 @@ class CSystem {
   bool m_autoPaused = false;
   bool m_night = false;
   std::unique_ptr<Visual::BK::CSystem> m_visual;
+  std::unique_ptr<CEquipmentSet> m_equipment;  // outlives the rules, whose database refers to its records
   std::unique_ptr<Logic::BK::CSystem> m_rules;
 };
 

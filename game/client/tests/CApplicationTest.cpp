@@ -115,6 +115,8 @@ class ApplicationTest : public ::testing::Test {
     configs.AddFile("bin_win32\\configs\\only_here.txt", "configs");
     // The rules root reads its perception settings when the game system starts.
     configs.AddFile("bin_win32\\configs\\perception.txt", "");
+    for (const char* text : {"weapons", "clothings", "items", "ammunition", "consumables", "collectibles"})
+      configs.AddFile(std::string("bin_win32\\configs\\") + text + ".txt", "");
     WriteFile("configs_ef_win32.pak.crypt",
               CFmtContainerWriter::Write(std::string(kFsArchiveKey, 16), configs.Write(false)));
     CFmtPakWriter interface;

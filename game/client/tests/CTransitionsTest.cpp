@@ -16,6 +16,7 @@
 #include "game/client/CSystem.h"
 #include "game/client/interface/CDesktop.h"
 #include "game/game/CSystem.h"
+#include "game/logic/data/CConfigDatabase.h"
 #include "game/logic/strategic/CSystem.h"
 #include "game/logic/strategic/CWorld.h"
 #include "game/logic/strategic/CWorldCharacter.h"
@@ -63,8 +64,10 @@ class TransitionsTest : public ::testing::Test {
     for (const char* file : {"quests.txt", "sectors.txt", "locations.txt", "characters.txt"})
       std::ofstream(m_root + "/data/configs/main_" + file, std::ios::binary)
           << ReadTransitionSample(std::string("configs/main_") + file);
-    std::ofstream(m_root + "/data/configs/perception.txt", std::ios::binary)
-        << ReadTransitionSample("configs/perception.txt");
+    for (const char* file : {"perception.txt", "weapons.txt", "clothings.txt", "items.txt", "ammunition.txt",
+                             "consumables.txt", "collectibles.txt"})
+      std::ofstream(m_root + "/data/configs/" + file, std::ios::binary)
+          << ReadTransitionSample(std::string("configs/") + file);
     std::istringstream scene(ReadTransitionSample("world/main_worldnavmesh.txt"));
     CNavBuild build;
     CNavBuildSettings settings;
@@ -288,6 +291,11 @@ TEST_F(TransitionsTest, ASquadArrivingMakesAPendingEntryThatIsEnteredThreeSecond
 }
 
 TEST_F(TransitionsTest, TheFrameStepAdvancesTheMapOrRunsTheLevelAndEmptiesItsDeadNames) {
+  // The configuration's equipment texts become the rules' item descriptions.
+  ASSERT_TRUE(Game().LoadConfig("main", nullptr, 1));
+  EXPECT_NE(rules->GetConfig().FindItemDescription(201), nullptr);
+  EXPECT_NE(rules->GetConfig().FindItemDescription(401), nullptr);
+
   Logic::BK::CWorld& world = *rules->GetWorld();
   world.compression = 1;
   const uint32_t before = world.seconds;
