@@ -312,4 +312,31 @@ TEST_F(TransitionsTest, TheFrameStepAdvancesTheMapOrRunsTheLevelAndEmptiesItsDea
   EXPECT_EQ(world.seconds, inLevel);
 }
 
+TEST_F(TransitionsTest, AnEndedGameShowsTheGameOverScreenSixSecondsLater) {
+  Logic::BK::CWorld& world = *rules->GetWorld();
+  // No mercenary and no base: lost, once the opening is over.
+  ASSERT_TRUE(world.IsGameLost());
+  world.compression = 0;
+  desktop->SwitchModule(Client::Interface::kModuleStrategicMap);
+  m_system->Update(3.0f);
+  EXPECT_EQ(m_system->GetTransitionTimer(), 0.0f);
+  world.openingOver = true;
+  m_system->Update(3.0f);
+  m_system->Update(2.9f);
+  EXPECT_EQ(desktop->GetModule(), Client::Interface::kModuleStrategicMap);
+  m_system->Update(0.1f);
+  EXPECT_EQ(desktop->GetModule(), Client::Interface::kModuleGameOver);
+  EXPECT_EQ(m_system->GetTransitionTimer(), 0.0f);
+}
+
+TEST_F(TransitionsTest, LoadingAMissingFileInALevelKeepsTheLevel) {
+  m_system->StartLevel("harbour", nullptr);
+  desktop->SwitchModule(Client::Interface::kModuleCombat);
+  ASSERT_NE(rules->GetLevelInstance(), nullptr);
+  m_system->LoadSavegame(42);
+  EXPECT_NE(rules->GetLevelInstance(), nullptr);
+  EXPECT_TRUE(Game().HasLevel());
+  EXPECT_EQ(desktop->GetModule(), Client::Interface::kModuleCombat);
+}
+
 }  // namespace
