@@ -22,6 +22,8 @@
 #include "game/logic/tactical/CPlayerControl.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
 #include "game/logic/tactical/CVehicle.h"
+#include "game/logic/ai/CAIArmyController.h"
+#include "game/logic/tactical/CVehicleTank.h"
 #include "tools/navbuild/CNavBuild.h"
 
 using namespace Logic::BK;
@@ -81,7 +83,7 @@ std::unique_ptr<CSystem> MakeSavegameBenchRoot(CNetwork& network) {
 
 void EnterSavegameBenchHarbour(CSystem& root) {
   root.NewLevel(nullptr);
-  root.EnterLevel("harbour");
+  root.EnterLevel("harbour.lvl");
   CCombat& combat = root.GetLevelInstance()->GetCombat();
   for (int32_t n = 1; n <= 3; ++n) combat.AddCombatItem(new CCombatItemDoor(combat, nullptr, n));
 }
@@ -124,9 +126,11 @@ bool BuildSavegameBenchGame(CSystem& root) {
     combat.AddPlayer(soldier);
     auto* control = new CPlayerControlAI(combat, *soldier, &root.GetArmy().GetController());
     root.GetArmy().GetController().AddControl(soldier->GetId(), control);
-    control->GetBrain().order.kind = AIORDER_HOLD_LOCATION;
+    CAIOrder order;
+    order.kind = AIORDER_HOLD_LOCATION;
+    root.GetArmy().GetController().SetupBrain(*control, order, CRouteAssignment());
   }
-  combat.AddVehicle(new CVehicle(900, CMatVector3(80, 0, 80), 0.0f, VEHICLE_TANK, 300, 10));
+  combat.AddVehicle(new CVehicleTank(900, CMatVector3(80, 0, 80), 0.0f));
   return true;
 }
 

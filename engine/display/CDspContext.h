@@ -80,6 +80,16 @@ class CDspContext {
   void SetEnvironmentSet(CDspEnvironmentSet* set) { m_environment = set; }
   // The record numbered by the render mode, or null.
   const CDspEnvironmentRecord* GetEnvironmentRecord() const;
+  // What a running effect takes from its surroundings: its velocity and the volume it emits into.
+  const CMatVector3& GetEffectVelocity() const { return m_effectVelocity; }
+  const CMatVector3& GetEmitterCenter() const { return m_emitterCenter; }
+  const CMatVector3& GetEmitterHalfSize() const { return m_emitterHalfSize; }
+  void SetEffectMotion(const CMatVector3& velocity, const CMatVector3& emitterCenter,
+                       const CMatVector3& emitterHalfSize) {
+    m_effectVelocity = velocity;
+    m_emitterCenter = emitterCenter;
+    m_emitterHalfSize = emitterHalfSize;
+  }
   uint32_t GetOwnerWord() const { return m_ownerWord; }
   void SetOwnerWord(uint32_t word) { m_ownerWord = word; }
 
@@ -106,4 +116,7 @@ class CDspContext {
   // Bit 0 asks the generated pixel shaders for their feature 0x20.
   uint32_t m_flags = 0;
   CDspEnvironmentSet* m_environment = nullptr;
+  CMatVector3 m_effectVelocity;
+  CMatVector3 m_emitterCenter;
+  CMatVector3 m_emitterHalfSize;
 };

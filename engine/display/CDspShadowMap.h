@@ -21,6 +21,7 @@ class CDspMesh;
 class CDspShadowCasterMaterial;
 class CDspTexture;
 class CDspView;
+struct CDspSkinningPalette;
 
 struct CDspShadowCaster {
   CMatMatrix43 world;
@@ -29,6 +30,7 @@ struct CDspShadowCaster {
   const CDspMaterialDynamicData* data = nullptr;
   CDspMaterial* material = nullptr;
   uint32_t spare = 0;
+  const CDspSkinningPalette* palette = nullptr;  // skinned casters: the sub-mesh's bone palette
 };
 
 class CDspShadowMap {

@@ -64,8 +64,15 @@ std::vector<uint8_t> WriteRootRecord(const SRootRecord& r) {
   out.push_back(r.hasLevel ? 1 : 0);
   if (r.hasLevel) {
     PutSavegameTag(out, "linf", 1);
+    PutSavegameValue(out, uint32_t(r.levelRoot.size()));
+    out.insert(out.end(), r.levelRoot.begin(), r.levelRoot.end());
     PutSavegameValue(out, uint32_t(r.levelName.size()));
     out.insert(out.end(), r.levelName.begin(), r.levelName.end());
+    for (float v : r.levelCentre) {
+      uint32_t bits = 0;
+      std::memcpy(&bits, &v, sizeof(bits));
+      PutSavegameValue(out, bits);
+    }
     out.insert(out.end(), r.levelState.begin(), r.levelState.end());
   }
   return out;

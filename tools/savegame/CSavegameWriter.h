@@ -38,7 +38,9 @@ struct SRootRecord {
   uint32_t seed = 0;
   std::vector<uint8_t> world;  // the world's tagged object, as the world writes it
   bool hasLevel = false;
-  std::string levelName;       // written as the level information's tagged object
+  std::string levelRoot;       // the level information's tagged object: data root, name, centre
+  std::string levelName;
+  float levelCentre[3] = {0, 0, 0};
   std::vector<uint8_t> levelState;  // appended after the level information as given
 };
 

@@ -12,6 +12,7 @@
 #include "engine/display/CDspMaterialDescription.h"
 #include "engine/display/CDspStandardMaterials.h"
 #include "engine/display/mtl/CMtlMaterialCallbacks.h"
+#include "platform/d3d9/recording/D3D9Recording.h"
 #include "tools/materialwriter/CMaterialStreamWriter.h"
 
 void EfFuzzSeeds(std::vector<std::string>& seeds) {
@@ -45,6 +46,8 @@ namespace {
 // The display and the registered factory for the whole run.
 struct FuzzMaterialDisplay {
   FuzzMaterialDisplay() {
+    // The run draws millions of materials: a call log kept for all of them would fill the memory.
+    D3D9Rec::CurrentScript().logEnabled = false;
     if (CDspMain::Create(nullptr, nullptr, false) && CDspMain::Get()->Initialize(CDspDisplaySettings()))
       CDspMain::Get()->AddMaterialCallbacks(&factory);
   }

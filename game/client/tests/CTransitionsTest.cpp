@@ -216,7 +216,7 @@ TEST_F(TransitionsTest, APendingEntrySavesAndStartsTheLevelAtNight) {
   ASSERT_TRUE(m_system->EnterPendingLevel(harbour, true));
   EXPECT_EQ(desktop->GetModule(), Client::Interface::kModuleCombat);
   ASSERT_NE(rules->GetLevelInstance(), nullptr);
-  EXPECT_EQ(rules->GetLevelInfo()->name, "harbour");
+  EXPECT_EQ(rules->GetLevelInfo()->name, "harbour.lvl");
   EXPECT_EQ(CountSaves(1), 1);
   EXPECT_EQ(desktop->GetLevelLoadingTitle(), "Harbour is loading");
   EXPECT_TRUE(desktop->GetCombatHUD().IsNight());
@@ -231,7 +231,7 @@ TEST_F(TransitionsTest, APendingEntrySavesAndStartsTheLevelAtNight) {
 }
 
 TEST_F(TransitionsTest, CombatStartingSavesOnceAndALevelSaveReopensTheLevel) {
-  m_system->StartLevel("harbour", nullptr);
+  m_system->StartLevel("harbour.lvl", nullptr);
   desktop->SwitchModule(Client::Interface::kModuleCombat);
   Logic::BK::CCombat& combat = rules->GetLevelInstance()->GetCombat();
   Logic::BK::CWorldCharacter* merc = rules->GetWorld()->CreateCharacter("Ansel Brook", 777);
@@ -302,7 +302,7 @@ TEST_F(TransitionsTest, TheFrameStepAdvancesTheMapOrRunsTheLevelAndEmptiesItsDea
   Game().Update(1.0f, 100000.0f, 1, 0);
   EXPECT_EQ(world.seconds, before + 60);
 
-  m_system->StartLevel("harbour", nullptr);
+  m_system->StartLevel("harbour.lvl", nullptr);
   Logic::BK::CCombat& combat = rules->GetLevelInstance()->GetCombat();
   combat.AddDeadName("Tamsin Oake");
   const uint32_t inLevel = world.seconds;
@@ -330,7 +330,7 @@ TEST_F(TransitionsTest, AnEndedGameShowsTheGameOverScreenSixSecondsLater) {
 }
 
 TEST_F(TransitionsTest, LoadingAMissingFileInALevelKeepsTheLevel) {
-  m_system->StartLevel("harbour", nullptr);
+  m_system->StartLevel("harbour.lvl", nullptr);
   desktop->SwitchModule(Client::Interface::kModuleCombat);
   ASSERT_NE(rules->GetLevelInstance(), nullptr);
   m_system->LoadSavegame(42);

@@ -36,4 +36,8 @@ CPlayerControlAI* CAIArmyController::GetControl(int32_t characterId) const {
   return it == m_controls.end() ? nullptr : it->second;
 }
 
+void CAIArmyController::SetupBrain(CPlayerControlAI& control, const CAIOrder& order, const CRouteAssignment& route) {
+  control.SetBrainData(order, route);
+}
+
 }  // namespace Logic::BK

@@ -10,6 +10,7 @@
 
 #include "code_shared/base/CMatVector3.h"
 
+#include "game/logic/ai/CAIOrder.h"
 #include "game/logic/tactical/CCombatListener.h"
 
 class CBaseRandom;
@@ -47,10 +48,12 @@ class CAIArmyController : public CCombatListener {
   // Takes ownership; a control already kept for the id is replaced.
   void AddControl(int32_t characterId, CPlayerControlAI* control);
   CPlayerControlAI* GetControl(int32_t characterId) const;
-  const std::map<int32_t, CPlayerControlAI*>& GetControls() const { return m_controls; }
   // Kept, in order, for the AI rules to distribute.
   void AddAlarm(const CAlarmRecord& alarm) { m_alarms.push_back(alarm); }
   const std::vector<CAlarmRecord>& GetAlarms() const { return m_alarms; }
+  const std::map<int32_t, CPlayerControlAI*>& GetControls() const { return m_controls; }
+  // Keeps the order and route on the control; the brains made from them come with the AI rules.
+  void SetupBrain(CPlayerControlAI& control, const CAIOrder& order, const CRouteAssignment& route);
 
   void OnCombatItemAdded(CCombatItem*) override {}
   void OnCombatItemRemoved(CCombatItem*) override {}

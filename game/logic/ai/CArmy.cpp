@@ -1,5 +1,6 @@
 #include "game/logic/ai/CArmy.h"
 
+#include "game/logic/ai/CPlayerControlAI.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CPlayer.h"
 #include "game/logic/tactical/CPlayerControl.h"
@@ -48,6 +49,16 @@ CPlayerControlLocal* CArmy::AddLocalControl(CPlayer& player, CCombat& level, int
   c->SetSquadIndex(squadIndex);
   m_controls.push_back(c);
   return c;
+}
+
+void CArmy::AssignControl(CPlayer& player, CCombat& level, const CAIOrder& order) {
+  if (player.GetSide() == 0) {
+    AddLocalControl(player, level, order.first.id);
+    return;
+  }
+  auto* control = new CPlayerControlAI(level, player, &m_controller);
+  m_controller.AddControl(player.GetId(), control);
+  m_controller.SetupBrain(*control, order, CRouteAssignment());
 }
 
 CPlayerControlLocal* CArmy::RemoveLocalControl(int32_t characterId) {

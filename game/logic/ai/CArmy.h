@@ -13,6 +13,7 @@
 namespace Logic::BK {
 
 class CCombat;
+class CLevelWorldSync;
 class CPlayer;
 class CPlayerControlLocal;
 
@@ -33,10 +34,16 @@ class CArmy {
   CPlayerControlLocal* AddLocalControl(CPlayer& player, CCombat& level, int32_t squadIndex);
   // Takes the control out of the list without deleting it.
   CPlayerControlLocal* RemoveLocalControl(int32_t characterId);
+  // A spawned soldier's control: a local one for side 0 (the order's first target names its squad), an AI
+  // one with its brain set up from the order for every other side.
+  void AssignControl(CPlayer& player, CCombat& level, const CAIOrder& order);
   CPlayerControlLocal* FindLocalControl(int32_t characterId);
   const CPlayerControlLocal* FindLocalControlConst(int32_t characterId) const;
 
   CAIArmyController& GetController() { return m_controller; }
+  const CAIArmyController& GetController() const { return m_controller; }
+  void SetWorldSync(CLevelWorldSync* sync) { m_worldSync = sync; }
+  CLevelWorldSync* GetWorldSync() const { return m_worldSync; }
   const std::vector<CPlayerControlLocal*>& GetLocalControls() const { return m_controls; }
   bool IsPaused() const { return m_paused != 0; }
 
@@ -48,6 +55,7 @@ class CArmy {
   CPlayerSquadManager m_squads;
   uint8_t m_paused = 0;
   CAIArmyController m_controller;
+  CLevelWorldSync* m_worldSync = nullptr;
 };
 
 }  // namespace Logic::BK

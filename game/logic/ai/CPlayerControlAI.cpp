@@ -8,7 +8,7 @@ namespace Logic::BK {
 CPlayerControlAI::~CPlayerControlAI() = default;
 
 CKnowledge& CPlayerControlAI::GetKnowledge() {
-  if (!m_knowledge) m_knowledge = std::make_unique<CKnowledge>(m_player.GetSide(), m_player.GetId(), &m_level);
+  if (!m_knowledge) m_knowledge = std::make_unique<CKnowledgeAI>(m_player.GetSide(), m_player.GetId(), &m_level);
   return *m_knowledge;
 }
 

@@ -1,9 +1,11 @@
 // The control of a computer-led soldier: the base control with the AI's own handling of the call for
-// help. Its knowledge and brain come with the AI rules.
+// help, and the order and route assignment its brain is built from. The brain itself comes with the AI
+// rules.
 #pragma once
 
 #include <memory>
 
+#include "game/logic/ai/CAIOrder.h"
 #include "game/logic/ai/CBrainInfo.h"
 #include "game/logic/tactical/CKnowledge.h"
 #include "game/logic/tactical/CPlayerControl.h"
@@ -21,12 +23,20 @@ class CPlayerControlAI : public CPlayerControl {
   void Update(float dt, CCombat& level) override;
   void ExecuteCommand(CPlayerCommand command) override;
 
+  const CAIOrder& GetOrder() const { return m_order; }
+  const CRouteAssignment& GetRouteAssignment() const { return m_route; }
+  void SetBrainData(const CAIOrder& order, const CRouteAssignment& route) {
+    m_order = order;
+    m_route = route;
+  }
   CBrainInfo& GetBrain() { return m_brain; }
   // The soldier's own knowledge, made on first use.
   CKnowledge& GetKnowledge();
 
  private:
   CAIArmyController* m_controller;
+  CAIOrder m_order;
+  CRouteAssignment m_route;
   CBrainInfo m_brain;
   std::unique_ptr<CKnowledge> m_knowledge;
 };

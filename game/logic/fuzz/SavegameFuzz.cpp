@@ -45,7 +45,7 @@ void EfFuzzSeeds(std::vector<std::string>& seeds) {
   root.NewGame();
   add();
   root.GetWorld()->Advance(120.0f);
-  root.EnterLevel("harbour");
+  root.EnterLevel("harbour.lvl");
   add();
   root.LeaveLevel();
   // A record of the third version around the same world.

@@ -49,7 +49,9 @@ void InitCharacterEventAtOriginWithValue(CCharacterEvent& event, int32_t type, i
   InitCharacterEventWithValue(event, type, nullptr, value);
 }
 
-SCharacterEventType GetCharacterEventType(int32_t type) {
+namespace {
+
+SCharacterEventType FindCharacterEventType(int32_t type) {
   for (const SCharacterEventType& row : kEventTypes) {
     if (row.type == 78) break;
     if (row.type == type) return row;
@@ -57,6 +59,24 @@ SCharacterEventType GetCharacterEventType(int32_t type) {
   SCharacterEventType row = kDefaultRow;
   row.type = type;
   return row;
+}
+
+// Every queued event is looked up on each post: the rows of the usual types are kept by index.
+constexpr int32_t kEventTypeIndexed = 128;
+
+struct SCharacterEventTypeIndex {
+  SCharacterEventTypeIndex() {
+    for (int32_t type = 0; type < kEventTypeIndexed; ++type) rows[type] = FindCharacterEventType(type);
+  }
+  SCharacterEventType rows[kEventTypeIndexed];
+};
+
+}  // namespace
+
+SCharacterEventType GetCharacterEventType(int32_t type) {
+  static const SCharacterEventTypeIndex index;
+  if (type >= 0 && type < kEventTypeIndexed) return index.rows[type];
+  return FindCharacterEventType(type);
 }
 
 bool CCharacterEventQueue::HasCooldown(int32_t type) const {

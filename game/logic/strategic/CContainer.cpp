@@ -107,9 +107,16 @@ bool CContainer::AddStack(const CItemStack& stack, bool merge) {
       }
     }
     if (!target) {
+      // The lowest free key; when the keys are exactly 0 to n - 1 it is n, found without the walk, so
+      // filling a large container does not go quadratic.
       int32_t key = 0;
-      for (auto it = m_slots.begin(); it != m_slots.end() && it->first <= key; ++it) {
-        if (it->first == key) ++key;
+      if (!m_slots.empty() && m_slots.begin()->first == 0 &&
+          m_slots.rbegin()->first == static_cast<int32_t>(m_slots.size()) - 1) {
+        key = static_cast<int32_t>(m_slots.size());
+      } else {
+        for (auto it = m_slots.begin(); it != m_slots.end() && it->first <= key; ++it) {
+          if (it->first == key) ++key;
+        }
       }
       if (key >= kMaxKeys) return false;  // every key is taken: refused, nothing merged either
       newKey = key;

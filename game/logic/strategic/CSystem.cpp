@@ -7,9 +7,16 @@
 #include "game/logic/data/CConfigDatabase.h"
 #include "game/logic/level/CLevel.h"
 #include "game/logic/strategic/CWorld.h"
+#include "game/logic/strategic/CWorldCharacter.h"
+#include "game/logic/strategic/CWorldObjectPlayerSquad.h"
 #include "game/logic/strategic/CWorldTroopManager.h"
+#include "game/logic/tactical/CPlayerControl.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CLevelInfo.h"
+#include "game/logic/tactical/CLevelSector.h"
+#include "game/logic/tactical/CLevelWorldSync.h"
+#include "game/logic/tactical/CPathManager.h"
+#include "game/logic/tactical/CPlayer.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
 
 namespace Logic::BK {
@@ -36,8 +43,10 @@ CSystem::CSystem(const std::string& basePath, const std::string& savegameFolder,
 }
 
 CSystem::~CSystem() {
-  m_levelInfo.reset();
+  // The level instance refers to its information and writes back into the world as it goes.
   m_levelInstance.reset();
+  if (m_army) m_army->SetWorldSync(nullptr);
+  m_levelInfo.reset();
   m_world.reset();
   m_content.reset();
   m_config.reset();
@@ -53,13 +62,15 @@ void CSystem::Update(float dt, bool paused, int32_t) {
   if (paused) return;
   if (m_moveEntities) m_moveEntities->Update(dt);
   m_levelInstance->Update(dt);
+  if (CLevelWorldSync* sync = m_levelInstance->GetWorldSync()) sync->Sync();
 }
 
 Logic::CLevel* CSystem::CreateLevel(CBaseProgress*) { return new Logic::CLevel(m_navMesh, kObjectTypeCount); }
 
 void CSystem::LeaveLevel() {
-  m_levelInfo.reset();
   m_levelInstance.reset();
+  if (m_army) m_army->SetWorldSync(nullptr);
+  m_levelInfo.reset();
   m_army->ClearLocalControls();
   m_army->GetController().Clear();
   if (m_world) {
@@ -69,8 +80,10 @@ void CSystem::LeaveLevel() {
 }
 
 void CSystem::EnterLevel(const std::string& levelName) {
-  m_levelInfo = std::make_unique<CLevelInfo>(levelName, m_level);
+  // The previous instance goes first: it still refers to the previous information.
   m_levelInstance.reset();
+  if (m_army) m_army->SetWorldSync(nullptr);
+  m_levelInfo = std::make_unique<CLevelInfo>(GetBasePath(), levelName, m_level);
   m_levelInstance = std::make_unique<CSystemLevelInstance>(m_network, *m_levelInfo, m_tutorial, m_level,
                                                            m_world.get(), m_perception.get(), m_random);
   CCombat& combat = m_levelInstance->GetCombat();
@@ -83,16 +96,96 @@ void CSystem::InitLevelFromWorld() {
   if (m_world) {
     while (m_world->compression >= 2) m_world->compression /= 2;
   }
+  if (m_levelInstance) {
+    CSystemLevelInstance& instance = *m_levelInstance;
+    CPopulationContext context;
+    context.level = m_level;
+    context.mesh = m_level ? m_level->GetNavMesh() : nullptr;
+    context.spawnPlayer = [this](int32_t side, const std::string& name, CAIOrder& order, const CSpawnRecord& record) {
+      return SpawnPlayer(side, name, order, record);
+    };
+    context.combat = &instance.GetCombat();
+    context.random = &m_random;
+    context.world = m_world.get();
+    instance.PopulateLevel(context);
+    instance.ApplyNavBlockers(context);
+    instance.BuildPaths(context);
+    std::vector<SEntryGroup> groups;
+    if (m_world && instance.GetSector().GetLocation() != -1) groups = m_world->CollectEntryGroups();
+    instance.RouteTravellingGroups(context, groups);
+    instance.SpawnPathCharacters(context);
+    instance.SpawnAreaGroups(context, groups);
+    instance.SpawnPathGroups(context, groups);
+    instance.PopulateVehicles(context);
+  }
   m_army->RebuildIndex();
+  if (m_levelInstance) m_army->SetWorldSync(&m_levelInstance->CreateWorldSync(*m_army));
 }
 
 bool CSystem::InitLevelFromSavegame(CBaseStreamIn& in) {
   if (m_world) {
     while (m_world->compression >= 2) m_world->compression /= 2;
   }
+  if (m_levelInstance) {
+    CPopulationContext context;
+    context.level = m_level;
+    context.mesh = m_level ? m_level->GetNavMesh() : nullptr;
+    context.combat = &m_levelInstance->GetCombat();
+    context.random = &m_random;
+    context.world = m_world.get();
+    m_levelInstance->PopulateLevel(context);
+    m_levelInstance->ApplyNavBlockers(context);
+    m_levelInstance->BuildPaths(context);
+  }
   const bool ok = LoadLevelState(in);
   m_army->RebuildIndex();
+  if (m_levelInstance) m_army->SetWorldSync(&m_levelInstance->CreateWorldSync(*m_army));
   return ok;
+}
+
+CPlayer* CSystem::SpawnPlayer(int32_t side, const std::string& name, CAIOrder& order, const CSpawnRecord& record) {
+  if (!m_world || !m_levelInstance) return nullptr;
+  CWorldCharacter* character =
+      m_world->GetOrCreateCharacter(name, side, order.kind == AIORDER_LOCATION_CIVILIANS);
+  if (!character || (character->flags & CHARFLAG_DEAD)) return nullptr;
+  CCombat& level = m_levelInstance->GetCombat();
+  if (record.type == 1) {
+    if (character->GetDefinition().side == 0) {
+      int32_t squad = -1;
+      for (const CPlayerControlLocal* c : m_army->GetLocalControls()) {
+        const CWorldObjectPlayerSquad* s = m_world->GetTroops().GetPlayerSquad(c->GetSquadIndex());
+        if (s && s->members.size() < CWorldObjectPlayerSquad::kMaxMembers) {
+          squad = c->GetSquadIndex();
+          break;
+        }
+      }
+      m_world->HireCharacter(*character, squad);
+      order.first.id = squad;
+    }
+    switch (character->GetSide()) {
+      case 0:
+        if (character->GetDefinition().side != 0) return nullptr;
+        break;
+      case 2:
+        // Only where side 2 held the location when the level's paths were built.
+        if (!record.group || record.group->GetInitialSide() != 2) return nullptr;
+        order.kind = AIORDER_HOLD_LOCATION;
+        break;
+      case 4:
+        order.kind = AIORDER_CIVILIAN;
+        character->SetSide(5);
+        break;
+      case 5:
+        order.kind = character->GetDefinition().gender == 2 ? AIORDER_CIVILIAN_WOMAN : AIORDER_CIVILIAN;
+        break;
+      default:
+        break;
+    }
+  }
+  auto* player = new CPlayer(level, record.placement, m_moveEntities, character);
+  level.AddPlayer(player);
+  m_army->AssignControl(*player, level, order);
+  return player;
 }
 
 void CSystem::SelectContent(const SContentPair* pair, bool tutorial, bool ao) {
@@ -100,6 +193,7 @@ void CSystem::SelectContent(const SContentPair* pair, bool tutorial, bool ao) {
   if (SamePair(pair, m_content.get()) && ao == m_ao && standard == m_standard && tutorial == m_tutorial)
     return;
   m_levelInstance.reset();
+  if (m_army) m_army->SetWorldSync(nullptr);
   m_world.reset();
   m_tutorial = tutorial;
   m_ao = ao;
@@ -120,6 +214,7 @@ void CSystem::SelectContent(const SContentPair* pair, bool tutorial, bool ao) {
 
 void CSystem::NewGame() {
   m_levelInstance.reset();
+  if (m_army) m_army->SetWorldSync(nullptr);
   m_army->ClearLocalControls();
   m_army->GetController().Clear();
   m_world.reset();
@@ -186,6 +281,7 @@ bool CSystem::Load(CBaseStreamIn& in) {
   // world's characters of the level about to be entered.
   UnloadLevel();
   m_levelInstance.reset();
+  if (m_army) m_army->SetWorldSync(nullptr);
   m_levelInfo.reset();
   m_world.reset();
   auto world = std::make_unique<CWorld>(mode == 1 ? 1 : 0, m_options, *m_config, m_perception.get(), m_random,
@@ -195,7 +291,7 @@ bool CSystem::Load(CBaseStreamIn& in) {
   in >> hasLevel;
   std::unique_ptr<CLevelInfo> levelInfo;
   if (ok && hasLevel) {
-    levelInfo = std::make_unique<CLevelInfo>(std::string(), m_level);
+    levelInfo = std::make_unique<CLevelInfo>(GetBasePath(), std::string(), m_level);
     ok = ReadObject(in, *levelInfo);
     // The level state stays in the stream for InitLevelFromSavegame.
   }

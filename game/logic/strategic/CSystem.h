@@ -23,6 +23,8 @@ namespace Logic::BK {
 class CConfigDatabase;
 class CLevelInfo;
 class CPlayer;
+struct CAIOrder;
+struct CSpawnRecord;
 class CSystemLevelInstance;
 class CWorld;
 
@@ -38,9 +40,15 @@ class CSystem : public Logic::CSystem {
   void LeaveLevel() override;
 
   void EnterLevel(const std::string& levelName);
+  // Fills the entered level from its logic section, the sector's stored state and the entering groups,
+  // then links it to the world.
   void InitLevelFromWorld();
-  // The soldiers, controls, vehicles, doors and knowledge come from the level state that follows the level
-  // information in the stream. False when it does not read in full or names a character the world lacks.
+  // A soldier for the character of that name (created when needed) at the record's placement, with a
+  // control for the order; null for a character that must not appear. Side 6 keeps the character's.
+  CPlayer* SpawnPlayer(int32_t side, const std::string& name, CAIOrder& order, const CSpawnRecord& record);
+  // The level's static population, then the soldiers, controls, vehicles, doors and knowledge from the level
+  // state that follows the level information in the stream. False when it does not read in full or names a
+  // character the world lacks.
   bool InitLevelFromSavegame(CBaseStreamIn& in);
   // The level state of the entered level; false without one.
   bool SaveLevelState(CBaseStreamOut& out);

@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "code_shared/base/CBaseStream.h"
+#include "game/logic/ai/CAIArmyController.h"
 #include "game/logic/ai/CBrainInfo.h"
+#include "game/logic/ai/CPathGroup.h"
+#include "game/logic/ai/CPathObject.h"
 #include "game/logic/ai/CPlayerControlAI.h"
 #include "game/logic/strategic/CSystem.h"
 #include "game/logic/strategic/CWorld.h"
@@ -12,10 +15,13 @@
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CCombatItem.h"
 #include "game/logic/tactical/CKnowledge.h"
+#include "game/logic/tactical/CPathManager.h"
 #include "game/logic/tactical/CPlayer.h"
 #include "game/logic/tactical/CPlayerControl.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
 #include "game/logic/tactical/CVehicle.h"
+#include "game/logic/tactical/CVehicleTank.h"
+#include "game/logic/tactical/CVehicleTargetDummy.h"
 
 namespace Logic::BK {
 
@@ -24,6 +30,8 @@ namespace {
 constexpr uint8_t kLevelStateVersion = 5;
 constexpr int32_t kLevelStateDoorClosed = 2;
 constexpr int32_t kLevelStateDoorOpen = 1;
+constexpr int32_t kLevelStateRouteNone = 3;
+constexpr int32_t kLevelStateSpotPlanted = 4;
 // The least bytes one soldier entry takes: id, position, yaw and a tagged header.
 constexpr uint64_t kLevelStateEntryBytes = 4 + 12 + 4 + 6;
 
@@ -35,6 +43,27 @@ void WriteLevelStateSoldier(CBaseStreamOut& out, CPlayer& soldier, bool& ok) {
   WriteLevelStateVector(out, soldier.GetPosition());
   out << soldier.GetHeading();
   ok = WriteObject(out, soldier) && ok;
+}
+
+// The path group of a route assignment, null when the level lacks it.
+CPathGroup* LevelStateRouteGroup(CCombat& combat, const CRouteAssignment& route) {
+  CPathObject* object = combat.GetPathManager().FindPath(route.routeGroupId);
+  if (!object || route.routeIndex < 0 || size_t(route.routeIndex) >= object->GetGroups().size()) return nullptr;
+  return object->GetGroups()[route.routeIndex].get();
+}
+
+bool LevelStateHasCategory(const CRouteAssignment& route) {
+  return route.category >= 0 && route.category < CGroupPath::kCategoryCount;
+}
+
+// The index of the slot the soldier holds on its route, -1 when none.
+int32_t LevelStateHeldSlot(CCombat& combat, const CRouteAssignment& route, const CPlayer& soldier) {
+  CPathGroup* group = LevelStateRouteGroup(combat, route);
+  if (!group || !LevelStateHasCategory(route)) return -1;
+  const auto& paths = group->GetPaths(route.category);
+  for (size_t i = 0; i < paths.size(); ++i)
+    if (paths[i]->owner == soldier.GetId()) return int32_t(i);
+  return -1;
 }
 
 bool CountFits(CBaseStreamIn& in, uint32_t count, uint64_t bytesEach) {
@@ -60,21 +89,21 @@ bool CSystem::SaveLevelState(CBaseStreamOut& out) {
   out << uint32_t(controls.size());
   for (const auto& [id, control] : controls) {
     WriteLevelStateSoldier(out, control->GetPlayer(), ok);
-    CBrainInfo& brain = control->GetBrain();
-    out << brain.order.kind << brain.order.firstTarget << brain.order.secondTarget;
-    out << uint32_t(brain.order.points.size());
-    for (const CMatVector3& p : brain.order.points) WriteLevelStateVector(out, p);
-    const SRouteAssignment& route = brain.route;
+    const CAIOrder& order = control->GetOrder();
+    out << order.kind << order.first.id << order.second.id;
+    out << uint32_t(order.points.size());
+    for (const CMatVector3& p : order.points) WriteLevelStateVector(out, p);
+    const CRouteAssignment& route = control->GetRouteAssignment();
     out << route.category;
     WriteLevelStateVector(out, route.point);
-    out << route.value << route.hasRoute;
-    if (route.hasRoute) {
-      // A soldier without a route category holds no slot.
+    const bool hasRoute = route.routeGroupId >= 0;
+    out << route.value << hasRoute;
+    if (hasRoute) {
       out << route.routeGroupId << route.routeIndex
-          << (route.category == SRouteAssignment::kCategoryNone ? -1 : route.slot);
+          << (route.category == kLevelStateRouteNone ? -1 : LevelStateHeldSlot(combat, route, control->GetPlayer()));
     }
     ok = WriteObject(out, *control) && ok;
-    ok = WriteObject(out, brain) && ok;
+    ok = WriteObject(out, control->GetBrain()) && ok;
     ok = WriteObject(out, control->GetKnowledge()) && ok;
   }
 
@@ -130,6 +159,13 @@ bool CSystem::LoadLevelState(CBaseStreamIn& in) {
     in >> squad;
     if (!soldier || in.HasFailed()) return false;
     m_army->AddLocalControl(*soldier, combat, squad);
+    // The charges the soldier planted are armed again by it.
+    const auto& items = combat.GetCombatItemMap();
+    for (int32_t spotId : soldier->GetPlantedCharges()) {
+      auto it = items.find(spotId);
+      if (it != items.end() && it->second->GetKind() == ITEMKIND_EXPLOSIVES_SPOT)
+        it->second->SetState(kLevelStateSpotPlanted, soldier->GetId());
+    }
   }
 
   in >> count;
@@ -137,35 +173,44 @@ bool CSystem::LoadLevelState(CBaseStreamIn& in) {
   for (uint32_t i = 0; i < count; ++i) {
     CPlayer* soldier = ReadLevelStateSoldier(in);
     if (!soldier) return false;
-    CBrainInfo stored;
-    SAIOrder& order = stored.order;
-    in >> order.kind >> order.firstTarget >> order.secondTarget;
+    CAIOrder order;
+    in >> order.kind >> order.first.id >> order.second.id;
     uint32_t points = 0;
     in >> points;
     if (!CountFits(in, points, 12)) return false;
     order.points.resize(points);
     for (CMatVector3& p : order.points) ReadLevelStateVector(in, p);
-    SRouteAssignment& route = stored.route;
+    CRouteAssignment route;
+    bool hasRoute = false;
     in >> route.category;
     ReadLevelStateVector(in, route.point);
-    in >> route.value >> route.hasRoute;
-    if (route.hasRoute) in >> route.routeGroupId >> route.routeIndex >> route.slot;
+    in >> route.value >> hasRoute;
+    if (hasRoute) in >> route.routeGroupId >> route.routeIndex >> route.slot;
     if (in.HasFailed()) return false;
-    // The route's slot goes back to its holder once the level's path groups can be looked up by id.
+    if (hasRoute) {
+      CPathGroup* group = LevelStateRouteGroup(combat, route);
+      // A route or slot the level no longer has is ignored.
+      if (group && LevelStateHasCategory(route) && route.slot >= 0 &&
+          size_t(route.slot) < group->GetPaths(route.category).size())
+        group->SetPathOwner(*group->GetPaths(route.category)[route.slot], soldier->GetId());
+    } else {
+      route.routeGroupId = -1;
+      route.routeIndex = -1;
+    }
     CPlayerControl* control = nullptr;
     CPlayerControlAI* ai = nullptr;
     if (soldier->GetCharacter().GetSide() == 0) {
-      control = m_army->AddLocalControl(*soldier, combat, order.firstTarget);
+      control = m_army->AddLocalControl(*soldier, combat, order.first.id);
     } else {
       ai = new CPlayerControlAI(combat, *soldier, &m_army->GetController());
       m_army->GetController().AddControl(soldier->GetId(), ai);
-      ai->GetBrain().order = order;
-      ai->GetBrain().route = route;
+      m_army->GetController().SetupBrain(*ai, order, route);
       control = ai;
     }
     if (version >= 3) {
+      CBrainInfo localBrain;
       CKnowledge localKnowledge(soldier->GetSide(), soldier->GetId(), &combat);
-      CBrainInfo& brain = ai ? ai->GetBrain() : stored;
+      CBrainInfo& brain = ai ? ai->GetBrain() : localBrain;
       CKnowledge& knowledge = ai ? ai->GetKnowledge() : localKnowledge;
       if (!ReadObject(in, *control) || !ReadObject(in, brain) || !ReadObject(in, knowledge)) return false;
     }
@@ -183,10 +228,13 @@ bool CSystem::LoadLevelState(CBaseStreamIn& in) {
       ReadLevelStateVector(in, position);
       in >> yaw;
       if (in.HasFailed()) return false;
-      auto vehicle = std::make_unique<CVehicle>(id, position, yaw,
-                                                kind == VEHICLE_TANK || kind == VEHICLE_TARGET_DUMMY ? kind
-                                                                                                     : VEHICLE_PLAIN,
-                                                100);
+      std::unique_ptr<CVehicle> vehicle;
+      if (kind == VEHICLE_TANK)
+        vehicle = std::make_unique<CVehicleTank>(id, position, yaw);
+      else if (kind == VEHICLE_TARGET_DUMMY)
+        vehicle = std::make_unique<CVehicleTargetDummy>(id, position);
+      else
+        vehicle = std::make_unique<CVehicle>(id, position, yaw, VEHICLE_PLAIN, 100);
       if (!ReadObject(in, *vehicle)) return false;
       combat.AddVehicle(vehicle.release());
     }

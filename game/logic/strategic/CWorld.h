@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "code_shared/base/CMatVector2.h"
-#include "game/logic/ai/AIOrder.h"
+#include "game/logic/ai/CAIOrder.h"
 #include "game/logic/strategic/CFileObject.h"
 #include "game/logic/strategic/CWorldClock.h"
 
@@ -49,7 +49,8 @@ struct SEntryGroup {
   std::vector<std::string> names;  // an empty name stands for a generic character
   int32_t side = 0;
   CMatVector2 position;  // where on the map the group comes from
-  SAIOrder order;
+  CAIOrder order;
+  std::vector<CMatVector2> route;  // a travelling squad's world route
 };
 
 // A seed from the process's clock, for draws that need not repeat between runs.

@@ -291,7 +291,7 @@ std::vector<SEntryGroup> CWorld::CollectEntryGroups() const {
     for (const CWorldObjectPlayer* member : squad.members) group.names.push_back(member->character.name);
     group.side = 0;
     group.position = squad.position;
-    group.order.firstTarget = squad.index;
+    group.order.first = InitAIOrderTarget(squad.index);
   };
   bool playerSide = false;
   for (const auto& squad : m_troops->GetPlayerSquads()) {
@@ -326,14 +326,14 @@ std::vector<SEntryGroup> CWorld::CollectEntryGroups() const {
     group.side = squad->side;
     group.position = squad->position;
     group.order.kind = AIORDER_FOLLOW_SQUAD;
-    group.order.firstTarget = squad->index;
+    group.order.first = InitAIOrderTarget(squad->index);
     if (atHome && squad->home && sector && squad->home->definition.sectorId == sector->id) {
       group.order.kind = AIORDER_HOLD_LOCATION;
-      group.order.secondTarget = squad->home->id;
+      group.order.second = InitAIOrderTarget(squad->home->id);
       continue;
     }
-    std::vector<CMatVector2> route;
-    squad->GetRoutePoints(route);
+    squad->GetRoutePoints(group.route);
+    const std::vector<CMatVector2>& route = group.route;
     for (const CWorldObjectLocation* location : sectorLocations) {
       if (!EncounterHostile(squad->side, location->side)) continue;
       bool crosses = false;
@@ -343,7 +343,7 @@ std::vector<SEntryGroup> CWorld::CollectEntryGroups() const {
       }
       if (crosses) {
         group.order.kind = AIORDER_ATTACK_LOCATION;
-        group.order.secondTarget = location->id;
+        group.order.second = InitAIOrderTarget(location->id);
       }
     }
   }
@@ -362,8 +362,8 @@ std::vector<SEntryGroup> CWorld::CollectEntryGroups() const {
     group.names.assign(static_cast<size_t>(count), std::string());
     group.side = 5;
     group.position = location->position;
-    group.order.kind = AIORDER_CIVILIANS;
-    group.order.secondTarget = location->id;
+    group.order.kind = AIORDER_LOCATION_CIVILIANS;
+    group.order.second = InitAIOrderTarget(location->id);
   }
   if (!playerSide) {
     const CWorldObjectPlayerSquad* nearest = nullptr;

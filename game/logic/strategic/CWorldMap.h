@@ -60,6 +60,7 @@ class CWorldMap : public CFileObject {
   CWorldLocations& GetLocations() { return m_locations; }
   const CWorldLocations& GetLocations() const { return m_locations; }
   Navigation::CNavMesh* GetNavMesh() const { return m_navMesh; }
+  const CGameOptions* GetOptions() const { return m_options; }
   const std::map<int32_t, SSectorEntry>& GetSectors() const { return m_sectors; }
   const std::map<int32_t, std::vector<std::pair<int32_t, int32_t>>>& GetContainerGroups() const {
     return m_containerGroups;

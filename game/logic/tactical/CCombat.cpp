@@ -208,7 +208,7 @@ void CCombat::Update(float dt) {
   }
   m_reactions->Update(*this, dt);
   for (auto& [id, vehicle] : m_vehicles) vehicle->Update(dt, *this);
-  m_pathManager->Tick(dt, *this);
+  m_pathManager->Update(dt, *this);
   m_areas->Update(*this);
   m_hasEnemies = HasEnemies();
   m_perceptionEvents->Update(*this, dt);

@@ -1,11 +1,16 @@
 #include "game/logic/tactical/CKnowledge.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "code_shared/base/CBaseRandom.h"
+#include "game/logic/tactical/CPlayerPose.h"
 
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/strategic/SideRelation.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CCombatItem.h"
+#include "game/logic/ai/CPlayerPerception.h"
 #include "game/logic/tactical/CPlayer.h"
 
 namespace Logic::BK {
@@ -14,6 +19,57 @@ namespace {
 // Item kinds whose records age out after 5 s.
 constexpr bool kKnowledgeItemExpires[ITEMKIND_COUNT] = {true,  false, true, true,  true, true, true,
                                                         false, true,  false, true, true, false};
+// Item kinds that an event hands on to UpdateItem.
+constexpr bool kKnowledgeItemRecorded[ITEMKIND_COUNT] = {true, true,  false, false, true,  true, true,
+                                                         true, true,  false, false, false, false};
+// Item kinds that reveal their owner to the soldier that noticed them: impacts, grenades, missiles.
+constexpr bool kKnowledgeItemRevealsOwner[ITEMKIND_COUNT] = {true,  false, false, false, false, false, true,
+                                                             false, true,  false, false, false, false};
+constexpr int32_t kKnowledgeSideCount = 7;   // sides 0..5 and 6, none
+constexpr int32_t kKnowledgeItemKinds = 14;  // kinds 0..12 and 13, none
+constexpr uint32_t kKnowledgeRecordHeader = 6;
+constexpr uint32_t kKnowledgeItemBodyV1 = 41;
+
+bool KnowledgeInTable(int32_t value, int32_t count) { return value >= 0 && value < count; }
+
+void WriteKnowledgeVector(CBaseStreamOut& out, const CMatVector3& v) { out << v.x << v.y << v.z; }
+void ReadKnowledgeVector(CBaseStreamIn& in, CMatVector3& v) { in >> v.x >> v.y >> v.z; }
+
+// The tag and version in front of a record; false for another tag or a cut header.
+bool ReadKnowledgeHeader(CBaseStreamIn& in, uint32_t expectedTag, uint16_t& version) {
+  uint32_t tag = 0;
+  in >> tag >> version;
+  return !in.HasFailed() && tag == expectedTag;
+}
+
+bool ReadKnowledgePlayerBody(CBaseStreamIn& in, CKnowledgePlayer& r) {
+  in >> r.observer >> r.aiValue1 >> r.aiValue2 >> r.observedId;
+  ReadKnowledgeVector(in, r.position);
+  in >> r.stance;
+  ReadKnowledgeVector(in, r.facing);
+  in >> r.certainty >> r.kind >> r.age >> r.side >> r.alertLevel >> r.flags;
+  if (in.HasFailed()) return false;
+  if (!KnowledgeInTable(r.side, kKnowledgeSideCount) || !KnowledgeInTable(r.alertLevel, CPlayer::kAlertLevelCount) ||
+      !KnowledgeInTable(r.kind, PERCEIVED_NONE + 1))
+    return false;
+  // The remembered pose is put back on the ground.
+  CPlayerPose pose;
+  pose.InitFromValues(r.observedId, r.position, r.stance, r.facing, false);
+  r.position = pose.GetPosition();
+  return true;
+}
+
+bool ReadKnowledgeItemBody(CBaseStreamIn& in, uint16_t version, CKnowledgeItem& r) {
+  in >> r.observer >> r.ownerId >> r.kind >> r.itemId;
+  ReadKnowledgeVector(in, r.position);
+  in >> r.age >> r.ownerSide >> r.concealed >> r.certainty;
+  r.perceptionKind = PERCEIVED_SEEN;
+  if (version >= 2) in >> r.perceptionKind;
+  if (in.HasFailed()) return false;
+  return KnowledgeInTable(r.kind, kKnowledgeItemKinds) && KnowledgeInTable(r.ownerSide, kKnowledgeSideCount) &&
+         KnowledgeInTable(r.perceptionKind, PERCEIVED_NONE + 1);
+}
+
 }  // namespace
 
 CKnowledgePlayer::CKnowledgePlayer(int32_t observerId, const CPlayer& soldier, const CPerceptionResult& result)
@@ -21,6 +77,7 @@ CKnowledgePlayer::CKnowledgePlayer(int32_t observerId, const CPlayer& soldier, c
       observedId(soldier.GetId()),
       position(soldier.GetGroundPosition()),
       stance(soldier.GetStance()),
+      facing(std::cos(soldier.GetHeading()), 0.0f, std::sin(soldier.GetHeading())),
       certainty(result.certainty),
       kind(result.kind),
       age(0.0f),
@@ -40,84 +97,62 @@ CKnowledgeItem::CKnowledgeItem(int32_t observerId, const CCombatItem& item, cons
       perceptionKind(result.kind) {}
 
 CKnowledge::CKnowledge(int32_t side, int32_t ownerId, CCombat* level)
-    : CFileObject(kTagKnowledge, GetFileObjectVersion(kTagKnowledge)), m_side(side), m_ownerId(ownerId), m_level(level) {
+    : CFileObject(kTagKnowledge, GetFileObjectVersion(kTagKnowledge)),
+      m_side(side),
+      m_ownerId(ownerId),
+      m_level(level) {
   Reset();
 }
 
-namespace {
-
-template <typename Stream, typename Record>
-void KnowledgePlayerFields(Stream& s, Record& r) {
-  s & r.observer & r.aiValue1 & r.aiValue2 & r.observedId & r.position.x & r.position.y & r.position.z & r.stance &
-      r.certainty & r.kind & r.age & r.side & r.alertLevel & r.flags;
-}
-
-template <typename Stream, typename Record>
-void KnowledgeItemFields(Stream& s, Record& r) {
-  s & r.observer & r.ownerId & r.kind & r.itemId & r.position.x & r.position.y & r.position.z & r.age &
-      r.ownerSide & r.concealed & r.certainty & r.perceptionKind;
-}
-
-struct SKnowledgeWriter {
-  CBaseStreamOut& out;
-  template <typename T>
-  SKnowledgeWriter& operator&(const T& value) {
-    out << value;
-    return *this;
-  }
-};
-
-struct SKnowledgeReader {
-  CBaseStreamIn& in;
-  template <typename T>
-  SKnowledgeReader& operator&(T& value) {
-    in >> value;
-    return *this;
-  }
-};
-
-template <typename Record, typename Fields>
-bool ReadKnowledgeList(CBaseStreamIn& in, std::vector<Record>& out, Fields fields) {
-  uint32_t count = 0;
-  in >> count;
-  if (in.HasFailed() || count > in.Remaining()) return false;
-  SKnowledgeReader reader{in};
-  for (uint32_t i = 0; i < count && !in.HasFailed(); ++i) {
-    Record r;
-    fields(reader, r);
-    out.push_back(r);
-  }
-  return !in.HasFailed();
-}
-
-}  // namespace
-
 bool CKnowledge::Save(CBaseStreamOut& out) {
-  SKnowledgeWriter writer{out};
+  out << uint32_t(kTimerCount);
   for (float t : m_timers) out << t;
   out << uint32_t(m_players.size());
-  for (CKnowledgePlayer& r : m_players) KnowledgePlayerFields(writer, r);
+  for (const CKnowledgePlayer& r : m_players) {
+    out << kTagKnowledgePlayer << GetFileObjectVersion(kTagKnowledgePlayer);
+    out << r.observer << r.aiValue1 << r.aiValue2 << r.observedId;
+    WriteKnowledgeVector(out, r.position);
+    out << r.stance;
+    WriteKnowledgeVector(out, r.facing);
+    out << r.certainty << r.kind << r.age << r.side << r.alertLevel << r.flags;
+  }
   out << uint32_t(m_items.size());
-  for (CKnowledgeItem& r : m_items) KnowledgeItemFields(writer, r);
-  out << uint32_t(m_fallenAllies.size());
-  for (int32_t id : m_fallenAllies) out << id;
+  for (const CKnowledgeItem& r : m_items) {
+    out << kTagKnowledgeItem << GetFileObjectVersion(kTagKnowledgeItem);
+    out << r.observer << r.ownerId << r.kind << r.itemId;
+    WriteKnowledgeVector(out, r.position);
+    out << r.age << r.ownerSide << r.concealed << r.certainty << r.perceptionKind;
+  }
   return true;
 }
 
 bool CKnowledge::Load(CBaseStreamIn& in, uint16_t) {
-  float timers[kTimerCount];
-  for (float& t : timers) in >> t;
-  std::vector<CKnowledgePlayer> players;
-  std::vector<CKnowledgeItem> items;
-  std::vector<int32_t> fallen;
-  if (in.HasFailed() || !ReadKnowledgeList(in, players, [](auto& s, auto& r) { KnowledgePlayerFields(s, r); }) ||
-      !ReadKnowledgeList(in, items, [](auto& s, auto& r) { KnowledgeItemFields(s, r); }) ||
-      !ReadKnowledgeList(in, fallen, [](auto& s, int32_t& id) { s & id; }))
-    return false;
-  std::copy(timers, timers + kTimerCount, m_timers);
-  m_players = std::move(players);
-  m_items = std::move(items);
-  m_fallenAllies = std::move(fallen);
+  uint32_t timerCount = 0;
+  in >> timerCount;
+  if (in.HasFailed() || in.Remaining() / 4 < timerCount) return false;
+  for (uint32_t i = 0; i < timerCount; ++i) {
+    float value = 0.0f;
+    in >> value;
+    if (i < static_cast<uint32_t>(kTimerCount)) m_timers[i] = value;
+  }
+  uint32_t playerCount = 0;
+  in >> playerCount;
+  if (in.HasFailed() || in.Remaining() / (kKnowledgeRecordHeader + kPlayerBodySize) < playerCount) return false;
+  for (uint32_t i = 0; i < playerCount; ++i) {
+    uint16_t version = 0;
+    CKnowledgePlayer r;
+    if (!ReadKnowledgeHeader(in, kTagKnowledgePlayer, version) || !ReadKnowledgePlayerBody(in, r)) return false;
+    m_players.push_back(r);
+  }
+  uint32_t itemCount = 0;
+  in >> itemCount;
+  if (in.HasFailed() || in.Remaining() / (kKnowledgeRecordHeader + kKnowledgeItemBodyV1) < itemCount) return false;
+  for (uint32_t i = 0; i < itemCount; ++i) {
+    uint16_t version = 0;
+    CKnowledgeItem r;
+    if (!ReadKnowledgeHeader(in, kTagKnowledgeItem, version) || !ReadKnowledgeItemBody(in, version, r)) return false;
+    m_items.push_back(r);
+  }
   return true;
 }
 
@@ -125,7 +160,7 @@ void CKnowledge::Reset() {
   m_players.clear();
   m_items.clear();
   m_fallenAllies.clear();
-  for (float& t : m_timers) t = 36000.0f;
+  for (float& t : m_timers) t = kTimerLimit;
 }
 
 int32_t CKnowledge::UpdatePlayer(const CKnowledgePlayer& n) {
@@ -165,8 +200,38 @@ bool CKnowledge::UpdateItem(const CKnowledgeItem& record) {
   return true;
 }
 
+void CKnowledge::HandleEvent(CKnowledge& target, const CKnowledgeItem& r) {
+  if (r.kind < 0 || r.kind >= ITEMKIND_COUNT) return;
+  target.m_timers[r.kind] = std::min(target.m_timers[r.kind], r.age);
+  // The draw is taken only when the owner itself noticed a fresh item of a revealing kind.
+  if (kKnowledgeItemRevealsOwner[r.kind] && r.observer == target.m_ownerId && r.age < 0.5f && target.m_level &&
+      target.m_level->GetRandom() && target.m_level->GetRandom()->NextRange(0.0f, 100.0f) < r.certainty) {
+    if (CPlayer* shooter = target.m_level->FindPlayer(r.ownerId))
+      target.UpdatePlayer(CKnowledgePlayer(target.m_ownerId, *shooter, {100.0f, PERCEIVED_SEEN}));
+  }
+  if (kKnowledgeItemRecorded[r.kind]) target.UpdateItem(r);
+}
+
+void CKnowledge::ShareKnowledge(CKnowledge& target, const CKnowledge& source, bool shareItems) {
+  for (const CKnowledgePlayer& r : source.m_players) {
+    if (r.side == target.m_side || (target.m_side == 0 && r.side == 1) || (target.m_side == 1 && r.side == 0))
+      continue;
+    target.UpdatePlayer(r);
+  }
+  if (!shareItems) return;
+  for (const CKnowledgeItem& r : source.m_items) HandleEvent(target, r);
+}
+
+void CKnowledge::CollectKnownMines(std::vector<CCombatItem*>& out) const {
+  if (!m_level) return;
+  for (const CKnowledgeItem& r : m_items) {
+    if (r.kind != ITEMKIND_MINE || r.itemId <= 0) continue;
+    if (CCombatItem* mine = m_level->GetCombatItem(r.itemId)) out.push_back(mine);
+  }
+}
+
 void CKnowledge::Update(float dt) {
-  for (float& t : m_timers) t = std::min(36000.0f, t + dt);
+  for (float& t : m_timers) t = std::min(kTimerLimit, t + dt);
   for (CKnowledgePlayer& p : m_players) {
     if (p.kind == PERCEIVED_SEEN && (p.flags & CHARFLAG_DEAD)) continue;
     p.age += dt;
@@ -214,6 +279,37 @@ bool CKnowledgeHuman::UpdateItem(const CKnowledgeItem& record) {
   return added;
 }
 
-void CKnowledgeHuman::Update(float dt, CCombat&, bool) { CKnowledge::Update(dt); }
+void CKnowledgeHuman::EnterSoldier(CPlayer& soldier) {
+  UpdatePlayer(CKnowledgePlayer(-1, soldier, {100.0f, PERCEIVED_SEEN}));
+}
+
+void CKnowledgeHuman::Update(float dt, CCombat& level, bool calm) {
+  for (const auto& [id, soldier] : level.GetPlayers()) {
+    if (!soldier->IsActive() || GetSideRelation(soldier->GetSide(), 0) != RELATION_ALLIED) continue;
+    EnterSoldier(*soldier);
+    if (CPlayerPerception* perception = soldier->GetPerception()) {
+      ShareKnowledge(*this, perception->GetKnowledge(), true);
+      if (soldier->GetSide() == 0) perception->GetKnowledge().Reset();
+    }
+  }
+  if (calm) {
+    for (const auto& [id, soldier] : level.GetPlayers())
+      if (soldier->IsActive() && GetSideRelation(soldier->GetSide(), 0) == RELATION_NEUTRAL) EnterSoldier(*soldier);
+  }
+  for (CKnowledgePlayer& r : m_players) {
+    if (r.age >= 10.0f || r.kind != PERCEIVED_SEEN) continue;
+    CPlayer* soldier = level.GetPlayer(r.observedId);
+    if (soldier && (!soldier->IsActive() || (soldier->GetCharacter().flags & CHARFLAG_DEAD)))
+      r.flags = soldier->GetCharacter().flags;
+  }
+  CKnowledge::Update(dt);
+}
+
+int32_t CKnowledgeAI::UpdatePlayer(const CKnowledgePlayer& record) {
+  const int32_t result = CKnowledge::UpdatePlayer(record);
+  const bool news = result == PERCEIVED_NONE || (result != PERCEIVED_SEEN && record.kind == PERCEIVED_SEEN);
+  if (news && record.observer == m_ownerId && m_level) m_level->OnPlayerNoticed(record, false);
+  return result;
+}
 
 }  // namespace Logic::BK

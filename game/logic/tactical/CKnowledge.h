@@ -1,6 +1,5 @@
-// What one side or one soldier believes about the soldiers and combat items of a level. This holds the
-// records, the merge rules and the human side's hooks into the level; the saved form, sharing, item
-// events and the human side's per-step sightings come with the knowledge rules.
+// What one side or one soldier believes about the soldiers and combat items of a level: the records, their
+// merge, sharing and ageing rules, the item events, the saved form and the human side's per-step sightings.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +28,7 @@ struct CKnowledgePlayer {
   int32_t observedId = -1;  // the pose's id
   CMatVector3 position;     // the pose's position
   int32_t stance = 2;
+  CMatVector3 facing{1.0f, 0.0f, 0.0f};  // the pose's facing direction
   float certainty = 0.0f;
   int32_t kind = PERCEIVED_NONE;
   float age = 1000.0f;
@@ -59,12 +59,16 @@ struct CKnowledgeItem {
 class CKnowledge : public CFileObject {
  public:
   static constexpr int kTimerCount = 26;
+  static constexpr float kTimerLimit = 36000.0f;
+  static constexpr uint32_t kPlayerBodySize = 68;
+  static constexpr uint32_t kItemBodySize = 49;
 
   CKnowledge(int32_t side, int32_t ownerId, CCombat* level);
   ~CKnowledge() override = default;
 
-  // The saved form: timers, then the player and item records and the fallen allies. A cut record fails
-  // and leaves the lists as they were.
+  // Appends the stored records to the lists. A wrong tag, a cut record, a count beyond the bytes left, or a
+  // side, alert level, item kind or perception kind outside its table answers false; the records read
+  // before it stay. Timers beyond the table are read and dropped.
   bool Load(CBaseStreamIn& in, uint16_t version) override;
   bool Save(CBaseStreamOut& out) override;
 
@@ -73,7 +77,14 @@ class CKnowledge : public CFileObject {
   virtual int32_t UpdatePlayer(const CKnowledgePlayer& record);
   // True when the record was appended, false when it replaced a known one.
   virtual bool UpdateItem(const CKnowledgeItem& record);
+  // The item event rule: timers, the owner revealed by what the owner noticed, and the item record.
+  static void HandleEvent(CKnowledge& target, const CKnowledgeItem& record);
+  // Passes the source's player records (not those of the target's own side, nor between sides 0 and 1)
+  // and, when asked, its item records as events.
+  static void ShareKnowledge(CKnowledge& target, const CKnowledge& source, bool shareItems);
   void Update(float dt);
+  // Appends the live mines this knowledge has records of.
+  void CollectKnownMines(std::vector<CCombatItem*>& out) const;
 
   CKnowledgePlayer* FindPlayer(int32_t characterId);
   CKnowledgeItem* FindItemRecord(int32_t itemId);
@@ -104,11 +115,22 @@ class CKnowledgeHuman : public CKnowledge {
 
   int32_t UpdatePlayer(const CKnowledgePlayer& record) override;
   bool UpdateItem(const CKnowledgeItem& record) override;
-  // Ages the records; the human side's own sightings come with the knowledge rules.
+  // Every step: the allied soldiers (and, when calm, the neutral ones) are entered as seen with their own
+  // knowledge shared in, then everything ages.
   void Update(float dt, CCombat& level, bool calm);
 
  private:
+  void EnterSoldier(CPlayer& soldier);
+
   void* m_worldLink;
+};
+
+// The knowledge of one AI soldier: its own sightings reach the level's hooks.
+class CKnowledgeAI : public CKnowledge {
+ public:
+  CKnowledgeAI(int32_t side, int32_t ownerId, CCombat* level) : CKnowledge(side, ownerId, level) {}
+
+  int32_t UpdatePlayer(const CKnowledgePlayer& record) override;
 };
 
 }  // namespace Logic::BK

@@ -1,5 +1,6 @@
-// The named trigger areas of a level and the names of those triggered in the last step. Filling the
-// entries and the trigger test come with the area rules; until then the list stays empty.
+// The named trigger areas of a level and the names of those triggered in the last step: an area counts
+// when the player's side stands in it, or, unless it is tied to an item, when a hostile the player's side
+// saw moments ago stood in it. A tied door or explosives spot switches its area off and on.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@ class CObject;
 namespace Logic::BK {
 
 class CCombat;
+class CPlayer;
 
 struct CLevelAreaEntry {
   const Logic::CObject* area = nullptr;
@@ -21,14 +23,19 @@ struct CLevelAreaEntry {
 
 class CLevelAreas {
  public:
+  static constexpr float kSightingAge = 3.0f;
+
   void Add(const CLevelAreaEntry& entry) { m_areas.push_back(entry); }
-  void Update(CCombat&) { m_triggered.clear(); }
+  // Rebuilds the triggered list, in entry order, each area once.
+  void Update(CCombat& level);
+  bool IsTriggered(const CLevelAreaEntry& entry, CCombat& level);
   const std::vector<std::string>& GetTriggered() const { return m_triggered; }
   const std::vector<CLevelAreaEntry>& GetAreas() const { return m_areas; }
 
  private:
   std::vector<CLevelAreaEntry> m_areas;
   std::vector<std::string> m_triggered;
+  std::vector<CPlayer*> m_scratch;
 };
 
 }  // namespace Logic::BK

@@ -1,8 +1,10 @@
-// The description of the loaded tactical level that the world and the savegame keep: its name.
+// The description of the loaded tactical level that the world and the savegame keep: the rules' data
+// root, the name the level was entered by and the centre of its logic bounds.
 #pragma once
 
 #include <string>
 
+#include "code_shared/base/CMatVector3.h"
 #include "game/logic/strategic/CFileObject.h"
 
 namespace Logic {
@@ -13,36 +15,24 @@ namespace Logic::BK {
 
 class CLevelInfo : public CFileObject {
  public:
-  CLevelInfo(const std::string& name, Logic::CLevel* level)
-      : CFileObject(kTagLevelInfo, GetFileObjectVersion(kTagLevelInfo)), name(name), m_level(level) {}
+  // The centre comes from the logic level's bounds (zero without a level).
+  CLevelInfo(const std::string& rootPath, const std::string& name, Logic::CLevel* level);
 
-  // A saved name becomes part of file paths: one that is no plain file name fails the read.
-  bool Load(CBaseStreamIn& in, uint16_t) override {
-    in >> name;
-    if (in.HasFailed() || !IsPlainLevelName(name)) {
-      name.clear();
-      return false;
-    }
-    return true;
-  }
+  // A saved name becomes part of file paths: one that is no plain file name fails the read. The stored
+  // root path is read and dropped: the data root is the rules' own, never one a savegame names.
+  bool Load(CBaseStreamIn& in, uint16_t) override;
+  bool Save(CBaseStreamOut& out) override;
 
   // A name without folders, drive or parent steps: letters, digits, '_', '-', ' ' and inner dots.
-  static bool IsPlainLevelName(const std::string& text) {
-    if (text.empty() || text.size() > 128 || text.front() == '.' || text.back() == '.') return false;
-    for (char c : text) {
-      const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-      if (!letter && c != '_' && c != '-' && c != ' ' && c != '.') return false;
-    }
-    return text.find("..") == std::string::npos;
-  }
-  bool Save(CBaseStreamOut& out) override {
-    out << name;
-    return true;
-  }
+  static bool IsPlainLevelName(const std::string& text);
 
+  // The name without folder and extension.
+  std::string GetLevelName() const;
   Logic::CLevel* GetLevel() const { return m_level; }
 
+  std::string rootPath;
   std::string name;
+  CMatVector3 centre;
 
  private:
   Logic::CLevel* m_level;

@@ -8,8 +8,8 @@ CMatVector2 CLevelSector::LevelToMap(const CMatVector3& p) const {
 }
 
 int32_t CLevelSector::GetNavigationArea(const CMatVector2& m) const {
-  if (!m_worldMesh) return Navigation::kNavUnknownArea;
-  return Navigation::GetAreaAt(*m_worldMesh, CMatVector3(m.x, 0.0f, m.y));
+  if (!m_worldNavMesh) return Navigation::kNavUnknownArea;
+  return Navigation::GetAreaAt(*m_worldNavMesh, CMatVector3(m.x, 0.0f, m.y));
 }
 
 }  // namespace Logic::BK

@@ -38,6 +38,8 @@
 #include "game/logic/tactical/CPlayer.h"
 #include "game/logic/tactical/CPlayerControl.h"
 #include "game/logic/tactical/CVehicle.h"
+#include "game/logic/ai/CAIArmyController.h"
+#include "game/logic/tactical/CVehicleTank.h"
 #include "game/logic/tactical/CLevelInfo.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
 #include "game/logic/tests/CRecordingNetwork.h"
@@ -234,7 +236,7 @@ TEST_F(CRulesRootTest, UpdateRunsOnlyWithALevelAndStopsAfterTheArmyWhilePaused) 
   EXPECT_EQ(root->GetArmy().GetController().updates, 0u);
 
   root->NewLevel(nullptr);
-  root->EnterLevel("harbour");
+  root->EnterLevel("harbour.lvl");
   CSystemLevelInstance* level = root->GetLevelInstance();
   ASSERT_NE(level, nullptr);
   // A level without mercenaries is in combat after its first step; the peace time shows the step.
@@ -892,7 +894,7 @@ TEST_F(CSavegameTest, ANewerOrDamagedRecordIsRefused) {
 TEST_F(CSavegameTest, EveryCutOfASavedGameFailsCleanly) {
   auto source = MakeGame();
   source->GetWorld()->Advance(600.0f);
-  source->EnterLevel("harbour");
+  source->EnterLevel("harbour.lvl");
   CBaseMemoryStreamOut out;
   ASSERT_TRUE(source->Save(out));
   const uint32_t size = out.GetPosition();
@@ -924,7 +926,7 @@ namespace {
 // A root inside the harbour with three doors, as the level file makes them.
 void EnterHarbourWithDoors(CSystem& root) {
   root.NewLevel(nullptr);
-  root.EnterLevel("harbour");
+  root.EnterLevel("harbour.lvl");
   CCombat& combat = root.GetLevelInstance()->GetCombat();
   for (int32_t n = 1; n <= 3; ++n) combat.AddCombatItem(new CCombatItemDoor(combat, nullptr, n));
 }
@@ -972,25 +974,27 @@ TEST_F(CSavegameTest, ALevelSavedInsideReopensWithItsSoldiersVehiclesDoorsAndKno
     int32_t slot;
     int32_t storedSlot;
   };
-  const SAiCase aiCases[] = {{903, 0, 1, 1}, {904, SRouteAssignment::kCategoryNone, 5, -1}};
+  // The harbour has no path group 6: the stored slot is the one the soldier holds there, none.
+  const SAiCase aiCases[] = {{903, 0, 1, -1}, {904, 3, 5, -1}};
   for (const SAiCase& c : aiCases) {
     CPlayer* soldier = PlaceSoldier(*source, "Tamsin Oake", c.id, 30.0f + float(c.id - 903), 40, -0.25f);
     ASSERT_NE(soldier, nullptr);
     soldier->GetCharacter().SetSide(1);
     auto* ai = new CPlayerControlAI(combat, *soldier, &army.GetController());
     army.GetController().AddControl(c.id, ai);
-    CBrainInfo& brain = ai->GetBrain();
-    brain.order.kind = AIORDER_HOLD_LOCATION;
-    brain.order.firstTarget = 4;
-    brain.order.secondTarget = 11;
-    brain.order.points = {CMatVector3(1, 2, 3), CMatVector3(4, 5, 6)};
-    brain.route.category = c.category;
-    brain.route.point = CMatVector3(7, 0, 8);
-    brain.route.value = 2.5f;
-    brain.route.hasRoute = true;
-    brain.route.routeGroupId = 6;
-    brain.route.routeIndex = 2;
-    brain.route.slot = c.slot;
+    CAIOrder order;
+    order.kind = AIORDER_HOLD_LOCATION;
+    order.first.id = 4;
+    order.second.id = 11;
+    order.points = {CMatVector3(1, 2, 3), CMatVector3(4, 5, 6)};
+    CRouteAssignment route;
+    route.category = c.category;
+    route.point = CMatVector3(7, 0, 8);
+    route.value = 2.5f;
+    route.routeGroupId = 6;
+    route.routeIndex = 2;
+    route.slot = c.slot;
+    army.GetController().SetupBrain(*ai, order, route);
     CKnowledgePlayer seen;
     seen.observedId = 901;
     seen.position = CMatVector3(10, 0, 20);
@@ -998,8 +1002,8 @@ TEST_F(CSavegameTest, ALevelSavedInsideReopensWithItsSoldiersVehiclesDoorsAndKno
     seen.age = 0.0f;
     ai->GetKnowledge().UpdatePlayer(seen);
   }
-  auto* tank = new CVehicle(50, CMatVector3(60, 0, 60), 0.75f, VEHICLE_TANK, 300, 10);
-  tank->TakeDamage(903, 45, 0);
+  auto* tank = new CVehicleTank(50, CMatVector3(60, 0, 60), 0.75f);
+  tank->TakeDamage(903, 190, 0);
   combat.AddVehicle(tank);
   std::vector<CCombatItem*> doors;
   combat.GetDoors(doors);
@@ -1033,10 +1037,12 @@ TEST_F(CSavegameTest, ALevelSavedInsideReopensWithItsSoldiersVehiclesDoorsAndKno
   for (const SAiCase& c : aiCases) {
     CPlayerControlAI* ai = target->GetArmy().GetController().GetControl(c.id);
     ASSERT_NE(ai, nullptr) << c.id;
-    EXPECT_EQ(ai->GetBrain().order.kind, AIORDER_HOLD_LOCATION);
-    EXPECT_EQ(ai->GetBrain().order.points.size(), 2u);
-    EXPECT_EQ(ai->GetBrain().route.routeIndex, 2);
-    EXPECT_EQ(ai->GetBrain().route.slot, c.storedSlot) << c.id;
+    EXPECT_EQ(ai->GetOrder().kind, AIORDER_HOLD_LOCATION);
+    EXPECT_EQ(ai->GetOrder().first.id, 4);
+    EXPECT_EQ(ai->GetOrder().points.size(), 2u);
+    EXPECT_EQ(ai->GetRouteAssignment().routeGroupId, 6);
+    EXPECT_EQ(ai->GetRouteAssignment().routeIndex, 2);
+    EXPECT_EQ(ai->GetRouteAssignment().slot, c.storedSlot) << c.id;
     ASSERT_EQ(ai->GetKnowledge().GetPlayers().size(), 1u);
     EXPECT_EQ(ai->GetKnowledge().GetPlayers()[0].observedId, 901);
   }
@@ -1136,7 +1142,9 @@ TEST_F(CSavegameTest, ASampleCampaignSavedDuringAFightInTheHarbourReopensTheLeve
     enemy->GetCharacter().SetSide(2);
     auto* ai = new CPlayerControlAI(combat, *enemy, &root->GetArmy().GetController());
     root->GetArmy().GetController().AddControl(id, ai);
-    ai->GetBrain().order.kind = AIORDER_ATTACK_LOCATION;
+    CAIOrder order;
+    order.kind = AIORDER_ATTACK_LOCATION;
+    root->GetArmy().GetController().SetupBrain(*ai, order, CRouteAssignment());
   }
   // A mercenary down keeps the level in combat.
   squad->members[0]->character.flags |= CHARFLAG_DYING;
@@ -1157,7 +1165,7 @@ TEST_F(CSavegameTest, ASampleCampaignSavedDuringAFightInTheHarbourReopensTheLeve
   EXPECT_EQ(visualByte, 1);
   ASSERT_TRUE(reopened->Load(in));
   ASSERT_NE(reopened->GetLevelInfo(), nullptr);
-  EXPECT_EQ(reopened->GetLevelInfo()->name, "harbour");
+  EXPECT_EQ(reopened->GetLevelInfo()->name, "harbour.lvl");
   EnterHarbourWithDoors(*reopened);
   ASSERT_TRUE(reopened->InitLevelFromSavegame(in));
   EXPECT_EQ(in.Remaining(), 0u);

@@ -585,10 +585,10 @@ TEST_F(CWorldBattlesTest, EntryGroupsBringSquadsMercenariesTheArmyAndCivilians) 
   EXPECT_EQ(groups[0].names, (std::vector<std::string>{"Rank One", "Rank Two"}));
   EXPECT_EQ(groups[0].side, 2);
   EXPECT_EQ(groups[0].order.kind, AIORDER_FOLLOW_SQUAD);
-  EXPECT_EQ(groups[0].order.firstTarget, patrol.index);
+  EXPECT_EQ(groups[0].order.first.id, patrol.index);
   // Without a player squad near, the nearest is placed.
   EXPECT_EQ(groups[1].names, std::vector<std::string>{"Bo"});
-  EXPECT_EQ(groups[1].order.firstTarget, far.index);
+  EXPECT_EQ(groups[1].order.first.id, far.index);
   EXPECT_EQ(groups[1].order.kind, AIORDER_DEFAULT);
   // A lone mercenary at the town stands in a group of its own.
   CWorldObjectPlayer& ada = world->GetTroops().AddMercenary(*world->FindCharacter("Ada"), 0);
@@ -620,8 +620,8 @@ TEST_F(CWorldBattlesTest, CiviliansComeFromLoyaltyAndPopulation) {
     for (const SEntryGroup& group : world->CollectEntryGroups()) {
       if (group.side != 5) continue;
       civilians += group.names.size();
-      EXPECT_EQ(group.order.kind, AIORDER_CIVILIANS);
-      EXPECT_EQ(group.order.secondTarget, 1);
+      EXPECT_EQ(group.order.kind, AIORDER_LOCATION_CIVILIANS);
+      EXPECT_EQ(group.order.second.id, 1);
     }
     EXPECT_EQ(civilians, c.civilians) << c.loyalty << " " << c.population;
   }

@@ -79,7 +79,7 @@ TEST_F(CWorldMapTest, SectorsAreFoundByPointAndByNameIgnoringCase) {
   ASSERT_NE(map->FindSectorByName("HARBOUR.LVL"), nullptr);
   EXPECT_EQ(map->FindSectorByName("HARBOUR.LVL")->id, 1);
   EXPECT_EQ(map->FindSectorByName("harbour"), nullptr);
-  EXPECT_EQ(map->GetMapSetting(CLevelInfo("Harbour.lvl", nullptr)), map->GetSectorSetting(1));
+  EXPECT_EQ(map->GetMapSetting(CLevelInfo("", "Harbour.lvl", nullptr)), map->GetSectorSetting(1));
   EXPECT_EQ(map->GetSectorSetting(7), nullptr);
   // The sector's doors and containers become its setting; "Door 5" without a body is not in the text.
   const CWorldMapSetting& harbour = *map->GetSectorSetting(1);
@@ -146,7 +146,7 @@ TEST_F(CWorldMapTest, MapFilesCreateDoorsAndContainersEvenWithoutABody) {
   const std::string file = "map_i24_fixture.txt";
   std::ofstream(file, std::ios::binary) << w.GetText();
   auto map = Make();
-  CWorldMapSetting* loaded = map->GetMapSetting(CLevelInfo("levels\\i24_fixture.lvl", nullptr));
+  CWorldMapSetting* loaded = map->GetMapSetting(CLevelInfo("", "levels\\i24_fixture.lvl", nullptr));
   std::filesystem::remove(file);
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(loaded->doors, setting.doors);

@@ -47,7 +47,7 @@ TEST(SampleConfigsTest, MainContentSetReads) {
 
   ASSERT_EQ(db.GetSectors().size(), 3u);
   const CSectorDefinition& harbour = *db.GetSectors().at(1);
-  EXPECT_EQ(harbour.name, "harbour");
+  EXPECT_EQ(harbour.name, "harbour.lvl");  // the name the level is entered by
   EXPECT_FLOAT_EQ(harbour.area.x1, 1920.0f);
   ASSERT_EQ(harbour.doors.size(), 2u);
   EXPECT_EQ(harbour.doors[0].lockLevel, 2);

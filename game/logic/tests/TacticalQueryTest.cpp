@@ -254,6 +254,7 @@ TEST_F(tacticalQueryTest, AMercenaryRemarksOnAnEnemyOnceAndNotWhileTheSideSeesIt
   PostCharacterEvent(c, &t.level->GetReactions(), t.level.get(), spotted);
   EXPECT_TRUE(TacticalEventTypes(*merc).empty());
   t.level->GetHumanKnowledge().Update(41.0f, *t.level, false);
+  c.events.Clear();  // the side's own soldiers are entered into its knowledge on every update
   PostCharacterEvent(c, &t.level->GetReactions(), t.level.get(), spotted);
   EXPECT_EQ(TacticalEventTypes(*merc), std::vector<int32_t>{8});
   // Other sides post plainly.

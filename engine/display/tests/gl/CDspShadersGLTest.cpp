@@ -32,15 +32,15 @@ class ShadersGLTest : public ::testing::Test {
   }
   void TearDown() override { StopDisplayOnGLFace(); }
 
-  // Identity world and view-projection, neutral fog, identity bones at the palette register (an unbound
-  // index stream reads (0, 0, 0, 1): bones 0 and 1).
+  // Identity world and view-projection, neutral fog, identity bones at every palette register (an unbound
+  // index stream reads (0, 0, 0, 1): bone 0 and the last bone that fits).
   static void UploadNeutralConstants(const CDspGeneratedVertexShader& vs) {
     const float rows[11][4] = {{1, 0, 0, 0}, {0, 1, 0, 0},  {0, 0, 1, 0},
                                {1, 0, 0, 0}, {0, 1, 0, 0},  {0, 0, 1, 0},
                                {0, 0, 0, 1}, {0, 0, -5, 0}, {-1, 100000, -1, 100000},
                                {0, 0, 0, 1}, {0, 0, 0, 0}};
     CDspVertexStateDX9::Get()->SetConstants(&rows[0][0], 0, 11);
-    for (int bone = 0; bone < 2 && vs.GetPaletteRegister() >= 0; ++bone)
+    for (int bone = 0; vs.GetPaletteRegister() >= 0 && vs.GetPaletteRegister() + 3 * bone + 3 <= 256; ++bone)
       CDspVertexStateDX9::Get()->SetConstants(&rows[0][0], uint32_t(vs.GetPaletteRegister() + 3 * bone), 3);
   }
 

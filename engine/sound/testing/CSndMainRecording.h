@@ -1,0 +1,77 @@
+// A sound back-end for tests of code above the sound interface: it keeps what every template load and
+// every sound was asked (playing, looping, volume, pitch, position, distances) without a device or a file.
+// Its sounds keep playing until they are stopped or a test ends them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/sound/CSndMain.h"
+
+class CSndMainRecording;
+
+class CSndSoundTemplateRecording : public CSndSoundTemplate {
+ public:
+  CSndSoundTemplateRecording(CSndMainRecording* owner, const std::string& name, bool is3D)
+      : CSndSoundTemplate(is3D), m_owner(owner), m_name(name) {}
+  CSndSound* CreateSound() override;
+  void Release() override;
+  const std::string& GetName() const { return m_name; }
+
+ private:
+  CSndMainRecording* m_owner;
+  std::string m_name;
+};
+
+class CSndSoundRecording : public CSndSound {
+ public:
+  CSndSoundRecording(CSndSoundTemplateRecording* soundTemplate, CSndMainRecording* owner);
+  ~CSndSoundRecording() override;
+  void OnChannelEnd() override { m_playing = false; }
+  bool Play(bool loop, bool linearRolloff, uint64_t startClock) override;
+  void Stop(uint64_t clock) override;
+  bool IsPlaying() override { return m_playing; }
+  bool IsLooping() override { return m_playing && m_looping; }
+  void ApplyPitch() override { ++pitchApplied; }
+  void ApplyDistances() override { ++distancesApplied; }
+  void ApplyPosition() override { ++positionApplied; }
+
+  const std::string& GetName() const {
+    return static_cast<CSndSoundTemplateRecording*>(m_template)->GetName();
+  }
+  int plays = 0;
+  int stops = 0;
+  int pitchApplied = 0;
+  int distancesApplied = 0;
+  int positionApplied = 0;
+
+ private:
+  CSndMainRecording* m_owner;
+  bool m_playing = false;
+  bool m_looping = false;
+};
+
+class CSndMainRecording : public CSndMain {
+ public:
+  struct TemplateLoad {
+    std::string name;
+    int bufferCount;
+    int maxChannels;
+    bool is3D;
+    int spare;
+  };
+
+  CSndMainRecording() = default;
+  ~CSndMainRecording() override;
+  void Update() override {}
+  // Every name is known; each call is kept.
+  bool LoadSoundTemplates(const std::string& name, int bufferCount, int maxChannels, bool is3D,
+                          int spare) override;
+  void SetListener(const CMatMatrix43& transform, float) override { m_listener = transform; }
+  void Set3DSettings(float, float, float) override {}
+  void* GetOutputHandle() override { return nullptr; }
+
+  std::vector<TemplateLoad> loads;
+  // The live sounds in creation order.
+  std::vector<CSndSoundRecording*> sounds;
+};
