@@ -92,6 +92,7 @@ void CSystem::EnterLevel(const std::string& levelName) {
 }
 
 void CSystem::InitLevelFromWorld() {
+  m_loadedRandom.reset();
   // A running clock ends at 1; a paused one stays paused.
   if (m_world) {
     while (m_world->compression >= 2) m_world->compression /= 2;
@@ -140,6 +141,9 @@ bool CSystem::InitLevelFromSavegame(CBaseStreamIn& in) {
   const bool ok = LoadLevelState(in);
   m_army->RebuildIndex();
   if (m_levelInstance) m_army->SetWorldSync(&m_levelInstance->CreateWorldSync(*m_army));
+  // Everything built here existed before the save: the game goes on from the generator the save left.
+  if (m_loadedRandom) m_random = *m_loadedRandom;
+  m_loadedRandom.reset();
   return ok;
 }
 
@@ -300,6 +304,8 @@ bool CSystem::Load(CBaseStreamIn& in) {
   m_world = std::move(world);
   m_levelInfo = std::move(levelInfo);
   m_random.Seed(seed);
+  m_loadedRandom.reset();
+  if (m_levelInfo) m_loadedRandom = m_random;
   return true;
 }
 

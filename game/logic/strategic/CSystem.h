@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "code_shared/base/CBaseRandom.h"
@@ -89,6 +90,9 @@ class CSystem : public Logic::CSystem {
   bool m_standard = false;
   std::unique_ptr<SContentPair> m_content;
   CBaseRandom m_random;
+  // The generator as the loaded savegame left it, kept until its level is built: the level's static
+  // population draws again what the saved game drew before it was saved.
+  std::optional<CBaseRandom> m_loadedRandom;
   std::unique_ptr<CSavegames> m_savegames;
   std::unique_ptr<CLevelInfo> m_levelInfo;
   std::unique_ptr<CSystemLevelInstance> m_levelInstance;

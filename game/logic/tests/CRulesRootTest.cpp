@@ -455,6 +455,56 @@ TEST_F(CRulesRootTest, ASampleCampaignRunsThreeDaysTheSameWayForTheSameSeed) {
   }
 }
 
+// Saved on the map during a battle (a computer squad in it still has the rest of its route) and loaded
+// again, the campaign holds the same world, and saved once more it writes the same bytes as the game that
+// was never loaded.
+TEST_F(CRulesRootTest, ACampaignSavedOnTheMapDuringABattleLoadsBackWhole) {
+  std::unique_ptr<CSystem> root = Make();
+  root->SelectContent(nullptr, false, false);
+  root->GetRandom().Seed(99);
+  root->NewGame();
+  CWorld& world = *root->GetWorld();
+  for (const char* name : {"Ansel Brook", "Corra Fenn"}) ASSERT_TRUE(world.HireMercenary(0, *world.FindCharacter(name)));
+  world.EndOpening();
+  CWorldObjectPlayerSquad* squad = world.GetTroops().GetPlayerSquad(0);
+  ASSERT_NE(squad, nullptr);
+  ASSERT_TRUE(squad->SetTarget(world.GetWorldMap().GetLocations().FindLocationById(3), 1, false));
+  world.compression = 64;
+  const uint32_t start = world.seconds;
+  while (world.GetBattles().empty() && world.seconds < start + 20 * 86400) world.Advance(0.25f);
+  ASSERT_FALSE(world.GetBattles().empty()) << "no battle started";
+  bool npcInBattle = false;
+  for (const auto& npc : world.GetTroops().GetNPCSquads())
+    npcInBattle = npcInBattle || (npc->IsActive() && npc->state == SQUAD_IN_BATTLE && !npc->route.empty());
+  EXPECT_TRUE(npcInBattle);
+
+  CBaseMemoryStreamOut out;
+  ASSERT_TRUE(root->Save(out));
+  const std::vector<uint8_t> saved(out.GetBuffer(), out.GetBuffer() + out.GetPosition());
+  auto loaded = Make();
+  CBaseMemoryStreamIn in(saved.data(), uint32_t(saved.size()), false, false);
+  ASSERT_TRUE(loaded->Load(in));
+  EXPECT_EQ(in.Remaining(), 0u);
+  ASSERT_NE(loaded->GetWorld(), nullptr);
+  CWorld& reopened = *loaded->GetWorld();
+  // The map's speed is the player's choice of the moment, not part of the savegame.
+  EXPECT_EQ(reopened.compression, 1u);
+  reopened.compression = world.compression;
+  EXPECT_EQ(reopened.fraction, world.fraction);
+  EXPECT_EQ(reopened.moveCounter, world.moveCounter);
+  EXPECT_EQ(reopened.GetFinances().GetTransactions().size(), world.GetFinances().GetTransactions().size());
+  EXPECT_EQ(HashWorld(reopened), HashWorld(world));
+  // Saved again, each draws its next seed from the one stored: the two files are the same.
+  CBaseMemoryStreamOut second, again;
+  ASSERT_TRUE(root->Save(second));
+  ASSERT_TRUE(loaded->Save(again));
+  ASSERT_EQ(again.GetPosition(), second.GetPosition());
+  EXPECT_TRUE(std::equal(second.GetBuffer(), second.GetBuffer() + second.GetPosition(), again.GetBuffer()));
+
+  // And both draw alike from here on.
+  EXPECT_EQ(loaded->GetRandom().NextU32(), root->GetRandom().NextU32());
+}
+
 TEST_F(CRulesRootTest, AFatalFileReportFailsTheTest) {
   std::filesystem::remove(m_root + "/configs/main_worldnavmesh.nav");
   auto root = Make();
@@ -1018,6 +1068,7 @@ TEST_F(CSavegameTest, ALevelSavedInsideReopensWithItsSoldiersVehiclesDoorsAndKno
   const std::vector<uint8_t> state = LevelStateBytes(*source);
 
   const std::vector<uint8_t> bytes = Serialise(*source);
+  const uint32_t continued = source->GetRandom().NextU32();
   auto target = Make();
   CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
   uint8_t fileByte = 0, visualByte = 0;
@@ -1027,6 +1078,8 @@ TEST_F(CSavegameTest, ALevelSavedInsideReopensWithItsSoldiersVehiclesDoorsAndKno
   EnterHarbourWithDoors(*target);
   ASSERT_TRUE(target->InitLevelFromSavegame(in));
   EXPECT_EQ(in.Remaining(), 0u);
+  // Building the level drew nothing the saved game had not drawn before it was saved.
+  EXPECT_EQ(target->GetRandom().NextU32(), continued);
 
   CCombat& loaded = target->GetLevelInstance()->GetCombat();
   ASSERT_EQ(target->GetArmy().GetLocalControls().size(), 2u);
