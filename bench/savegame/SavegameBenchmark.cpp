@@ -171,7 +171,7 @@ void BM_SavegameLoadInHarbour(benchmark::State& state) {
     if (ok) {
       const std::string name = target->GetLevelInfo()->name;
       EnterSavegameBenchHarbour(*target);
-      ok = name == "harbour" && target->InitLevelFromSavegame(in);
+      ok = name == "harbour.lvl" && target->InitLevelFromSavegame(in);
     }
     if (!ok) {
       state.SkipWithError("the saved game did not load");
