@@ -134,10 +134,7 @@ bool CSystem::Update(float seconds) {
                              !desktop->m_worldInput[0];
   m_game->GetAudio().Update(seconds, m_game->GetCameraPosition());
   m_game->SetPointerOverWorld(!overInterface, desktop->m_worldInput[0]);
-  if (desktop->GetModule() == Interface::kModuleCombat) {
-    ++m_frame;
-    m_game->Update(seconds, 100000.0f, m_frame, 0);
-  }
+  UpdateModule(seconds);
   return result;
 }
 

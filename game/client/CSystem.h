@@ -12,6 +12,11 @@
 #include "game/client/interface/CDesktopCallbacks.h"
 
 class CPskMain;
+class CBaseStreamIn;
+
+namespace Logic::BK {
+struct SPendingEntry;
+}
 
 namespace Game::BK {
 class CSystem;
@@ -52,10 +57,18 @@ class CSystem : public Interface::CDesktopCallbacks, public CDspPostRender {
   // In the combat module: the active effects of both post-effect sequences.
   void CollectPostEffects(std::vector<CDspPostEffect*>& list) override;
 
-  void StartLevel(const std::string&) override {}
-  bool LoadSavegame(int, int) override { return false; }
-  bool SaveSavegame(int, int) override { return false; }
-  bool EnterPendingLevel(void*, bool) override { return false; }
+  // The level transitions (CSystemTransitions.cpp).
+  void StartLevel(const std::string& level, CBaseStreamIn* savedLevel) override;
+  // The file and its header are checked before anything changes; a file that fails later leaves no world
+  // and the main menu with a message (GetLoadFailure).
+  void LoadSavegame(int number) override;
+  // The register is rewritten only after the file; the event log's message follows only a success.
+  bool SaveSavegame(int slotKey, int number) override;
+  void EnterPendingLevel() override;
+  // False when no sector holds the entry's position.
+  bool EnterPendingLevel(const Logic::BK::SPendingEntry& entry, bool automaticSave);
+  const std::string& GetLoadFailure() const { return m_loadFailure; }
+  float GetTransitionTimer() const { return m_transitionTimer; }
 
   Game::BK::CSystem* GetGameSystem() { return m_game.get(); }
   CInterfaceHost* GetInterfaceHost() { return m_host.get(); }
@@ -70,6 +83,14 @@ class CSystem : public Interface::CDesktopCallbacks, public CDspPostRender {
   static void SetDataPath(const std::string& dataPath);
 
  private:
+  // Steps 2-15 of a level start; false when the saved level state did not read in full.
+  bool RunStartLevel(const std::string& level, CBaseStreamIn* savedLevel);
+  // The module work of a frame: the combat autosave, the map step and pending entry, the end test.
+  void UpdateModule(float seconds);
+  void UpdateEndTest(float seconds);
+  void FailLoad(const std::string& why);
+  void ShowSavedMessage(int kind);
+
   CNetwork* m_network;
   std::string m_rootPath;
   CCursor* m_cursor;
@@ -81,6 +102,7 @@ class CSystem : public Interface::CDesktopCallbacks, public CDspPostRender {
   std::unique_ptr<CFadeQuad> m_fadeQuad;
   bool m_playedIntro = false;
   int m_networkWaits = 0;
+  std::string m_loadFailure;
 };
 
 }  // namespace Client

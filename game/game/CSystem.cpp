@@ -1,6 +1,18 @@
 #include "game/game/CSystem.h"
 
 #include "code_shared/base/CBaseProgress.h"
+#include "code_shared/base/CBaseTimer.h"
+#include "code_shared/fs/CFsFileInput.h"
+#include "code_shared/fs/CFsFileSystem.h"
+#include "game/game/CEquipmentBase.h"
+#include "game/logic/level/CLevel.h"
+#include "game/logic/strategic/CSystem.h"
+#include "game/logic/strategic/CWorld.h"
+#include "game/logic/strategic/CWorldQuestManager.h"
+#include "game/logic/tactical/CCombat.h"
+#include "game/logic/tactical/CSystemLevelInstance.h"
+#include "game/network/CNetwork.h"
+#include "game/visual/CSystem.h"
 #include "engine/display/CDspMain.h"
 #include "engine/display/CDspView.h"
 #include "platform/win32/WinMessageBox.h"
@@ -17,13 +29,48 @@ CSystem::CSystem(const std::string& rootPath, const std::string& gameFolder, CCu
     : m_rootPath(rootPath), m_gameFolder(gameFolder), m_cursor(cursor), m_network(network) {}
 
 CSystem::~CSystem() {
+  m_rules.reset();
+  m_equipment.reset();
+  m_visual.reset();
   if (m_mainView != nullptr) m_mainView->Release();
 }
 
-bool CSystem::Init(int) { return true; }
+bool CSystem::Init(int) {
+  m_visual = std::make_unique<Visual::BK::CSystem>();
+  if (m_network) m_rules = std::make_unique<Logic::BK::CSystem>(m_rootPath, m_gameFolder, *m_network);
+  return true;
+}
+
+bool CSystem::HasLevel() const { return m_rules && m_rules->GetLevel() != nullptr; }
+
+bool CSystem::LoadLevel(const std::string& name, const CMatVector3&, float, bool night, CBaseProgress* progress) {
+  if (!m_rules) return false;
+  m_night = night;
+  m_rules->NewLevel(progress);
+  const std::string path = m_rootPath + "levels\\" + name + ".logic";
+  bool ok = true;
+  if (CFsFileSystem::Instance().FileExists(path)) {
+    CFsFileInput in(path, 1);
+    ok = in.IsOpen() && m_rules->GetLevel()->Read(in, path, progress);
+  }
+  m_rules->CreateMoveEntities();
+  m_rules->EnterLevel(name);
+  return ok;
+}
+
+void CSystem::UnloadLevel() {
+  if (m_rules) m_rules->UnloadLevel();
+}
+
+void CSystem::InitLogicLevel() {
+  if (m_rules) m_rules->InitLevelFromWorld();
+}
+
+bool CSystem::InitLogicLevelFromSavegame(CBaseStreamIn& in) { return m_rules && m_rules->InitLevelFromSavegame(in); }
 
 bool CSystem::LoadConfig(const std::string& name, CBaseProgress* progress, int) {
   m_config = name;
+  if (m_rules && !m_equipment) m_equipment = std::make_unique<CEquipmentSet>(m_rootPath, &m_rules->GetConfig());
   if (progress != nullptr) {
     progress->BeginStep(0.1f, "Config");
     Win32::OutputDebugStringA("Loading: Config\n");
@@ -33,7 +80,24 @@ bool CSystem::LoadConfig(const std::string& name, CBaseProgress* progress, int) 
   return true;
 }
 
-void CSystem::Update(float, float, uint32_t, int) {}
+void CSystem::Update(float seconds, float, uint32_t, int) {
+  if (!m_rules) return;
+  Logic::BK::CWorld* world = m_rules->GetWorld();
+  Logic::BK::CSystemLevelInstance* level = m_rules->GetLevelInstance();
+  if (!level) {
+    if (!world) return;
+    world->Advance(seconds);
+    world->GetQuests().Update(*world, nullptr, nullptr, *m_network);
+    return;
+  }
+  // The level runs at the timer's time scale; a level start sets 0 until its first frame has run.
+  SetTimeScale(CBaseTimer::Instance()->GetTimeScale());
+  m_rules->Update(seconds * m_timeScale, m_paused || m_autoPaused, 0);
+  if (!world) return;
+  Logic::BK::CCombat& combat = level->GetCombat();
+  world->GetQuests().Update(*world, level->GetLogicLevel(), &combat, *m_network);
+  combat.GetDeadNames().clear();
+}
 
 void CSystem::Render(void*, uint32_t) {}
 

@@ -3,12 +3,27 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "code_shared/base/CMatVector3.h"
 
 class CBaseProgress;
+class CBaseStreamIn;
 class CDspView;
+
+namespace Logic::BK {
+class CSystem;
+}  // namespace Logic::BK
+
+namespace Game::BK {
+class CEquipmentSet;
+}
+
+namespace Visual::BK {
+class CSystem;
+}
 
 namespace Client {
 class CNetwork;
@@ -35,19 +50,34 @@ class CMusic {
   int m_playlist = -1;
 };
 
+class CAudioNarrator {
+ public:
+  void Play(int message) { m_played.push_back(message); }
+  const std::vector<int>& GetPlayed() const { return m_played; }
+
+ private:
+  std::vector<int> m_played;
+};
+
 class CAudio {
  public:
+  CAudioNarrator& GetNarrator() { return m_narrator; }
   void Update(float seconds, const CMatVector3& listener) {
     m_time += seconds;
     m_listener = listener;
   }
-  void FadeOutMusic(float /*seconds*/) {}
+  void FadeOutMusic(float seconds) { m_musicFade = seconds; }
+  float GetMusicFade() const { return m_musicFade; }
+  // Which of the three combat playlists the next level starts with.
+  int combatMusicIndex = 0;
   CMusic& GetMusic() { return m_music; }
   float GetTime() const { return m_time; }
 
  private:
   CMusic m_music;
+  CAudioNarrator m_narrator;
   float m_time = 0.0f;
+  float m_musicFade = 0.0f;
   CMatVector3 m_listener{};
 };
 
@@ -59,12 +89,31 @@ class CSystem {
   CSystem(const CSystem&) = delete;
   CSystem& operator=(const CSystem&) = delete;
 
+  // Creates the visual system and the rules root (over the root path, the game folder as savegame folder
+  // and the network client).
   virtual bool Init(int flag);
-  // name: the configuration ("main"); progress: the loading screen.
+  // name: the configuration ("main"); progress: the loading screen. The equipment texts become the rules'
+  // item descriptions.
   virtual bool LoadConfig(const std::string& name, CBaseProgress* progress, int flag);
+  // On the map the world advances by the frame time and the quests update; in a level the rules step with
+  // the scaled time, then the quests see the level and its dead names are emptied, so each kill reaches
+  // exactly one quest update.
   virtual void Update(float seconds, float farValue, uint32_t frame, int flag);
+  // The rules' new level, its logic section from "levels\" + name + ".logic" when that exists, the crowd,
+  // then the rules enter it.
+  bool LoadLevel(const std::string& name, const CMatVector3& reference, float farValue, bool night,
+                 CBaseProgress* progress);
+  void UnloadLevel();
+  bool HasLevel() const;
+  void InitLogicLevel();
+  // False when the level state does not read in full.
+  bool InitLogicLevelFromSavegame(CBaseStreamIn& in);
+  Logic::BK::CSystem* GetRules() const { return m_rules.get(); }
+  Visual::BK::CSystem* GetVisual() const { return m_visual.get(); }
+  bool IsNight() const { return m_night; }
   virtual void Render(void* postRender, uint32_t frame);
   void SetPaused(bool paused) { m_paused = paused; }
+  void ClearAutoPause() { m_autoPaused = false; }
   void TogglePause() { m_paused = !m_paused; }
   void SetTimeScale(float scale);
   // Applies the stored settings (all of them when forced, else the changed ones).
@@ -101,6 +150,11 @@ class CSystem {
   float m_timeScale = 1.0f;
   std::string m_config;
   int m_applied = 0;
+  bool m_autoPaused = false;
+  bool m_night = false;
+  std::unique_ptr<Visual::BK::CSystem> m_visual;
+  std::unique_ptr<CEquipmentSet> m_equipment;  // outlives the rules, whose database refers to its records
+  std::unique_ptr<Logic::BK::CSystem> m_rules;
 };
 
 }  // namespace Game::BK

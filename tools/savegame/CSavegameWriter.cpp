@@ -85,4 +85,29 @@ std::vector<uint8_t> WriteSavegameFile(const SRootRecord& record) {
   return out;
 }
 
+std::vector<uint8_t> WriteLevelState(const SLevelStateRecord& r) {
+  std::vector<uint8_t> out;
+  out.push_back(r.version);
+  PutSavegameValue(out, r.localCount);
+  out.insert(out.end(), r.localEntries.begin(), r.localEntries.end());
+  PutSavegameValue(out, r.aiCount);
+  out.insert(out.end(), r.aiEntries.begin(), r.aiEntries.end());
+  if (r.version >= 2) PutSavegameValue(out, uint32_t(0));
+  if (r.version >= 4) {
+    PutSavegameValue(out, uint32_t(r.doors.size()));
+    out.insert(out.end(), r.doors.begin(), r.doors.end());
+  }
+  if (r.version >= 5) out.insert(out.end(), r.knowledge.begin(), r.knowledge.end());
+  return out;
+}
+
+void PutLevelStateSoldierHead(std::vector<uint8_t>& out, int32_t characterId, float x, float y, float z, float yaw) {
+  PutSavegameValue(out, characterId);
+  for (float v : {x, y, z, yaw}) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof(bits));
+    PutSavegameValue(out, bits);
+  }
+}
+
 }  // namespace SavegameTool

@@ -45,6 +45,22 @@ struct SRootRecord {
 };
 
 std::vector<uint8_t> WriteRootRecord(const SRootRecord& record);
+
+// A level state record; the soldier entries are given as stored, each version writes only its parts.
+struct SLevelStateRecord {
+  uint8_t version = 1;
+  uint32_t localCount = 0;
+  std::vector<uint8_t> localEntries;
+  uint32_t aiCount = 0;
+  std::vector<uint8_t> aiEntries;
+  std::vector<uint8_t> doors;      // one byte per door (version 4 and later)
+  std::vector<uint8_t> knowledge;  // the player side's tagged knowledge object (version 5 and later)
+};
+
+// Version 2 and later store no vehicles here.
+std::vector<uint8_t> WriteLevelState(const SLevelStateRecord& record);
+// The head of a soldier entry: character id, position and yaw.
+void PutLevelStateSoldierHead(std::vector<uint8_t>& out, int32_t characterId, float x, float y, float z, float yaw);
 // A savegame file: the file byte 1, the visual layer's byte 1, then the root record.
 std::vector<uint8_t> WriteSavegameFile(const SRootRecord& record);
 

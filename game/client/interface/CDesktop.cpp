@@ -32,6 +32,10 @@ void CDesktop::SwitchModule(int module) {
   ++m_switches;
 }
 
-std::string CDesktop::GetText(int id) const { return id == 2 ? "Loading" : std::string(); }
+std::string CDesktop::GetText(int id) const {
+  auto it = m_texts.find(id);
+  if (it != m_texts.end()) return it->second;
+  return id == 2 ? "Loading" : std::string();
+}
 
 }  // namespace Client::Interface

@@ -3,9 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "engine/ui/CUIDesktop.h"
+#include "game/client/interface/CCombatHUD.h"
+#include "game/client/interface/CStrategicMap.h"
 
 class CBaseProgress;
 
@@ -62,6 +66,14 @@ class CDesktop : public CUIDesktop {
   void PrepareRender() {}
   // The text of the current text table, or the fallback when the table does not hold it.
   std::string GetText(int id) const;
+  void SetText(int id, const std::string& text) { m_texts[id] = text; }
+  CCombatHUD& GetCombatHUD() { return m_combatHUD; }
+  CStrategicMap& GetStrategicMap() { return m_strategicMap; }
+  // The title the level loading screen shows.
+  void SetLevelLoadingTitle(const std::string& title) { m_levelLoadingTitle = title; }
+  const std::string& GetLevelLoadingTitle() const { return m_levelLoadingTitle; }
+  void PlaySound(int id) { m_sounds.push_back(id); }
+  const std::vector<int>& GetSounds() const { return m_sounds; }
 
   bool m_quit = false;
   uint32_t m_state = 0;
@@ -78,6 +90,11 @@ class CDesktop : public CUIDesktop {
   CDesktopCallbacks* m_callbacks;
   int m_module = kModuleNone;
   CModule m_modules[kModuleNone];
+  std::map<int, std::string> m_texts;
+  CCombatHUD m_combatHUD;
+  CStrategicMap m_strategicMap;
+  std::string m_levelLoadingTitle;
+  std::vector<int> m_sounds;
 };
 
 }  // namespace Client::Interface

@@ -113,6 +113,11 @@ class ApplicationTest : public ::testing::Test {
     CFmtPakWriter configs;
     configs.AddFile("bin_win32\\order.txt", "configs");
     configs.AddFile("bin_win32\\configs\\only_here.txt", "configs");
+    // The rules root reads its perception settings and the AI templates when the game system starts.
+    configs.AddFile("bin_win32\\configs\\perception.txt", "");
+    configs.AddFile("bin_win32\\configs\\templatesAIdescription.txt", "");
+    for (const char* text : {"weapons", "clothings", "items", "ammunition", "consumables", "collectibles"})
+      configs.AddFile(std::string("bin_win32\\configs\\") + text + ".txt", "");
     WriteFile("configs_ef_win32.pak.crypt",
               CFmtContainerWriter::Write(std::string(kFsArchiveKey, 16), configs.Write(false)));
     CFmtPakWriter interface;

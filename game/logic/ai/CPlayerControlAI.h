@@ -4,6 +4,7 @@
 #pragma once
 
 #include "game/logic/ai/CAIOrder.h"
+#include "game/logic/ai/CBrainInfo.h"
 #include "game/logic/tactical/CKnowledge.h"
 #include "game/logic/tactical/CPlayerControl.h"
 
@@ -25,12 +26,14 @@ class CPlayerControlAI : public CPlayerControl {
     m_order = order;
     m_route = route;
   }
+  CBrainInfo& GetBrain() { return m_brain; }
 
  private:
   CAIArmyController* m_controller;
   CAIOrder m_order;
   CRouteAssignment m_route;
   CKnowledgeAI m_knowledge;
+  CBrainInfo m_brain;
 };
 
 }  // namespace Logic::BK

@@ -92,6 +92,7 @@ void CSystem::EnterLevel(const std::string& levelName) {
 }
 
 void CSystem::InitLevelFromWorld() {
+  m_loadedRandom.reset();
   // A running clock ends at 1; a paused one stays paused.
   if (m_world) {
     while (m_world->compression >= 2) m_world->compression /= 2;
@@ -122,7 +123,7 @@ void CSystem::InitLevelFromWorld() {
   if (m_levelInstance) m_army->SetWorldSync(&m_levelInstance->CreateWorldSync(*m_army));
 }
 
-void CSystem::InitLevelFromSavegame(CBaseStreamIn&) {
+bool CSystem::InitLevelFromSavegame(CBaseStreamIn& in) {
   if (m_world) {
     while (m_world->compression >= 2) m_world->compression /= 2;
   }
@@ -137,8 +138,13 @@ void CSystem::InitLevelFromSavegame(CBaseStreamIn&) {
     m_levelInstance->ApplyNavBlockers(context);
     m_levelInstance->BuildPaths(context);
   }
+  const bool ok = LoadLevelState(in);
   m_army->RebuildIndex();
   if (m_levelInstance) m_army->SetWorldSync(&m_levelInstance->CreateWorldSync(*m_army));
+  // Everything built here existed before the save: the game goes on from the generator the save left.
+  if (m_loadedRandom) m_random = *m_loadedRandom;
+  m_loadedRandom.reset();
+  return ok;
 }
 
 CPlayer* CSystem::SpawnPlayer(int32_t side, const std::string& name, CAIOrder& order, const CSpawnRecord& record) {
@@ -243,7 +249,7 @@ bool CSystem::Save(CBaseStreamOut& out) {
   out << (m_levelInfo != nullptr);
   if (m_levelInfo) {
     ok = WriteObject(out, *m_levelInfo) && ok;
-    // LEVEL STATE: the level's own record (SaveLevelState) follows the level information here.
+    ok = SaveLevelState(out) && ok;
   }
   return ok;
 }
@@ -275,6 +281,9 @@ bool CSystem::Load(CBaseStreamIn& in) {
   m_options.presentationOption = presentation == 1;
   m_network.SetStatsDisabled(statsDisabled);
   SelectContent(hasPair ? &pair : nullptr, false, mode == 1);
+  // A level still loaded leaves now, while the old world is there: leaving later would purge the loaded
+  // world's characters of the level about to be entered.
+  UnloadLevel();
   m_levelInstance.reset();
   if (m_army) m_army->SetWorldSync(nullptr);
   m_levelInfo.reset();
@@ -295,6 +304,8 @@ bool CSystem::Load(CBaseStreamIn& in) {
   m_world = std::move(world);
   m_levelInfo = std::move(levelInfo);
   m_random.Seed(seed);
+  m_loadedRandom.reset();
+  if (m_levelInfo) m_loadedRandom = m_random;
   return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "code_shared/base/CBaseRandom.h"
@@ -46,8 +47,13 @@ class CSystem : public Logic::CSystem {
   // A soldier for the character of that name (created when needed) at the record's placement, with a
   // control for the order; null for a character that must not appear. Side 6 keeps the character's.
   CPlayer* SpawnPlayer(int32_t side, const std::string& name, CAIOrder& order, const CSpawnRecord& record);
-  // The level state itself is read by the level instance, which does not restore it yet.
-  void InitLevelFromSavegame(CBaseStreamIn& in);
+  // The level's static population, then the soldiers, controls, vehicles, doors and knowledge from the level
+  // state that follows the level information in the stream. False when it does not read in full or names a
+  // character the world lacks.
+  bool InitLevelFromSavegame(CBaseStreamIn& in);
+  // The level state of the entered level; false without one.
+  bool SaveLevelState(CBaseStreamOut& out);
+  bool LoadLevelState(CBaseStreamIn& in);
 
   // pair may be null. The same selection again keeps the world.
   void SelectContent(const SContentPair* pair, bool tutorial, bool ao);
@@ -75,12 +81,18 @@ class CSystem : public Logic::CSystem {
   bool IsStandard() const { return m_standard; }
 
  private:
+  // One soldier entry's head (character id, position, yaw, soldier record), added to the level.
+  CPlayer* ReadLevelStateSoldier(CBaseStreamIn& in);
+
   CNetwork& m_network;
   bool m_tutorial = false;
   bool m_ao = false;
   bool m_standard = false;
   std::unique_ptr<SContentPair> m_content;
   CBaseRandom m_random;
+  // The generator as the loaded savegame left it, kept until its level is built: the level's static
+  // population draws again what the saved game drew before it was saved.
+  std::optional<CBaseRandom> m_loadedRandom;
   std::unique_ptr<CSavegames> m_savegames;
   std::unique_ptr<CLevelInfo> m_levelInfo;
   std::unique_ptr<CSystemLevelInstance> m_levelInstance;

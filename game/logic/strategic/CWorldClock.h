@@ -18,6 +18,8 @@ enum class EClockBlock : int32_t {
 
 inline uint32_t GetClockDay(uint32_t seconds) { return seconds / 86400; }
 inline uint32_t GetClockHour(uint32_t seconds) { return (seconds / 3600) % 24; }
+// A level started at this time is a night level: before 06:00 or from 23:00.
+inline bool IsNightHour(uint32_t seconds) { return GetClockHour(seconds) < 6 || GetClockHour(seconds) == 23; }
 inline uint32_t GetClockMinute(uint32_t seconds) { return (seconds / 60) % 60; }
 
 // "hh:mm" of the time of day.

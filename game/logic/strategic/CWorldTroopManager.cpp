@@ -362,7 +362,12 @@ bool CWorldTroopManager::Load(CBaseStreamIn& in, uint16_t) {
     if (kind == WOBJ_PLAYER_SQUAD) target = GetPlayerSquad(static_cast<int32_t>(id));
     if (kind == WOBJ_NPC_SQUAD) target = GetNPCSquad(static_cast<int32_t>(id));
     if (kind == WOBJ_LOCATION && m_map) target = m_map->GetLocations().FindLocationById(static_cast<int32_t>(id));
-    if (target) squad.SetTarget(target, static_cast<int32_t>(mode), append != 0);
+    if (!target) return;
+    // The route was saved with the squad: planning it again would lose how far the squad had come and,
+    // with the append flag, add the last leg twice. The next pursuit step plans when the target moved.
+    squad.target = target;
+    squad.routeMode = static_cast<int32_t>(mode);
+    squad.routeAppend = append != 0;
   };
   for (const auto& squad : m_playerSquads) readTarget(*squad);
   for (const auto& squad : m_npcSquads) readTarget(*squad);

@@ -31,7 +31,15 @@
 #include "game/logic/strategic/CWorldObjectPlayerSquad.h"
 #include "game/logic/strategic/CWorldTrader.h"
 #include "game/logic/strategic/CWorldTroopManager.h"
+#include "game/logic/ai/CPlayerControlAI.h"
 #include "game/logic/tactical/CCombat.h"
+#include "game/logic/tactical/CCombatItemDoor.h"
+#include "game/logic/tactical/CKnowledge.h"
+#include "game/logic/tactical/CPlayer.h"
+#include "game/logic/tactical/CPlayerControl.h"
+#include "game/logic/tactical/CVehicle.h"
+#include "game/logic/ai/CAIArmyController.h"
+#include "game/logic/tactical/CVehicleTank.h"
 #include "game/logic/tactical/CLevelInfo.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
 #include "game/logic/tests/CRecordingNetwork.h"
@@ -445,6 +453,56 @@ TEST_F(CRulesRootTest, ASampleCampaignRunsThreeDaysTheSameWayForTheSameSeed) {
     field.change(-1);
     EXPECT_EQ(HashWorld(world), first.hash) << field.what;
   }
+}
+
+// Saved on the map during a battle (a computer squad in it still has the rest of its route) and loaded
+// again, the campaign holds the same world, and saved once more it writes the same bytes as the game that
+// was never loaded.
+TEST_F(CRulesRootTest, ACampaignSavedOnTheMapDuringABattleLoadsBackWhole) {
+  std::unique_ptr<CSystem> root = Make();
+  root->SelectContent(nullptr, false, false);
+  root->GetRandom().Seed(99);
+  root->NewGame();
+  CWorld& world = *root->GetWorld();
+  for (const char* name : {"Ansel Brook", "Corra Fenn"}) ASSERT_TRUE(world.HireMercenary(0, *world.FindCharacter(name)));
+  world.EndOpening();
+  CWorldObjectPlayerSquad* squad = world.GetTroops().GetPlayerSquad(0);
+  ASSERT_NE(squad, nullptr);
+  ASSERT_TRUE(squad->SetTarget(world.GetWorldMap().GetLocations().FindLocationById(3), 1, false));
+  world.compression = 64;
+  const uint32_t start = world.seconds;
+  while (world.GetBattles().empty() && world.seconds < start + 20 * 86400) world.Advance(0.25f);
+  ASSERT_FALSE(world.GetBattles().empty()) << "no battle started";
+  bool npcInBattle = false;
+  for (const auto& npc : world.GetTroops().GetNPCSquads())
+    npcInBattle = npcInBattle || (npc->IsActive() && npc->state == SQUAD_IN_BATTLE && !npc->route.empty());
+  EXPECT_TRUE(npcInBattle);
+
+  CBaseMemoryStreamOut out;
+  ASSERT_TRUE(root->Save(out));
+  const std::vector<uint8_t> saved(out.GetBuffer(), out.GetBuffer() + out.GetPosition());
+  auto loaded = Make();
+  CBaseMemoryStreamIn in(saved.data(), uint32_t(saved.size()), false, false);
+  ASSERT_TRUE(loaded->Load(in));
+  EXPECT_EQ(in.Remaining(), 0u);
+  ASSERT_NE(loaded->GetWorld(), nullptr);
+  CWorld& reopened = *loaded->GetWorld();
+  // The map's speed is the player's choice of the moment, not part of the savegame.
+  EXPECT_EQ(reopened.compression, 1u);
+  reopened.compression = world.compression;
+  EXPECT_EQ(reopened.fraction, world.fraction);
+  EXPECT_EQ(reopened.moveCounter, world.moveCounter);
+  EXPECT_EQ(reopened.GetFinances().GetTransactions().size(), world.GetFinances().GetTransactions().size());
+  EXPECT_EQ(HashWorld(reopened), HashWorld(world));
+  // Saved again, each draws its next seed from the one stored: the two files are the same.
+  CBaseMemoryStreamOut second, again;
+  ASSERT_TRUE(root->Save(second));
+  ASSERT_TRUE(loaded->Save(again));
+  ASSERT_EQ(again.GetPosition(), second.GetPosition());
+  EXPECT_TRUE(std::equal(second.GetBuffer(), second.GetBuffer() + second.GetPosition(), again.GetBuffer()));
+
+  // And both draw alike from here on.
+  EXPECT_EQ(loaded->GetRandom().NextU32(), root->GetRandom().NextU32());
 }
 
 TEST_F(CRulesRootTest, AFatalFileReportFailsTheTest) {
@@ -891,12 +949,283 @@ TEST_F(CSavegameTest, EveryCutOfASavedGameFailsCleanly) {
   ASSERT_TRUE(source->Save(out));
   const uint32_t size = out.GetPosition();
   auto root = Make();
+  // The root record refuses a cut before its level state; a cut inside the level state fails its read
+  // once the level is entered.
+  auto loadsInFull = [&root](CBaseMemoryStreamIn& in) {
+    if (!root->Load(in)) return false;
+    if (!root->GetLevelInfo()) return true;
+    const std::string name = root->GetLevelInfo()->name;
+    root->NewLevel(nullptr);
+    root->EnterLevel(name);
+    return root->InitLevelFromSavegame(in);
+  };
   for (uint32_t cut = 0; cut < size; ++cut) {
     CBaseMemoryStreamIn in(out.GetBuffer(), cut, false, false);
-    ASSERT_FALSE(root->Load(in)) << cut << " of " << size;
-    ASSERT_EQ(root->GetWorld(), nullptr) << cut;
-    ASSERT_EQ(root->GetLevelInfo(), nullptr) << cut;
+    ASSERT_FALSE(loadsInFull(in)) << cut << " of " << size;
+    if (!root->GetLevelInstance()) {
+      ASSERT_EQ(root->GetWorld(), nullptr) << cut;
+      ASSERT_EQ(root->GetLevelInfo(), nullptr) << cut;
+    }
   }
   CBaseMemoryStreamIn in(out.GetBuffer(), size, false, false);
-  EXPECT_TRUE(root->Load(in));
+  EXPECT_TRUE(loadsInFull(in));
+}
+
+namespace {
+
+// A root inside the harbour with three doors, as the level file makes them.
+void EnterHarbourWithDoors(CSystem& root) {
+  root.NewLevel(nullptr);
+  root.EnterLevel("harbour.lvl");
+  CCombat& combat = root.GetLevelInstance()->GetCombat();
+  for (int32_t n = 1; n <= 3; ++n) combat.AddCombatItem(new CCombatItemDoor(combat, nullptr, n));
+}
+
+CPlayer* PlaceSoldier(CSystem& root, const char* name, int32_t id, float x, float z, float heading) {
+  CWorldCharacter* character = root.GetWorld()->CreateCharacter(name, id);
+  if (!character) return nullptr;
+  CPlacement placement;
+  placement.position = CMatVector3(x, 0, z);
+  placement.heading = heading;
+  CCombat& combat = root.GetLevelInstance()->GetCombat();
+  auto* soldier = new CPlayer(combat, placement, nullptr, character);
+  combat.AddPlayer(soldier);
+  return soldier;
+}
+
+std::vector<uint8_t> LevelStateBytes(CSystem& root) {
+  CBaseMemoryStreamOut out;
+  EXPECT_TRUE(root.SaveLevelState(out));
+  return std::vector<uint8_t>(out.GetBuffer(), out.GetBuffer() + out.GetPosition());
+}
+
+std::vector<uint8_t> DoorStates(CSystem& root) {
+  std::vector<CCombatItem*> doors;
+  root.GetLevelInstance()->GetCombat().GetDoors(doors);
+  std::vector<uint8_t> states;
+  for (CCombatItem* d : doors) states.push_back(uint8_t(d->GetState()));
+  return states;
+}
+
+}  // namespace
+
+TEST_F(CSavegameTest, ALevelSavedInsideReopensWithItsSoldiersVehiclesDoorsAndKnowledge) {
+  auto source = MakeGame();
+  EnterHarbourWithDoors(*source);
+  CCombat& combat = source->GetLevelInstance()->GetCombat();
+  CArmy& army = source->GetArmy();
+  ASSERT_NE(PlaceSoldier(*source, "Ansel Brook", 901, 10, 20, 0.5f), nullptr);
+  ASSERT_NE(PlaceSoldier(*source, "Corra Fenn", 902, 12, 22, 1.5f), nullptr);
+  army.AddLocalControl(*combat.GetPlayer(901), combat, 0);
+  army.AddLocalControl(*combat.GetPlayer(902), combat, 3);
+  struct SAiCase {
+    int32_t id;
+    int32_t category;
+    int32_t slot;
+    int32_t storedSlot;
+  };
+  // The harbour has no path group 6: the stored slot is the one the soldier holds there, none.
+  const SAiCase aiCases[] = {{903, 0, 1, -1}, {904, 3, 5, -1}};
+  for (const SAiCase& c : aiCases) {
+    CPlayer* soldier = PlaceSoldier(*source, "Tamsin Oake", c.id, 30.0f + float(c.id - 903), 40, -0.25f);
+    ASSERT_NE(soldier, nullptr);
+    soldier->GetCharacter().SetSide(1);
+    auto* ai = new CPlayerControlAI(combat, *soldier, &army.GetController());
+    army.GetController().AddControl(c.id, ai);
+    CAIOrder order;
+    order.kind = AIORDER_HOLD_LOCATION;
+    order.first.id = 4;
+    order.second.id = 11;
+    order.points = {CMatVector3(1, 2, 3), CMatVector3(4, 5, 6)};
+    CRouteAssignment route;
+    route.category = c.category;
+    route.point = CMatVector3(7, 0, 8);
+    route.value = 2.5f;
+    route.routeGroupId = 6;
+    route.routeIndex = 2;
+    route.slot = c.slot;
+    army.GetController().SetupBrain(*ai, order, route);
+    CKnowledgePlayer seen;
+    seen.observedId = 901;
+    seen.position = CMatVector3(10, 0, 20);
+    seen.kind = PERCEIVED_SEEN;
+    seen.age = 0.0f;
+    ai->GetKnowledge().UpdatePlayer(seen);
+  }
+  auto* tank = new CVehicleTank(50, CMatVector3(60, 0, 60), 0.75f);
+  tank->TakeDamage(903, 190, 0);
+  combat.AddVehicle(tank);
+  std::vector<CCombatItem*> doors;
+  combat.GetDoors(doors);
+  ASSERT_EQ(doors.size(), 3u);
+  doors[1]->SetState(1, -1);
+  CKnowledgePlayer sighting;
+  sighting.observedId = 903;
+  sighting.position = CMatVector3(30, 0, 40);
+  sighting.kind = PERCEIVED_SEEN;
+  sighting.side = 1;
+  combat.GetHumanKnowledge().UpdatePlayer(sighting);
+  const std::vector<uint8_t> state = LevelStateBytes(*source);
+
+  const std::vector<uint8_t> bytes = Serialise(*source);
+  const uint32_t continued = source->GetRandom().NextU32();
+  auto target = Make();
+  CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
+  uint8_t fileByte = 0, visualByte = 0;
+  in >> fileByte >> visualByte;
+  ASSERT_TRUE(target->Load(in));
+  ASSERT_NE(target->GetLevelInfo(), nullptr);
+  EnterHarbourWithDoors(*target);
+  ASSERT_TRUE(target->InitLevelFromSavegame(in));
+  EXPECT_EQ(in.Remaining(), 0u);
+  // Building the level drew nothing the saved game had not drawn before it was saved.
+  EXPECT_EQ(target->GetRandom().NextU32(), continued);
+
+  CCombat& loaded = target->GetLevelInstance()->GetCombat();
+  ASSERT_EQ(target->GetArmy().GetLocalControls().size(), 2u);
+  EXPECT_EQ(target->GetArmy().FindLocalControl(902)->GetSquadIndex(), 3);
+  ASSERT_NE(loaded.GetPlayer(902), nullptr);
+  EXPECT_EQ(loaded.GetPlayer(902)->GetPosition().x, 12.0f);
+  EXPECT_EQ(loaded.GetPlayer(902)->GetHeading(), 1.5f);
+  for (const SAiCase& c : aiCases) {
+    CPlayerControlAI* ai = target->GetArmy().GetController().GetControl(c.id);
+    ASSERT_NE(ai, nullptr) << c.id;
+    EXPECT_EQ(ai->GetOrder().kind, AIORDER_HOLD_LOCATION);
+    EXPECT_EQ(ai->GetOrder().first.id, 4);
+    EXPECT_EQ(ai->GetOrder().points.size(), 2u);
+    EXPECT_EQ(ai->GetRouteAssignment().routeGroupId, 6);
+    EXPECT_EQ(ai->GetRouteAssignment().routeIndex, 2);
+    EXPECT_EQ(ai->GetRouteAssignment().slot, c.storedSlot) << c.id;
+    ASSERT_EQ(ai->GetKnowledge().GetPlayers().size(), 1u);
+    EXPECT_EQ(ai->GetKnowledge().GetPlayers()[0].observedId, 901);
+  }
+  ASSERT_NE(loaded.GetVehicle(50), nullptr);
+  EXPECT_EQ(loaded.GetVehicle(50)->GetKind(), VEHICLE_TANK);
+  EXPECT_EQ(loaded.GetVehicle(50)->GetHealth(), tank->GetHealth());
+  EXPECT_EQ(loaded.GetVehicle(50)->GetAttackers(), std::vector<int32_t>{903});
+  EXPECT_EQ(DoorStates(*target), (std::vector<uint8_t>{2, 1, 2}));
+  ASSERT_EQ(loaded.GetHumanKnowledge().GetPlayers().size(), 1u);
+  EXPECT_EQ(loaded.GetHumanKnowledge().GetPlayers()[0].observedId, 903);
+  // Everything the record holds came back: saved again it is the same bytes.
+  EXPECT_EQ(LevelStateBytes(*target), state);
+}
+
+TEST_F(CSavegameTest, OlderAndDamagedLevelStatesKeepTheLevelFilesPartsOrFail) {
+  // No soldiers: two zero counts, then the vehicles, doors and knowledge.
+  {
+    auto root = MakeGame();
+    EnterHarbourWithDoors(*root);
+    const std::vector<uint8_t> bytes = LevelStateBytes(*root);
+    ASSERT_GE(bytes.size(), 9u);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 9),
+              (std::vector<uint8_t>{5, 0, 0, 0, 0, 0, 0, 0, 0}));
+  }
+  struct SCase {
+    const char* what;
+    SavegameTool::SLevelStateRecord record;
+    bool loads;
+    std::vector<uint8_t> doors;
+  };
+  SavegameTool::SLevelStateRecord v1;
+  SavegameTool::SLevelStateRecord wrongDoors;
+  wrongDoors.version = 4;
+  wrongDoors.doors = {1, 1};
+  SavegameTool::SLevelStateRecord rightDoors = wrongDoors;
+  rightDoors.doors = {1, 0, 1};
+  SavegameTool::SLevelStateRecord missing;
+  missing.localCount = 1;
+  SavegameTool::PutLevelStateSoldierHead(missing.localEntries, 999, 0, 0, 0, 0);
+  missing.localEntries.resize(missing.localEntries.size() + 16, 0);
+  SavegameTool::SLevelStateRecord newer;
+  newer.version = 6;
+  const SCase cases[] = {
+      {"v1", v1, true, {2, 2, 2}},
+      {"wrong door count", wrongDoors, true, {2, 2, 2}},
+      {"door count", rightDoors, true, {1, 2, 1}},
+      {"missing character", missing, false, {2, 2, 2}},
+      {"v6", newer, false, {2, 2, 2}},
+  };
+  for (const SCase& c : cases) {
+    auto root = MakeGame();
+    EnterHarbourWithDoors(*root);
+    CCombat& combat = root->GetLevelInstance()->GetCombat();
+    combat.AddVehicle(new CVehicle(7, CMatVector3(1, 0, 1), 0.0f));
+    const std::vector<uint8_t> bytes = SavegameTool::WriteLevelState(c.record);
+    CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
+    EXPECT_EQ(root->InitLevelFromSavegame(in), c.loads) << c.what;
+    EXPECT_EQ(DoorStates(*root), c.doors) << c.what;
+    EXPECT_NE(combat.GetVehicle(7), nullptr) << c.what;
+    EXPECT_TRUE(root->GetArmy().GetLocalControls().empty()) << c.what;
+  }
+}
+
+// Headless on the sample: the opening squad takes the farm and meets the army, and the squad then fights
+// in the harbour. The game saved there through the register reopens from its file with the same level state,
+// and saved again its level state is the same bytes.
+TEST_F(CSavegameTest, ASampleCampaignSavedDuringAFightInTheHarbourReopensTheLevel) {
+  auto root = Make();
+  root->SelectContent(nullptr, false, false);
+  root->GetRandom().Seed(99);
+  root->NewGame();
+  CWorld& world = *root->GetWorld();
+  for (const char* name : {"Ansel Brook", "Corra Fenn"}) ASSERT_TRUE(world.HireMercenary(0, *world.FindCharacter(name)));
+  world.EndOpening();
+  CWorldObjectPlayerSquad* squad = world.GetTroops().GetPlayerSquad(0);
+  ASSERT_NE(squad, nullptr);
+  CWorldObjectLocation& farm = *world.GetWorldMap().GetLocations().FindLocationById(3);
+  ASSERT_TRUE(squad->SetTarget(&farm, 1, false));
+  world.compression = 64;
+  const uint32_t start = world.seconds;
+  while (world.GetBattles().empty() && world.seconds < start + 20 * 86400) world.Advance(0.25f);
+  ASSERT_FALSE(world.GetBattles().empty()) << "no battle started";
+
+  EnterHarbourWithDoors(*root);
+  CCombat& combat = root->GetLevelInstance()->GetCombat();
+  float x = 10.0f;
+  for (CWorldObjectPlayer* member : squad->members) {
+    CPlacement placement;
+    placement.position = CMatVector3(x += 4.0f, 0, 20);
+    auto* soldier = new CPlayer(combat, placement, nullptr, &member->character);
+    combat.AddPlayer(soldier);
+    root->GetArmy().AddLocalControl(*soldier, combat, 0);
+  }
+  for (int32_t id : {801, 802}) {
+    CPlayer* enemy = PlaceSoldier(*root, "Tamsin Oake", id, 30.0f + float(id - 801) * 3.0f, 25, 3.0f);
+    ASSERT_NE(enemy, nullptr);
+    enemy->GetCharacter().SetSide(2);
+    auto* ai = new CPlayerControlAI(combat, *enemy, &root->GetArmy().GetController());
+    root->GetArmy().GetController().AddControl(id, ai);
+    CAIOrder order;
+    order.kind = AIORDER_ATTACK_LOCATION;
+    root->GetArmy().GetController().SetupBrain(*ai, order, CRouteAssignment());
+  }
+  // A mercenary down keeps the level in combat.
+  squad->members[0]->character.flags |= CHARFLAG_DYING;
+  for (int i = 0; i < 3; ++i) root->Update(0.1f, false, 0);
+  EXPECT_FALSE(combat.IsPeaceful());
+  const std::vector<uint8_t> state = LevelStateBytes(*root);
+  const int32_t number = SaveGame(*root, 0);
+  ASSERT_EQ(number, 0);
+  std::ifstream file(Saves() + "savegame0000.dat", std::ios::binary);
+  const std::vector<uint8_t> saved((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_GT(saved.size(), state.size());
+
+  auto reopened = Make();
+  CBaseMemoryStreamIn in(saved.data(), uint32_t(saved.size()), false, false);
+  uint8_t fileByte = 0, visualByte = 0;
+  in >> fileByte >> visualByte;
+  EXPECT_EQ(fileByte, 1);
+  EXPECT_EQ(visualByte, 1);
+  ASSERT_TRUE(reopened->Load(in));
+  ASSERT_NE(reopened->GetLevelInfo(), nullptr);
+  EXPECT_EQ(reopened->GetLevelInfo()->name, "harbour.lvl");
+  EnterHarbourWithDoors(*reopened);
+  ASSERT_TRUE(reopened->InitLevelFromSavegame(in));
+  EXPECT_EQ(in.Remaining(), 0u);
+  EXPECT_EQ(LevelStateBytes(*reopened), state);
+  CCombat& loaded = reopened->GetLevelInstance()->GetCombat();
+  ASSERT_NE(loaded.GetPlayer(801), nullptr);
+  EXPECT_EQ(loaded.GetPlayer(801)->GetCharacter().GetSide(), 2);
+  EXPECT_EQ(reopened->GetArmy().GetLocalControls().size(), squad->members.size());
+  EXPECT_EQ(reopened->GetWorld()->GetBattles().size(), world.GetBattles().size());
 }

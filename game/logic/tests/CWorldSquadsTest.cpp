@@ -512,8 +512,8 @@ TEST_F(CWorldSquadsTest, TroopRecordKeepsSquadsAtTheirIndicesAndSkipsWhatItCanno
   EXPECT_EQ(town.garrison, back.GetNPCSquad(0));
   EXPECT_EQ(back.GetNPCSquad(0)->members, guardNames);
   EXPECT_EQ(back.GetNPCSquad(1)->side, 3);
-  // Without a world mesh no route can be planned, so the target is not set again.
-  EXPECT_EQ(back.GetNPCSquad(1)->target, nullptr);
+  // The target comes back beside the stored route, even where no route could be planned.
+  EXPECT_EQ(back.GetNPCSquad(1)->target, &town);
 
   // A mercenary whose world character is missing fails the load; a cut record fails without harm.
   CWorldTroopManager stranger(config, random, &world->GetWorldMap(), nullptr, nullptr,

@@ -1,0 +1,288 @@
+// The moves between the main menu, the strategic map, a tactical level and a savegame, and the module
+// work of each frame that leads to them: the combat autosave, the pending entry's countdown, the end test.
+#include <vector>
+
+#include "code_shared/base/CBaseMemoryStreamIn.h"
+#include "code_shared/base/CBaseMemoryStreamOut.h"
+#include "code_shared/base/CBaseTimer.h"
+#include "code_shared/fs/CFsFileInput.h"
+#include "code_shared/fs/CFsFileSystem.h"
+#include "game/client/CCursor.h"
+#include "game/client/CFadeQuad.h"
+#include "game/client/CInterfaceHost.h"
+#include "game/client/CLoadingScreen.h"
+#include "game/client/CSystem.h"
+#include "game/client/interface/CDesktop.h"
+#include "game/game/CSystem.h"
+#include "game/logic/level/CLevel.h"
+#include "game/logic/strategic/CSystem.h"
+#include "game/logic/strategic/CWorld.h"
+#include "game/logic/strategic/CWorldClock.h"
+#include "game/logic/strategic/CWorldMap.h"
+#include "game/logic/strategic/CWorldMapSetting.h"
+#include "game/logic/strategic/CWorldObject.h"
+#include "game/logic/tactical/CCombat.h"
+#include "game/logic/tactical/CLevelInfo.h"
+#include "game/logic/tactical/CSystemLevelInstance.h"
+#include "game/network/CContent.h"
+#include "game/network/CMain.h"
+#include "game/visual/CSystem.h"
+#include "platform/win32/WinMessageBox.h"
+
+namespace Client {
+
+namespace {
+
+constexpr float kTransitionPendingDelay = 3.0f;
+constexpr float kTransitionEndDelay = 6.0f;
+constexpr int kTransitionSavedText = 150;
+constexpr int kTransitionSectorTitleText = 353;
+constexpr int kTransitionTutorialTitleText = 484;
+constexpr uint8_t kTransitionNewestRootRecord = 5;
+constexpr uint32_t kTransitionNetworkStill = 0x2;
+
+std::u16string TransitionWide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+Interface::SLevelBounds TransitionBounds(const Logic::BK::SSectorRect& r) { return {r.x0, r.y0, r.x1, r.y1}; }
+
+}  // namespace
+
+bool CSystem::RunStartLevel(const std::string& name, CBaseStreamIn* savedLevel) {
+  Logic::BK::CSystem* rules = m_game->GetRules();
+  Interface::CDesktop* desktop = m_host->GetDesktop();
+  if (!rules) return false;
+  const bool tutorial = rules->IsTutorial();
+  Logic::BK::CWorld* world = rules->GetWorld();
+
+  m_game->GetAudio().FadeOutMusic(tutorial ? 30.0f : 10.0f);
+  const Logic::BK::SSectorEntry* sector = world ? world->GetWorldMap().FindSectorByName(name) : nullptr;
+  if (sector) {
+    desktop->SetLevelLoadingTitle(desktop->GetText(kTransitionSectorTitleText + sector->id));
+  } else if (tutorial) {
+    desktop->SetLevelLoadingTitle(desktop->GetText(kTransitionTutorialTitleText));
+  } else {
+    desktop->SetLevelLoadingTitle("<unknown map is loading>");
+  }
+  const bool night = world && Logic::BK::IsNightHour(world->seconds);
+  m_game->SetTimeScale(0.0f);
+  bool ok = m_game->LoadLevel(name, CMatVector3(0, 0, 0), 100000.0f, night, m_loading.get());
+  if (savedLevel) {
+    ok = m_game->InitLogicLevelFromSavegame(*savedLevel) && ok;
+  } else {
+    m_game->InitLogicLevel();
+  }
+  m_game->ClearAutoPause();
+  m_game->SetPaused(m_game->IsPlayerPaused());
+  ++m_frame;
+  // The first frame of a level runs with no time passing, so nothing moves before the fade.
+  m_game->Update(0.0f, 100000.0f, m_frame, 1);
+  Logic::BK::CSystemLevelInstance* level = rules->GetLevelInstance();
+  const bool peaceful = !level || level->GetCombat().IsPeaceful();
+  if (!peaceful) m_game->TogglePause();
+  if (m_cursor->m_hidden) {
+    m_cursor->m_hidden = false;
+    m_cursor->SetHidden(false);
+  }
+
+  CFadeQuad& fade = *m_fadeQuad;
+  CBaseTimer* timer = CBaseTimer::Instance();
+  timer->Tick();
+  fade.m_fadeInDuration = 0.7f;
+  fade.m_elapsed = 0.0f;
+  fade.m_state = CFadeQuad::kFadingIn;
+  while (fade.m_state == CFadeQuad::kFadingIn) {
+    m_loading->Advance(0.0f, true);
+    fade.Update(timer->GetDeltaTime());
+    timer->Tick();
+  }
+
+  desktop->GetCombatHUD().SetNight(night);
+  if (!tutorial) {
+    Game::BK::CAudio& audio = m_game->GetAudio();
+    audio.combatMusicIndex = (audio.combatMusicIndex + 1) % 3;
+    audio.GetMusic().SetPlaylist(audio.combatMusicIndex + (peaceful ? 2 : 5));
+  }
+  fade.m_fadeOutDelay = 0.4f;
+  fade.m_fadeOutDuration = 0.3f;
+  fade.m_elapsed = 0.0f;
+  fade.m_state = CFadeQuad::kFadingOut;
+  return ok;
+}
+
+void CSystem::StartLevel(const std::string& name, CBaseStreamIn* savedLevel) {
+  if (!m_cursor->m_hidden) {
+    m_cursor->m_hidden = true;
+    m_cursor->SetHidden(true);
+  }
+  m_cursor->SetShape(0);
+  RunStartLevel(name, savedLevel);
+}
+
+void CSystem::FailLoad(const std::string& why) {
+  m_loadFailure = why;
+  Win32::OutputDebugStringA((why + "\n").c_str());
+  m_host->GetDesktop()->SwitchModule(Interface::kModuleMainMenu);
+}
+
+void CSystem::LoadSavegame(int number) {
+  Logic::BK::CSystem* rules = m_game->GetRules();
+  if (number == -1 || !rules) return;
+  const std::string path = rules->GetSavegames().GetFileName(number);
+  if (!CFsFileSystem::Instance().FileExists(path)) return;
+  std::vector<uint8_t> bytes;
+  {
+    CFsFileInput file(path, 1);
+    if (!file.IsOpen()) return;
+    bytes.resize(size_t(file.GetWindowSize()));
+    if (!bytes.empty() && !file.Read(bytes.data(), uint32_t(bytes.size()))) return;
+  }
+  // Client byte, visual byte and the root record's version: a file that cannot be this game's, or one
+  // from a newer game, leaves everything as it was.
+  if (bytes.size() < 3 || bytes[2] > kTransitionNewestRootRecord) {
+    m_loadFailure = "The savegame cannot be read.";
+    return;
+  }
+  m_loadFailure.clear();
+  if (m_game->HasLevel()) m_game->UnloadLevel();
+  CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
+  uint8_t clientByte = 0;
+  in >> clientByte;
+  m_game->GetVisual()->LoadState(in);
+  if (!rules->Load(in)) {
+    FailLoad("The savegame is damaged.");
+    return;
+  }
+  Interface::CDesktop* desktop = m_host->GetDesktop();
+  Logic::BK::CWorld* world = rules->GetWorld();
+  if (const Logic::BK::CLevelInfo* info = rules->GetLevelInfo()) {
+    // The level's preparation drops the loaded information, so the name is taken first.
+    const std::string name = info->name;
+    StartLevel(name, &in);
+    if (!rules->GetLevelInstance() || in.HasFailed() || !m_game->HasLevel()) {
+      m_game->UnloadLevel();
+      FailLoad("The savegame is damaged.");
+      return;
+    }
+    desktop->SwitchModule(Interface::kModuleCombat);
+    Interface::CCombatHUD& hud = desktop->GetCombatHUD();
+    if (const Logic::BK::SContentPair* pair = rules->GetContent()) {
+      std::shared_ptr<Network::Content::CItem> item = Network::Content::CManager::Instance().GetContent(pair->contentId);
+      std::string map;
+      if (item && item->GetProperty("Map", map)) {
+        const Logic::CLevel* level = rules->GetLevel();
+        Interface::SLevelBounds bounds;
+        if (level) bounds = {level->GetBoundsMin().x, level->GetBoundsMin().z, level->GetBoundsMax().x,
+                             level->GetBoundsMax().z};
+        hud.LoadLevelMap("map_" + map, bounds);
+      }
+    } else if (world && rules->GetLevelInfo()) {
+      if (Logic::BK::CWorldMapSetting* setting = world->GetWorldMap().GetMapSetting(*rules->GetLevelInfo()))
+        hud.SetLevelBounds(TransitionBounds(setting->area));
+    }
+    return;
+  }
+  if (world && world->GetPendingEntry()) {
+    EnterPendingLevel(*world->GetPendingEntry(), false);
+    return;
+  }
+  desktop->SwitchModule(Interface::kModuleStrategicMap);
+  m_game->GetAudio().GetMusic().SetPlaylist(1);
+}
+
+void CSystem::ShowSavedMessage(int kind) {
+  Interface::CDesktop* desktop = m_host->GetDesktop();
+  const std::u16string text = TransitionWide(desktop->GetText(kTransitionSavedText + kind));
+  if (m_game->HasLevel()) {
+    desktop->GetCombatHUD().ShowMessage(kind, text, 0);
+  } else {
+    desktop->GetStrategicMap().ShowMessage(kind, text);
+  }
+}
+
+bool CSystem::SaveSavegame(int slotKey, int number) {
+  Logic::BK::CSystem* rules = m_game->GetRules();
+  if (!rules || !rules->GetWorld()) return false;
+  CBaseMemoryStreamOut out;
+  out << uint8_t(1);
+  m_game->GetVisual()->SaveState(out);
+  if (!rules->Save(out)) return false;
+  // The file goes first, the register only after it; a failure keeps the old file and says nothing.
+  const int32_t saved = rules->GetSavegames().WriteSavegame(slotKey, number, *rules, out.GetBuffer(), out.GetPosition());
+  if (saved < 0) return false;
+  ShowSavedMessage(slotKey != 0 ? 20 : 21);
+  return true;
+}
+
+bool CSystem::EnterPendingLevel(const Logic::BK::SPendingEntry& entry, bool automaticSave) {
+  Logic::BK::CSystem* rules = m_game->GetRules();
+  Logic::BK::CWorld* world = rules ? rules->GetWorld() : nullptr;
+  if (!world) return false;
+  const Logic::BK::SSectorEntry* sector = world->GetWorldMap().FindSectorAt(entry.position.x, entry.position.y);
+  if (!sector) return false;
+  // Copied: the save and the level start may change the world's sector list.
+  const Logic::BK::SSectorEntry found = *sector;
+  if (automaticSave && !rules->IsTutorial()) SaveSavegame(1, -1);
+  Interface::CDesktop* desktop = m_host->GetDesktop();
+  desktop->GetCombatHUD().SetLevelBounds(TransitionBounds(found.rect));
+  StartLevel(found.name, nullptr);
+  desktop->SwitchModule(Interface::kModuleCombat);
+  return true;
+}
+
+void CSystem::EnterPendingLevel() {
+  Logic::BK::CSystem* rules = m_game->GetRules();
+  Logic::BK::CWorld* world = rules ? rules->GetWorld() : nullptr;
+  if (world && world->GetPendingEntry()) EnterPendingLevel(*world->GetPendingEntry(), true);
+}
+
+void CSystem::UpdateModule(float seconds) {
+  Interface::CDesktop* desktop = m_host->GetDesktop();
+  Logic::BK::CSystem* rules = m_game->GetRules();
+  if (desktop->GetModule() == Interface::kModuleCombat) {
+    ++m_frame;
+    Logic::BK::CSystemLevelInstance* level = rules ? rules->GetLevelInstance() : nullptr;
+    const bool wasPeaceful = level && level->GetCombat().IsPeaceful();
+    m_game->Update(seconds, 100000.0f, m_frame, 0);
+    level = rules ? rules->GetLevelInstance() : nullptr;
+    if (wasPeaceful && level && !level->GetCombat().IsPeaceful()) SaveSavegame(2, -1);
+    UpdateEndTest(seconds);
+    return;
+  }
+  if (desktop->GetModule() != Interface::kModuleStrategicMap || !rules || !rules->GetWorld()) return;
+  Logic::BK::CWorld* world = rules->GetWorld();
+  if (m_transitionTimer == 0.0f) {
+    const bool still = desktop->GetOverlay() != nullptr || (Network::GetMain()->GetFlags() & kTransitionNetworkStill);
+    m_game->Update(still ? 0.0f : seconds, 100000.0f, m_frame, 0);
+  }
+  if (const Logic::BK::SPendingEntry* entry = world->GetPendingEntry()) {
+    desktop->m_worldInput[0] = false;
+    desktop->GetStrategicMap().CenterOn(entry->position);
+    if (m_transitionTimer == 0.0f && entry->target) {
+      if (entry->target->kind == 4) desktop->PlaySound(47);
+      if (entry->target->kind == 2) m_game->GetAudio().GetNarrator().Play(3);
+    }
+    m_transitionTimer += seconds;
+    if (m_transitionTimer >= kTransitionPendingDelay && !m_game->HasLevel()) {
+      m_transitionTimer = 0.0f;
+      const Logic::BK::SPendingEntry copy = *entry;
+      EnterPendingLevel(copy, true);
+      return;
+    }
+  }
+  UpdateEndTest(seconds);
+}
+
+void CSystem::UpdateEndTest(float seconds) {
+  Logic::BK::CSystem* rules = m_game->GetRules();
+  Logic::BK::CWorld* world = rules ? rules->GetWorld() : nullptr;
+  if (!world || rules->IsTutorial()) return;
+  const bool ended = (world->IsGameLost() || world->AreMainQuestsCompleted()) && world->openingOver;
+  if (!ended) return;
+  m_transitionTimer += seconds;
+  if (m_transitionTimer < kTransitionEndDelay) return;
+  m_transitionTimer = 0.0f;
+  Interface::CDesktop* desktop = m_host->GetDesktop();
+  if (desktop->GetModule() != Interface::kModuleGameOver) desktop->SwitchModule(Interface::kModuleGameOver);
+}
+
+}  // namespace Client

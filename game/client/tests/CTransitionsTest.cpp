@@ -1,0 +1,342 @@
+// The client system's level and savegame transitions over the sample content, headless: saving on the map
+// and in a level, loading back into the right module, the pending entry's countdown and the autosaves.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "code_shared/fs/CFsFileSystem.h"
+#include "engine/physics/CPskMain.h"
+#include "game/client/CCursor.h"
+#include "game/client/CFadeQuad.h"
+#include "game/client/CGameRegistryKey.h"
+#include "game/client/CInterfaceHost.h"
+#include "game/client/CSystem.h"
+#include "game/client/interface/CDesktop.h"
+#include "game/game/CSystem.h"
+#include "game/logic/data/CConfigDatabase.h"
+#include "game/logic/strategic/CSystem.h"
+#include "game/logic/strategic/CWorld.h"
+#include "game/logic/strategic/CWorldCharacter.h"
+#include "game/logic/strategic/CWorldClock.h"
+#include "game/logic/strategic/CWorldLocations.h"
+#include "game/logic/strategic/CWorldMap.h"
+#include "game/logic/strategic/CWorldObjectLocation.h"
+#include "game/logic/strategic/CWorldObjectPlayerSquad.h"
+#include "game/logic/strategic/CWorldTroopManager.h"
+#include "game/logic/tactical/CCombat.h"
+#include "game/logic/tactical/CLevelInfo.h"
+#include "game/logic/tactical/CPlayer.h"
+#include "game/logic/tactical/CSystemLevelInstance.h"
+#include "game/network/CMain.h"
+#include "game/network/CNetwork.h"
+#include "game/visual/CSystem.h"
+#include "platform/win32/WinFile.h"
+#include "platform/win32/WinKernel.h"
+#include "platform/win32/WinRegistry.h"
+#include "tools/navbuild/CNavBuild.h"
+#include "tools/pfxwriter/CFmtPostEffectWriter.h"
+
+namespace {
+
+using Client::Interface::CDesktop;
+
+std::string ReadTransitionSample(const std::string& name) {
+  const char* root = std::getenv("EF_SOURCE_DIR");
+  std::ifstream in(std::string(root ? root : ".") + "/sample/" + name, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void IgnoreTransitionExit(int) {}
+
+class TransitionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/ef_transitions_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    m_root = pattern;
+    std::filesystem::create_directories(m_root + "/data/configs");
+    std::filesystem::create_directories(m_root + "/saves");
+    for (const char* file : {"quests.txt", "sectors.txt", "locations.txt", "characters.txt"})
+      std::ofstream(m_root + "/data/configs/main_" + file, std::ios::binary)
+          << ReadTransitionSample(std::string("configs/main_") + file);
+    for (const char* file : {"perception.txt", "templatesAIdescription.txt", "weapons.txt", "clothings.txt",
+                             "items.txt", "ammunition.txt", "consumables.txt", "collectibles.txt"})
+      std::ofstream(m_root + "/data/configs/" + file, std::ios::binary)
+          << ReadTransitionSample(std::string("configs/") + file);
+    std::istringstream scene(ReadTransitionSample("world/main_worldnavmesh.txt"));
+    CNavBuild build;
+    CNavBuildSettings settings;
+    std::string error;
+    ASSERT_TRUE(ReadNavBuildScene(scene, build, settings, error)) << error;
+    const std::vector<uint8_t> mesh = build.BuildNavigationFile(settings);
+    std::ofstream(m_root + "/data/configs/main_worldnavmesh.nav", std::ios::binary)
+        .write(reinterpret_cast<const char*>(mesh.data()), std::streamsize(mesh.size()));
+    std::filesystem::create_directories(m_root + "/data/postfx");
+    for (const char* name : {"fadein", "combat_hud"}) {
+      CFmtPfxSequence sequence;
+      std::string pfxError;
+      ASSERT_TRUE(CFmtPostEffectWriter::Parse("sequence 2 1\nelement comx\n key 0 1\n", sequence, pfxError)) << pfxError;
+      const std::vector<uint8_t> pfx = CFmtPostEffectWriter::Write(sequence);
+      std::ofstream(m_root + "/data/postfx/" + name + ".pfx", std::ios::binary)
+          .write(reinterpret_cast<const char*>(pfx.data()), std::streamsize(pfx.size()));
+    }
+    CFsFileSystem::Instance().SetErrorCallback(this, RecordError);
+    m_previousExit = Win32::SetExitProcessHook(IgnoreTransitionExit);
+    Win32::SetRegistryStore(nullptr);
+    Win32::GetMemoryRegistry().Clear();
+    CGameRegistryKey("BrennockEF\\gamesettings").WriteDword("disable_intro", 1);
+    m_network = std::make_unique<Client::CNetwork>(m_root + "\\data\\", m_root + "\\saves\\", false);
+    m_cursor = std::make_unique<Client::CCursor>(nullptr);
+    m_system = std::make_unique<Client::CSystem>(m_root + "\\saves\\", m_cursor.get(), m_root + "\\data\\",
+                                                 m_network.get());
+    ASSERT_NE(m_system->GetGameSystem(), nullptr);
+    rules = m_system->GetGameSystem()->GetRules();
+    ASSERT_NE(rules, nullptr);
+    rules->SelectContent(nullptr, false, false);
+    rules->NewGame();
+    desktop = m_system->GetInterfaceHost()->GetDesktop();
+    desktop->SetText(170, "Quicksaved");
+    desktop->SetText(171, "Saved");
+    desktop->SetText(354, "Harbour is loading");
+  }
+  void TearDown() override {
+    m_system.reset();
+    m_cursor.reset();
+    m_network.reset();
+    Network::CMain::DestroyInstance();
+    if (g_pPskMain) {
+      g_pPskMain->Release();
+      g_pPskMain = nullptr;
+    }
+    Win32::SetFileFaultsForTest(0, 0);
+    Win32::SetExitProcessHook(m_previousExit);
+    CFsFileSystem::Instance().SetErrorCallback(nullptr, nullptr);
+    for (const std::string& report : m_fatal) ADD_FAILURE() << "fatal file report: " << report;
+    std::filesystem::remove_all(m_root);
+  }
+  static void RecordError(void* context, uint32_t code, uint32_t severity, const std::string& path) {
+    if (severity == 0) static_cast<TransitionsTest*>(context)->m_fatal.push_back(std::to_string(code) + " " + path);
+  }
+
+  int CountSaves(int32_t slotKey) const {
+    int n = 0;
+    for (const Logic::BK::SSavegameEntry& e : rules->GetSavegames().GetEntries()) n += e.slotKey == slotKey;
+    return n;
+  }
+  Game::BK::CSystem& Game() { return *m_system->GetGameSystem(); }
+
+  std::string m_root;
+  std::vector<std::string> m_fatal;
+  Win32::ExitProcessHook m_previousExit = nullptr;
+  std::unique_ptr<Client::CNetwork> m_network;
+  std::unique_ptr<Client::CCursor> m_cursor;
+  std::unique_ptr<Client::CSystem> m_system;
+  Logic::BK::CSystem* rules = nullptr;
+  CDesktop* desktop = nullptr;
+};
+
+TEST(TransitionNightTest, NightIsFromElevenUntilSix) {
+  struct SCase {
+    uint32_t seconds;
+    bool night;
+  };
+  for (const SCase& c : {SCase{23 * 3600 + 1800, true}, SCase{5 * 3600 + 59 * 60, true}, SCase{6 * 3600, false},
+                         SCase{22 * 3600 + 3599, false}, SCase{86400 + 3 * 3600, true}})
+    EXPECT_EQ(Logic::BK::IsNightHour(c.seconds), c.night) << c.seconds;
+}
+
+TEST_F(TransitionsTest, AMapSaveShowsItsMessageOnlyAfterTheFileAndLoadsIntoTheMap) {
+  EXPECT_TRUE(m_system->SaveSavegame(0, -1));
+  EXPECT_TRUE(m_system->SaveSavegame(2, -1));
+  const auto& messages = desktop->GetStrategicMap().GetMessages();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0].kind, 21);
+  EXPECT_EQ(messages[0].text, u"Saved");
+  EXPECT_EQ(messages[1].kind, 20);
+  EXPECT_EQ(messages[1].text, u"Quicksaved");
+
+  // A failed write answers false and tells the player nothing.
+  Win32::SetFileFaultsForTest(1, 0);
+  EXPECT_FALSE(m_system->SaveSavegame(0, -1));
+  Win32::SetFileFaultsForTest(0, 0);
+  EXPECT_EQ(messages.size(), 2u);
+
+  // -1 or a number without a file: nothing changes.
+  const uint32_t seconds = rules->GetWorld()->seconds;
+  rules->GetWorld()->seconds = seconds + 500;
+  desktop->SwitchModule(Client::Interface::kModuleMainMenu);
+  m_system->LoadSavegame(-1);
+  m_system->LoadSavegame(77);
+  EXPECT_EQ(desktop->GetModule(), Client::Interface::kModuleMainMenu);
+  EXPECT_EQ(rules->GetWorld()->seconds, seconds + 500);
+
+  m_system->LoadSavegame(0);
+  EXPECT_EQ(desktop->GetModule(), Client::Interface::kModuleStrategicMap);
+  EXPECT_EQ(Game().GetAudio().GetMusic().GetPlaylist(), 1);
+  EXPECT_EQ(rules->GetWorld()->seconds, seconds);
+  EXPECT_EQ(Game().GetVisual()->loads, 1u);
+}
+
+TEST_F(TransitionsTest, ANewerOrDamagedFileLeavesTheGameOrEndsInTheMainMenu) {
+  ASSERT_TRUE(m_system->SaveSavegame(0, -1));
+  const std::string path = m_root + "/saves/savegame0000.dat";
+  std::vector<char> bytes((std::istreambuf_iterator<char>(std::ifstream(path, std::ios::binary).rdbuf())),
+                          std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 40u);
+  desktop->SwitchModule(Client::Interface::kModuleStrategicMap);
+  std::vector<char> newer = bytes;
+  newer[2] = 6;
+  std::ofstream(path, std::ios::binary).write(newer.data(), std::streamsize(newer.size()));
+  m_system->LoadSavegame(0);
+  EXPECT_NE(rules->GetWorld(), nullptr);
+  EXPECT_EQ(desktop->GetModule(), Client::Interface::kModuleStrategicMap);
+  EXPECT_FALSE(m_system->GetLoadFailure().empty());
+
+  std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size() - 20));
+  m_system->LoadSavegame(0);
+  EXPECT_EQ(rules->GetWorld(), nullptr);
+  EXPECT_EQ(desktop->GetModule(), Client::Interface::kModuleMainMenu);
+  EXPECT_FALSE(m_system->GetLoadFailure().empty());
+}
+
+TEST_F(TransitionsTest, APendingEntrySavesAndStartsTheLevelAtNight) {
+  Logic::BK::CWorld& world = *rules->GetWorld();
+  Logic::BK::SPendingEntry nowhere;
+  nowhere.position = CMatVector2(-5000, -5000);
+  EXPECT_FALSE(m_system->EnterPendingLevel(nowhere, true));
+
+  world.seconds = 23 * 3600 + 1800;
+  Logic::BK::SPendingEntry harbour;
+  harbour.position = CMatVector2(1200, 1600);
+  ASSERT_TRUE(m_system->EnterPendingLevel(harbour, true));
+  EXPECT_EQ(desktop->GetModule(), Client::Interface::kModuleCombat);
+  ASSERT_NE(rules->GetLevelInstance(), nullptr);
+  EXPECT_EQ(rules->GetLevelInfo()->name, "harbour.lvl");
+  EXPECT_EQ(CountSaves(1), 1);
+  EXPECT_EQ(desktop->GetLevelLoadingTitle(), "Harbour is loading");
+  EXPECT_TRUE(desktop->GetCombatHUD().IsNight());
+  EXPECT_EQ(desktop->GetCombatHUD().GetProjections(), 1);
+  EXPECT_FLOAT_EQ(Game().GetAudio().GetMusicFade(), 10.0f);
+  // A level without mercenaries is in combat after its first frame: the second combat playlist set.
+  EXPECT_EQ(Game().GetAudio().combatMusicIndex, 1);
+  EXPECT_EQ(Game().GetAudio().GetMusic().GetPlaylist(), 6);
+  EXPECT_FLOAT_EQ(m_system->GetFadeQuad()->m_fadeOutDelay, 0.4f);
+  EXPECT_FLOAT_EQ(m_system->GetFadeQuad()->m_fadeOutDuration, 0.3f);
+  EXPECT_EQ(m_system->GetFadeQuad()->m_state, Client::CFadeQuad::kFadingOut);
+}
+
+TEST_F(TransitionsTest, CombatStartingSavesOnceAndALevelSaveReopensTheLevel) {
+  m_system->StartLevel("harbour.lvl", nullptr);
+  desktop->SwitchModule(Client::Interface::kModuleCombat);
+  Logic::BK::CCombat& combat = rules->GetLevelInstance()->GetCombat();
+  Logic::BK::CWorldCharacter* merc = rules->GetWorld()->CreateCharacter("Ansel Brook", 777);
+  ASSERT_NE(merc, nullptr);
+  Logic::BK::CPlacement placement;
+  placement.position = CMatVector3(5, 0, 5);
+  auto* soldier = new Logic::BK::CPlayer(combat, placement, nullptr, merc);
+  combat.AddPlayer(soldier);
+  rules->GetArmy().AddLocalControl(*soldier, combat, 0);
+  Game().SetPaused(false);
+  for (int i = 0; i < 4; ++i) m_system->Update(1.0f);
+  ASSERT_TRUE(combat.IsPeaceful());
+  EXPECT_EQ(CountSaves(2), 0);
+  merc->flags |= Logic::BK::CHARFLAG_DYING;
+  m_system->Update(0.1f);
+  m_system->Update(0.1f);
+  EXPECT_EQ(CountSaves(2), 1);
+  ASSERT_EQ(desktop->GetCombatHUD().GetMessages().size(), 1u);
+  EXPECT_EQ(desktop->GetCombatHUD().GetMessages()[0].kind, 20);
+  merc->flags &= ~uint32_t(Logic::BK::CHARFLAG_DYING);
+
+  ASSERT_TRUE(m_system->SaveSavegame(0, 5));
+  m_system->LoadSavegame(5);
+  EXPECT_TRUE(m_system->GetLoadFailure().empty()) << m_system->GetLoadFailure();
+  EXPECT_EQ(desktop->GetModule(), Client::Interface::kModuleCombat);
+  ASSERT_NE(rules->GetLevelInstance(), nullptr);
+  EXPECT_NE(rules->GetLevelInstance()->GetCombat().GetPlayer(777), nullptr);
+  EXPECT_EQ(rules->GetArmy().GetLocalControls().size(), 1u);
+}
+
+TEST_F(TransitionsTest, ASquadArrivingMakesAPendingEntryThatIsEnteredThreeSecondsLater) {
+  Logic::BK::CWorld& world = *rules->GetWorld();
+  for (const char* name : {"Ansel Brook", "Corra Fenn"}) ASSERT_TRUE(world.HireMercenary(0, *world.FindCharacter(name)));
+  world.EndOpening();
+  Logic::BK::CWorldObjectPlayerSquad* squad = world.GetTroops().GetPlayerSquad(0);
+  ASSERT_NE(squad, nullptr);
+  ASSERT_TRUE(squad->SetTarget(world.GetWorldMap().GetLocations().FindLocationById(3), 1, false));
+  world.compression = 64;
+  desktop->SwitchModule(Client::Interface::kModuleStrategicMap);
+  // The map step runs the clock until the squad stands at the farm.
+  for (int i = 0; i < 400 && !world.GetPendingEntry(); ++i) m_system->Update(0.25f);
+  ASSERT_NE(world.GetPendingEntry(), nullptr) << "the squad never arrived";
+  EXPECT_FLOAT_EQ(m_system->GetTransitionTimer(), 0.25f);
+  const uint32_t arrived = world.seconds;
+  m_system->Update(1.0f);
+  m_system->Update(1.0f);
+  // The clock stands still while the entry counts down.
+  EXPECT_EQ(world.seconds, arrived);
+  EXPECT_EQ(desktop->GetModule(), Client::Interface::kModuleStrategicMap);
+  EXPECT_EQ(CountSaves(1), 0);
+  m_system->Update(1.0f);
+  EXPECT_EQ(desktop->GetModule(), Client::Interface::kModuleCombat);
+  EXPECT_EQ(CountSaves(1), 1);
+  EXPECT_EQ(m_system->GetTransitionTimer(), 0.0f);
+  ASSERT_NE(rules->GetLevelInfo(), nullptr);
+  EXPECT_EQ(rules->GetLevelInfo()->name, "farm");
+}
+
+TEST_F(TransitionsTest, TheFrameStepAdvancesTheMapOrRunsTheLevelAndEmptiesItsDeadNames) {
+  // The configuration's equipment texts become the rules' item descriptions.
+  ASSERT_TRUE(Game().LoadConfig("main", nullptr, 1));
+  EXPECT_NE(rules->GetConfig().FindItemDescription(201), nullptr);
+  EXPECT_NE(rules->GetConfig().FindItemDescription(401), nullptr);
+
+  Logic::BK::CWorld& world = *rules->GetWorld();
+  world.compression = 1;
+  const uint32_t before = world.seconds;
+  Game().Update(1.0f, 100000.0f, 1, 0);
+  EXPECT_EQ(world.seconds, before + 60);
+
+  m_system->StartLevel("harbour.lvl", nullptr);
+  Logic::BK::CCombat& combat = rules->GetLevelInstance()->GetCombat();
+  combat.AddDeadName("Tamsin Oake");
+  const uint32_t inLevel = world.seconds;
+  Game().Update(0.1f, 100000.0f, 2, 0);
+  // Each kill reaches one quest update; the world clock is the level's own while it runs.
+  EXPECT_TRUE(combat.GetDeadNames().empty());
+  EXPECT_EQ(world.seconds, inLevel);
+}
+
+TEST_F(TransitionsTest, AnEndedGameShowsTheGameOverScreenSixSecondsLater) {
+  Logic::BK::CWorld& world = *rules->GetWorld();
+  // No mercenary and no base: lost, once the opening is over.
+  ASSERT_TRUE(world.IsGameLost());
+  world.compression = 0;
+  desktop->SwitchModule(Client::Interface::kModuleStrategicMap);
+  m_system->Update(3.0f);
+  EXPECT_EQ(m_system->GetTransitionTimer(), 0.0f);
+  world.openingOver = true;
+  m_system->Update(3.0f);
+  m_system->Update(2.9f);
+  EXPECT_EQ(desktop->GetModule(), Client::Interface::kModuleStrategicMap);
+  m_system->Update(0.1f);
+  EXPECT_EQ(desktop->GetModule(), Client::Interface::kModuleGameOver);
+  EXPECT_EQ(m_system->GetTransitionTimer(), 0.0f);
+}
+
+TEST_F(TransitionsTest, LoadingAMissingFileInALevelKeepsTheLevel) {
+  m_system->StartLevel("harbour.lvl", nullptr);
+  desktop->SwitchModule(Client::Interface::kModuleCombat);
+  ASSERT_NE(rules->GetLevelInstance(), nullptr);
+  m_system->LoadSavegame(42);
+  EXPECT_NE(rules->GetLevelInstance(), nullptr);
+  EXPECT_TRUE(Game().HasLevel());
+  EXPECT_EQ(desktop->GetModule(), Client::Interface::kModuleCombat);
+}
+
+}  // namespace

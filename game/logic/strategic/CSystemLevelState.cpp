@@ -1,0 +1,268 @@
+// The rules root's level state: every soldier of the level with its control, the AI's orders and route
+// assignments, the vehicles, the open doors and what the player's side knows.
+#include <memory>
+#include <vector>
+
+#include "code_shared/base/CBaseStream.h"
+#include "game/logic/ai/CAIArmyController.h"
+#include "game/logic/ai/CBrainInfo.h"
+#include "game/logic/ai/CPathGroup.h"
+#include "game/logic/ai/CPathObject.h"
+#include "game/logic/ai/CPlayerControlAI.h"
+#include "game/logic/strategic/CSystem.h"
+#include "game/logic/strategic/CWorld.h"
+#include "game/logic/strategic/CWorldCharacter.h"
+#include "game/logic/tactical/CCombat.h"
+#include "game/logic/tactical/CCombatItem.h"
+#include "game/logic/tactical/CKnowledge.h"
+#include "game/logic/tactical/CPathManager.h"
+#include "game/logic/tactical/CPlayer.h"
+#include "game/logic/tactical/CPlayerControl.h"
+#include "game/logic/tactical/CSystemLevelInstance.h"
+#include "game/logic/tactical/CVehicle.h"
+#include "game/logic/tactical/CVehicleTank.h"
+#include "game/logic/tactical/CVehicleTargetDummy.h"
+
+namespace Logic::BK {
+
+namespace {
+
+constexpr uint8_t kLevelStateVersion = 5;
+constexpr int32_t kLevelStateDoorClosed = 2;
+constexpr int32_t kLevelStateDoorOpen = 1;
+constexpr int32_t kLevelStateDoorMoving = 4;
+constexpr int32_t kLevelStateRouteNone = 3;
+constexpr int32_t kLevelStateSpotPlanted = 4;
+// The least bytes one soldier entry takes: id, position, yaw and a tagged header.
+constexpr uint64_t kLevelStateEntryBytes = 4 + 12 + 4 + 6;
+
+void WriteLevelStateVector(CBaseStreamOut& out, const CMatVector3& v) { out << v.x << v.y << v.z; }
+void ReadLevelStateVector(CBaseStreamIn& in, CMatVector3& v) { in >> v.x >> v.y >> v.z; }
+
+void WriteLevelStateSoldier(CBaseStreamOut& out, CPlayer& soldier, bool& ok) {
+  out << soldier.GetId();
+  WriteLevelStateVector(out, soldier.GetPosition());
+  out << soldier.GetHeading();
+  ok = WriteObject(out, soldier) && ok;
+}
+
+// The path group of a route assignment, null when the level lacks it.
+CPathGroup* LevelStateRouteGroup(CCombat& combat, const CRouteAssignment& route) {
+  CPathObject* object = combat.GetPathManager().FindPath(route.routeGroupId);
+  if (!object || route.routeIndex < 0 || size_t(route.routeIndex) >= object->GetGroups().size()) return nullptr;
+  return object->GetGroups()[route.routeIndex].get();
+}
+
+bool LevelStateHasCategory(const CRouteAssignment& route) {
+  return route.category >= 0 && route.category < CGroupPath::kCategoryCount;
+}
+
+// The index of the slot the soldier holds on its route, -1 when none.
+int32_t LevelStateHeldSlot(CCombat& combat, const CRouteAssignment& route, const CPlayer& soldier) {
+  CPathGroup* group = LevelStateRouteGroup(combat, route);
+  if (!group || !LevelStateHasCategory(route)) return -1;
+  const auto& paths = group->GetPaths(route.category);
+  for (size_t i = 0; i < paths.size(); ++i)
+    if (paths[i]->owner == soldier.GetId()) return int32_t(i);
+  return -1;
+}
+
+bool CountFits(CBaseStreamIn& in, uint32_t count, uint64_t bytesEach) {
+  return !in.HasFailed() && uint64_t(count) <= in.Remaining() / bytesEach;
+}
+
+}  // namespace
+
+bool CSystem::SaveLevelState(CBaseStreamOut& out) {
+  if (!m_levelInstance) return false;
+  CCombat& combat = m_levelInstance->GetCombat();
+  bool ok = true;
+  out << kLevelStateVersion;
+
+  const std::vector<CPlayerControlLocal*>& locals = m_army->GetLocalControls();
+  out << uint32_t(locals.size());
+  for (CPlayerControlLocal* control : locals) {
+    WriteLevelStateSoldier(out, control->GetPlayer(), ok);
+    out << control->GetSquadIndex();
+  }
+
+  const auto& controls = m_army->GetController().GetControls();
+  out << uint32_t(controls.size());
+  for (const auto& [id, control] : controls) {
+    WriteLevelStateSoldier(out, control->GetPlayer(), ok);
+    const CAIOrder& order = control->GetOrder();
+    out << order.kind << order.first.id << order.second.id;
+    out << uint32_t(order.points.size());
+    for (const CMatVector3& p : order.points) WriteLevelStateVector(out, p);
+    const CRouteAssignment& route = control->GetRouteAssignment();
+    out << route.category;
+    WriteLevelStateVector(out, route.point);
+    const bool hasRoute = route.routeGroupId >= 0;
+    out << route.value << hasRoute;
+    if (hasRoute) {
+      out << route.routeGroupId << route.routeIndex
+          << (route.category == kLevelStateRouteNone ? -1 : LevelStateHeldSlot(combat, route, control->GetPlayer()));
+    }
+    ok = WriteObject(out, *control) && ok;
+    ok = WriteObject(out, control->GetBrain()) && ok;
+    ok = WriteObject(out, control->GetKnowledge()) && ok;
+  }
+
+  const auto& vehicles = combat.GetVehicles();
+  out << uint32_t(vehicles.size());
+  for (const auto& [id, vehicle] : vehicles) {
+    out << vehicle->GetKind() << vehicle->GetId();
+    WriteLevelStateVector(out, vehicle->GetPosition());
+    out << vehicle->GetYaw();
+    ok = WriteObject(out, *vehicle) && ok;
+  }
+
+  std::vector<CCombatItem*> doors;
+  combat.GetDoors(doors);
+  out << uint32_t(doors.size());
+  for (CCombatItem* door : doors) out << uint8_t(door->GetState() != kLevelStateDoorClosed ? 1 : 0);
+
+  ok = WriteObject(out, combat.GetHumanKnowledge()) && ok;
+  return ok;
+}
+
+CPlayer* CSystem::ReadLevelStateSoldier(CBaseStreamIn& in) {
+  int32_t id = -1;
+  CPlacement placement;
+  in >> id;
+  ReadLevelStateVector(in, placement.position);
+  in >> placement.heading;
+  if (in.HasFailed() || !m_world) return nullptr;
+  // The world of the same savegame holds every character of its level; one that is missing fails the load.
+  CWorldCharacter* character = m_world->FindCharacterById(id);
+  if (!character) return nullptr;
+  CCombat& combat = m_levelInstance->GetCombat();
+  auto soldier = std::make_unique<CPlayer>(combat, placement, m_moveEntities, character);
+  if (!ReadObject(in, *soldier)) return nullptr;
+  CPlayer* added = soldier.release();
+  combat.AddPlayer(added);
+  return added;
+}
+
+bool CSystem::LoadLevelState(CBaseStreamIn& in) {
+  if (!m_levelInstance) return false;
+  CCombat& combat = m_levelInstance->GetCombat();
+  uint8_t version = 0;
+  in >> version;
+  if (in.HasFailed() || version == 0 || version > kLevelStateVersion) return false;
+
+  uint32_t count = 0;
+  in >> count;
+  if (!CountFits(in, count, kLevelStateEntryBytes + 4)) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    CPlayer* soldier = ReadLevelStateSoldier(in);
+    int32_t squad = -1;
+    in >> squad;
+    if (!soldier || in.HasFailed()) return false;
+    m_army->AddLocalControl(*soldier, combat, squad);
+    // The charges the soldier planted are armed again by it.
+    const auto& items = combat.GetCombatItemMap();
+    for (int32_t spotId : soldier->GetPlantedCharges()) {
+      auto it = items.find(spotId);
+      if (it != items.end() && it->second->GetKind() == ITEMKIND_EXPLOSIVES_SPOT)
+        it->second->SetState(kLevelStateSpotPlanted, soldier->GetId());
+    }
+  }
+
+  in >> count;
+  if (!CountFits(in, count, kLevelStateEntryBytes)) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    CPlayer* soldier = ReadLevelStateSoldier(in);
+    if (!soldier) return false;
+    CAIOrder order;
+    in >> order.kind >> order.first.id >> order.second.id;
+    uint32_t points = 0;
+    in >> points;
+    if (!CountFits(in, points, 12)) return false;
+    order.points.resize(points);
+    for (CMatVector3& p : order.points) ReadLevelStateVector(in, p);
+    CRouteAssignment route;
+    bool hasRoute = false;
+    in >> route.category;
+    ReadLevelStateVector(in, route.point);
+    in >> route.value >> hasRoute;
+    if (hasRoute) in >> route.routeGroupId >> route.routeIndex >> route.slot;
+    if (in.HasFailed()) return false;
+    if (hasRoute) {
+      CPathGroup* group = LevelStateRouteGroup(combat, route);
+      // A route or slot the level no longer has is ignored.
+      if (group && LevelStateHasCategory(route) && route.slot >= 0 &&
+          size_t(route.slot) < group->GetPaths(route.category).size())
+        group->SetPathOwner(*group->GetPaths(route.category)[route.slot], soldier->GetId());
+    } else {
+      route.routeGroupId = -1;
+      route.routeIndex = -1;
+    }
+    CPlayerControl* control = nullptr;
+    CPlayerControlAI* ai = nullptr;
+    if (soldier->GetCharacter().GetSide() == 0) {
+      control = m_army->AddLocalControl(*soldier, combat, order.first.id);
+    } else {
+      ai = new CPlayerControlAI(combat, *soldier, &m_army->GetController());
+      m_army->GetController().AddControl(soldier->GetId(), ai);
+      m_army->GetController().SetupBrain(*ai, order, route);
+      control = ai;
+    }
+    if (version >= 3) {
+      CBrainInfo localBrain;
+      CKnowledge localKnowledge(soldier->GetSide(), soldier->GetId(), &combat);
+      CBrainInfo& brain = ai ? ai->GetBrain() : localBrain;
+      CKnowledge& knowledge = ai ? ai->GetKnowledge() : localKnowledge;
+      if (!ReadObject(in, *control) || !ReadObject(in, brain) || !ReadObject(in, knowledge)) return false;
+    }
+  }
+
+  if (version >= 2) {
+    in >> count;
+    if (!CountFits(in, count, 4 + 4 + 12 + 4 + 6)) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+      int32_t kind = 0;
+      int32_t id = 0;
+      CMatVector3 position;
+      float yaw = 0.0f;
+      in >> kind >> id;
+      ReadLevelStateVector(in, position);
+      in >> yaw;
+      if (in.HasFailed()) return false;
+      std::unique_ptr<CVehicle> vehicle;
+      if (kind == VEHICLE_TANK)
+        vehicle = std::make_unique<CVehicleTank>(id, position, yaw);
+      else if (kind == VEHICLE_TARGET_DUMMY)
+        vehicle = std::make_unique<CVehicleTargetDummy>(id, position);
+      else
+        vehicle = std::make_unique<CVehicle>(id, position, yaw, VEHICLE_PLAIN, 100);
+      if (!ReadObject(in, *vehicle)) return false;
+      combat.AddVehicle(vehicle.release());
+    }
+  }
+
+  if (version >= 4) {
+    in >> count;
+    if (!CountFits(in, count, 1)) return false;
+    std::vector<uint8_t> open(count);
+    for (uint8_t& b : open) in >> b;
+    if (in.HasFailed()) return false;
+    std::vector<CCombatItem*> doors;
+    combat.GetDoors(doors);
+    // A list of another length belongs to another layout of the level: it is read and ignored.
+    if (doors.size() == open.size()) {
+      for (size_t i = 0; i < doors.size(); ++i)
+        if (open[i] == 1) {
+          // A saved open door stands open at once: from the moving state it takes the open state without
+          // running its movement again.
+          doors[i]->SetState(kLevelStateDoorMoving, -1);
+          doors[i]->SetState(kLevelStateDoorOpen, -1);
+        }
+    }
+  }
+
+  if (version >= 5 && !ReadObject(in, combat.GetHumanKnowledge())) return false;
+  return !in.HasFailed();
+}
+
+}  // namespace Logic::BK
