@@ -68,11 +68,13 @@ bool SceneBuildCheckWeights(const SceneBuildDescription& d, const SceneBuildMesh
       error = what + ": vertex " + std::to_string(v) + " has no weights";
       return false;
     }
-    for (const auto& [bone, weight] : w)
+    for (const auto& entry : w) {
+      const std::string& bone = entry.first;
       if (std::none_of(d.bones.begin(), d.bones.end(), [&](const SceneBuildBone& b) { return b.name == bone; })) {
         error = what + ": vertex " + std::to_string(v) + " names an unknown bone '" + bone + "'";
         return false;
       }
+    }
   }
   return true;
 }
