@@ -1,5 +1,6 @@
 // Starts the display for a benchmark on the recording device or, with gl, on the GL face; null (and the
-// benchmark marked skipped) when it cannot start. The mesh benchmarks' small quad comes with it.
+// benchmark marked skipped) when it cannot start. The mesh benchmarks' small quad and their frame loop come
+// with it.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -7,9 +8,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "code_shared/base/CMatMatrix43.h"
+#include "engine/display/CDspContext.h"
 #include "engine/display/CDspIndices.h"
 #include "engine/display/CDspMesh.h"
 #include "engine/display/CDspVertices.h"
+#include "engine/display/CDspView.h"
 #include "engine/display/dx9/CDspMainDX9.h"
 #include "platform/d3d9/gl/D3D9GL.h"
 #include "platform/d3d9/recording/D3D9Recording.h"
@@ -63,3 +67,24 @@ class BenchQuadMesh : public CDspMesh {
   CDspStdVertices m_v;
   CDspStdIndices m_i;
 };
+
+// Frames of `draws` quads in rows of 100 over the view, draw n with materialOf(n); counts the draws a second.
+template <class MaterialOf>
+void RunBenchQuadFrames(benchmark::State& state, CDspMainDX9* display, CDspView* view, const CDspContext& context,
+                        int draws, MaterialOf materialOf) {
+  BenchQuadMesh mesh;
+  for (auto _ : state) {
+    display->BeginFrame();
+    view->Begin(1, true, true);
+    view->Clear(3, 0xFF000000);
+    CMatMatrix43 world;
+    for (int draw = 0; draw < draws; ++draw) {
+      world.translation = CMatVector3(float(draw % 100) / 50.0f - 1.0f, float(draw / 100) / 50.0f - 1.0f, 0);
+      CDspMesh::Draw(materialOf(draw), view, &mesh, &context, world, nullptr);
+    }
+    view->End(nullptr, true);
+    display->EndFrame();
+  }
+  state.counters["draws/s"] =
+      benchmark::Counter(double(draws) * double(state.iterations()), benchmark::Counter::kIsRate);
+}

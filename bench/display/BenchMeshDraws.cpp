@@ -34,7 +34,6 @@ void RunMeshFrames(benchmark::State& state, bool gl) {
     const uint8_t stream[22] = {0x64, 0x73};
     CBaseMemoryStreamIn in(stream, sizeof(stream), false, false);
     std::unique_ptr<CDspMaterial> material(CDspMaterial::Read(in));
-    BenchQuadMesh mesh;
     CDspContext context;
     for (int i = 0; i < 5; ++i) {
       CDspLight light;
@@ -46,20 +45,7 @@ void RunMeshFrames(benchmark::State& state, bool gl) {
     sun.SetDirection(CMatVector3(0, -1, 0));
     context.SetDirectionalLight(sun);
     CDspView* view = display->CreateScreenView(4, 1);
-    for (auto _ : state) {
-      display->BeginFrame();
-      view->Begin(1, true, true);
-      view->Clear(3, 0xFF000000);
-      CMatMatrix43 world;
-      for (int draw = 0; draw < kMeshDraws; ++draw) {
-        world.translation = CMatVector3(float(draw % 100) / 50.0f - 1.0f, float(draw / 100) / 50.0f - 1.0f, 0);
-        CDspMesh::Draw(material.get(), view, &mesh, &context, world, nullptr);
-      }
-      view->End(nullptr, true);
-      display->EndFrame();
-    }
-    state.counters["draws/s"] =
-        benchmark::Counter(double(kMeshDraws) * double(state.iterations()), benchmark::Counter::kIsRate);
+    RunBenchQuadFrames(state, display, view, context, kMeshDraws, [&](int) { return material.get(); });
     view->Release();
   }
   display->Release();
