@@ -11,6 +11,7 @@
 #include "code_shared/base/CMatMatrix43.h"
 #include "engine/display/CDspContext.h"
 #include "engine/display/CDspIndices.h"
+#include "engine/display/CDspLight.h"
 #include "engine/display/CDspMesh.h"
 #include "engine/display/CDspVertices.h"
 #include "engine/display/CDspView.h"
@@ -68,11 +69,26 @@ class BenchQuadMesh : public CDspMesh {
   CDspStdIndices m_i;
 };
 
-// Frames of `draws` quads in rows of 100 over the view, draw n with materialOf(n); counts the draws a second.
+// The draw benchmarks' lights: `points` point lights of range 10 along x at height 1 and the sun straight down.
+inline void AddBenchLights(CDspContext& context, int points) {
+  for (int i = 0; i < points; ++i) {
+    CDspLight light;
+    light.position = CMatVector3(float(i), 1, 0);
+    light.range = 10;
+    context.AddPointLight(light);
+  }
+  CDspDirectionalLight sun;
+  sun.SetDirection(CMatVector3(0, -1, 0));
+  context.SetDirectionalLight(sun);
+}
+
+// Frames of `draws` quads in rows of 100 over a screen view, draw n with materialOf(n); counts the draws a
+// second.
 template <class MaterialOf>
-void RunBenchQuadFrames(benchmark::State& state, CDspMainDX9* display, CDspView* view, const CDspContext& context,
-                        int draws, MaterialOf materialOf) {
+void RunBenchQuadFrames(benchmark::State& state, CDspMainDX9* display, const CDspContext& context, int draws,
+                        MaterialOf materialOf) {
   BenchQuadMesh mesh;
+  CDspView* view = display->CreateScreenView(4, 1);
   for (auto _ : state) {
     display->BeginFrame();
     view->Begin(1, true, true);
@@ -87,4 +103,5 @@ void RunBenchQuadFrames(benchmark::State& state, CDspMainDX9* display, CDspView*
   }
   state.counters["draws/s"] =
       benchmark::Counter(double(draws) * double(state.iterations()), benchmark::Counter::kIsRate);
+  view->Release();
 }

@@ -49,18 +49,10 @@ void BM_MPMaterialDrawsRecordingDevice(benchmark::State& state) {
       }
     }
     CDspContext context;
-    CDspLight light;
-    light.position = CMatVector3(0, 1, 0);
-    light.range = 10;
-    context.AddPointLight(light);
-    CDspDirectionalLight sun;
-    sun.SetDirection(CMatVector3(0, -1, 0));
-    context.SetDirectionalLight(sun);
-    CDspView* view = display->CreateScreenView(4, 1);
-    RunBenchQuadFrames(state, display, view, context, kMPDraws, [&](int draw) {
+    AddBenchLights(context, 1);
+    RunBenchQuadFrames(state, display, context, kMPDraws, [&](int draw) {
       return materials[interleaved ? size_t(draw) & 7 : size_t(draw) * 8 / kMPDraws].get();
     });
-    view->Release();
   }
   display->RemoveMaterialCallbacks(&factory);
   display->Release();

@@ -35,18 +35,8 @@ void RunMeshFrames(benchmark::State& state, bool gl) {
     CBaseMemoryStreamIn in(stream, sizeof(stream), false, false);
     std::unique_ptr<CDspMaterial> material(CDspMaterial::Read(in));
     CDspContext context;
-    for (int i = 0; i < 5; ++i) {
-      CDspLight light;
-      light.position = CMatVector3(float(i), 1, 0);
-      light.range = 10;
-      context.AddPointLight(light);
-    }
-    CDspDirectionalLight sun;
-    sun.SetDirection(CMatVector3(0, -1, 0));
-    context.SetDirectionalLight(sun);
-    CDspView* view = display->CreateScreenView(4, 1);
-    RunBenchQuadFrames(state, display, view, context, kMeshDraws, [&](int) { return material.get(); });
-    view->Release();
+    AddBenchLights(context, 5);
+    RunBenchQuadFrames(state, display, context, kMeshDraws, [&](int) { return material.get(); });
   }
   display->Release();
   if (gl) D3D9GL::Uninstall();
