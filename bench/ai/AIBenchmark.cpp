@@ -7,28 +7,15 @@
 
 #include <algorithm>
 #include <chrono>
-#include <deque>
 #include <fstream>
-#include <memory>
 #include <sstream>
+#include <vector>
 
-#include "code_shared/base/CBaseMemoryStreamIn.h"
-#include "code_shared/base/CBaseRandom.h"
-#include "engine/physics/CPskMain.h"
-#include "engine/physics/navigation/CNavMeshRECAST.h"
-#include "engine/physics/navigation/CNavMoveEntities.h"
+#include "bench/tactical/TacticalBenchScene.h"
 #include "game/logic/ai/CAIArmyController.h"
 #include "game/logic/ai/CLevelLights.h"
-#include "game/logic/ai/CPerceptionConfig.h"
 #include "game/logic/ai/CPlayerControlAI.h"
 #include "game/logic/ai/CPlayerPerception.h"
-#include "game/logic/data/CConfigDatabase.h"
-#include "game/logic/strategic/CGameOptions.h"
-#include "game/logic/strategic/CWorldCharacter.h"
-#include "game/logic/tactical/CCombat.h"
-#include "game/logic/tactical/CLevelSector.h"
-#include "game/logic/tactical/CPlayer.h"
-#include "tools/navbuild/CNavBuild.h"
 
 using namespace Logic::BK;
 
@@ -47,22 +34,11 @@ std::string AIBenchRead(const std::string& relative) {
   return text.str();
 }
 
-struct SAIBenchHarbour {
-  SAIBenchHarbour() : database("configs\\"), mesh("harbour"), sector("harbour", false), controller(random, "") {
-    physics = CPskMain::Create(CMatVector3(0, -92, 0));
-    g_pPskMain = physics;
-    std::istringstream scene(AIBenchRead("levels/harbour/harbour.txt"));
-    CNavBuild build;
-    CNavBuildSettings settings;
-    std::string error;
-    ok = !scene.str().empty() && ReadNavBuildScene(scene, build, settings, error);
-    const std::vector<uint8_t> bytes = build.BuildNavigationFile(settings);
-    CBaseMemoryStreamIn in(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
-    ok = ok && mesh.Load(in, "", 0);
+struct SAIBenchHarbour : STacticalBenchScene {
+  SAIBenchHarbour() : controller(random, "") {
+    ok = LoadHarbour(EF_AI_SOURCE_DIR);
     perception.Parse(AIBenchRead("configs/perception.txt"));
-    crowd.reset(mesh.CreateMoveEntities());
-    level = std::make_unique<CCombat>(&sector, &database, nullptr, &mesh, &random, nullptr, false, &perception,
-                                      &clock, nullptr);
+    CreateLevel();
     if (level->HasLightSampler()) {
       CLevelLights& lights = level->GetLightSampler();
       lights.m_ambient = 0.2f;
@@ -80,21 +56,13 @@ struct SAIBenchHarbour {
     }
     for (int i = 0; i < kAIBenchAI + kAIBenchMercenaries; ++i) {
       const bool merc = i < kAIBenchMercenaries;
-      definitions.emplace_back();
-      CCharacterDefinition& def = definitions.back();
-      def.name = "Soldier " + std::to_string(i);
-      def.side = merc ? 0 : 2;
-      for (int v = 0; v < 10; ++v) def.values[v] = 50;
-      characters.push_back(std::make_unique<CWorldCharacter>(def, &clock, &perception, &random, &options, nullptr,
-                                                             &database, i + 1));
-      characters.back()->playerId = i + 1;
-      characters.back()->health = 50.0f;
+      CWorldCharacter& character = AddCharacter(i + 1, merc ? 0 : 2, 50);
+      character.health = 50.0f;
       CPlacement at;
       at.position = merc ? CMatVector3(30.0f + float(i) * 12.0f, 0.0f, 40.0f)
                          : CMatVector3(20.0f + float(i % 16) * 15.0f, 0.0f, 70.0f + float(i / 16) * 20.0f);
       at.heading = merc ? 1.5708f : -1.5708f;
-      auto* soldier = new CPlayer(*level, at, crowd.get(), characters.back().get());
-      level->AddPlayer(soldier);
+      CPlayer* soldier = AddPlayer(at, character);
       ok = ok && soldier->GetAgent() != nullptr;
       if (!merc) {
         auto* control = new CPlayerControlAI(*level, *soldier, &controller);
@@ -103,12 +71,10 @@ struct SAIBenchHarbour {
       }
     }
   }
+  // The controls go before the level, the controller after it.
   ~SAIBenchHarbour() {
     controller.Clear();
     level.reset();
-    crowd.reset();
-    g_pPskMain = nullptr;
-    physics->Release();
   }
   void Step() {
     level->Update(kAIBenchStep);
@@ -132,19 +98,7 @@ struct SAIBenchHarbour {
   };
 
   bool ok = false;
-  CPskMain* physics = nullptr;
-  CConfigDatabase database;
-  CPerceptionConfig perception;
-  CGameOptions options;
-  uint32_t clock = 0;
-  CBaseRandom random{7};
-  Navigation::CNavMeshRECAST mesh;
-  std::unique_ptr<Navigation::CNavMoveEntities> crowd;
-  CLevelSector sector;
-  std::unique_ptr<CCombat> level;
   CAIArmyController controller;
-  std::deque<CCharacterDefinition> definitions;
-  std::vector<std::unique_ptr<CWorldCharacter>> characters;
   std::vector<SAISoldier> ai;
 };
 

@@ -1,5 +1,6 @@
 // Starts the display for a benchmark on the recording device or, with gl, on the GL face; null (and the
-// benchmark marked skipped) when it cannot start. The mesh benchmarks' small quad comes with it.
+// benchmark marked skipped) when it cannot start. The mesh benchmarks' small quad and their frame loop come
+// with it.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -7,9 +8,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "code_shared/base/CMatMatrix43.h"
+#include "engine/display/CDspContext.h"
 #include "engine/display/CDspIndices.h"
+#include "engine/display/CDspLight.h"
 #include "engine/display/CDspMesh.h"
 #include "engine/display/CDspVertices.h"
+#include "engine/display/CDspView.h"
 #include "engine/display/dx9/CDspMainDX9.h"
 #include "platform/d3d9/gl/D3D9GL.h"
 #include "platform/d3d9/recording/D3D9Recording.h"
@@ -63,3 +68,40 @@ class BenchQuadMesh : public CDspMesh {
   CDspStdVertices m_v;
   CDspStdIndices m_i;
 };
+
+// The draw benchmarks' lights: `points` point lights of range 10 along x at height 1 and the sun straight down.
+inline void AddBenchLights(CDspContext& context, int points) {
+  for (int i = 0; i < points; ++i) {
+    CDspLight light;
+    light.position = CMatVector3(float(i), 1, 0);
+    light.range = 10;
+    context.AddPointLight(light);
+  }
+  CDspDirectionalLight sun;
+  sun.SetDirection(CMatVector3(0, -1, 0));
+  context.SetDirectionalLight(sun);
+}
+
+// Frames of `draws` quads in rows of 100 over a screen view, draw n with materialOf(n); counts the draws a
+// second.
+template <class MaterialOf>
+void RunBenchQuadFrames(benchmark::State& state, CDspMainDX9* display, const CDspContext& context, int draws,
+                        MaterialOf materialOf) {
+  BenchQuadMesh mesh;
+  CDspView* view = display->CreateScreenView(4, 1);
+  for (auto _ : state) {
+    display->BeginFrame();
+    view->Begin(1, true, true);
+    view->Clear(3, 0xFF000000);
+    CMatMatrix43 world;
+    for (int draw = 0; draw < draws; ++draw) {
+      world.translation = CMatVector3(float(draw % 100) / 50.0f - 1.0f, float(draw / 100) / 50.0f - 1.0f, 0);
+      CDspMesh::Draw(materialOf(draw), view, &mesh, &context, world, nullptr);
+    }
+    view->End(nullptr, true);
+    display->EndFrame();
+  }
+  state.counters["draws/s"] =
+      benchmark::Counter(double(draws) * double(state.iterations()), benchmark::Counter::kIsRate);
+  view->Release();
+}

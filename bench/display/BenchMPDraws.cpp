@@ -48,33 +48,11 @@ void BM_MPMaterialDrawsRecordingDevice(benchmark::State& state) {
         return;
       }
     }
-    BenchQuadMesh mesh;
     CDspContext context;
-    CDspLight light;
-    light.position = CMatVector3(0, 1, 0);
-    light.range = 10;
-    context.AddPointLight(light);
-    CDspDirectionalLight sun;
-    sun.SetDirection(CMatVector3(0, -1, 0));
-    context.SetDirectionalLight(sun);
-    CDspView* view = display->CreateScreenView(4, 1);
-    for (auto _ : state) {
-      display->BeginFrame();
-      view->Begin(1, true, true);
-      view->Clear(3, 0xFF000000);
-      CMatMatrix43 world;
-      for (int draw = 0; draw < kMPDraws; ++draw) {
-        world.translation =
-            CMatVector3(float(draw % 100) / 50.0f - 1.0f, float(draw / 100) / 50.0f - 1.0f, 0);
-        const size_t which = interleaved ? size_t(draw) & 7 : size_t(draw) * 8 / kMPDraws;
-        CDspMesh::Draw(materials[which].get(), view, &mesh, &context, world, nullptr);
-      }
-      view->End(nullptr, true);
-      display->EndFrame();
-    }
-    state.counters["draws/s"] =
-        benchmark::Counter(double(kMPDraws) * double(state.iterations()), benchmark::Counter::kIsRate);
-    view->Release();
+    AddBenchLights(context, 1);
+    RunBenchQuadFrames(state, display, context, kMPDraws, [&](int draw) {
+      return materials[interleaved ? size_t(draw) & 7 : size_t(draw) * 8 / kMPDraws].get();
+    });
   }
   display->RemoveMaterialCallbacks(&factory);
   display->Release();

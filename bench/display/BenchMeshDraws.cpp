@@ -34,33 +34,9 @@ void RunMeshFrames(benchmark::State& state, bool gl) {
     const uint8_t stream[22] = {0x64, 0x73};
     CBaseMemoryStreamIn in(stream, sizeof(stream), false, false);
     std::unique_ptr<CDspMaterial> material(CDspMaterial::Read(in));
-    BenchQuadMesh mesh;
     CDspContext context;
-    for (int i = 0; i < 5; ++i) {
-      CDspLight light;
-      light.position = CMatVector3(float(i), 1, 0);
-      light.range = 10;
-      context.AddPointLight(light);
-    }
-    CDspDirectionalLight sun;
-    sun.SetDirection(CMatVector3(0, -1, 0));
-    context.SetDirectionalLight(sun);
-    CDspView* view = display->CreateScreenView(4, 1);
-    for (auto _ : state) {
-      display->BeginFrame();
-      view->Begin(1, true, true);
-      view->Clear(3, 0xFF000000);
-      CMatMatrix43 world;
-      for (int draw = 0; draw < kMeshDraws; ++draw) {
-        world.translation = CMatVector3(float(draw % 100) / 50.0f - 1.0f, float(draw / 100) / 50.0f - 1.0f, 0);
-        CDspMesh::Draw(material.get(), view, &mesh, &context, world, nullptr);
-      }
-      view->End(nullptr, true);
-      display->EndFrame();
-    }
-    state.counters["draws/s"] =
-        benchmark::Counter(double(kMeshDraws) * double(state.iterations()), benchmark::Counter::kIsRate);
-    view->Release();
+    AddBenchLights(context, 5);
+    RunBenchQuadFrames(state, display, context, kMeshDraws, [&](int) { return material.get(); });
   }
   display->Release();
   if (gl) D3D9GL::Uninstall();

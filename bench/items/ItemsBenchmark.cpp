@@ -4,32 +4,16 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <deque>
-#include <fstream>
-#include <memory>
 #include <vector>
 
-#include "code_shared/base/CBaseMemoryStreamIn.h"
-#include "code_shared/base/CBaseRandom.h"
+#include "bench/tactical/TacticalBenchScene.h"
 #include "engine/physics/CPskActor.h"
-#include "engine/physics/CPskActorLayout.h"
-#include "engine/physics/CPskMain.h"
-#include "engine/physics/navigation/CNavMeshRECAST.h"
-#include "engine/physics/navigation/CNavMoveEntities.h"
-#include "game/logic/ai/CPerceptionConfig.h"
-#include "game/logic/data/CConfigDatabase.h"
-#include "game/logic/strategic/CGameOptions.h"
-#include "game/logic/strategic/CWorldCharacter.h"
-#include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CCombatItemExplosion.h"
 #include "game/logic/tactical/CCombatItemGrenade.h"
 #include "game/logic/tactical/CCombatItemMissile.h"
 #include "game/logic/tactical/CCombatItemSmokePlume.h"
-#include "game/logic/tactical/CLevelSector.h"
-#include "game/logic/tactical/CPlayer.h"
 #include "game/logic/tactical/CRaycast.h"
 #include "game/logic/tactical/CVehicleTank.h"
-#include "tools/navbuild/CNavBuild.h"
 
 using namespace Logic::BK;
 
@@ -39,45 +23,22 @@ constexpr int kItemsBenchSoldiers = 64;
 constexpr float kItemsBenchStep = 1.0f / 60.0f;
 using ItemsBenchClock = std::chrono::steady_clock;
 
-struct SItemsBenchHarbour {
-  SItemsBenchHarbour() : database("configs\\"), mesh("harbour"), sector("harbour", false) {
-    physics = CPskMain::Create(CMatVector3(0, -92, 0));
-    g_pPskMain = physics;
-    CPskMaterial* ground = physics->CreateMaterial("quay");
-    CPskActorLayout* layout = physics->CreateActorLayout("quay", true, false, 0);
-    layout->AddBox(ground, CMatVector3(150, 0.5f, 100), CMatMatrix43());
-    physics->CreateActor(layout, CMatMatrix43(CMatMatrix33(), CMatVector3(150, -0.5f, 100)));
-    layout->Release();
-    std::ifstream file(std::string(EF_ITEMS_SOURCE_DIR) + "/sample/levels/harbour/harbour.txt");
-    CNavBuild build;
-    CNavBuildSettings settings;
-    std::string error;
-    ok = file && ReadNavBuildScene(file, build, settings, error);
-    const std::vector<uint8_t> bytes = build.BuildNavigationFile(settings);
-    CBaseMemoryStreamIn in(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
-    ok = ok && mesh.Load(in, "", 0);
-    crowd.reset(mesh.CreateMoveEntities());
-    level = std::make_unique<CCombat>(&sector, &database, nullptr, &mesh, &random, nullptr, false, &perception,
-                                      &clock, nullptr);
+struct SItemsBenchHarbour : STacticalBenchScene {
+  SItemsBenchHarbour() {
+    CPskMaterial* ground = AddQuayGround();
+    ok = LoadHarbour(EF_ITEMS_SOURCE_DIR);
+    CreateLevel();
     CPskMaterial* flesh = physics->CreateMaterial("body");
     for (int i = 0; i < kItemsBenchSoldiers; ++i) {
-      definitions.emplace_back();
-      CCharacterDefinition& def = definitions.back();
-      def.name = "Soldier " + std::to_string(i);
-      def.side = i % 2 == 0 ? 0 : 2;
-      for (int v = 0; v < 10; ++v) def.values[v] = 50;
-      characters.push_back(std::make_unique<CWorldCharacter>(def, &clock, &perception, &random, &options, nullptr,
-                                                             &database, i + 1));
-      characters.back()->playerId = i + 1;
-      characters.back()->health = 50.0f;
+      CWorldCharacter& character = AddCharacter(i + 1, i % 2 == 0 ? 0 : 2, 50);
+      character.health = 50.0f;
       CPlacement at;
       // The first 16 stand round the blast point at (120, 0, 100); the rest in rows along the quay.
       if (i < 16)
         at.position = CMatVector3(105.0f + float(i % 4) * 10.0f, 0.0f, 85.0f + float(i / 4) * 10.0f);
       else
         at.position = CMatVector3(20.0f + float(i % 16) * 14.0f, 0.0f, 20.0f + float(i / 16) * 50.0f);
-      auto* soldier = new CPlayer(*level, at, crowd.get(), characters.back().get());
-      level->AddPlayer(soldier);
+      CPlayer* soldier = AddPlayer(at, character);
       CPskActorLayout* body = physics->CreateActorLayout("body", true, false, 3);
       body->AddCapsule(flesh, 2.5f, 10.0f, CMatMatrix43());
       CPskActor* actor = physics->CreateActor(body, CMatMatrix43(CMatMatrix33(), at.position + CMatVector3(0, 9, 0)));
@@ -96,26 +57,8 @@ struct SItemsBenchHarbour {
     }
     level->Update(0.0f);  // the grids learn where everyone stands
   }
-  ~SItemsBenchHarbour() {
-    level.reset();
-    crowd.reset();
-    g_pPskMain = nullptr;
-    physics->Release();
-  }
 
   bool ok = false;
-  CPskMain* physics = nullptr;
-  CConfigDatabase database;
-  CPerceptionConfig perception;
-  CGameOptions options;
-  uint32_t clock = 0;
-  CBaseRandom random{7};
-  Navigation::CNavMeshRECAST mesh;
-  std::unique_ptr<Navigation::CNavMoveEntities> crowd;
-  CLevelSector sector;
-  std::unique_ptr<CCombat> level;
-  std::deque<CCharacterDefinition> definitions;
-  std::vector<std::unique_ptr<CWorldCharacter>> characters;
   std::vector<CPlayer*> soldiers;
 };
 

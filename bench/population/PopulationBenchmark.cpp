@@ -3,27 +3,15 @@
 // against 0.3 ms; and 64 cover-point queries of radius 50, against 1.0 ms. One core, optimised build.
 #include <benchmark/benchmark.h>
 
-#include <deque>
-#include <fstream>
 #include <memory>
+#include <vector>
 
-#include "code_shared/base/CBaseMemoryStreamIn.h"
-#include "code_shared/base/CBaseRandom.h"
-#include "engine/physics/navigation/CNavMeshRECAST.h"
-#include "engine/physics/navigation/CNavMoveEntities.h"
-#include "game/logic/ai/CPerceptionConfig.h"
+#include "bench/tactical/TacticalBenchScene.h"
 #include "game/logic/ai/CPlayerPerception.h"
-#include "game/logic/data/CConfigDatabase.h"
 #include "game/logic/level/CObject.h"
-#include "game/logic/strategic/CGameOptions.h"
-#include "game/logic/strategic/CWorldCharacter.h"
-#include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CGrid.h"
 #include "game/logic/tactical/CKnowledge.h"
 #include "game/logic/tactical/CLevelAreas.h"
-#include "game/logic/tactical/CLevelSector.h"
-#include "game/logic/tactical/CPlayer.h"
-#include "tools/navbuild/CNavBuild.h"
 
 using namespace Logic::BK;
 
@@ -33,35 +21,20 @@ constexpr int kPopulationBenchSoldiers = 64;
 constexpr int kPopulationBenchAreas = 8;
 constexpr float kPopulationBenchStep = 1.0f / 60.0f;
 
-struct SPopulationBenchHarbour {
-  SPopulationBenchHarbour() : database("configs\\"), mesh("harbour"), sector("harbour", false) {
-    std::ifstream file(std::string(EF_POPULATION_SOURCE_DIR) + "/sample/levels/harbour/harbour.txt");
-    CNavBuild build;
-    CNavBuildSettings settings;
-    std::string error;
-    ok = file && ReadNavBuildScene(file, build, settings, error);
-    const std::vector<uint8_t> bytes = build.BuildNavigationFile(settings);
-    CBaseMemoryStreamIn in(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
-    ok = ok && mesh.Load(in, "", 0);
-    crowd.reset(mesh.CreateMoveEntities());
+// No physics: the timed work casts no ray.
+struct SPopulationBenchHarbour : STacticalBenchScene {
+  SPopulationBenchHarbour() : STacticalBenchScene(false) {
+    ok = LoadHarbour(EF_POPULATION_SOURCE_DIR);
     grid = std::make_unique<CGrid>(&mesh);
     // Cover in a quarter of the directions: every lattice point keeps its intervals.
     grid->SetCoverProbe([](int, float angle) { return angle > 0.0f && angle < 1.6f; });
     grid->Build();
-    level = std::make_unique<CCombat>(&sector, &database, grid.get(), &mesh, &random, nullptr, false, &perception,
-                                      &clock, nullptr);
+    CreateLevel(grid.get());
     for (int i = 0; i < kPopulationBenchSoldiers; ++i) {
-      CCharacterDefinition& def = definitions.emplace_back();
-      def.name = "Soldier " + std::to_string(i);
-      def.side = i % 2 == 0 ? 0 : 2;
-      characters.push_back(std::make_unique<CWorldCharacter>(def, &clock, &perception, &random, &options, nullptr,
-                                                             &database, i + 1));
-      characters.back()->playerId = i + 1;
+      CWorldCharacter& character = AddCharacter(i + 1, i % 2 == 0 ? 0 : 2, std::nullopt);
       CPlacement at;
       at.position = CMatVector3(20.0f + float(i % 16) * 15.0f, 0.0f, 20.0f + float(i / 16) * 20.0f);
-      auto* soldier = new CPlayer(*level, at, crowd.get(), characters.back().get());
-      level->AddPlayer(soldier);
-      soldiers.push_back(soldier);
+      soldiers.push_back(AddPlayer(at, character));
     }
     for (int a = 0; a < kPopulationBenchAreas; ++a) {
       auto& area = areas.emplace_back(std::make_unique<Logic::CObject>());
@@ -73,6 +46,8 @@ struct SPopulationBenchHarbour {
     }
     ok = ok && !grid->GetCells().empty();
   }
+  // The level goes while its grid is still there.
+  ~SPopulationBenchHarbour() { level.reset(); }
 
   // What each side-0 soldier noticed since the last step: 32 soldiers and 8 items. The soldiers' own step
   // would have taken the character events of the last step.
@@ -101,18 +76,7 @@ struct SPopulationBenchHarbour {
   }
 
   bool ok = false;
-  CConfigDatabase database;
-  CPerceptionConfig perception;
-  CGameOptions options;
-  uint32_t clock = 0;
-  CBaseRandom random{7};
-  Navigation::CNavMeshRECAST mesh;
-  std::unique_ptr<Navigation::CNavMoveEntities> crowd;
-  CLevelSector sector;
   std::unique_ptr<CGrid> grid;
-  std::unique_ptr<CCombat> level;
-  std::deque<CCharacterDefinition> definitions;
-  std::vector<std::unique_ptr<CWorldCharacter>> characters;
   std::vector<CPlayer*> soldiers;
   std::vector<std::unique_ptr<Logic::CObject>> areas;
 };

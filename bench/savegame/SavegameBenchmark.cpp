@@ -4,10 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
+#include "bench/world/WorldBenchSetup.h"
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CBaseMemoryStreamOut.h"
 #include "game/logic/CNetwork.h"
@@ -24,53 +23,16 @@
 #include "game/logic/tactical/CVehicle.h"
 #include "game/logic/ai/CAIArmyController.h"
 #include "game/logic/tactical/CVehicleTank.h"
-#include "tools/navbuild/CNavBuild.h"
 
 using namespace Logic::BK;
 
 namespace {
 
-class CSavegameBenchNetwork : public CNetwork {
- public:
-  void UnlockAchievement(int32_t) override {}
-  bool IsContentAvailable(int32_t) override { return false; }
-  void MountContent(const SContentPair&) override {}
-  void UnmountContent(const SContentPair&) override {}
-  void SetStatFloat(int32_t, float) override {}
-  void SetStatInt(int32_t, int32_t) override {}
-  void AddStatInt(int32_t, int32_t) override {}
-  float GetStatFloat(int32_t) override { return 0.0f; }
-  int32_t GetStatInt(int32_t) override { return 0; }
-  void StoreStats() override {}
-  bool AreStatsDisabled() override { return true; }
-  void SetStatsDisabled(bool) override {}
-};
-
-std::string SavegameBenchRead(const std::string& name) {
-  std::ifstream in(std::string(EF_SAVEGAME_SOURCE_DIR) + "/sample/" + name, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::string SavegameBenchDataRoot() {
   static const std::string root = [] {
     const std::string dir = (std::filesystem::temp_directory_path() / "ef_bench_savegame").string();
-    std::filesystem::create_directories(dir + "/configs");
+    WriteWorldBenchDataRoot(EF_SAVEGAME_SOURCE_DIR, dir);
     std::filesystem::create_directories(dir + "/saves");
-    for (const char* file : {"quests.txt", "sectors.txt", "locations.txt", "characters.txt"})
-      std::ofstream(dir + "/configs/main_" + file, std::ios::binary)
-          << SavegameBenchRead(std::string("configs/main_") + file);
-    std::ofstream(dir + "/configs/perception.txt", std::ios::binary) << SavegameBenchRead("configs/perception.txt");
-    std::istringstream scene(SavegameBenchRead("world/main_worldnavmesh.txt"));
-    CNavBuild build;
-    CNavBuildSettings settings;
-    std::string error;
-    if (ReadNavBuildScene(scene, build, settings, error)) {
-      const std::vector<uint8_t> mesh = build.BuildNavigationFile(settings);
-      std::ofstream(dir + "/configs/main_worldnavmesh.nav", std::ios::binary)
-          .write(reinterpret_cast<const char*>(mesh.data()), static_cast<std::streamsize>(mesh.size()));
-    }
     return dir;
   }();
   return root;
@@ -135,7 +97,7 @@ bool BuildSavegameBenchGame(CSystem& root) {
 }
 
 void BM_SavegameSaveInHarbour(benchmark::State& state) {
-  CSavegameBenchNetwork network;
+  CWorldBenchNetwork network(true);
   auto root = MakeSavegameBenchRoot(network);
   if (!BuildSavegameBenchGame(*root)) {
     state.SkipWithError("the sample game could not be set up");
@@ -152,7 +114,7 @@ void BM_SavegameSaveInHarbour(benchmark::State& state) {
 }
 
 void BM_SavegameLoadInHarbour(benchmark::State& state) {
-  CSavegameBenchNetwork network;
+  CWorldBenchNetwork network(true);
   auto source = MakeSavegameBenchRoot(network);
   if (!BuildSavegameBenchGame(*source)) {
     state.SkipWithError("the sample game could not be set up");

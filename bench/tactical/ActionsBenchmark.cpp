@@ -5,24 +5,11 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <deque>
-#include <fstream>
 #include <memory>
+#include <vector>
 
-#include "code_shared/base/CBaseMemoryStreamIn.h"
-#include "code_shared/base/CBaseRandom.h"
-#include "engine/physics/CPskActorLayout.h"
-#include "engine/physics/CPskMain.h"
-#include "engine/physics/navigation/CNavMeshRECAST.h"
-#include "engine/physics/navigation/CNavMoveEntities.h"
-#include "game/logic/ai/CPerceptionConfig.h"
-#include "game/logic/data/CConfigDatabase.h"
+#include "bench/tactical/TacticalBenchScene.h"
 #include "game/logic/data/CItemDescription.h"
-#include "game/logic/strategic/CGameOptions.h"
-#include "game/logic/strategic/CWorldCharacter.h"
-#include "game/logic/tactical/CCombat.h"
-#include "game/logic/tactical/CLevelSector.h"
-#include "game/logic/tactical/CPlayer.h"
 #include "game/logic/tactical/CPlayerActionChangeArmament.h"
 #include "game/logic/tactical/CPlayerActionHeal.h"
 #include "game/logic/tactical/CPlayerActionMeleeAttack.h"
@@ -31,7 +18,6 @@
 #include "game/logic/tactical/CPlayerActionWait.h"
 #include "game/logic/tactical/CPlayerControl.h"
 #include "game/logic/tactical/CPlayerSquadManager.h"
-#include "tools/navbuild/CNavBuild.h"
 
 using namespace Logic::BK;
 
@@ -41,69 +27,26 @@ constexpr int kActionsBenchSoldiers = 64;
 constexpr float kActionsBenchStep = 1.0f / 60.0f;
 constexpr int16_t kActionsBenchKit = 40;
 
-struct SActionsBenchHarbour {
-  SActionsBenchHarbour() : database("configs\\"), mesh("harbour"), sector("harbour", false) {
-    physics = CPskMain::Create(CMatVector3(0, -92, 0));
-    g_pPskMain = physics;
-    // The quay as physical ground, so every projection ray hits.
-    CPskMaterial* ground = physics->CreateMaterial("quay");
-    CPskActorLayout* layout = physics->CreateActorLayout("quay", true, false, 0);
-    layout->AddBox(ground, CMatVector3(150, 0.5f, 100), CMatMatrix43());
-    physics->CreateActor(layout, CMatMatrix43(CMatMatrix33(), CMatVector3(150, -0.5f, 100)));
-    layout->Release();
-    std::ifstream file(std::string(EF_TACTICAL_SOURCE_DIR) + "/sample/levels/harbour/harbour.txt");
-    CNavBuild build;
-    CNavBuildSettings settings;
-    std::string error;
-    ok = file && ReadNavBuildScene(file, build, settings, error);
-    const std::vector<uint8_t> bytes = build.BuildNavigationFile(settings);
-    CBaseMemoryStreamIn in(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
-    ok = ok && mesh.Load(in, "", 0);
-    crowd.reset(mesh.CreateMoveEntities());
-    level = std::make_unique<CCombat>(&sector, &database, nullptr, &mesh, &random, nullptr, false, &perception,
-                                      &clock, nullptr);
+struct SActionsBenchHarbour : STacticalBenchScene {
+  SActionsBenchHarbour() {
+    AddQuayGround();
+    ok = LoadHarbour(EF_TACTICAL_SOURCE_DIR);
+    CreateLevel();
     for (int i = 0; i < kActionsBenchSoldiers; ++i) {
-      definitions.emplace_back();
-      CCharacterDefinition& def = definitions.back();
-      def.name = "Soldier " + std::to_string(i);
-      def.side = 0;
-      for (int v = 0; v < 10; ++v) def.values[v] = 50;
-      characters.push_back(std::make_unique<CWorldCharacter>(def, &clock, &perception, &random, &options, nullptr,
-                                                             &database, i + 1));
-      characters.back()->playerId = i + 1;
-      characters.back()->health = 50.0f;
-      characters.back()->stamina = 50.0f;
+      CWorldCharacter& character = AddCharacter(i + 1, 0, 50);
+      character.health = 50.0f;
+      character.stamina = 50.0f;
       CPlacement at;
       // Pairs side by side, so that the care and melee actions find their partner within reach.
       at.position = CMatVector3(20.0f + float(i % 16) * 12.0f + float(i % 2) * 4.0f, 0.0f, 15.0f + float(i / 16) * 22.0f);
-      auto* soldier = new CPlayer(*level, at, crowd.get(), characters.back().get());
-      level->AddPlayer(soldier);
+      CPlayer* soldier = AddPlayer(at, character);
       soldiers.push_back(soldier);
       ok = ok && soldier->GetAgent() != nullptr;
     }
   }
-  ~SActionsBenchHarbour() {
-    level.reset();
-    crowd.reset();
-    g_pPskMain = nullptr;
-    physics->Release();
-  }
   bool ok = false;
-  CPskMain* physics = nullptr;
-  CConfigDatabase database;
-  CPerceptionConfig perception;
-  CGameOptions options;
-  uint32_t clock = 0;
-  CBaseRandom random{7};
-  Navigation::CNavMeshRECAST mesh;
-  std::unique_ptr<Navigation::CNavMoveEntities> crowd;
-  CLevelSector sector;
-  std::unique_ptr<CCombat> level;
-  std::deque<CCharacterDefinition> definitions;
-  std::vector<std::unique_ptr<CWorldCharacter>> characters;
   std::vector<CPlayer*> soldiers;
 };
-
 
 using ActionsClock = std::chrono::steady_clock;
 

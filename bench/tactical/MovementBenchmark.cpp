@@ -6,7 +6,6 @@
 #include <chrono>
 
 #include "bench/tactical/TacticalBenchScene.h"
-#include "engine/physics/CPskActorLayout.h"
 #include "game/logic/tactical/CPlayerActionGoto.h"
 #include "game/logic/tactical/ProjectToGround.h"
 
@@ -19,12 +18,7 @@ constexpr float kMovementBenchStep = 1.0f / 60.0f;
 
 struct SMovementBenchHarbour : STacticalBenchScene {
   SMovementBenchHarbour() {
-    // The quay as physical ground, so every projection ray hits.
-    CPskMaterial* ground = physics->CreateMaterial("quay");
-    CPskActorLayout* layout = physics->CreateActorLayout("quay", true, false, 0);
-    layout->AddBox(ground, CMatVector3(150, 0.5f, 100), CMatMatrix43());
-    physics->CreateActor(layout, CMatMatrix43(CMatMatrix33(), CMatVector3(150, -0.5f, 100)));
-    layout->Release();
+    AddQuayGround();
     ok = LoadHarbour(EF_TACTICAL_SOURCE_DIR);
     CreateLevel();
     for (int i = 0; i < kMovementBenchSoldiers; ++i) {

@@ -5,11 +5,13 @@
 #include <deque>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CBaseRandom.h"
+#include "engine/physics/CPskActorLayout.h"
 #include "engine/physics/CPskMain.h"
 #include "engine/physics/navigation/CNavMeshRECAST.h"
 #include "engine/physics/navigation/CNavMoveEntities.h"
@@ -25,13 +27,17 @@
 namespace Logic::BK {
 
 struct STacticalBenchScene {
-  STacticalBenchScene() : database("configs\\"), mesh("harbour"), sector("harbour", false) {
+  // Without physics the level's rays and ground projections find nothing, as for a bench that times no ray.
+  explicit STacticalBenchScene(bool withPhysics = true)
+      : database("configs\\"), mesh("harbour"), sector("harbour", false) {
+    if (!withPhysics) return;
     physics = CPskMain::Create(CMatVector3(0, -92, 0));
     g_pPskMain = physics;
   }
   ~STacticalBenchScene() {
     level.reset();
     crowd.reset();
+    if (!physics) return;
     g_pPskMain = nullptr;
     physics->Release();
   }
@@ -51,18 +57,31 @@ struct STacticalBenchScene {
     crowd.reset(mesh.CreateMoveEntities());
     return loaded;
   }
-  void CreateLevel() {
-    level = std::make_unique<CCombat>(&sector, &database, nullptr, &mesh, &random, nullptr, false, &perception,
+  // The quay as physical ground, so every projection ray hits; its material for more static boxes.
+  CPskMaterial* AddQuayGround() {
+    CPskMaterial* ground = physics->CreateMaterial("quay");
+    CPskActorLayout* layout = physics->CreateActorLayout("quay", true, false, 0);
+    layout->AddBox(ground, CMatVector3(150, 0.5f, 100), CMatMatrix43());
+    physics->CreateActor(layout, CMatMatrix43(CMatMatrix33(), CMatVector3(150, -0.5f, 100)));
+    layout->Release();
+    return ground;
+  }
+  // The level, with the cover grid where one is given (it must outlive the level).
+  void CreateLevel(CGrid* grid = nullptr) {
+    level = std::make_unique<CCombat>(&sector, &database, grid, &mesh, &random, nullptr, false, &perception,
                                       &clock, nullptr);
   }
-  // A character named after its id, every value the same, as the level's player with that id.
-  CWorldCharacter& AddCharacter(int32_t id, int32_t side, int32_t value, std::vector<int16_t> items = {}) {
+  // A character named after its id, its first ten values all `value` where given (the defaults otherwise),
+  // as the level's player with that id.
+  CWorldCharacter& AddCharacter(int32_t id, int32_t side, std::optional<int32_t> value,
+                                std::vector<int16_t> items = {}) {
     definitions.emplace_back();
     CCharacterDefinition& def = definitions.back();
     def.name = "Soldier " + std::to_string(id);
     def.side = side;
     def.items = std::move(items);
-    for (int v = 0; v < 10; ++v) def.values[v] = value;
+    if (value)
+      for (int v = 0; v < 10; ++v) def.values[v] = *value;
     characters.push_back(std::make_unique<CWorldCharacter>(def, &clock, &perception, &random, &options, nullptr,
                                                            &database, id));
     characters.back()->playerId = id;

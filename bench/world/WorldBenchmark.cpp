@@ -8,9 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "bench/world/WorldBenchSetup.h"
 #include "game/logic/strategic/CSystem.h"
@@ -25,7 +23,6 @@
 #include "game/logic/strategic/CWorldObjectPlayer.h"
 #include "game/logic/strategic/CWorldObjectPlayerSquad.h"
 #include "game/logic/strategic/CWorldTroopManager.h"
-#include "tools/navbuild/CNavBuild.h"
 
 using namespace Logic::BK;
 
@@ -36,32 +33,11 @@ constexpr float kWorldBenchFrame = 1.0f / 60.0f;
 // Beside the two towns, outside their areas: the squad walks the island's spine and never attacks.
 const CMatVector2 kWorldBenchStops[2] = {{1350.0f, 1580.0f}, {1350.0f, 1040.0f}};
 
-std::string WorldBenchRead(const std::string& name) {
-  std::ifstream in(std::string(EF_WORLD_SOURCE_DIR) + "/sample/" + name, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // A data root with the sample's configuration texts and its world navigation mesh.
 std::string WorldBenchDataRoot() {
   static const std::string root = [] {
     const std::string dir = (std::filesystem::temp_directory_path() / "ef_bench_world").string();
-    std::filesystem::create_directories(dir + "/configs");
-    for (const char* file : {"quests.txt", "sectors.txt", "locations.txt", "characters.txt"}) {
-      std::ofstream(dir + "/configs/main_" + file, std::ios::binary) << WorldBenchRead(std::string("configs/main_") + file);
-    }
-    for (const char* file : {"configs/perception.txt", "configs/templatesAIdescription.txt"})
-      std::ofstream(dir + "/" + file, std::ios::binary) << WorldBenchRead(file);
-    std::istringstream scene(WorldBenchRead("world/main_worldnavmesh.txt"));
-    CNavBuild build;
-    CNavBuildSettings settings;
-    std::string error;
-    if (ReadNavBuildScene(scene, build, settings, error)) {
-      const std::vector<uint8_t> mesh = build.BuildNavigationFile(settings);
-      std::ofstream(dir + "/configs/main_worldnavmesh.nav", std::ios::binary)
-          .write(reinterpret_cast<const char*>(mesh.data()), static_cast<std::streamsize>(mesh.size()));
-    }
+    WriteWorldBenchDataRoot(EF_WORLD_SOURCE_DIR, dir);
     return dir;
   }();
   return root;

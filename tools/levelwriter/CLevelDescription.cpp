@@ -3,21 +3,14 @@
 #include <cmath>
 #include <sstream>
 
+#include "tools/formats/CFmtDescriptionLines.h"
+
 bool ReadLevelDescription(const std::string& text, CLevelDescription& out, std::string& error) {
-  std::istringstream lines(text);
-  std::string line;
-  int number = 0;
-  const auto fail = [&](const std::string& what) {
-    error = "line " + std::to_string(number) + ": " + what;
-    return false;
-  };
-  while (std::getline(lines, line)) {
-    ++number;
-    const size_t hash = line.find('#');
-    if (hash != std::string::npos) line.resize(hash);
-    std::istringstream in(line);
-    std::string word;
-    if (!(in >> word)) continue;
+  CFmtDescriptionLines lines(text, error);
+  const auto fail = [&](const std::string& what) { return lines.Fail(what); };
+  std::istringstream in;
+  std::string word;
+  while (lines.Next(word, in)) {
     if (word == "navigation") {
       if (!(in >> out.navigationFile)) return fail("navigation needs a file name");
     } else if (word == "name") {

@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 
+#include "tools/formats/CFmtDescriptionLines.h"
 #include "tools/materialwriter/CMaterialStreamWriter.h"
 #include "tools/scenewriter/CChunkFileWriter.h"
 #include "tools/scenewriter/CMeshFileWriter.h"
@@ -139,20 +140,11 @@ bool ParseSceneDescription(const std::string& text, SceneBuildDescription& out, 
   out = SceneBuildDescription();
   SceneBuildMesh* current = nullptr;
   std::string currentName;
-  std::istringstream lines(text);
-  std::string line;
-  int number = 0;
-  auto fail = [&](const std::string& message) {
-    error = "line " + std::to_string(number) + ": " + message;
-    return false;
-  };
-  while (std::getline(lines, line)) {
-    ++number;
-    const size_t hash = line.find('#');
-    if (hash != std::string::npos) line.resize(hash);
-    std::istringstream in(line);
-    std::string word;
-    if (!(in >> word)) continue;
+  CFmtDescriptionLines lines(text, error);
+  const auto fail = [&](const std::string& message) { return lines.Fail(message); };
+  std::istringstream in;
+  std::string word;
+  while (lines.Next(word, in)) {
     if (word == "meshfile") {
       SceneBuildDescription::Variant v;
       if (!(in >> v.quality) || v.quality > 7) return fail("meshfile needs a quality of 0 to 7");
@@ -385,22 +377,13 @@ std::vector<uint8_t> BuildSceneResource(const SceneBuildDescription& d) {
 
 bool ParseClipDescription(const std::string& text, SceneBuildClip& out, std::string& error) {
   out = SceneBuildClip();
-  std::istringstream lines(text);
-  std::string line;
-  int number = 0;
+  CFmtDescriptionLines lines(text, error);
   bool haveClip = false;
   ClipWriterKey* key = nullptr;
-  auto fail = [&](const std::string& message) {
-    error = "line " + std::to_string(number) + ": " + message;
-    return false;
-  };
-  while (std::getline(lines, line)) {
-    ++number;
-    const size_t hash = line.find('#');
-    if (hash != std::string::npos) line.resize(hash);
-    std::istringstream in(line);
-    std::string word;
-    if (!(in >> word)) continue;
+  const auto fail = [&](const std::string& message) { return lines.Fail(message); };
+  std::istringstream in;
+  std::string word;
+  while (lines.Next(word, in)) {
     if (word == "clip") {
       std::string mode;
       if (haveClip) return fail("a second clip line");

@@ -12,9 +12,9 @@
 #include "engine/display/CDspStaticMesh.h"
 #include "engine/display/CDspVertices.h"
 #include "engine/display/CDspView.h"
-#include "engine/display/tests/DisplayFixture.h"
 #include "engine/scene/CScnList.h"
 #include "engine/scene/CScnNode.h"
+#include "engine/scene/tests/SceneViewFixture.h"
 
 namespace {
 
@@ -78,24 +78,14 @@ CDspLight ListTestLight(const CMatVector3& at, float range, float intensity, flo
   return l;
 }
 
-class ListTest : public DisplayTest {
+class ListTest : public SceneViewTest {
  protected:
   void SetUp() override {
-    DisplayTest::SetUp();
-    ASSERT_TRUE(MakeDisplay());
-    ASSERT_TRUE(display->BeginFrame());
-    view = display->CreateScreenView(0, 0xFFFFFFFF);
-    CMatMatrix43 camera;
-    camera.SetLookAt({0, 0, 0}, {0, 0, -20}, {0, 1, 0});
-    view->SetNearFar(1.0f, 1000.0f);
-    view->SetCamera(camera, 1.2f);
+    SceneViewTest::SetUp();
+    if (HasFatalFailure()) return;
     view->SetFog(10, 110, 0, 50, 0xFF808080, 0.5f);
     mesh = std::make_unique<CDspStaticMesh>(3, CMatBox(), new CDspStdIndices(3, 0), new CDspSimpleVertices(3, 0), 3, true);
     g_listDraws.clear();
-  }
-  void TearDown() override {
-    if (view) view->Release();
-    DisplayTest::TearDown();
   }
   std::vector<std::string> Pass(CScnList& list, int pass) {
     g_listDraws.clear();
@@ -105,7 +95,6 @@ class ListTest : public DisplayTest {
     return g_listDraws;
   }
 
-  CDspView* view = nullptr;
   std::unique_ptr<CDspStaticMesh> mesh;
 };
 

@@ -17,12 +17,12 @@
 #include "engine/display/CDspStandardMaterials.h"
 #include "engine/display/CDspStaticMesh.h"
 #include "engine/display/CDspView.h"
-#include "engine/display/tests/DisplayFixture.h"
 #include "engine/scene/CAniRoutineSet.h"
 #include "engine/scene/CScnAnimatedMeshNode.h"
 #include "engine/scene/CScnList.h"
 #include "engine/scene/CScnResource.h"
 #include "engine/scene/CScnStaticMeshNode.h"
+#include "engine/scene/tests/SceneViewFixture.h"
 #include "tools/materialwriter/CMaterialStreamWriter.h"
 #include "tools/scenewriter/CAnimationWriter.h"
 #include "tools/scenewriter/CChunkFileWriter.h"
@@ -70,22 +70,8 @@ std::unique_ptr<CScnResource> MeshNodeResource(const MeshNodeFixtureOptions& o =
   return std::make_unique<CScnResource>(path, 0);
 }
 
-class MeshNodesTest : public DisplayTest {
+class MeshNodesTest : public SceneViewTest {
  protected:
-  void SetUp() override {
-    DisplayTest::SetUp();
-    ASSERT_TRUE(MakeDisplay());
-    ASSERT_TRUE(display->BeginFrame());
-    view = display->CreateScreenView(0, 0xFFFFFFFF);
-    CMatMatrix43 camera;
-    camera.SetLookAt({0, 0, 0}, {0, 0, -20}, {0, 1, 0});
-    view->SetNearFar(1.0f, 1000.0f);
-    view->SetCamera(camera, 1.2f);
-  }
-  void TearDown() override {
-    if (view) view->Release();
-    DisplayTest::TearDown();
-  }
   // The node's items, collected by a render list; the node stands in front of the camera.
   std::vector<CScnRenderItem> Items(CScnNode& node, CScnList& list) {
     list.BeginFrame(*view, 0, 0);
@@ -100,7 +86,6 @@ class MeshNodesTest : public DisplayTest {
     m.translation = CMatVector3(0, 0, z);
     return m;
   }
-  CDspView* view = nullptr;
 };
 
 TEST_F(MeshNodesTest, NodesAddOneItemPerSubMeshWithTheirData) {

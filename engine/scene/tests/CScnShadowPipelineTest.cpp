@@ -14,34 +14,24 @@
 #include "engine/display/CDspStaticMesh.h"
 #include "engine/display/CDspVertices.h"
 #include "engine/display/CDspView.h"
-#include "engine/display/tests/DisplayFixture.h"
 #include "engine/scene/CScnList.h"
 #include "engine/scene/CScnShadowVolumeRenderer.h"
 #include "engine/scene/CScnStencilShadows.h"
+#include "engine/scene/tests/SceneViewFixture.h"
 #include "engine/scene/tests/ShadowSceneSupport.h"
 
 namespace {
 
-class ShadowPipelineTest : public DisplayTest {
+class ShadowPipelineTest : public SceneViewTest {
  protected:
   void SetUp() override {
-    DisplayTest::SetUp();
-    ASSERT_TRUE(MakeDisplay());
-    ASSERT_TRUE(display->BeginFrame());
-    view = display->CreateScreenView(0, 0xFFFFFFFF);
-    CMatMatrix43 camera;
-    camera.SetLookAt({0, 0, 0}, {0, 0, -20}, {0, 1, 0});
-    view->SetNearFar(1.0f, 1000.0f);
-    view->SetCamera(camera, 1.2f);
+    SceneViewTest::SetUp();
+    if (HasFatalFailure()) return;
     renderer = std::make_unique<CScnShadowVolumeRenderer>();
     // One file per test: ctest runs the tests side by side in one folder.
     resource = MakeShadowCubeResource(std::string("shadow_pipeline_") +
                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
     ASSERT_NE(resource->GetShadowMeshes(), nullptr);
-  }
-  void TearDown() override {
-    if (view) view->Release();
-    DisplayTest::TearDown();
   }
   // One frame: the nodes are added, pass 1 drawn; answers the volumes drawn in it.
   std::vector<CScnShadowVolumeRecord> Frame(CScnList& list, const std::vector<CScnNode*>& nodes,
@@ -56,7 +46,6 @@ class ShadowPipelineTest : public DisplayTest {
     return list.GetVolumes();
   }
 
-  CDspView* view = nullptr;
   std::unique_ptr<CScnResource> resource;
   std::unique_ptr<CScnShadowVolumeRenderer> renderer;
 };
