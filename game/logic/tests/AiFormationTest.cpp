@@ -132,6 +132,27 @@ TEST_F(aiFormationSoldierTest, TheCrossedAssignmentWinsAndTheGotosFollowIt) {
   EXPECT_EQ(squads.GetFormations().begin()->second->GetDestinations(), (std::vector<CMatVector3>{d2, d1}));
 }
 
+TEST_F(aiFormationSoldierTest, AMemberThatWalkedOffIsSentOnTheOtherWayWithoutAWait) {
+  Add(50, 80);
+  Add(30, 80);
+  const CMatVector3 d1(60, 0, 80), d2(70, 0, 80);
+  squads.CreateFormation(All(), {d1, d2});
+  squads.UpdateFormations();  // the first to d2, the second to d1
+  for (const auto& c : controls) c->ClearQueue();
+  // The first walks off west; past x 19 its d2 is out of reach (51) and d1 is 41 away.
+  CPlayer& first = controls[0]->GetPlayer();
+  scene.Goto(first, 0, 80);
+  for (int frame = 0; frame < 3000 && first.GetPosition().x > 19.0f; ++frame) scene.Frame();
+  ASSERT_LE(first.GetPosition().x, 19.0f);
+  ASSERT_NE(first.GetAction(), nullptr);
+  squads.UpdateFormations();
+  EXPECT_EQ(GotoPoints(), (std::vector<CMatVector3>{d1, d2}));
+  for (const auto& c : controls) {
+    ASSERT_EQ(c->GetQueue().size(), 1u);
+    EXPECT_FLOAT_EQ(c->GetQueue().front().GetValue0(), 1.5f);
+  }
+}
+
 TEST_F(aiFormationSoldierTest, DestinationsBeyondFiftyKeepTheOrder) {
   // Measured, the crossed order would win (largest 90 against 110); beyond reach all cost the same.
   Add(10, 80);
