@@ -114,6 +114,22 @@ void CPathGroup::RenumberPaths() {
   }
 }
 
+bool CPathGroup::GetRandomPoint(Navigation::CNavMesh& mesh, CMatVector3& out, CBaseRandom& random) const {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    const float u = static_cast<float>(random.NextUnit());
+    const float v = static_cast<float>(random.NextUnit());
+    CMatVector3 point =
+        m_marker.m_position +
+        CMatVector3(m_marker.m_halfExtent.x * 2.0f * v, 0.0f, m_marker.m_halfExtent.z * 2.0f * u) * m_marker.m_rotation;
+    uint32_t polygon = 0;
+    if (Navigation::FindNearestPoint(3, mesh, point, polygon, 4)) {
+      out = point;
+      return true;
+    }
+  }
+  return false;
+}
+
 bool CPathGroup::Update(float seconds, CCombat& level) {
   const auto gone = [&](int32_t id) {
     CPlayer* p = level.GetPlayer(id);

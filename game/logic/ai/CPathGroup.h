@@ -36,6 +36,8 @@ class CPathGroup {
   CGroupPath* FindOwnedPath(int32_t category, int32_t owner) const;
   void ReleaseOwner(int32_t category, int32_t owner);
   void RenumberPaths();
+  // A uniform point of the marker's footprint snapped onto the mesh; false after 10 misses.
+  bool GetRandomPoint(Navigation::CNavMesh& mesh, CMatVector3& out, CBaseRandom& random) const;
   // True when the group changed sides.
   bool Update(float seconds, CCombat& level);
 

@@ -46,11 +46,25 @@ CPlacement CPathObject::GetRandomPointNear(Navigation::CNavMesh& mesh, CBaseRand
   return {centre, angle};
 }
 
-CGroupPath* CPathObject::AssignPath(const CMatVector3*, int32_t owner, CBaseRandom& random, int32_t category) {
+CGroupPath* CPathObject::AssignPath(const CMatVector3* position, int32_t owner, CBaseRandom& random,
+                                    int32_t category) {
+  const bool nearestFirst = m_side == 0 && category == 0 && m_nearestFirst && position;
   std::vector<CPathGroup*> order;
   for (const std::unique_ptr<CPathGroup>& g : m_groups) order.push_back(g.get());
   while (!order.empty()) {
-    const size_t i = static_cast<size_t>((uint64_t(random.NextU32()) * order.size()) >> 32);
+    size_t i = 0;
+    if (nearestFirst) {
+      float best = FLT_MAX;
+      for (size_t k = 0; k < order.size(); ++k) {
+        const float d = (order[k]->GetPosition() - *position).Length();
+        if (d < best) {
+          best = d;
+          i = k;
+        }
+      }
+    } else {
+      i = static_cast<size_t>((uint64_t(random.NextU32()) * order.size()) >> 32);
+    }
     CPathGroup* g = order[i];
     order[i] = order.back();
     order.pop_back();

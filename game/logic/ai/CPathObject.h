@@ -32,7 +32,8 @@ class CPathObject {
 
   void AddGroup(const Logic::CObject& marker, Navigation::CNavMesh* mesh);
   void RenumberPaths();
-  // A free path of the category for the owner, the groups tried in random order; null when none.
+  // A free path of the category for the owner; null when none. The groups are tried nearest first from the
+  // position when the object is the player's, the category 0 and the place asks for it, else in random order.
   CGroupPath* AssignPath(const CMatVector3* position, int32_t owner, CBaseRandom& random, int32_t category);
   // The nearest group passing the filter (strictly nearer wins); distance is FLT_MAX when none passes.
   CPathGroup* FindNearestGroup(const CMatVector3& position, float& distance, const CPathSideFilter& filter);
@@ -48,6 +49,9 @@ class CPathObject {
   void SetSide(int32_t side) { m_side = side; }
   // The side the location had when the level's paths were built.
   int32_t GetInitialSide() const { return m_initialSide; }
+  // Whether the place hands out its category-0 paths nearest first (off unless its owner turns it on).
+  bool IsNearestFirst() const { return m_nearestFirst; }
+  void SetNearestFirst(bool on) { m_nearestFirst = on; }
   CWorldObject& GetLocation() const { return m_location; }
   const CMatVector2& GetMapPosition() const { return m_mapPosition; }
   const CMatVector3& GetPosition() const { return m_position; }
@@ -62,6 +66,7 @@ class CPathObject {
   int32_t m_side;
   int32_t m_initialSide;
   bool m_searchFailed = false;
+  bool m_nearestFirst = false;
   std::vector<std::unique_ptr<CPathGroup>> m_groups;
 };
 

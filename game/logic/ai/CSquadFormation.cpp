@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "engine/physics/navigation/CNavMoveEntities.h"
+#include "engine/physics/navigation/NavigationFunctions.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/tactical/CPlayer.h"
 #include "game/logic/tactical/CPlayerAction.h"
@@ -74,6 +76,8 @@ bool CSquadFormation::Update() {
 namespace {
 // A group has at most six soldiers; beyond that the n! search is not run at all.
 constexpr size_t kFormationSearchLimit = 6;
+constexpr float kFormationReach = 50.0f;
+constexpr float kFormationUnreachable = 100000.0f;
 
 // Sorted keys compared from the largest element down; the first difference decides.
 bool FormationKeyLower(const std::vector<float>& a, const std::vector<float>& b) {
@@ -83,6 +87,25 @@ bool FormationKeyLower(const std::vector<float>& a, const std::vector<float>& b)
   return false;
 }
 }  // namespace
+
+bool CSquadFormation::AssignSlots() {
+  const size_t n = m_members.size(), d = m_destinations.size();
+  std::vector<float> costs(n * d, kFormationUnreachable);
+  for (size_t i = 0; i < n; ++i) {
+    const CPlayer& p = m_members[i]->GetPlayer();
+    Navigation::CNavMoveEntity* agent = p.GetAgent();
+    if (!agent) continue;  // without an agent nothing is reachable
+    CMatVector3 from;
+    agent->GetPosition(from);
+    for (size_t j = 0; j < d; ++j) {
+      const float distance = CMatVector3::Distance(p.GetPosition(), m_destinations[j]);
+      if (distance < kFormationReach &&
+          Navigation::Raycast(agent->GetNavMesh(), agent->GetPathClass(), from, m_destinations[j]))
+        costs[i * d + j] = distance;
+    }
+  }
+  return Logic::BK::AssignSlots(costs, n, m_destinations);
+}
 
 bool AssignSlots(const std::vector<float>& costs, size_t members, std::vector<CMatVector3>& destinations) {
   const size_t d = destinations.size();

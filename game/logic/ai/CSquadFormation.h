@@ -24,9 +24,10 @@ class CSquadFormation {
   bool Update();
   // Takes the control out; its destination (its current command's point) goes with it.
   void RemoveMember(CPlayerControl* control);
-  // Which member walks to which destination; true when that changed. Members keep their order until their
-  // costs to the destinations are measured (the free AssignSlots below decides from a cost table).
-  bool AssignSlots() { return false; }
+  // Which member walks to which destination; true when that changed. A member's cost to a destination is
+  // the distance when it is below 50 and the mesh's straight ray from the member's agent is clear, else
+  // 100000; the free AssignSlots below decides from that table.
+  bool AssignSlots();
 
   int32_t GetId() const { return m_id; }
   bool IsNew() const { return m_new != 0; }

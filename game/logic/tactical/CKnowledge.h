@@ -139,6 +139,8 @@ class CKnowledgeAI : public CKnowledge {
 
   // Takes in the soldier's own perception knowledge (then resets it) and what allies close by know.
   void MergePerception(CKnowledge& perception, const CAIArmyController* controller);
+  // The threat of every record (aiValue1), -1 for those neither hostile nor standing: the one rating of
+  // known soldiers, which the brains and the guard's target choice read.
   void UpdateThreatScores();
   void UpdateProximityScores();
   // Records of value 40 or more younger than 3 s follow their live soldier.

@@ -3,6 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/physics/CPskActor.h"
+#include "engine/physics/CPskActorLayout.h"
+#include "engine/physics/CPskRagdoll.h"
+#include "engine/physics/CPskRagdollLayout.h"
 
 #include "game/logic/ai/CLevelLights.h"
 #include "game/logic/ai/CPlayerBodyPoints.h"
@@ -32,7 +43,122 @@ int AiPerceptionStepsToPass(CPlayerPerception& perception, CCombat& level, float
   return -1;
 }
 
+std::string AiPerceptionSampleText(const std::string& name) {
+  const char* root = std::getenv("EF_SOURCE_DIR");
+  std::ifstream in(std::string(root ? root : ".") + "/sample/configs/" + name, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A small level whose soldiers wear the sample ragdoll, as the presentation binds it, so that eyes and
+// body parts stand where a standing soldier has them; walls are static boxes of the physics scene.
+class aiPerceptionBodiesTest : public ::testing::Test {
+ protected:
+  aiPerceptionBodiesTest() : layout(*t.physics, AiPerceptionSampleText("ragdoll01.txt")) {
+    CPerceptionConfig& c = t.world.perception;
+    c.values[PERC_MIN_VIEW_DISTANCE] = c.values[PERC_MAX_VIEW_DISTANCE] = 300.0f;
+    c.values[PERC_MIN_HALF_VIEW_ANGLE] = c.values[PERC_MAX_HALF_VIEW_ANGLE] = 45.0f;
+    c.values[PERC_MIN_HEAR_DISTANCE] = c.values[PERC_MAX_HEAR_DISTANCE] = 400.0f;
+    c.values[PERC_DEFAULT_MERC_VIEW_DISTANCE_FACTOR] = 1.0f;
+  }
+  ~aiPerceptionBodiesTest() override {
+    ragdolls.clear();
+    for (CPskActor* wall : walls) wall->Release();
+  }
+  CPlayer* Spawn(int32_t id, int32_t side, float x, float z, int32_t bodyType = 0) {
+    t.definitions.push_back(t.world.definition);
+    t.definitions.back().side = side;
+    t.definitions.back().npcType = bodyType;
+    CPlayer* p = t.SpawnFrom(t.definitions.back(), id, x, z);
+    p->visibility = 1.0f;
+    ragdolls.push_back(std::make_unique<CPskRagdoll>(layout, CMatMatrix43(CMatMatrix33(), p->GetPosition())));
+    p->GetBodyPoints().Bind(ragdolls.back().get());
+    return p;
+  }
+  void Wall(const CMatVector3& centre, const CMatVector3& halfExtents) {
+    CPskActorLayout* box = t.physics->CreateActorLayout("wall", true, false, 0);
+    box->AddBox(t.physics->CreateMaterial("wall"), halfExtents, CMatMatrix43());
+    walls.push_back(t.physics->CreateActor(box, CMatMatrix43(CMatMatrix33(), centre)));
+    box->Release();
+  }
+  // Passes of the perception; how often the target's record was seen and heard (the knowledge is emptied
+  // after each pass).
+  void Passes(CPlayerPerception& perception, int32_t target, int count, int& seen, int& heard) {
+    seen = heard = 0;
+    for (int pass = 0; pass < count; ++pass) {
+      AiPerceptionStepsToPass(perception, *t.level, 0.01f);
+      if (const CKnowledgePlayer* r = perception.GetKnowledge().FindPlayer(target)) {
+        seen += r->kind == PERCEIVED_SEEN;
+        heard += r->kind == PERCEIVED_HEARD;
+      }
+      perception.GetKnowledge().Reset();
+    }
+  }
+
+  LogicTest::CTacticalTestLevel t;
+  CPskRagdollLayout layout;
+  std::vector<std::unique_ptr<CPskRagdoll>> ragdolls;
+  std::vector<CPskActor*> walls;
+};
+
 }  // namespace
+
+TEST_F(aiPerceptionBodiesTest, BoundRagdollsPlaceTheBodyPointsByBodyType) {
+  const CPlayer* types[3] = {Spawn(1, 2, 50, 50, 0), Spawn(2, 2, 50, 50, 1), Spawn(3, 2, 50, 50, 2)};
+  const CPlayerBodyPoints& plain = const_cast<CPlayer*>(types[0])->GetBodyPoints();
+  ASSERT_TRUE(plain.IsBound());
+  // The eye sits in the head body, well above the feet.
+  EXPECT_NEAR(plain.GetPoint(1).y, 1.75f * 5.3f, 0.01f);
+  EXPECT_NEAR(plain.GetPoint(1).x, 50.0f, 0.01f);
+  for (int type = 1; type < 3; ++type) {
+    const CPlayerBodyPoints& slim = const_cast<CPlayer*>(types[type])->GetBodyPoints();
+    for (int i = 0; i < CPlayerBodyPoints::kPointCount; ++i) {
+      const bool differs = i == 4 || i == 6 || i == 7 || i == 8;
+      EXPECT_EQ(CMatVector3::Distance(plain.GetPoint(i), slim.GetPoint(i)) > 0.01f, differs) << i << " type " << type;
+    }
+  }
+}
+
+TEST_F(aiPerceptionBodiesTest, AWallOverAllFourPartsLeavesOnlyTheOccludedHearing) {
+  CPlayer* observer = Spawn(1, 2, 50, 50);
+  observer->SetAlertLevel(4);
+  observer->SetHeading(0.0f);
+  CPlayer* target = Spawn(2, 0, 100, 50);  // straight ahead, 50 away
+  t.level->Update(0.0f);
+  target->noiseLevel = 1000.0f;
+  CPlayerPerception perception(false, *t.level, *observer);
+  int seen = 0, heard = 0;
+  Passes(perception, 2, 20, seen, heard);
+  EXPECT_GT(seen, 0);  // in the open
+  Wall(CMatVector3(75, 25, 50), CMatVector3(1, 25, 40));
+  t.world.perception.values[PERC_OCCLUDED_HEARABILITY] = 1.0f;
+  Passes(perception, 2, 20, seen, heard);
+  EXPECT_EQ(seen, 0);
+  EXPECT_GT(heard, 0);
+  t.world.perception.values[PERC_OCCLUDED_HEARABILITY] = 0.0f;  // the occluded noise counts for nothing
+  Passes(perception, 2, 20, seen, heard);
+  EXPECT_EQ(seen + heard, 0);
+}
+
+TEST_F(aiPerceptionBodiesTest, AnUnalertedObserverCountsOnlyThePartsInItsCone) {
+  t.world.perception.values[PERC_MIN_HEAR_DISTANCE] = t.world.perception.values[PERC_MAX_HEAR_DISTANCE] = 0.0f;
+  CPlayer* observer = Spawn(1, 2, 50, 50);
+  observer->SetHeading(0.0f);
+  // 42 degrees off the facing: inside the 45-degree sector, outside the cone of 45 less 0.1 radians.
+  const float bearing = 42.0f * 3.14159265f / 180.0f;
+  Spawn(2, 0, 50 + 40 * std::cos(bearing), 50 + 40 * std::sin(bearing));
+  t.level->Update(0.0f);
+  int seen = 0, heard = 0;
+  observer->SetAlertLevel(1);
+  CPlayerPerception calm(false, *t.level, *observer);
+  Passes(calm, 2, 20, seen, heard);
+  EXPECT_EQ(seen, 0);
+  observer->SetAlertLevel(4);
+  CPlayerPerception alert(false, *t.level, *observer);
+  Passes(alert, 2, 20, seen, heard);
+  EXPECT_GT(seen, 0);
+}
 
 TEST(aiPerceptionTest, HearingFalloff) {
   const CMatVector3 a(0, 0, 0);
