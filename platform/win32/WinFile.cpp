@@ -33,15 +33,20 @@ struct FolderScan {
   std::unordered_map<std::string, std::string> names;
 };
 
+// Made on first use: files are opened from other objects' constructors before main (the game's application
+// object reads its registry store then), when a plain global map here might not be built yet.
 std::mutex g_cacheLock;
-std::unordered_map<std::string, FolderScan> g_cache;
+std::unordered_map<std::string, FolderScan>& FolderCache() {
+  static std::unordered_map<std::string, FolderScan> cache;
+  return cache;
+}
 
 // The on-disk spelling of entry inside folder, or empty when there is none.
 std::string FindInFolder(const std::string& folder, const std::string& entry) {
   struct stat st {};
   if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::string();
   std::lock_guard<std::mutex> guard(g_cacheLock);
-  FolderScan& scan = g_cache[folder];
+  FolderScan& scan = FolderCache()[folder];
   auto rescan = [&] {
     scan.names.clear();
     scan.mtime = st.st_mtim;
@@ -129,7 +134,7 @@ std::string MapPath(const std::string& name) {
 
 void FlushPathCache() {
   std::lock_guard<std::mutex> guard(g_cacheLock);
-  g_cache.clear();
+  FolderCache().clear();
 }
 
 FILE* OpenFile(const std::string& name, const char* mode) {
