@@ -96,6 +96,26 @@ TEST_F(actionsDoorTest, AnUnlockedDoorOpensAndCloses) {
   EXPECT_EQ(Events(41), 0);
 }
 
+TEST_F(actionsDoorTest, AHitBeforeTheTriggerTimeStartsOverAndOneAfterItCompletes) {
+  CCombatItemDoor* door = Door(-1);
+  CPlayer* p = Soldier(50, 20);
+  auto* a = new CPlayerActionHandleDoor(*scene.t.level, *p, 0, door->GetId(), 0);
+  p->SetAction(a);
+  for (int i = 0; i < 3000 && (!a->GetPreSteps().empty() || a->IsNotStarted() || a->GetElapsed() <= 0.0f); ++i)
+    scene.Frame();
+  ASSERT_GT(a->GetElapsed(), 0.0f);
+  ASSERT_LT(a->GetElapsed(), a->GetTriggerTime());
+  a->Reset(p->GetCharacter().events);
+  EXPECT_FLOAT_EQ(a->GetElapsed(), 0.0f);
+  while (a->GetElapsed() < a->GetTriggerTime()) scene.Frame();
+  a->Reset(p->GetCharacter().events);
+  EXPECT_FLOAT_EQ(a->GetElapsed(), a->GetDuration());
+  scene.RunUntilIdle(*p, 600);
+  scene.Frames(30);
+  EXPECT_EQ(Events(41), 1);
+  EXPECT_NE(door->GetState(), DOOR_CLOSED);
+}
+
 TEST_F(actionsDoorTest, ALockOfDifficultyZeroIsWorkedOnButStaysShut) {
   CCombatItemDoor* door = Door(0);
   CPlayer* p = Soldier(50, 20);
