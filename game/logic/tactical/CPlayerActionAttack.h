@@ -52,6 +52,10 @@ class CPlayerActionAttack : public CPlayerAction {
   float GetNextShotTimer() const { return m_nextShotTimer; }
   const std::vector<CAttackDamageRecord>& GetDamageRecords() const { return m_damageRecords; }
 
+ protected:
+  // Where the coming shots go; the soldier-target attack moves it onto the visible part of its target.
+  void SetPoint(const CMatVector3& point) { m_point = point; }
+
  private:
   // A character event at the shooter's position.
   void PostShooterEvent(CCharacterEventQueue& queue, int32_t type, float delay) const;

@@ -1,16 +1,22 @@
 #include "game/logic/tactical/CPlayerActionAttackPlayer.h"
 
+#include "game/logic/ai/CPlayerPerception.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/tactical/CCombat.h"
+#include "game/logic/tactical/CKnowledge.h"
 #include "game/logic/tactical/CPlayer.h"
 #include "game/logic/tactical/CPlayerActionAim.h"
 #include "game/logic/tactical/CPlayerActionMeleeAttack.h"
 #include "game/logic/tactical/CPlayerActionReload.h"
 #include "game/logic/tactical/CPlayerListener.h"
+#include "game/logic/tactical/CPlayerPose.h"
+#include "game/logic/tactical/CRaycast.h"
 
 namespace Logic::BK {
 
 namespace {
+
+constexpr int32_t kAttackPlayerRayKind = 3;
 
 CMatVector3 AttackPlayerPoint(const CCombat& level, int32_t target) {
   const CPlayer* p = level.GetPlayer(target);
@@ -46,8 +52,30 @@ int32_t CPlayerActionAttackPlayer::Start(CCharacterEventQueue&) {
 int32_t CPlayerActionAttackPlayer::Update(float dt, CCharacterEventQueue& queue, const CListeners& listeners) {
   // The blow was the attack.
   if (m_melee) return ACTION_FINISHED;
-  if (!m_level.GetPlayer(m_target)) return ACTION_FAILED;
-  return CPlayerActionAttack::Update(dt, queue, listeners);
+  CPlayer* target = m_level.GetPlayer(m_target);
+  if (!target) return ACTION_FAILED;
+  if (GetShotsLeft() == GetShotsInAttack()) {
+    // Before the first shot: aim at what can be seen of the body part, else at the part itself.
+    CPlayerPose shooter, victim;
+    shooter.InitFromPlayer(m_player);
+    victim.InitFromPlayer(*target);
+    float fraction = 0.0f;
+    CMatVector3 point;
+    int32_t line = 0;
+    EvaluateLineOfFire(kAttackPlayerRayKind, shooter, victim, m_bodyPart, fraction, point, line);
+    SetPoint(fraction <= 1.1920929e-7f ? victim.GetBodyPartPoint(m_bodyPart) : point);
+    if (ApplyCloseRange()) return ACTION_RUNNING;
+  }
+  const uint32_t firedBefore = GetShotsInAttack() - GetShotsLeft();
+  const int32_t result = CPlayerActionAttack::Update(dt, queue, listeners);
+  target = m_level.GetPlayer(m_target);
+  if (target && GetShotsInAttack() - GetShotsLeft() > firedBefore) {
+    m_level.SetForceReset();
+    if (target->GetSide() != 0)
+      if (CPlayerPerception* perception = target->GetPerception())
+        perception->GetKnowledge().UpdatePlayer(CKnowledgePlayer(target->GetId(), m_player, {100.0f, PERCEIVED_SEEN}));
+  }
+  return result;
 }
 
 }  // namespace Logic::BK

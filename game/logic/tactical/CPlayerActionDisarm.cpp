@@ -85,7 +85,8 @@ void CPlayerActionDisarm::Reset(CCharacterEventQueue& queue) {
 }
 
 void CPlayerActionDisarm::Cancel(CCharacterEventQueue& queue) {
-  PostEventAtPosition(queue, kDisarmEventStopped);
+  // A finished order is cancelled by the soldier's tree too: only work broken off is reported.
+  if (!m_done) PostEventAtPosition(queue, kDisarmEventStopped);
   CPlayerAction::Cancel(queue);
 }
 

@@ -1,17 +1,90 @@
 #include "game/logic/tactical/CPlayerActionPlantMine.h"
 
+#include "game/logic/ai/CPlayerPerception.h"
+#include "game/logic/data/CItemDescription.h"
+#include "game/logic/strategic/CWorldCharacter.h"
+#include "game/logic/tactical/CCombat.h"
+#include "game/logic/tactical/CCombatItemMine.h"
 #include "game/logic/tactical/CPlayer.h"
+#include "game/logic/tactical/CPlayerActionChangeArmament.h"
+#include "game/logic/tactical/CPlayerActionGoto.h"
+#include "game/logic/tactical/CPlayerActionTakeStance.h"
 #include "game/logic/tactical/CPlayerListener.h"
 
 namespace Logic::BK {
 
+namespace {
+constexpr int32_t kPlantMineEventUnable = 65;
+constexpr int32_t kPlantMineEventFailed = 33;
+constexpr int32_t kPlantMineEventDone = 34;
+constexpr int32_t kPlantMineEventStopped = 35;
+constexpr int32_t kPlantMineEventSuccess = 64;
+constexpr int32_t kPlantMineEventRollFailed = 66;
+}  // namespace
+
 CPlayerActionPlantMine::CPlayerActionPlantMine(CCombat& level, CPlayer& player, const CMatVector3& point)
     : CPlayerAction(level, player, 6.17f, ACTION_PLANT_MINE), m_point(point) {}
 
-int32_t CPlayerActionPlantMine::Update(float, CCharacterEventQueue&, const CListeners& listeners) { return UpdateTimed(listeners); }
-
-void CPlayerActionPlantMine::Notify(CPlayerListener& listener) {
-  listener.OnDisarm(m_duration);
+const CItemDescription* CPlayerActionPlantMine::GetUsableMine() const {
+  const CWorldCharacter& c = m_player.GetCharacter();
+  const CItemDescription* item = c.inventory.GetEquippedItem();
+  if (!item) return nullptr;
+  const float requirement = static_cast<float>(item->GetItem().requirement);
+  return static_cast<int32_t>(c.GetDerivedValue(17, &requirement)) > 0 ? item : nullptr;
 }
+
+int32_t CPlayerActionPlantMine::Start(CCharacterEventQueue& queue) {
+  if (!GetUsableMine()) {
+    PostEvent(queue, kPlantMineEventUnable);
+    return ACTION_FAILED;
+  }
+  PushPreStep(new CPlayerActionGoto(m_level, m_player, m_point, 0, 5.0f));
+  PushPreStep(new CPlayerActionChangeArmament(m_level, m_player, 1));
+  PushPreStep(new CPlayerActionTakeStance(m_level, m_player, STANCE_CROUCHING));
+  PushPostStep(new CPlayerActionTakeStance(m_level, m_player, m_player.GetStance()));
+  PushPostStep(new CPlayerActionChangeArmament(m_level, m_player, 0));
+  return ACTION_RUNNING;
+}
+
+int32_t CPlayerActionPlantMine::Update(float, CCharacterEventQueue& queue, const CListeners& listeners) {
+  const CItemDescription* item = GetUsableMine();
+  if (!item) {
+    PostEvent(queue, kPlantMineEventUnable);
+    return ACTION_FAILED;
+  }
+  NotifyListeners(listeners);
+  if (!m_done) return ACTION_RUNNING;
+  CWorldCharacter& c = m_player.GetCharacter();
+  const float requirement = static_cast<float>(item->GetItem().requirement);
+  if (c.RollCheck(1, &requirement) == 0) {
+    Reset(queue);
+    PostEventAtPosition(queue, kPlantMineEventFailed);
+    PostEvent(queue, kPlantMineEventRollFailed);
+    c.statistics.Add(29, 1);
+    return ACTION_RUNNING;
+  }
+  CCombatItemMine* mine = CCombatItemMine::Create(m_level, m_player.GetSide(), m_player.GetId(), item->GetId(), m_point);
+  if (mine)
+    if (CPlayerPerception* perception = m_player.GetPerception())
+      perception->NoticeItem(*mine);
+  c.inventory.UseItemCharge();
+  PostEventAtPosition(queue, kPlantMineEventDone);
+  PostEvent(queue, kPlantMineEventSuccess);
+  c.statistics.Add(28, 1);
+  return ACTION_FINISHED;
+}
+
+void CPlayerActionPlantMine::Reset(CCharacterEventQueue& queue) {
+  if (!m_done) PostEventAtPosition(queue, kPlantMineEventStopped);
+  CPlayerAction::Reset(queue);
+}
+
+void CPlayerActionPlantMine::Cancel(CCharacterEventQueue& queue) {
+  // A finished order is cancelled by the soldier's tree too: only work broken off is reported.
+  if (!m_done) PostEventAtPosition(queue, kPlantMineEventStopped);
+  CPlayerAction::Cancel(queue);
+}
+
+void CPlayerActionPlantMine::Notify(CPlayerListener& listener) { listener.OnDisarm(m_duration); }
 
 }  // namespace Logic::BK

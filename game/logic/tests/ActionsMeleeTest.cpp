@@ -6,6 +6,9 @@
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CPlayerActionAttackPlayer.h"
+#include "game/logic/tactical/CPlayerPose.h"
+#include "game/logic/ai/CPlayerPerception.h"
+#include "game/logic/tactical/CKnowledge.h"
 #include "game/logic/tactical/CPlayerActionAttackRepeated.h"
 #include "game/logic/tactical/CPlayerActionMeleeAttack.h"
 #include "game/logic/tactical/CVehicle.h"
@@ -78,6 +81,28 @@ TEST_F(actionsMeleeTest, AnAttackOnASoldierAt14Point9StrikesInsteadOfShooting) {
   a->SetAction(shot);
   scene.Frame();
   EXPECT_FALSE(shot->IsMelee());
+}
+
+TEST_F(actionsMeleeTest, ARangedAttackAimsAtTheVisibleBodyPartAndTheTargetLearnsOfTheShooter) {
+  CPlayer* a = Soldier(1, 0, 20, 20, {}, LogicTest::kCharRifle);
+  for (int i = 0; i < 3; ++i) a->GetCharacter().inventory.AddItemById(LogicTest::kCharRounds, false);
+  CPlayer* t = Soldier(2, 2, 80, 20);
+  t->SetHeading(0.0f);
+  ASSERT_NE(t->GetPerception(), nullptr);
+  auto* shot = new CPlayerActionAttackPlayer(*scene.t.level, *a, 2, 0);
+  a->SetAction(shot);
+  int frames = 0;
+  while (a->GetAction() == shot && shot->GetShotsLeft() == shot->GetShotsInAttack() && frames++ < 1200) scene.Frame();
+  std::string log;
+  for (const std::string& line : scene.trace)
+    if (line.rfind("1:OnMove", 0) != 0 && line.rfind("2:OnMove", 0) != 0) log += line + " ";
+  ASSERT_EQ(a->GetAction(), shot) << frames << " " << log;
+  ASSERT_LT(shot->GetShotsLeft(), shot->GetShotsInAttack());
+  // Aimed at the visible torso of the target's pose.
+  CPlayerPose pose;
+  pose.InitFromPlayer(*t);
+  EXPECT_LT(CMatVector3::Distance(shot->GetPoint(), pose.GetBodyPartPoint(0)), 3.0f);
+  EXPECT_NE(t->GetPerception()->GetKnowledge().FindPlayer(1), nullptr);
 }
 
 TEST_F(actionsMeleeTest, ARepeatedAttackEndsOnTheUpdateAfterItsTargetIsDown) {

@@ -8,6 +8,7 @@
 
 #include "game/logic/ai/CLevelLights.h"
 #include "game/logic/strategic/CWorldCharacter.h"
+#include "game/logic/tactical/CCombatItemLadder.h"
 #include "game/logic/tactical/CPlayerActionAccessLadder.h"
 #include "game/logic/tactical/CPlayerActionChangeArmament.h"
 #include "game/logic/tactical/CPlayerActionClimb.h"
@@ -26,6 +27,15 @@ class CMovementStubbornStep : public CPlayerAction {
   int32_t Update(float, CCharacterEventQueue&, const CListeners& listeners) override { return UpdateTimed(listeners); }
   void Notify(CPlayerListener&) override {}
   int32_t GetInterruptProtection() override { return 3; }
+};
+
+// A soldier on the ladder's rungs: the climb's own timed part, without a ladder under it.
+class CMovementRungsStep : public CPlayerAction {
+ public:
+  CMovementRungsStep(CCombat& level, CPlayer& player) : CPlayerAction(level, player, 3600.0f, ACTION_CLIMB) {}
+  int32_t Update(float, CCharacterEventQueue&, const CListeners&) override { return ACTION_RUNNING; }
+  void Notify(CPlayerListener&) override {}
+  int32_t GetInterruptProtection() override { return 1; }
 };
 
 int MovementCountEvents(const CPlayer& p, int32_t type) {
@@ -205,8 +215,10 @@ TEST(movementStepTest, TheMoveModeFollowsTheGotoAndItsExceptions) {
   p->GetCharacter().stunTimer = 0.0f;
   s.Frame();
   EXPECT_EQ(p->GetMoveMode(), 0);
-  p->GetAction()->PushPreStep(new CPlayerActionAccessLadder(*s.t.level, *p, 5, 1));
-  s.Frame();
+  CCombatItemLadder* ladder = CCombatItemLadder::Create(*s.t.level, nullptr, p->GetPosition() + CMatVector3(5, 0, 0),
+                                                        p->GetPosition() + CMatVector3(5, 40, 2));
+  p->GetAction()->PushPreStep(new CPlayerActionAccessLadder(*s.t.level, *p, ladder->GetId(), 1));
+  s.Frames(2);  // the grant puts the (absent) weapon away first
   EXPECT_EQ(p->GetMoveMode(), 6) << "on a ladder";
   EXPECT_EQ(p->GetAgent()->GetMaxSpeed(), 0.0f);
   s.Goto(*p, 150.0f, 50.0f, 99);
@@ -256,7 +268,7 @@ TEST(movementStepTest, ADyingSoldierFallsForwardOrFromTheLadderOnceItsStepLetsIt
   }
   CMovementScene s;
   CPlayer* p = s.t.Spawn(1, 2, 50, 50);
-  p->SetAction(new CPlayerActionClimb(*s.t.level, *p, 7));
+  p->SetAction(new CMovementRungsStep(*s.t.level, *p));
   s.Frame();
   p->GetCharacter().flags |= CHARFLAG_DYING;
   s.Frame();
