@@ -43,6 +43,7 @@
 #include "game/logic/tactical/CLevelInfo.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
 #include "game/logic/tests/CRecordingNetwork.h"
+#include "platform/win32/WinCrt.h"
 #include "platform/win32/WinFile.h"
 #include "platform/win32/WinKernel.h"
 #include "tools/formats/CFmtPakWriter.h"
@@ -443,6 +444,7 @@ TEST_F(CRulesRootTest, ASampleCampaignRunsThreeDaysTheSameWayForTheSameSeed) {
       {"the money", [&](int32_t d) { world.GetFinances().money += d; }},
       {"a trader's money", [&](int32_t d) { world.GetTraders()[0]->money += d; }},
       {"a location's owner", [&](int32_t d) { world.GetWorldMap().GetLocations().FindLocationById(1)->side += d; }},
+      {"a location's day", [&](int32_t d) { world.GetWorldMap().GetLocations().FindLocationById(1)->dayProgress += 0.25f * float(d); }},
       {"the compression", [&](int32_t d) { world.compression += uint32_t(d); }},
       {"the second's fraction", [&](int32_t d) { world.fraction += 0.25f * float(d); }},
       {"the movement counter", [&](int32_t d) { world.moveCounter += uint32_t(d); }},
@@ -503,6 +505,20 @@ TEST_F(CRulesRootTest, ACampaignSavedOnTheMapDuringABattleLoadsBackWhole) {
 
   // And both draw alike from here on.
   EXPECT_EQ(loaded->GetRandom().NextU32(), root->GetRandom().NextU32());
+
+  // Run on side by side for more than a day: the hourly and daily work of the locations, the squads' moves,
+  // the battle and the army's plans come at the same moments in both. The mail's draws of the C runtime
+  // generator start alike in each step.
+  const uint32_t loadedAt = world.seconds;
+  for (uint32_t step = 0; world.seconds < loadedAt + 86400 + 3600; ++step) {
+    Win32::srand(step);
+    world.Advance(0.25f);
+    Win32::srand(step);
+    reopened.Advance(0.25f);
+    ASSERT_EQ(reopened.seconds, world.seconds);
+    ASSERT_EQ(HashWorld(reopened), HashWorld(world)) << "step " << step << ", " << world.seconds - loadedAt
+                                                     << " s after the load";
+  }
 }
 
 TEST_F(CRulesRootTest, AFatalFileReportFailsTheTest) {
