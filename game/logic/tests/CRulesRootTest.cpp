@@ -521,6 +521,46 @@ TEST_F(CRulesRootTest, ACampaignSavedOnTheMapDuringABattleLoadsBackWhole) {
   }
 }
 
+// An injured squad on its way, saved between two game minutes, goes on at its own slower pace: the pace is
+// worked out only once a minute, so the loaded squad must not start at the base speed.
+TEST_F(CRulesRootTest, ASquadSavedBetweenTwoMinutesTravelsOnAtItsPace) {
+  std::unique_ptr<CSystem> root = Make();
+  root->SelectContent(nullptr, false, false);
+  root->GetRandom().Seed(7);
+  root->NewGame();
+  CWorld& world = *root->GetWorld();
+  for (const char* name : {"Ansel Brook", "Corra Fenn"}) ASSERT_TRUE(world.HireMercenary(0, *world.FindCharacter(name)));
+  world.EndOpening();
+  CWorldObjectPlayerSquad* squad = world.GetTroops().GetPlayerSquad(0);
+  ASSERT_NE(squad, nullptr);
+  world.FindCharacter("Corra Fenn")->flags |= CHARFLAG_INJURED;
+  ASSERT_TRUE(squad->SetTarget(world.GetWorldMap().GetLocations().FindLocationById(3), 1, false));
+  world.compression = 8;
+  const uint32_t start = world.seconds;
+  while (world.seconds < start + 120 || world.seconds % 60 == 0) world.Advance(0.1f);
+  ASSERT_EQ(squad->state, SQUAD_TRAVELLING);
+  ASSERT_LT(squad->speed, CWorldObjectSquad::kBaseSpeed);
+
+  CBaseMemoryStreamOut out;
+  ASSERT_TRUE(root->Save(out));
+  auto loaded = Make();
+  CBaseMemoryStreamIn in(out.GetBuffer(), out.GetPosition(), false, false);
+  ASSERT_TRUE(loaded->Load(in));
+  CWorld& reopened = *loaded->GetWorld();
+  reopened.compression = world.compression;
+  EXPECT_EQ(reopened.GetTroops().GetPlayerSquad(0)->speed, squad->speed);
+  EXPECT_EQ(reopened.GetTroops().GetPlayerSquad(0)->previousState, squad->previousState);
+  const uint32_t loadedAt = world.seconds;
+  for (uint32_t step = 0; world.seconds < loadedAt + 86400 + 3600; ++step) {
+    Win32::srand(step);
+    world.Advance(0.1f);
+    Win32::srand(step);
+    reopened.Advance(0.1f);
+    ASSERT_EQ(HashWorld(reopened), HashWorld(world)) << "step " << step << ", " << world.seconds - loadedAt
+                                                     << " s after the load";
+  }
+}
+
 TEST_F(CRulesRootTest, AFatalFileReportFailsTheTest) {
   std::filesystem::remove(m_root + "/configs/main_worldnavmesh.nav");
   auto root = Make();
