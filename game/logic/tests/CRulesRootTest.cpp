@@ -124,7 +124,8 @@ class CRulesRootTest : public ::testing::Test {
   }
 
   // The world's whole saved record, and what it keeps only while running: compression, the second's
-  // fraction, the movement counter, the characters' timers, flags and queued events, the transactions.
+  // fraction, the movement counter, the characters' timers, flags and queued events, the transactions, the
+  // mercenaries standing alone at each location.
   static uint64_t HashWorld(CWorld& world) {
     CBaseMemoryStreamOut out;
     WriteObject(out, world);
@@ -136,6 +137,7 @@ class CRulesRootTest : public ::testing::Test {
     }
     for (const STransaction& t : world.GetFinances().GetTransactions())
       out << t.type << t.key << t.amount << t.balance << t.text;
+    for (const auto& location : world.GetWorldMap().GetLocations().GetAll()) out << location->loneMercenaries;
     uint64_t hash = 1469598103934665603ull;
     for (uint32_t i = 0; i < out.GetPosition(); ++i) {
       hash ^= out.GetBuffer()[i];
@@ -444,6 +446,7 @@ TEST_F(CRulesRootTest, ASampleCampaignRunsThreeDaysTheSameWayForTheSameSeed) {
       {"the money", [&](int32_t d) { world.GetFinances().money += d; }},
       {"a trader's money", [&](int32_t d) { world.GetTraders()[0]->money += d; }},
       {"a location's owner", [&](int32_t d) { world.GetWorldMap().GetLocations().FindLocationById(1)->side += d; }},
+      {"a location's lone mercenaries", [&](int32_t d) { world.GetWorldMap().GetLocations().FindLocationById(1)->loneMercenaries += d; }},
       {"a location's day", [&](int32_t d) { world.GetWorldMap().GetLocations().FindLocationById(1)->dayProgress += 0.25f * float(d); }},
       {"the compression", [&](int32_t d) { world.compression += uint32_t(d); }},
       {"the second's fraction", [&](int32_t d) { world.fraction += 0.25f * float(d); }},
@@ -471,10 +474,20 @@ TEST_F(CRulesRootTest, ACampaignSavedOnTheMapDuringABattleLoadsBackWhole) {
   CWorldObjectPlayerSquad* squad = world.GetTroops().GetPlayerSquad(0);
   ASSERT_NE(squad, nullptr);
   ASSERT_TRUE(squad->SetTarget(world.GetWorldMap().GetLocations().FindLocationById(3), 1, false));
+  // One more waits on its own in the town, outside any squad.
+  ASSERT_TRUE(world.HireMercenary(0, *world.FindCharacter("Dorran Pike")));
+  CWorldObjectPlayer* waiting = world.GetTroops().FindPlayerObject("Dorran Pike");
+  ASSERT_NE(waiting, nullptr);
+  waiting->ClearAssignment();
+  const CMatVector2 town = world.GetWorldMap().GetLocations().FindLocationById(1)->position;
+  waiting->SetPosition(town.x, town.y);
   world.compression = 64;
   const uint32_t start = world.seconds;
   while (world.GetBattles().empty() && world.seconds < start + 20 * 86400) world.Advance(0.25f);
   ASSERT_FALSE(world.GetBattles().empty()) << "no battle started";
+  int32_t alone = 0;
+  for (const auto& location : world.GetWorldMap().GetLocations().GetAll()) alone += location->loneMercenaries;
+  EXPECT_EQ(alone, 1);
   bool npcInBattle = false;
   for (const auto& npc : world.GetTroops().GetNPCSquads())
     npcInBattle = npcInBattle || (npc->IsActive() && npc->state == SQUAD_IN_BATTLE && !npc->route.empty());
