@@ -333,7 +333,14 @@ bool CWorldObjectLocation::Load(CBaseStreamIn& in, uint16_t version) {
       in.MarkFailed();
       return false;
     }
-    in >> dayProgress;
+    float stored = 0.0f;
+    in >> stored;
+    // The hour's work steps a day at a time: a damaged value beyond a day (or not a number) is refused.
+    if (in.HasFailed() || !(stored >= 0.0f && stored <= 1.0f)) {
+      in.MarkFailed();
+      return false;
+    }
+    dayProgress = stored;
   }
   return !in.HasFailed();
 }

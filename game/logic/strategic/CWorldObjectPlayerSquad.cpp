@@ -15,6 +15,7 @@ constexpr int32_t kSquadStrength = 2, kSquadPerception = 4;
 constexpr int32_t kSquadRelationJoined = 2, kSquadRelationLeft = 1;
 // Speed, tired flag, state of the last movement step.
 constexpr uint64_t kSquadPaceBytes = 9;
+constexpr float kMaxLoadedSpeed = 1.0f;
 
 int32_t SquadEffective(const CWorldCharacter& c, int32_t attribute) {
   return std::max(0, c.values[attribute] - c.penalties[attribute]);
@@ -159,7 +160,14 @@ bool CWorldObjectPlayerSquad::Load(CBaseStreamIn& in, uint16_t version) {
     return false;
   }
   uint32_t stored = 0;
-  in >> speed >> tired >> stored;
+  float pace = 0.0f;
+  in >> pace >> tired >> stored;
+  // A pace is never negative and stays far below this bound; a damaged one is refused.
+  if (in.HasFailed() || !(pace >= 0.0f && pace <= kMaxLoadedSpeed)) {
+    in.MarkFailed();
+    return false;
+  }
+  speed = pace;
   previousState = static_cast<int32_t>(stored);
   return !in.HasFailed();
 }

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <deque>
+#include <limits>
 #include <memory>
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
@@ -520,5 +522,14 @@ TEST_F(CWorldLocationsTest, ALocationRecordKeepsItsDayFromTheThirdVersion) {
     EXPECT_EQ(loaded.loyalty, 61) << c.version;
     EXPECT_EQ(loaded.history.size(), 1u) << c.version;
     EXPECT_EQ(loaded.defenderRoster.size(), c.roster) << c.version;
+  }
+  // A day beyond its end (or not a number) is damage: the hour's work would never finish the day.
+  for (const float damaged : {1.5f, -0.25f, 1e30f, std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::quiet_NaN()}) {
+    std::vector<uint8_t> record = saved;
+    std::memcpy(record.data() + record.size() - 4, &damaged, 4);
+    CWorldObjectLocation loaded(definitions.back(), nullptr, nullptr);
+    CBaseMemoryStreamIn in(record.data(), uint32_t(record.size()), false, false);
+    EXPECT_FALSE(ReadObject(in, loaded)) << damaged;
   }
 }

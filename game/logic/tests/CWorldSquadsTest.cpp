@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <deque>
+#include <limits>
 #include <memory>
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
@@ -321,6 +323,16 @@ TEST_F(CWorldSquadsTest, PlayerSquadRecordKeepsItsPaceFromTheThirdVersion) {
   EXPECT_EQ(old.speed, CWorldObjectSquad::kBaseSpeed);
   EXPECT_FALSE(old.tired);
   EXPECT_EQ(old.previousState, SQUAD_IDLE);
+
+  // A negative, absurd or not-a-number pace is damage.
+  const std::vector<uint8_t> good = LogicTest::SaveRecord(squad);
+  for (const float damaged : {-0.01f, 1e30f, std::numeric_limits<float>::quiet_NaN()}) {
+    std::vector<uint8_t> record = good;
+    std::memcpy(record.data() + record.size() - 9, &damaged, 4);
+    CWorldObjectPlayerSquad loaded(1);
+    CBaseMemoryStreamIn bad(record.data(), uint32_t(record.size()), false, false);
+    EXPECT_FALSE(ReadObject(bad, loaded)) << damaged;
+  }
 }
 
 TEST_F(CWorldSquadsTest, PlayerSquadsTakeSixMergeWhenTheyFitAndRestTogether) {
