@@ -17,6 +17,7 @@
 #include "game/client/interface/CDesktop.h"
 #include "game/game/CSystem.h"
 #include "game/logic/data/CConfigDatabase.h"
+#include "game/logic/level/CLevel.h"
 #include "game/logic/strategic/CSystem.h"
 #include "game/logic/strategic/CWorld.h"
 #include "game/logic/strategic/CWorldCharacter.h"
@@ -30,6 +31,7 @@
 #include "game/logic/tactical/CLevelInfo.h"
 #include "game/logic/tactical/CPlayer.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
+#include "game/network/CContent.h"
 #include "game/network/CMain.h"
 #include "game/network/CNetwork.h"
 #include "game/visual/CSystem.h"
@@ -340,3 +342,43 @@ TEST_F(TransitionsTest, LoadingAMissingFileInALevelKeepsTheLevel) {
 }
 
 }  // namespace
+
+// A level saved in a content pair's game shows the pair's own level map again, over the level's bounds; a
+// pair whose item names no map shows none.
+TEST_F(TransitionsTest, ALevelSaveOfAContentPairLoadsThePairsLevelMap) {
+  for (const char* file : {"quests.txt", "sectors.txt", "locations.txt", "characters.txt", "worldnavmesh.nav"})
+    std::filesystem::copy_file(m_root + "/data/configs/main_" + file, m_root + "/data/configs/dlc_" + file,
+                               std::filesystem::copy_options::overwrite_existing);
+  const Logic::BK::SContentPair pair{41, 0};
+  struct SCase {
+    bool named;
+    const char* picture;
+  };
+  Network::Content::CManager& content = Network::Content::CManager::Instance();
+  for (const SCase& c : {SCase{false, ""}, SCase{true, "map_reef"}}) {
+    content.Clear();
+    auto item = std::make_shared<Network::Content::CItem>(41);
+    if (c.named) item->SetProperty("Map", "reef");
+    content.AddContent(item);
+    rules->SelectContent(&pair, false, false);
+    rules->NewGame();
+    m_system->StartLevel("harbour.lvl", nullptr);
+    ASSERT_TRUE(m_system->SaveSavegame(0, 6)) << c.picture;
+    m_system->LoadSavegame(6);
+    EXPECT_TRUE(m_system->GetLoadFailure().empty()) << m_system->GetLoadFailure();
+    EXPECT_EQ(desktop->GetModule(), Client::Interface::kModuleCombat);
+    ASSERT_NE(rules->GetContent(), nullptr);
+    EXPECT_EQ(rules->GetContent()->contentId, 41);
+    const Client::Interface::CCombatHUD& hud = desktop->GetCombatHUD();
+    EXPECT_EQ(hud.GetMapPicture(), c.picture);
+    if (!c.named) continue;
+    const Logic::CLevel* level = rules->GetLevel();
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(hud.GetBounds().left, level->GetBoundsMin().x);
+    EXPECT_EQ(hud.GetBounds().top, level->GetBoundsMin().z);
+    EXPECT_EQ(hud.GetBounds().right, level->GetBoundsMax().x);
+    EXPECT_EQ(hud.GetBounds().bottom, level->GetBoundsMax().z);
+    EXPECT_LT(hud.GetBounds().left, hud.GetBounds().right);
+  }
+  content.Clear();
+}

@@ -85,7 +85,7 @@ inline constexpr SFileObjectTag kFileObjectTags[] = {
     {kTagWorldMap, 1, "CWorldMap"},
     {kTagWorldMapSetting, 1, "CWorldMapSetting"},
     {kTagWorldLocations, 2, "CWorldLocations"},
-    {kTagWorldObject, 2, "CWorldObject"},
+    {kTagWorldObject, 3, "CWorldObject"},
     {kTagWorldPerception, 1, "CWorldPerception"},
     {kTagWorldCharacter, 2, "CWorldCharacter"},
     {kTagCharacterStatistics, 1, "CWorldCharacterStatistics"},

@@ -26,6 +26,7 @@ namespace {
 
 // Loyalty, history count, roster count.
 constexpr uint64_t kLocationBodyBytes = 12;
+constexpr uint64_t kLocationDayProgressBytes = 4;
 constexpr uint64_t kHistoryBytes = 8;
 constexpr uint64_t kRosterBytes = 9;
 constexpr int32_t kMaxGarrisonDrawsPerRank = 1000;
@@ -287,6 +288,8 @@ bool CWorldObjectLocation::Save(CBaseStreamOut& out) {
   for (const SLocationHistory& entry : history) out << entry.event << entry.seconds;
   out << static_cast<uint32_t>(defenderRoster.size());
   for (const auto& [defender, state] : defenderRoster) out << defender << state.present << state.seconds;
+  // Without it a loaded game would run the daily loyalty change and garrison training at another hour.
+  out << dayProgress;
   return true;
 }
 
@@ -322,6 +325,22 @@ bool CWorldObjectLocation::Load(CBaseStreamIn& in, uint16_t version) {
       in >> defender >> state.present >> state.seconds;
       defenderRoster[defender] = state;
     }
+  }
+  // Older records have none: the day starts again at the load, as it did before the field was stored.
+  dayProgress = 0.0f;
+  if (version >= 3) {
+    if (in.HasFailed() || in.Remaining() < kLocationDayProgressBytes) {
+      in.MarkFailed();
+      return false;
+    }
+    float stored = 0.0f;
+    in >> stored;
+    // The hour's work steps a day at a time: a damaged value beyond a day (or not a number) is refused.
+    if (in.HasFailed() || !(stored >= 0.0f && stored <= 1.0f)) {
+      in.MarkFailed();
+      return false;
+    }
+    dayProgress = stored;
   }
   return !in.HasFailed();
 }

@@ -49,6 +49,8 @@ class CWorldObjectPlayer : public CWorldObject {
   void UpdateMinute(uint32_t now, CWorldTroopManager& troops);
   // The doctor's hour of work for the patients at its location.
   void TreatPatients(CWorldTroopManager& troops);
+  // Counts the mercenary in or out of the alone standing ones of the location at its position.
+  void ChangeLoneCount(int32_t delta) const;
 
   CWorldCharacter& character;
   CWorldLocations* locations = nullptr;
@@ -60,7 +62,6 @@ class CWorldObjectPlayer : public CWorldObject {
   uint32_t timer;
 
  private:
-  void ChangeLoneCount(int32_t delta) const;
   void Arrive(uint32_t now, CWorldTroopManager& troops);
   void WorkAsDoctor(CWorldTroopManager& troops);
 };

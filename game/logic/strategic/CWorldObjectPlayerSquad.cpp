@@ -13,6 +13,9 @@ constexpr int32_t kSquadTraitScout = 34;
 constexpr int32_t kSquadTraitPathfinder = 35;
 constexpr int32_t kSquadStrength = 2, kSquadPerception = 4;
 constexpr int32_t kSquadRelationJoined = 2, kSquadRelationLeft = 1;
+// Speed, tired flag, state of the last movement step.
+constexpr uint64_t kSquadPaceBytes = 9;
+constexpr float kMaxLoadedSpeed = 1.0f;
 
 int32_t SquadEffective(const CWorldCharacter& c, int32_t attribute) {
   return std::max(0, c.values[attribute] - c.penalties[attribute]);
@@ -135,6 +138,38 @@ void CWorldObjectPlayerSquad::UpdatePerceptionAndSpeed(uint32_t now, int32_t gas
   } else if (state == SQUAD_RESTING) {
     state = SQUAD_TRAVELLING;
   }
+}
+
+// The pace is worked out once a game minute and the arrival is noticed against the last step's state: a
+// save between two minutes keeps both, or the loaded squad would travel on at the base speed until then.
+bool CWorldObjectPlayerSquad::Save(CBaseStreamOut& out) {
+  if (!CWorldObjectSquad::Save(out)) return false;
+  out << speed << tired << static_cast<uint32_t>(previousState);
+  return true;
+}
+
+// Older records have no pace: the squad takes the base pace and an idle last step, as they always loaded.
+bool CWorldObjectPlayerSquad::Load(CBaseStreamIn& in, uint16_t version) {
+  if (!CWorldObjectSquad::Load(in, version)) return false;
+  speed = kBaseSpeed;
+  tired = false;
+  previousState = SQUAD_IDLE;
+  if (version < 3) return true;
+  if (in.Remaining() < kSquadPaceBytes) {
+    in.MarkFailed();
+    return false;
+  }
+  uint32_t stored = 0;
+  float pace = 0.0f;
+  in >> pace >> tired >> stored;
+  // A pace is never negative and stays far below this bound; a damaged one is refused.
+  if (in.HasFailed() || !(pace >= 0.0f && pace <= kMaxLoadedSpeed)) {
+    in.MarkFailed();
+    return false;
+  }
+  speed = pace;
+  previousState = static_cast<int32_t>(stored);
+  return !in.HasFailed();
 }
 
 }  // namespace Logic::BK

@@ -18,6 +18,8 @@ class CWorldObjectPlayerSquad : public CWorldObjectSquad {
 
   explicit CWorldObjectPlayerSquad(int32_t index) : CWorldObjectSquad(WOBJ_PLAYER_SQUAD, index) {}
 
+  bool Load(CBaseStreamIn& in, uint16_t version) override;
+  bool Save(CBaseStreamOut& out) override;
   int32_t GetMemberCount() const override { return static_cast<int32_t>(members.size()); }
   int32_t GetEquipmentAverage(int32_t property) const override;
   // Moves the members along; a squad that has just arrived lets its first member comment.

@@ -371,7 +371,16 @@ bool CWorldTroopManager::Load(CBaseStreamIn& in, uint16_t) {
   };
   for (const auto& squad : m_playerSquads) readTarget(*squad);
   for (const auto& squad : m_npcSquads) readTarget(*squad);
-  return !in.HasFailed();
+  if (in.HasFailed()) return false;
+  // The mercenaries standing alone at each location are counted as they move, never saved: count them
+  // again from where the loaded ones stand.
+  if (m_map) {
+    for (const auto& location : m_map->GetLocations().GetAll()) location->loneMercenaries = 0;
+    for (const auto& mercenary : m_mercenaries) {
+      if (mercenary->assignment != ASSIGN_SQUAD) mercenary->ChangeLoneCount(+1);
+    }
+  }
+  return true;
 }
 
 }  // namespace Logic::BK

@@ -47,7 +47,7 @@ TEST(CFileObjectTest, TagsAreFirstLetterMostSignificant) {
   for (const SFileObjectTag& row : kFileObjectTags) tags.insert(row.tag);
   EXPECT_EQ(tags.size(), 29u);
   const std::pair<uint32_t, uint16_t> versions[] = {{kTagWorldLocations, 2},
-                                                    {kTagWorldObject, 2},
+                                                    {kTagWorldObject, 3},
                                                     {kTagWorldCharacter, 2},
                                                     {kTagQuestManager, 2},
                                                     {kTagWorldCommunication, 2},

@@ -43,6 +43,7 @@
 #include "game/logic/tactical/CLevelInfo.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
 #include "game/logic/tests/CRecordingNetwork.h"
+#include "platform/win32/WinCrt.h"
 #include "platform/win32/WinFile.h"
 #include "platform/win32/WinKernel.h"
 #include "tools/formats/CFmtPakWriter.h"
@@ -123,7 +124,8 @@ class CRulesRootTest : public ::testing::Test {
   }
 
   // The world's whole saved record, and what it keeps only while running: compression, the second's
-  // fraction, the movement counter, the characters' timers, flags and queued events, the transactions.
+  // fraction, the movement counter, the characters' timers, flags and queued events, the transactions, the
+  // mercenaries standing alone at each location.
   static uint64_t HashWorld(CWorld& world) {
     CBaseMemoryStreamOut out;
     WriteObject(out, world);
@@ -135,6 +137,7 @@ class CRulesRootTest : public ::testing::Test {
     }
     for (const STransaction& t : world.GetFinances().GetTransactions())
       out << t.type << t.key << t.amount << t.balance << t.text;
+    for (const auto& location : world.GetWorldMap().GetLocations().GetAll()) out << location->loneMercenaries;
     uint64_t hash = 1469598103934665603ull;
     for (uint32_t i = 0; i < out.GetPosition(); ++i) {
       hash ^= out.GetBuffer()[i];
@@ -443,6 +446,8 @@ TEST_F(CRulesRootTest, ASampleCampaignRunsThreeDaysTheSameWayForTheSameSeed) {
       {"the money", [&](int32_t d) { world.GetFinances().money += d; }},
       {"a trader's money", [&](int32_t d) { world.GetTraders()[0]->money += d; }},
       {"a location's owner", [&](int32_t d) { world.GetWorldMap().GetLocations().FindLocationById(1)->side += d; }},
+      {"a location's lone mercenaries", [&](int32_t d) { world.GetWorldMap().GetLocations().FindLocationById(1)->loneMercenaries += d; }},
+      {"a location's day", [&](int32_t d) { world.GetWorldMap().GetLocations().FindLocationById(1)->dayProgress += 0.25f * float(d); }},
       {"the compression", [&](int32_t d) { world.compression += uint32_t(d); }},
       {"the second's fraction", [&](int32_t d) { world.fraction += 0.25f * float(d); }},
       {"the movement counter", [&](int32_t d) { world.moveCounter += uint32_t(d); }},
@@ -469,10 +474,20 @@ TEST_F(CRulesRootTest, ACampaignSavedOnTheMapDuringABattleLoadsBackWhole) {
   CWorldObjectPlayerSquad* squad = world.GetTroops().GetPlayerSquad(0);
   ASSERT_NE(squad, nullptr);
   ASSERT_TRUE(squad->SetTarget(world.GetWorldMap().GetLocations().FindLocationById(3), 1, false));
+  // One more waits on its own in the town, outside any squad.
+  ASSERT_TRUE(world.HireMercenary(0, *world.FindCharacter("Dorran Pike")));
+  CWorldObjectPlayer* waiting = world.GetTroops().FindPlayerObject("Dorran Pike");
+  ASSERT_NE(waiting, nullptr);
+  waiting->ClearAssignment();
+  const CMatVector2 town = world.GetWorldMap().GetLocations().FindLocationById(1)->position;
+  waiting->SetPosition(town.x, town.y);
   world.compression = 64;
   const uint32_t start = world.seconds;
   while (world.GetBattles().empty() && world.seconds < start + 20 * 86400) world.Advance(0.25f);
   ASSERT_FALSE(world.GetBattles().empty()) << "no battle started";
+  int32_t alone = 0;
+  for (const auto& location : world.GetWorldMap().GetLocations().GetAll()) alone += location->loneMercenaries;
+  EXPECT_EQ(alone, 1);
   bool npcInBattle = false;
   for (const auto& npc : world.GetTroops().GetNPCSquads())
     npcInBattle = npcInBattle || (npc->IsActive() && npc->state == SQUAD_IN_BATTLE && !npc->route.empty());
@@ -503,6 +518,60 @@ TEST_F(CRulesRootTest, ACampaignSavedOnTheMapDuringABattleLoadsBackWhole) {
 
   // And both draw alike from here on.
   EXPECT_EQ(loaded->GetRandom().NextU32(), root->GetRandom().NextU32());
+
+  // Run on side by side for more than a day: the hourly and daily work of the locations, the squads' moves,
+  // the battle and the army's plans come at the same moments in both. The mail's draws of the C runtime
+  // generator start alike in each step.
+  const uint32_t loadedAt = world.seconds;
+  for (uint32_t step = 0; world.seconds < loadedAt + 86400 + 3600; ++step) {
+    Win32::srand(step);
+    world.Advance(0.25f);
+    Win32::srand(step);
+    reopened.Advance(0.25f);
+    ASSERT_EQ(reopened.seconds, world.seconds);
+    ASSERT_EQ(HashWorld(reopened), HashWorld(world)) << "step " << step << ", " << world.seconds - loadedAt
+                                                     << " s after the load";
+  }
+}
+
+// An injured squad on its way, saved between two game minutes, goes on at its own slower pace: the pace is
+// worked out only once a minute, so the loaded squad must not start at the base speed.
+TEST_F(CRulesRootTest, ASquadSavedBetweenTwoMinutesTravelsOnAtItsPace) {
+  std::unique_ptr<CSystem> root = Make();
+  root->SelectContent(nullptr, false, false);
+  root->GetRandom().Seed(7);
+  root->NewGame();
+  CWorld& world = *root->GetWorld();
+  for (const char* name : {"Ansel Brook", "Corra Fenn"}) ASSERT_TRUE(world.HireMercenary(0, *world.FindCharacter(name)));
+  world.EndOpening();
+  CWorldObjectPlayerSquad* squad = world.GetTroops().GetPlayerSquad(0);
+  ASSERT_NE(squad, nullptr);
+  world.FindCharacter("Corra Fenn")->flags |= CHARFLAG_INJURED;
+  ASSERT_TRUE(squad->SetTarget(world.GetWorldMap().GetLocations().FindLocationById(3), 1, false));
+  world.compression = 8;
+  const uint32_t start = world.seconds;
+  while (world.seconds < start + 120 || world.seconds % 60 == 0) world.Advance(0.1f);
+  ASSERT_EQ(squad->state, SQUAD_TRAVELLING);
+  ASSERT_LT(squad->speed, CWorldObjectSquad::kBaseSpeed);
+
+  CBaseMemoryStreamOut out;
+  ASSERT_TRUE(root->Save(out));
+  auto loaded = Make();
+  CBaseMemoryStreamIn in(out.GetBuffer(), out.GetPosition(), false, false);
+  ASSERT_TRUE(loaded->Load(in));
+  CWorld& reopened = *loaded->GetWorld();
+  reopened.compression = world.compression;
+  EXPECT_EQ(reopened.GetTroops().GetPlayerSquad(0)->speed, squad->speed);
+  EXPECT_EQ(reopened.GetTroops().GetPlayerSquad(0)->previousState, squad->previousState);
+  const uint32_t loadedAt = world.seconds;
+  for (uint32_t step = 0; world.seconds < loadedAt + 86400 + 3600; ++step) {
+    Win32::srand(step);
+    world.Advance(0.1f);
+    Win32::srand(step);
+    reopened.Advance(0.1f);
+    ASSERT_EQ(HashWorld(reopened), HashWorld(world)) << "step " << step << ", " << world.seconds - loadedAt
+                                                     << " s after the load";
+  }
 }
 
 TEST_F(CRulesRootTest, AFatalFileReportFailsTheTest) {

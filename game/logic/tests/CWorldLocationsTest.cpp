@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <deque>
+#include <limits>
 #include <memory>
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
@@ -464,6 +466,7 @@ TEST_F(CWorldLocationsTest, TheTableReadsBackAndRefusesUnknownIds) {
   a.AddBattleRecord(77);
   a.militiaStance = 1;
   a.lastSeen = 12;
+  a.dayProgress = 0.375f;
   CWorldLocations& table = world->GetWorldMap().GetLocations();
   auto makeTable = [&] {
     auto fresh = std::make_unique<CWorldLocations>(nullptr, &options, nullptr, nullptr);
@@ -480,9 +483,53 @@ TEST_F(CWorldLocationsTest, TheTableReadsBackAndRefusesUnknownIds) {
     EXPECT_TRUE(fresh->FindLocationById(5)->known);  // side 0 is always known
     EXPECT_EQ(fresh->FindLocationById(1)->defenderRoster.at(3), (SDefenderState{false, 99}));
     EXPECT_EQ(fresh->FindLocationById(1)->militiaStance, 1);
+    EXPECT_EQ(fresh->FindLocationById(1)->dayProgress, 0.375f);
   }
   saved[6 + 4] = 4;  // the first entry's id: no definition has 4
   auto other = makeTable();
   CBaseMemoryStreamIn in(saved.data(), uint32_t(saved.size()), false, false);
   EXPECT_FALSE(ReadObject(in, *other));
+}
+
+// A location keeps the hour of its day from the third record version on; the older ones read as before and
+// start the day at the load.
+TEST_F(CWorldLocationsTest, ALocationRecordKeepsItsDayFromTheThirdVersion) {
+  auto world = Make();
+  CWorldObjectLocation& source = Add(*world, 1, 2, 10, 20);
+  source.loyalty = 61;
+  source.AddBattleRecord(77);
+  source.IsDefenderPresent(4);
+  source.dayProgress = 0.625f;
+  const std::vector<uint8_t> saved = LogicTest::SaveRecord(source);
+  ASSERT_EQ(saved[4], 3);  // the version, after the tag
+  struct SCase {
+    uint16_t version;
+    size_t dropped;  // bytes of the newer fields an older record lacks
+    float dayProgress;
+    size_t roster;
+  };
+  const SCase cases[] = {{3, 0, 0.625f, 1}, {2, 4, 0.0f, 1}, {1, 4 + 4 + 9, 0.0f, 0}};
+  for (const SCase& c : cases) {
+    std::vector<uint8_t> record(saved.begin(), saved.end() - std::ptrdiff_t(c.dropped));
+    record[4] = uint8_t(c.version);
+    record[5] = 0;
+    CWorldObjectLocation loaded(definitions.back(), nullptr, nullptr);
+    loaded.dayProgress = 0.5f;
+    CBaseMemoryStreamIn in(record.data(), uint32_t(record.size()), false, false);
+    ASSERT_TRUE(ReadObject(in, loaded)) << c.version;
+    EXPECT_EQ(in.Remaining(), 0u) << c.version;
+    EXPECT_EQ(loaded.dayProgress, c.dayProgress) << c.version;
+    EXPECT_EQ(loaded.loyalty, 61) << c.version;
+    EXPECT_EQ(loaded.history.size(), 1u) << c.version;
+    EXPECT_EQ(loaded.defenderRoster.size(), c.roster) << c.version;
+  }
+  // A day beyond its end (or not a number) is damage: the hour's work would never finish the day.
+  for (const float damaged : {1.5f, -0.25f, 1e30f, std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::quiet_NaN()}) {
+    std::vector<uint8_t> record = saved;
+    std::memcpy(record.data() + record.size() - 4, &damaged, 4);
+    CWorldObjectLocation loaded(definitions.back(), nullptr, nullptr);
+    CBaseMemoryStreamIn in(record.data(), uint32_t(record.size()), false, false);
+    EXPECT_FALSE(ReadObject(in, loaded)) << damaged;
+  }
 }

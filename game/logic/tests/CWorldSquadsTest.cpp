@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <deque>
+#include <limits>
 #include <memory>
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
@@ -25,6 +27,7 @@
 #include "game/logic/strategic/CWorldObjectPlayer.h"
 #include "game/logic/strategic/CWorldObjectPlayerSquad.h"
 #include "game/logic/tests/CRecordingNetwork.h"
+#include "game/logic/tests/RecordRoundTrip.h"
 #include "tools/navbuild/CNavBuild.h"
 
 using namespace Logic::BK;
@@ -289,6 +292,46 @@ TEST_F(CWorldSquadsTest, SquadRecordReadsBackAndRefusesImpossibleCounts) {
     CBaseMemoryStreamIn bad(bytes.data(), size, false, false);
     EXPECT_FALSE(ReadObject(bad, damaged) && !bad.HasFailed()) << size;
     bytes[kSegmentCountAt + 3] = 0;
+  }
+}
+
+// A player squad's pace and last step's state come back from the third record version on; an older record
+// leaves the base pace and an idle last step.
+TEST_F(CWorldSquadsTest, PlayerSquadRecordKeepsItsPaceFromTheThirdVersion) {
+  CWorldObjectPlayerSquad squad(1);
+  squad.SetPosition(10.0f, 50.0f);
+  squad.AppendRouteSegment({{11, 50}}, true);
+  squad.state = SQUAD_TRAVELLING;
+  squad.speed = 0.03f;
+  squad.tired = true;
+  squad.previousState = SQUAD_TRAVELLING;
+  LogicTest::ExpectRoundTripAndCuts(squad, [] { return std::make_unique<CWorldObjectPlayerSquad>(1); });
+
+  std::vector<uint8_t> bytes = LogicTest::SaveRecord(squad);
+  ASSERT_EQ(bytes[4], 3);
+  bytes.resize(bytes.size() - 9);
+  bytes[4] = 2;
+  CWorldObjectPlayerSquad old(1);
+  old.speed = 0.0f;
+  old.tired = true;
+  old.previousState = SQUAD_RESTING;
+  CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
+  ASSERT_TRUE(ReadObject(in, old));
+  EXPECT_TRUE(in.IsEnd());
+  EXPECT_EQ(old.route, squad.route);
+  EXPECT_EQ(old.state, SQUAD_TRAVELLING);
+  EXPECT_EQ(old.speed, CWorldObjectSquad::kBaseSpeed);
+  EXPECT_FALSE(old.tired);
+  EXPECT_EQ(old.previousState, SQUAD_IDLE);
+
+  // A negative, absurd or not-a-number pace is damage.
+  const std::vector<uint8_t> good = LogicTest::SaveRecord(squad);
+  for (const float damaged : {-0.01f, 1e30f, std::numeric_limits<float>::quiet_NaN()}) {
+    std::vector<uint8_t> record = good;
+    std::memcpy(record.data() + record.size() - 9, &damaged, 4);
+    CWorldObjectPlayerSquad loaded(1);
+    CBaseMemoryStreamIn bad(record.data(), uint32_t(record.size()), false, false);
+    EXPECT_FALSE(ReadObject(bad, loaded)) << damaged;
   }
 }
 
