@@ -10,7 +10,6 @@ class CVehicleTargetDummy : public CVehicle {
   CVehicleTargetDummy(int32_t id, const CMatVector3& position, float yaw = 0.0f);
 
   CMatVector3 GetTargetPoint() const override { return m_position + CMatVector3(0.0f, 15.0f, 0.0f); }
-  bool IsAttackable() const override { return true; }
   void Update(float, CCombat&) override {}
 };
 

@@ -9,6 +9,7 @@
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CCombatItem.h"
+#include "game/logic/tactical/CCombatItemMine.h"
 #include "game/logic/tactical/CPlayerActionAccessContainer.h"
 #include "game/logic/tactical/CPlayerActionDisarm.h"
 #include "game/logic/tactical/CPlayerActionDyingFallLadder.h"
@@ -35,13 +36,6 @@ class CActionsTestItem : public CCombatItem {
 };
 
 // A mine of a side with a difficulty.
-class CActionsTestMine : public CCombatItem {
- public:
-  CActionsTestMine(CCombat& level, const CMatVector3& at, int32_t side)
-      : CCombatItem(level, ITEMKIND_MINE, at, nullptr, 9, side, 0.0f, 0.0f) {}
-  int32_t GetDifficulty() override { return 0; }
-};
-
 class actionsItemTest : public ::testing::Test {
  protected:
   CCombatItem* Item(int32_t kind, const CMatVector3& at, const CMatVector3& facing) {
@@ -98,8 +92,8 @@ TEST_F(actionsItemTest, DisarmingPaysForEnemyMinesAndGivesTheMineItem) {
   c.inventory.AddItemById(LogicTest::kCharDefuser, true);
   c.inventory.GetSlotStack(SLOT_ITEM, 0).charges = 20;
   for (int32_t side : {0, 2}) {
-    auto* mine = new CActionsTestMine(*scene.t.level, CMatVector3(40, 0, 20), side);
-    scene.t.level->AddCombatItem(mine);
+    // The level's own mine of item 150, whose requirement 0 makes it difficulty 0.
+    CCombatItem* mine = CCombatItemMine::Create(*scene.t.level, side, 9, 150, CMatVector3(40, 0, 20));
     const int32_t id = mine->GetId();
     auto* disarm = new CPlayerActionDisarm(*scene.t.level, *p, id);
     p->SetAction(disarm);
