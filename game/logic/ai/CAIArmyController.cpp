@@ -41,7 +41,7 @@ CPlayerControlAI* CAIArmyController::GetControl(int32_t characterId) const {
   return it == m_controls.end() ? nullptr : it->second;
 }
 
-void CAIArmyController::SetupBrain(CPlayerControlAI& control, const CAIOrder& order, const CRouteAssignment& route) {
+void CAIArmyController::SetupBrain(CPlayerControlAI& control, const CAIOrder& order, const CAIOrderTarget& route) {
   control.SetBrainData(order, route);
 }
 

@@ -57,7 +57,7 @@ class CAIArmyController : public CCombatListener {
   const std::map<int32_t, CPlayerControlAI*>& GetControls() const { return m_controls; }
   const CAITemplates& GetTemplates() const { return m_templates; }
   // Keeps the order and route on the control; the brains made from them come with the AI rules.
-  void SetupBrain(CPlayerControlAI& control, const CAIOrder& order, const CRouteAssignment& route);
+  void SetupBrain(CPlayerControlAI& control, const CAIOrder& order, const CAIOrderTarget& route);
 
   void OnCombatItemAdded(CCombatItem*) override {}
   void OnCombatItemRemoved(CCombatItem*) override {}

@@ -1,11 +1,15 @@
-// The order an AI soldier is spawned with (what to attack, hold, follow or do as a civilian) and the route
-// its brain was assigned on a path group.
+// The order an AI soldier is spawned with (what to attack, hold, follow or do as a civilian), the path it
+// holds once its brain is set up, and the call for help that soldiers pass to each other.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "code_shared/base/CMatVector3.h"
+
+namespace Logic {
+class CPath;
+}
 
 namespace Logic::BK {
 
@@ -19,37 +23,66 @@ enum EAIOrderKind : int32_t {
   AIORDER_DEFAULT = 8,
 };
 
-struct CAIOrderTarget {
+class CPathGroup;
+
+// A world object an order refers to: a world squad or a location.
+struct CAIOrderRef {
   int32_t id = -1;
   CMatVector3 position;
   void* object = nullptr;
 };
 
-// Kind 8 and no targets when new. The first target is the world squad or location the soldier came from,
-// the second the location whose paths it takes.
+// A world object whose soldiers the AI soldier is told about, and for how many more seconds.
+struct CRevealEntry {
+  int32_t worldObjectId = -1;
+  float seconds = 0.0f;
+};
+
+// Kind 8 (no brain) and no targets when new. The kind is the brain type. The first target is the world squad
+// or location the soldier came from (for a soldier of the player's side: its squad index), the second the
+// path object whose paths it takes (its id is the order's path id).
 struct CAIOrder {
   int32_t kind = AIORDER_DEFAULT;
-  CAIOrderTarget first;
-  CAIOrderTarget second;
+  CAIOrderRef first;
+  CAIOrderRef second;
+  std::vector<CRevealEntry> reveal;
   std::vector<CMatVector3> points;
   std::vector<CMatVector3> secondPoints;
+
+  int32_t GetBrainType() const { return kind; }
+  int32_t GetSquadIndex() const { return first.id; }
+  int32_t GetPathId() const { return second.id; }
 };
 
 inline CAIOrder InitAIOrder() { return CAIOrder(); }
-inline CAIOrderTarget InitAIOrderTarget(int32_t id) {
-  CAIOrderTarget target;
+inline CAIOrderRef InitAIOrderRef(int32_t id) {
+  CAIOrderRef target;
   target.id = id;
   return target;
 }
 
-// Category 3 is none.
-struct CRouteAssignment {
-  int32_t category = 3;
-  CMatVector3 point;
-  float value = 0.0f;
+// The path a soldier holds: its category as kind (3 none), its post, the group it holds or (an attacker) the
+// group it attacks, and the route when the path is one. The group and route are not owned. The ids say
+// where the held path sits, for savegames.
+struct CAIOrderTarget {
+  int32_t kind = 3;
+  CMatVector3 post;
+  float yaw = 0.0f;
+  CPathGroup* group = nullptr;
+  const Logic::CPath* route = nullptr;
   int32_t routeGroupId = -1;
   int32_t routeIndex = -1;
   int32_t slot = -1;
+};
+
+// A call for help: who called and how (kind 0..2, 3 none), where the caller stood, where help is wanted, and
+// the soldiers that heard it.
+struct CSharedCommand {
+  int32_t callerId = -1;
+  int32_t kind = 3;
+  CMatVector3 callerPosition;
+  CMatVector3 targetPosition;
+  std::vector<int32_t> heard;
 };
 
 }  // namespace Logic::BK

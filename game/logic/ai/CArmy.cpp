@@ -69,7 +69,7 @@ void CArmy::AssignControl(CPlayer& player, CCombat& level, const CAIOrder& order
   }
   auto* control = new CPlayerControlAI(level, player, &m_controller);
   m_controller.AddControl(player.GetId(), control);
-  m_controller.SetupBrain(*control, order, CRouteAssignment());
+  m_controller.SetupBrain(*control, order, CAIOrderTarget());
 }
 
 CPlayerControlLocal* CArmy::RemoveLocalControl(int32_t characterId) {

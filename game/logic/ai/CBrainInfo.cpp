@@ -2,11 +2,12 @@
 
 namespace Logic::BK {
 
+// The full record comes with the brain rules; until then a plan with steps is refused.
 bool CBrainInfo::Load(CBaseStreamIn& in, uint16_t) {
   uint32_t steps = 0;
   in >> steps;
   if (in.HasFailed() || steps != 0) return false;
-  plan.clear();
+  plan.commands.clear();
   return true;
 }
 

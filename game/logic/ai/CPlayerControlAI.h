@@ -21,8 +21,8 @@ class CPlayerControlAI : public CPlayerControl {
 
   CKnowledgeAI& GetKnowledge() { return m_knowledge; }
   const CAIOrder& GetOrder() const { return m_order; }
-  const CRouteAssignment& GetRouteAssignment() const { return m_route; }
-  void SetBrainData(const CAIOrder& order, const CRouteAssignment& route) {
+  const CAIOrderTarget& GetRouteAssignment() const { return m_route; }
+  void SetBrainData(const CAIOrder& order, const CAIOrderTarget& route) {
     m_order = order;
     m_route = route;
   }
@@ -31,7 +31,7 @@ class CPlayerControlAI : public CPlayerControl {
  private:
   CAIArmyController* m_controller;
   CAIOrder m_order;
-  CRouteAssignment m_route;
+  CAIOrderTarget m_route;
   CKnowledgeAI m_knowledge;
   CBrainInfo m_brain;
 };

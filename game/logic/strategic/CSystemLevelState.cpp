@@ -47,21 +47,21 @@ void WriteLevelStateSoldier(CBaseStreamOut& out, CPlayer& soldier, bool& ok) {
 }
 
 // The path group of a route assignment, null when the level lacks it.
-CPathGroup* LevelStateRouteGroup(CCombat& combat, const CRouteAssignment& route) {
+CPathGroup* LevelStateRouteGroup(CCombat& combat, const CAIOrderTarget& route) {
   CPathObject* object = combat.GetPathManager().FindPath(route.routeGroupId);
   if (!object || route.routeIndex < 0 || size_t(route.routeIndex) >= object->GetGroups().size()) return nullptr;
   return object->GetGroups()[route.routeIndex].get();
 }
 
-bool LevelStateHasCategory(const CRouteAssignment& route) {
-  return route.category >= 0 && route.category < CGroupPath::kCategoryCount;
+bool LevelStateHasCategory(const CAIOrderTarget& route) {
+  return route.kind >= 0 && route.kind < CGroupPath::kCategoryCount;
 }
 
 // The index of the slot the soldier holds on its route, -1 when none.
-int32_t LevelStateHeldSlot(CCombat& combat, const CRouteAssignment& route, const CPlayer& soldier) {
+int32_t LevelStateHeldSlot(CCombat& combat, const CAIOrderTarget& route, const CPlayer& soldier) {
   CPathGroup* group = LevelStateRouteGroup(combat, route);
   if (!group || !LevelStateHasCategory(route)) return -1;
-  const auto& paths = group->GetPaths(route.category);
+  const auto& paths = group->GetPaths(route.kind);
   for (size_t i = 0; i < paths.size(); ++i)
     if (paths[i]->owner == soldier.GetId()) return int32_t(i);
   return -1;
@@ -94,14 +94,14 @@ bool CSystem::SaveLevelState(CBaseStreamOut& out) {
     out << order.kind << order.first.id << order.second.id;
     out << uint32_t(order.points.size());
     for (const CMatVector3& p : order.points) WriteLevelStateVector(out, p);
-    const CRouteAssignment& route = control->GetRouteAssignment();
-    out << route.category;
-    WriteLevelStateVector(out, route.point);
+    const CAIOrderTarget& route = control->GetRouteAssignment();
+    out << route.kind;
+    WriteLevelStateVector(out, route.post);
     const bool hasRoute = route.routeGroupId >= 0;
-    out << route.value << hasRoute;
+    out << route.yaw << hasRoute;
     if (hasRoute) {
       out << route.routeGroupId << route.routeIndex
-          << (route.category == kLevelStateRouteNone ? -1 : LevelStateHeldSlot(combat, route, control->GetPlayer()));
+          << (route.kind == kLevelStateRouteNone ? -1 : LevelStateHeldSlot(combat, route, control->GetPlayer()));
     }
     ok = WriteObject(out, *control) && ok;
     ok = WriteObject(out, control->GetBrain()) && ok;
@@ -181,19 +181,19 @@ bool CSystem::LoadLevelState(CBaseStreamIn& in) {
     if (!CountFits(in, points, 12)) return false;
     order.points.resize(points);
     for (CMatVector3& p : order.points) ReadLevelStateVector(in, p);
-    CRouteAssignment route;
+    CAIOrderTarget route;
     bool hasRoute = false;
-    in >> route.category;
-    ReadLevelStateVector(in, route.point);
-    in >> route.value >> hasRoute;
+    in >> route.kind;
+    ReadLevelStateVector(in, route.post);
+    in >> route.yaw >> hasRoute;
     if (hasRoute) in >> route.routeGroupId >> route.routeIndex >> route.slot;
     if (in.HasFailed()) return false;
     if (hasRoute) {
       CPathGroup* group = LevelStateRouteGroup(combat, route);
       // A route or slot the level no longer has is ignored.
       if (group && LevelStateHasCategory(route) && route.slot >= 0 &&
-          size_t(route.slot) < group->GetPaths(route.category).size())
-        group->SetPathOwner(*group->GetPaths(route.category)[route.slot], soldier->GetId());
+          size_t(route.slot) < group->GetPaths(route.kind).size())
+        group->SetPathOwner(*group->GetPaths(route.kind)[route.slot], soldier->GetId());
     } else {
       route.routeGroupId = -1;
       route.routeIndex = -1;

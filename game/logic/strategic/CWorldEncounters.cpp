@@ -291,7 +291,7 @@ std::vector<SEntryGroup> CWorld::CollectEntryGroups() const {
     for (const CWorldObjectPlayer* member : squad.members) group.names.push_back(member->character.name);
     group.side = 0;
     group.position = squad.position;
-    group.order.first = InitAIOrderTarget(squad.index);
+    group.order.first = InitAIOrderRef(squad.index);
   };
   bool playerSide = false;
   for (const auto& squad : m_troops->GetPlayerSquads()) {
@@ -326,10 +326,10 @@ std::vector<SEntryGroup> CWorld::CollectEntryGroups() const {
     group.side = squad->side;
     group.position = squad->position;
     group.order.kind = AIORDER_FOLLOW_SQUAD;
-    group.order.first = InitAIOrderTarget(squad->index);
+    group.order.first = InitAIOrderRef(squad->index);
     if (atHome && squad->home && sector && squad->home->definition.sectorId == sector->id) {
       group.order.kind = AIORDER_HOLD_LOCATION;
-      group.order.second = InitAIOrderTarget(squad->home->id);
+      group.order.second = InitAIOrderRef(squad->home->id);
       continue;
     }
     squad->GetRoutePoints(group.route);
@@ -343,7 +343,7 @@ std::vector<SEntryGroup> CWorld::CollectEntryGroups() const {
       }
       if (crosses) {
         group.order.kind = AIORDER_ATTACK_LOCATION;
-        group.order.second = InitAIOrderTarget(location->id);
+        group.order.second = InitAIOrderRef(location->id);
       }
     }
   }
@@ -363,7 +363,7 @@ std::vector<SEntryGroup> CWorld::CollectEntryGroups() const {
     group.side = 5;
     group.position = location->position;
     group.order.kind = AIORDER_LOCATION_CIVILIANS;
-    group.order.second = InitAIOrderTarget(location->id);
+    group.order.second = InitAIOrderRef(location->id);
   }
   if (!playerSide) {
     const CWorldObjectPlayerSquad* nearest = nullptr;

@@ -1106,10 +1106,10 @@ TEST_F(CSavegameTest, ALevelSavedInsideReopensWithItsSoldiersVehiclesDoorsAndKno
     order.first.id = 4;
     order.second.id = 11;
     order.points = {CMatVector3(1, 2, 3), CMatVector3(4, 5, 6)};
-    CRouteAssignment route;
-    route.category = c.category;
-    route.point = CMatVector3(7, 0, 8);
-    route.value = 2.5f;
+    CAIOrderTarget route;
+    route.kind = c.category;
+    route.post = CMatVector3(7, 0, 8);
+    route.yaw = 2.5f;
     route.routeGroupId = 6;
     route.routeIndex = 2;
     route.slot = c.slot;
@@ -1266,7 +1266,7 @@ TEST_F(CSavegameTest, ASampleCampaignSavedDuringAFightInTheHarbourReopensTheLeve
     root->GetArmy().GetController().AddControl(id, ai);
     CAIOrder order;
     order.kind = AIORDER_ATTACK_LOCATION;
-    root->GetArmy().GetController().SetupBrain(*ai, order, CRouteAssignment());
+    root->GetArmy().GetController().SetupBrain(*ai, order, CAIOrderTarget());
   }
   // A mercenary down keeps the level in combat.
   squad->members[0]->character.flags |= CHARFLAG_DYING;

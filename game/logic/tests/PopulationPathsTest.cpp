@@ -163,7 +163,7 @@ TEST(populationPaths, OrdersAskForTheirCategoryAndEntriesWithoutAnAreaAreDropped
   EXPECT_EQ(yard.GetPaths(0)[0]->index, 0);
 
   CAIOrder order;
-  order.second = InitAIOrderTarget(7);
+  order.second = InitAIOrderRef(7);
   order.kind = AIORDER_LOCATION_CIVILIANS;
   CGroupPath* civilian = paths.AssignPathForOrder(order, 31, nullptr);
   ASSERT_NE(civilian, nullptr);
@@ -179,7 +179,7 @@ TEST(populationPaths, OrdersAskForTheirCategoryAndEntriesWithoutAnAreaAreDropped
     order.kind = kind;
     EXPECT_EQ(paths.AssignPathForOrder(order, 34, nullptr), nullptr) << kind;
   }
-  order.second = InitAIOrderTarget(99);
+  order.second = InitAIOrderRef(99);
   order.kind = AIORDER_LOCATION_CIVILIANS;
   EXPECT_EQ(paths.AssignPathForOrder(order, 34, nullptr), nullptr);
   // The next path of a lone path is itself.

@@ -72,7 +72,7 @@ class populationWorld : public ::testing::Test {
     auto* p = new CPlayer(*t.level, at, t.crowd.get(), c);
     t.level->AddPlayer(p);
     CAIOrder order;
-    order.first = InitAIOrderTarget(squadKey);
+    order.first = InitAIOrderRef(squadKey);
     order.kind = orderKind;
     army.AssignControl(*p, *t.level, order);
     return p;

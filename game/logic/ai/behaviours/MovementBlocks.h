@@ -1,0 +1,41 @@
+// The movement and look-around blocks the behaviour builders share: reachable points, random points that
+// stop at walls, moving into a pose, walking, looking around for a clear direction, and line-of-fire and
+// knowledge-strength answers.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "code_shared/base/CMatVector3.h"
+#include "game/logic/ai/behaviours/CBehaviourBuilders.h"
+#include "game/logic/tactical/CPlayerCommand.h"
+
+namespace Navigation {
+class CNavMesh;
+}
+
+namespace Logic::BK {
+
+class CBrain;
+class CPlayerPose;
+struct CKnowledgePlayer;
+
+using CCommandList = std::vector<CPlayerCommand>;
+
+bool FindReachablePointNear(CBrain& brain, CMatVector3& point, const CReachParameters& reach);
+CMatVector3 PickRandomPointAround(const CMatVector3& point, float radius, CBrain& brain);
+bool SnapAndCheckReach(Navigation::CNavMesh& mesh, CMatVector3& point, const CMatVector3& from);
+bool HasWallClearance(const CMatVector3& point, CBrain& brain);
+// The target pose's stance and its estimated travel distance decide how the soldier moves there.
+CCommandList BuildMoveToPose(CBrain& brain, const CPlayerPose& target, float travelDistance);
+CCommandList BuildWalkTo(const CMatVector3& point);
+CCommandList BuildLookAround(CBrain& brain, const CPlayerPose& pose, const CMatVector3& direction, float longestWait,
+                             float shortest, float longest);
+bool IsLookDirectionClear(const CMatVector3& origin, const CMatVector3& direction, CBrain& brain, float shortest,
+                          float longest);
+// 0 below 20, 1 below 40, else 2.
+int32_t GetKnowledgeStrength(const CKnowledgePlayer& record);
+// True when the level has no such player or it has no line of fire on the pose.
+bool HasNoLineOfFire(CBrain& brain, int32_t playerId, const CPlayerPose& pose);
+
+}  // namespace Logic::BK

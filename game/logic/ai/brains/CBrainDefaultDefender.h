@@ -1,0 +1,24 @@
+// The brain of a soldier that defends an area around its post: covers, investigates and moves on threats.
+#pragma once
+
+#include "game/logic/ai/CBrain.h"
+
+namespace Logic::BK {
+
+class CBrainDefaultDefender : public CBrain {
+ public:
+  using CBrain::CBrain;
+
+  void OnUnalerted() override;
+  void OnHeardSomething() override;
+  void OnNoticedSomething() override;
+  void OnHadEnemyContact() override;
+  void OnSeenDeadAlly() override;
+  void OnSeenMerc() override;
+  void OnNearCombat() override;
+  void OnKnowsEnemyOutOfRange() override;
+  void OnKnowsEnemyInRange() override;
+  void OnEnemyContact() override;
+};
+
+}  // namespace Logic::BK
