@@ -21,9 +21,9 @@ namespace {
 
 constexpr int32_t kAlertTestOwnId = 1;
 
-class AlertFixture : public ::testing::Test {
+class AiAlertFixture : public ::testing::Test {
  protected:
-  AlertFixture() {
+  AiAlertFixture() {
     t.world.perception.values[PERC_MIN_VIEW_DISTANCE] = 50.0f;
     t.world.perception.values[PERC_MAX_VIEW_DISTANCE] = 150.0f;
   }
@@ -81,7 +81,7 @@ class AlertFixture : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(AlertFixture, FaintHostileRaisesTwoThenTheDefenderHoldsItForItsTime) {
+TEST_F(AiAlertFixture, FaintHostileRaisesTwoThenTheDefenderHoldsItForItsTime) {
   Make();
   Shouts();
   float time = 0.0f;
@@ -122,7 +122,7 @@ TEST_F(AlertFixture, FaintHostileRaisesTwoThenTheDefenderHoldsItForItsTime) {
   EXPECT_EQ(Shouts(), std::vector<int32_t>{75});
 }
 
-TEST_F(AlertFixture, StayingAtContactRefreshesItsTimer) {
+TEST_F(AiAlertFixture, StayingAtContactRefreshesItsTimer) {
   Make(BRAIN_ATTACKER);
   Knowledge().UpdatePlayer(Record(50, SIDE_PLAYER, 60.0f));
   for (int32_t i = 0; i < 5; ++i) {
@@ -138,7 +138,7 @@ TEST_F(AlertFixture, StayingAtContactRefreshesItsTimer) {
   EXPECT_FLOAT_EQ(manager->GetTimer(), 4.0f);
 }
 
-TEST_F(AlertFixture, FallBackGoesToTheTableLevelAfterItsTime) {
+TEST_F(AiAlertFixture, FallBackGoesToTheTableLevelAfterItsTime) {
   // Per kind: the level fallen to and the seconds held, for levels 2..11.
   struct Row {
     int32_t type;
@@ -177,7 +177,7 @@ TEST_F(AlertFixture, FallBackGoesToTheTableLevelAfterItsTime) {
   EXPECT_EQ(manager->GetLevel(), ALERT_HAS_HAD_ENEMY_CONTACT);
 }
 
-TEST_F(AlertFixture, ShoutsOfTheLevelChanges) {
+TEST_F(AiAlertFixture, ShoutsOfTheLevelChanges) {
   Make();
   SetAlertLevel(ALERT_NOTICED_STH, *manager, info);
   Shouts();
@@ -199,7 +199,7 @@ TEST_F(AlertFixture, ShoutsOfTheLevelChanges) {
   }
 }
 
-TEST_F(AlertFixture, KnownPlayersByValueRangeAndObserver) {
+TEST_F(AiAlertFixture, KnownPlayersByValueRangeAndObserver) {
   Make();
   struct Case {
     const char* what;
@@ -246,7 +246,7 @@ TEST_F(AlertFixture, KnownPlayersByValueRangeAndObserver) {
   EXPECT_EQ(manager->Evaluate(info), ALERT_KNOWS_ENEMY_OUT_RANGE);
 }
 
-TEST_F(AlertFixture, ChildSeesMercenariesCloseBy) {
+TEST_F(AiAlertFixture, ChildSeesMercenariesCloseBy) {
   Make(BRAIN_CHILD, -1, SIDE_CIVILIANS);
   CKnowledgePlayer fighting = Record(60, SIDE_CIVILIANS, 500.0f);
   fighting.alertLevel = ALERT_ENEMY_CONTACT;
@@ -278,7 +278,7 @@ TEST_F(AlertFixture, ChildSeesMercenariesCloseBy) {
   EXPECT_EQ(manager->GetLevel(), ALERT_SEEN_MERC);
 }
 
-TEST_F(AlertFixture, RecentEventsCount) {
+TEST_F(AiAlertFixture, RecentEventsCount) {
   Make();
   // An allied soldier seen at a level leaves that level's event timer at the record's age.
   CKnowledgePlayer ally = Record(60, SIDE_ARMY, 10.0f);
@@ -296,7 +296,7 @@ TEST_F(AlertFixture, RecentEventsCount) {
   EXPECT_EQ(GetEventAlertLevel(26), 1);
 }
 
-TEST_F(AlertFixture, KnownItems) {
+TEST_F(AiAlertFixture, KnownItems) {
   Make();
   CPlayer* owner = t.Spawn(90, SIDE_PLAYER, 120, 50);  // 70 from the soldier
   auto item = [&](int32_t kind, float distance, int32_t ownerId = -1, int32_t ownerSide = SIDE_PLAYER, float age = 0.0f) {
@@ -334,7 +334,7 @@ TEST_F(AlertFixture, KnownItems) {
   EXPECT_EQ(EvaluateItem(info, item(ITEMKIND_GRENADE, 10.0f, far->GetId())), ALERT_KNOWS_ENEMY_OUT_RANGE);
 }
 
-TEST_F(AlertFixture, WeaponRangeIsTheShorterOfWeaponAndSight) {
+TEST_F(AiAlertFixture, WeaponRangeIsTheShorterOfWeaponAndSight) {
   SWeaponData knife;
   knife.weaponClass = 3;
   knife.bestRange = 50.0f;

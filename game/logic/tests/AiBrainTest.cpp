@@ -21,6 +21,7 @@
 #include "game/logic/ai/brains/CBrainWanderer.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/strategic/SideRelation.h"
+#include "game/logic/tactical/CPlayerAction.h"
 #include "game/logic/tests/RecordRoundTrip.h"
 #include "game/logic/tests/TacticalTestLevel.h"
 #include "tools/savegame/CBrainInfoWriter.h"
@@ -124,7 +125,16 @@ class BrainTestBrain : public CBrain {
   std::vector<int32_t> reactions;
 };
 
-class BrainFixture : public ::testing::Test {
+// A running step that refuses to be cancelled at level 0.
+class BrainTestStubbornStep : public CPlayerAction {
+ public:
+  BrainTestStubbornStep(CCombat& level, CPlayer& player) : CPlayerAction(level, player, 10.0f, ACTION_WAIT) {}
+  int32_t Update(float, CCharacterEventQueue&, const CListeners& listeners) override { return UpdateTimed(listeners); }
+  void Notify(CPlayerListener&) override {}
+  int32_t GetInterruptProtection() override { return 1; }
+};
+
+class AiBrainFixture : public ::testing::Test {
  protected:
   void SetUp() override { g_brainTestRecorder = &recorder; }
   void TearDown() override { g_brainTestRecorder = nullptr; }
@@ -210,7 +220,7 @@ TEST(aiBrainTest, CreateBrainMakesTheKindOfTheOrder) {
   }
 }
 
-TEST_F(BrainFixture, PriorityFourGivesWayToMeleeAndFiveBlocksEveryWrapper) {
+TEST_F(AiBrainFixture, PriorityFourGivesWayToMeleeAndFiveBlocksEveryWrapper) {
   Make();
   recorder.answering = {"melee", "attack", "heal", "evadeGrenade", "strollAround"};
   SetPlan(1, BEHAVIOUR_EVADE_OTHER_PLAYER, 4, 1);
@@ -244,7 +254,7 @@ TEST_F(BrainFixture, PriorityFourGivesWayToMeleeAndFiveBlocksEveryWrapper) {
   EXPECT_EQ(b.GetPlan().behaviour, BEHAVIOUR_MELEE);
 }
 
-TEST_F(BrainFixture, FixedPrioritiesOfTheWrappers) {
+TEST_F(AiBrainFixture, FixedPrioritiesOfTheWrappers) {
   Make();
   recorder.answering = {"attack", "grenade", "takeCoverPreCombat", "strollAround", "runToFrom", "melee"};
   struct Row {
@@ -274,7 +284,7 @@ TEST_F(BrainFixture, FixedPrioritiesOfTheWrappers) {
   EXPECT_EQ(brain->GetPlan().commands.size(), 2u);
 }
 
-TEST_F(BrainFixture, LevelDropLetsTheOldPlanRunOut) {
+TEST_F(AiBrainFixture, LevelDropLetsTheOldPlanRunOut) {
   Make();
   recorder.answering = {"attack"};
   SetLevel(ALERT_HAS_HAD_ENEMY_CONTACT);  // a defender holds 4
@@ -298,7 +308,7 @@ TEST_F(BrainFixture, LevelDropLetsTheOldPlanRunOut) {
   EXPECT_EQ(control->GetQueue().size(), 1u);
 }
 
-TEST_F(BrainFixture, RisenLevelResetsThePlanAndReplans) {
+TEST_F(AiBrainFixture, RisenLevelResetsThePlanAndReplans) {
   Make();
   recorder.answering = {"attack"};
   SetPlan(ALERT_UNALERTED, BEHAVIOUR_STROLL_AROUND, 1, 3);
@@ -313,7 +323,29 @@ TEST_F(BrainFixture, RisenLevelResetsThePlanAndReplans) {
   EXPECT_FLOAT_EQ(control->GetQueue().front().GetValue0(), 1.0f);
 }
 
-TEST_F(BrainFixture, OneCommandPerUpdateAndOnlyOntoAnEmptyQueue) {
+TEST_F(AiBrainFixture, ActionThatRefusesCancelKeepsThePlan) {
+  Make();
+  recorder.answering = {"attack", "melee"};
+  SetPlan(ALERT_UNALERTED, BEHAVIOUR_STROLL_AROUND, 1, 2);
+  soldier->SetAction(new BrainTestStubbornStep(*t.level, *soldier));
+  EXPECT_FALSE(brain->ResetPlan());
+  EXPECT_EQ(brain->GetPlan().commands.size(), 2u);
+  // Risen above the plan's level, the brain does not re-plan this time; the wrappers leave the plan too.
+  SetLevel(ALERT_HAS_HAD_ENEMY_CONTACT);
+  brain->Update(0.2f);
+  EXPECT_TRUE(brain->reactions.empty());
+  EXPECT_FALSE(brain->TryMelee(20.0f));
+  EXPECT_EQ(brain->GetPlan().behaviour, BEHAVIOUR_STROLL_AROUND);
+  EXPECT_EQ(brain->GetPlan().commands.size(), 1u);  // the next command still goes out
+  soldier->SetAction(nullptr);
+  EXPECT_TRUE(brain->ResetPlan());
+  EXPECT_EQ(brain->GetPlan().level, ALERT_HAS_HAD_ENEMY_CONTACT);
+  EXPECT_EQ(brain->GetPlan().behaviour, BEHAVIOUR_NONE);
+  EXPECT_TRUE(brain->GetPlan().commands.empty());
+  EXPECT_TRUE(control->GetQueue().empty());
+}
+
+TEST_F(AiBrainFixture, OneCommandPerUpdateAndOnlyOntoAnEmptyQueue) {
   Make();
   SetLevel(ALERT_HAS_HAD_ENEMY_CONTACT);
   SetPlan(ALERT_ENEMY_CONTACT, BEHAVIOUR_GUARD, 3, 3);
@@ -335,7 +367,7 @@ TEST_F(BrainFixture, OneCommandPerUpdateAndOnlyOntoAnEmptyQueue) {
   EXPECT_EQ(soldier->GetAction(), running);
 }
 
-TEST_F(BrainFixture, AlliedSoldierWithoutThreatNeverStaysAtFour) {
+TEST_F(AiBrainFixture, AlliedSoldierWithoutThreatNeverStaysAtFour) {
   Make(SIDE_ALLIES);
   recorder.answering = {"attack"};
   SetLevel(ALERT_HAS_HAD_ENEMY_CONTACT);
@@ -352,7 +384,7 @@ TEST_F(BrainFixture, AlliedSoldierWithoutThreatNeverStaysAtFour) {
   EXPECT_EQ(brain->reactions, std::vector<int32_t>{4});
 }
 
-TEST_F(BrainFixture, ReplanDispatchesByLevel) {
+TEST_F(AiBrainFixture, ReplanDispatchesByLevel) {
   Make();
   SetLevel(ALERT_ENEMY_CONTACT);
   const int32_t levels[] = {1, 2, 3, 5, 6, 7, 8, 9, 11};
@@ -370,7 +402,7 @@ TEST_F(BrainFixture, ReplanDispatchesByLevel) {
   EXPECT_TRUE(brain->reactions.empty());
 }
 
-TEST_F(BrainFixture, EvadeGrenadePlanEndsWithoutAGrenade) {
+TEST_F(AiBrainFixture, EvadeGrenadePlanEndsWithoutAGrenade) {
   Make();
   SetPlan(ALERT_UNALERTED, BEHAVIOUR_EVADE_GRENADE, 4, 2);
   brain->Replan(ALERT_UNALERTED);
@@ -379,7 +411,7 @@ TEST_F(BrainFixture, EvadeGrenadePlanEndsWithoutAGrenade) {
   EXPECT_TRUE(brain->GetPlan().commands.empty());
 }
 
-TEST_F(BrainFixture, AlliedHealChanceAtLevelOne) {
+TEST_F(AiBrainFixture, AlliedHealChanceAtLevelOne) {
   Make(SIDE_ALLIES);
   SetLevel(ALERT_UNALERTED);
   int32_t heals = 0;
@@ -399,7 +431,7 @@ TEST_F(BrainFixture, AlliedHealChanceAtLevelOne) {
   EXPECT_NEAR(heals / double(rounds), 0.15, 0.03);
 }
 
-TEST_F(BrainFixture, EnemyContactRoutineTriesInOrder) {
+TEST_F(AiBrainFixture, EnemyContactRoutineTriesInOrder) {
   // A grenade in the backpack; a knife-only soldier fights berserk.
   t.world.Add([] {
     SItemData grenade;
@@ -473,7 +505,7 @@ TEST_F(BrainFixture, EnemyContactRoutineTriesInOrder) {
   }
 }
 
-TEST_F(BrainFixture, EnemyContactRoutineArguments) {
+TEST_F(AiBrainFixture, EnemyContactRoutineArguments) {
   Make();
   SetLevel(ALERT_ENEMY_CONTACT);
   std::vector<std::vector<float>> args;
@@ -492,7 +524,7 @@ TEST_F(BrainFixture, EnemyContactRoutineArguments) {
   EXPECT_EQ(brain->GetPlan().priority, 5);
 }
 
-TEST_F(BrainFixture, FollowSharedCommandArrivesOrMoves) {
+TEST_F(AiBrainFixture, FollowSharedCommandArrivesOrMoves) {
   struct Case {
     int32_t kind;
     float distance;
@@ -542,7 +574,7 @@ TEST_F(BrainFixture, FollowSharedCommandArrivesOrMoves) {
   EXPECT_NE(brain->GetInfo().sharedCommand.callerId, 9);
 }
 
-TEST_F(BrainFixture, WeaponClassAndHealingItem) {
+TEST_F(AiBrainFixture, WeaponClassAndHealingItem) {
   Make(2, -1);
   EXPECT_EQ(GetWeaponDescription(brain->GetInfo()), nullptr);
   EXPECT_EQ(GetWeaponClass(brain->GetInfo()), 3);
@@ -562,7 +594,7 @@ TEST_F(BrainFixture, WeaponClassAndHealingItem) {
   EXPECT_EQ(ChooseGrenade(alone), 6);
 }
 
-TEST_F(BrainFixture, HelpTimerCountsDownWithTheUpdates) {
+TEST_F(AiBrainFixture, HelpTimerCountsDownWithTheUpdates) {
   Make();
   brain->GetInfo().helpTimer = 1.0f;
   brain->Update(0.25f);
@@ -593,7 +625,7 @@ SavegameTool::SBrainCommand BrainTestCommand(uint8_t type, float x) {
 
 }  // namespace
 
-TEST_F(BrainFixture, BrainInfoLoadsEveryVersion) {
+TEST_F(AiBrainFixture, BrainInfoLoadsEveryVersion) {
   Make();
   struct Case {
     uint16_t version;
@@ -638,7 +670,7 @@ TEST_F(BrainFixture, BrainInfoLoadsEveryVersion) {
   EXPECT_TRUE(BrainTestRead(alone, bytes, bytes.size()));
 }
 
-TEST_F(BrainFixture, BrainInfoSavesVersionThreeAndReadsItBack) {
+TEST_F(AiBrainFixture, BrainInfoSavesVersionThreeAndReadsItBack) {
   Make();
   SetLevel(ALERT_ENEMY_CONTACT);
   SetPlan(ALERT_KNOWS_ENEMY_IN_RANGE, BEHAVIOUR_ATTACK, 4, 3);
@@ -668,7 +700,7 @@ TEST_F(BrainFixture, BrainInfoSavesVersionThreeAndReadsItBack) {
   EXPECT_EQ(LogicTest::SaveRecord(outside)[10], 0);  // alert 0 without a brain
 }
 
-TEST_F(BrainFixture, BrainInfoRefusesDamagedRecordsAndKeepsThePlan) {
+TEST_F(AiBrainFixture, BrainInfoRefusesDamagedRecordsAndKeepsThePlan) {
   Make();
   SetLevel(ALERT_NEAR_COMBAT);
   SetPlan(ALERT_UNALERTED, BEHAVIOUR_GUARD, 2, 1);
@@ -713,7 +745,7 @@ TEST_F(BrainFixture, BrainInfoRefusesDamagedRecordsAndKeepsThePlan) {
   }
 }
 
-TEST_F(BrainFixture, BrainInfoBehaviourBeyondTheTableIsNone) {
+TEST_F(AiBrainFixture, BrainInfoBehaviourBeyondTheTableIsNone) {
   Make();
   for (uint32_t behaviour : {25u, 26u, 27u, 1000u, 0x80000000u, 0xFFFFFFFFu}) {
     SavegameTool::SBrainInfoRecord r;
