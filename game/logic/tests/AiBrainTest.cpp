@@ -565,6 +565,13 @@ TEST_F(AiBrainFixture, FollowSharedCommandArrivesOrMoves) {
     EXPECT_EQ(brain->GetPlan().behaviour, BEHAVIOUR_TACTICAL_MOVE);
     EXPECT_EQ(brain->GetPlan().priority, 2);
   }
+  // At 10 without a call to follow (kind 3) the soldier has nowhere to go and stays.
+  recorder.calls.clear();
+  brain->GetInfo().sharedCommand = CSharedCommand();
+  SetLevel(ALERT_FOLLOWING_SHARED_COMMAND);
+  brain->Replan(ALERT_FOLLOWING_SHARED_COMMAND);
+  EXPECT_EQ(recorder.calls, std::vector<std::string>{"evadeGrenade"});
+  EXPECT_EQ(brain->GetAlert().GetLevel(), ALERT_FOLLOWING_SHARED_COMMAND);
   // A call for help reaches a soldier only below level 10.
   SetLevel(ALERT_ENEMY_CONTACT);
   CSharedCommand other;
