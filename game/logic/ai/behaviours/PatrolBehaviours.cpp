@@ -1,15 +1,209 @@
-#include "game/logic/ai/behaviours/CBehaviourBuilders.h"
+#include "game/logic/ai/behaviours/PatrolBehaviours.h"
+
+#include <vector>
+
+#include "engine/physics/navigation/CNavMoveEntities.h"
+#include "game/logic/ai/CBrain.h"
+#include "game/logic/ai/CPlayerControlAI.h"
+#include "game/logic/data/CCharacterDefinition.h"
+#include "game/logic/strategic/CWorldCharacter.h"
+#include "game/logic/tactical/CCombat.h"
+#include "game/logic/tactical/CKnowledge.h"
+#include "game/logic/tactical/CPlayer.h"
 
 namespace Logic::BK {
 
-// Least builds: every builder gives an empty plan until its behaviour is written.
-CBrainPlan PlanStrollAround(CBrain& brain, float, float, float, float) { return MakePlan(brain, BEHAVIOUR_STROLL_AROUND); }
-CBrainPlan PlanRunToFrom(CBrain& brain, const CRunToFromRequest&) { return MakePlan(brain, BEHAVIOUR_RUN_TO_FROM); }
-CBrainPlan PlanWanderToWaypoint(CBrain& brain) { return MakePlan(brain, BEHAVIOUR_WANDER_OVER_MAP); }
-CBrainPlan PlanLeaveMap(CBrain& brain) { return MakePlan(brain, BEHAVIOUR_WANDER_OVER_MAP); }
-CBrainPlan PlanBeg(CBrain& brain) { return MakePlan(brain, BEHAVIOUR_BEG); }
-CBrainPlan PlanFlee(CBrain& brain) { return MakePlan(brain, BEHAVIOUR_FLEE); }
-CBrainPlan PlanCrouchFrightened(CBrain& brain) { return MakePlan(brain, BEHAVIOUR_CROUCH_FRIGHTENED); }
-CBrainPlan PlanReturnToGuardPos(CBrain& brain) { return MakePlan(brain, BEHAVIOUR_RETURN_TO_GUARD_POS); }
+namespace {
+
+constexpr float kPatrolEpsilon = 1.1920929e-7f;
+constexpr float kPatrolReturnDistance = 20.0f;
+constexpr float kPatrolBegDistance = 30.0f;
+constexpr float kPatrolRunHomeDistance = 250.0f;
+constexpr float kPatrolRunKnownAge = 5.0f;
+constexpr float kPatrolRunKnownDistance = 150.0f;
+constexpr float kPatrolRunFleeRadius = 100.0f;
+constexpr float kPatrolFleeRadius = 400.0f;
+constexpr int kPatrolFleeClass = 4;
+constexpr int kPatrolFleeDraws = 10;
+constexpr float kPatrolFleeSpread = 40.0f;
+
+float PatrolUniform(CBrain& brain) { return static_cast<float>(brain.NextUniform()); }
+float PatrolLerp(float a, float b, float u) { return a + (b - a) * u; }
+
+CPlayerCommand PatrolStance(int32_t stance) {
+  CPlayerCommand c;
+  c.InitTakeStance(stance);
+  return c;
+}
+
+CPlayerCommand PatrolGoto(const CMatVector3& point, int32_t mode) {
+  CPlayerCommand c;
+  c.InitGoto(point, mode);
+  return c;
+}
+
+CPlayerCommand PatrolRotateTo(const CMatVector3& point) {
+  CPlayerCommand c;
+  c.InitRotateTo(point, CMatVector3(0, 0, 0));
+  return c;
+}
+
+CPlayerCommand PatrolWait(float seconds) {
+  CPlayerCommand c;
+  c.InitWait(seconds);
+  return c;
+}
+
+CBrainPlan PatrolPlanOf(CBrain& brain, int32_t behaviour, const CCommandList& commands) {
+  CBrainPlan plan = MakePlan(brain, behaviour);
+  plan.commands.assign(commands.begin(), commands.end());
+  return plan;
+}
+
+// Where the soldier's move agent stands; false without an agent.
+bool PatrolAgentPosition(CBrain& brain, CMatVector3& out) {
+  Navigation::CNavMoveEntity* agent = brain.GetPlayer().GetAgent();
+  if (!agent) return false;
+  agent->GetPosition(out);
+  return true;
+}
+
+// Only these character kinds beg.
+bool PatrolBegs(int32_t kind) { return kind == 1 || kind == 3; }
+
+}  // namespace
+
+CBrainPlan PlanReturnToGuardPos(CBrain& brain) {
+  const CMatVector3& post = brain.GetInfo().target.post;
+  if (CMatVector3::Distance(brain.GetPlayer().GetPosition(), post) <= kPatrolReturnDistance)
+    return MakePlan(brain, BEHAVIOUR_RETURN_TO_GUARD_POS);
+  return PatrolPlanOf(brain, BEHAVIOUR_RETURN_TO_GUARD_POS, BuildWalkTo(post));
+}
+
+CBrainPlan PlanWanderToWaypoint(CBrain& brain) {
+  CMatVector3 waypoint;
+  if (!brain.GetInfo().GetCurrentWaypoint(waypoint)) return MakePlan(brain, BEHAVIOUR_WANDER_OVER_MAP);
+  return PatrolPlanOf(brain, BEHAVIOUR_WANDER_OVER_MAP, BuildWalkTo(waypoint));
+}
+
+CBrainPlan PlanLeaveMap(CBrain& brain) {
+  // The army takes the soldier out of the level at its next update.
+  brain.GetControl().SetLeft(true);
+  return MakePlan(brain, BEHAVIOUR_WANDER_OVER_MAP);
+}
+
+CBrainPlan PlanStrollAround(CBrain& brain, float radius, float crouchChance, float shortestWait,
+                            float longestWait) {
+  CMatVector3 point = brain.GetInfo().target.post;
+  if (!FindReachablePointNear(brain, point, {0, radius, 3})) return MakePlan(brain, BEHAVIOUR_STROLL_AROUND);
+  CCommandList commands = {PatrolStance(2), PatrolGoto(point, 1)};
+  if (PatrolUniform(brain) < crouchChance) commands.push_back(PatrolStance(1));
+  commands.push_back(PatrolWait(PatrolLerp(shortestWait, longestWait, PatrolUniform(brain))));
+  return PatrolPlanOf(brain, BEHAVIOUR_STROLL_AROUND, commands);
+}
+
+CBrainPlan PlanBeg(CBrain& brain) {
+  CPlayer& soldier = brain.GetPlayer();
+  if (!PatrolBegs(soldier.GetCharacter().GetDefinition().npcType)) return MakePlan(brain, BEHAVIOUR_BEG);
+  std::vector<CPlayer*> allied;
+  brain.GetLevel().GetPlayersByRelation(allied, 0, 0);
+  const CPlayer* first = nullptr;
+  for (const CPlayer* p : allied) {
+    if (p == &soldier || (p->GetCharacter().flags & (CHARFLAG_DYING | CHARFLAG_DEAD))) continue;
+    if (CMatVector3::Distance(p->GetPosition(), soldier.GetPosition()) > kPatrolBegDistance) continue;
+    first = p;
+    break;
+  }
+  if (!first) return MakePlan(brain, BEHAVIOUR_BEG);
+  const bool low = soldier.GetBodyPoints().GetBodyType() == 2 || PatrolUniform(brain) < 0.5f;
+  CPlayerCommand beg;
+  beg.InitBeg(1.5f + 4.0f * PatrolUniform(brain));
+  return PatrolPlanOf(brain, BEHAVIOUR_BEG,
+                      {PatrolRotateTo(first->GetPosition()), PatrolStance(low ? 1 : 2), beg});
+}
+
+CBrainPlan PlanRunToFrom(CBrain& brain, const CRunToFromRequest& request) {
+  const CMatVector3 own = brain.GetPlayer().GetPosition();
+  const CMatVector3& post = brain.GetInfo().target.post;
+  const float n = request.nearDistance, f = request.farDistance;
+  if (CMatVector3::Distance(own, post) > kPatrolRunHomeDistance && PatrolUniform(brain) < 0.3f)
+    return PatrolPlanOf(brain, BEHAVIOUR_RUN_TO_FROM, {PatrolStance(2), PatrolGoto(post, 0)});
+  const CKnowledgePlayer* known =
+      brain.GetKnowledge().FindNearestByPath(kPatrolRunKnownAge, kPatrolRunKnownDistance, 0, 0);
+  if (!known) return MakePlan(brain, BEHAVIOUR_RUN_TO_FROM);
+  const CMatVector3 target = known->position;
+  const CMatVector3 away = own - target;
+  const float l = away.Length();
+  CCommandList commands;
+  if (l > f) {
+    CPlayerCommand intercept;
+    intercept.InitIntercept(known->observedId, PatrolLerp(n, f, PatrolUniform(brain)));
+    commands = {PatrolStance(2), intercept};
+  } else if (l < n) {
+    // Standing on the mercenary's spot there is no direction to run in: flee instead.
+    if (l >= kPatrolEpsilon) {
+      CMatVector3 point = own + away * (1.0f / l) * PatrolLerp(n, f, PatrolUniform(brain));
+      Navigation::CNavMesh* mesh = brain.GetLevel().GetNavMesh();
+      if (mesh && SnapAndCheckReach(*mesh, point, own))
+        return PatrolPlanOf(brain, BEHAVIOUR_RUN_TO_FROM,
+                            {PatrolStance(2), PatrolGoto(point, 0), PatrolRotateTo(target)});
+    }
+    commands = BuildFleeRoute(brain, kPatrolRunFleeRadius);
+    commands.push_back(PatrolRotateTo(target));
+    commands.push_back(PatrolStance(1));
+  } else if (PatrolUniform(brain) < 0.15f) {
+    commands = {PatrolStance(PatrolUniform(brain) < 0.5f ? 1 : 2)};
+  } else {
+    commands = {PatrolRotateTo(target)};
+  }
+  return PatrolPlanOf(brain, BEHAVIOUR_RUN_TO_FROM, commands);
+}
+
+CBrainPlan PlanFlee(CBrain& brain) {
+  CCommandList commands = BuildFleeRoute(brain, kPatrolFleeRadius);
+  if (commands.empty()) return MakePlan(brain, BEHAVIOUR_FLEE);
+  commands.push_back(PatrolStance(1));
+  commands.push_back(PatrolWait(PatrolLerp(5.0f, 10.0f, PatrolUniform(brain))));
+  return PatrolPlanOf(brain, BEHAVIOUR_FLEE, commands);
+}
+
+CBrainPlan PlanCrouchFrightened(CBrain& brain) {
+  return PatrolPlanOf(brain, BEHAVIOUR_CROUCH_FRIGHTENED,
+                      {PatrolStance(1), PatrolWait(PatrolLerp(5.0f, 10.0f, PatrolUniform(brain)))});
+}
+
+CCommandList BuildFleeRoute(CBrain& brain, float radius) {
+  CMatVector3 from;
+  Navigation::CNavMesh* mesh = brain.GetLevel().GetNavMesh();
+  if (!mesh || !PatrolAgentPosition(brain, from)) return {};
+  std::vector<Navigation::CNavPolygonReach> records =
+      mesh->QueryPolygons(from, radius, kPatrolFleeClass, false);
+  if (records.empty()) return {};
+  // Without an accepted draw the route takes the first polygon scored, never a point by the world origin.
+  const Navigation::CNavPolygonReach fallback = *PeekLastEntry(records);
+  Navigation::CNavPolygonReach best;
+  bool found = false;
+  float bestScore = 0.0f;
+  for (int i = 0; i < kPatrolFleeDraws && !records.empty(); ++i) {
+    const Navigation::CNavPolygonReach record = *PeekLastEntry(records);
+    const float score = ScoreFleePolygon(brain, record);
+    if (score > bestScore && PatrolUniform(brain) > 0.5f) {
+      bestScore = score;
+      best = record;
+      found = true;
+    }
+    records.pop_back();
+  }
+  if (!found) best = fallback;
+  return {PatrolStance(2), PatrolGoto(PickRandomPointAround(best.entry, kPatrolFleeSpread, brain), 0)};
+}
+
+float ScoreFleePolygon(CBrain& brain, const Navigation::CNavPolygonReach& record) {
+  if (record.cost < kPatrolEpsilon) return 0.0f;
+  CMatVector3 from;
+  if (!PatrolAgentPosition(brain, from)) from = brain.GetPlayer().GetPosition();
+  const float d = CMatVector3::Distance(from, record.entry);
+  return d / record.cost + d;
+}
 
 }  // namespace Logic::BK
