@@ -33,13 +33,13 @@ constexpr int32_t kReactionsVillainDown = 71;
 constexpr int32_t kReactionsVillainDownAfter = 72;
 constexpr float kReactionsSecondsPerDay = 86400.0f;
 
-void PostRemark(CWorldCharacter& character, int32_t type, float delay) {
+void ReactionsPostRemark(CWorldCharacter& character, int32_t type, float delay) {
   CCharacterEvent e;
   InitCharacterEventAtOrigin(e, type, delay);
   character.events.Post(e);
 }
 
-int32_t EnemyClassOf(size_t hostile) { return hostile == 0 ? 0 : hostile <= 3 ? 1 : 2; }
+int32_t ReactionsEnemyClassOf(size_t hostile) { return hostile == 0 ? 0 : hostile <= 3 ? 1 : 2; }
 
 }  // namespace
 
@@ -101,7 +101,7 @@ void CHumanReactions::Update(CCombat& level, float dt) {
 void CHumanReactions::UpdateEnemyClass(CCombat& level) {
   std::vector<CPlayer*> hostile;
   level.GetPlayersByRelation(hostile, 0, 2);
-  const int32_t enemyClass = EnemyClassOf(hostile.size());
+  const int32_t enemyClass = ReactionsEnemyClassOf(hostile.size());
   if (enemyClass < m_enemyClass) {
     std::vector<CPlayer*> own;
     level.GetOwnPlayers(own);
@@ -117,7 +117,7 @@ void CHumanReactions::UpdateEnemyClass(CCombat& level) {
         else if (ratio < 0.65f)
           type = kReactionsLastEnemyHurt;
       }
-      PostRemark(speaker->GetCharacter(), type, kEventDelay);
+      ReactionsPostRemark(speaker->GetCharacter(), type, kEventDelay);
     }
   }
   m_enemyClass = enemyClass;
@@ -139,7 +139,7 @@ void CHumanReactions::UpdateVillain(CCombat& level) {
   float delay = kEventDelay;
   for (int32_t type : {kReactionsVillainDown, kReactionsVillainDownAfter}) {
     for (CPlayer* p : own) {
-      PostRemark(p->GetCharacter(), type, delay);
+      ReactionsPostRemark(p->GetCharacter(), type, delay);
       delay += kSpeakerGap;
     }
   }
@@ -164,8 +164,10 @@ void CHumanReactions::UpdateHealth(CCombat& level) {
       if (p->GetSide() == 0) GetOrCreateRecord(c.name).healthRatio = ratio;
       continue;
     }
-    if (ratio < 0.5f && record->healthRatio >= 0.5f) PostRemark(c, kReactionsHealthHalf, kEventDelay);
-    if (ratio < 0.15f && record->healthRatio >= 0.15f) PostRemark(c, kReactionsHealthCritical, kEventDelay);
+    if (ratio < 0.5f && record->healthRatio >= 0.5f)
+      ReactionsPostRemark(c, kReactionsHealthHalf, kEventDelay);
+    if (ratio < 0.15f && record->healthRatio >= 0.15f)
+      ReactionsPostRemark(c, kReactionsHealthCritical, kEventDelay);
     record->healthRatio = ratio;
   }
 }
@@ -175,7 +177,8 @@ void CHumanReactions::OnShotAt(int32_t attackerId, CPlayer& target) {
   CMercenaryRecord* record = FindRecord(target.GetCharacter().name);
   if (!record) return;
   record->RegisterAttacker(attackerId);
-  if (record->AllSlotsWithin(kAttackerWindow)) PostRemark(target.GetCharacter(), kReactionsManyAttackers, kEventDelay);
+  if (record->AllSlotsWithin(kAttackerWindow))
+    ReactionsPostRemark(target.GetCharacter(), kReactionsManyAttackers, kEventDelay);
 }
 
 float GetHealthRatio(const CWorldCharacter& character) {

@@ -56,9 +56,9 @@ TEST(aiHumanReactionsLevelTest, FewerEnemiesAreRemarkedOnOnlyWhenTheClassFalls) 
     float health;
     std::vector<int32_t> events;
   } cases[] = {
-      {4, 3, 0.8f, {56}},  {6, 5, 0.8f, {}},   {3, 2, 0.8f, {}},   {1, 0, 0.8f, {57}},  {4, 0, 0.8f, {57}},
-      {1, 0, 0.65f, {57}}, {1, 0, 0.64f, {58}}, {1, 0, 0.4f, {58}}, {1, 0, 0.39f, {59}}, {2, 0, 0.1f, {59}},
-      {0, 0, 0.8f, {}},
+      {4, 3, 0.8f, {56}},  {6, 5, 0.8f, {}},    {3, 2, 0.8f, {}},    {1, 0, 0.8f, {57}},
+      {4, 0, 0.8f, {57}},  {1, 0, 0.65f, {57}}, {1, 0, 0.64f, {58}}, {1, 0, 0.4f, {58}},
+      {1, 0, 0.39f, {59}}, {2, 0, 0.1f, {59}},  {0, 0, 0.8f, {}},
   };
   int32_t nextId = 100;
   for (const auto& c : cases) {
@@ -100,7 +100,7 @@ TEST_F(aiHumanReactionsTest, HealthRemarksComeOnCrossingHalfAndCritical) {
     float from, to;
     std::vector<int32_t> events;
   } cases[] = {
-      {0.6f, 0.1f, {62, 63}}, {0.6f, 0.4f, {62}}, {0.4f, 0.1f, {63}}, {0.5f, 0.49f, {62}}, {0.6f, 0.5f, {}},
+      {0.6f, 0.1f, {62, 63}}, {0.6f, 0.4f, {62}}, {0.4f, 0.1f, {63}}, {0.5f, 0.49f, {62}},  {0.6f, 0.5f, {}},
       {0.4f, 0.3f, {}},       {0.1f, 0.05f, {}},  {0.3f, 0.9f, {}},   {0.15f, 0.14f, {63}},
   };
   CPlayer* merc = Merc(1);
@@ -181,8 +181,11 @@ TEST_F(aiHumanReactionsTest, TheEnemyReportIsDroppedWhileTheSideSawItWithin40Sec
     float age;
     bool posted;
   } cases[] = {
-      {PERCEIVED_SEEN, 0.0f, false},  {PERCEIVED_SEEN, 40.0f, false}, {PERCEIVED_SEEN, 40.5f, true},
-      {PERCEIVED_HEARD, 1.0f, true}, {-1, 0.0f, true},
+      {PERCEIVED_SEEN, 0.0f, false},
+      {PERCEIVED_SEEN, 40.0f, false},
+      {PERCEIVED_SEEN, 40.5f, true},
+      {PERCEIVED_HEARD, 1.0f, true},
+      {-1, 0.0f, true},
   };
   for (const auto& c : cases) {
     t.level->GetHumanKnowledge().Reset();
@@ -210,8 +213,10 @@ TEST(aiHumanReactionsLevelTest, TheVillainsFallIsRemarkedInTurnAndReportsItsAchi
     bool withOptions;
     std::vector<int32_t> achievements;
   } cases[] = {
-      {14 * 86400 + 86399, 0, false, true, {0, 34}}, {15 * 86400, 1, false, true, {53, 34}},
-      {20 * 86400, 0, true, true, {52, 34}},         {86400, 1, true, true, {0, 53, 52, 34}},
+      {14 * 86400 + 86399, 0, false, true, {0, 34}},
+      {15 * 86400, 1, false, true, {53, 34}},
+      {20 * 86400, 0, true, true, {52, 34}},
+      {86400, 1, true, true, {0, 53, 52, 34}},
       {86400, 1, true, false, {0, 34}},  // a level without game options
   };
   for (const auto& c : cases) {
@@ -220,7 +225,8 @@ TEST(aiHumanReactionsLevelTest, TheVillainsFallIsRemarkedInTurnAndReportsItsAchi
     level.world.options.difficulty = c.difficulty;
     level.world.options.presentationOption = c.option;
     if (c.withOptions) level.sector.SetOptions(&level.world.options);
-    std::vector<CPlayer*> mercs = {level.Spawn(1, 0, 10, 10), level.Spawn(2, 0, 20, 10), level.Spawn(3, 0, 30, 10)};
+    std::vector<CPlayer*> mercs = {level.Spawn(1, 0, 10, 10), level.Spawn(2, 0, 20, 10),
+                                   level.Spawn(3, 0, 30, 10)};
     CPlayer* villain = level.Spawn(50, 2, 50, 80);
     villain->GetCharacter().name = CHumanReactions::kVillainName;
     for (int32_t i = 0; i < 6; ++i) level.Spawn(60 + i, 2, 10.0f * i, 90);  // the enemy class stays 2
@@ -290,10 +296,10 @@ TEST(aiMercenaryRecordTest, AnAttackerRenewsItsSlotOrTakesTheOldest) {
     int32_t attacker;
     int32_t slot;
   } cases[] = {
-      {{-1, -1, -1}, {e, e, e}, 7, 0},   {{5, -1, -1}, {0, e, e}, 7, 1},  {{5, 6, -1}, {0, 1, e}, 7, 2},
-      {{5, 6, 8}, {5, 1, 2}, 7, 0},      {{5, 6, 8}, {1, 5, 2}, 7, 1},    {{5, 6, 8}, {1, 2, 5}, 7, 2},
-      {{5, 6, 8}, {3, 3, 3}, 7, 0},      {{5, 6, 8}, {1, 4, 4}, 7, 1},    {{5, 6, 8}, {9, 9, 1}, 6, 1},
-      {{5, -1, 8}, {0.5f, e, 9}, 8, 2},  {{-1, 6, -1}, {e, 2, e}, 7, 0},
+      {{-1, -1, -1}, {e, e, e}, 7, 0},  {{5, -1, -1}, {0, e, e}, 7, 1}, {{5, 6, -1}, {0, 1, e}, 7, 2},
+      {{5, 6, 8}, {5, 1, 2}, 7, 0},     {{5, 6, 8}, {1, 5, 2}, 7, 1},   {{5, 6, 8}, {1, 2, 5}, 7, 2},
+      {{5, 6, 8}, {3, 3, 3}, 7, 0},     {{5, 6, 8}, {1, 4, 4}, 7, 1},   {{5, 6, 8}, {9, 9, 1}, 6, 1},
+      {{5, -1, 8}, {0.5f, e, 9}, 8, 2}, {{-1, 6, -1}, {e, 2, e}, 7, 0},
   };
   for (const auto& c : cases) {
     CMercenaryRecord r;
@@ -304,7 +310,8 @@ TEST(aiMercenaryRecordTest, AnAttackerRenewsItsSlotOrTakesTheOldest) {
     r.RegisterAttacker(c.attacker);
     for (int i = 0; i < 3; ++i) {
       const bool replaced = i == c.slot;
-      EXPECT_EQ(r.attackerIds[i], replaced ? c.attacker : c.ids[i]) << c.times[0] << "," << c.times[1] << "," << c.times[2];
+      EXPECT_EQ(r.attackerIds[i], replaced ? c.attacker : c.ids[i])
+          << c.times[0] << "," << c.times[1] << "," << c.times[2];
       EXPECT_EQ(r.attackerTimes[i], replaced ? 0.0f : c.times[i]);
     }
   }
@@ -400,8 +407,8 @@ struct ReactionsShapeRecorder : CPskShapeVisitor {
     kinds.push_back("capsule");
     Note(m, p, r, h);
   }
-  void VisitHeightField(uint16_t, const CMatMatrix43&, const std::vector<float>&, const CMatVector3&, uint32_t,
-                        uint32_t) override {
+  void VisitHeightField(uint16_t, const CMatMatrix43&, const std::vector<float>&, const CMatVector3&,
+                        uint32_t, uint32_t) override {
     kinds.push_back("heightfield");
   }
   void VisitTriangleMesh(uint16_t, const CMatMatrix43&, const std::vector<CMatVector3>&,

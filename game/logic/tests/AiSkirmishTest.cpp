@@ -18,10 +18,10 @@
 #include "code_shared/base/CBaseMemoryStreamOut.h"
 #include "code_shared/fs/CFsFileSystem.h"
 #include "engine/physics/navigation/CNavMesh.h"
-#include "game/logic/data/CConfigDatabase.h"
-#include "game/logic/data/CItemDescription.h"
 #include "game/logic/ai/CArmy.h"
 #include "game/logic/ai/CPlayerControlAI.h"
+#include "game/logic/data/CConfigDatabase.h"
+#include "game/logic/data/CItemDescription.h"
 #include "game/logic/level/CLevel.h"
 #include "game/logic/strategic/CSystem.h"
 #include "game/logic/strategic/CWorld.h"
@@ -63,8 +63,8 @@ std::vector<uint8_t> SkirmishBuildScene(const std::string& relative) {
 
 std::string SkirmishCommandLine(int step, int32_t id, const CPlayerCommand& c) {
   char line[256];
-  std::snprintf(line, sizeof line, "%d %d: type %d first %d second %d value %08x point %.3f %.3f %.3f", step, id,
-                c.type, c.first, c.second, c.value0, c.point0.x, c.point0.y, c.point0.z);
+  std::snprintf(line, sizeof line, "%d %d: type %d first %d second %d value %08x point %.3f %.3f %.3f", step,
+                id, c.type, c.first, c.second, c.value0, c.point0.x, c.point0.y, c.point0.z);
   return line;
 }
 
@@ -129,7 +129,8 @@ class aiSkirmishTest : public ::testing::Test {
       std::ofstream(m_root + "/" + file, std::ios::binary) << LogicTest::ReadSampleText(file);
     CLevelDescription description;
     std::string error;
-    ASSERT_TRUE(ReadLevelDescription(LogicTest::ReadSampleText("levels/harbour/harbour_logic.txt"), description, error))
+    ASSERT_TRUE(ReadLevelDescription(LogicTest::ReadSampleText("levels/harbour/harbour_logic.txt"),
+                                     description, error))
         << error;
     description.section.navigation = SkirmishBuildScene("levels/harbour/harbour.txt");
     ASSERT_FALSE(description.section.navigation.empty());
@@ -144,7 +145,8 @@ class aiSkirmishTest : public ::testing::Test {
     std::filesystem::remove_all(m_root);
   }
   static void RecordError(void* context, uint32_t code, uint32_t severity, const std::string& path) {
-    if (severity == 0) static_cast<aiSkirmishTest*>(context)->m_fatal.push_back(std::to_string(code) + " " + path);
+    if (severity == 0)
+      static_cast<aiSkirmishTest*>(context)->m_fatal.push_back(std::to_string(code) + " " + path);
   }
 
   // Enters the harbour with the four mercenaries in one squad, adds the six AI soldiers and runs the fight.
@@ -200,8 +202,9 @@ class aiSkirmishTest : public ::testing::Test {
       int32_t kind;
       float x, z;
     } garrison[] = {
-        {"Garrison Soldier", 0, 250, 30},  {"Garrison Corporal", 1, 200, 100}, {"Garrison Sergeant", 2, 230, 60},
-        {"Garrison Veteran", 3, 270, 90},  {"Garrison Captain", 4, 180, 40},   {"Garrison Soldier", 2, 140, 70},
+        {"Garrison Soldier", 0, 250, 30},  {"Garrison Corporal", 1, 200, 100},
+        {"Garrison Sergeant", 2, 230, 60}, {"Garrison Veteran", 3, 270, 90},
+        {"Garrison Captain", 4, 180, 40},  {"Garrison Soldier", 2, 140, 70},
     };
     std::vector<CPlayer*> ai;
     for (const auto& g : garrison) {
@@ -216,7 +219,8 @@ class aiSkirmishTest : public ::testing::Test {
       ASSERT_NE(p, nullptr) << g.name;
       ASSERT_NE(root.GetArmy().GetController().GetControl(p->GetId()), nullptr) << g.name;
       ai.push_back(p);
-      run.brainKinds.push_back(root.GetArmy().GetController().GetControl(p->GetId())->GetOrder().GetBrainType());
+      run.brainKinds.push_back(
+          root.GetArmy().GetController().GetControl(p->GetId())->GetOrder().GetBrainType());
     }
     root.GetArmy().RebuildIndex();
 
@@ -277,7 +281,8 @@ class aiSkirmishTest : public ::testing::Test {
     root.LeaveLevel();
   }
 
-  std::string m_root = std::filesystem::temp_directory_path().string() + "/ef_ai_skirmish_" + std::to_string(getpid());
+  std::string m_root =
+      std::filesystem::temp_directory_path().string() + "/ef_ai_skirmish_" + std::to_string(getpid());
   std::vector<uint8_t> m_section;
   SSkirmishItems m_items;
   std::vector<std::string> m_fatal;
