@@ -51,6 +51,8 @@ class CLevelSector {
     m_origin = origin;
     m_centre = centre;
   }
+  // The game options (not owned) of a level placed by hand; a sector of the world map has the map's.
+  void SetOptions(const CGameOptions* options) { m_options = options; }
 
  private:
   const CGameOptions* m_options = nullptr;

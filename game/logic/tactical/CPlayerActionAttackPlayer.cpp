@@ -1,5 +1,6 @@
 #include "game/logic/tactical/CPlayerActionAttackPlayer.h"
 
+#include "game/logic/ai/CHumanReactions.h"
 #include "game/logic/ai/CPlayerPerception.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/tactical/CCombat.h"
@@ -71,6 +72,7 @@ int32_t CPlayerActionAttackPlayer::Update(float dt, CCharacterEventQueue& queue,
   target = m_level.GetPlayer(m_target);
   if (target && GetShotsInAttack() - GetShotsLeft() > firedBefore) {
     m_level.SetForceReset();
+    m_level.GetReactions().OnShotAt(m_player.GetId(), *target);
     if (target->GetSide() != 0)
       if (CPlayerPerception* perception = target->GetPerception())
         perception->GetKnowledge().UpdatePlayer(CKnowledgePlayer(target->GetId(), m_player, {100.0f, PERCEIVED_SEEN}));
