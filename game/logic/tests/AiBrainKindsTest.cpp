@@ -201,6 +201,7 @@ class AiKindsScene {
   // A mercenary inside the marker, seen by the group's update.
   void PutEnemyAtPost() {
     scene.Soldier(9, 0, 60, 40);
+    scene.level->Update(0.0f);
     Group().Update(0.1f, *scene.level);
   }
 
@@ -342,7 +343,8 @@ const std::vector<AiKindsRow>& AiKindsTable() {
       {3, 9, true, false, false, {{"cover 90 k2 b{w} p1", 2}}},
       {3, 11, true, false, true, {{"place {own} 80", 3}, {"move {own} D70 m0 r10 n15 M0 S{S}", 2}}},
       // Wanderer (its order has no points).
-      {4, 1, true, false, false, {{"wander", 1}, {"leave", 1}}},
+      // Without points it is past its last one: a walk planned first is dropped again before it leaves.
+      {4, 1, true, false, false, {{"wander", 0}, {"leave", 1}}},
       {4, 2, true, false, false, {{"look m0 c0.1 t1 f1 40 100", 2}}},
       {4, 3, true, false, false, {{"investigate 0.3 500 4", 2}, {"wander", 2}}},
       {4, 5, true, false, false, {{"helpDowned", 3}}},
@@ -410,7 +412,7 @@ TEST(aiBrainKindsTest, EveryRowTriesItsBehavioursInOrderWithItsArgumentsAndPrior
       CBrainPlan plan;
       s.Run(row.kind, row.level, static_cast<int>(start + i), &plan, row.group);
       EXPECT_EQ(plan.priority, row.tries[i].priority) << where << " try " << i;
-      EXPECT_EQ(plan.commands.size(), 1u) << where << " try " << i;
+      EXPECT_EQ(plan.commands.size(), plan.priority ? 1u : 0u) << where << " try " << i;
     }
   }
 }
