@@ -619,6 +619,30 @@ TEST(aiBrainKindsTest, BuildingDefenderOutOfRange) {
   EXPECT_EQ(calls[1], "cover 90 k0 b0 p1");
   s.Run(1, 9, 1, &plan, true, idle);
   EXPECT_EQ(plan.priority, 3);
+  // In the open the threat has a line of fire, lying down or not: call for help and close in.
+  const std::vector<std::string> tail = {"helpEnemy", "move (60,0,40) D50 m0 r30 n3 M0 S2"};
+  EXPECT_EQ(std::vector<std::string>(calls.begin() + 2, calls.end()), tail);
+  for (int i : {2, 3}) {
+    s.Run(1, 9, i, &plan, true, idle);
+    EXPECT_EQ(plan.priority, 3) << i;
+  }
+
+  // A low wall covers the soldier only when lying: it lies down first, at priority 4.
+  AiKindsScene low;
+  low.PutEnemyAtPost();
+  low.control->GetKnowledge().UpdatePlayer(threat);
+  low.scene.Wall(CMatVector3(25, 3, 20), CMatVector3(1, 3, 15), 0);
+  EXPECT_EQ(low.Run(1, 9, -1, nullptr, true, idle),
+            (std::vector<std::string>{"helpContact", "cover 90 k0 b0 p1", "stances {0} 0", tail[0], tail[1]}));
+  low.Run(1, 9, 2, &plan, true, idle);
+  EXPECT_EQ(plan.priority, 4);
+
+  // A tall wall takes every line of fire: after the cover try nothing more.
+  AiKindsScene tall;
+  tall.PutEnemyAtPost();
+  tall.control->GetKnowledge().UpdatePlayer(threat);
+  tall.scene.Wall(CMatVector3(25, 15, 20), CMatVector3(1, 15, 15), 0);
+  EXPECT_EQ(tall.Run(1, 9, -1, nullptr, true, idle), (std::vector<std::string>{"helpContact", "cover 90 k0 b0 p1"}));
 }
 
 TEST(aiBrainKindsTest, RequestRecordsAsTheReactionsMakeThem) {
