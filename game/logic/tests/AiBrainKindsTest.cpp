@@ -184,8 +184,8 @@ void AiKindsReact(CBrain& brain, int32_t level) {
 // x 40..80 and z 20..60 (an enemy can be put inside), and the recording builders.
 class AiKindsScene {
  public:
-  AiKindsScene() : location(WOBJ_LOCATION, 3, nullptr) {
-    soldier = scene.Soldier(1, 2, 20, 20, LogicTest::kCharRifle);
+  explicit AiKindsScene(int16_t weapon = LogicTest::kCharRifle) : location(WOBJ_LOCATION, 3, nullptr) {
+    soldier = scene.Soldier(1, 2, 20, 20, weapon);
     control = std::make_unique<CPlayerControlAI>(*scene.level, *soldier, nullptr);
     location.side = 2;
     paths = std::make_unique<CPathObject>(0, scene.sector, location);
@@ -301,6 +301,10 @@ const std::vector<AiKindsRow>& AiKindsTable() {
       {0, 9, true, false, false, {{"place {own} 50", 2}, {"berserk 300", 2}, {"move {group} D0 m0 r30 n15 M3 S2", 2}}},
       {0, 11, true, false, true,
        {{"place {own} 100", 3}, {"move {own} D70 m0 r20 n15 M0 S{S}", 2}, {"move {group} D70 m0 r50 n15 M0 S{S}", 2}}},
+      // Without a target group the attacker leaves out the moves on the group.
+      {0, 8, false, false, false, {{"place {own} 50", 2}, {"move {own} D70 m0 r30 n15 M0 S2", 2}}},
+      {0, 9, false, false, false, {{"place {own} 50", 2}, {"berserk 300", 2}}},
+      {0, 11, false, false, true, {{"place {own} 100", 3}, {"move {own} D70 m0 r20 n15 M0 S{S}", 2}}},
       // Area defender.
       {2, 1, true, false, false, {{"defend", 2}, {"wander", 1}, {"guardPos", 1}, {"precomb {post} s20 w{w} p0", 1}}},
       {2, 2, true, false, false,
@@ -645,6 +649,13 @@ TEST(aiBrainKindsTest, BuildingDefenderOutOfRange) {
   EXPECT_EQ(tall.Run(1, 9, -1, nullptr, true, idle), (std::vector<std::string>{"helpContact", "cover 90 k0 b0 p1"}));
 }
 
+TEST(aiBrainKindsTest, UnarmedDefendersAskForCoverWithoutTheWeaponFlag) {
+  AiKindsScene s(-1);
+  ASSERT_FALSE(s.HasWeaponNow());
+  EXPECT_EQ(s.Run(1, 1, -1), (std::vector<std::string>{"defend", "wander", "guardPos", s.Fill("precomb {post} s20 w0 p0")}));
+  EXPECT_EQ(s.Run(1, 2, -1)[1], "cover 90 k2 b0 p0");
+}
+
 TEST(aiBrainKindsTest, RequestRecordsAsTheReactionsMakeThem) {
   const CLookRequest look = MakeLookRequest(2, 0.05f, 15.0f, 1, CMatVector3(0, 0, 1));
   EXPECT_EQ(look.shortest, 40.0f);
@@ -730,12 +741,18 @@ TEST(aiBrainKindsTest, LookAtNoiseBehindAWallLooksAroundOnlyWithDerivedRanges) {
   s.scene.Soldier(9, 0, 60, 20);
   s.Know(9, 0, CMatVector3(60, 0, 20));
   EXPECT_TRUE(s.Look(1, 0.0f, 0).commands.empty());
+  // Derived ranges: 0.25 to 0.75 of the 40 to the record, so a look ray straight at the wall 20 away is
+  // clear when it is drawn short (at 40 to 100 it never would be).
+  s.scene.world.random.Seed(AiKindsSeedWhere([](const std::vector<double>& u) { return u[0] < 0.4; }, 1));
   const CBrainPlan derived = s.Look(1, 0.0f, 1);
-  // The look-around rotates and waits, or finds nothing clear; it never turns straight to the record.
-  for (const CPlayerCommand& c : derived.commands)
-    if (c.type == CMD_ROTATE_TO) {
-      EXPECT_NE(c.point0.x, 60.0f);
-    }
+  ASSERT_EQ(derived.commands.size(), 2u);
+  EXPECT_EQ(derived.commands[0].type, CMD_ROTATE_TO);
+  CPlayerPose own;
+  own.InitFromPlayer(*s.soldier);
+  const CMatVector3 looked = derived.commands[0].point0 - own.GetBodyPoint(1, true);
+  EXPECT_NEAR(looked.x, 100.0f, 1e-3f);
+  EXPECT_NEAR(looked.z, 0.0f, 1e-3f);
+  EXPECT_EQ(derived.commands[1].type, CMD_WAIT);
 }
 
 TEST(aiBrainKindsTest, LookModeTwoNeverTestsSight) {
