@@ -438,8 +438,7 @@ TEST(aiBrainKindsTest, AttackerWithoutGroupStaysAtOneAndMovesAroundItselfAtTwoAn
       s.Run(0, level, 0, &plan, group, investigates);
       EXPECT_EQ(plan.priority, 1);
       EXPECT_EQ(plan.behaviour, BEHAVIOUR_INVESTIGATE);
-      // The move tries at the same priority and cannot replace the investigation.
-      s.recorder.answering = {};
+      // The move alone answering takes the plan at the same priority.
       s.Run(0, level, 1, &plan, group, investigates);
       EXPECT_EQ(plan.behaviour, BEHAVIOUR_TACTICAL_MOVE);
     }
