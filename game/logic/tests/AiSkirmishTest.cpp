@@ -30,6 +30,7 @@
 #include "game/logic/strategic/CWorldTroopManager.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CGrid.h"
+#include "game/logic/tactical/CLevelSector.h"
 #include "game/logic/tactical/CPathManager.h"
 #include "game/logic/tactical/CPlayer.h"
 #include "game/logic/tactical/CPlayerAction.h"
