@@ -47,6 +47,8 @@ class CPathGroup {
   int32_t GetSide() const { return m_side; }
   void SetSide(int32_t side) { m_side = side; }
   float GetTimer() const { return m_timer; }
+  // Whether a hostile soldier was inside at the last update.
+  bool HasEnemyPresent() const { return m_enemyPresent; }
   int32_t GetOwnedCount(int32_t category) const { return m_owned[category]; }
   const std::vector<std::unique_ptr<CGroupPath>>& GetPaths(int32_t category) const { return m_paths[category]; }
   const Logic::CObject& GetMarker() const { return m_marker; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "code_shared/base/CBaseStream.h"
 #include "game/logic/tactical/CPlayerPose.h"
@@ -104,6 +105,7 @@ bool CGrid::Read(CBaseStreamIn& in) {
   }
   m_cells = std::move(cells);
   m_read = true;
+  LinkNeighbours();
   return true;
 }
 
@@ -130,6 +132,30 @@ CGridCell* CGrid::FindCell(uint32_t polygon) {
 
 void CGrid::Build() {
   if (m_mesh) m_mesh->VisitPolygons(*this);
+  LinkNeighbours();
+}
+
+void CGrid::LinkNeighbours() {
+  const auto place = [](const CGridPoint& p, int dx, int dz) {
+    const int64_t x = std::lround(p.position.x / kSpacing) + dx, z = std::lround(p.position.z / kSpacing) + dz;
+    return (x << 32) ^ (z & 0xFFFFFFFF);
+  };
+  std::unordered_map<int64_t, std::vector<CGridPoint*>> places;
+  for (const auto& [polygon, cell] : m_cells)
+    for (const std::unique_ptr<CGridPoint>& point : cell->points) {
+      point->neighbours.clear();
+      places[place(*point, 0, 0)].push_back(point.get());
+    }
+  for (const auto& [polygon, cell] : m_cells)
+    for (const std::unique_ptr<CGridPoint>& point : cell->points)
+      for (int dx = -1; dx <= 1; ++dx)
+        for (int dz = -1; dz <= 1; ++dz) {
+          if (dx == 0 && dz == 0) continue;  // the same place in a second polygon is no neighbour
+          auto it = places.find(place(*point, dx, dz));
+          if (it == places.end()) continue;
+          for (CGridPoint* other : it->second)
+            if (std::fabs(other->position.y - point->position.y) <= kSpacing) point->neighbours.push_back(other);
+        }
 }
 
 bool CGrid::IsLatticePointInside(float x, float z, const std::vector<CMatVector3>& outline) {

@@ -20,15 +20,4 @@ int32_t GetKnowledgeStrength(const CKnowledgePlayer& record) {
 }
 bool HasNoLineOfFire(CBrain&, int32_t, const CPlayerPose&) { return true; }
 
-CMoveRequest CMoveRequest::AroundTopThreat(CBrain& brain, const CReachParameters& reach, int32_t stance) {
-  CMoveRequest request;
-  CKnowledgePlayer* threat = brain.GetKnowledge().FindTopThreat();
-  request.point = threat ? threat->position : brain.GetPlayer().GetPosition();
-  request.keepAway = 70.0f;
-  request.reach = reach;
-  request.coverMode = 0;
-  request.stance = stance;
-  return request;
-}
-
 }  // namespace Logic::BK
