@@ -31,6 +31,12 @@ int CoverNavClass(const CPlayer& soldier) {
   return soldier.GetAgent() ? soldier.GetAgent()->GetPathClass() : 1;
 }
 
+// The way from one angle to the next in increasing angle, in [0, 2 pi).
+float CoverAngleAhead(float from, float to) {
+  const float a = WrapGridAngle(to - from);
+  return a < 0.0f ? a + 2.0f * kCoverPi : a;
+}
+
 CPlayerCommand CoverCommandStance(int32_t stance) {
   CPlayerCommand c;
   c.InitTakeStance(stance);
@@ -115,7 +121,9 @@ float GetSectorMargin(const CCoverPose& pose, const CMatVector3& position) {
   const float bearing = std::atan2(v.z / length, v.x / length);
   for (const CGridInterval& sector : *pose.sectors) {
     if (!IsAngleInSector(sector, bearing)) continue;
-    return std::min(WrapGridAngle(bearing - sector.from), WrapGridAngle(sector.to - bearing));
+    // Both ways are measured into the sector: wrapped into [-pi, pi) a sector wider than pi would give a
+    // negative margin, and a half circle a margin of -pi on its edge.
+    return std::min(CoverAngleAhead(sector.from, bearing), CoverAngleAhead(bearing, sector.to));
   }
   return 0.0f;
 }
@@ -306,7 +314,7 @@ CBrainPlan PlanStanceCycle(CBrain& brain, const std::vector<int32_t>& stances, f
   const bool prone = std::find(stances.begin(), stances.end(), 0) != stances.end();
   if (prone && !HasWallClearance(brain.GetPlayer().GetPosition(), brain)) {
     plan = CBrainPlan();
-    plan.level = ALERT_UNALERTED;
+    plan.level = ALERT_INVALID;
     plan.behaviour = BEHAVIOUR_NONE;
     plan.priority = 0;
   }
