@@ -3,6 +3,7 @@
 // by the navigation builder and a cover grid over it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -385,4 +386,81 @@ TEST(aiCover, AStanceCycleWaitsBetweenStancesAndNeedsRoomToLieDown) {
   EXPECT_EQ(wall.behaviour, BEHAVIOUR_NONE);
   EXPECT_EQ(wall.behaviour, 26);
   EXPECT_EQ(wall.priority, 0);
+}
+
+TEST(aiCover, TakingCoverMovesIntoTheBestPoseAndReloadsAHalfEmptyClip) {
+  SCoverFixture f;
+  ASSERT_TRUE(f.scene.meshLoaded);
+  f.FillGrid();
+  CPlayer* armed = f.scene.Soldier(1, 2, 50, 70, LogicTest::kCharRifle);  // no rounds: the clip is empty
+  CPlayer* unarmed = f.scene.Soldier(2, 2, 50, 20);
+  CBrain& rifleman = f.Brain(*armed);
+  CBrain& bare = f.Brain(*unarmed);
+  armed->SetStance(STANCE_UPRIGHT);  // a soldier with a weapon in hand starts aiming
+  CTakeCoverParams params;
+  params.kind = 1;
+  params.searchRadius = 30.0f;
+  EXPECT_TRUE(PlanTakeCover(rifleman, params).commands.empty());  // nobody known
+  f.Know(rifleman, 50, CMatVector3(190, 0, 70), 1.0f);
+  f.Know(bare, 50, CMatVector3(190, 0, 20), 1.0f);
+
+  const CCoverPose best = FindBestCover(rifleman, armed->GetPosition(), params);
+  const CBrainPlan plan = PlanTakeCover(rifleman, params);
+  EXPECT_EQ(plan.behaviour, BEHAVIOUR_TAKE_COVER);
+  // Upright to a crouching pose close by: walk there upright, crouch, then reload.
+  ASSERT_EQ(CoverTestTypes(plan), (std::vector<int32_t>{CMD_GOTO, CMD_TAKE_STANCE, CMD_RELOAD}));
+  EXPECT_EQ(plan.commands[0].point0, best.pose.GetPosition());
+  EXPECT_EQ(plan.commands[0].first, 1);  // upright and closer than 20
+  EXPECT_EQ(plan.commands[1].first, 1);
+  EXPECT_EQ(CoverTestTypes(PlanTakeCover(bare, params)), (std::vector<int32_t>{CMD_GOTO, CMD_TAKE_STANCE}));
+}
+
+TEST(aiCover, CoverBeforeCombatShieldsFromAThreatAheadThenLooksAroundAndReloadsOrWaits) {
+  SCoverFixture f;
+  ASSERT_TRUE(f.scene.meshLoaded);
+  CPlayer* armed = f.scene.Soldier(1, 2, 50, 70, LogicTest::kCharRifle);
+  CPlayer* unarmed = f.scene.Soldier(2, 2, 50, 20);
+  CBrain& rifleman = f.Brain(*armed);
+  CBrain& bare = f.Brain(*unarmed);
+  CCoverRequest request;
+  request.position = armed->GetPosition();
+  request.direction = CMatVector3(1, 0, 0);
+  request.searchDistance = 50.0f;
+  // No grid point shelters yet: nothing.
+  EXPECT_TRUE(PlanTakeCoverPreCombat(rifleman, request).commands.empty());
+  f.FillGrid();
+  const CBrainPlan plan = PlanTakeCoverPreCombat(rifleman, request);
+  EXPECT_EQ(plan.behaviour, BEHAVIOUR_TAKE_COVER_PRECOMBAT);
+  const std::vector<int32_t> types = CoverTestTypes(plan);
+  ASSERT_GE(types.size(), 3u);
+  EXPECT_EQ(std::vector<int32_t>(types.end() - 3, types.end()),
+            (std::vector<int32_t>{CMD_ROTATE_TO, CMD_WAIT, CMD_RELOAD}));
+  // The look goes the way of the request: along +x, 100 out from the head of the pose walked to.
+  const CPlayerCommand& look = plan.commands[types.size() - 3];
+  ASSERT_EQ(types[std::find(types.begin(), types.end(), CMD_GOTO) - types.begin()], CMD_GOTO);
+  const CMatVector3& at = plan.commands[std::find(types.begin(), types.end(), CMD_GOTO) - types.begin()].point0;
+  EXPECT_NEAR(look.point0.x - at.x, 100.0f, 1.0f);
+  EXPECT_NEAR(look.point0.z, at.z, 1.0f);
+  EXPECT_LE(plan.commands[types.size() - 2].GetValue0(), 5.0f);
+  request.position = unarmed->GetPosition();
+  const std::vector<int32_t> bareTypes = CoverTestTypes(PlanTakeCoverPreCombat(bare, request));
+  ASSERT_GE(bareTypes.size(), 3u);
+  EXPECT_EQ(std::vector<int32_t>(bareTypes.end() - 3, bareTypes.end()),
+            (std::vector<int32_t>{CMD_ROTATE_TO, CMD_WAIT, CMD_WAIT}));
+  // Facing away from every sheltered sector: nothing.
+  for (const auto& [polygon, cell] : f.grid->GetCells())
+    for (const auto& point : cell->points)
+      for (auto& list : point->cover) list = {{-0.5f, 0.5f}};
+  request.direction = CMatVector3(-1, 0, 0);
+  EXPECT_TRUE(PlanTakeCoverPreCombat(bare, request).commands.empty());
+}
+
+TEST(aiCover, AStanceCycleInTheOpenMayLieDown) {
+  SCoverFixture f;
+  ASSERT_TRUE(f.scene.meshLoaded);
+  CPlayer* soldier = f.scene.Soldier(1, 2, 60, 70);
+  CBrain& brain = f.Brain(*soldier);
+  const CBrainPlan plan = PlanStanceCycle(brain, {2, 0}, 1.0f);
+  ASSERT_EQ(CoverTestTypes(plan), (std::vector<int32_t>{CMD_TAKE_STANCE, CMD_WAIT, CMD_TAKE_STANCE}));
+  EXPECT_EQ(plan.commands[2].first, 0);
 }
