@@ -37,6 +37,39 @@ float CoverAngleAhead(float from, float to) {
   return a < 0.0f ? a + 2.0f * kCoverPi : a;
 }
 
+// The bearing of a horizontal offset (atan2 of its normalised z and x); false straight above or below.
+bool CoverBearing(const CMatVector3& v, float& bearing) {
+  if (v.x == 0.0f && v.z == 0.0f) return false;
+  const float length = std::sqrt(v.x * v.x + v.z * v.z);
+  bearing = std::atan2(v.z / length, v.x / length);
+  return true;
+}
+
+float CoverMarginAt(const std::vector<CGridInterval>* sectors, float bearing) {
+  if (!sectors) return 0.0f;
+  for (const CGridInterval& sector : *sectors) {
+    if (!IsAngleInSector(sector, bearing)) continue;
+    // Both ways are measured into the sector: wrapped into [-pi, pi) a sector wider than pi would give a
+    // negative margin, and a half circle a margin of -pi on its edge.
+    return std::min(CoverAngleAhead(sector.from, bearing), CoverAngleAhead(bearing, sector.to));
+  }
+  return 0.0f;
+}
+
+float CoverProtectionAt(float margin, float distance) {
+  if (margin == 0.0f) return 0.0f;
+  if (margin < kCoverPi * 0.25f) distance *= std::sin(margin);
+  return distance > 500.0f ? 1.0f : distance * 0.002f;
+}
+
+// A weighed threat as a cover point sees it; the same for every stance at the point.
+struct SCoverThreatView {
+  float weight;
+  float distance;
+  float bearing;
+  bool hasBearing;
+};
+
 CPlayerCommand CoverCommandStance(int32_t stance) {
   CPlayerCommand c;
   c.InitTakeStance(stance);
@@ -114,26 +147,13 @@ bool IsAngleInSector(const CGridInterval& sector, float bearing) {
 }
 
 float GetSectorMargin(const CCoverPose& pose, const CMatVector3& position) {
-  if (!pose.sectors) return 0.0f;
-  const CMatVector3 v = position - pose.pose.GetPosition();
-  if (v.x == 0.0f && v.z == 0.0f) return 0.0f;
-  const float length = std::sqrt(v.x * v.x + v.z * v.z);
-  const float bearing = std::atan2(v.z / length, v.x / length);
-  for (const CGridInterval& sector : *pose.sectors) {
-    if (!IsAngleInSector(sector, bearing)) continue;
-    // Both ways are measured into the sector: wrapped into [-pi, pi) a sector wider than pi would give a
-    // negative margin, and a half circle a margin of -pi on its edge.
-    return std::min(CoverAngleAhead(sector.from, bearing), CoverAngleAhead(bearing, sector.to));
-  }
-  return 0.0f;
+  float bearing = 0.0f;
+  return CoverBearing(position - pose.pose.GetPosition(), bearing) ? CoverMarginAt(pose.sectors, bearing) : 0.0f;
 }
 
 float GetProtectionAgainst(const CKnowledgePlayer& record, const CCoverPose& pose) {
-  const float margin = GetSectorMargin(pose, record.position);
-  if (margin == 0.0f) return 0.0f;
-  float d = (record.position - pose.pose.GetPosition()).Length();
-  if (margin < kCoverPi * 0.25f) d *= std::sin(margin);
-  return d > 500.0f ? 1.0f : d * 0.002f;
+  return CoverProtectionAt(GetSectorMargin(pose, record.position),
+                           (record.position - pose.pose.GetPosition()).Length());
 }
 
 float GetCoverProtection(const std::vector<CKnowledgePlayer>& records, const CCoverPose& pose) {
@@ -164,17 +184,36 @@ CCoverPose ScoreCoverPoint(CBrain& brain, const CGridPoint& point, const CTakeCo
   best.point = &point;
   best.travel = point.scratchDistance;
   if (!IsCoverPointFree(brain, point)) return best;
+  // GetCoverProtection at the stand position, with what does not depend on the stance worked out once.
   const std::vector<CKnowledgePlayer>& known = brain.GetKnowledge().GetPlayers();
+  float sum = 0.0f;
+  for (const CKnowledgePlayer& r : known)
+    if (r.aiValue1 > 0.0f) sum += r.aiValue1;
+  if (!(sum > 0.0f)) return best;
+  std::vector<SCoverThreatView> threats;
+  threats.reserve(known.size());
+  for (const CKnowledgePlayer& r : known) {
+    if (!(r.aiValue1 > 0.0f)) continue;
+    SCoverThreatView view{r.aiValue1 / sum, (r.position - point.ground).Length(), 0.0f, false};
+    view.hasBearing = CoverBearing(r.position - point.ground, view.bearing);
+    threats.push_back(view);
+  }
   const float weight = kCoverKindWeights[std::clamp(params.kind, 0, 3)];
   const float nearness = 1.0f - std::clamp(point.scratchDistance / 60.0f, 0.0f, 1.0f);
   const bool bonus = params.bonus && point.neighbours.size() < 2;
   for (int32_t stance = params.allowProne ? 0 : 1; stance <= 2; ++stance) {
+    if (point.cover[stance].empty()) continue;  // shelters nothing
     if (stance == 0 && !HasWallClearance(point.ground, brain)) continue;
-    CCoverPose cover = MakeCoverPose(point, stance, true);
-    const float protection = GetCoverProtection(known, cover);
+    float protection = 0.0f;
+    for (const SCoverThreatView& t : threats)
+      protection += t.weight * CoverProtectionAt(t.hasBearing ? CoverMarginAt(&point.cover[stance], t.bearing) : 0.0f,
+                                                 t.distance);
     if (protection < kCoverEpsilon) continue;
-    cover.score = weight * (protection + (bonus ? 1.0f : 0.0f)) + nearness;
-    if (cover.score > best.score) best = cover;
+    const float score = weight * (protection + (bonus ? 1.0f : 0.0f)) + nearness;
+    if (score > best.score) {
+      best = MakeCoverPose(point, stance, true);
+      best.score = score;
+    }
   }
   return best;
 }
