@@ -464,3 +464,39 @@ TEST(aiCover, AStanceCycleInTheOpenMayLieDown) {
   ASSERT_EQ(CoverTestTypes(plan), (std::vector<int32_t>{CMD_TAKE_STANCE, CMD_WAIT, CMD_TAKE_STANCE}));
   EXPECT_EQ(plan.commands[2].first, 0);
 }
+
+TEST(aiCover, CoverBeforeCombatPrefersALonePointOnlyWithAWeapon) {
+  SCoverFixture f;
+  ASSERT_TRUE(f.scene.meshLoaded);
+  f.FillGrid();
+  // Keep a block of 3 x 3 points well back (at least 3 neighbours each) and one lone point ahead.
+  const auto keep = [](const CMatVector3& p) {
+    const bool block = p.x >= 29.0f && p.x <= 41.0f && p.z >= 44.0f && p.z <= 56.0f;
+    const bool lone = std::fabs(p.x - 70.0f) < 1.0f && std::fabs(p.z - 50.0f) < 1.0f;
+    return block || lone;
+  };
+  for (const auto& [polygon, cell] : f.grid->GetCells())
+    cell->points.erase(std::remove_if(cell->points.begin(), cell->points.end(),
+                                      [&](const std::unique_ptr<CGridPoint>& p) { return !keep(p->position); }),
+                       cell->points.end());
+  f.grid->LinkNeighbours();
+  CPlayer* soldier = f.scene.Soldier(1, 2, 60, 50);
+  CBrain& brain = f.Brain(*soldier);
+  CCoverRequest request;
+  request.position = CMatVector3(60, 0, 50);
+  request.direction = CMatVector3(1, 0, 0);  // the threat stands at x 210
+  request.searchDistance = 50.0f;
+  const auto target = [&](uint8_t hasWeapon) {
+    request.hasWeapon = hasWeapon;
+    for (const CPlayerCommand& c : BuildCoverMove(brain, request))
+      if (c.type == CMD_GOTO) return c.point0;
+    return CMatVector3(-1, -1, -1);
+  };
+  // Without a weapon the point furthest from the threat shelters best (180 away: 0.36 against 0.28).
+  const CMatVector3 back = target(0);
+  EXPECT_NEAR(back.x, 30.0f, 0.5f);
+  // With one, the lone point's +1 outweighs that; the block's points have too many neighbours for it.
+  const CMatVector3 ahead = target(1);
+  EXPECT_NEAR(ahead.x, 70.0f, 0.5f);
+  EXPECT_NEAR(ahead.z, 50.0f, 0.5f);
+}
