@@ -136,22 +136,26 @@ void CGrid::Build() {
 }
 
 void CGrid::LinkNeighbours() {
-  const auto place = [](const CGridPoint& p, int dx, int dz) {
-    const int64_t x = std::lround(p.position.x / kSpacing) + dx, z = std::lround(p.position.z / kSpacing) + dz;
-    return (x << 32) ^ (z & 0xFFFFFFFF);
+  // The lattice place of a point; none for a position no lattice index holds (a file may carry anything).
+  const auto place = [](const CGridPoint& p, int dx, int dz, uint64_t& key) {
+    const double x = std::round(double(p.position.x) / kSpacing), z = std::round(double(p.position.z) / kSpacing);
+    if (!(std::fabs(x) < 1e9) || !(std::fabs(z) < 1e9)) return false;
+    key = (uint64_t(int64_t(x) + dx) << 32) ^ (uint64_t(int64_t(z) + dz) & 0xFFFFFFFFu);
+    return true;
   };
-  std::unordered_map<int64_t, std::vector<CGridPoint*>> places;
+  std::unordered_map<uint64_t, std::vector<CGridPoint*>> places;
+  uint64_t key = 0;
   for (const auto& [polygon, cell] : m_cells)
     for (const std::unique_ptr<CGridPoint>& point : cell->points) {
       point->neighbours.clear();
-      places[place(*point, 0, 0)].push_back(point.get());
+      if (place(*point, 0, 0, key)) places[key].push_back(point.get());
     }
   for (const auto& [polygon, cell] : m_cells)
     for (const std::unique_ptr<CGridPoint>& point : cell->points)
       for (int dx = -1; dx <= 1; ++dx)
         for (int dz = -1; dz <= 1; ++dz) {
-          if (dx == 0 && dz == 0) continue;  // the same place in a second polygon is no neighbour
-          auto it = places.find(place(*point, dx, dz));
+          if ((dx == 0 && dz == 0) || !place(*point, dx, dz, key)) continue;  // the same place is no neighbour
+          auto it = places.find(key);
           if (it == places.end()) continue;
           for (CGridPoint* other : it->second)
             if (std::fabs(other->position.y - point->position.y) <= kSpacing) point->neighbours.push_back(other);
