@@ -340,6 +340,20 @@ TEST(aiCover, DefendingAGroupWalksIntoItUnlessItIsHeldAndQuiet) {
   EXPECT_TRUE(PlanDefendLocation(brain).commands.empty());  // no group
   brain.GetInfo().target.group = &group;
   EXPECT_TRUE(PlanDefendLocation(brain).commands.empty());  // held by the own side, nobody hostile in it
+  // Held, but with an enemy inside: defended.
+  Logic::CObject post;
+  post.m_value = 1;
+  post.m_position = CMatVector3(50, 0, 30);
+  auto owned = std::make_unique<CGroupPath>(post, nullptr, 1.0f);
+  CGroupPath& route = *owned;
+  group.InsertPath(std::move(owned));
+  group.SetPathOwner(route, outside->GetId());
+  f.scene.Soldier(9, 0, 70, 50);
+  f.scene.level->Update(1.0f / 60.0f);
+  group.Update(0.1f, *f.scene.level);
+  ASSERT_TRUE(group.HasEnemyPresent());
+  ASSERT_EQ(group.GetSide(), 2);
+  EXPECT_EQ(CoverTestTypes(PlanDefendLocation(brain)), (std::vector<int32_t>{CMD_TAKE_STANCE, CMD_GOTO}));
   group.SetSide(0);
   const CBrainPlan plan = PlanDefendLocation(brain);
   EXPECT_EQ(plan.behaviour, BEHAVIOUR_DEFEND_LOCATION);
