@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "code_shared/base/CBaseStream.h"
 #include "game/logic/tactical/CPlayerPose.h"
@@ -104,6 +105,7 @@ bool CGrid::Read(CBaseStreamIn& in) {
   }
   m_cells = std::move(cells);
   m_read = true;
+  LinkNeighbours();
   return true;
 }
 
@@ -130,6 +132,34 @@ CGridCell* CGrid::FindCell(uint32_t polygon) {
 
 void CGrid::Build() {
   if (m_mesh) m_mesh->VisitPolygons(*this);
+  LinkNeighbours();
+}
+
+void CGrid::LinkNeighbours() {
+  // The lattice place of a point; none for a position no lattice index holds (a file may carry anything).
+  const auto place = [](const CGridPoint& p, int dx, int dz, uint64_t& key) {
+    const double x = std::round(double(p.position.x) / kSpacing), z = std::round(double(p.position.z) / kSpacing);
+    if (!(std::fabs(x) < 1e9) || !(std::fabs(z) < 1e9)) return false;
+    key = (uint64_t(int64_t(x) + dx) << 32) ^ (uint64_t(int64_t(z) + dz) & 0xFFFFFFFFu);
+    return true;
+  };
+  std::unordered_map<uint64_t, std::vector<CGridPoint*>> places;
+  uint64_t key = 0;
+  for (const auto& [polygon, cell] : m_cells)
+    for (const std::unique_ptr<CGridPoint>& point : cell->points) {
+      point->neighbours.clear();
+      if (place(*point, 0, 0, key)) places[key].push_back(point.get());
+    }
+  for (const auto& [polygon, cell] : m_cells)
+    for (const std::unique_ptr<CGridPoint>& point : cell->points)
+      for (int dx = -1; dx <= 1; ++dx)
+        for (int dz = -1; dz <= 1; ++dz) {
+          if ((dx == 0 && dz == 0) || !place(*point, dx, dz, key)) continue;  // the same place is no neighbour
+          auto it = places.find(key);
+          if (it == places.end()) continue;
+          for (CGridPoint* other : it->second)
+            if (std::fabs(other->position.y - point->position.y) <= kSpacing) point->neighbours.push_back(other);
+        }
 }
 
 bool CGrid::IsLatticePointInside(float x, float z, const std::vector<CMatVector3>& outline) {

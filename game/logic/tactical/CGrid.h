@@ -28,6 +28,8 @@ class CGridPoint : public CBaseSmallObject {
  public:
   static constexpr int kStanceLevels = 3;
   static constexpr uint32_t kFlagCovered = 1;
+  // Held by a soldier; no file sets it.
+  static constexpr uint32_t kFlagTaken = 4;
   static constexpr float kScratchStart = 1000000.0f;
   static constexpr float kCoverStep = 0.08726646f;  // 2 pi / 72
   static constexpr int kCoverSamples = 72;
@@ -52,6 +54,8 @@ class CGridPoint : public CBaseSmallObject {
   CMatVector3 ground;
   std::vector<CGridInterval> cover[kStanceLevels];
   float scratchDistance = kScratchStart;
+  // The other points on the eight lattice places around this one (not saved; the grid links them).
+  std::vector<CGridPoint*> neighbours;
 
  private:
   void AddCoverRun(int level, int run, float uncovered);
@@ -92,6 +96,9 @@ class CGrid : public Navigation::CNavMeshVisitor {
   void VisitPolygon(const uint32_t& ref, const CMatVector3& centre, const std::vector<CMatVector3>& outline,
                     const uint8_t& area, const uint8_t& type, const uint16_t& flags) override;
   void AddPoint(uint32_t polygon, const CMatVector3& position);
+  // Links every point to the points of the eight lattice places around it within a height of one spacing.
+  // Read and Build do it; a grid filled point by point calls it afterwards.
+  void LinkNeighbours();
   // Inside or on a corner; a point on an edge sees it under pi and is outside.
   static bool IsLatticePointInside(float x, float z, const std::vector<CMatVector3>& outline);
   // The builder's cover probe (IsCovered when none is set); tests give their own.

@@ -191,15 +191,4 @@ bool HasNoLineOfFire(CBrain& brain, int32_t playerId, const CPlayerPose& pose) {
   return fraction < kMovementBlocksEpsilon;
 }
 
-CMoveRequest CMoveRequest::AroundTopThreat(CBrain& brain, const CReachParameters& reach, int32_t stance) {
-  CMoveRequest request;
-  CKnowledgePlayer* threat = brain.GetKnowledge().FindTopThreat();
-  request.point = threat ? threat->position : brain.GetPlayer().GetPosition();
-  request.keepAway = 70.0f;
-  request.reach = reach;
-  request.coverMode = 0;
-  request.stance = stance;
-  return request;
-}
-
 }  // namespace Logic::BK
