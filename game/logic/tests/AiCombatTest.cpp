@@ -11,33 +11,13 @@
 #include "game/logic/ai/behaviours/CombatBehaviours.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/tactical/CKnowledge.h"
-#include "game/logic/tests/ShootingScene.h"
+#include "game/logic/tests/AiMovementBlocksScene.h"
 
 namespace {
 
 using namespace Logic::BK;
 
 constexpr float kCombatTestPi = 3.14159265358979f;
-
-class CombatTestBrain : public CBrain {
- public:
-  using CBrain::CBrain;
-  void OnUnalerted() override {}
-  void OnHeardSomething() override {}
-  void OnNoticedSomething() override {}
-  void OnHadEnemyContact() override {}
-  void OnSeenDeadAlly() override {}
-  void OnSeenMerc() override {}
-  void OnNearCombat() override {}
-  void OnKnowsEnemyOutOfRange() override {}
-  void OnKnowsEnemyInRange() override {}
-  void OnEnemyContact() override {}
-};
-
-class CombatTestAlert : public CAlertManager {
- public:
-  CAlertFallback GetFallback(int32_t) const override { return {}; }
-};
 
 // Two floors that no path joins: the main one (0..200 x 0..100) and an island at x 300..340.
 CNavBuild CombatTestFloors() {
@@ -61,7 +41,7 @@ class CombatFixture : public ::testing::Test {
     control = std::make_unique<CPlayerControlAI>(*scene.level, *soldier, nullptr);
     CBrainInfo info;
     info.control = control.get();
-    brain = std::make_unique<CombatTestBrain>(info, std::make_unique<CombatTestAlert>());
+    brain = std::make_unique<LogicTest::CMovementBlocksBrain>(info);
     return soldier;
   }
 
@@ -83,7 +63,7 @@ class CombatFixture : public ::testing::Test {
   LogicTest::CShootingScene scene;
   CPlayer* soldier = nullptr;
   std::unique_ptr<CPlayerControlAI> control;
-  std::unique_ptr<CombatTestBrain> brain;
+  std::unique_ptr<LogicTest::CMovementBlocksBrain> brain;
 };
 
 TEST_F(CombatFixture, AttackWithoutKnowledgeOrHostileTargetIsEmpty) {
@@ -369,9 +349,57 @@ TEST_F(CombatFixture, AttackPositionNeedsAFirearmAndRoomAroundIt) {
   EXPECT_EQ(ScoreAttackPosition(*brain, placement.position, 0.0f).score, 0.0f);
   EXPECT_TRUE(PlanTakeAttackPosition(*brain, placement).commands.empty());
   scene.level->RemovePlayer(crowd->GetId());
+  const CBrainPlan plan = PlanTakeAttackPosition(*brain, placement);
+  EXPECT_EQ(plan.behaviour, BEHAVIOUR_TAKE_ATTACK_POS);
+  ASSERT_GE(plan.commands.size(), 2u);
+  bool walks = false;
+  for (const CPlayerCommand& c : plan.commands)
+    walks = walks || (c.type == CMD_GOTO && CMatVector3::Distance(c.point0, placement.position) < 0.5f);
+  EXPECT_TRUE(walks);
+  EXPECT_EQ(plan.commands.back().type, CMD_ROTATE_TO);
+  EXPECT_EQ(plan.commands.back().point0, scored.target->position);
   // Without a firearm in hand there is no attack position.
   soldier->GetCharacter().inventory.GetSlotStack(SLOT_WEAPON, 0) = CItemStack();
   EXPECT_TRUE(PlanTakeAttackPosition(*brain, placement).commands.empty());
+}
+
+TEST_F(CombatFixture, FlankPointsLieAcrossTheWayTenApartWithinTheRadius) {
+  MakeSoldier(50, 50);
+  EXPECT_TRUE([&] {
+    std::vector<CAttackCandidate> none;
+    CollectFlankPoints(*brain, 200.0f, none);
+    return none.empty();
+  }());
+  CPlayer* enemy = scene.Soldier(2, 0, 170, 50);
+  Know(*enemy);
+  // The centre lies 10 x best range (100) towards the threat.
+  std::vector<CAttackCandidate> points;
+  CollectFlankPoints(*brain, 200.0f, points);
+  ASSERT_EQ(points.size(), 5u);
+  for (size_t k = 0; k < points.size(); ++k) {
+    const CMatVector3& p = points[k].pose.GetPosition();
+    EXPECT_NEAR(p.x, 150.0f, 0.5f) << k;
+    EXPECT_NEAR(std::fabs(p.z - 50.0f), std::fabs((static_cast<float>(k) - 2.0f) * 10.0f), 0.5f) << k;
+    EXPECT_NEAR(points[k].travelDistance, CMatVector3::Distance(p, soldier->GetPosition()), 1e-3f);
+  }
+  // Only the three within 101 of the soldier.
+  points.clear();
+  CollectFlankPoints(*brain, 101.0f, points);
+  EXPECT_EQ(points.size(), 3u);
+}
+
+TEST_F(CombatFixture, ThrowSpotsAreTheSoldierAndTenAndTwentyFromTheTarget) {
+  MakeSoldier(20, 50);
+  std::vector<CMatVector3> spots;
+  CollectThrowSpots(*brain, CMatVector3(90, 0, 50), spots);
+  ASSERT_EQ(spots.size(), 3u);
+  EXPECT_EQ(spots[0], soldier->GetPosition());
+  EXPECT_NEAR(spots[1].x, 80.0f, 0.5f);
+  EXPECT_NEAR(spots[2].x, 70.0f, 0.5f);
+  // Off the mesh or out of a straight ray's reach a spot is dropped.
+  spots.clear();
+  CollectThrowSpots(*brain, CMatVector3(330, 0, 50), spots);
+  EXPECT_EQ(spots.size(), 1u);
 }
 
 }  // namespace
