@@ -11,6 +11,7 @@
 #include "game/logic/ai/behaviours/CombatBehaviours.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/tactical/CKnowledge.h"
+#include "game/logic/tactical/CTargetChoice.h"
 #include "game/logic/tests/AiMovementBlocksScene.h"
 
 namespace {
@@ -332,6 +333,25 @@ TEST_F(CombatFixture, AttackStanceScoreFormula) {
     }
   }
   EXPECT_NEAR(GetAttackStanceScore(*brain, 1, 0.5f, 0.3f), 1.398f, 1e-6f);
+}
+
+TEST(combatTargetTermTest, ProximityTimesChanceOrAHundredthWhenOnlySuppressible) {
+  CKnowledgePlayer record;
+  record.aiValue2 = 0.6f;
+  struct Case {
+    bool withRecord;
+    float chance;
+    bool suppress;
+    float term;
+  };
+  for (const Case& c : {Case{true, 0.5f, false, 0.3f}, Case{true, 0.5f, true, 0.3f}, Case{true, 0.0f, true, 0.006f},
+                        Case{true, 0.0f, false, 0.0f}, Case{true, -1.0f, true, 0.006f}, Case{false, 0.5f, true, 0.0f}}) {
+    CTargetEvaluation choice;
+    choice.record = c.withRecord ? &record : nullptr;
+    choice.chance = c.chance;
+    choice.inCover = c.suppress;
+    EXPECT_NEAR(GetAttackTargetTerm(choice), c.term, 1e-7f) << c.chance << " " << c.suppress;
+  }
 }
 
 TEST_F(CombatFixture, AttackPositionNeedsAFirearmAndRoomAroundIt) {

@@ -409,6 +409,12 @@ float GetAttackStanceScore(CBrain& brain, int32_t stance, float travelTerm, floa
   return (accuracy - kAttackStanceWeights[i] * 0.5f - change * 0.11f) * 0.2f + travelTerm * 2.0f + targetTerm;
 }
 
+float GetAttackTargetTerm(const CTargetEvaluation& choice) {
+  if (!choice.record) return 0.0f;
+  if (choice.chance > kCombatLimit) return choice.record->aiValue2 * choice.chance;
+  return choice.inCover ? choice.record->aiValue2 * 0.01f : 0.0f;
+}
+
 CAttackCandidate ScoreAttackPosition(CBrain& brain, const CMatVector3& point, float travelDistance) {
   CAttackCandidate best;
   best.pose.InitFromValues(brain.GetPlayer().GetId(), point, STANCE_UPRIGHT, CMatVector3(1, 0, 0), true);
@@ -427,11 +433,7 @@ CAttackCandidate ScoreAttackPosition(CBrain& brain, const CMatVector3& point, fl
     pose.InitFromValues(soldier.GetId(), point, stance, CMatVector3(1, 0, 0), true);
     // Suppressive fire counts, so that a target which can only be suppressed gives the 0.01 share.
     const CTargetEvaluation choice = SelectBestTarget(CombatAttackerAt(soldier, pose), records, level, true);
-    float targetTerm = 0.0f;
-    if (choice.record && choice.chance > kCombatLimit)
-      targetTerm = choice.record->aiValue2 * choice.chance;
-    else if (choice.record && choice.inCover)
-      targetTerm = choice.record->aiValue2 * 0.01f;
+    const float targetTerm = GetAttackTargetTerm(choice);
     const float score = targetTerm < kCombatLimit ? 0.0f : GetAttackStanceScore(brain, stance, travelTerm, targetTerm);
     if (score > best.score) {
       best.pose = pose;

@@ -16,6 +16,7 @@ namespace Logic::BK {
 class CBrain;
 class CPlayer;
 struct CKnowledgePlayer;
+struct CTargetEvaluation;
 
 // A place the soldier could attack from: the pose there (with the stance that scored best), the travel
 // distance the move reads, the target chosen from there and the score (0 when it does not serve).
@@ -63,6 +64,9 @@ CSharedCommand MakeHelpCall(CBrain& brain, const CMatVector3& point, int32_t kin
 CAttackCandidate FindBestAttackPosition(CBrain& brain, const CPlacement& placement);
 // Scores the point for every stance the soldier may take there and keeps the best.
 CAttackCandidate ScoreAttackPosition(CBrain& brain, const CMatVector3& point, float travelDistance);
+// The target's proximity score times the hit chance; a hundredth of it for a target that can only be
+// suppressed; 0 without a target.
+float GetAttackTargetTerm(const CTargetEvaluation& choice);
 float GetAttackStanceScore(CBrain& brain, int32_t stance, float travelTerm, float targetTerm);
 // Up to five points across the way to the top threat, 10 apart, on the mesh, reachable by a straight
 // navigation ray and closer to the soldier than the radius; each carries its straight distance.
