@@ -135,6 +135,7 @@ class CCombat {
   CBaseRandom* GetRandom() const { return m_random; }
   CNetwork* GetNetwork() const { return m_network; }
   Navigation::CNavMesh* GetNavMesh() const { return m_mesh; }
+  // The level's cover points; null for a level entered without them.
   CGrid* GetGrid() const { return m_grid; }
   CWorld* GetWorldLink() const { return m_worldLink; }
   CLevelSector* GetSector() const { return m_sector; }
