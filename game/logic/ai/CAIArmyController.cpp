@@ -205,8 +205,13 @@ void CAIArmyController::SetupBrain(CPlayerControlAI& control, const CAIOrder& or
   info.control = &control;
   info.order = std::move(o);
   info.target = t;
+  std::unique_ptr<CBrain> brain = CreateBrain(info);
+  // Without a brain (a type above 7) the control keeps the info itself and no brain of an older order.
   control.SetBrainInfo(info);
-  control.AttachBrain(CreateBrain(control.GetBrainInfo()));
+  if (brain)
+    control.AttachBrain(std::move(brain));
+  else
+    control.DropBrain();
 }
 
 void CAIArmyController::RetargetAttackers(CCombat& level) {

@@ -120,6 +120,8 @@ void CPlayerControlAI::AttachBrain(std::unique_ptr<CBrain> brain) {
   }
 }
 
+void CPlayerControlAI::DropBrain() { m_brain.reset(); }
+
 void CPlayerControlAI::SetPlan(int32_t behaviour, const std::deque<CPlayerCommand>& commands) {
   CBrainPlan& plan = GetBrainInfo().plan;
   plan.level = CBrainPlan::kRulesLevel;

@@ -36,6 +36,7 @@ class CPlayerControlAI : public CPlayerControl {
 
   // A null brain is ignored; otherwise it replaces the old one and gets its first plan (armament or reload).
   void AttachBrain(std::unique_ptr<CBrain> brain);
+  void DropBrain();
   // A rules plan: level 12, priority 5.
   void SetPlan(int32_t behaviour, const std::deque<CPlayerCommand>& commands);
   float GetHelpScore(const CSharedCommand& request);

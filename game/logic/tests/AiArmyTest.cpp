@@ -12,6 +12,12 @@
 #include "game/logic/ai/CAIArmyController.h"
 #include "game/logic/ai/CArmy.h"
 #include "game/logic/ai/CBrain.h"
+#include "game/logic/ai/CGroupPath.h"
+#include "game/logic/ai/CPathGroup.h"
+#include "game/logic/ai/CPathObject.h"
+#include "game/logic/level/CObject.h"
+#include "game/logic/strategic/CWorldObject.h"
+#include "game/logic/tactical/CPathManager.h"
 #include "game/logic/ai/CPlayerControlAI.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/tactical/CPlayerAction.h"
@@ -464,4 +470,150 @@ TEST(aiArmyTest, AttachBrainGivesCiviliansAndHalfEmptyWeaponsTheirFirstPlan) {
   // A null brain changes nothing.
   r.AttachBrain(nullptr);
   EXPECT_NE(r.GetBrainPtr(), nullptr);
+}
+
+namespace {
+
+// A level whose path manager holds one place (location id 7) with one group: reference position (60, 40).
+struct ArmyTestPlaces : ArmyTestFixture {
+  ArmyTestPlaces() : location(WOBJ_LOCATION, 7, nullptr) {
+    location.side = 0;
+    object = &t.level->GetPathManager().CreateGroup(t.sector, location, nullptr);
+    Logic::CObject marker;
+    marker.m_shape = Logic::CObject::kShapeBox;
+    marker.m_position = CMatVector3(40, 0, 20);
+    marker.m_halfExtent = CMatVector3(20, 10, 20);
+    object->AddGroup(marker, nullptr);
+  }
+  CPathGroup& Group() { return *object->GetGroups()[0]; }
+  CGroupPath& AddPost(int32_t category, const CMatVector3& at) {
+    Logic::CObject post;
+    post.m_value = static_cast<uint16_t>(category);
+    post.m_position = at;
+    auto path = std::make_unique<CGroupPath>(post, nullptr, 1.0f);
+    CGroupPath& ref = *path;
+    Group().InsertPath(std::move(path));
+    return ref;
+  }
+  CGroupPath& AddRoute(int32_t category) {
+    Logic::CPath route;
+    route.m_category = static_cast<uint16_t>(category);
+    route.m_points = {CMatVector3(50, 0, 30), CMatVector3(70, 0, 30)};
+    auto path = std::make_unique<CGroupPath>(route, nullptr, 1.0f);
+    CGroupPath& ref = *path;
+    Group().InsertPath(std::move(path));
+    return ref;
+  }
+  CPlayerControlAI& Order(CPlayer& p, int32_t kind) {
+    CAIOrder order;
+    order.kind = kind;
+    order.second.id = object->GetId();
+    EXPECT_TRUE(controller.AddControl(p, *t.level, order, CAIOrderTarget()));
+    return *controller.GetControl(p.GetId());
+  }
+
+  CWorldObject location;
+  CPathObject* object = nullptr;
+};
+
+}  // namespace
+
+TEST(aiArmyTest, SetupBrainTakesFreePathsAndTellsBuildingFromAreaDefenders) {
+  {
+    ArmyTestPlaces f;
+    CGroupPath& near = f.AddPost(0, CMatVector3(55, 0, 35));
+    CPlayer* p = f.t.Spawn(1, 2, 50, 30);
+    CPlayerControlAI& c = f.Order(*p, 1);
+    const CAIOrderTarget& t = c.GetBrainInfo().target;
+    EXPECT_EQ(c.GetBrainInfo().order.kind, 1) << "a post near its group: a building defender";
+    EXPECT_EQ(t.kind, 0);
+    EXPECT_EQ(t.group, &f.Group());
+    EXPECT_EQ(t.post.x, near.post.position.x);
+    EXPECT_EQ(near.owner, 1);
+    EXPECT_EQ(t.routeGroupId, 7);
+    EXPECT_EQ(t.routeIndex, 0);
+    // Setting it up again gives the post up first and takes a free one again: the same.
+    f.controller.SetupBrain(c, c.GetOrder(), CAIOrderTarget());
+    EXPECT_EQ(near.owner, 1);
+    EXPECT_EQ(f.Group().GetOwnedCount(0), 1);
+  }
+  {
+    ArmyTestPlaces f;
+    f.AddPost(0, CMatVector3(60 + 151, 0, 40));
+    CPlayer* p = f.t.Spawn(1, 2, 50, 30);
+    EXPECT_EQ(f.Order(*p, 1).GetBrainInfo().order.kind, 2) << "a post beyond 150: an area defender";
+  }
+  {
+    ArmyTestPlaces f;
+    f.AddRoute(0);
+    CPlayer* p = f.t.Spawn(1, 2, 50, 30);
+    CPlayerControlAI& c = f.Order(*p, 1);
+    EXPECT_EQ(c.GetBrainInfo().order.kind, 2) << "a route: an area defender";
+    ASSERT_NE(c.GetBrainInfo().target.route, nullptr);
+    EXPECT_EQ(c.GetBrainInfo().target.route->m_points.size(), 2u);
+  }
+  {
+    ArmyTestPlaces f;
+    CGroupPath& taken = f.AddPost(0, CMatVector3(55, 0, 35));
+    f.Group().SetPathOwner(taken, 50);
+    CPlayer* p = f.t.Spawn(1, 2, 50, 30);
+    CPlayerControlAI& c = f.Order(*p, 1);
+    EXPECT_EQ(c.GetBrainInfo().order.kind, 3) << "no free path: a self defender";
+    EXPECT_EQ(c.GetBrainInfo().target.group, nullptr);
+    const float d = (c.GetBrainInfo().target.post - f.Group().GetPosition()).Length();
+    EXPECT_TRUE(d < 1e-3f || (d >= 149.9f && d <= 450.1f)) << d;
+  }
+  {
+    // A militia order takes a category-2 path.
+    ArmyTestPlaces f;
+    CGroupPath& yard = f.AddPost(2, CMatVector3(55, 0, 35));
+    CPlayer* p = f.t.Spawn(1, 5, 50, 30);
+    CPlayerControlAI& c = f.Order(*p, 5);
+    EXPECT_EQ(c.GetBrainInfo().order.kind, 5);
+    EXPECT_EQ(c.GetBrainInfo().target.kind, 2);
+    EXPECT_EQ(yard.owner, 1);
+  }
+}
+
+TEST(aiArmyTest, AnAttackerDefendsWhatItTookOnTheNextTick) {
+  ArmyTestPlaces f;
+  f.AddPost(0, CMatVector3(55, 0, 35));
+  f.Group().SetSide(0);
+  CPlayer* p = f.t.Spawn(1, 2, 50, 30);
+  CPlayerControlAI& c = f.Order(*p, 0);
+  EXPECT_EQ(c.GetBrainInfo().order.kind, 0);
+  EXPECT_EQ(c.GetBrainInfo().target.group, &f.Group()) << "the hostile group nearest";
+  EXPECT_EQ(c.GetBrainInfo().target.kind, 3);
+  f.controller.Update(kArmyTestStep, f.t.level.get());
+  EXPECT_EQ(c.GetBrainInfo().order.kind, 0) << "still held by the enemy";
+  f.object->SetSide(2);
+  f.Group().SetSide(2);
+  f.controller.Update(kArmyTestStep, f.t.level.get());
+  CPlayerControlAI& now = *f.controller.GetControl(1);
+  EXPECT_EQ(now.GetBrainInfo().order.kind, 1);
+  EXPECT_EQ(now.GetBrainInfo().target.group, &f.Group());
+  EXPECT_EQ(now.GetBrainInfo().target.kind, 0);
+  // An attacker with no hostile group at all defends from the start.
+  CPlayer* late = f.t.Spawn(2, 2, 52, 30);
+  EXPECT_NE(f.Order(*late, 0).GetBrainInfo().order.kind, 0);
+}
+
+TEST(aiArmyTest, ADefenderSwapMovesBothPosts) {
+  ArmyTestPlaces f;
+  CGroupPath& a = f.AddPost(0, CMatVector3(300, 0, 40));
+  CGroupPath& b = f.AddPost(0, CMatVector3(-300, 0, 40));
+  CPlayer* first = f.t.Spawn(1, 2, 50, 30);
+  CPlayer* second = f.t.Spawn(2, 2, 52, 30);
+  CPlayerControlAI& c1 = f.Order(*first, 1);
+  CPlayerControlAI& c2 = f.Order(*second, 1);
+  ASSERT_EQ(c1.GetBrainInfo().order.kind, 2);
+  ASSERT_EQ(c2.GetBrainInfo().order.kind, 2);
+  const int32_t owner1 = a.owner;
+  for (int i = 0; i < 40 && a.owner == owner1; ++i) f.controller.SwapDefenderPaths();
+  ASSERT_NE(a.owner, owner1) << "a swap within 40 tries";
+  for (CPlayerControlAI* c : {&c1, &c2}) {
+    const CGroupPath& held = a.owner == c->GetPlayer().GetId() ? a : b;
+    EXPECT_EQ(c->GetBrainInfo().target.post.x, held.post.position.x);
+    EXPECT_EQ(c->GetBrainInfo().target.group, &f.Group());
+  }
 }
