@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -22,7 +24,9 @@
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/tactical/CPlayerAction.h"
 #include "game/logic/tests/CharacterTestItems.h"
+#include "game/logic/tests/TacticalHarbour.h"
 #include "game/logic/tests/TacticalTestLevel.h"
+#include "game/logic/tests/TacticalTestListeners.h"
 
 using namespace Logic::BK;
 using LogicTest::CTacticalTestLevel;
@@ -616,4 +620,104 @@ TEST(aiArmyTest, ADefenderSwapMovesBothPosts) {
     EXPECT_EQ(c->GetBrainInfo().target.post.x, held.post.position.x);
     EXPECT_EQ(c->GetBrainInfo().target.group, &f.Group());
   }
+}
+
+namespace {
+
+// What one run of the harbour scenario left: every character event heard (tick, soldier, type) and every
+// defender's alert levels in the order it took them.
+struct ArmyTestHarbourRun {
+  std::vector<std::string> events;
+  std::vector<std::vector<int32_t>> levels;
+  bool ok = false;
+};
+
+ArmyTestHarbourRun ArmyTestRunHarbour(uint32_t seed) {
+  ArmyTestHarbourRun run;
+  CNavBuild build;
+  CNavBuildSettings settings;
+  if (!LogicTest::ReadHarbourScene(build, settings)) return run;
+  LogicTest::CTacticalTestLevel t(build, false, settings);
+  if (!t.meshLoaded) return run;
+  t.world.random.Seed(seed);
+  t.world.perception = CPerceptionConfig();
+  t.world.perception.Parse(LogicTest::ReadSampleText("configs/perception.txt"));
+  t.world.database.LoadCharacters(LogicTest::ReadSampleText("configs/main_characters.txt"));
+  CArmy army(t.world.random, "");
+  army.GetController().RegisterLevel(t.level.get(), nullptr);
+  std::vector<std::string> trace;
+  std::vector<std::unique_ptr<LogicTest::CRecordingPlayerListener>> listeners;
+  // The harbour's posts: the two quay posts and the start and middle of the quay patrol.
+  const CMatVector3 posts[] = {{20, 0, 60}, {280, 0, 20}, {20, 0, 30}, {150, 0, 30}};
+  const CCharacterDefinition* garrison = t.world.database.FindCharacterDefinition("Garrison Soldier");
+  if (!garrison) return run;
+  std::vector<CPlayer*> defenders;
+  int32_t id = 0;
+  for (const CMatVector3& post : posts) {
+    CPlayer* p = t.SpawnFrom(*garrison, ++id, post.x, post.z);
+    // Looking along the quay, towards the middle of the harbour.
+    p->SetHeading(std::atan2(100.0f - post.z, 150.0f - post.x));
+    CAIOrder order;
+    order.kind = 3;  // holding its own place
+    CAIOrderTarget target;
+    target.post = post;
+    army.AssignControl(*p, *t.level, order, target);
+    listeners.push_back(std::make_unique<LogicTest::CRecordingPlayerListener>(trace, std::to_string(id)));
+    p->AddListener(listeners.back().get());
+    defenders.push_back(p);
+  }
+  run.levels.resize(defenders.size());
+  for (const char* name : {"Ansel Brook", "Corra Fenn"}) {
+    const CCharacterDefinition* def = t.world.database.FindCharacterDefinition(name);
+    if (!def) return run;
+    CPlayer* merc = t.SpawnFrom(*def, ++id, 290.0f, 180.0f + float(id));
+    CAIOrder order;
+    order.first.id = 0;
+    army.AssignControl(*merc, *t.level, order);
+    CPlayerControlLocal* local = army.FindLocalControl(merc->GetId());
+    local->SetPlanning(true);
+    local->QueueGoto(CMatVector3(270, 0, 40));
+    local->QueueGoto(CMatVector3(150, 0, 40));
+    local->SetPlanning(false);
+  }
+  army.RebuildIndex();
+  const float dt = 1.0f / 60.0f;
+  for (int step = 0; step < 60 * 40; ++step) {
+    t.crowd->Update(dt);
+    t.level->Update(dt);
+    army.Update(false, dt, t.level.get());
+    for (size_t i = 0; i < defenders.size(); ++i) {
+      const int32_t level = defenders[i]->GetAlertLevel();
+      if (run.levels[i].empty() || run.levels[i].back() != level) run.levels[i].push_back(level);
+    }
+    for (std::string& line : trace) run.events.push_back(std::to_string(step) + " " + line);
+    trace.clear();
+  }
+  run.ok = true;
+  return run;
+}
+
+}  // namespace
+
+TEST(aiArmyTest, HarbourDefendersRiseToContactAsMercenariesWalkIn) {
+  const ArmyTestHarbourRun run = ArmyTestRunHarbour(11);
+  ASSERT_TRUE(run.ok);
+  for (size_t i = 0; i < run.levels.size(); ++i) {
+    const std::vector<int32_t>& levels = run.levels[i];
+    const std::string tag = std::to_string(i + 1) + ":OnCharacterEvent(";
+    auto heard = [&](int32_t type) {
+      for (const std::string& e : run.events)
+        if (e.find(" " + tag + std::to_string(type) + ")") != std::string::npos) return true;
+      return false;
+    };
+    ASSERT_FALSE(levels.empty());
+    EXPECT_EQ(levels.back() == ALERT_ENEMY_CONTACT || std::count(levels.begin(), levels.end(), 11) > 0, true)
+        << "defender " << i + 1 << " never reached 11";
+    EXPECT_TRUE(heard(74)) << "defender " << i + 1 << " shouts its contact";
+    if (std::count(levels.begin(), levels.end(), ALERT_HEARD_STH) > 0)
+      EXPECT_TRUE(heard(73)) << "defender " << i + 1 << " passed through 2";
+  }
+  const ArmyTestHarbourRun again = ArmyTestRunHarbour(11);
+  EXPECT_EQ(again.events, run.events) << "the same seed, the same events";
+  EXPECT_EQ(again.levels, run.levels);
 }
