@@ -721,3 +721,30 @@ TEST(aiArmyTest, HarbourDefendersRiseToContactAsMercenariesWalkIn) {
   EXPECT_EQ(again.events, run.events) << "the same seed, the same events";
   EXPECT_EQ(again.levels, run.levels);
 }
+
+TEST(aiArmyTest, GiveLocalControlFillsSquadsUpToSixAndHelpTimersAreSet) {
+  CTacticalTestLevel t;
+  CArmy army(t.world.random, "");
+  army.GetController().RegisterLevel(t.level.get(), nullptr);
+  std::vector<CPlayer*> soldiers;
+  for (int32_t id = 1; id <= 8; ++id) soldiers.push_back(t.Spawn(id, 2, 10.0f * float(id), 20));
+  CAIOrder order;
+  order.kind = 3;
+  for (CPlayer* p : soldiers) army.AssignControl(*p, *t.level, order);
+  // The calls for help of the brain wait 3.5 s.
+  army.GetController().SetHelpTimer({soldiers[0], soldiers[1], nullptr});
+  EXPECT_EQ(army.GetController().GetControl(1)->GetBrainInfo().helpTimer, 3.5f);
+  EXPECT_EQ(army.GetController().GetControl(3)->GetBrainInfo().helpTimer, 0.0f);
+  for (size_t i = 0; i < 7; ++i) {
+    CPlayerControlLocal* c = army.GiveLocalControl(*soldiers[i], *t.level, 4);
+    EXPECT_EQ(army.GetController().GetControl(soldiers[i]->GetId()), nullptr);
+    EXPECT_EQ(c->GetSquadIndex(), 4);
+    EXPECT_EQ(army.GetSquads().GetSquad(4)->members.ContainsControl(c), i < 6) << "a full squad leaves it out";
+  }
+  CPlayerControlLocal* loose = army.GiveLocalControl(*soldiers[7], *t.level, -1);
+  const CPlayerSquad* own = army.GetSquads().FindSquadOfPlayer(8);
+  ASSERT_NE(own, nullptr) << "a new squad for a negative index";
+  EXPECT_NE(own, army.GetSquads().GetSquad(4));
+  army.RemoveControl(8);
+  EXPECT_FALSE(own->members.ContainsControl(loose)) << "a removed control leaves its squad";
+}

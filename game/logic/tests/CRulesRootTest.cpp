@@ -34,6 +34,7 @@
 #include "game/logic/strategic/CWorldTrader.h"
 #include "game/logic/strategic/CWorldTroopManager.h"
 #include "game/logic/ai/CPlayerControlAI.h"
+#include "game/logic/ai/CPlayerPerception.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CCombatItemDoor.h"
 #include "game/logic/tactical/CKnowledge.h"
@@ -1403,4 +1404,41 @@ TEST_F(CSavegameTest, SwitchingALocationDefenderChangesSideOrderAndOutfit) {
   EXPECT_EQ(QueuedTypes(*ai), (std::vector<int32_t>{CMD_CHANGE_OUTFIT, CMD_CHANGE_ARMAMENT}));
 
   EXPECT_FALSE(root->SwitchLocationDefender(*world.CreateCharacter("Wenna Harrow", 903))) << "no soldier";
+}
+
+TEST_F(CSavegameTest, ARevealEntryShowsTheSoldiersOfItsWorldSquad) {
+  auto root = MakeGame();
+  EnterHarbourWithDoors(*root);
+  CWorld& world = *root->GetWorld();
+  CArmy& army = root->GetArmy();
+  CCombat& combat = root->GetLevelInstance()->GetCombat();
+  CWorldObjectNPCSquad& squad = world.GetTroops().GetFreeNPCSquad();
+  squad.side = 2;
+  squad.AddMember("Garrison Soldier");
+  CPlayer* watcher = PlaceSoldier(*root, "Tamsin Oake", 901, 20, 30, 0.0f);
+  CPlayer* shown = PlaceSoldier(*root, "Garrison Soldier", 902, 200, 150, 0.0f);
+  ASSERT_TRUE(watcher && shown);
+  watcher->GetCharacter().SetSide(1);
+  shown->GetCharacter().SetSide(2);
+  CAIOrder order;
+  order.kind = 3;
+  army.AssignControl(*shown, combat, [&] {
+    CAIOrder o = order;
+    o.first.id = squad.index;
+    return o;
+  }());
+  order.reveal = {{squad.id, 0.05f}};
+  army.AssignControl(*watcher, combat, order);
+  army.SetWorldSync(&root->GetLevelInstance()->CreateWorldSync(army));
+  CPlayerControlAI* ai = army.GetController().GetControl(901);
+  ASSERT_NE(ai, nullptr);
+  ASSERT_NE(watcher->GetPerception(), nullptr);
+  ai->GetReactionTimer().remaining = 10.0f;  // no merge of the perception knowledge yet
+  ai->Update(1.0f / 60.0f, combat);
+  const CKnowledgePlayer* record = watcher->GetPerception()->GetKnowledge().FindPlayer(902);
+  ASSERT_NE(record, nullptr) << "told about the squad's soldier";
+  EXPECT_EQ(record->kind, PERCEIVED_SEEN);
+  EXPECT_EQ(record->observer, -1);
+  for (int i = 0; i < 3; ++i) ai->Update(1.0f / 60.0f, combat);
+  EXPECT_TRUE(ai->GetBrainInfo().order.reveal.empty());
 }
