@@ -24,6 +24,7 @@
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/tactical/CPlayerAction.h"
 #include "game/logic/tests/CharacterTestItems.h"
+#include "game/logic/tests/ShootingScene.h"
 #include "game/logic/tests/TacticalHarbour.h"
 #include "game/logic/tests/TacticalTestLevel.h"
 #include "game/logic/tests/TacticalTestListeners.h"
@@ -747,4 +748,22 @@ TEST(aiArmyTest, GiveLocalControlFillsSquadsUpToSixAndHelpTimersAreSet) {
   EXPECT_NE(own, army.GetSquads().GetSquad(4));
   army.RemoveControl(8);
   EXPECT_FALSE(own->members.ContainsControl(loose)) << "a removed control leaves its squad";
+}
+
+TEST(aiArmyTest, ABuildingDefenderUnderARoofScoresOneMore) {
+  LogicTest::CShootingScene s;
+  CAIArmyController controller(s.world.random, "");
+  CPlayer* open = s.Soldier(1, 2, 50, 50);
+  CPlayer* covered = s.Soldier(2, 2, 150, 50);
+  s.Wall(CMatVector3(150, 50, 50), CMatVector3(10, 1, 10), 0);  // a roof 50 up
+  CSharedCommand request;
+  request.kind = 0;
+  for (CPlayer* p : {open, covered}) {
+    auto* c = new CPlayerControlAI(*s.level, *p, &controller);
+    controller.AddControl(p->GetId(), c);
+    c->GetBrainInfo().order.kind = 1;
+    request.callerPosition = p->GetPosition();
+    EXPECT_FLOAT_EQ(c->GetHelpScore(request), p == covered ? 2.0f : 1.0f) << p->GetId();
+  }
+  controller.Clear();
 }
