@@ -767,3 +767,28 @@ TEST(aiArmyTest, ABuildingDefenderUnderARoofScoresOneMore) {
   }
   controller.Clear();
 }
+
+TEST(aiArmyTest, TheControllerKeepsEachSidesHighestAlertAndSideOnesThreat) {
+  ArmyTestFixture f;
+  EXPECT_TRUE(f.controller.IsSide1UnderThreat()) << "until the first tick";
+  EXPECT_EQ(f.controller.GetHighestAlert(2), 11);
+  CPlayer* a = f.t.Spawn(1, 2, 20, 20);
+  CPlayer* b = f.t.Spawn(2, 2, 30, 20);
+  CPlayer* dying = f.t.Spawn(3, 2, 40, 20);
+  CPlayer* militia = f.t.Spawn(4, 1, 50, 20);
+  for (CPlayer* p : {a, b, dying, militia}) f.Bare(*p);
+  a->SetAlertLevel(3);
+  b->SetAlertLevel(6);
+  dying->SetAlertLevel(11);
+  dying->GetCharacter().flags |= CHARFLAG_DYING;
+  militia->SetAlertLevel(5);
+  f.controller.Update(kArmyTestStep, f.t.level.get());
+  EXPECT_TRUE(f.controller.IsSide1UnderThreat()) << "side 2 is hostile to side 1";
+  EXPECT_EQ(f.controller.GetHighestAlert(2), 6) << "the dying do not count";
+  EXPECT_EQ(f.controller.GetHighestAlert(1), 5);
+  EXPECT_EQ(f.controller.GetHighestAlert(0), 1);
+  for (CPlayer* p : {a, b, dying}) p->SetFlags(0);
+  f.controller.Update(kArmyTestStep, f.t.level.get());
+  EXPECT_FALSE(f.controller.IsSide1UnderThreat()) << "inactive soldiers are no threat";
+  EXPECT_EQ(f.controller.GetHighestAlert(2), 1);
+}
