@@ -1,5 +1,6 @@
 #include "game/logic/strategic/CSystem.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "code_shared/base/CBaseStream.h"
@@ -203,9 +204,17 @@ bool CSystem::RecruitInLevel(CWorldCharacter& character, const std::string& spea
   int32_t squad = -1;
   for (const auto& s : m_world->GetTroops().GetPlayerSquads())
     if (s->HasMemberNamed(speakerName)) squad = s->index;
-  if (!m_world->HireCharacter(character, squad)) return false;
+  // The soldier leaves the group of the world squad it came with (its key follows its side, which the hire
+  // changes); a refused hire puts it back.
+  CLevelWorldSync* sync = m_levelInstance->GetWorldSync();
+  CPlayerControl* old = sync ? m_army->FindControl(player->GetId()) : nullptr;
+  if (old) sync->RemoveGroupMember(*old);
+  if (!m_world->HireCharacter(character, squad)) {
+    if (old) sync->AddGroupMember(*old);
+    return false;
+  }
   CPlayerControlLocal* control = m_army->GiveLocalControl(*player, level, squad);
-  if (CLevelWorldSync* sync = m_levelInstance->GetWorldSync()) sync->AddGroupMember(*control);
+  if (sync) sync->AddGroupMember(*control);
   return true;
 }
 
@@ -236,7 +245,11 @@ bool CSystem::SwitchLocationDefender(CWorldCharacter& character) {
   if (leave) left = m_world->LeaveLocationDefenders(location, character);
   if (joined || left) {
     if (joined) {
-      sync->AddGroupMember(*ai);
+      // Once only: a soldier its world squad already lists stays listed once.
+      bool listed = false;
+      for (const auto& [key, ids] : sync->GetGroups())
+        listed = listed || std::find(ids.begin(), ids.end(), player->GetId()) != ids.end();
+      if (!listed) sync->AddGroupMember(*ai);
     } else {
       sync->RemoveGroupMember(*ai);
     }

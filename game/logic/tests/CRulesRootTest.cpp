@@ -44,6 +44,7 @@
 #include "game/logic/ai/CAIArmyController.h"
 #include "game/logic/tactical/CVehicleTank.h"
 #include "game/logic/tactical/CLevelInfo.h"
+#include "game/logic/tactical/CLevelWorldSync.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
 #include "game/logic/tests/CRecordingNetwork.h"
 #include "platform/win32/WinCrt.h"
@@ -1326,11 +1327,17 @@ TEST_F(CSavegameTest, ARecruitJoinsTheSpeakersSquadUnderALocalControl) {
   CPlayer* recruit = PlaceSoldier(*root, "Tamsin Oake", 902, 20, 30, 0.0f);
   ASSERT_NE(recruit, nullptr);
   recruit->GetCharacter().SetSide(5);
+  CWorldObjectNPCSquad& came = world.GetTroops().GetFreeNPCSquad();
+  came.AddMember("Tamsin Oake");
   CAIOrder order;
   order.kind = AIORDER_CIVILIAN;
+  order.first.id = came.index;
   army.AssignControl(*recruit, combat, order);
   ASSERT_NE(army.GetController().GetControl(902), nullptr);
-  army.SetWorldSync(&root->GetLevelInstance()->CreateWorldSync(army));
+  CLevelWorldSync& sync = root->GetLevelInstance()->CreateWorldSync(army);
+  army.SetWorldSync(&sync);
+  const int32_t cameKey = CLevelWorldSync::kNPCSquadKey + came.index;
+  ASSERT_EQ(sync.GetGroups().at(cameKey), std::vector<int32_t>{902});
 
   EXPECT_FALSE(root->RecruitInLevel(*world.CreateCharacter("Wenna Harrow", 903), "Ansel Brook")) << "no soldier";
   ASSERT_TRUE(root->RecruitInLevel(recruit->GetCharacter(), "Ansel Brook"));
@@ -1342,6 +1349,8 @@ TEST_F(CSavegameTest, ARecruitJoinsTheSpeakersSquadUnderALocalControl) {
   ASSERT_NE(army.GetSquads().GetSquad(squad), nullptr);
   EXPECT_TRUE(army.GetSquads().GetSquad(squad)->members.ContainsControl(local));
   EXPECT_TRUE(world.GetTroops().GetPlayerSquad(squad)->HasMemberNamed("Tamsin Oake"));
+  EXPECT_TRUE(sync.GetGroups().at(cameKey).empty()) << "out of the group it came with";
+  EXPECT_EQ(sync.GetGroups().at(squad), std::vector<int32_t>{902}) << "into its squad's";
   EXPECT_FALSE(root->RecruitInLevel(recruit->GetCharacter(), "Ansel Brook")) << "already hired";
 }
 
