@@ -1,10 +1,14 @@
-// The controller of every AI soldier of a level: their controls, brains and the sides' alert state. It
-// listens to the level and ignores every report. It keeps the alarms that calls for help hand over; passing
-// them on to the soldiers, the brains and the alert state come with the AI rules.
+// The controller of every AI soldier of a level: one AI control per soldier (by character id, ascending),
+// the grid of their positions, whether side 1 is under threat and each side's highest alert level. Each AI
+// tick it steps the controls, swaps defender posts now and then, retargets attackers whose target has
+// changed hands and hands calls for help to the soldiers best placed to answer. It listens to the level and
+// ignores every report.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +16,7 @@
 
 #include "game/logic/ai/CAIOrder.h"
 #include "game/logic/ai/CAITemplates.h"
+#include "game/logic/ai/CSpatialGrid.h"
 #include "game/logic/tactical/CCombatListener.h"
 
 class CBaseRandom;
@@ -23,20 +28,18 @@ class CLevel;
 namespace Logic::BK {
 
 class CCombat;
+class CLevelWorldSync;
+class CPathManager;
+class CPlayer;
 class CPlayerControlAI;
-
-// What a call for help reports: who called, how loud, where the caller stood, where help is wanted and the
-// soldiers the call reached.
-struct CAlarmRecord {
-  int32_t callerId = -1;
-  int32_t alarmValue = 0;
-  CMatVector3 callerPosition;
-  CMatVector3 callPosition;
-  std::vector<int32_t> reached;
-};
 
 class CAIArmyController : public CCombatListener {
  public:
+  static constexpr float kGridCellSize = 10.0f;
+  static constexpr float kHelpTimer = 3.5f;
+  // Below these scores a soldier answers a call for help of kind 0, 1, 2.
+  static constexpr float kHelpThresholds[3] = {2.0f, 2.0f, 10.0f};
+
   // Reads the AI templates below the data folder; a controller made without a data folder (an empty base
   // path) has none.
   CAIArmyController(CBaseRandom& random, const std::string& basePath);
@@ -44,20 +47,42 @@ class CAIArmyController : public CCombatListener {
   CAIArmyController(const CAIArmyController&) = delete;
   CAIArmyController& operator=(const CAIArmyController&) = delete;
 
-  // Deletes every AI control.
+  // Deletes the grid and every AI control and forgets the path manager.
   void Clear();
+  // A new grid over the level's ground; the map is emptied (the controls were deleted by Clear).
   void RegisterLevel(CCombat* combat, Logic::CLevel* level);
   void Update(float dt, CCombat* level);
-  // Takes ownership; a control already kept for the id is replaced.
+  // Creates the soldier's control, sets its brain up and keeps it under the character id (a control kept
+  // for the id before is deleted).
+  bool AddControl(CPlayer& player, CCombat& level, const CAIOrder& order, const CAIOrderTarget& target);
+  // Takes over a control made elsewhere (a test's, a benchmark's) without setting up its brain; a control
+  // kept for the id before is deleted.
   void AddControl(int32_t characterId, CPlayerControlAI* control);
-  CPlayerControlAI* GetControl(int32_t characterId) const;
-  // Kept, in order, for the AI rules to distribute.
-  void AddAlarm(const CAlarmRecord& alarm) { m_alarms.push_back(alarm); }
-  const std::vector<CAlarmRecord>& GetAlarms() const { return m_alarms; }
-  const std::map<int32_t, CPlayerControlAI*>& GetControls() const { return m_controls; }
+  CPlayerControlAI* GetControl(int32_t characterId);
+  const CPlayerControlAI* GetControl(int32_t characterId) const;
+  // Erases the map entry only: the caller takes the control over.
+  CPlayerControlAI* RemoveControl(int32_t characterId);
+  void SetupBrain(CPlayerControlAI& control, const CAIOrder& order, const CAIOrderTarget& target);
+  void RetargetAttackers(CCombat& level);
+  void SwapDefenderPaths();
+  CPlayerControlAI* PickRandomControl(int32_t side, int32_t relation, int32_t brainType);
+  // Hands a call for help to the listeners that score best (kind 0: 3 to 5 of them; kinds 1, 2: all).
+  void DistributeSharedCommand(const CSharedCommand& request);
+  // The listed soldiers' brains wait 3.5 s before they call for help themselves.
+  void SetHelpTimer(const std::vector<CPlayer*>& players);
+
+  void SetPathManager(CPathManager* paths) { m_paths = paths; }
+  CPathManager* GetPathManager() const { return m_paths; }
+  void SetWorldSync(CLevelWorldSync* sync) { m_worldSync = sync; }
+  CLevelWorldSync* GetWorldSync() const { return m_worldSync; }
+  const std::map<int32_t, std::unique_ptr<CPlayerControlAI>>& GetControls() const { return m_controls; }
   const CAITemplates& GetTemplates() const { return m_templates; }
-  // Keeps the order and route on the control; the brains made from them come with the AI rules.
-  void SetupBrain(CPlayerControlAI& control, const CAIOrder& order, const CAIOrderTarget& route);
+  CAITemplates& GetTemplates() { return m_templates; }
+  CSpatialGrid* GetGrid() const { return m_grid.get(); }
+  CBaseRandom& GetRandom() const { return m_random; }
+  bool IsSide1UnderThreat() const { return m_side1UnderThreat; }
+  // Sides 0..5; 1 for any other side.
+  int32_t GetHighestAlert(int32_t side) const;
 
   void OnCombatItemAdded(CCombatItem*) override {}
   void OnCombatItemRemoved(CCombatItem*) override {}
@@ -70,16 +95,19 @@ class CAIArmyController : public CCombatListener {
   void OnCombatStarted() override {}
   void OnCombatEnded() override {}
 
+  // AI ticks run, for tests of the pause.
   uint32_t updates = 0;
 
  private:
-  CBaseRandom& m_random;
-  std::string m_basePath;
   CAITemplates m_templates;
-  CCombat* m_combat = nullptr;
-  Logic::CLevel* m_level = nullptr;
-  std::map<int32_t, CPlayerControlAI*> m_controls;
-  std::vector<CAlarmRecord> m_alarms;
+  std::map<int32_t, std::unique_ptr<CPlayerControlAI>> m_controls;
+  std::unique_ptr<CSpatialGrid> m_grid;
+  CBaseRandom& m_random;
+  CPathManager* m_paths = nullptr;
+  CLevelWorldSync* m_worldSync = nullptr;
+  bool m_side1UnderThreat = true;
+  std::array<int32_t, 6> m_highestAlert{11, 11, 11, 11, 11, 11};
+  std::string m_basePath;
 };
 
 }  // namespace Logic::BK

@@ -7,7 +7,10 @@
 
 namespace Logic::BK {
 
-CArmy::~CArmy() { ClearLocalControls(); }
+CArmy::~CArmy() {
+  ClearLocalControls();
+  m_controller.Clear();
+}
 
 void CArmy::ClearLocalControls() {
   m_squads.Clear();
@@ -18,15 +21,12 @@ void CArmy::ClearLocalControls() {
 }
 
 void CArmy::Update(bool paused, float dt, CCombat* level) {
-  for (size_t i = 0; i < m_controls.size();) {
-    CPlayerControlLocal* c = m_controls[i];
-    if (!c->HasLeft()) {
-      ++i;
-      continue;
-    }
+  std::vector<CPlayerControl*> all(m_controls.begin(), m_controls.end());
+  for (const auto& [id, control] : m_controller.GetControls()) all.push_back(control.get());
+  for (CPlayerControl* c : all) {
+    if (!c->HasLeft()) continue;
     const int32_t id = c->GetPlayer().GetId();
-    m_controls.erase(m_controls.begin() + static_cast<std::ptrdiff_t>(i));
-    delete c;
+    RemoveControl(id);
     if (level) level->RemovePlayer(id);
   }
   UpdateControls(paused, dt, level);
@@ -62,14 +62,49 @@ CPlayerControlLocal* CArmy::AddLocalControl(CPlayer& player, CCombat& level, int
   return c;
 }
 
-void CArmy::AssignControl(CPlayer& player, CCombat& level, const CAIOrder& order) {
-  if (player.GetSide() == 0) {
-    AddLocalControl(player, level, order.first.id);
+void CArmy::AssignControl(CPlayer& player, CCombat& level, const CAIOrder& order, const CAIOrderTarget& target) {
+  if (player.GetSide() != 0) {
+    m_controller.AddControl(player, level, order, target);
     return;
   }
-  auto* control = new CPlayerControlAI(level, player, &m_controller);
-  m_controller.AddControl(player.GetId(), control);
-  m_controller.SetupBrain(*control, order, CAIOrderTarget());
+  AddLocalControl(player, level, order.first.id);
+}
+
+CPlayerControlLocal* CArmy::GiveLocalControl(CPlayer& player, CCombat& level, int32_t squadIndex) {
+  player.CancelAction(0);
+  RemoveControl(player.GetId());
+  CPlayerControlLocal* control = AddLocalControl(player, level, squadIndex);
+  m_links.SetControl(player.GetId(), control);
+  if (CPlayerSquad* squad = m_squads.GetSquad(squadIndex)) {
+    if (squad->members.GetCount() < CPlayerSquadManager::kSquadSize) squad->members.Append(control);
+    return control;
+  }
+  const std::vector<CPlayerControl*> one{control};
+  if (squadIndex < 0)
+    m_squads.CreateSquadsForUnassigned(one);
+  else
+    m_squads.AssignToSquads(one);
+  return control;
+}
+
+void CArmy::RemoveControl(int32_t characterId) {
+  if (CPlayerControlLocal* local = FindLocalControl(characterId)) {
+    // Nothing may keep the deleted control: its formation, its squad and the command links.
+    m_squads.RemovePlayer(local);
+    if (CPlayerSquad* squad = m_squads.FindSquadOfPlayer(characterId)) {
+      squad->members.Remove(local);
+      squad->selection.Remove(local);
+    }
+    m_links.SetControl(characterId, nullptr);
+    delete RemoveLocalControl(characterId);
+    return;
+  }
+  delete m_controller.RemoveControl(characterId);
+}
+
+CPlayerControl* CArmy::FindControl(int32_t characterId) {
+  if (CPlayerControlLocal* local = FindLocalControl(characterId)) return local;
+  return m_controller.GetControl(characterId);
 }
 
 CPlayerControlLocal* CArmy::RemoveLocalControl(int32_t characterId) {

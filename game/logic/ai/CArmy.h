@@ -35,14 +35,24 @@ class CArmy {
   // Takes the control out of the list without deleting it.
   CPlayerControlLocal* RemoveLocalControl(int32_t characterId);
   // A spawned soldier's control: a local one for side 0 (the order's first target names its squad), an AI
-  // one with its brain set up from the order for every other side.
-  void AssignControl(CPlayer& player, CCombat& level, const CAIOrder& order);
+  // one with its brain set up from the order and target for every other side.
+  void AssignControl(CPlayer& player, CCombat& level, const CAIOrder& order,
+                     const CAIOrderTarget& target = CAIOrderTarget());
+  // The soldier comes under the player's command: its action is cancelled, its old control deleted, and a
+  // new local control joins the squad of that index (a full squad leaves it outside), or a new squad.
+  CPlayerControlLocal* GiveLocalControl(CPlayer& player, CCombat& level, int32_t squadIndex);
+  // Deletes the soldier's control, local or AI.
+  void RemoveControl(int32_t characterId);
+  CPlayerControl* FindControl(int32_t characterId);
   CPlayerControlLocal* FindLocalControl(int32_t characterId);
   const CPlayerControlLocal* FindLocalControlConst(int32_t characterId) const;
 
   CAIArmyController& GetController() { return m_controller; }
   const CAIArmyController& GetController() const { return m_controller; }
-  void SetWorldSync(CLevelWorldSync* sync) { m_worldSync = sync; }
+  void SetWorldSync(CLevelWorldSync* sync) {
+    m_worldSync = sync;
+    m_controller.SetWorldSync(sync);
+  }
   CLevelWorldSync* GetWorldSync() const { return m_worldSync; }
   const std::vector<CPlayerControlLocal*>& GetLocalControls() const { return m_controls; }
   bool IsPaused() const { return m_paused != 0; }

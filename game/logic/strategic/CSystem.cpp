@@ -1,14 +1,18 @@
 #include "game/logic/strategic/CSystem.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "code_shared/base/CBaseStream.h"
 #include "engine/physics/navigation/CNavMoveEntities.h"
 #include "game/logic/data/CConfigDatabase.h"
+#include "game/logic/ai/CPathObject.h"
+#include "game/logic/ai/CPlayerControlAI.h"
 #include "game/logic/level/CLevel.h"
 #include "game/logic/strategic/CWorld.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/strategic/CWorldObjectPlayerSquad.h"
+#include "game/logic/strategic/CWorldObject.h"
 #include "game/logic/strategic/CWorldTroopManager.h"
 #include "game/logic/tactical/CPlayerControl.h"
 #include "game/logic/tactical/CCombat.h"
@@ -190,6 +194,86 @@ CPlayer* CSystem::SpawnPlayer(int32_t side, const std::string& name, CAIOrder& o
   level.AddPlayer(player);
   m_army->AssignControl(*player, level, order);
   return player;
+}
+
+bool CSystem::RecruitInLevel(CWorldCharacter& character, const std::string& speakerName) {
+  if (!m_levelInstance) return false;
+  CCombat& level = m_levelInstance->GetCombat();
+  CPlayer* player = level.GetPlayerByName(character.name);
+  if (!player || !m_world) return false;
+  int32_t squad = -1;
+  for (const auto& s : m_world->GetTroops().GetPlayerSquads())
+    if (s->HasMemberNamed(speakerName)) squad = s->index;
+  // The soldier leaves the group of the world squad it came with (its key follows its side, which the hire
+  // changes); a refused hire puts it back.
+  CLevelWorldSync* sync = m_levelInstance->GetWorldSync();
+  CPlayerControl* old = sync ? m_army->FindControl(player->GetId()) : nullptr;
+  if (old) sync->RemoveGroupMember(*old);
+  if (!m_world->HireCharacter(character, squad)) {
+    if (old) sync->AddGroupMember(*old);
+    return false;
+  }
+  CPlayerControlLocal* control = m_army->GiveLocalControl(*player, level, squad);
+  if (sync) sync->AddGroupMember(*control);
+  return true;
+}
+
+bool CSystem::SwitchLocationDefender(CWorldCharacter& character) {
+  if (!m_levelInstance || !m_world) return false;
+  const CItemDescription* weapon = character.inventory.GetWeapon();
+  const bool armed = weapon != nullptr;
+  CCombat& level = m_levelInstance->GetCombat();
+  CPlayer* player = level.GetPlayerByName(character.name);
+  if (!player) return false;
+  CPlayerControl* control = m_army->FindControl(player->GetId());
+  CPlayerControlAI* ai = m_army->GetController().GetControl(player->GetId());
+  if (!control || !ai) return false;
+  const bool join = armed && character.GetSide() != 1;
+  const bool leave = !armed && character.GetSide() == 1;
+  CLevelWorldSync* sync = m_levelInstance->GetWorldSync();
+  // Without the sync the soldier could not follow its world squad: nothing changes.
+  if ((join || leave) && !sync) return false;
+  CBrainInfo& info = ai->GetBrainInfo();
+  info.plan = CBrainPlan();
+  CAIOrder order = info.order;
+  int32_t location = order.first.id;
+  if (const CPathObject* object = level.GetPathManager().FindPath(order.second.id))
+    location = object->GetLocation().id;
+  bool joined = false;
+  bool left = false;
+  if (join) joined = m_world->JoinLocationDefenders(location, character);
+  if (leave) left = m_world->LeaveLocationDefenders(location, character);
+  if (joined || left) {
+    if (joined) {
+      // Once only: a soldier its world squad already lists stays listed once.
+      bool listed = false;
+      for (const auto& [key, ids] : sync->GetGroups())
+        listed = listed || std::find(ids.begin(), ids.end(), player->GetId()) != ids.end();
+      if (!listed) sync->AddGroupMember(*ai);
+    } else {
+      sync->RemoveGroupMember(*ai);
+    }
+    order.kind = joined ? AIORDER_HOLD_LOCATION : AIORDER_LOCATION_CIVILIANS;
+    m_army->GetController().SetupBrain(*ai, order, CAIOrderTarget());
+  }
+  std::deque<CPlayerCommand>& queue = ai->GetQueue();
+  CPlayerCommand outfit;
+  outfit.InitChangeOutfit();
+  queue.push_back(outfit);
+  if (!(joined && armed)) {
+    CPlayerCommand armament;
+    armament.InitChangeArmament();
+    queue.push_back(armament);
+  }
+  if (weapon && character.inventory.GetClipFill() < 0.999f) {
+    CPlayerCommand wait;
+    wait.InitWait(float(m_random.NextUnit()));
+    queue.push_back(wait);
+    CPlayerCommand reload;
+    reload.InitReload();
+    queue.push_back(reload);
+  }
+  return true;
 }
 
 void CSystem::SelectContent(const SContentPair* pair, bool tutorial, bool ao) {

@@ -28,6 +28,7 @@ struct CAIOrder;
 struct CSpawnRecord;
 class CSystemLevelInstance;
 class CWorld;
+class CWorldCharacter;
 
 class CSystem : public Logic::CSystem {
  public:
@@ -54,6 +55,16 @@ class CSystem : public Logic::CSystem {
   // The level state of the entered level; false without one.
   bool SaveLevelState(CBaseStreamOut& out);
   bool LoadLevelState(CBaseStreamIn& in);
+
+  // The recruiting conversation's yes during a level: the character is hired into the last squad holding the
+  // speaker (else a free one) and its soldier comes under the player's command. False without a level, a
+  // world or the soldier, or when the hire is refused.
+  bool RecruitInLevel(CWorldCharacter& character, const std::string& speakerName);
+  // After a conversation: an armed character not of side 1 joins the defenders of its order's location, an
+  // unarmed one of side 1 leaves them; then it changes outfit, armament and reloads as needed. False, with
+  // nothing changed, without a level, its soldier and AI control, or (when it would join or leave) without
+  // the level/world sync.
+  bool SwitchLocationDefender(CWorldCharacter& character);
 
   // pair may be null. The same selection again keeps the world.
   void SelectContent(const SContentPair* pair, bool tutorial, bool ao);

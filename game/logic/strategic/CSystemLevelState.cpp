@@ -6,6 +6,7 @@
 #include "code_shared/base/CBaseStream.h"
 #include "game/logic/ai/CAIArmyController.h"
 #include "game/logic/ai/CBrainInfo.h"
+#include "game/logic/ai/CGroupPath.h"
 #include "game/logic/ai/CPathGroup.h"
 #include "game/logic/ai/CPathObject.h"
 #include "game/logic/ai/CPlayerControlAI.h"
@@ -104,7 +105,7 @@ bool CSystem::SaveLevelState(CBaseStreamOut& out) {
           << (route.kind == kLevelStateRouteNone ? -1 : LevelStateHeldSlot(combat, route, control->GetPlayer()));
     }
     ok = WriteObject(out, *control) && ok;
-    ok = WriteObject(out, control->GetBrain()) && ok;
+    ok = WriteObject(out, control->GetBrainInfo()) && ok;
     ok = WriteObject(out, control->GetKnowledge()) && ok;
   }
 
@@ -192,8 +193,13 @@ bool CSystem::LoadLevelState(CBaseStreamIn& in) {
       CPathGroup* group = LevelStateRouteGroup(combat, route);
       // A route or slot the level no longer has is ignored.
       if (group && LevelStateHasCategory(route) && route.slot >= 0 &&
-          size_t(route.slot) < group->GetPaths(route.kind).size())
-        group->SetPathOwner(*group->GetPaths(route.kind)[route.slot], soldier->GetId());
+          size_t(route.slot) < group->GetPaths(route.kind).size()) {
+        CGroupPath& held = *group->GetPaths(route.kind)[route.slot];
+        group->SetPathOwner(held, soldier->GetId());
+        route.route = &held.route;
+      }
+      // The group held or attacked goes back to the brain.
+      route.group = group;
     } else {
       route.routeGroupId = -1;
       route.routeIndex = -1;
@@ -203,15 +209,14 @@ bool CSystem::LoadLevelState(CBaseStreamIn& in) {
     if (soldier->GetCharacter().GetSide() == 0) {
       control = m_army->AddLocalControl(*soldier, combat, order.first.id);
     } else {
-      ai = new CPlayerControlAI(combat, *soldier, &m_army->GetController());
-      m_army->GetController().AddControl(soldier->GetId(), ai);
-      m_army->GetController().SetupBrain(*ai, order, route);
+      m_army->GetController().AddControl(*soldier, combat, order, route);
+      ai = m_army->GetController().GetControl(soldier->GetId());
       control = ai;
     }
     if (version >= 3) {
       CBrainInfo localBrain;
       CKnowledge localKnowledge(soldier->GetSide(), soldier->GetId(), &combat);
-      CBrainInfo& brain = ai ? ai->GetBrain() : localBrain;
+      CBrainInfo& brain = ai ? ai->GetBrainInfo() : localBrain;
       CKnowledge& knowledge = ai ? ai->GetKnowledge() : localKnowledge;
       if (!ReadObject(in, *control) || !ReadObject(in, brain) || !ReadObject(in, knowledge)) return false;
     }

@@ -360,7 +360,7 @@ void CKnowledgeAI::MergePerception(CKnowledge& perception, const CAIArmyControll
       continue;
     }
     if ((r.flags & CHARFLAG_DEAD) || !controller || !soldier || !m_level) continue;
-    CPlayerControlAI* control = controller->GetControl(r.observedId);
+    const CPlayerControlAI* control = controller->GetControl(r.observedId);
     CPlayer* ally = m_level->GetPlayer(r.observedId);
     if (!control || !ally || &control->GetKnowledge() == this) continue;
     if ((ally->GetGroundPosition() - soldier->GetGroundPosition()).Length() < kKnowledgeShareDistance)

@@ -64,13 +64,17 @@ void CPlayerActionCallHelp::Call() {
     if (other == side || (side == 0 && other == 1) || (side == 1 && other == 0)) m_reached.push_back(p->GetId());
   }
   if (!m_controller) return;
-  CAlarmRecord alarm;
-  alarm.callerId = m_player.GetId();
-  alarm.alarmValue = m_alarmValue;
-  alarm.callerPosition = m_player.GetGroundPosition();
-  alarm.callPosition = m_callPosition;
-  alarm.reached = m_reached;
-  m_controller->AddAlarm(alarm);
+  m_controller->DistributeSharedCommand(MakeSharedCommand());
+}
+
+CSharedCommand CPlayerActionCallHelp::MakeSharedCommand() const {
+  CSharedCommand request;
+  request.callerId = m_player.GetId();
+  request.kind = m_alarmValue;
+  request.callerPosition = m_player.GetGroundPosition();
+  request.targetPosition = m_callPosition;
+  request.heard = m_reached;
+  return request;
 }
 
 void CPlayerActionCallHelp::Notify(CPlayerListener& listener) { listener.OnCallHelp(); }

@@ -1,11 +1,12 @@
 // An AI soldier's call for help: it stands up, shouts and, 1.2 s into the shouting, every soldier around
-// learns of it; the allies it reached are handed to the army controller, which alarms those it commands.
+// learns of it; the allies it reached are handed to the army controller, which sends those best placed.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "code_shared/base/CMatVector3.h"
+#include "game/logic/ai/CAIOrder.h"
 #include "game/logic/tactical/CPlayerAction.h"
 
 namespace Logic::BK {
@@ -27,6 +28,8 @@ class CPlayerActionCallHelp : public CPlayerAction {
   int32_t GetAlarmValue() const { return m_alarmValue; }
   bool HasCalled() const { return m_called != 0; }
   const std::vector<int32_t>& GetReached() const { return m_reached; }
+  // The call as the controller gets it: caller, kind, where the caller stood, where help is wanted, who heard.
+  CSharedCommand MakeSharedCommand() const;
 
  private:
   void Call();

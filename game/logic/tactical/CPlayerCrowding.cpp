@@ -144,4 +144,16 @@ bool CPlayerCrowding::FindSideStep(CCombat& level, const CMakeWayRequest& reques
   return false;
 }
 
+bool CPlayerCrowding::FindEvasionPoint(CCombat& level, const CBlockingRecord& entry, const CMatVector3& position,
+                                       CMatVector3& out) const {
+  const CPlayer* other = level.GetPlayer(entry.playerId);
+  if (!other) return false;
+  CMakeWayRequest request;
+  request.requesterId = entry.playerId;
+  request.direction = other->GetPosition() - position;
+  request.direction.y = 0.0f;
+  if (request.direction.Length() > kCrowdingEpsilon) request.direction = request.direction.Normalized();
+  return FindSideStep(level, request, position, out);
+}
+
 }  // namespace Logic::BK

@@ -70,6 +70,21 @@ class CPlayerCrowding {
   // Over more than a second of history, less than a fifth of the expected way covered (x and z).
   bool IsStuck() const;
   const std::vector<CBlockingRecord>& GetBlockingRecords() const { return m_blocking; }
+  std::vector<CBlockingRecord>& GetBlockingRecords() { return m_blocking; }
+  // The soldiers this one is stepping aside for.
+  bool IsEvading(int32_t id) const {
+    for (int32_t e : m_evasions)
+      if (e == id) return true;
+    return false;
+  }
+  void AddEvasion(int32_t id) {
+    if (!IsEvading(id)) m_evasions.push_back(id);
+  }
+  void ClearEvasions() { m_evasions.clear(); }
+  // A point to step aside to from the blocking soldier of the record, seen along the way to it; false when
+  // the soldier is gone or every candidate is walled off.
+  bool FindEvasionPoint(CCombat& level, const CBlockingRecord& entry, const CMatVector3& position,
+                        CMatVector3& out) const;
   float GetHistoryTime() const { return m_historyTime; }
   float GetExpectedDistance() const { return m_expectedDistance; }
   const std::deque<CCrowdingHistoryRecord>& GetHistory() const { return m_history; }
@@ -78,6 +93,7 @@ class CPlayerCrowding {
   float m_historyTime = 0.0f;
   float m_expectedDistance = 0.0f;
   std::deque<CCrowdingHistoryRecord> m_history;
+  std::vector<int32_t> m_evasions;
   std::vector<CBlockingRecord> m_blocking;
   std::vector<CMakeWayRequest> m_requests;
 };

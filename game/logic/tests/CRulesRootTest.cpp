@@ -3,6 +3,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "code_shared/fs/CFsPak.h"
 #include "engine/physics/navigation/CNavMesh.h"
 #include "game/logic/data/CConfigDatabase.h"
+#include "game/logic/data/CItemDescription.h"
 #include "game/logic/strategic/CSystem.h"
 #include "game/logic/strategic/CWorld.h"
 #include "game/logic/strategic/CWorldAI.h"
@@ -32,6 +34,7 @@
 #include "game/logic/strategic/CWorldTrader.h"
 #include "game/logic/strategic/CWorldTroopManager.h"
 #include "game/logic/ai/CPlayerControlAI.h"
+#include "game/logic/ai/CPlayerPerception.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CCombatItemDoor.h"
 #include "game/logic/tactical/CKnowledge.h"
@@ -41,6 +44,7 @@
 #include "game/logic/ai/CAIArmyController.h"
 #include "game/logic/tactical/CVehicleTank.h"
 #include "game/logic/tactical/CLevelInfo.h"
+#include "game/logic/tactical/CLevelWorldSync.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
 #include "game/logic/tests/CRecordingNetwork.h"
 #include "platform/win32/WinCrt.h"
@@ -1297,4 +1301,153 @@ TEST_F(CSavegameTest, ASampleCampaignSavedDuringAFightInTheHarbourReopensTheLeve
   EXPECT_EQ(loaded.GetPlayer(801)->GetCharacter().GetSide(), 2);
   EXPECT_EQ(reopened->GetArmy().GetLocalControls().size(), squad->members.size());
   EXPECT_EQ(reopened->GetWorld()->GetBattles().size(), world.GetBattles().size());
+}
+
+namespace {
+
+// The types of the commands a control has queued, front first.
+std::vector<int32_t> QueuedTypes(const CPlayerControl& control) {
+  std::vector<int32_t> types;
+  for (const CPlayerCommand& c : control.GetQueue()) types.push_back(c.type);
+  return types;
+}
+
+}  // namespace
+
+TEST_F(CSavegameTest, ARecruitJoinsTheSpeakersSquadUnderALocalControl) {
+  auto root = MakeGame();
+  EnterHarbourWithDoors(*root);
+  CWorld& world = *root->GetWorld();
+  CArmy& army = root->GetArmy();
+  CCombat& combat = root->GetLevelInstance()->GetCombat();
+  CWorldCharacter* speaker = world.CreateCharacter("Ansel Brook", 901);
+  ASSERT_NE(speaker, nullptr);
+  int32_t squad = -1;
+  ASSERT_TRUE(world.HireCharacter(*speaker, squad));
+  CPlayer* recruit = PlaceSoldier(*root, "Tamsin Oake", 902, 20, 30, 0.0f);
+  ASSERT_NE(recruit, nullptr);
+  recruit->GetCharacter().SetSide(5);
+  CWorldObjectNPCSquad& came = world.GetTroops().GetFreeNPCSquad();
+  came.AddMember("Tamsin Oake");
+  CAIOrder order;
+  order.kind = AIORDER_CIVILIAN;
+  order.first.id = came.index;
+  army.AssignControl(*recruit, combat, order);
+  ASSERT_NE(army.GetController().GetControl(902), nullptr);
+  CLevelWorldSync& sync = root->GetLevelInstance()->CreateWorldSync(army);
+  army.SetWorldSync(&sync);
+  const int32_t cameKey = CLevelWorldSync::kNPCSquadKey + came.index;
+  ASSERT_EQ(sync.GetGroups().at(cameKey), std::vector<int32_t>{902});
+
+  EXPECT_FALSE(root->RecruitInLevel(*world.CreateCharacter("Wenna Harrow", 903), "Ansel Brook")) << "no soldier";
+  ASSERT_TRUE(root->RecruitInLevel(recruit->GetCharacter(), "Ansel Brook"));
+  EXPECT_EQ(army.GetController().GetControl(902), nullptr);
+  CPlayerControlLocal* local = army.FindLocalControl(902);
+  ASSERT_NE(local, nullptr);
+  EXPECT_EQ(local->GetSquadIndex(), squad);
+  EXPECT_EQ(recruit->GetCharacter().GetSide(), 0);
+  ASSERT_NE(army.GetSquads().GetSquad(squad), nullptr);
+  EXPECT_TRUE(army.GetSquads().GetSquad(squad)->members.ContainsControl(local));
+  EXPECT_TRUE(world.GetTroops().GetPlayerSquad(squad)->HasMemberNamed("Tamsin Oake"));
+  EXPECT_TRUE(sync.GetGroups().at(cameKey).empty()) << "out of the group it came with";
+  EXPECT_EQ(sync.GetGroups().at(squad), std::vector<int32_t>{902}) << "into its squad's";
+  EXPECT_FALSE(root->RecruitInLevel(recruit->GetCharacter(), "Ansel Brook")) << "already hired";
+}
+
+TEST_F(CSavegameTest, SwitchingALocationDefenderChangesSideOrderAndOutfit) {
+  auto root = MakeGame();
+  EnterHarbourWithDoors(*root);
+  CWorld& world = *root->GetWorld();
+  CArmy& army = root->GetArmy();
+  CCombat& combat = root->GetLevelInstance()->GetCombat();
+  ASSERT_FALSE(world.GetWorldMap().GetLocations().GetAll().empty());
+  CWorldObjectLocation& location = *world.GetWorldMap().GetLocations().GetAll().front();
+  location.side = 0;
+  SWeaponData data;
+  data.clipSize = 30;
+  const auto rifle = std::make_unique<CItemDescription>(int16_t(3901), 0, data);
+  ASSERT_TRUE(root->GetConfig().RegisterItem(3901, rifle.get()));
+
+  CPlayer* soldier = PlaceSoldier(*root, "Tamsin Oake", 902, 20, 30, 0.0f);
+  ASSERT_NE(soldier, nullptr);
+  CWorldCharacter& character = soldier->GetCharacter();
+  character.SetSide(5);
+  character.inventory.AddItemById(3901, true);
+  ASSERT_NE(character.inventory.GetWeapon(), nullptr);
+  CAIOrder order;
+  order.kind = AIORDER_CIVILIAN;
+  order.first.id = location.id;
+  army.AssignControl(*soldier, combat, order);
+  CPlayerControlAI* ai = army.GetController().GetControl(902);
+  ASSERT_NE(ai, nullptr);
+
+  // Without the level/world sync nothing changes.
+  EXPECT_FALSE(root->SwitchLocationDefender(character));
+  const auto inGarrison = [&location] {
+    const CWorldObjectNPCSquad* g = location.garrison;
+    return g && std::find(g->members.begin(), g->members.end(), "Tamsin Oake") != g->members.end();
+  };
+  EXPECT_EQ(character.GetSide(), 5);
+  EXPECT_FALSE(inGarrison());
+  EXPECT_TRUE(ai->GetQueue().empty());
+  EXPECT_EQ(ai->GetOrder().kind, AIORDER_CIVILIAN);
+
+  army.SetWorldSync(&root->GetLevelInstance()->CreateWorldSync(army));
+  ASSERT_TRUE(root->SwitchLocationDefender(character));
+  EXPECT_EQ(character.GetSide(), 1);
+  EXPECT_TRUE(inGarrison());
+  ai = army.GetController().GetControl(902);
+  EXPECT_EQ(ai->GetOrder().kind, AIORDER_HOLD_LOCATION);
+  // An empty magazine adds the wait and the reload; a new armed defender keeps its weapon in hand.
+  EXPECT_EQ(QueuedTypes(*ai), (std::vector<int32_t>{CMD_CHANGE_OUTFIT, CMD_WAIT, CMD_RELOAD}));
+
+  // Unarmed, the defender leaves again.
+  ai->GetQueue().clear();
+  character.inventory.UnequipToBackpack(SLOT_WEAPON, 0);
+  ASSERT_EQ(character.inventory.GetWeapon(), nullptr);
+  ASSERT_TRUE(root->SwitchLocationDefender(character));
+  EXPECT_EQ(character.GetSide(), 5);
+  EXPECT_FALSE(inGarrison());
+  ai = army.GetController().GetControl(902);
+  EXPECT_EQ(ai->GetOrder().kind, AIORDER_LOCATION_CIVILIANS);
+  EXPECT_EQ(QueuedTypes(*ai), (std::vector<int32_t>{CMD_CHANGE_OUTFIT, CMD_CHANGE_ARMAMENT}));
+
+  EXPECT_FALSE(root->SwitchLocationDefender(*world.CreateCharacter("Wenna Harrow", 903))) << "no soldier";
+}
+
+TEST_F(CSavegameTest, ARevealEntryShowsTheSoldiersOfItsWorldSquad) {
+  auto root = MakeGame();
+  EnterHarbourWithDoors(*root);
+  CWorld& world = *root->GetWorld();
+  CArmy& army = root->GetArmy();
+  CCombat& combat = root->GetLevelInstance()->GetCombat();
+  CWorldObjectNPCSquad& squad = world.GetTroops().GetFreeNPCSquad();
+  squad.side = 2;
+  squad.AddMember("Garrison Soldier");
+  CPlayer* watcher = PlaceSoldier(*root, "Tamsin Oake", 901, 20, 30, 0.0f);
+  CPlayer* shown = PlaceSoldier(*root, "Garrison Soldier", 902, 200, 150, 0.0f);
+  ASSERT_TRUE(watcher && shown);
+  watcher->GetCharacter().SetSide(1);
+  shown->GetCharacter().SetSide(2);
+  CAIOrder order;
+  order.kind = 3;
+  army.AssignControl(*shown, combat, [&] {
+    CAIOrder o = order;
+    o.first.id = squad.index;
+    return o;
+  }());
+  order.reveal = {{squad.id, 0.05f}};
+  army.AssignControl(*watcher, combat, order);
+  army.SetWorldSync(&root->GetLevelInstance()->CreateWorldSync(army));
+  CPlayerControlAI* ai = army.GetController().GetControl(901);
+  ASSERT_NE(ai, nullptr);
+  ASSERT_NE(watcher->GetPerception(), nullptr);
+  ai->GetReactionTimer().remaining = 10.0f;  // no merge of the perception knowledge yet
+  ai->Update(1.0f / 60.0f, combat);
+  const CKnowledgePlayer* record = watcher->GetPerception()->GetKnowledge().FindPlayer(902);
+  ASSERT_NE(record, nullptr) << "told about the squad's soldier";
+  EXPECT_EQ(record->kind, PERCEIVED_SEEN);
+  EXPECT_EQ(record->observer, -1);
+  for (int i = 0; i < 3; ++i) ai->Update(1.0f / 60.0f, combat);
+  EXPECT_TRUE(ai->GetBrainInfo().order.reveal.empty());
 }

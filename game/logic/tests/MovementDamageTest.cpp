@@ -10,6 +10,7 @@
 #include "game/logic/strategic/CWorldCharacterExperience.h"
 #include "game/logic/tactical/CCombatItemContainer.h"
 #include "game/logic/tactical/CKnowledge.h"
+#include "game/logic/ai/CPlayerControlAI.h"
 #include "game/logic/tactical/CPlayerActionCallHelp.h"
 #include "game/logic/tactical/CPlayerActionWait.h"
 #include "game/logic/tests/MovementScene.h"
@@ -279,6 +280,8 @@ TEST(movementCallHelpTest, TheCallGoesOutOnceAfterOnePointTwoSecondsAndAlarmsThe
   CPlayer* friendOf = s.t.Spawn(2, 1, 100, 50);
   CPlayer* merc = s.t.Spawn(3, 0, 150, 20);
   CPlayer* third = s.t.Spawn(4, 2, 180, 50);
+  auto* helper = new CPlayerControlAI(*s.t.level, *friendOf, &army);
+  army.AddControl(friendOf->GetId(), helper);
   caller->GetCharacter().values[CHARVAL_AGILITY] = 20;  // a slow action speed
   caller->SetStance(STANCE_CROUCHING);
   s.Listen(*caller, "c");
@@ -307,17 +310,20 @@ TEST(movementCallHelpTest, TheCallGoesOutOnceAfterOnePointTwoSecondsAndAlarmsThe
   const float waited = float(updates) * LogicTest::kMovementStep;
   EXPECT_GT(waited, 1.2f);
   EXPECT_LE(waited, 1.2f + 1.5f * LogicTest::kMovementStep) << "real time, not the slow action time";
-  ASSERT_EQ(army.GetAlarms().size(), 1u);
-  const CAlarmRecord& alarm = army.GetAlarms()[0];
-  EXPECT_EQ(alarm.callerId, 1);
-  EXPECT_EQ(alarm.alarmValue, 1);
-  EXPECT_EQ(alarm.callPosition.x, 60.0f);
-  EXPECT_EQ(alarm.callerPosition.x, caller->GetGroundPosition().x);
-  EXPECT_EQ(std::set<int32_t>(alarm.reached.begin(), alarm.reached.end()), (std::set<int32_t>{2, 3}));
+  const CSharedCommand request = call->MakeSharedCommand();
+  EXPECT_EQ(request.callerId, 1);
+  EXPECT_EQ(request.kind, 1);
+  EXPECT_EQ(request.targetPosition.x, 60.0f);
+  EXPECT_EQ(request.callerPosition.x, caller->GetGroundPosition().x);
+  EXPECT_EQ(std::set<int32_t>(request.heard.begin(), request.heard.end()), (std::set<int32_t>{2, 3}));
+  // The controller scored the ally it commands: that sets its help timer and raises its alert.
+  EXPECT_EQ(helper->GetBrainInfo().helpTimer, 15.0f);
+  EXPECT_EQ(friendOf->GetAlertLevel(), 4);
+  helper->GetBrainInfo().helpTimer = 0.0f;
   for (CPlayer* p : {friendOf, merc, third})
     EXPECT_NE(p->GetPerception()->GetKnowledge().FindPlayer(1), nullptr) << p->GetId() << " heard the call";
   s.RunUntilIdle(*caller, 600);
-  EXPECT_EQ(army.GetAlarms().size(), 1u) << "never twice";
+  EXPECT_EQ(helper->GetBrainInfo().helpTimer, 0.0f) << "never twice";
   EXPECT_EQ(s.Count("c:OnCallHelp()"), 1);
   EXPECT_EQ(caller->GetStance(), STANCE_UPRIGHT);
 }
@@ -331,8 +337,8 @@ TEST(movementCallHelpTest, AMercenarysCallReachesTheMilitiaAndItsOwnSide) {
   s.t.Spawn(4, 5, 180, 50);
   auto* call = new CPlayerActionCallHelp(*s.t.level, *merc, CMatVector3(), 0, &army);
   merc->SetAction(call);
-  s.RunUntilIdle(*merc, 600);
-  ASSERT_EQ(army.GetAlarms().size(), 1u);
-  const std::vector<int32_t>& reached = army.GetAlarms()[0].reached;
+  for (int frames = 0; !call->HasCalled() && frames < 600; ++frames) s.Frame();
+  ASSERT_TRUE(call->HasCalled());
+  const std::vector<int32_t>& reached = call->GetReached();
   EXPECT_EQ(std::set<int32_t>(reached.begin(), reached.end()), (std::set<int32_t>{2, 3}));
 }
