@@ -207,7 +207,8 @@ class aiSkirmishTest : public ::testing::Test {
         {"Garrison Sergeant", 2, 230, 60}, {"Garrison Veteran", 3, 270, 90},
         {"Garrison Captain", 4, 180, 40},  {"Garrison Soldier", 2, 140, 70},
     };
-    std::vector<CPlayer*> ai;
+    // Ids, not pointers: a wanderer that walks off the map is taken out of the level.
+    std::vector<int32_t> ai;
     for (const auto& g : garrison) {
       CAIOrder order;
       order.kind = g.kind;
@@ -219,18 +220,18 @@ class aiSkirmishTest : public ::testing::Test {
       CPlayer* p = root.SpawnPlayer(2, g.name, order, record);
       ASSERT_NE(p, nullptr) << g.name;
       ASSERT_NE(root.GetArmy().GetController().GetControl(p->GetId()), nullptr) << g.name;
-      ai.push_back(p);
+      ai.push_back(p->GetId());
       run.brainKinds.push_back(
           root.GetArmy().GetController().GetControl(p->GetId())->GetOrder().GetBrainType());
     }
     root.GetArmy().RebuildIndex();
 
-    std::vector<CPlayer*> mercs;
+    std::vector<int32_t> mercs;
     for (const char* name : kSkirmishMercenaries) {
       CPlayer* p = level.GetPlayerByName(name);
       ASSERT_NE(p, nullptr) << name;
       ASSERT_NE(root.GetArmy().FindLocalControl(p->GetId()), nullptr) << name;
-      mercs.push_back(p);
+      mercs.push_back(p->GetId());
     }
     run.mercenaries = static_cast<int>(mercs.size());
     run.aiSoldiers = static_cast<int>(root.GetArmy().GetController().GetControls().size());
@@ -239,15 +240,18 @@ class aiSkirmishTest : public ::testing::Test {
     // each can reach, then fall back behind the crates.
     const auto script = [&](int step) {
       for (size_t i = 0; i < mercs.size(); ++i) {
-        CPlayerControlLocal* control = root.GetArmy().FindLocalControl(mercs[i]->GetId());
-        if (!control || !mercs[i]->IsActive()) continue;
+        CPlayerControlLocal* control = root.GetArmy().FindLocalControl(mercs[i]);
+        CPlayer* merc = level.GetPlayer(mercs[i]);
+        if (!control || !merc || !merc->IsActive()) continue;
         if (step == 0) control->QueueChangeArmament();  // weapons in hand
         if (step == 0) control->QueueGoto(CMatVector3(i < 2 ? 110.0f : 95.0f, 0, i % 2 ? 40.0f : 70.0f));
         if (step == 300) {
           CPlayer* target = nullptr;
           float best = 1e30f;
-          for (CPlayer* a : ai) {
-            const float d = CMatVector3::Distance(a->GetPosition(), mercs[i]->GetPosition());
+          for (int32_t id : ai) {
+            CPlayer* a = level.GetPlayer(id);
+            if (!a) continue;
+            const float d = CMatVector3::Distance(a->GetPosition(), merc->GetPosition());
             if (a->IsActive() && d < best) {
               best = d;
               target = a;
