@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "code_shared/base/CBaseRandom.h"
+#include "game/logic/ai/CAIArmyController.h"
 #include "game/logic/ai/CPlayerControlAI.h"
 #include "game/logic/ai/brains/CBrainBuildingAttacker.h"
 #include "game/logic/ai/brains/CBrainBuildingDefender.h"
@@ -36,8 +37,10 @@ constexpr int32_t kBrainWeaponNone = 3;
 constexpr int32_t kBrainGrenadeCarried = 3;
 constexpr int32_t kBrainGrenadeNone = 6;
 
-// Side 1 is under threat while the level holds a soldier hostile to it.
-bool BrainSideOneUnderThreat(const CCombat& level) {
+// Side 1 is under threat while the level holds a soldier hostile to it: the controller works that out once
+// per AI tick; a brain without a controller asks the level.
+bool BrainSideOneUnderThreat(const CPlayerControlAI& control, const CCombat& level) {
+  if (const CAIArmyController* controller = control.GetController()) return controller->IsSide1UnderThreat();
   std::vector<CPlayer*> hostile;
   level.GetPlayersByRelation(hostile, SIDE_ALLIES, RELATION_HOSTILE);
   return !hostile.empty();
@@ -98,7 +101,7 @@ void CBrain::Update(float seconds) {
 void CBrain::Replan(int32_t level) {
   TryCallback(4, m_builders->evadeGrenade);
   if (m_info.plan.behaviour == BEHAVIOUR_EVADE_GRENADE && !GetKnowledge().FindThreateningGrenade()) ResetPlan();
-  const bool sideOneCalm = GetPlayer().GetSide() == SIDE_ALLIES && !BrainSideOneUnderThreat(GetLevel());
+  const bool sideOneCalm = GetPlayer().GetSide() == SIDE_ALLIES && !BrainSideOneUnderThreat(GetControl(), GetLevel());
   switch (level) {
     case ALERT_UNALERTED:
       if (sideOneCalm && NextUniform() < kBrainSideOneHealChance) TryHeal(3, 400.0f, 1.0f);

@@ -6,7 +6,9 @@
 
 #include "engine/physics/navigation/CNavMoveEntities.h"
 #include "engine/physics/navigation/NavigationFunctions.h"
+#include "game/logic/ai/CAIArmyController.h"
 #include "game/logic/ai/CBrain.h"
+#include "game/logic/ai/CPlayerControlAI.h"
 #include "game/logic/data/CCharacterDefinition.h"
 #include "game/logic/data/CItemDescription.h"
 #include "game/logic/strategic/CWorldCharacter.h"
@@ -88,8 +90,17 @@ CPlayerCommand CombatGoto(const CMatVector3& point, int32_t mode) {
 // set every listener's brain; the controller is not reachable from a brain yet, so only the caller's own
 // timer is set here.
 void CombatSetHelpTimers(CBrain& brain, const CSharedCommand& call) {
+  // The caller listens to its own call. Its brain is set directly: a brain that is being set up is not yet
+  // the one its control holds.
+  const int32_t self = brain.GetPlayer().GetId();
+  if (std::find(call.heard.begin(), call.heard.end(), self) != call.heard.end()) brain.GetInfo().helpTimer = 3.5f;
+  CAIArmyController* controller = brain.GetControl().GetController();
+  if (!controller) return;
+  std::vector<CPlayer*> listeners;
   for (int32_t id : call.heard)
-    if (id == brain.GetPlayer().GetId()) brain.GetInfo().helpTimer = 3.5f;
+    if (id != self)
+      if (CPlayer* listener = brain.GetLevel().GetPlayer(id)) listeners.push_back(listener);
+  controller->SetHelpTimer(listeners);
 }
 
 CBrainPlan CombatCallHelpAt(CBrain& brain, CMatVector3 point, int32_t kind) {
