@@ -3,6 +3,7 @@
 #include "tools/rulesrun/CRulesRun.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "engine/physics/CPskActorLayout.h"
 #include "engine/physics/CPskMain.h"
 #include "engine/physics/navigation/CNavMeshRECAST.h"
+#include "engine/physics/navigation/CNavMoveEntities.h"
 #include "game/client/CCursor.h"
 #include "game/client/CGameRegistryKey.h"
 #include "game/client/CInterfaceHost.h"
@@ -39,7 +41,10 @@
 #include "game/logic/strategic/CWorldObjectLocation.h"
 #include "game/logic/strategic/CWorldObjectPlayerSquad.h"
 #include "game/logic/strategic/CWorldTroopManager.h"
+#include "game/logic/strategic/SideRelation.h"
 #include "game/logic/ai/CPlayerControlAI.h"
+#include "game/logic/ai/CGroupPath.h"
+#include "game/logic/ai/CPathGroup.h"
 #include "game/logic/ai/CPathObject.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CPathManager.h"
@@ -76,15 +81,21 @@ constexpr float kRulesRunStep = 1.0f / 60.0f;
 constexpr float kRulesRunMapStep = 0.25f;
 constexpr int32_t kRulesRunFirstSaveNumber = 50;
 
+// The game names files with backslashes; the standard streams want the host's slashes.
+std::string RulesRunHostPath(std::string path) {
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
 std::string ReadRulesRunFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(RulesRunHostPath(path), std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
 }
 
 bool WriteRulesRunFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
+  std::ofstream out(RulesRunHostPath(path), std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   return bool(out);
 }
@@ -176,6 +187,14 @@ bool BuildRulesRunData(const std::string& sample, const std::string& data, std::
 
 void IgnoreRulesRunExit(int) {}
 
+// The headless clock: it moves with the frames the driver runs and a millisecond with every reading, so the
+// rules that read the clock (a shot's deviation, the timer) draw alike in every run of one scenario.
+std::atomic<int64_t> g_rulesRunCounter{0};
+constexpr int64_t kRulesRunCounterFrequency = 1000000000;
+constexpr int64_t kRulesRunCounterReading = 1000000;
+
+int64_t RulesRunCounter() { return g_rulesRunCounter.fetch_add(kRulesRunCounterReading) + kRulesRunCounterReading; }
+
 std::string RulesRunClock(uint32_t seconds) {
   char text[32];
   std::snprintf(text, sizeof(text), "day %u %02u:%02u", seconds / 86400 + 1, seconds / 3600 % 24, seconds / 60 % 60);
@@ -203,6 +222,7 @@ class CRulesRunner {
       g_pPskMain = nullptr;
     }
     Win32::SetExitProcessHook(m_previousExit);
+    if (m_counterHooked) Win32::SetPerformanceCounterHook(m_previousCounter, kRulesRunCounterFrequency);
     std::error_code ec;
     if (!m_root.empty()) std::filesystem::remove_all(m_root, ec);
   }
@@ -215,6 +235,7 @@ class CRulesRunner {
       while (first < m_scenario.statements.size() && m_scenario.statements[first].keyword != "Save") ++first;
       ++first;
       if (!LoadFromBytes()) return false;
+      m_saves = 1;
     }
     for (size_t i = first; i < m_scenario.statements.size() && !m_stopped; ++i) {
       if (!Execute(m_scenario.statements[i])) return false;
@@ -237,6 +258,9 @@ class CRulesRunner {
     if (!BuildRulesRunData(m_options.sampleFolder, m_root + "/data", error)) return Fail(error);
     std::filesystem::create_directories(m_root + "/saves");
     m_previousExit = Win32::SetExitProcessHook(IgnoreRulesRunExit);
+    g_rulesRunCounter = 0;
+    m_previousCounter = Win32::SetPerformanceCounterHook(RulesRunCounter, kRulesRunCounterFrequency);
+    m_counterHooked = true;
     Win32::SetRegistryStore(nullptr);
     Win32::GetMemoryRegistry().Clear();
     CGameRegistryKey("BrennockEF\\gamesettings").WriteDword("disable_intro", 1);
@@ -264,6 +288,8 @@ class CRulesRunner {
   }
 
   bool NewGame() {
+    // The C runtime generator as a fresh process has it, so two runs in one process play alike.
+    Win32::srand(1);
     m_rules->SelectContent(nullptr, false, false);
     m_rules->GetOptions().difficulty = m_scenario.difficulty;
     m_rules->GetRandom().Seed(m_options.seed ? m_options.seed : m_scenario.seed);
@@ -271,6 +297,7 @@ class CRulesRunner {
     if (!World()) return Fail("no world after the new game");
     m_openingMoney = World()->GetFinances().money;
     m_invariants.openingMoney = m_openingMoney;
+    m_knownSaves = SavesFingerprint();
     m_desktop->SwitchModule(Client::Interface::kModuleStrategicMap);
     WatchWorld();
     m_log.push_back("new game seed " + std::to_string(m_options.seed ? m_options.seed : m_scenario.seed) +
@@ -286,7 +313,12 @@ class CRulesRunner {
     if (!m_system->GetLoadFailure().empty() || !World()) return Fail("load: " + m_system->GetLoadFailure());
     WatchWorld();
     if (m_options.loadUnsaved) ApplyUnsaved(*m_options.loadUnsaved);
+    m_knownSaves = SavesFingerprint();
+    m_invariants.openingMoney = m_openingMoney = World()->GetFinances().money;
     m_log.push_back("loaded " + RulesRunClock(World()->seconds));
+    // What the loaded game already had is no news.
+    m_battles = World()->GetBattles().size();
+    m_pending = World()->GetPendingEntry() != nullptr;
     Observe();
     return true;
   }
@@ -301,6 +333,26 @@ class CRulesRunner {
     s.crtSeed = world.seconds ^ 0x5EEDu;
     s.levelClock = m_clock;
     s.paused = m_game->IsPlayerPaused();
+    s.counter = g_rulesRunCounter.load();
+    for (const auto& c : world.GetCharacters()) {
+      SUnsavedState::SCharacterTimers t;
+      t.id = c->playerId;
+      const float values[7] = {c->staminaRestTimer, c->bleedingTimer, c->dyingTimer, c->stunTimer,
+                               c->gasExposure, c->gasDamageTimer, c->gasBuildUp};
+      std::copy(std::begin(values), std::end(values), t.timers);
+      t.flags = c->flags;
+      s.characters.push_back(t);
+    }
+    if (CSystemLevelInstance* level = m_rules->GetLevelInstance()) {
+      for (const auto& object : level->GetCombat().GetPathManager().GetGroups()) {
+        s.ground.push_back(object->GetSide());
+        for (const auto& group : object->GetGroups()) {
+          s.ground.push_back(group->GetSide());
+          for (int32_t c = 0; c < CGroupPath::kCategoryCount; ++c)
+            for (const auto& path : group->GetPaths(c)) s.ground.push_back(path->owner);
+        }
+      }
+    }
     return s;
   }
 
@@ -313,6 +365,30 @@ class CRulesRunner {
     Win32::srand(s.crtSeed);
     m_clock = s.levelClock;
     m_game->SetPaused(s.paused);
+    g_rulesRunCounter = s.counter;
+    for (const SUnsavedState::SCharacterTimers& t : s.characters) {
+      CWorldCharacter* c = world.FindCharacterById(t.id);
+      if (!c) continue;
+      float* fields[7] = {&c->staminaRestTimer, &c->bleedingTimer, &c->dyingTimer, &c->stunTimer,
+                          &c->gasExposure, &c->gasDamageTimer, &c->gasBuildUp};
+      for (int i = 0; i < 7; ++i) *fields[i] = t.timers[i];
+      c->flags = t.flags;
+    }
+    CSystemLevelInstance* level = m_rules->GetLevelInstance();
+    if (!level || s.ground.empty()) return;
+    size_t i = 0;
+    const auto next = [&] { return i < s.ground.size() ? s.ground[i++] : -1; };
+    for (const auto& object : level->GetCombat().GetPathManager().GetGroups()) {
+      object->SetSide(next());
+      for (const auto& group : object->GetGroups()) {
+        group->SetSide(next());
+        for (int32_t c = 0; c < CGroupPath::kCategoryCount; ++c)
+          for (const auto& path : group->GetPaths(c)) {
+            const int32_t owner = next();
+            if (path->owner != owner) group->SetPathOwner(*path, owner);
+          }
+      }
+    }
   }
 
   CPlayer* FindSoldier(const std::string& name) const {
@@ -384,7 +460,11 @@ class CRulesRunner {
 
   bool SoldierOrder(const SStatement& s) {
     CPlayer* soldier = FindSoldier(s.words[0]);
-    if (!soldier) return Fail("line " + std::to_string(s.line) + ": no soldier " + s.words[0] + " in the level");
+    if (!soldier || IsDown(*soldier)) {
+      // A fallen or absent soldier takes no orders; the scenario goes on.
+      m_log.push_back("t " + RulesRunNumber(m_clock) + " order " + s.words[0] + " " + s.keyword + ": not standing");
+      return true;
+    }
     CPlayerControlLocal* control = m_rules->GetArmy().FindLocalControl(soldier->GetId());
     if (!control) return Fail("line " + std::to_string(s.line) + ": " + s.words[0] + " is not the player's");
     const std::string& k = s.keyword;
@@ -435,11 +515,22 @@ class CRulesRunner {
     CPlayer* b = FindSoldier(s.words[1]);
     CPlayerControlLocal* ca = a ? m_rules->GetArmy().FindLocalControl(a->GetId()) : nullptr;
     CPlayerControlLocal* cb = b ? m_rules->GetArmy().FindLocalControl(b->GetId()) : nullptr;
-    if (!ca || !cb || ca->GetQueue().empty() || cb->GetQueue().empty())
-      return Fail("line " + std::to_string(s.line) + ": Link needs two soldiers with queued orders");
+    if (!ca || !cb || ca->GetQueue().empty() || cb->GetQueue().empty()) {
+      m_log.push_back("t " + RulesRunNumber(m_clock) + " link " + s.words[0] + " + " + s.words[1] + ": nothing to link");
+      return true;
+    }
     m_rules->GetArmy().GetLinks().LinkPair(a->GetId(), ca->GetQueue().back().id, b->GetId(), cb->GetQueue().back().id);
     m_log.push_back("t " + RulesRunNumber(m_clock) + " link " + s.words[0] + " + " + s.words[1]);
     return true;
+  }
+
+  // A soldier hostile to the player's side still standing in the level.
+  bool HasLivingEnemies() const {
+    for (const auto& [id, player] : m_rules->GetLevelInstance()->GetCombat().GetPlayers()) {
+      if (player->IsActive() && !IsDown(*player) && GetSideRelation(0, player->GetSide()) == RELATION_HOSTILE)
+        return true;
+    }
+    return false;
   }
 
   bool InLevel() const {
@@ -449,6 +540,7 @@ class CRulesRunner {
   // One frame through the client: the map or the level.
   void Frame(float dt) {
     const bool level = InLevel();
+    g_rulesRunCounter += int64_t(double(dt) * double(kRulesRunCounterFrequency));
     m_system->Update(dt);
     if (level && InLevel() && !m_game->IsPlayerPaused()) m_clock += dt;
     if (level) {
@@ -460,13 +552,13 @@ class CRulesRunner {
     if (m_options.check) Check();
   }
 
-  bool RunLevelUntil(float clock, bool untilPeace) {
+  bool RunLevelUntil(float clock, bool untilEnemiesGone) {
     if (!InLevel()) return true;
     uint32_t guard = 0;
     while (InLevel() && m_clock < clock && !m_stopped) {
       if (m_game->IsPlayerPaused() && ++guard > 10) break;  // paused: the orders wait for Resume
       Frame(kRulesRunStep);
-      if (untilPeace && m_rules->GetLevelInstance()->GetCombat().IsPeaceful()) break;
+      if (untilEnemiesGone && InLevel() && !HasLivingEnemies()) break;
       if (m_options.levelTimeLimit > 0.0f && m_clock >= m_options.levelTimeLimit) m_stopped = true;
     }
     return true;
@@ -565,12 +657,33 @@ class CRulesRunner {
     if (m_saves == 1) {
       // Both runs go on from the same unsaved state.
       ApplyUnsaved(unsaved);
+      if (m_options.dropOrdersAtSave && InLevel()) {
+        for (CPlayerControlLocal* control : m_rules->GetArmy().GetLocalControls()) {
+          control->GetQueue().clear();
+          control->CancelCurrent();
+          // What is left of an action (a cancel's own steps) goes as well: a loaded soldier stands idle.
+          if (control->GetPlayer().GetAction()) control->GetPlayer().SetAction(nullptr);
+        }
+      }
       const std::string bytes = ReadRulesRunFile(m_rules->GetSavegames().GetFileName(number));
       if (m_options.savedBytes) m_options.savedBytes->assign(bytes.begin(), bytes.end());
       if (m_options.savedUnsaved) *m_options.savedUnsaved = unsaved;
     }
-    m_knownSaves = m_rules->GetSavegames().GetEntries().size();
+    m_knownSaves = SavesFingerprint();
     return true;
+  }
+
+  // The register's entries and their files as one number: a save, also one that reuses its slot, changes it.
+  uint64_t SavesFingerprint() const {
+    CBaseMemoryStreamOut out;
+    // The files' times of writing: a slot written again within the same second still shows.
+    for (const SSavegameEntry& e : m_rules->GetSavegames().GetEntries()) {
+      std::error_code ec;
+      const auto written = std::filesystem::last_write_time(RulesRunHostPath(m_rules->GetSavegames().GetFileName(e.number)), ec);
+      out << e.slotKey << e.number << uint64_t(ec ? 0 : written.time_since_epoch().count());
+    }
+    out << uint32_t(m_rules->GetSavegames().GetEntries().size());
+    return HashBytes(out.GetBuffer(), out.GetPosition());
   }
 
   // Compares the world and the level with what the last step saw and logs what changed.
@@ -586,8 +699,8 @@ class CRulesRunner {
       m_log.push_back("pending entry at " + RulesRunNumber(p.x) + " " + RulesRunNumber(p.y));
     }
     m_pending = pending;
-    const size_t saves = m_rules->GetSavegames().GetEntries().size();
-    if (saves > m_knownSaves) m_log.push_back("autosave " + RulesRunClock(world->seconds));
+    const uint64_t saves = SavesFingerprint();
+    if (saves != m_knownSaves) m_log.push_back("autosave " + RulesRunClock(world->seconds));
     m_knownSaves = saves;
 
     CSystemLevelInstance* level = m_rules->GetLevelInstance();
@@ -608,6 +721,7 @@ class CRulesRunner {
         }
         m_peaceful = level->GetCombat().IsPeaceful();
         if (!m_peaceful) m_log.push_back("t " + RulesRunNumber(m_clock) + " combat started");
+        if (m_options.onLevelEntered) m_options.onLevelEntered(*m_rules);
       }
     }
     if (level) {
@@ -708,6 +822,8 @@ class CRulesRunner {
   float m_clock = 0.0f;
   std::string m_root;
   Win32::ExitProcessHook m_previousExit = nullptr;
+  Win32::PerformanceCounterHook m_previousCounter = nullptr;
+  bool m_counterHooked = false;
   std::unique_ptr<Client::CNetwork> m_network;
   std::unique_ptr<Client::CCursor> m_cursor;
   std::unique_ptr<Client::CSystem> m_system;
@@ -723,7 +839,7 @@ class CRulesRunner {
   bool m_enteredOnce = false;
   size_t m_battles = 0;
   bool m_pending = false;
-  size_t m_knownSaves = 0;
+  uint64_t m_knownSaves = 0;
   CSystemLevelInstance* m_level = nullptr;
   bool m_peaceful = true;
   std::map<int32_t, float> m_health;

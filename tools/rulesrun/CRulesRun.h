@@ -26,7 +26,8 @@
 //   Wait("name", seconds)
 //   Link("a", "b")              links the last queued orders of two soldiers: they start together
 //   At(seconds)                 runs the level until its clock (seconds since entry) reaches the time
-//   Fight(seconds)              runs the level until its combat has ended or the seconds have passed
+//   Fight(seconds)              runs the level until no enemy of the player's stands in it (beaten or
+//                               fled) or the seconds have passed; it resumes a paused game
 //   Leave()                     leaves the level for the world map (the survivors rejoin their squads)
 //   Save()                      a save through the client (its first one is the one tests reload)
 //   Report()                    prints each soldier's place, health and orders, and who holds the ground
@@ -79,6 +80,18 @@ struct SUnsavedState {
   // The driver's level clock and the player's pause, which the client does not save either.
   float levelClock = 0.0f;
   bool paused = false;
+  // The headless performance counter, which a shot's deviation reads through the tick count.
+  int64_t counter = 0;
+  // The level's holding ground: each path object's and group's side and each path slot's owner, in the
+  // path manager's order. The level state keeps no slot of a soldier the population placed.
+  std::vector<int32_t> ground;
+  // Each character's running timers (stamina rest, bleeding, dying, stun, gas) and flags, by character id.
+  struct SCharacterTimers {
+    int32_t id = 0;
+    float timers[7] = {};
+    uint32_t flags = 0;
+  };
+  std::vector<SCharacterTimers> characters;
 };
 
 struct SRunOptions {
@@ -92,6 +105,9 @@ struct SRunOptions {
   // Given: the run loads these bytes in place of everything before the first Save() and continues from
   // the statement after it, with the unsaved state set as given.
   const std::vector<uint8_t>* loadBytes = nullptr;
+  // At the first Save(): the player's soldiers drop their running and queued orders, as a loaded level
+  // state has none (its local entries store no control).
+  bool dropOrdersAtSave = false;
   const SUnsavedState* loadUnsaved = nullptr;
   // Random valid orders for the soldiers, drawn from this seed, every second of level time (0: none).
   uint32_t randomOrders = 0;
@@ -99,6 +115,8 @@ struct SRunOptions {
   float levelTimeLimit = 0.0f;
   // Called after every level step with the rules root (benchmarks and tests).
   std::function<void(Logic::BK::CSystem&)> afterStep;
+  // Called once each time a level has been entered, before the scenario's next statement.
+  std::function<void(Logic::BK::CSystem&)> onLevelEntered;
 };
 
 struct SRunResult {

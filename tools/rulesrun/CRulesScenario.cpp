@@ -39,7 +39,7 @@ bool ParseScenario(const std::string& text, SScenario& out, std::string& error) 
     SStatement s;
     s.line = p.GetLine();
     std::string word;
-    if (!p.ReadIdentifier(word)) {
+    if (!p.ReadIdentifier(word) || word.empty()) {
       error = "line " + std::to_string(s.line) + ": a statement must start with a keyword";
       return false;
     }
@@ -69,7 +69,9 @@ bool ParseScenario(const std::string& text, SScenario& out, std::string& error) 
     for (int32_t i = 0; i < keyword->numbers; ++i) {
       p.SkipWhitespace(true);
       float value = 0.0f;
-      if (!p.ReadFloat(value)) {
+      const char c = p.Current();
+      const bool number = (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
+      if (!number || !p.ReadFloat(value)) {
         error = "line " + std::to_string(s.line) + ": " + s.keyword + " needs " +
                 std::to_string(keyword->numbers) + " numbers";
         return false;
