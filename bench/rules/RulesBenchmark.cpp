@@ -145,8 +145,11 @@ void BM_RulesStepHarbour32v32(benchmark::State& state) {
       worst = std::max(worst, step);
       ++steps;
     }
-    size_t soldiers = level.GetCombat().GetPlayers().size();
+    size_t soldiers = level.GetCombat().GetPlayers().size(), fallen = 0;
+    for (const auto& [id, p] : level.GetCombat().GetPlayers())
+      fallen += (p->GetCharacter().flags & (CHARFLAG_DEAD | CHARFLAG_DYING)) != 0;
     state.counters["soldiers"] = double(soldiers);
+    state.counters["fallen"] = double(fallen);
     state.counters["mean_ms"] = total / double(std::max<int64_t>(steps, 1));
     state.counters["worst_ms"] = worst;
     state.counters["goal_share"] = total / double(std::max<int64_t>(steps, 1)) / 4.0;

@@ -556,7 +556,8 @@ class CRulesRunner {
     if (!InLevel()) return true;
     uint32_t guard = 0;
     while (InLevel() && m_clock < clock && !m_stopped) {
-      if (m_game->IsPlayerPaused() && ++guard > 10) break;  // paused: the orders wait for Resume
+      // Paused without random orders: the scenario's next statements are what resumes.
+      if (m_game->IsPlayerPaused() && !m_options.randomOrders && ++guard > 10) break;
       Frame(kRulesRunStep);
       if (untilEnemiesGone && InLevel() && !HasLivingEnemies()) break;
       if (m_options.levelTimeLimit > 0.0f && m_clock >= m_options.levelTimeLimit) m_stopped = true;
@@ -634,7 +635,14 @@ class CRulesRunner {
       std::string orders;
       if (const CPlayerControlLocal* control = m_rules->GetArmy().FindLocalControl(id)) {
         const CItemDescription* weapon = c.inventory.GetWeapon();
-        orders = " weapon " + std::to_string(weapon ? weapon->GetId() : -1) + " clip " + RulesRunNumber(c.inventory.GetClipFill()) +
+        if (Navigation::CNavMoveEntity* agent = player->GetAgent()) {
+          CMatVector3 target;
+          agent->GetTarget(target);
+          if (target.x < 1e30f)
+            orders += " walking to " + RulesRunNumber(target.x) + " " + RulesRunNumber(target.z) + " left " +
+                      RulesRunNumber(agent->GetDistanceToTarget()) + " state " + std::to_string(agent->GetState());
+        }
+        orders += " weapon " + std::to_string(weapon ? weapon->GetId() : -1) + " clip " + RulesRunNumber(c.inventory.GetClipFill()) +
                  " rounds " + std::to_string(c.inventory.CountAmmunition()) + " current " +
                  std::to_string(control->GetCurrent().type) + " queue";
         for (const CPlayerCommand& command : control->GetQueue()) orders += " " + std::to_string(command.type);
@@ -762,11 +770,16 @@ class CRulesRunner {
 
   // A player's orders at random: the kinds a player gives, to soldiers of side 0, with planning and pauses.
   void RandomOrders() {
-    if (m_clock < m_nextOrders) return;
-    m_nextOrders = m_clock + 1.0f;
+    // Once a second of frames: the player plans while paused too, and resumes after half a second.
+    if (m_game->IsPlayerPaused() && ++m_pausedFrames > 30) {
+      m_game->SetPaused(false);
+      m_pausedFrames = 0;
+    }
+    if (++m_orderFrames < 60) return;
+    m_orderFrames = 0;
     CSystemLevelInstance* level = m_rules->GetLevelInstance();
     if (!level) return;
-    if (m_orders.NextU32() % 8 == 0) m_game->SetPaused(!m_game->IsPlayerPaused());
+    if (m_orders.NextU32() % 8 == 0) m_game->SetPaused(true);
     for (CPlayerControlLocal* control : m_rules->GetArmy().GetLocalControls()) {
       CPlayer& p = control->GetPlayer();
       if (IsDown(p) || m_orders.NextU32() % 3 != 0) continue;
@@ -831,7 +844,8 @@ class CRulesRunner {
   Logic::BK::CSystem* m_rules = nullptr;
   Client::Interface::CDesktop* m_desktop = nullptr;
   CBaseRandom m_orders;
-  float m_nextOrders = 0.0f;
+  int32_t m_orderFrames = 0;
+  int32_t m_pausedFrames = 0;
   int32_t m_openingMoney = 0;
   SInvariantState m_invariants;
   int32_t m_saves = 0;

@@ -199,15 +199,45 @@ TEST(RulesRunSoakTest, RandomOrdersBreakNoInvariant) {
   const char* seedsText = std::getenv("EF_SOAK_SEEDS");
   const char* minutesText = std::getenv("EF_SOAK_MINUTES");
   const uint32_t seeds = seedsText ? uint32_t(std::strtoul(seedsText, nullptr, 10)) : 3u;
-  const float minutes = minutesText ? std::strtof(minutesText, nullptr) : 1.5f;
-  const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-counter.txt");
+  const float minutes = minutesText ? std::strtof(minutesText, nullptr) : 1.0f;
+  // The march into the harbour, then the minutes of random orders in the level.
+  RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
+  const auto march = std::find_if(scenario.statements.begin(), scenario.statements.end(),
+                                  [](const RulesRun::SStatement& s) { return s.keyword == "Advance"; });
+  ASSERT_NE(march, scenario.statements.end());
+  RulesRun::SStatement play = *march;
+  play.keyword = "At";
+  play.numbers = {60.0f * minutes};
+  scenario.statements.erase(march + 1, scenario.statements.end());
+  scenario.statements.push_back(play);
   for (uint32_t seed = 1; seed <= seeds; ++seed) {
     RulesRun::SRunOptions options;
     options.seed = 1000 + seed;
     options.randomOrders = seed;
     options.levelTimeLimit = 60.0f * minutes;
     const RulesRun::SRunResult result = RunChecked(scenario, options);
-    EXPECT_GT(result.levelSteps, 0u) << seed;
+    EXPECT_GE(float(result.levelSteps), 60.0f * 60.0f * minutes * 0.99f) << seed;
   }
 }
 
+
+// The sample harbour's ladder is tied to the navigation link it stands on: a soldier sent up it climbs onto
+// the crane platform instead of walking at the link's foot for ever.
+TEST(RulesRunScenarioTest, TheHarbourLadderTakesASoldierOntoThePlatform) {
+  RulesRun::SScenario scenario;
+  std::string error;
+  ASSERT_TRUE(RulesRun::ParseScenario("Seed(4242)\nNewGame()\nHire(\"Dorran Pike\")\nEndOpening()\nTravel(0, 1)\n"
+                                      "Advance(1440)\nAt(0)\nLadder(\"Dorran Pike\", 1)\nAt(25)\nReport()\n",
+                                      scenario, error)) << error;
+  const RulesRun::SRunResult result = RunChecked(scenario);
+  const auto report = std::find_if(result.log.begin(), result.log.end(), [](const std::string& l) {
+    return l.find("  soldier") == 0 && l.find("Dorran Pike") != std::string::npos && l.find(" health ") != std::string::npos;
+  });
+  ASSERT_NE(report, result.log.end()) << JoinRulesRunLog(result.log);
+  // "at x y z": the platform is 40 up, and the ladder's order is done.
+  std::istringstream words(report->substr(report->find(" at ") + 4));
+  float x = 0, y = 0, z = 0;
+  words >> x >> y >> z;
+  EXPECT_NEAR(y, 40.0f, 1.0f) << *report;
+  EXPECT_NE(report->find("current 32 queue"), std::string::npos) << *report;
+}
