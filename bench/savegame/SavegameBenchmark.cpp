@@ -90,7 +90,7 @@ bool BuildSavegameBenchGame(CSystem& root) {
     root.GetArmy().GetController().AddControl(soldier->GetId(), control);
     CAIOrder order;
     order.kind = AIORDER_HOLD_LOCATION;
-    root.GetArmy().GetController().SetupBrain(*control, order, CRouteAssignment());
+    root.GetArmy().GetController().SetupBrain(*control, order, CAIOrderTarget());
   }
   combat.AddVehicle(new CVehicleTank(900, CMatVector3(80, 0, 80), 0.0f));
   return true;

@@ -1,28 +1,211 @@
 #include "game/logic/ai/CAlertManager.h"
 
+#include <algorithm>
+
+#include "game/logic/ai/CAINames.h"
+#include "game/logic/ai/CBrain.h"
 #include "game/logic/ai/CBrainInfo.h"
+#include "game/logic/ai/CPerceptionConfig.h"
+#include "game/logic/ai/CPlayerControlAI.h"
+#include "game/logic/data/CItemDescription.h"
+#include "game/logic/strategic/CCharacterEventQueue.h"
+#include "game/logic/strategic/CWorldCharacter.h"
+#include "game/logic/strategic/SideRelation.h"
+#include "game/logic/tactical/CCombat.h"
+#include "game/logic/tactical/CKnowledge.h"
+#include "game/logic/tactical/CPlayer.h"
 
 namespace Logic::BK {
 
-// Filled in with the alert rules.
-bool CAlertManager::Update(CBrainInfo&, float) { return false; }
-int32_t CAlertManager::EvaluatePlayer(CBrainInfo&, const CKnowledgePlayer&) { return 1; }
-int32_t CAlertManager::Evaluate(CBrainInfo&) { return 1; }
-CAlertFallback CAlertManagerBuildingAttacker::GetFallback(int32_t) const { return {}; }
-CAlertFallback CAlertManagerBuildingDefender::GetFallback(int32_t) const { return {}; }
-CAlertFallback CAlertManagerWanderer::GetFallback(int32_t) const { return {}; }
-CAlertFallback CAlertManagerCivilian::GetFallback(int32_t) const { return {}; }
-int32_t CAlertManagerChild::EvaluatePlayer(CBrainInfo&, const CKnowledgePlayer&) { return 1; }
-CAlertFallback CAlertManagerChild::GetFallback(int32_t) const { return {}; }
-std::unique_ptr<CAlertManager> CreateAlertManager(int32_t) { return nullptr; }
-bool SetAlertLevel(int32_t level, CAlertManager& manager, CBrainInfo&) {
-  const bool rose = manager.m_level < level;
-  manager.m_level = level;
-  return rose;
+namespace {
+
+constexpr int32_t kAlertEventKinds = 26;
+// The alert level a recent event of each perception kind implies.
+constexpr int32_t kAlertEventLevels[kAlertEventKinds] = {3, 1, 3, 3, 3, 3, 3, 1, 3, 1, 1, 1, 1,
+                                                         1, 1, 1, 3, 4, 1, 1, 4, 4, 4, 4, 4, 0};
+// Item kinds a knowledge record can hold (13 is none).
+constexpr int32_t kAlertItemKinds = 13;
+constexpr int32_t kAlertMineKind = 7;
+constexpr float kAlertEventAge = 1.5f;
+constexpr float kAlertRecordAge = 1.0f;
+constexpr float kAlertFaintValue = 20.0f;
+constexpr float kAlertNoticedValue = 40.0f;
+constexpr float kAlertItemNear = 40.0f;
+constexpr float kAlertChildSight = 150.0f;
+constexpr float kAlertRangeFactor = 20.0f;
+constexpr float kAlertUnarmedRange = 250.0f;
+constexpr float kAlertShoutDelay = 0.2f;
+constexpr int32_t kAlertWeaponNone = 3;
+constexpr int32_t kAlertPerception = 4;
+
+using CAlertTable = CAlertFallback[ALERT_LEVEL_COUNT];
+
+constexpr CAlertTable kAlertAttackerTable = {{0, 0.0f},   {1, 100000.0f}, {1, 5.0f}, {1, 5.0f},
+                                             {1, 0.0f},   {3, 2.0f},      {3, 0.0f}, {1, 0.0f},
+                                             {3, 5.0f},   {3, 5.0f},      {1, 100.0f}, {3, 4.0f}};
+constexpr CAlertTable kAlertDefenderTable = {{0, 0.0f},    {1, 100000.0f}, {1, 7.5f},  {1, 15.0f},
+                                             {4, 100000.0f}, {4, 2.0f},    {4, 0.0f},  {4, 10.0f},
+                                             {4, 30.0f},   {4, 60.0f},     {4, 100.0f}, {4, 4.0f}};
+constexpr CAlertTable kAlertWandererTable = {{0, 0.0f},  {1, 100000.0f}, {1, 5.0f},   {1, 10.0f},
+                                             {1, 50.0f}, {4, 2.0f},      {4, 0.0f},   {4, 0.0f},
+                                             {4, 15.0f}, {4, 40.0f},     {4, 100.0f}, {4, 3.0f}};
+constexpr CAlertTable kAlertCivilianTable = {{0, 0.0f},  {1, 100000.0f}, {1, 3.0f},  {1, 5.0f},
+                                             {1, 0.0f},  {3, 2.0f},      {3, 5.0f},  {1, 10.0f},
+                                             {3, 15.0f}, {3, 10.0f},     {1, 0.0f},  {3, 4.0f}};
+constexpr CAlertTable kAlertChildTable = {{0, 0.0f},  {1, 100000.0f}, {1, 4.0f},  {1, 10.0f},
+                                          {1, 0.0f},  {3, 2.0f},      {3, 5.0f},  {1, 10.0f},
+                                          {3, 15.0f}, {3, 40.0f},     {1, 0.0f},  {3, 4.0f}};
+
+// A level outside the table (never set by the rules) falls straight back to the floor.
+CAlertFallback AlertRow(const CAlertTable& table, int32_t level) {
+  if (level < 0 || level >= ALERT_LEVEL_COUNT) return {ALERT_UNALERTED, 0.0f};
+  return table[level];
 }
-int32_t EvaluateItem(CBrainInfo&, const CKnowledgeItem&) { return 1; }
-bool IsInWeaponRange(const CMatVector3&, const CBrainInfo&) { return false; }
-int32_t GetEventAlertLevel(int32_t) { return 1; }
-int32_t GetAlertShout(int32_t) { return -1; }
+
+bool AlertRecordIsStale(const CKnowledgePlayer& record) {
+  return (record.flags & (CHARFLAG_DYING | CHARFLAG_DEAD)) != 0 || record.age >= kAlertRecordAge;
+}
+
+}  // namespace
+
+bool CAlertManager::Update(CBrainInfo& info, float seconds) {
+  const int32_t evaluated = Evaluate(info);
+  // A level that is evaluated again is set again, which restarts its timer.
+  if (evaluated >= m_level) return SetAlertLevel(evaluated, *this, info);
+  m_timer -= seconds;
+  if (m_timer < 0.0f && m_level > ALERT_UNALERTED) return SetAlertLevel(GetFallback(m_level).level, *this, info);
+  return false;
+}
+
+int32_t CAlertManager::EvaluatePlayer(CBrainInfo& info, const CKnowledgePlayer& record) {
+  if (AlertRecordIsStale(record)) return ALERT_UNALERTED;
+  if (!info.control) return ALERT_UNALERTED;
+  const CPlayer& soldier = info.control->GetPlayer();
+  if (GetSideRelation(record.side, soldier.GetSide()) == RELATION_HOSTILE) {
+    if (record.certainty < kAlertFaintValue) return ALERT_HEARD_STH;
+    if (record.certainty < kAlertNoticedValue) return ALERT_NOTICED_STH;
+    if (!IsInWeaponRange(record.position, info)) return ALERT_KNOWS_ENEMY_OUT_RANGE;
+    return record.observer == soldier.GetId() ? ALERT_ENEMY_CONTACT : ALERT_KNOWS_ENEMY_IN_RANGE;
+  }
+  return record.alertLevel == ALERT_ENEMY_CONTACT ? ALERT_NEAR_COMBAT : ALERT_UNALERTED;
+}
+
+int32_t CAlertManager::Evaluate(CBrainInfo& info) {
+  int32_t level = ALERT_UNALERTED;
+  if (!info.control) return level;
+  CKnowledgeAI& knowledge = info.control->GetKnowledge();
+  for (int32_t kind = 0; kind < CKnowledge::kTimerCount && kind < kAlertEventKinds; ++kind)
+    if (knowledge.GetTimer(kind) < kAlertEventAge) level = std::max(level, kAlertEventLevels[kind]);
+  for (const CKnowledgePlayer& record : knowledge.GetPlayers()) level = std::max(level, EvaluatePlayer(info, record));
+  for (const CKnowledgeItem& record : knowledge.GetItems()) level = std::max(level, EvaluateItem(info, record));
+  return level;
+}
+
+CAlertFallback CAlertManagerBuildingAttacker::GetFallback(int32_t level) const {
+  return AlertRow(kAlertAttackerTable, level);
+}
+CAlertFallback CAlertManagerBuildingDefender::GetFallback(int32_t level) const {
+  return AlertRow(kAlertDefenderTable, level);
+}
+CAlertFallback CAlertManagerWanderer::GetFallback(int32_t level) const { return AlertRow(kAlertWandererTable, level); }
+CAlertFallback CAlertManagerCivilian::GetFallback(int32_t level) const { return AlertRow(kAlertCivilianTable, level); }
+CAlertFallback CAlertManagerChild::GetFallback(int32_t level) const { return AlertRow(kAlertChildTable, level); }
+
+int32_t CAlertManagerChild::EvaluatePlayer(CBrainInfo& info, const CKnowledgePlayer& record) {
+  if (AlertRecordIsStale(record)) return ALERT_UNALERTED;
+  if (record.alertLevel == ALERT_ENEMY_CONTACT) return ALERT_NEAR_COMBAT;
+  if (record.side != SIDE_PLAYER || record.kind != PERCEIVED_SEEN || !info.control) return ALERT_UNALERTED;
+  const float d = CMatVector3::Distance(record.position, info.control->GetPlayer().GetPosition());
+  return d < kAlertChildSight ? ALERT_SEEN_MERC : ALERT_UNALERTED;
+}
+
+std::unique_ptr<CAlertManager> CreateAlertManager(int32_t brainType) {
+  switch (brainType) {
+    case BRAIN_ATTACKER:
+      return std::make_unique<CAlertManagerBuildingAttacker>();
+    case BRAIN_BUILDING_DEFENDER:
+    case BRAIN_AREA_DEFENDER:
+    case BRAIN_SELF_DEFENDER:
+      return std::make_unique<CAlertManagerBuildingDefender>();
+    case BRAIN_WANDERER:
+      return std::make_unique<CAlertManagerWanderer>();
+    case BRAIN_MILITIA:
+    case BRAIN_CIVILIAN:
+      return std::make_unique<CAlertManagerCivilian>();
+    case BRAIN_CHILD:
+      return std::make_unique<CAlertManagerChild>();
+    default:
+      return nullptr;
+  }
+}
+
+bool SetAlertLevel(int32_t level, CAlertManager& manager, CBrainInfo& info) {
+  const int32_t old = manager.m_level;
+  manager.m_level = level;
+  manager.m_timer = manager.GetFallback(level).seconds;
+  if (info.control) {
+    CPlayer& player = info.control->GetPlayer();
+    player.SetAlertLevel(level);
+    const int32_t shout = GetAlertShout(level);
+    if (level != old && shout >= 0) {
+      CCharacterEvent event;
+      InitCharacterEventAtOrigin(event, shout, kAlertShoutDelay);
+      CWorldCharacter::PostEvent(player.GetCharacter().events, event);
+    }
+  }
+  return old < level;
+}
+
+int32_t EvaluateItem(CBrainInfo& info, const CKnowledgeItem& record) {
+  // A kind beyond the item kinds (a damaged savegame) signals nothing.
+  if (record.kind < 0 || record.kind >= kAlertItemKinds || !info.control) return ALERT_UNALERTED;
+  const CPlayer& soldier = info.control->GetPlayer();
+  if (kAlertEventLevels[record.kind] == ALERT_NOTICED_STH && record.age < kAlertRecordAge) {
+    if (CMatVector3::Distance(record.position, soldier.GetPosition()) >= kAlertItemNear) return ALERT_NEAR_COMBAT;
+    const CPlayer* owner = soldier.GetLevel().GetPlayer(record.ownerId);
+    if (!owner) return ALERT_NEAR_COMBAT;
+    return IsInWeaponRange(owner->GetPosition(), info) ? ALERT_KNOWS_ENEMY_IN_RANGE : ALERT_KNOWS_ENEMY_OUT_RANGE;
+  }
+  if (record.kind == kAlertMineKind)
+    return GetSideRelation(record.ownerSide, soldier.GetSide()) != RELATION_ALLIED ? ALERT_NOTICED_STH
+                                                                                   : ALERT_UNALERTED;
+  return ALERT_UNALERTED;
+}
+
+bool IsInWeaponRange(const CMatVector3& position, const CBrainInfo& info) {
+  if (!info.control) return false;
+  const CPlayer& soldier = info.control->GetPlayer();
+  const float d = CMatVector3::Distance(soldier.GetPosition(), position);
+  const CItemDescription* weapon = GetWeaponDescription(info);
+  if (weapon && weapon->GetKind() == ITEM_KIND_WEAPON && weapon->GetWeapon().weaponClass != kAlertWeaponNone) {
+    const CPerceptionConfig* config = soldier.GetLevel().GetPerceptionConfig();
+    const float nearest = GetPerceptionSetting(config, PERC_MIN_VIEW_DISTANCE);
+    const float farthest = GetPerceptionSetting(config, PERC_MAX_VIEW_DISTANCE);
+    const int32_t perception = soldier.GetCharacter().GetEffectiveValue(kAlertPerception);
+    const float view = nearest + (farthest - nearest) * 0.01f * float(perception);
+    return d < std::min(weapon->GetWeapon().bestRange * kAlertRangeFactor, view);
+  }
+  return d < kAlertUnarmedRange;
+}
+
+int32_t GetEventAlertLevel(int32_t eventKind) {
+  if (eventKind < 0 || eventKind >= kAlertEventKinds) return ALERT_UNALERTED;
+  return kAlertEventLevels[eventKind];
+}
+
+int32_t GetAlertShout(int32_t level) {
+  switch (level) {
+    case ALERT_UNALERTED:
+      return 75;
+    case ALERT_HEARD_STH:
+      return 73;
+    case ALERT_KNOWS_ENEMY_OUT_RANGE:
+      return 76;
+    case ALERT_ENEMY_CONTACT:
+      return 74;
+    default:
+      return -1;
+  }
+}
 
 }  // namespace Logic::BK

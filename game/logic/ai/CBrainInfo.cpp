@@ -1,19 +1,53 @@
 #include "game/logic/ai/CBrainInfo.h"
 
+#include <deque>
+
+#include "game/logic/ai/CAINames.h"
+#include "game/logic/ai/CBrain.h"
+
 namespace Logic::BK {
 
-// The full record comes with the brain rules; until then a plan with steps is refused.
-bool CBrainInfo::Load(CBaseStreamIn& in, uint16_t) {
-  uint32_t steps = 0;
-  in >> steps;
-  if (in.HasFailed() || steps != 0) return false;
-  plan.commands.clear();
+namespace {
+
+// A tagged command: tag, version, body.
+constexpr uint64_t kBrainInfoCommandBytes = 4 + 2 + CPlayerCommand::kBodyBytes;
+constexpr uint16_t kBrainInfoLastVersion = 3;
+
+}  // namespace
+
+bool CBrainInfo::Load(CBaseStreamIn& in, uint16_t version) {
+  if (version == 0 || version > kBrainInfoLastVersion) return false;
+  uint32_t waypoint = 0, alert = 0, level = 0, behaviour = 0, priority = 0, count = 0;
+  in >> waypoint;
+  if (version > 2) in >> alert;
+  if (version > 1) in >> level;
+  in >> behaviour >> priority >> count;
+  if (in.HasFailed() || uint64_t(count) * kBrainInfoCommandBytes > in.Remaining()) return false;
+  std::deque<CPlayerCommand> commands;
+  for (uint32_t i = 0; i < count; ++i) {
+    CPlayerCommand command;
+    if (!ReadObject(in, command) || in.HasFailed()) return false;
+    commands.push_back(command);
+  }
+  waypointIndex = int32_t(waypoint);
+  plan.level = int32_t(level);
+  // The behaviour names a row of the behaviour table; anything beyond it is no behaviour.
+  plan.behaviour = behaviour > uint32_t(BEHAVIOUR_NONE) ? int32_t(BEHAVIOUR_NONE) : int32_t(behaviour);
+  plan.priority = int32_t(priority);
+  plan.commands = std::move(commands);
+  if (owner.brain)
+    SetAlertLevel(alert < uint32_t(ALERT_HAS_HAD_ENEMY_CONTACT) ? ALERT_UNALERTED : ALERT_HAS_HAD_ENEMY_CONTACT,
+                  owner.brain->GetAlert(), *this);
   return true;
 }
 
 bool CBrainInfo::Save(CBaseStreamOut& out) {
-  out << uint32_t(0);
-  return true;
+  const uint32_t alert = owner.brain ? uint32_t(owner.brain->GetAlert().GetLevel()) : 0u;
+  out << uint32_t(waypointIndex) << alert << uint32_t(plan.level) << uint32_t(plan.behaviour)
+      << uint32_t(plan.priority) << uint32_t(plan.commands.size());
+  bool ok = true;
+  for (CPlayerCommand command : plan.commands) ok = WriteObject(out, command) && ok;
+  return ok;
 }
 
 }  // namespace Logic::BK

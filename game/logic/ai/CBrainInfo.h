@@ -13,12 +13,25 @@
 
 namespace Logic::BK {
 
+class CBrain;
 class CPlayerControlAI;
+
+// The brain an info lives in. Set by the brain on its own copy; copying or assigning an info never carries
+// it, so an info keeps the brain it belongs to.
+struct CBrainInfoOwner {
+  CBrain* brain = nullptr;
+
+  CBrainInfoOwner() = default;
+  CBrainInfoOwner(const CBrainInfoOwner&) {}
+  CBrainInfoOwner& operator=(const CBrainInfoOwner&) { return *this; }
+};
 
 class CBrainInfo : public CFileObject {
  public:
   CBrainInfo() : CFileObject(kTagBrainInfo, GetFileObjectVersion(kTagBrainInfo)) {}
 
+  // A cut record, a command count beyond the bytes left or a command of another tag fails and changes
+  // nothing. Within a brain the saved alert level comes back as 1 (below 4) or 4.
   bool Load(CBaseStreamIn& in, uint16_t version) override;
   bool Save(CBaseStreamOut& out) override;
 
@@ -39,6 +52,8 @@ class CBrainInfo : public CFileObject {
   uint8_t grenadeUsed = 0;
   CSharedCommand sharedCommand;
   float helpTimer = 0.0f;
+  // Not saved.
+  CBrainInfoOwner owner;
 };
 
 }  // namespace Logic::BK
