@@ -6,11 +6,22 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <sstream>
 
+#include "code_shared/base/CBaseMemoryStreamIn.h"
+#include "code_shared/base/CBaseMemoryStreamOut.h"
+#include "game/logic/ai/CArmy.h"
 #include "game/logic/strategic/CSystem.h"
+#include "game/logic/strategic/CWorld.h"
+#include "game/logic/strategic/CWorldCharacter.h"
+#include "game/logic/strategic/CWorldFinances.h"
+#include "game/logic/strategic/CWorldObjectPlayerSquad.h"
+#include "game/logic/strategic/CWorldTroopManager.h"
+#include "game/logic/tactical/CPlayerControl.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CCombatItem.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
@@ -240,4 +251,88 @@ TEST(RulesRunScenarioTest, TheHarbourLadderTakesASoldierOntoThePlatform) {
   words >> x >> y >> z;
   EXPECT_NEAR(y, 40.0f, 1.0f) << *report;
   EXPECT_NE(report->find("current 32 queue"), std::string::npos) << *report;
+}
+
+// Each rule of the check, broken on purpose in the harbour, is reported with what broke and where; put
+// back, the check is quiet again.
+TEST(RulesRunInvariantTest, EachBrokenRuleIsReportedWithWhatAndWhere) {
+  RulesRun::SScenario scenario;
+  std::string error;
+  ASSERT_TRUE(RulesRun::ParseScenario("Seed(4242)\nNewGame()\nHire(\"Ansel Brook\")\nHire(\"Corra Fenn\")\nEndOpening()\n"
+                                      "Travel(0, 1)\nAdvance(1440)\nAt(1)\n", scenario, error)) << error;
+  RulesRun::SRunOptions options;
+  bool checked = false;
+  options.afterStep = [&](Logic::BK::CSystem& rules) {
+    if (checked) return;
+    checked = true;
+    Logic::BK::CWorld& world = *rules.GetWorld();
+    RulesRun::SInvariantState state;
+    state.openingMoney = world.GetFinances().money;
+    ASSERT_EQ(RulesRun::CheckInvariants(rules, state), std::vector<std::string>());
+    Logic::BK::CWorldCharacter& ansel = *world.FindCharacter("Ansel Brook");
+    Logic::BK::CPlayerControlLocal* control = rules.GetArmy().GetLocalControls().front();
+    Logic::BK::CWorldObjectPlayerSquad& squad = *world.GetTroops().GetPlayerSquad(0);
+    std::vector<uint8_t> inventory;
+    struct SBreak {
+      const char* report;
+      std::function<void(bool)> apply;  // true breaks, false restores
+    };
+    const SBreak cases[] = {
+        {"is not the transaction book's", [&](bool on) { world.GetFinances().money += on ? 1 : -1; }},
+        {"health 200.000000 outside 0..70: character Ansel Brook", [&, was = ansel.health](bool on) { ansel.health = on ? 200.0f : was; }},
+        {"stamina -3.000000 outside", [&, was = ansel.stamina](bool on) { ansel.stamina = on ? -3.0f : was; }},
+        {"inventory weight 1 is not its contents'",
+         [&](bool on) {
+           CBaseMemoryStreamOut out;
+           if (on) {
+             ansel.inventory.Save(out);
+             inventory.assign(out.GetBuffer(), out.GetBuffer() + out.GetPosition());
+             std::vector<uint8_t> changed = inventory;
+             const int32_t one = 1;
+             std::memcpy(changed.data() + changed.size() - 4, &one, 4);
+             CBaseMemoryStreamIn in(changed.data(), uint32_t(changed.size()), false, false);
+             ansel.inventory.Load(in, 1);
+           } else {
+             CBaseMemoryStreamIn in(inventory.data(), uint32_t(inventory.size()), false, false);
+             ansel.inventory.Load(in, 1);
+           }
+         }},
+        {"character Ansel Brook in squads 0 and 0",
+         [&](bool on) {
+           if (on) squad.members.push_back(squad.members.front());
+           else squad.members.pop_back();
+         }},
+        {"9 queued orders: soldier",
+         [&](bool on) {
+           for (int i = 0; i < 9; ++i) {
+             if (on) {
+               Logic::BK::CPlayerCommand wait;
+               wait.InitWait(1.0f + float(i));
+               control->GetQueue().push_back(wait);
+             } else {
+               control->GetQueue().pop_back();
+             }
+           }
+         }},
+    };
+    for (const SBreak& c : cases) {
+      c.apply(true);
+      const std::vector<std::string> broken = RulesRun::CheckInvariants(rules, state);
+      ASSERT_EQ(broken.size(), 1u) << c.report;
+      EXPECT_NE(broken[0].find(c.report), std::string::npos) << broken[0];
+      c.apply(false);
+      EXPECT_EQ(RulesRun::CheckInvariants(rules, state), std::vector<std::string>()) << c.report;
+    }
+    // Below zero health is a fall: reported only when the next step has not made the soldier dying.
+    const float health = ansel.health;
+    ansel.health = -4.0f;
+    EXPECT_EQ(RulesRun::CheckInvariants(rules, state), std::vector<std::string>());
+    const std::vector<std::string> still = RulesRun::CheckInvariants(rules, state);
+    ASSERT_EQ(still.size(), 1u);
+    EXPECT_NE(still[0].find("below zero and not dying: character Ansel Brook"), std::string::npos) << still[0];
+    ansel.health = health;
+  };
+  const RulesRun::SRunResult result = RulesRun::RunScenario(scenario, options);
+  EXPECT_TRUE(result.ok) << result.error;
+  EXPECT_TRUE(checked);
 }
