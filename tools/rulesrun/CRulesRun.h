@@ -6,8 +6,8 @@
 // its arguments in parentheses, names in double quotes, lines starting with '/' are comments. Statements
 // run in order.
 //
-//   Seed(n)                     the rules' generator (before the new game)
-//   Difficulty(n)               0 easy .. 2 hard (before the new game)
+//   Seed(n)                     the rules' generator, a whole number (before the new game)
+//   Difficulty(n)               0 normal, 1 hard (before the new game)
 //   NewGame()                   the main menu's new game: content, generator, world; the map is shown
 //   Hire("name")                hires a mercenary of the opening for his fee
 //   EndOpening()                ends the opening: the hired squad stands on the map
@@ -17,11 +17,11 @@
 //   Plan("name", on)            a soldier's planning mode (queued orders are appended)
 //   Goto("name", x, z)          a soldier's orders as the player gives them; up to 8 queue
 //   Door("name", door, op)        op 0 open, 1 close, 2 key, 3 force, 4 pick the lock
-//   Ladder("name", id)
+//   Ladder("name", n)             the level's n-th ladder
 //   Grenade("name", x, z)
-//   Attack("name", "target")      a repeated attack on the named soldier, or the "nearest" living enemy none of
-//                                 the player's attacks is aimed at yet, nearest to
-//                                 where the soldier's queued orders leave it (close by it fights hand to hand)
+//   Attack("name", "target")      a repeated attack on the named soldier, or on the "nearest" living enemy that
+//                                 no attack of the player's aims at yet, nearest to where the soldier's queued
+//                                 orders leave it (close by, the soldier fights hand to hand)
 //   Approach("name", "target")    a Goto to four steps short of the target ("nearest" as for Attack)
 //   Wait("name", seconds)
 //   Link("a", "b")              links the last queued orders of two soldiers: they start together

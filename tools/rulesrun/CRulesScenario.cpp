@@ -70,8 +70,16 @@ bool ParseScenario(const std::string& text, SScenario& out, std::string& error) 
       p.SkipWhitespace(true);
       float value = 0.0f;
       const char c = p.Current();
-      const bool number = (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
-      if (!number || !p.ReadFloat(value)) {
+      bool number = (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
+      // A seed is read whole: a float would round those above 2^24.
+      uint32_t whole = 0;
+      if (number && s.keyword == "Seed") {
+        number = p.ReadInt(whole, true);
+        out.seed = whole;
+      } else if (number) {
+        number = p.ReadFloat(value);
+      }
+      if (!number) {
         error = "line " + std::to_string(s.line) + ": " + s.keyword + " needs " +
                 std::to_string(keyword->numbers) + " numbers";
         return false;
@@ -86,9 +94,7 @@ bool ParseScenario(const std::string& text, SScenario& out, std::string& error) 
       return false;
     }
     p.Next();
-    if (s.keyword == "Seed") {
-      out.seed = uint32_t(s.numbers[0]);
-    } else if (s.keyword == "Difficulty") {
+    if (s.keyword == "Difficulty") {
       out.difficulty = int32_t(s.numbers[0]);
     } else if (s.keyword == "Expect") {
       out.expectLocation = int32_t(s.numbers[0]);

@@ -81,9 +81,9 @@ TEST(RulesRunScenarioTest, MalformedScenariosNameTheirLine) {
   }
   RulesRun::SScenario scenario;
   std::string error;
-  ASSERT_TRUE(RulesRun::ParseScenario("Seed(77)\nDifficulty(1)\nHire(\"Corra Fenn\")\nGoto(\"Corra Fenn\", 3.5, -2)\n"
+  ASSERT_TRUE(RulesRun::ParseScenario("Seed(20261217)\nDifficulty(1)\nHire(\"Corra Fenn\")\nGoto(\"Corra Fenn\", 3.5, -2)\n"
                                       "Expect(1, 0)\n", scenario, error)) << error;
-  EXPECT_EQ(scenario.seed, 77u);
+  EXPECT_EQ(scenario.seed, 20261217u);
   EXPECT_EQ(scenario.difficulty, 1);
   ASSERT_EQ(scenario.statements.size(), 5u);
   EXPECT_EQ(scenario.statements[3].words, std::vector<std::string>{"Corra Fenn"});
