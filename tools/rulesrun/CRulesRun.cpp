@@ -616,7 +616,10 @@ class CRulesRunner {
       Report();
       m_game->UnloadLevel();
       m_desktop->SwitchModule(Client::Interface::kModuleStrategicMap);
-      m_log.push_back("level left " + RulesRunClock(world.seconds));
+      size_t members = 0;
+      for (const auto& squad : world.GetTroops().GetPlayerSquads()) members += squad->members.size();
+      m_log.push_back("level left " + RulesRunClock(world.seconds) + " mercenaries on the map " + std::to_string(members) +
+                      " money " + std::to_string(world.GetFinances().money));
       Observe();
     } else if (k == "Save") {
       return Save();
