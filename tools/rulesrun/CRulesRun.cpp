@@ -478,7 +478,8 @@ class CRulesRunner {
     } else if (k == "Ladder") {
       control->QueueAccessLadder(ItemIdByNumber(ITEMKIND_LADDER, int32_t(s.numbers[0])));
     } else if (k == "Grenade") {
-      control->QueueThrowGrenade(CMatVector3(s.numbers[0], 0, s.numbers[1]), soldier->GetPosition(), 1.0f);
+      // Thrown from where the queued orders leave the soldier, as planning shows it.
+      control->QueueThrowGrenade(CMatVector3(s.numbers[0], 0, s.numbers[1]), PlannedPosition(*soldier), 1.0f);
     } else if (k == "Attack") {
       CPlayer* target = s.words[1] == "nearest" ? NearestEnemy(*soldier) : FindSoldier(s.words[1]);
       if (!target) {
