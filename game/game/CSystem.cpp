@@ -1,5 +1,6 @@
 #include "game/game/CSystem.h"
 
+#include "code_shared/base/CBasePath.h"
 #include "code_shared/base/CBaseProgress.h"
 #include "code_shared/base/CBaseTimer.h"
 #include "code_shared/fs/CFsFileInput.h"
@@ -47,7 +48,10 @@ bool CSystem::LoadLevel(const std::string& name, const CMatVector3&, float, bool
   if (!m_rules) return false;
   m_night = night;
   m_rules->NewLevel(progress);
-  const std::string path = m_rootPath + "levels\\" + name + ".logic";
+  // The logic section lies beside the level under the level's name without its extension, as its grid
+  // does: "harbour.lvl" reads "levels\\harbour.logic".
+  const CBasePath level(m_rootPath + "levels\\" + name);
+  const std::string path = level.GetDrive() + level.GetDirectory() + level.GetName() + ".logic";
   bool ok = true;
   if (CFsFileSystem::Instance().FileExists(path)) {
     CFsFileInput in(path, 1);

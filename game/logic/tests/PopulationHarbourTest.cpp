@@ -165,7 +165,7 @@ TEST_F(populationHarbour, TheHarbourEnteredFromTheWorldHoldsItsItemsPathsGridAnd
   ASSERT_EQ(saltmere.GetGroups().size(), 1u);
   size_t paths = 0;
   for (int32_t c = 0; c < CGroupPath::kCategoryCount; ++c) paths += saltmere.GetGroups()[0]->GetPaths(c).size();
-  EXPECT_EQ(paths, 4u);
+  EXPECT_EQ(paths, 8u);
 
   ASSERT_NE(instance.GetGrid(), nullptr);
   EXPECT_FALSE(instance.GetGrid()->GetCells().empty());

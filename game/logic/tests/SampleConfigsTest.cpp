@@ -72,7 +72,7 @@ TEST(SampleConfigsTest, MainContentSetReads) {
     EXPECT_EQ(location.playerBase, o.playerBase) << o.id;
   }
 
-  EXPECT_EQ(db.GetCharacters().size(), 12u);
+  EXPECT_EQ(db.GetCharacters().size(), 13u);
   const CCharacterDefinition* ansel = db.FindCharacterDefinition("Ansel Brook");
   ASSERT_NE(ansel, nullptr);
   EXPECT_EQ(ansel->values[CHARVAL_MARKSMANSHIP], 72);

@@ -1,0 +1,893 @@
+// The scenario driver: a data root built from the sample's sources, the client system on the headless
+// faces, the statements run through the client's transitions, the event log and the final hash.
+#include "tools/rulesrun/CRulesRun.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "code_shared/base/CBaseMemoryStreamIn.h"
+#include "code_shared/base/CBaseMemoryStreamOut.h"
+#include "code_shared/base/CBaseRandom.h"
+#include "code_shared/base/CMatMatrix43.h"
+#include "code_shared/fs/CFsFileSystem.h"
+#include "engine/physics/CPskActorLayout.h"
+#include "engine/physics/CPskMain.h"
+#include "engine/physics/navigation/CNavMeshRECAST.h"
+#include "engine/physics/navigation/CNavMoveEntities.h"
+#include "game/client/CCursor.h"
+#include "game/client/CGameRegistryKey.h"
+#include "game/client/CInterfaceHost.h"
+#include "game/client/CSystem.h"
+#include "game/client/interface/CDesktop.h"
+#include "game/game/CSystem.h"
+#include "game/logic/data/CItemDescription.h"
+#include "game/logic/level/CLevel.h"
+#include "game/logic/strategic/CSystem.h"
+#include "game/logic/strategic/CWorld.h"
+#include "game/logic/strategic/CWorldCharacter.h"
+#include "game/logic/strategic/CWorldClock.h"
+#include "game/logic/strategic/CWorldFinances.h"
+#include "game/logic/strategic/CWorldLocations.h"
+#include "game/logic/strategic/CWorldMap.h"
+#include "game/logic/strategic/CWorldObjectCombat.h"
+#include "game/logic/strategic/CWorldObjectLocation.h"
+#include "game/logic/strategic/CWorldObjectPlayerSquad.h"
+#include "game/logic/strategic/CWorldTroopManager.h"
+#include "game/logic/strategic/SideRelation.h"
+#include "game/logic/ai/CPlayerControlAI.h"
+#include "game/logic/ai/CGroupPath.h"
+#include "game/logic/ai/CPathGroup.h"
+#include "game/logic/ai/CPathObject.h"
+#include "game/logic/tactical/CCombat.h"
+#include "game/logic/tactical/CPathManager.h"
+#include "game/logic/tactical/CCombatItemDoor.h"
+#include "game/logic/tactical/CGrid.h"
+#include "game/logic/tactical/CPlayer.h"
+#include "game/logic/tactical/CPlayerControl.h"
+#include "game/logic/tactical/CPlayerPose.h"
+#include "game/logic/tactical/CLevelInfo.h"
+#include "game/logic/tactical/CSystemLevelInstance.h"
+#include "game/network/CMain.h"
+#include "game/network/CNetwork.h"
+#include "game/visual/CSystem.h"
+#include "platform/win32/WinCrt.h"
+#include "platform/win32/WinKernel.h"
+#include "platform/win32/WinRegistry.h"
+#include "tools/gridbuild/CGridWriter.h"
+#include "tools/levelwriter/CLevelDescription.h"
+#include "tools/levelwriter/CLevelSectionWriter.h"
+#include "tools/navbuild/CNavBuild.h"
+#include "tools/pfxwriter/CFmtPostEffectWriter.h"
+
+#ifndef EF_RULESRUN_SOURCE_DIR
+#define EF_RULESRUN_SOURCE_DIR "."
+#endif
+
+namespace RulesRun {
+
+using namespace Logic::BK;
+
+namespace {
+
+constexpr float kRulesRunStep = 1.0f / 60.0f;
+constexpr float kRulesRunMapStep = 0.25f;
+constexpr int32_t kRulesRunFirstSaveNumber = 50;
+
+// The game names files with backslashes; the standard streams want the host's slashes.
+std::string RulesRunHostPath(std::string path) {
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+std::string ReadRulesRunFile(const std::string& path) {
+  std::ifstream in(RulesRunHostPath(path), std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool WriteRulesRunFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(RulesRunHostPath(path), std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return bool(out);
+}
+
+std::vector<uint8_t> BuildRulesRunNav(const std::string& scenePath, std::string& error) {
+  std::istringstream scene(ReadRulesRunFile(scenePath));
+  CNavBuild build;
+  CNavBuildSettings settings;
+  if (scene.str().empty() || !ReadNavBuildScene(scene, build, settings, error)) {
+    if (error.empty()) error = "cannot read " + scenePath;
+    return {};
+  }
+  return build.BuildNavigationFile(settings);
+}
+
+// The harbour's cover grid as the sample build makes it: the scene's boxes stand in the physics while the
+// probes run.
+bool BuildRulesRunGrid(const std::vector<uint8_t>& section, const std::string& scenePath, const std::string& out) {
+  CPskMain* physics = CPskMain::Create(CMatVector3(0, -92, 0));
+  CPskMain* previous = g_pPskMain;
+  g_pPskMain = physics;
+  CPskMaterial* material = physics->CreateMaterial("rulesrun");
+  std::istringstream scene(ReadRulesRunFile(scenePath));
+  std::string line;
+  while (std::getline(scene, line)) {
+    std::istringstream in(line);
+    std::string word;
+    CMatVector3 lo, hi;
+    if (!(in >> word) || word != "box" || !(in >> lo.x >> lo.y >> lo.z >> hi.x >> hi.y >> hi.z)) continue;
+    CPskActorLayout* layout = physics->CreateActorLayout("box", true, false, 0);
+    layout->AddBox(material, (hi - lo) * 0.5f, CMatMatrix43());
+    physics->CreateActor(layout, CMatMatrix43(CMatMatrix33(), (lo + hi) * 0.5f));
+    layout->Release();
+  }
+  bool ok = false;
+  {
+    Navigation::CNavMeshRECAST mesh("level");
+    Logic::CLevel level(&mesh, 11);
+    CBaseMemoryStreamIn in(section.data(), uint32_t(section.size()), false, false);
+    if (level.Read(in, out, nullptr)) {
+      CGrid grid(&mesh);
+      grid.Build();
+      CBaseMemoryStreamOut bytes;
+      WriteGridFile(bytes, grid);
+      ok = WriteRulesRunFile(out, std::vector<uint8_t>(bytes.GetBuffer(), bytes.GetBuffer() + bytes.GetPosition()));
+    }
+  }
+  g_pPskMain = previous;
+  physics->Release();
+  return ok;
+}
+
+// A plain data root from the sample's sources: the configuration texts, the strategic map's mesh, the
+// harbour's logic section with its tiles and its grid, and the two post-effect sequences.
+bool BuildRulesRunData(const std::string& sample, const std::string& data, std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (const char* sub : {"configs", "levels", "postfx"}) fs::create_directories(data + "/" + sub, ec);
+  if (!fs::is_directory(sample + "/configs")) {
+    error = "no sample content at " + sample;
+    return false;
+  }
+  for (const auto& entry : fs::directory_iterator(sample + "/configs")) {
+    if (entry.is_regular_file()) fs::copy_file(entry.path(), data + "/configs/" + entry.path().filename().string(),
+                                               fs::copy_options::overwrite_existing, ec);
+  }
+  const std::vector<uint8_t> world = BuildRulesRunNav(sample + "/world/main_worldnavmesh.txt", error);
+  if (world.empty() || !WriteRulesRunFile(data + "/configs/main_worldnavmesh.nav", world)) return false;
+
+  CLevelDescription description;
+  if (!ReadLevelDescription(ReadRulesRunFile(sample + "/levels/harbour/harbour_logic.txt"), description, error))
+    return false;
+  description.section.navigation = BuildRulesRunNav(sample + "/levels/harbour/harbour.txt", error);
+  if (description.section.navigation.empty()) return false;
+  const std::vector<uint8_t> section = CLevelSectionWriter::Write(description.section);
+  if (!WriteRulesRunFile(data + "/levels/harbour.logic", section)) return false;
+  if (!BuildRulesRunGrid(section, sample + "/levels/harbour/harbour.txt", data + "/levels/harbour.ngrid")) {
+    error = "cannot build the harbour's grid";
+    return false;
+  }
+  for (const char* name : {"fadein", "combat_hud"}) {
+    CFmtPfxSequence sequence;
+    if (!CFmtPostEffectWriter::Parse(ReadRulesRunFile(sample + "/postfx/" + name + ".txt"), sequence, error))
+      return false;
+    if (!WriteRulesRunFile(data + "/postfx/" + name + ".pfx", CFmtPostEffectWriter::Write(sequence))) return false;
+  }
+  return true;
+}
+
+void IgnoreRulesRunExit(int) {}
+
+// The headless clock: it moves with the frames the driver runs and a millisecond with every reading, so the
+// rules that read the clock (a shot's deviation, the timer) draw alike in every run of one scenario.
+std::atomic<int64_t> g_rulesRunCounter{0};
+constexpr int64_t kRulesRunCounterFrequency = 1000000000;
+constexpr int64_t kRulesRunCounterReading = 1000000;
+
+int64_t RulesRunCounter() { return g_rulesRunCounter.fetch_add(kRulesRunCounterReading) + kRulesRunCounterReading; }
+
+std::string RulesRunClock(uint32_t seconds) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "day %u %02u:%02u", seconds / 86400 + 1, seconds / 3600 % 24, seconds / 60 % 60);
+  return text;
+}
+
+std::string RulesRunNumber(float v) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%.1f", double(v));
+  return text;
+}
+
+class CRulesRunner {
+ public:
+  CRulesRunner(const SScenario& scenario, const SRunOptions& options, SRunResult& result)
+      : m_scenario(scenario), m_options(options), m_result(result), m_log(result.log) {}
+
+  ~CRulesRunner() {
+    m_system.reset();
+    m_cursor.reset();
+    m_network.reset();
+    Network::CMain::DestroyInstance();
+    if (g_pPskMain) {
+      g_pPskMain->Release();
+      g_pPskMain = nullptr;
+    }
+    Win32::SetExitProcessHook(m_previousExit);
+    if (m_counterHooked) Win32::SetPerformanceCounterHook(m_previousCounter, kRulesRunCounterFrequency);
+    std::error_code ec;
+    if (!m_root.empty()) std::filesystem::remove_all(m_root, ec);
+  }
+
+  bool Run() {
+    if (!Setup()) return false;
+    size_t first = 0;
+    if (m_options.loadBytes) {
+      // Everything up to the first save came from the loaded game.
+      while (first < m_scenario.statements.size() && m_scenario.statements[first].keyword != "Save") ++first;
+      ++first;
+      if (!LoadFromBytes()) return false;
+      m_saves = 1;
+    }
+    for (size_t i = first; i < m_scenario.statements.size() && !m_stopped; ++i) {
+      if (!Execute(m_scenario.statements[i])) return false;
+    }
+    Finish();
+    return true;
+  }
+
+ private:
+  bool Fail(const std::string& why) {
+    m_result.error = why;
+    return false;
+  }
+
+  bool Setup() {
+    char pattern[] = "/tmp/ef_rulesrun_XXXXXX";
+    if (!::mkdtemp(pattern)) return Fail("cannot make a temporary folder");
+    m_root = pattern;
+    std::string error;
+    if (!BuildRulesRunData(m_options.sampleFolder, m_root + "/data", error)) return Fail(error);
+    std::filesystem::create_directories(m_root + "/saves");
+    m_previousExit = Win32::SetExitProcessHook(IgnoreRulesRunExit);
+    g_rulesRunCounter = 0;
+    m_previousCounter = Win32::SetPerformanceCounterHook(RulesRunCounter, kRulesRunCounterFrequency);
+    m_counterHooked = true;
+    Win32::SetRegistryStore(nullptr);
+    Win32::GetMemoryRegistry().Clear();
+    CGameRegistryKey("BrennockEF\\gamesettings").WriteDword("disable_intro", 1);
+    m_network = std::make_unique<Client::CNetwork>(m_root + "\\data\\", m_root + "\\saves\\", false);
+    m_cursor = std::make_unique<Client::CCursor>(nullptr);
+    m_system = std::make_unique<Client::CSystem>(m_root + "\\saves\\", m_cursor.get(), m_root + "\\data\\",
+                                                 m_network.get());
+    if (!m_system->GetGameSystem() || !m_system->GetGameSystem()->GetRules()) return Fail("the game system did not start");
+    m_game = m_system->GetGameSystem();
+    m_rules = m_game->GetRules();
+    m_desktop = m_system->GetInterfaceHost()->GetDesktop();
+    m_system->Start();
+    m_orders.Seed(m_options.randomOrders);
+    return true;
+  }
+
+  CWorld* World() const { return m_rules->GetWorld(); }
+
+  void WatchWorld() {
+    if (CWorld* world = World()) {
+      world->SetBlockObserver([this](EClockBlock block) {
+        if (block == EClockBlock::Hour) m_log.push_back("clock " + RulesRunClock(World()->seconds));
+      });
+    }
+  }
+
+  bool NewGame() {
+    // The C runtime generator as a fresh process has it, so two runs in one process play alike.
+    Win32::srand(1);
+    m_rules->SelectContent(nullptr, false, false);
+    m_rules->GetOptions().difficulty = m_scenario.difficulty;
+    m_rules->GetRandom().Seed(m_options.seed ? m_options.seed : m_scenario.seed);
+    m_rules->NewGame();
+    if (!World()) return Fail("no world after the new game");
+    m_openingMoney = World()->GetFinances().money;
+    m_invariants.openingMoney = m_openingMoney;
+    m_knownSaves = SavesFingerprint();
+    m_desktop->SwitchModule(Client::Interface::kModuleStrategicMap);
+    WatchWorld();
+    m_log.push_back("new game seed " + std::to_string(m_options.seed ? m_options.seed : m_scenario.seed) +
+                    " difficulty " + std::to_string(m_scenario.difficulty) + " money " + std::to_string(m_openingMoney));
+    return true;
+  }
+
+  bool LoadFromBytes() {
+    const int32_t number = kRulesRunFirstSaveNumber;
+    if (!WriteRulesRunFile(m_rules->GetSavegames().GetFileName(number), *m_options.loadBytes))
+      return Fail("cannot write the savegame to load");
+    m_system->LoadSavegame(number);
+    if (!m_system->GetLoadFailure().empty() || !World()) return Fail("load: " + m_system->GetLoadFailure());
+    WatchWorld();
+    if (m_options.loadUnsaved) ApplyUnsaved(*m_options.loadUnsaved);
+    m_knownSaves = SavesFingerprint();
+    m_invariants.openingMoney = m_openingMoney = World()->GetFinances().money;
+    m_log.push_back("loaded " + RulesRunClock(World()->seconds));
+    // What the loaded game already had is no news.
+    m_battles = World()->GetBattles().size();
+    m_pending = World()->GetPendingEntry() != nullptr;
+    Observe();
+    return true;
+  }
+
+  SUnsavedState CaptureUnsaved() const {
+    SUnsavedState s;
+    CWorld& world = *World();
+    s.compression = world.compression;
+    s.savedCompression = world.savedCompression;
+    s.fraction = world.fraction;
+    s.moveCounter = world.moveCounter;
+    s.crtSeed = world.seconds ^ 0x5EEDu;
+    s.levelClock = m_clock;
+    s.paused = m_game->IsPlayerPaused();
+    s.counter = g_rulesRunCounter.load();
+    for (const auto& c : world.GetCharacters()) {
+      SUnsavedState::SCharacterTimers t;
+      t.id = c->playerId;
+      const float values[7] = {c->staminaRestTimer, c->bleedingTimer, c->dyingTimer, c->stunTimer,
+                               c->gasExposure, c->gasDamageTimer, c->gasBuildUp};
+      std::copy(std::begin(values), std::end(values), t.timers);
+      t.flags = c->flags;
+      s.characters.push_back(t);
+    }
+    if (CSystemLevelInstance* level = m_rules->GetLevelInstance()) {
+      for (const auto& object : level->GetCombat().GetPathManager().GetGroups()) {
+        s.ground.push_back(object->GetSide());
+        for (const auto& group : object->GetGroups()) {
+          s.ground.push_back(group->GetSide());
+          for (int32_t c = 0; c < CGroupPath::kCategoryCount; ++c)
+            for (const auto& path : group->GetPaths(c)) s.ground.push_back(path->owner);
+        }
+      }
+    }
+    return s;
+  }
+
+  void ApplyUnsaved(const SUnsavedState& s) {
+    CWorld& world = *World();
+    world.compression = s.compression;
+    world.savedCompression = s.savedCompression;
+    world.fraction = s.fraction;
+    world.moveCounter = s.moveCounter;
+    Win32::srand(s.crtSeed);
+    m_clock = s.levelClock;
+    m_game->SetPaused(s.paused);
+    g_rulesRunCounter = s.counter;
+    for (const SUnsavedState::SCharacterTimers& t : s.characters) {
+      CWorldCharacter* c = world.FindCharacterById(t.id);
+      if (!c) continue;
+      float* fields[7] = {&c->staminaRestTimer, &c->bleedingTimer, &c->dyingTimer, &c->stunTimer,
+                          &c->gasExposure, &c->gasDamageTimer, &c->gasBuildUp};
+      for (int i = 0; i < 7; ++i) *fields[i] = t.timers[i];
+      c->flags = t.flags;
+    }
+    CSystemLevelInstance* level = m_rules->GetLevelInstance();
+    if (!level || s.ground.empty()) return;
+    size_t i = 0;
+    const auto next = [&] { return i < s.ground.size() ? s.ground[i++] : -1; };
+    for (const auto& object : level->GetCombat().GetPathManager().GetGroups()) {
+      object->SetSide(next());
+      for (const auto& group : object->GetGroups()) {
+        group->SetSide(next());
+        for (int32_t c = 0; c < CGroupPath::kCategoryCount; ++c)
+          for (const auto& path : group->GetPaths(c)) {
+            const int32_t owner = next();
+            if (path->owner != owner) group->SetPathOwner(*path, owner);
+          }
+      }
+    }
+  }
+
+  CPlayer* FindSoldier(const std::string& name) const {
+    CSystemLevelInstance* level = m_rules->GetLevelInstance();
+    if (!level) return nullptr;
+    for (const auto& [id, player] : level->GetCombat().GetPlayers()) {
+      if (player->GetCharacter().name == name) return player;
+    }
+    return nullptr;
+  }
+
+  static bool IsDown(const CPlayer& p) { return (p.GetCharacter().flags & (CHARFLAG_DEAD | CHARFLAG_DYING)) != 0; }
+
+  // Where the soldier stands once its current and queued orders are done: what planning shows the player.
+  CMatVector3 PlannedPosition(const CPlayer& soldier) const {
+    const CPlayerControlLocal* control = m_rules->GetArmy().FindLocalControlConst(soldier.GetId());
+    if (!control) return soldier.GetPosition();
+    CPlayerPose pose;
+    return control->PredictPose(pose).GetPosition();
+  }
+
+  // The targets of the attacks the player's soldiers have now or queued.
+  std::set<int32_t> TargetedSoldiers() const {
+    std::set<int32_t> out;
+    for (const CPlayerControlLocal* control : m_rules->GetArmy().GetLocalControls()) {
+      const auto add = [&](const CPlayerCommand& c) {
+        if (c.type == CMD_ATTACK_REPEATED || c.type == CMD_ATTACK_PLAYER) out.insert(c.first);
+      };
+      add(control->GetCurrent());
+      for (const CPlayerCommand& c : control->GetQueue()) add(c);
+    }
+    return out;
+  }
+
+  // The nearest living enemy no attack of the player's is aimed at yet (any, when all are).
+  CPlayer* NearestEnemy(const CPlayer& from) const {
+    const std::set<int32_t> taken = TargetedSoldiers();
+    CPlayer* free = NearestEnemyOf(from, &taken);
+    return free ? free : NearestEnemyOf(from, nullptr);
+  }
+
+  CPlayer* NearestEnemyOf(const CPlayer& from, const std::set<int32_t>* skip) const {
+    const CMatVector3 at = PlannedPosition(from);
+    CPlayer* best = nullptr;
+    float bestDistance = 1e30f;
+    for (const auto& [id, player] : m_rules->GetLevelInstance()->GetCombat().GetPlayers()) {
+      if (player->GetSide() == from.GetSide() || player->GetSide() == 5 || player->GetSide() == 4 || IsDown(*player) ||
+          (skip && skip->count(id)))
+        continue;
+      const CMatVector3 d = player->GetPosition() - at;
+      const float distance = d.x * d.x + d.z * d.z;
+      if (distance < bestDistance) {
+        bestDistance = distance;
+        best = player;
+      }
+    }
+    return best;
+  }
+
+  int32_t ItemIdByNumber(int32_t kind, int32_t number) const {
+    std::vector<CCombatItem*> items;
+    m_rules->GetLevelInstance()->GetCombat().GetCombatItemsOfKind(items, kind);
+    for (CCombatItem* item : items) {
+      if (kind == ITEMKIND_DOOR && static_cast<CCombatItemDoor*>(item)->GetNumber() == number) return item->GetId();
+    }
+    if (kind != ITEMKIND_DOOR && number >= 1 && size_t(number) <= items.size()) return items[size_t(number - 1)]->GetId();
+    return -1;
+  }
+
+  bool SoldierOrder(const SStatement& s) {
+    CPlayer* soldier = FindSoldier(s.words[0]);
+    if (!soldier || IsDown(*soldier)) {
+      // A fallen or absent soldier takes no orders; the scenario goes on.
+      m_log.push_back("t " + RulesRunNumber(m_clock) + " order " + s.words[0] + " " + s.keyword + ": not standing");
+      return true;
+    }
+    CPlayerControlLocal* control = m_rules->GetArmy().FindLocalControl(soldier->GetId());
+    if (!control) return Fail("line " + std::to_string(s.line) + ": " + s.words[0] + " is not the player's");
+    const std::string& k = s.keyword;
+    const size_t queued = control->GetQueue().size();
+    if (k == "Plan") {
+      control->SetPlanning(s.numbers[0] != 0.0f);
+    } else if (k == "Goto") {
+      control->QueueGoto(CMatVector3(s.numbers[0], soldier->GetPosition().y, s.numbers[1]));
+    } else if (k == "Door") {
+      control->QueueHandleDoor(int32_t(s.numbers[1]), ItemIdByNumber(ITEMKIND_DOOR, int32_t(s.numbers[0])));
+    } else if (k == "Ladder") {
+      control->QueueAccessLadder(ItemIdByNumber(ITEMKIND_LADDER, int32_t(s.numbers[0])));
+    } else if (k == "Grenade") {
+      // Thrown from where the queued orders leave the soldier, as planning shows it.
+      control->QueueThrowGrenade(CMatVector3(s.numbers[0], 0, s.numbers[1]), PlannedPosition(*soldier), 1.0f);
+    } else if (k == "Attack") {
+      CPlayer* target = s.words[1] == "nearest" ? NearestEnemy(*soldier) : FindSoldier(s.words[1]);
+      if (!target) {
+        m_log.push_back("t " + RulesRunNumber(m_clock) + " order " + s.words[0] + " attack: no target");
+        return true;
+      }
+      control->QueueAttackRepeated(target->GetId(), 1);
+    } else if (k == "Wait") {
+      control->QueueWait(s.numbers[0]);
+    } else if (k == "Approach") {
+      // The player clicks the ground a few steps short of the target.
+      CPlayer* target = s.words[1] == "nearest" ? NearestEnemy(*soldier) : FindSoldier(s.words[1]);
+      if (!target) {
+        m_log.push_back("t " + RulesRunNumber(m_clock) + " order " + s.words[0] + " approach: no target");
+        return true;
+      }
+      const CMatVector3 from = PlannedPosition(*soldier);
+      CMatVector3 to = target->GetPosition();
+      CMatVector3 d = from - to;
+      d.y = 0.0f;
+      const float length = std::sqrt(d.x * d.x + d.z * d.z);
+      if (length > 1e-3f) to += d * (std::min(length, s.numbers.empty() ? 4.0f : s.numbers[0]) / length);
+      control->QueueGoto(to);
+    }
+    if (k != "Plan") {
+      m_log.push_back("t " + RulesRunNumber(m_clock) + " order " + s.words[0] + " " + k + " queue " +
+                      std::to_string(control->GetQueue().size()) + (control->GetQueue().size() == queued && control->IsPlanning() ? " (full)" : ""));
+    }
+    return true;
+  }
+
+  bool Link(const SStatement& s) {
+    CPlayer* a = FindSoldier(s.words[0]);
+    CPlayer* b = FindSoldier(s.words[1]);
+    CPlayerControlLocal* ca = a ? m_rules->GetArmy().FindLocalControl(a->GetId()) : nullptr;
+    CPlayerControlLocal* cb = b ? m_rules->GetArmy().FindLocalControl(b->GetId()) : nullptr;
+    if (!ca || !cb || ca->GetQueue().empty() || cb->GetQueue().empty()) {
+      m_log.push_back("t " + RulesRunNumber(m_clock) + " link " + s.words[0] + " + " + s.words[1] + ": nothing to link");
+      return true;
+    }
+    m_rules->GetArmy().GetLinks().LinkPair(a->GetId(), ca->GetQueue().back().id, b->GetId(), cb->GetQueue().back().id);
+    m_log.push_back("t " + RulesRunNumber(m_clock) + " link " + s.words[0] + " + " + s.words[1]);
+    return true;
+  }
+
+  // A soldier hostile to the player's side still standing in the level.
+  bool HasLivingEnemies() const {
+    for (const auto& [id, player] : m_rules->GetLevelInstance()->GetCombat().GetPlayers()) {
+      if (player->IsActive() && !IsDown(*player) && GetSideRelation(0, player->GetSide()) == RELATION_HOSTILE)
+        return true;
+    }
+    return false;
+  }
+
+  bool InLevel() const {
+    return m_rules->GetLevelInstance() && m_desktop->GetModule() == Client::Interface::kModuleCombat;
+  }
+
+  // One frame through the client: the map or the level.
+  void Frame(float dt) {
+    const bool level = InLevel();
+    g_rulesRunCounter += int64_t(double(dt) * double(kRulesRunCounterFrequency));
+    m_system->Update(dt);
+    if (level && InLevel() && !m_game->IsPlayerPaused()) m_clock += dt;
+    if (level) {
+      ++m_result.levelSteps;
+      if (m_options.afterStep) m_options.afterStep(*m_rules);
+      if (m_options.randomOrders) RandomOrders();
+    }
+    Observe();
+    if (m_options.check) Check();
+  }
+
+  bool RunLevelUntil(float clock, bool untilEnemiesGone) {
+    if (!InLevel()) return true;
+    uint32_t guard = 0;
+    while (InLevel() && m_clock < clock && !m_stopped) {
+      // Paused without random orders: the scenario's next statements are what resumes.
+      if (m_game->IsPlayerPaused() && !m_options.randomOrders && ++guard > 10) break;
+      Frame(kRulesRunStep);
+      if (untilEnemiesGone && InLevel() && !HasLivingEnemies()) break;
+      if (m_options.levelTimeLimit > 0.0f && m_clock >= m_options.levelTimeLimit) m_stopped = true;
+    }
+    return true;
+  }
+
+  bool Advance(float minutes) {
+    CWorld& world = *World();
+    const uint32_t end = world.seconds + uint32_t(minutes * 60.0f);
+    world.compression = 64;
+    for (uint32_t n = 0; world.seconds < end && !InLevel() && n < 2000000; ++n) Frame(kRulesRunMapStep);
+    return true;
+  }
+
+  bool Execute(const SStatement& s) {
+    const std::string& k = s.keyword;
+    if (k == "Seed" || k == "Difficulty" || k == "Expect") return true;
+    if (k == "NewGame") return NewGame();
+    if (!World()) return Fail("line " + std::to_string(s.line) + ": " + k + " before NewGame");
+    CWorld& world = *World();
+    if (k == "Hire") {
+      CWorldCharacter* c = world.FindCharacter(s.words[0]);
+      if (!c || !world.HireMercenary(c->GetDefinition().values[CHARVAL_HIRING_FEE], *c))
+        return Fail("line " + std::to_string(s.line) + ": cannot hire " + s.words[0]);
+      m_log.push_back("hired " + s.words[0] + " money " + std::to_string(world.GetFinances().money));
+    } else if (k == "EndOpening") {
+      world.EndOpening();
+    } else if (k == "Travel") {
+      CWorldObjectPlayerSquad* squad = world.GetTroops().GetPlayerSquad(int32_t(s.numbers[0]));
+      CWorldObjectLocation* location = world.GetWorldMap().GetLocations().FindLocationById(int32_t(s.numbers[1]));
+      if (!squad || !location || !squad->SetTarget(location, 1, false))
+        return Fail("line " + std::to_string(s.line) + ": no way for that squad to that location");
+      m_log.push_back("travel squad " + std::to_string(int32_t(s.numbers[0])) + " to " + location->definition.name);
+    } else if (k == "Advance") {
+      return Advance(s.numbers[0]);
+    } else if (k == "Days") {
+      return Advance(s.numbers[0] * 1440.0f);
+    } else if (k == "Pause" || k == "Resume") {
+      if (InLevel()) m_game->SetPaused(k == "Pause");
+      m_log.push_back("t " + RulesRunNumber(m_clock) + " " + (k == "Pause" ? "paused" : "resumed"));
+    } else if (k == "Plan" || k == "Goto" || k == "Door" || k == "Ladder" || k == "Grenade" || k == "Attack" ||
+               k == "Wait" || k == "Approach") {
+      if (!InLevel()) return true;  // the soldier's level did not come: nothing to order
+      return SoldierOrder(s);
+    } else if (k == "Link") {
+      if (!InLevel()) return true;
+      return Link(s);
+    } else if (k == "At") {
+      return RunLevelUntil(s.numbers[0], false);
+    } else if (k == "Fight") {
+      if (InLevel() && m_game->IsPlayerPaused()) m_game->SetPaused(false);
+      return RunLevelUntil(m_clock + s.numbers[0], true);
+    } else if (k == "Leave") {
+      if (!InLevel()) return true;
+      Report();
+      m_game->UnloadLevel();
+      m_desktop->SwitchModule(Client::Interface::kModuleStrategicMap);
+      size_t members = 0;
+      for (const auto& squad : world.GetTroops().GetPlayerSquads()) members += squad->members.size();
+      m_log.push_back("level left " + RulesRunClock(world.seconds) + " mercenaries on the map " + std::to_string(members) +
+                      " money " + std::to_string(world.GetFinances().money));
+      Observe();
+    } else if (k == "Save") {
+      return Save();
+    } else if (k == "Report") {
+      Report();
+    }
+    return true;
+  }
+
+  // Each soldier's state, orders and the holder of each location's ground.
+  void Report() {
+    if (!InLevel()) return;
+    for (const auto& [id, player] : m_rules->GetLevelInstance()->GetCombat().GetPlayers()) {
+      const CWorldCharacter& c = player->GetCharacter();
+      const CMatVector3 p = player->GetPosition();
+      std::string orders;
+      if (const CPlayerControlLocal* control = m_rules->GetArmy().FindLocalControl(id)) {
+        const CItemDescription* weapon = c.inventory.GetWeapon();
+        if (Navigation::CNavMoveEntity* agent = player->GetAgent()) {
+          CMatVector3 target;
+          agent->GetTarget(target);
+          if (target.x < 1e30f)
+            orders += " walking to " + RulesRunNumber(target.x) + " " + RulesRunNumber(target.z) + " left " +
+                      RulesRunNumber(agent->GetDistanceToTarget()) + " state " + std::to_string(agent->GetState());
+        }
+        orders += " weapon " + std::to_string(weapon ? weapon->GetId() : -1) + " clip " + RulesRunNumber(c.inventory.GetClipFill()) +
+                 " rounds " + std::to_string(c.inventory.CountAmmunition()) + " current " +
+                 std::to_string(control->GetCurrent().type) + " queue";
+        for (const CPlayerCommand& command : control->GetQueue()) orders += " " + std::to_string(command.type);
+      }
+      m_log.push_back("  soldier " + std::to_string(id) + " " + c.name + " side " + std::to_string(player->GetSide()) +
+                      " at " + RulesRunNumber(p.x) + " " + RulesRunNumber(p.y) + " " + RulesRunNumber(p.z) + " health " +
+                      RulesRunNumber(c.health) + ((c.flags & CHARFLAG_DEAD) ? " dead" : (c.flags & CHARFLAG_DYING) ? " dying" : "") +
+                      orders);
+    }
+    for (const auto& group : m_rules->GetLevelInstance()->GetCombat().GetPathManager().GetGroups())
+      m_log.push_back("  ground of location " + std::to_string(group->GetId()) + " side " + std::to_string(group->GetSide()));
+  }
+
+  bool Save() {
+    const int32_t number = kRulesRunFirstSaveNumber + m_saves;
+    const SUnsavedState unsaved = CaptureUnsaved();
+    if (!m_system->SaveSavegame(0, number)) return Fail("the save failed");
+    ++m_saves;
+    m_log.push_back("saved " + std::to_string(number) + " " + RulesRunClock(World()->seconds));
+    if (m_saves == 1) {
+      // Both runs go on from the same unsaved state.
+      ApplyUnsaved(unsaved);
+      if (m_options.dropOrdersAtSave && InLevel()) {
+        for (CPlayerControlLocal* control : m_rules->GetArmy().GetLocalControls()) {
+          control->GetQueue().clear();
+          control->CancelCurrent();
+          // What is left of an action (a cancel's own steps) goes as well: a loaded soldier stands idle.
+          if (control->GetPlayer().GetAction()) control->GetPlayer().SetAction(nullptr);
+        }
+      }
+      const std::string bytes = ReadRulesRunFile(m_rules->GetSavegames().GetFileName(number));
+      if (m_options.savedBytes) m_options.savedBytes->assign(bytes.begin(), bytes.end());
+      if (m_options.savedUnsaved) *m_options.savedUnsaved = unsaved;
+    }
+    m_knownSaves = SavesFingerprint();
+    return true;
+  }
+
+  // The register's entries and their files as one number: a save, also one that reuses its slot, changes it.
+  uint64_t SavesFingerprint() const {
+    CBaseMemoryStreamOut out;
+    // The files' times of writing: a slot written again within the same second still shows.
+    for (const SSavegameEntry& e : m_rules->GetSavegames().GetEntries()) {
+      std::error_code ec;
+      const auto written = std::filesystem::last_write_time(RulesRunHostPath(m_rules->GetSavegames().GetFileName(e.number)), ec);
+      out << e.slotKey << e.number << uint64_t(ec ? 0 : written.time_since_epoch().count());
+    }
+    out << uint32_t(m_rules->GetSavegames().GetEntries().size());
+    return HashBytes(out.GetBuffer(), out.GetPosition());
+  }
+
+  // Compares the world and the level with what the last step saw and logs what changed.
+  void Observe() {
+    CWorld* world = World();
+    if (!world) return;
+    const size_t battles = world->GetBattles().size();
+    if (battles > m_battles) m_log.push_back("encounter " + RulesRunClock(world->seconds));
+    m_battles = battles;
+    const bool pending = world->GetPendingEntry() != nullptr;
+    if (pending && !m_pending) {
+      const CMatVector2 p = world->GetPendingEntry()->position;
+      m_log.push_back("pending entry at " + RulesRunNumber(p.x) + " " + RulesRunNumber(p.y));
+    }
+    m_pending = pending;
+    const uint64_t saves = SavesFingerprint();
+    if (saves != m_knownSaves) m_log.push_back("autosave " + RulesRunClock(world->seconds));
+    m_knownSaves = saves;
+
+    CSystemLevelInstance* level = m_rules->GetLevelInstance();
+    if (level != m_level) {
+      m_level = level;
+      if (level) {
+        if (!m_options.loadBytes || m_enteredOnce) m_clock = 0.0f;
+        m_enteredOnce = true;
+        m_log.push_back("level entered " + (m_rules->GetLevelInfo() ? m_rules->GetLevelInfo()->name : std::string("?")) +
+                        " soldiers " + std::to_string(level->GetCombat().GetPlayers().size()));
+        for (const auto& [id, player] : level->GetCombat().GetPlayers()) {
+          const auto& controls = m_rules->GetArmy().GetController().GetControls();
+          const auto ai = controls.find(id);
+          const CMatVector3 p = player->GetPosition();
+          m_log.push_back("  soldier " + std::to_string(id) + " " + player->GetCharacter().name + " side " +
+                          std::to_string(player->GetSide()) + " at " + RulesRunNumber(p.x) + " " + RulesRunNumber(p.z) +
+                          (ai != controls.end() ? " brain " + std::to_string(ai->second->GetOrder().kind) : " player"));
+        }
+        m_peaceful = level->GetCombat().IsPeaceful();
+        if (!m_peaceful) m_log.push_back("t " + RulesRunNumber(m_clock) + " combat started");
+        if (m_options.onLevelEntered) m_options.onLevelEntered(*m_rules);
+      }
+    }
+    if (level) {
+      const bool peaceful = level->GetCombat().IsPeaceful();
+      if (peaceful != m_peaceful)
+        m_log.push_back("t " + RulesRunNumber(m_clock) + (peaceful ? " combat ended" : " combat started"));
+      m_peaceful = peaceful;
+    }
+    for (const auto& c : world->GetCharacters()) {
+      auto [health, fresh] = m_health.try_emplace(c->playerId, c->health);
+      if (!fresh && c->health < health->second - 0.5f && level)
+        m_log.push_back("t " + RulesRunNumber(m_clock) + " hit " + c->name + " health " + RulesRunNumber(c->health));
+      health->second = c->health;
+      auto [down, newDown] = m_down.try_emplace(c->playerId, c->flags & (CHARFLAG_DYING | CHARFLAG_DEAD));
+      const uint32_t nowDown = c->flags & (CHARFLAG_DYING | CHARFLAG_DEAD);
+      if (!newDown && nowDown != down->second && level) {
+        if ((nowDown & CHARFLAG_DEAD) && !(down->second & CHARFLAG_DEAD))
+          m_log.push_back("t " + RulesRunNumber(m_clock) + " killed " + c->name + " side " + std::to_string(c->GetSide()));
+        else if ((nowDown & CHARFLAG_DYING) && !(down->second & CHARFLAG_DYING))
+          m_log.push_back("t " + RulesRunNumber(m_clock) + " down " + c->name + " side " + std::to_string(c->GetSide()));
+      }
+      down->second = nowDown;
+      auto [points, newPoints] = m_experience.try_emplace(c->playerId, c->experience.points);
+      if (!newPoints && c->experience.points != points->second)
+        m_log.push_back("experience " + c->name + " +" + std::to_string(c->experience.points - points->second));
+      points->second = c->experience.points;
+    }
+  }
+
+  void Check() {
+    for (std::string& broken : CheckInvariants(*m_rules, m_invariants)) {
+      const std::string where = (InLevel() ? "t " + RulesRunNumber(m_clock) : RulesRunClock(World() ? World()->seconds : 0));
+      m_result.brokenInvariants.push_back(where + " " + broken);
+      m_log.push_back("INVARIANT " + where + " " + broken);
+    }
+    if (m_result.brokenInvariants.size() > 50) m_stopped = true;
+  }
+
+  // A player's orders at random: the kinds a player gives, to soldiers of side 0, with planning and pauses.
+  void RandomOrders() {
+    // Once a second of frames: the player plans while paused too, and resumes after half a second.
+    if (m_game->IsPlayerPaused() && ++m_pausedFrames > 30) {
+      m_game->SetPaused(false);
+      m_pausedFrames = 0;
+    }
+    if (++m_orderFrames < 60) return;
+    m_orderFrames = 0;
+    CSystemLevelInstance* level = m_rules->GetLevelInstance();
+    if (!level) return;
+    if (m_orders.NextU32() % 8 == 0) m_game->SetPaused(true);
+    for (CPlayerControlLocal* control : m_rules->GetArmy().GetLocalControls()) {
+      CPlayer& p = control->GetPlayer();
+      if (IsDown(p) || m_orders.NextU32() % 3 != 0) continue;
+      control->SetPlanning(m_orders.NextU32() % 2 == 0);
+      const CMatVector3 at = p.GetPosition();
+      const float dx = m_orders.NextRange(-40.0f, 40.0f), dz = m_orders.NextRange(-40.0f, 40.0f);
+      switch (m_orders.NextU32() % 9) {
+        case 0: case 1: control->QueueGoto(CMatVector3(at.x + dx, at.y, at.z + dz)); break;
+        case 2:
+          if (CPlayer* enemy = NearestEnemy(p)) control->QueueAttackRepeated(enemy->GetId(), int32_t(m_orders.NextU32() % 4));
+          break;
+        case 3: control->QueueWait(m_orders.NextRange(0.1f, 2.0f)); break;
+        case 4: control->QueueHandleDoor(int32_t(m_orders.NextU32() % 5), ItemIdByNumber(ITEMKIND_DOOR, 1 + int32_t(m_orders.NextU32() % 2))); break;
+        case 5: control->QueueAccessLadder(ItemIdByNumber(ITEMKIND_LADDER, 1)); break;
+        case 6: control->QueueThrowGrenade(CMatVector3(at.x + dx, at.y, at.z + dz), at, 1.0f); break;
+        case 7: control->QueueReload(); break;
+        default: control->QueueTakeStance(int32_t(m_orders.NextU32() % 3)); break;
+      }
+      if (m_orders.NextU32() % 16 == 0) control->RemoveLastQueued();
+    }
+    // Now and then two soldiers' last orders go together.
+    const auto& controls = m_rules->GetArmy().GetLocalControls();
+    if (controls.size() >= 2 && m_orders.NextU32() % 6 == 0) {
+      CPlayerControlLocal* a = controls[m_orders.NextU32() % controls.size()];
+      CPlayerControlLocal* b = controls[m_orders.NextU32() % controls.size()];
+      if (a != b && !a->GetQueue().empty() && !b->GetQueue().empty())
+        m_rules->GetArmy().GetLinks().LinkPair(a->GetPlayer().GetId(), a->GetQueue().back().id, b->GetPlayer().GetId(),
+                                               b->GetQueue().back().id);
+    }
+  }
+
+  void Finish() {
+    CWorld* world = World();
+    if (m_scenario.expectLocation >= 0 && world) {
+      if (CWorldObjectLocation* l = world->GetWorldMap().GetLocations().FindLocationById(m_scenario.expectLocation)) {
+        m_result.holder = l->side;
+        m_log.push_back("holder " + l->definition.name + " side " + std::to_string(l->side));
+      }
+    }
+    CBaseMemoryStreamOut out;
+    out << uint8_t(1);
+    m_game->GetVisual()->SaveState(out);
+    if (world && m_rules->Save(out)) m_result.hash = HashBytes(out.GetBuffer(), out.GetPosition());
+    char text[40];
+    std::snprintf(text, sizeof(text), "%016llx", static_cast<unsigned long long>(m_result.hash));
+    m_log.push_back(std::string("hash ") + text);
+  }
+
+  const SScenario& m_scenario;
+  const SRunOptions& m_options;
+  SRunResult& m_result;
+  std::vector<std::string>& m_log;
+  float m_clock = 0.0f;
+  std::string m_root;
+  Win32::ExitProcessHook m_previousExit = nullptr;
+  Win32::PerformanceCounterHook m_previousCounter = nullptr;
+  bool m_counterHooked = false;
+  std::unique_ptr<Client::CNetwork> m_network;
+  std::unique_ptr<Client::CCursor> m_cursor;
+  std::unique_ptr<Client::CSystem> m_system;
+  Game::BK::CSystem* m_game = nullptr;
+  Logic::BK::CSystem* m_rules = nullptr;
+  Client::Interface::CDesktop* m_desktop = nullptr;
+  CBaseRandom m_orders;
+  int32_t m_orderFrames = 0;
+  int32_t m_pausedFrames = 0;
+  int32_t m_openingMoney = 0;
+  SInvariantState m_invariants;
+  int32_t m_saves = 0;
+  bool m_stopped = false;
+  bool m_enteredOnce = false;
+  size_t m_battles = 0;
+  bool m_pending = false;
+  uint64_t m_knownSaves = 0;
+  CSystemLevelInstance* m_level = nullptr;
+  bool m_peaceful = true;
+  std::map<int32_t, float> m_health;
+  std::map<int32_t, int32_t> m_experience;
+  std::map<int32_t, uint32_t> m_down;
+};
+
+}  // namespace
+
+uint64_t HashBytes(const uint8_t* data, size_t size) {
+  uint64_t hash = 1469598103934665603ull;
+  for (size_t i = 0; i < size; ++i) {
+    hash ^= data[i];
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+std::string DefaultSampleFolder() {
+  const char* root = std::getenv("EF_SOURCE_DIR");
+  return std::string(root ? root : EF_RULESRUN_SOURCE_DIR) + "/sample";
+}
+
+SRunResult RunScenario(const SScenario& scenario, const SRunOptions& options) {
+  SRunResult result;
+  SRunOptions own = options;
+  if (own.sampleFolder.empty()) own.sampleFolder = DefaultSampleFolder();
+  CRulesRunner runner(scenario, own, result);
+  result.ok = runner.Run();
+  return result;
+}
+
+}  // namespace RulesRun

@@ -1,0 +1,150 @@
+// rulesrun: plays a scripted campaign headless on the sample content, through the client system's own
+// transitions (new game, the map step, the pending entry, the level, saves and loads) with the headless
+// platform faces, and prints one line per rules event and a state hash over an in-memory savegame.
+//
+// A scenario is a text in the configuration files' script syntax: one statement per line, a keyword with
+// its arguments in parentheses, names in double quotes, lines starting with '/' are comments. Statements
+// run in order.
+//
+//   Seed(n)                     the rules' generator, a whole number (before the new game)
+//   Difficulty(n)               0 normal, 1 hard (before the new game)
+//   NewGame()                   the main menu's new game: content, generator, world; the map is shown
+//   Hire("name")                hires a mercenary of the opening for his fee
+//   EndOpening()                ends the opening: the hired squad stands on the map
+//   Travel(squad, location)     a squad's travel order to a location (by id)
+//   Advance(minutes)            runs the map until the minutes of game time passed or a level is entered
+//   Pause() / Resume()          the player's pause in the level
+//   Plan("name", on)            a soldier's planning mode (queued orders are appended)
+//   Goto("name", x, z)          a soldier's orders as the player gives them; up to 8 queue
+//   Door("name", door, op)        op 0 open, 1 close, 2 key, 3 force, 4 pick the lock
+//   Ladder("name", n)             the level's n-th ladder
+//   Grenade("name", x, z)
+//   Attack("name", "target")      a repeated attack on the named soldier, or on the "nearest" living enemy that
+//                                 no attack of the player's aims at yet, nearest to where the soldier's queued
+//                                 orders leave it (close by, the soldier fights hand to hand)
+//   Approach("name", "target")    a Goto to four steps short of the target ("nearest" as for Attack)
+//   Wait("name", seconds)
+//   Link("a", "b")              links the last queued orders of two soldiers: they start together
+//   At(seconds)                 runs the level until its clock (seconds since entry) reaches the time
+//   Fight(seconds)              runs the level until no enemy of the player's stands in it (beaten or
+//                               fled) or the seconds have passed; it resumes a paused game
+//   Leave()                     leaves the level for the world map (the survivors rejoin their squads)
+//   Save()                      a save through the client (its first one is the one tests reload)
+//   Report()                    prints each soldier's place, health and orders, and who holds the ground
+//   Days(n)                     runs the map n days (the strategic AI moves; a battle enters its level)
+//   Expect(location, side)      the location's holder at the end (checked by the tests, printed always)
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Logic::BK {
+class CSystem;
+}
+namespace Client {
+class CSystem;
+}
+
+namespace RulesRun {
+
+struct SStatement {
+  std::string keyword;
+  std::vector<std::string> words;  // the quoted arguments
+  std::vector<float> numbers;      // the numeric arguments, in order
+  uint32_t line = 0;
+};
+
+struct SScenario {
+  uint32_t seed = 1;
+  int32_t difficulty = 1;
+  std::vector<SStatement> statements;
+  // From Expect: the location and the side that must hold it (-1: none given).
+  int32_t expectLocation = -1;
+  int32_t expectSide = -1;
+};
+
+// False with a message naming the line for an unknown keyword or missing arguments.
+bool ParseScenario(const std::string& text, SScenario& out, std::string& error);
+
+// What the savegame design keeps only while running: set alike in two systems, they continue alike.
+struct SUnsavedState {
+  uint32_t compression = 0;
+  uint32_t savedCompression = 0;
+  float fraction = 0.0f;
+  uint32_t moveCounter = 0;
+  uint32_t crtSeed = 0;  // the C runtime generator is seeded with this at the capture
+  // The driver's level clock and the player's pause, which the client does not save either.
+  float levelClock = 0.0f;
+  bool paused = false;
+  // The headless performance counter, which a shot's deviation reads through the tick count.
+  int64_t counter = 0;
+  // The level's holding ground: each path object's and group's side and each path slot's owner, in the
+  // path manager's order. The level state keeps no slot of a soldier the population placed.
+  std::vector<int32_t> ground;
+  // Each character's running timers (stamina rest, bleeding, dying, stun, gas) and flags, by character id.
+  struct SCharacterTimers {
+    int32_t id = 0;
+    float timers[7] = {};
+    uint32_t flags = 0;
+  };
+  std::vector<SCharacterTimers> characters;
+};
+
+struct SRunOptions {
+  std::string sampleFolder;  // the sample content's sources ("sample/")
+  bool check = false;        // the invariant check after every step
+  // Replaces the scenario's seed when not zero.
+  uint32_t seed = 0;
+  // Taken in memory at the first Save() of the scenario; the run then goes on.
+  std::vector<uint8_t>* savedBytes = nullptr;
+  SUnsavedState* savedUnsaved = nullptr;
+  // Given: the run loads these bytes in place of everything before the first Save() and continues from
+  // the statement after it, with the unsaved state set as given.
+  const std::vector<uint8_t>* loadBytes = nullptr;
+  // At the first Save(): the player's soldiers drop their running and queued orders, as a loaded level
+  // state has none (its local entries store no control).
+  bool dropOrdersAtSave = false;
+  const SUnsavedState* loadUnsaved = nullptr;
+  // Random valid orders for the soldiers, drawn from this seed, every second of level time (0: none).
+  uint32_t randomOrders = 0;
+  // Stops the whole run once the level clock passes this (0: no limit).
+  float levelTimeLimit = 0.0f;
+  // Called after every level step with the rules root (benchmarks and tests).
+  std::function<void(Logic::BK::CSystem&)> afterStep;
+  // Called once each time a level has been entered, before the scenario's next statement.
+  std::function<void(Logic::BK::CSystem&)> onLevelEntered;
+};
+
+struct SRunResult {
+  bool ok = false;
+  std::string error;
+  std::vector<std::string> log;
+  std::vector<std::string> brokenInvariants;
+  uint64_t hash = 0;
+  int32_t holder = -1;  // the expected location's side at the end
+  uint32_t levelSteps = 0;
+};
+
+SRunResult RunScenario(const SScenario& scenario, const SRunOptions& options);
+
+// What the check carries from one step to the next.
+struct SInvariantState {
+  int32_t openingMoney = 0;  // the money before the first booking
+  // Characters below zero health that were not yet dying: the next step must make them so.
+  std::set<int32_t> fallen;
+};
+
+// The invariant check over the rules root: each broken rule as "what: where".
+std::vector<std::string> CheckInvariants(Logic::BK::CSystem& rules, SInvariantState& state);
+
+// FNV-1a over bytes.
+uint64_t HashBytes(const uint8_t* data, size_t size);
+
+// The sample folder compiled in, or EF_SOURCE_DIR's.
+std::string DefaultSampleFolder();
+
+}  // namespace RulesRun

@@ -1,0 +1,70 @@
+// rulesrun: plays a scenario headless and prints its event log and final state hash.
+//
+//   rulesrun [--check] [--seed n] [--sample folder] [--random-orders seed] [--minutes m] scenario.txt
+//
+// The scenario syntax is described in tools/rulesrun/CRulesRun.h. Exit status 0 when the run ended and
+// no invariant broke (and, with Expect, the location is held by the side expected), 1 otherwise, 2 for
+// bad arguments or a scenario that does not read.
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "tools/rulesrun/CRulesRun.h"
+
+int main(int argc, char** argv) {
+  RulesRun::SRunOptions options;
+  std::string path;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool more = i + 1 < argc;
+    if (arg == "--check") {
+      options.check = true;
+    } else if (arg == "--seed" && more) {
+      options.seed = uint32_t(std::strtoul(argv[++i], nullptr, 10));
+    } else if (arg == "--sample" && more) {
+      options.sampleFolder = argv[++i];
+    } else if (arg == "--random-orders" && more) {
+      options.randomOrders = uint32_t(std::strtoul(argv[++i], nullptr, 10));
+    } else if (arg == "--minutes" && more) {
+      options.levelTimeLimit = 60.0f * std::strtof(argv[++i], nullptr);
+    } else if (path.empty() && !arg.empty() && arg[0] != '-') {
+      path = arg;
+    } else {
+      path.clear();
+      break;
+    }
+  }
+  if (path.empty()) {
+    std::cerr << "usage: rulesrun [--check] [--seed n] [--sample folder] [--random-orders seed] [--minutes m] "
+                 "scenario.txt\n";
+    return 2;
+  }
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    std::cerr << "rulesrun: cannot read " << path << "\n";
+    return 2;
+  }
+  std::stringstream text;
+  text << file.rdbuf();
+  RulesRun::SScenario scenario;
+  std::string error;
+  if (!RulesRun::ParseScenario(text.str(), scenario, error)) {
+    std::cerr << "rulesrun: " << path << ": " << error << "\n";
+    return 2;
+  }
+  const RulesRun::SRunResult result = RulesRun::RunScenario(scenario, options);
+  for (const std::string& line : result.log) std::cout << line << "\n";
+  if (!result.ok) {
+    std::cerr << "rulesrun: " << result.error << "\n";
+    return 1;
+  }
+  if (!result.brokenInvariants.empty()) return 1;
+  if (scenario.expectSide >= 0 && result.holder != scenario.expectSide) {
+    std::cerr << "rulesrun: location " << scenario.expectLocation << " is held by side " << result.holder
+              << ", not " << scenario.expectSide << "\n";
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,338 @@
+// The scenario driver on the sample campaign, headless through the client system: the two harbour
+// scenarios end as they state, a seed plays the same way twice and seeds matter, a game saved in the middle
+// of a fight and loaded in a fresh system ends as the game that went on, and random orders break no
+// invariant.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "code_shared/base/CBaseMemoryStreamIn.h"
+#include "code_shared/base/CBaseMemoryStreamOut.h"
+#include "game/logic/ai/CArmy.h"
+#include "game/logic/strategic/CSystem.h"
+#include "game/logic/strategic/CWorld.h"
+#include "game/logic/strategic/CWorldCharacter.h"
+#include "game/logic/strategic/CWorldFinances.h"
+#include "game/logic/strategic/CWorldObjectPlayerSquad.h"
+#include "game/logic/strategic/CWorldTroopManager.h"
+#include "game/logic/tactical/CPlayerControl.h"
+#include "game/logic/tactical/CCombat.h"
+#include "game/logic/tactical/CCombatItem.h"
+#include "game/logic/tactical/CSystemLevelInstance.h"
+#include "tools/rulesrun/CRulesRun.h"
+
+namespace {
+
+RulesRun::SScenario LoadRulesRunScenario(const std::string& name) {
+  std::ifstream in(RulesRun::DefaultSampleFolder() + "/scenarios/" + name, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  RulesRun::SScenario scenario;
+  std::string error;
+  EXPECT_TRUE(RulesRun::ParseScenario(text.str(), scenario, error)) << name << ": " << error;
+  return scenario;
+}
+
+RulesRun::SRunResult RunChecked(const RulesRun::SScenario& scenario, RulesRun::SRunOptions options = {}) {
+  options.check = true;
+  RulesRun::SRunResult result = RulesRun::RunScenario(scenario, options);
+  EXPECT_TRUE(result.ok) << result.error;
+  for (const std::string& broken : result.brokenInvariants) ADD_FAILURE() << broken;
+  return result;
+}
+
+size_t CountLines(const std::vector<std::string>& log, const std::string& part) {
+  return size_t(std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; }));
+}
+
+std::string JoinRulesRunLog(const std::vector<std::string>& log) {
+  std::string text;
+  for (const std::string& line : log) text += line + "\n";
+  return text;
+}
+
+}  // namespace
+
+TEST(RulesRunScenarioTest, MalformedScenariosNameTheirLine) {
+  struct SCase {
+    const char* text;
+    const char* message;
+  };
+  const SCase cases[] = {
+      {"NewGame()\nFly(3)\n", "line 2: unknown statement Fly"},
+      {"Seed 4\n", "line 1: Seed needs its arguments in parentheses"},
+      {"Hire(Ansel)\n", "line 1: Hire needs a quoted name"},
+      {"// a comment\nTravel(0)\n", "line 2: Travel needs 2 numbers"},
+      {"Advance(10, 20)\n", "line 1: Advance has too many arguments"},
+      {"Goto(\"Ansel Brook\", 1, 2\n", "line 1: Goto has too many arguments"},
+      {"(\n", "line 1: a statement must start with a keyword"},
+  };
+  for (const SCase& c : cases) {
+    RulesRun::SScenario scenario;
+    std::string error;
+    EXPECT_FALSE(RulesRun::ParseScenario(c.text, scenario, error)) << c.text;
+    EXPECT_EQ(error, c.message) << c.text;
+  }
+  RulesRun::SScenario scenario;
+  std::string error;
+  ASSERT_TRUE(RulesRun::ParseScenario("Seed(20261217)\nDifficulty(1)\nHire(\"Corra Fenn\")\nGoto(\"Corra Fenn\", 3.5, -2)\n"
+                                      "Expect(1, 0)\n", scenario, error)) << error;
+  EXPECT_EQ(scenario.seed, 20261217u);
+  EXPECT_EQ(scenario.difficulty, 1);
+  ASSERT_EQ(scenario.statements.size(), 5u);
+  EXPECT_EQ(scenario.statements[3].words, std::vector<std::string>{"Corra Fenn"});
+  EXPECT_EQ(scenario.statements[3].numbers, (std::vector<float>{3.5f, -2.0f}));
+  EXPECT_EQ(scenario.expectLocation, 1);
+  EXPECT_EQ(scenario.expectSide, 0);
+}
+
+// The march, the planned assault and the world afterwards: every kind of event appears, the harbour is
+// entered with its logic section (its doors and ladder) and ends the player's.
+TEST(RulesRunScenarioTest, TheAssaultTakesTheHarbour) {
+  const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
+  RulesRun::SRunOptions options;
+  size_t doors = 0, ladders = 0;
+  options.afterStep = [&](Logic::BK::CSystem& rules) {
+    std::vector<Logic::BK::CCombatItem*> items;
+    rules.GetLevelInstance()->GetCombat().GetDoors(items);
+    doors = std::max(doors, items.size());
+    items.clear();
+    rules.GetLevelInstance()->GetCombat().GetCombatItemsOfKind(items, Logic::BK::ITEMKIND_LADDER);
+    ladders = std::max(ladders, items.size());
+  };
+  const RulesRun::SRunResult result = RunChecked(scenario, options);
+  EXPECT_EQ(doors, 2u);
+  EXPECT_EQ(ladders, 1u);
+  EXPECT_EQ(result.holder, scenario.expectSide) << JoinRulesRunLog(result.log);
+  for (const char* event : {"clock day", "encounter", "pending entry", "autosave", "level entered harbour.lvl",
+                            "combat started", "combat ended", " hit ", " killed Garrison", "experience ", "level left",
+                            "saved 5", " link Ansel Brook + Corra Fenn", " paused", " resumed", "hash "})
+    EXPECT_GE(CountLines(result.log, event), 1u) << event << "\n" << JoinRulesRunLog(result.log);
+  // The garrison of six: every one of them falls.
+  EXPECT_EQ(CountLines(result.log, " brain "), 6u);
+  EXPECT_EQ(CountLines(result.log, " killed Garrison"), 6u) << JoinRulesRunLog(result.log);
+}
+
+// Held, the harbour draws the army's force; its soldiers (of another brain kind than the garrison's) are
+// fought off in a second entry and Saltmere stays the player's.
+TEST(RulesRunScenarioTest, TheCounterAttackIsFoughtOffAndTheHarbourHeld) {
+  const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-counter.txt");
+  const RulesRun::SRunResult result = RunChecked(scenario);
+  EXPECT_EQ(result.holder, scenario.expectSide) << JoinRulesRunLog(result.log);
+  EXPECT_EQ(CountLines(result.log, "level entered harbour.lvl"), 2u) << JoinRulesRunLog(result.log);
+  EXPECT_GE(CountLines(result.log, " brain 1"), 1u);
+  EXPECT_GE(CountLines(result.log, " brain 4"), 1u);
+}
+
+TEST(RulesRunDeterminismTest, OneSeedPlaysAlikeAndSeedsMatter) {
+  const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
+  const RulesRun::SRunResult first = RunChecked(scenario);
+  const RulesRun::SRunResult again = RunChecked(scenario);
+  EXPECT_EQ(JoinRulesRunLog(first.log), JoinRulesRunLog(again.log));
+  EXPECT_EQ(first.hash, again.hash);
+  std::set<std::pair<int32_t, uint64_t>> outcomes;
+  for (uint32_t seed : {11u, 23u, 37u, 41u, 59u}) {
+    RulesRun::SRunOptions options;
+    options.seed = seed;
+    const RulesRun::SRunResult run = RunChecked(scenario, options);
+    outcomes.emplace(run.holder, run.hash);
+  }
+  EXPECT_GE(outcomes.size(), 3u);
+}
+
+// Saved and loaded in a fresh system, the game plays on to the same end as the game that was never
+// saved. What the savegame does not store is set alike in both runs (SUnsavedState): the time compression,
+// the second's fraction, the movement counter, the C runtime generator, the headless clock, the player's
+// pause, the characters' running timers and the holding ground's slots. Saved on the map during the march,
+// the final states are the same bytes.
+TEST(RulesRunDeterminismTest, AGameSavedOnTheMarchAndLoadedEndsAsTheUninterruptedOne) {
+  RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
+  // The first save (the one reloaded) half-way along the march.
+  auto travel = std::find_if(scenario.statements.begin(), scenario.statements.end(),
+                             [](const RulesRun::SStatement& s) { return s.keyword == "Travel"; });
+  ASSERT_NE(travel, scenario.statements.end());
+  RulesRun::SStatement advance = *travel, save = *travel;
+  advance.keyword = "Advance";
+  advance.numbers = {300.0f};
+  save.keyword = "Save";
+  save.numbers.clear();
+  scenario.statements.insert(travel + 1, {advance, save});
+  std::vector<uint8_t> saved;
+  RulesRun::SUnsavedState unsaved;
+  RulesRun::SRunOptions whole;
+  whole.savedBytes = &saved;
+  whole.savedUnsaved = &unsaved;
+  const RulesRun::SRunResult uninterrupted = RunChecked(scenario, whole);
+  ASSERT_FALSE(saved.empty());
+  RulesRun::SRunOptions resumed;
+  resumed.loadBytes = &saved;
+  resumed.loadUnsaved = &unsaved;
+  const RulesRun::SRunResult loaded = RunChecked(scenario, resumed);
+  EXPECT_EQ(loaded.holder, uninterrupted.holder);
+  EXPECT_EQ(loaded.hash, uninterrupted.hash) << "uninterrupted:\n" << JoinRulesRunLog(uninterrupted.log)
+                                             << "\nloaded:\n" << JoinRulesRunLog(loaded.log);
+}
+
+// Saved 20 s into the fight (30 s into the counter-attack's) and loaded in a fresh system: the fight ends
+// the same way. The final bytes are not yet the same: a loaded level also lacks the player's running and
+// queued orders (its local entries store no control), the crowd agents' state and the soldiers' running
+// actions; with the orders dropped alike the logs still part at the first step after the load.
+TEST(RulesRunDeterminismTest, AFightSavedAndLoadedEndsTheSameWay) {
+  for (const char* name : {"harbour-assault.txt", "harbour-counter.txt"}) {
+    const RulesRun::SScenario scenario = LoadRulesRunScenario(name);
+    std::vector<uint8_t> saved;
+    RulesRun::SUnsavedState unsaved;
+    RulesRun::SRunOptions whole;
+    whole.savedBytes = &saved;
+    whole.savedUnsaved = &unsaved;
+    whole.dropOrdersAtSave = true;
+    const RulesRun::SRunResult uninterrupted = RunChecked(scenario, whole);
+    ASSERT_FALSE(saved.empty()) << name;
+    RulesRun::SRunOptions resumed;
+    resumed.loadBytes = &saved;
+    resumed.loadUnsaved = &unsaved;
+    const RulesRun::SRunResult loaded = RunChecked(scenario, resumed);
+    EXPECT_EQ(loaded.holder, uninterrupted.holder) << name;
+    EXPECT_EQ(loaded.holder, scenario.expectSide) << name;
+    EXPECT_EQ(CountLines(loaded.log, "level left"), 1u) << name;
+  }
+}
+
+// Random valid orders with the check on: a few seeds here; the full soak (50 seeds of 10 minutes) runs with
+//   EF_SOAK_SEEDS=50 EF_SOAK_MINUTES=10 build/test/tools/rulesrun/rulesrun_tests --gtest_filter='*Soak*'
+TEST(RulesRunSoakTest, RandomOrdersBreakNoInvariant) {
+  const char* seedsText = std::getenv("EF_SOAK_SEEDS");
+  const char* minutesText = std::getenv("EF_SOAK_MINUTES");
+  const uint32_t seeds = seedsText ? uint32_t(std::strtoul(seedsText, nullptr, 10)) : 3u;
+  const float minutes = minutesText ? std::strtof(minutesText, nullptr) : 1.0f;
+  // The march into the harbour, then the minutes of random orders in the level.
+  RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
+  const auto march = std::find_if(scenario.statements.begin(), scenario.statements.end(),
+                                  [](const RulesRun::SStatement& s) { return s.keyword == "Advance"; });
+  ASSERT_NE(march, scenario.statements.end());
+  RulesRun::SStatement play = *march;
+  play.keyword = "At";
+  play.numbers = {60.0f * minutes};
+  scenario.statements.erase(march + 1, scenario.statements.end());
+  scenario.statements.push_back(play);
+  for (uint32_t seed = 1; seed <= seeds; ++seed) {
+    RulesRun::SRunOptions options;
+    options.seed = 1000 + seed;
+    options.randomOrders = seed;
+    options.levelTimeLimit = 60.0f * minutes;
+    const RulesRun::SRunResult result = RunChecked(scenario, options);
+    EXPECT_GE(float(result.levelSteps), 60.0f * 60.0f * minutes * 0.99f) << seed;
+  }
+}
+
+
+// The sample harbour's ladder is tied to the navigation link it stands on: a soldier sent up it climbs onto
+// the crane platform instead of walking at the link's foot for ever.
+TEST(RulesRunScenarioTest, TheHarbourLadderTakesASoldierOntoThePlatform) {
+  RulesRun::SScenario scenario;
+  std::string error;
+  ASSERT_TRUE(RulesRun::ParseScenario("Seed(4242)\nNewGame()\nHire(\"Dorran Pike\")\nEndOpening()\nTravel(0, 1)\n"
+                                      "Advance(1440)\nAt(0)\nLadder(\"Dorran Pike\", 1)\nAt(25)\nReport()\n",
+                                      scenario, error)) << error;
+  const RulesRun::SRunResult result = RunChecked(scenario);
+  const auto report = std::find_if(result.log.begin(), result.log.end(), [](const std::string& l) {
+    return l.find("  soldier") == 0 && l.find("Dorran Pike") != std::string::npos && l.find(" health ") != std::string::npos;
+  });
+  ASSERT_NE(report, result.log.end()) << JoinRulesRunLog(result.log);
+  // "at x y z": the platform is 40 up, and the ladder's order is done.
+  std::istringstream words(report->substr(report->find(" at ") + 4));
+  float x = 0, y = 0, z = 0;
+  words >> x >> y >> z;
+  EXPECT_NEAR(y, 40.0f, 1.0f) << *report;
+  EXPECT_NE(report->find("current 32 queue"), std::string::npos) << *report;
+}
+
+// Each rule of the check, broken on purpose in the harbour, is reported with what broke and where; put
+// back, the check is quiet again.
+TEST(RulesRunInvariantTest, EachBrokenRuleIsReportedWithWhatAndWhere) {
+  RulesRun::SScenario scenario;
+  std::string error;
+  ASSERT_TRUE(RulesRun::ParseScenario("Seed(4242)\nNewGame()\nHire(\"Ansel Brook\")\nHire(\"Corra Fenn\")\nEndOpening()\n"
+                                      "Travel(0, 1)\nAdvance(1440)\nAt(1)\n", scenario, error)) << error;
+  RulesRun::SRunOptions options;
+  bool checked = false;
+  options.afterStep = [&](Logic::BK::CSystem& rules) {
+    if (checked) return;
+    checked = true;
+    Logic::BK::CWorld& world = *rules.GetWorld();
+    RulesRun::SInvariantState state;
+    state.openingMoney = world.GetFinances().money;
+    ASSERT_EQ(RulesRun::CheckInvariants(rules, state), std::vector<std::string>());
+    Logic::BK::CWorldCharacter& ansel = *world.FindCharacter("Ansel Brook");
+    Logic::BK::CPlayerControlLocal* control = rules.GetArmy().GetLocalControls().front();
+    Logic::BK::CWorldObjectPlayerSquad& squad = *world.GetTroops().GetPlayerSquad(0);
+    std::vector<uint8_t> inventory;
+    struct SBreak {
+      const char* report;
+      std::function<void(bool)> apply;  // true breaks, false restores
+    };
+    const SBreak cases[] = {
+        {"is not the transaction book's", [&](bool on) { world.GetFinances().money += on ? 1 : -1; }},
+        {"health 200.000000 outside 0..70: character Ansel Brook", [&, was = ansel.health](bool on) { ansel.health = on ? 200.0f : was; }},
+        {"stamina -3.000000 outside", [&, was = ansel.stamina](bool on) { ansel.stamina = on ? -3.0f : was; }},
+        {"inventory weight 1 is not its contents'",
+         [&](bool on) {
+           CBaseMemoryStreamOut out;
+           if (on) {
+             ansel.inventory.Save(out);
+             inventory.assign(out.GetBuffer(), out.GetBuffer() + out.GetPosition());
+             std::vector<uint8_t> changed = inventory;
+             const int32_t one = 1;
+             std::memcpy(changed.data() + changed.size() - 4, &one, 4);
+             CBaseMemoryStreamIn in(changed.data(), uint32_t(changed.size()), false, false);
+             ansel.inventory.Load(in, 1);
+           } else {
+             CBaseMemoryStreamIn in(inventory.data(), uint32_t(inventory.size()), false, false);
+             ansel.inventory.Load(in, 1);
+           }
+         }},
+        {"character Ansel Brook in squads 0 and 0",
+         [&](bool on) {
+           if (on) squad.members.push_back(squad.members.front());
+           else squad.members.pop_back();
+         }},
+        {"9 queued orders: soldier",
+         [&](bool on) {
+           for (int i = 0; i < 9; ++i) {
+             if (on) {
+               Logic::BK::CPlayerCommand wait;
+               wait.InitWait(1.0f + float(i));
+               control->GetQueue().push_back(wait);
+             } else {
+               control->GetQueue().pop_back();
+             }
+           }
+         }},
+    };
+    for (const SBreak& c : cases) {
+      c.apply(true);
+      const std::vector<std::string> broken = RulesRun::CheckInvariants(rules, state);
+      ASSERT_EQ(broken.size(), 1u) << c.report;
+      EXPECT_NE(broken[0].find(c.report), std::string::npos) << broken[0];
+      c.apply(false);
+      EXPECT_EQ(RulesRun::CheckInvariants(rules, state), std::vector<std::string>()) << c.report;
+    }
+    // Below zero health is a fall: reported only when the next step has not made the soldier dying.
+    const float health = ansel.health;
+    ansel.health = -4.0f;
+    EXPECT_EQ(RulesRun::CheckInvariants(rules, state), std::vector<std::string>());
+    const std::vector<std::string> still = RulesRun::CheckInvariants(rules, state);
+    ASSERT_EQ(still.size(), 1u);
+    EXPECT_NE(still[0].find("below zero and not dying: character Ansel Brook"), std::string::npos) << still[0];
+    ansel.health = health;
+  };
+  const RulesRun::SRunResult result = RulesRun::RunScenario(scenario, options);
+  EXPECT_TRUE(result.ok) << result.error;
+  EXPECT_TRUE(checked);
+}
