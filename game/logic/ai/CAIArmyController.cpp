@@ -29,7 +29,12 @@ bool ControllerIsAlive(const CPlayer& p) {
   return (p.GetCharacter().flags & (CHARFLAG_DYING | CHARFLAG_DEAD)) == 0;
 }
 
-void ControllerTakePath(CAIOrderTarget& t, const CGroupPath& path) {
+void ControllerTakePath(CAIOrderTarget& t, const CGroupPath& path) { t = MakeOrderTarget(path); }
+
+}  // namespace
+
+CAIOrderTarget MakeOrderTarget(const CGroupPath& path) {
+  CAIOrderTarget t;
   t.kind = path.category;
   t.post = path.post.position;
   t.yaw = path.post.heading;
@@ -37,9 +42,8 @@ void ControllerTakePath(CAIOrderTarget& t, const CGroupPath& path) {
   t.route = &path.route;
   t.routeGroupId = path.group ? path.group->GetPathObject().GetId() : -1;
   t.routeIndex = path.group ? path.group->GetIndex() : -1;
+  return t;
 }
-
-}  // namespace
 
 CAIArmyController::CAIArmyController(CBaseRandom& random, const std::string& basePath)
     : m_random(random), m_basePath(basePath) {

@@ -28,10 +28,14 @@ class CLevel;
 namespace Logic::BK {
 
 class CCombat;
+class CGroupPath;
 class CLevelWorldSync;
 class CPathManager;
 class CPlayer;
 class CPlayerControlAI;
+
+// The target of a soldier that holds the path: its category, post, group and route.
+CAIOrderTarget MakeOrderTarget(const CGroupPath& path);
 
 class CAIArmyController : public CCombatListener {
  public:

@@ -192,7 +192,10 @@ CPlayer* CSystem::SpawnPlayer(int32_t side, const std::string& name, CAIOrder& o
   }
   auto* player = new CPlayer(level, record.placement, m_moveEntities, character);
   level.AddPlayer(player);
-  m_army->AssignControl(*player, level, order);
+  // A soldier spawned on a path of its group holds that path: brain set-up would otherwise take a second
+  // one, and the savegame would know of neither.
+  m_army->AssignControl(*player, level, order,
+                        record.slot && record.slot->group ? MakeOrderTarget(*record.slot) : CAIOrderTarget());
   return player;
 }
 
