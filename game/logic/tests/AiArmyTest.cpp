@@ -21,6 +21,7 @@
 #include "game/logic/strategic/CWorldObject.h"
 #include "game/logic/tactical/CPathManager.h"
 #include "game/logic/ai/CPlayerControlAI.h"
+#include "game/logic/ai/behaviours/CombatBehaviours.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/tactical/CPlayerAction.h"
 #include "game/logic/tests/CharacterTestItems.h"
@@ -435,6 +436,23 @@ TEST(aiArmyTest, CallsForHelpReachTheBestPlacedListeners) {
       EXPECT_LE(count, 5u);
     }
   }
+}
+
+TEST(aiArmyTest, ACallForHelpSetsTheListenersBrainsWaitingThroughTheController) {
+  ArmyTestFixture f;
+  CPlayer* caller = f.t.Spawn(1, 2, 10, 10);
+  CPlayer* near = f.t.Spawn(2, 2, 60, 10);
+  CPlayer* far = f.t.Spawn(3, 2, 400, 10);  // beyond the 200 a call carries
+  CPlayerControlAI& callerControl = f.WithBrain(*caller, 3);
+  CPlayerControlAI& nearControl = f.WithBrain(*near, 3);
+  CPlayerControlAI& farControl = f.WithBrain(*far, 3);
+  ASSERT_NE(callerControl.GetBrainPtr(), nullptr);
+  ASSERT_NE(nearControl.GetBrainPtr(), nullptr);
+  for (CPlayerControlAI* c : {&callerControl, &nearControl, &farControl}) c->GetBrainPtr()->GetInfo().helpTimer = -1.0f;
+  BuildCallHelp(*callerControl.GetBrainPtr(), CMatVector3(30, 0, 10), 0);
+  EXPECT_FLOAT_EQ(callerControl.GetBrainPtr()->GetInfo().helpTimer, 3.5f);
+  EXPECT_FLOAT_EQ(nearControl.GetBrainPtr()->GetInfo().helpTimer, 3.5f) << "the listener's brain waits too";
+  EXPECT_FLOAT_EQ(farControl.GetBrainPtr()->GetInfo().helpTimer, -1.0f) << "one out of earshot does not";
 }
 
 TEST(aiArmyTest, AttachBrainGivesCiviliansAndHalfEmptyWeaponsTheirFirstPlan) {

@@ -86,9 +86,8 @@ CPlayerCommand CombatGoto(const CMatVector3& point, int32_t mode) {
   return c;
 }
 
-// The caller and the listeners may not call for help again for a while. The controller's SetHelpTimer is to
-// set every listener's brain; the controller is not reachable from a brain yet, so only the caller's own
-// timer is set here.
+// The caller and the listeners may not call for help again for a while: the caller's own timer here, the
+// listeners' through the controller that holds their controls.
 void CombatSetHelpTimers(CBrain& brain, const CSharedCommand& call) {
   // The caller listens to its own call. Its brain is set directly: a brain that is being set up is not yet
   // the one its control holds.
