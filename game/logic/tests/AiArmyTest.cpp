@@ -235,6 +235,35 @@ TEST(aiArmyTest, AnEvasionPlanEndsOnceTheSoldierIsIdle) {
   EXPECT_FALSE(own->GetCrowding().IsEvading(1));
 }
 
+TEST(aiArmyTest, AWandererWithoutWaypointsLeavesAtItsFirstReactionAndTheArmyTakesItOut) {
+  CTacticalTestLevel t;
+  ASSERT_TRUE(t.meshLoaded);
+  CArmy army(t.world.random, "");
+  army.GetController().RegisterLevel(t.level.get(), nullptr);
+  CPlayer* wanderer = t.Spawn(1, 2, 40, 10);
+  CAIOrder order;
+  order.kind = 4;  // no points
+  army.AssignControl(*wanderer, *t.level, order);
+  CPlayerControlAI* ai = army.GetController().GetControl(1);
+  ASSERT_NE(ai, nullptr);
+  ASSERT_NE(ai->GetBrainPtr(), nullptr);
+  EXPECT_EQ(ai->GetBrainPtr()->GetBrainType(), 4);
+  ASSERT_EQ(ai->GetBrainPtr()->GetAlert().GetLevel(), ALERT_UNALERTED);
+  // Until the reaction timer first runs out the soldier stays; the step it runs out marks it.
+  bool reacted = false;
+  for (int i = 0; i < 700 && !reacted; ++i) {
+    reacted = std::min(ai->GetReactionTimer().remaining, 10.0f) - kArmyTestStep <= 0.0f;
+    army.Update(false, kArmyTestStep, t.level.get());
+    ASSERT_EQ(army.GetController().GetControl(1), ai) << i;
+    EXPECT_EQ(ai->HasLeft(), reacted) << i;
+  }
+  ASSERT_TRUE(reacted);
+  EXPECT_EQ(wanderer->GetAlertLevel(), ALERT_UNALERTED);
+  army.Update(false, kArmyTestStep, t.level.get());
+  EXPECT_EQ(army.GetController().GetControl(1), nullptr);
+  EXPECT_EQ(t.level->GetPlayer(1), nullptr) << "the soldier has left the level";
+}
+
 TEST(aiArmyTest, TheReactionTimerFollowsAgilityAndTheBrainGetsThePreviousInterval) {
   for (int32_t agility : {0, 40, 100}) {
     ArmyTestFixture f;
