@@ -1,6 +1,6 @@
 // A headless skirmish on the sample harbour, entered through the rules root with its grid and routes: four
 // scripted mercenaries against six AI soldiers of mixed brain kinds placed through the population's soldier
-// factory. The same seed gives the same command log twice.
+// factory. The garrison's brains give commands, and the same seed gives the same command log twice.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -306,6 +306,8 @@ TEST_F(aiSkirmishTest, TheSameSeedGivesTheSameCommandLogTwice) {
   EXPECT_GE(first.aiSoldiers, 6);
   EXPECT_EQ(first.brainKinds, (std::vector<int32_t>{0, 1, 2, 3, 4, 2}));
   EXPECT_GT(first.mercenaryCommands, 0);
+  EXPECT_GT(first.aiCommands, 0) << "the garrison's brains give their soldiers commands";
+  EXPECT_EQ(first.aiCommands, second.aiCommands);
   ASSERT_EQ(first.log.size(), second.log.size());
   for (size_t i = 0; i < first.log.size(); ++i) ASSERT_EQ(first.log[i], second.log[i]) << "line " << i;
 }
