@@ -43,7 +43,7 @@ class CombatFixture : public ::testing::Test {
     control = std::make_unique<CPlayerControlAI>(*scene.level, *soldier, nullptr);
     CBrainInfo info;
     info.control = control.get();
-    brain = std::make_unique<LogicTest::CMovementBlocksBrain>(info);
+    brain = std::make_unique<LogicTest::CIdleBrain>(info);
     return soldier;
   }
 
@@ -65,7 +65,7 @@ class CombatFixture : public ::testing::Test {
   LogicTest::CShootingScene scene;
   CPlayer* soldier = nullptr;
   std::unique_ptr<CPlayerControlAI> control;
-  std::unique_ptr<LogicTest::CMovementBlocksBrain> brain;
+  std::unique_ptr<LogicTest::CIdleBrain> brain;
 };
 
 TEST_F(CombatFixture, AttackWithoutKnowledgeOrHostileTargetIsEmpty) {

@@ -13,6 +13,7 @@
 #include "game/logic/ai/behaviours/CoverBehaviours.h"
 #include "game/logic/level/CObject.h"
 #include "game/logic/strategic/CWorldObject.h"
+#include "game/logic/tests/AiIdleBrain.h"
 #include "game/logic/tests/CharacterTestItems.h"
 #include "game/logic/tests/MovementScene.h"
 #include "game/logic/tests/ShootingScene.h"
@@ -23,26 +24,6 @@ namespace {
 
 constexpr float kCoverTestPi = 3.14159265f;
 constexpr float kCoverTestDegree = kCoverTestPi / 180.0f;
-
-class CCoverTestBrain : public CBrain {
- public:
-  using CBrain::CBrain;
-  void OnUnalerted() override {}
-  void OnHeardSomething() override {}
-  void OnNoticedSomething() override {}
-  void OnHadEnemyContact() override {}
-  void OnSeenDeadAlly() override {}
-  void OnSeenMerc() override {}
-  void OnNearCombat() override {}
-  void OnKnowsEnemyOutOfRange() override {}
-  void OnKnowsEnemyInRange() override {}
-  void OnEnemyContact() override {}
-};
-
-class CCoverTestAlert : public CAlertManager {
- public:
-  CAlertFallback GetFallback(int32_t) const override { return {}; }
-};
 
 // A floor of 200 x 100 with a wall block at x 140..150, z 0..40.
 CNavBuild CoverTestFloor() {
@@ -65,11 +46,11 @@ struct SCoverFixture {
     controls.clear();
     scene.level.reset();
   }
-  CCoverTestBrain& Brain(CPlayer& soldier) {
+  LogicTest::CIdleBrain& Brain(CPlayer& soldier) {
     controls.push_back(std::make_unique<CPlayerControlAI>(*scene.level, soldier, nullptr));
     CBrainInfo info;
     info.control = controls.back().get();
-    brains.push_back(std::make_unique<CCoverTestBrain>(info, std::make_unique<CCoverTestAlert>()));
+    brains.push_back(std::make_unique<LogicTest::CIdleBrain>(info));
     return *brains.back();
   }
   // Covered from every side at every stance level: the front half and the back half.
@@ -95,7 +76,7 @@ struct SCoverFixture {
   std::unique_ptr<CGrid> grid;
   LogicTest::CShootingScene scene;
   std::vector<std::unique_ptr<CPlayerControlAI>> controls;
-  std::vector<std::unique_ptr<CCoverTestBrain>> brains;
+  std::vector<std::unique_ptr<LogicTest::CIdleBrain>> brains;
 };
 
 // A point at the origin sheltered at stance level 1 over the front half, x > 0.
