@@ -13,6 +13,7 @@
 #include "game/logic/data/CItemDescription.h"
 #include "game/logic/tactical/CGrid.h"
 #include "game/logic/tactical/CKnowledge.h"
+#include "game/logic/tests/AiIdleBrain.h"
 
 using namespace Logic::BK;
 
@@ -21,26 +22,6 @@ namespace {
 constexpr int16_t kCombatBenchRifle = 10;
 constexpr int kCombatBenchMercenaries = 8;
 constexpr float kCombatBenchRadius = 50.0f;
-
-class CCombatBenchAlert : public CAlertManager {
- public:
-  CAlertFallback GetFallback(int32_t) const override { return {}; }
-};
-
-class CCombatBenchBrain : public CBrain {
- public:
-  explicit CCombatBenchBrain(const CBrainInfo& info) : CBrain(info, std::make_unique<CCombatBenchAlert>()) {}
-  void OnUnalerted() override {}
-  void OnHeardSomething() override {}
-  void OnNoticedSomething() override {}
-  void OnHadEnemyContact() override {}
-  void OnSeenDeadAlly() override {}
-  void OnSeenMerc() override {}
-  void OnNearCombat() override {}
-  void OnKnowsEnemyOutOfRange() override {}
-  void OnKnowsEnemyInRange() override {}
-  void OnEnemyContact() override {}
-};
 
 struct SCombatBenchHarbour : STacticalBenchScene {
   SCombatBenchHarbour() {
@@ -73,7 +54,7 @@ struct SCombatBenchHarbour : STacticalBenchScene {
     control = std::make_unique<CPlayerControlAI>(*level, *soldier, nullptr);
     CBrainInfo info;
     info.control = control.get();
-    brain = std::make_unique<CCombatBenchBrain>(info);
+    brain = std::make_unique<LogicTest::CIdleBrain>(info);
     CKnowledgeAI& knowledge = control->GetKnowledge();
     for (int i = 0; i < kCombatBenchMercenaries; ++i) {
       CWorldCharacter& merc = AddCharacter(i + 1, 0, 50);
@@ -104,7 +85,7 @@ struct SCombatBenchHarbour : STacticalBenchScene {
   std::unique_ptr<CGrid> grid;
   CPlayer* soldier = nullptr;
   std::unique_ptr<CPlayerControlAI> control;
-  std::unique_ptr<CCombatBenchBrain> brain;
+  std::unique_ptr<LogicTest::CIdleBrain> brain;
   CPlacement placement;
 };
 

@@ -12,32 +12,13 @@
 #include "game/logic/ai/CPlayerControlAI.h"
 #include "game/logic/ai/behaviours/CoverBehaviours.h"
 #include "game/logic/tactical/CGrid.h"
+#include "game/logic/tests/AiIdleBrain.h"
 
 using namespace Logic::BK;
 
 namespace {
 
 constexpr size_t kAiCoverBenchPoints = 200;
-
-class CAiCoverBenchBrain : public CBrain {
- public:
-  using CBrain::CBrain;
-  void OnUnalerted() override {}
-  void OnHeardSomething() override {}
-  void OnNoticedSomething() override {}
-  void OnHadEnemyContact() override {}
-  void OnSeenDeadAlly() override {}
-  void OnSeenMerc() override {}
-  void OnNearCombat() override {}
-  void OnKnowsEnemyOutOfRange() override {}
-  void OnKnowsEnemyInRange() override {}
-  void OnEnemyContact() override {}
-};
-
-class CAiCoverBenchAlert : public CAlertManager {
- public:
-  CAlertFallback GetFallback(int32_t) const override { return {}; }
-};
 
 struct SAiCoverBenchHarbour : STacticalBenchScene {
   SAiCoverBenchHarbour() : STacticalBenchScene(true) {
@@ -54,7 +35,7 @@ struct SAiCoverBenchHarbour : STacticalBenchScene {
     control = std::make_unique<CPlayerControlAI>(*level, *soldier, nullptr);
     CBrainInfo info;
     info.control = control.get();
-    brain = std::make_unique<CAiCoverBenchBrain>(info, std::make_unique<CAiCoverBenchAlert>());
+    brain = std::make_unique<LogicTest::CIdleBrain>(info);
     for (int32_t i = 0; i < 8; ++i) {
       CKnowledgePlayer record;
       record.observedId = i + 1;
@@ -86,7 +67,7 @@ struct SAiCoverBenchHarbour : STacticalBenchScene {
   std::unique_ptr<CGrid> grid;
   CPlayer* soldier = nullptr;
   std::unique_ptr<CPlayerControlAI> control;
-  std::unique_ptr<CAiCoverBenchBrain> brain;
+  std::unique_ptr<LogicTest::CIdleBrain> brain;
   CTakeCoverParams params;
   size_t scored = 0;
 };

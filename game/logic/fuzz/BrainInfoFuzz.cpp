@@ -6,13 +6,9 @@
 #include "cmake/FuzzTarget.h"
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CBaseMemoryStreamOut.h"
-#include "code_shared/base/CBaseRandom.h"
 #include "game/logic/ai/CBrain.h"
-#include "game/logic/ai/CPerceptionConfig.h"
 #include "game/logic/ai/CPlayerControlAI.h"
-#include "game/logic/data/CConfigDatabase.h"
-#include "game/logic/strategic/CGameOptions.h"
-#include "game/logic/strategic/CWorldCharacter.h"
+#include "game/logic/fuzz/FuzzSoldierLevel.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CPlayer.h"
 #include "tools/savegame/CBrainInfoWriter.h"
@@ -50,37 +46,11 @@ const CBehaviourBuilders& BrainInfoFuzzBuilders() {
   return builders;
 }
 
-struct SBrainInfoFuzzLevel {
-  SBrainInfoFuzzLevel() : database("configs\\") {
-    SWeaponData rifle;
-    rifle.weaponClass = 2;
-    rifle.caliber = 11;
-    rifle.clipSize = 30;
-    auto d = std::make_unique<CItemDescription>(int16_t(10), 0, rifle);
-    database.RegisterItem(d->GetId(), d.get());
-    owned.push_back(std::move(d));
-    definition.name = "Fuzz";
-    definition.side = 2;
-    definition.items = {10};
-    level = std::make_unique<CCombat>(nullptr, &database, nullptr, nullptr, &random, nullptr, false, &perception,
-                                      &clock, nullptr);
-    character = std::make_unique<CWorldCharacter>(definition, &clock, &perception, &random, &options, nullptr,
-                                                  &database, 1);
-    soldier = new CPlayer(*level, CPlacement(), nullptr, character.get());
-    level->AddPlayer(soldier);
+struct SBrainInfoFuzzLevel : LogicFuzz::SFuzzSoldierLevel {
+  SBrainInfoFuzzLevel() : SFuzzSoldierLevel(2) {
     control = std::make_unique<CPlayerControlAI>(*level, *soldier, nullptr);
   }
 
-  CConfigDatabase database;
-  std::vector<std::unique_ptr<CItemDescription>> owned;
-  CCharacterDefinition definition;
-  CPerceptionConfig perception;
-  CGameOptions options;
-  uint32_t clock = 0;
-  CBaseRandom random;
-  std::unique_ptr<CCombat> level;
-  std::unique_ptr<CWorldCharacter> character;
-  CPlayer* soldier = nullptr;
   std::unique_ptr<CPlayerControlAI> control;
 };
 

@@ -6,11 +6,7 @@
 #include "cmake/FuzzTarget.h"
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CBaseMemoryStreamOut.h"
-#include "code_shared/base/CBaseRandom.h"
-#include "game/logic/ai/CPerceptionConfig.h"
-#include "game/logic/data/CConfigDatabase.h"
-#include "game/logic/strategic/CGameOptions.h"
-#include "game/logic/strategic/CWorldCharacter.h"
+#include "game/logic/fuzz/FuzzSoldierLevel.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CPlayer.h"
 #include "game/logic/tactical/CPlayerControl.h"
@@ -19,25 +15,8 @@ using namespace Logic::BK;
 
 namespace {
 
-struct STacticalFuzzLevel {
-  STacticalFuzzLevel() : database("configs\\") {
-    SWeaponData rifle;
-    rifle.weaponClass = 2;
-    rifle.caliber = 11;
-    rifle.clipSize = 30;
-    auto d = std::make_unique<CItemDescription>(int16_t(10), 0, rifle);
-    database.RegisterItem(d->GetId(), d.get());
-    owned.push_back(std::move(d));
-    definition.name = "Fuzz";
-    definition.items = {10};
-    level = std::make_unique<CCombat>(nullptr, &database, nullptr, nullptr, &random, nullptr, false, &perception,
-                                      &clock, nullptr);
-    character = std::make_unique<CWorldCharacter>(definition, &clock, &perception, &random, &options, nullptr,
-                                                  &database, 1);
-    soldier = new CPlayer(*level, CPlacement(), nullptr, character.get());
-    level->AddPlayer(soldier);
-    control = std::make_unique<CPlayerControlLocal>(*level, *soldier);
-  }
+struct STacticalFuzzLevel : LogicFuzz::SFuzzSoldierLevel {
+  STacticalFuzzLevel() { control = std::make_unique<CPlayerControlLocal>(*level, *soldier); }
   void Step() {
     for (int i = 0; i < 4; ++i) {
       control->Update(0.25f, *level);
@@ -45,16 +24,6 @@ struct STacticalFuzzLevel {
     }
   }
 
-  CConfigDatabase database;
-  std::vector<std::unique_ptr<CItemDescription>> owned;
-  CCharacterDefinition definition;
-  CPerceptionConfig perception;
-  CGameOptions options;
-  uint32_t clock = 0;
-  CBaseRandom random;
-  std::unique_ptr<CCombat> level;
-  std::unique_ptr<CWorldCharacter> character;
-  CPlayer* soldier = nullptr;
   std::unique_ptr<CPlayerControlLocal> control;
 };
 

@@ -21,6 +21,7 @@
 #include "game/logic/strategic/CWorldObject.h"
 #include "game/logic/tactical/CPathManager.h"
 #include "game/logic/ai/CPlayerControlAI.h"
+#include "game/logic/ai/behaviours/CombatBehaviours.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/tactical/CPlayerAction.h"
 #include "game/logic/tests/CharacterTestItems.h"
@@ -234,6 +235,35 @@ TEST(aiArmyTest, AnEvasionPlanEndsOnceTheSoldierIsIdle) {
   EXPECT_FALSE(own->GetCrowding().IsEvading(1));
 }
 
+TEST(aiArmyTest, AWandererWithoutWaypointsLeavesAtItsFirstReactionAndTheArmyTakesItOut) {
+  CTacticalTestLevel t;
+  ASSERT_TRUE(t.meshLoaded);
+  CArmy army(t.world.random, "");
+  army.GetController().RegisterLevel(t.level.get(), nullptr);
+  CPlayer* wanderer = t.Spawn(1, 2, 40, 10);
+  CAIOrder order;
+  order.kind = 4;  // no points
+  army.AssignControl(*wanderer, *t.level, order);
+  CPlayerControlAI* ai = army.GetController().GetControl(1);
+  ASSERT_NE(ai, nullptr);
+  ASSERT_NE(ai->GetBrainPtr(), nullptr);
+  EXPECT_EQ(ai->GetBrainPtr()->GetBrainType(), 4);
+  ASSERT_EQ(ai->GetBrainPtr()->GetAlert().GetLevel(), ALERT_UNALERTED);
+  // Until the reaction timer first runs out the soldier stays; the step it runs out marks it.
+  bool reacted = false;
+  for (int i = 0; i < 700 && !reacted; ++i) {
+    reacted = std::min(ai->GetReactionTimer().remaining, 10.0f) - kArmyTestStep <= 0.0f;
+    army.Update(false, kArmyTestStep, t.level.get());
+    ASSERT_EQ(army.GetController().GetControl(1), ai) << i;
+    EXPECT_EQ(ai->HasLeft(), reacted) << i;
+  }
+  ASSERT_TRUE(reacted);
+  EXPECT_EQ(wanderer->GetAlertLevel(), ALERT_UNALERTED);
+  army.Update(false, kArmyTestStep, t.level.get());
+  EXPECT_EQ(army.GetController().GetControl(1), nullptr);
+  EXPECT_EQ(t.level->GetPlayer(1), nullptr) << "the soldier has left the level";
+}
+
 TEST(aiArmyTest, TheReactionTimerFollowsAgilityAndTheBrainGetsThePreviousInterval) {
   for (int32_t agility : {0, 40, 100}) {
     ArmyTestFixture f;
@@ -435,6 +465,23 @@ TEST(aiArmyTest, CallsForHelpReachTheBestPlacedListeners) {
       EXPECT_LE(count, 5u);
     }
   }
+}
+
+TEST(aiArmyTest, ACallForHelpSetsTheListenersBrainsWaitingThroughTheController) {
+  ArmyTestFixture f;
+  CPlayer* caller = f.t.Spawn(1, 2, 10, 10);
+  CPlayer* near = f.t.Spawn(2, 2, 60, 10);
+  CPlayer* far = f.t.Spawn(3, 2, 400, 10);  // beyond the 200 a call carries
+  CPlayerControlAI& callerControl = f.WithBrain(*caller, 3);
+  CPlayerControlAI& nearControl = f.WithBrain(*near, 3);
+  CPlayerControlAI& farControl = f.WithBrain(*far, 3);
+  ASSERT_NE(callerControl.GetBrainPtr(), nullptr);
+  ASSERT_NE(nearControl.GetBrainPtr(), nullptr);
+  for (CPlayerControlAI* c : {&callerControl, &nearControl, &farControl}) c->GetBrainPtr()->GetInfo().helpTimer = -1.0f;
+  BuildCallHelp(*callerControl.GetBrainPtr(), CMatVector3(30, 0, 10), 0);
+  EXPECT_FLOAT_EQ(callerControl.GetBrainPtr()->GetInfo().helpTimer, 3.5f);
+  EXPECT_FLOAT_EQ(nearControl.GetBrainPtr()->GetInfo().helpTimer, 3.5f) << "the listener's brain waits too";
+  EXPECT_FLOAT_EQ(farControl.GetBrainPtr()->GetInfo().helpTimer, -1.0f) << "one out of earshot does not";
 }
 
 TEST(aiArmyTest, AttachBrainGivesCiviliansAndHalfEmptyWeaponsTheirFirstPlan) {

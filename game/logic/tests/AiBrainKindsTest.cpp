@@ -25,6 +25,7 @@
 #include "game/logic/strategic/CWorldObject.h"
 #include "game/logic/tactical/CKnowledge.h"
 #include "game/logic/tactical/CRaycast.h"
+#include "game/logic/tests/AiIdleBrain.h"
 #include "game/logic/tests/ShootingScene.h"
 
 using namespace Logic::BK;
@@ -144,13 +145,8 @@ CBehaviourBuilders AiKindsBuilders() {
 
 // ---- The soldier, its group and its brain ------------------------------------------------------------
 
-class AiKindsAlert : public CAlertManager {
- public:
-  CAlertFallback GetFallback(int32_t) const override { return {}; }
-};
-
 std::unique_ptr<CBrain> AiKindsMakeBrain(const CBrainInfo& info) {
-  auto alert = std::make_unique<AiKindsAlert>();
+  auto alert = std::make_unique<LogicTest::CIdleAlert>();
   switch (info.order.kind) {
     case 0: return std::make_unique<CBrainBuildingAttacker>(info, std::move(alert));
     case 1: return std::make_unique<CBrainBuildingDefender>(info, std::move(alert));

@@ -13,6 +13,7 @@
 #include "game/logic/tactical/CKnowledge.h"
 #include "game/logic/tactical/CTargetChoice.h"
 #include "game/logic/tests/AiMovementBlocksScene.h"
+#include "game/logic/tests/CharacterTestItems.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ class CombatFixture : public ::testing::Test {
     control = std::make_unique<CPlayerControlAI>(*scene.level, *soldier, nullptr);
     CBrainInfo info;
     info.control = control.get();
-    brain = std::make_unique<LogicTest::CMovementBlocksBrain>(info);
+    brain = std::make_unique<LogicTest::CIdleBrain>(info);
     return soldier;
   }
 
@@ -64,7 +65,7 @@ class CombatFixture : public ::testing::Test {
   LogicTest::CShootingScene scene;
   CPlayer* soldier = nullptr;
   std::unique_ptr<CPlayerControlAI> control;
-  std::unique_ptr<LogicTest::CMovementBlocksBrain> brain;
+  std::unique_ptr<LogicTest::CIdleBrain> brain;
 };
 
 TEST_F(CombatFixture, AttackWithoutKnowledgeOrHostileTargetIsEmpty) {
@@ -253,6 +254,22 @@ TEST_F(CombatFixture, HealWithNobodyToHealDrawsNothingAndPlansNothing) {
   EXPECT_EQ(scene.world.random.NextU32(), before.NextU32());
   EXPECT_TRUE(PlanHeal(*brain, 30.0f, 0.5f).commands.empty());
   EXPECT_EQ(PlanHeal(*brain, 30.0f, 0.5f).behaviour, BEHAVIOUR_HEAL);
+}
+
+TEST_F(CombatFixture, HealWithAHealingItemTakesItInHandAndHealsThePatient) {
+  MakeSoldier(50, 50);
+  CPlayer* dying = scene.Soldier(2, 2, 60, 50);
+  dying->GetCharacter().flags |= CHARFLAG_DYING;
+  CWorldCharacterInventory& inventory = soldier->GetCharacter().inventory;
+  EXPECT_TRUE(PlanHeal(*brain, 30.0f, 0.5f).commands.empty()) << "nothing to heal with";
+  inventory.AddItemById(LogicTest::kCharMedikit, false);
+  const CBrainPlan plan = PlanHeal(*brain, 30.0f, 0.5f);
+  EXPECT_EQ(plan.behaviour, BEHAVIOUR_HEAL);
+  ASSERT_EQ(plan.commands.size(), 1u);
+  EXPECT_EQ(plan.commands[0].type, CMD_HEAL);
+  EXPECT_EQ(plan.commands[0].first, dying->GetId());
+  ASSERT_NE(inventory.GetEquippedItem(), nullptr);
+  EXPECT_EQ(inventory.GetEquippedItem()->GetId(), LogicTest::kCharMedikit);
 }
 
 TEST_F(CombatFixture, ALoneCallForHelpIsEmptyButStillSetsTheTimer) {

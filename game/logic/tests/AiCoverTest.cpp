@@ -13,6 +13,8 @@
 #include "game/logic/ai/behaviours/CoverBehaviours.h"
 #include "game/logic/level/CObject.h"
 #include "game/logic/strategic/CWorldObject.h"
+#include "game/logic/tests/AiIdleBrain.h"
+#include "game/logic/tests/CharacterTestItems.h"
 #include "game/logic/tests/MovementScene.h"
 #include "game/logic/tests/ShootingScene.h"
 
@@ -22,26 +24,6 @@ namespace {
 
 constexpr float kCoverTestPi = 3.14159265f;
 constexpr float kCoverTestDegree = kCoverTestPi / 180.0f;
-
-class CCoverTestBrain : public CBrain {
- public:
-  using CBrain::CBrain;
-  void OnUnalerted() override {}
-  void OnHeardSomething() override {}
-  void OnNoticedSomething() override {}
-  void OnHadEnemyContact() override {}
-  void OnSeenDeadAlly() override {}
-  void OnSeenMerc() override {}
-  void OnNearCombat() override {}
-  void OnKnowsEnemyOutOfRange() override {}
-  void OnKnowsEnemyInRange() override {}
-  void OnEnemyContact() override {}
-};
-
-class CCoverTestAlert : public CAlertManager {
- public:
-  CAlertFallback GetFallback(int32_t) const override { return {}; }
-};
 
 // A floor of 200 x 100 with a wall block at x 140..150, z 0..40.
 CNavBuild CoverTestFloor() {
@@ -64,11 +46,11 @@ struct SCoverFixture {
     controls.clear();
     scene.level.reset();
   }
-  CCoverTestBrain& Brain(CPlayer& soldier) {
+  LogicTest::CIdleBrain& Brain(CPlayer& soldier) {
     controls.push_back(std::make_unique<CPlayerControlAI>(*scene.level, soldier, nullptr));
     CBrainInfo info;
     info.control = controls.back().get();
-    brains.push_back(std::make_unique<CCoverTestBrain>(info, std::make_unique<CCoverTestAlert>()));
+    brains.push_back(std::make_unique<LogicTest::CIdleBrain>(info));
     return *brains.back();
   }
   // Covered from every side at every stance level: the front half and the back half.
@@ -94,7 +76,7 @@ struct SCoverFixture {
   std::unique_ptr<CGrid> grid;
   LogicTest::CShootingScene scene;
   std::vector<std::unique_ptr<CPlayerControlAI>> controls;
-  std::vector<std::unique_ptr<CCoverTestBrain>> brains;
+  std::vector<std::unique_ptr<LogicTest::CIdleBrain>> brains;
 };
 
 // A point at the origin sheltered at stance level 1 over the front half, x > 0.
@@ -427,6 +409,88 @@ TEST(aiCover, TakingCoverMovesIntoTheBestPoseAndReloadsAHalfEmptyClip) {
   EXPECT_EQ(plan.commands[0].first, 1);  // upright and closer than 20
   EXPECT_EQ(plan.commands[1].first, 1);
   EXPECT_EQ(CoverTestTypes(PlanTakeCover(bare, params)), (std::vector<int32_t>{CMD_GOTO, CMD_TAKE_STANCE}));
+}
+
+TEST(aiCover, TakingCoverHealsBelowFourFifthsOfStrengthWhenAHealingItemIsCarried) {
+  SCoverFixture f;
+  ASSERT_TRUE(f.scene.meshLoaded);
+  f.FillGrid();
+  CPlayer* soldier = f.scene.Soldier(1, 2, 50, 20);
+  CBrain& brain = f.Brain(*soldier);
+  CTakeCoverParams params;
+  params.kind = 1;
+  params.searchRadius = 30.0f;
+  f.Know(brain, 50, CMatVector3(190, 0, 20), 1.0f);
+  CWorldCharacter& character = soldier->GetCharacter();
+  CWorldCharacterInventory& inventory = character.inventory;
+  character.health = 30.0f;  // 0.6 of 50, but nothing to heal with
+  EXPECT_EQ(CoverTestTypes(PlanTakeCover(brain, params)), (std::vector<int32_t>{CMD_GOTO, CMD_TAKE_STANCE}));
+  inventory.AddItemById(LogicTest::kCharMedikit, false);
+  character.health = 40.0f;  // exactly 0.8: not wounded enough, and the item stays in the backpack
+  EXPECT_EQ(CoverTestTypes(PlanTakeCover(brain, params)), (std::vector<int32_t>{CMD_GOTO, CMD_TAKE_STANCE}));
+  EXPECT_EQ(inventory.GetEquippedItem(), nullptr);
+  character.health = 30.0f;
+  const CBrainPlan plan = PlanTakeCover(brain, params);
+  ASSERT_EQ(CoverTestTypes(plan), (std::vector<int32_t>{CMD_GOTO, CMD_TAKE_STANCE, CMD_HEAL}));
+  EXPECT_EQ(plan.commands[2].first, soldier->GetId()) << "the soldier heals itself";
+  ASSERT_NE(inventory.GetEquippedItem(), nullptr);
+  EXPECT_EQ(inventory.GetEquippedItem()->GetId(), LogicTest::kCharMedikit);
+}
+
+TEST(aiCover, ATacticalMoveLooksForCoverAsArmedOrUnarmedAsTheSoldierIs) {
+  SCoverFixture f;
+  ASSERT_TRUE(f.scene.meshLoaded);
+  f.FillGrid();
+  // The step always ends 75 along the way, at x 85: a block of points 19 to 31 behind it, one lone point
+  // about 10 ahead.
+  const CMatVector3 step(85, 0, 50);
+  const CGridPoint* lone = nullptr;
+  for (const auto& [polygon, cell] : f.grid->GetCells())
+    for (const auto& point : cell->points)
+      if (std::fabs(point->position.z - 50.0f) < 7.0f && point->position.x > 92.0f && point->position.x < 100.0f &&
+          (!lone || std::fabs(point->position.z - 50.0f) < std::fabs(lone->position.z - 50.0f)))
+        lone = point.get();
+  ASSERT_NE(lone, nullptr);
+  const CMatVector3 lonePosition = lone->position;
+  const auto keep = [&](const CMatVector3& p) {
+    const bool block = p.x >= step.x - 31.0f && p.x <= step.x - 19.0f && std::fabs(p.z - 50.0f) <= 6.0f;
+    return block || CMatVector3::Distance(p, lonePosition) < 0.01f;
+  };
+  for (const auto& [polygon, cell] : f.grid->GetCells())
+    cell->points.erase(std::remove_if(cell->points.begin(), cell->points.end(),
+                                      [&](const std::unique_ptr<CGridPoint>& p) { return !keep(p->position); }),
+                       cell->points.end());
+  f.grid->LinkNeighbours();
+  CPlayer* armed = f.scene.Soldier(1, 2, 10, 50, LogicTest::kCharRifle);
+  CPlayer* unarmed = f.scene.Soldier(2, 2, 10, 50);
+  CBrain& rifleman = f.Brain(*armed);
+  CBrain& bare = f.Brain(*unarmed);
+  CMoveRequest request;
+  request.point = CMatVector3(190, 0, 50);
+  request.keepAway = 105.0f;  // 180 long: the step is held to 75
+  request.reach = {0, 1.0f, 0};
+  request.stance = 2;
+  request.coverMode = 0;
+  const auto goal = [&](CBrain& brain) {
+    for (const CPlayerCommand& c : PlanTacticalMove(brain, request).commands)
+      if (c.type == CMD_GOTO) return c.point0;
+    return CMatVector3(-1, -1, -1);
+  };
+  // The same draws for both: only the flag of a weapon differs between the two searches.
+  int apart = 0;
+  for (int round = 0; round < 20; ++round) {
+    const CBaseRandom before = f.scene.world.random;
+    const CMatVector3 bareGoal = goal(bare);
+    f.scene.world.random = before;
+    const CMatVector3 armedGoal = goal(rifleman);
+    EXPECT_FALSE(armedGoal.x < step.x - 15.0f) << round << ": a soldier with a weapon takes the lone point";
+    if (bareGoal.x < step.x - 15.0f) {
+      ++apart;
+      EXPECT_NEAR(armedGoal.x, lonePosition.x, 0.5f) << round;
+      EXPECT_NEAR(armedGoal.z, lonePosition.z, 0.5f) << round;
+    }
+  }
+  EXPECT_GT(apart, 0) << "facing ahead, the unarmed soldier shelters in the block further from the threat";
 }
 
 TEST(aiCover, CoverBeforeCombatShieldsFromAThreatAheadThenLooksAroundAndReloadsOrWaits) {

@@ -6,33 +6,12 @@
 #include <memory>
 #include <vector>
 
-#include "game/logic/ai/CAlertManager.h"
 #include "game/logic/ai/CBrain.h"
 #include "game/logic/ai/CPlayerControlAI.h"
+#include "game/logic/tests/AiIdleBrain.h"
 #include "game/logic/tests/ShootingScene.h"
 
 namespace LogicTest {
-
-class CMovementBlocksAlert : public Logic::BK::CAlertManager {
- public:
-  Logic::BK::CAlertFallback GetFallback(int32_t) const override { return {}; }
-};
-
-class CMovementBlocksBrain : public Logic::BK::CBrain {
- public:
-  explicit CMovementBlocksBrain(const Logic::BK::CBrainInfo& info)
-      : CBrain(info, std::make_unique<CMovementBlocksAlert>()) {}
-  void OnUnalerted() override {}
-  void OnHeardSomething() override {}
-  void OnNoticedSomething() override {}
-  void OnHadEnemyContact() override {}
-  void OnSeenDeadAlly() override {}
-  void OnSeenMerc() override {}
-  void OnNearCombat() override {}
-  void OnKnowsEnemyOutOfRange() override {}
-  void OnKnowsEnemyInRange() override {}
-  void OnEnemyContact() override {}
-};
 
 class CMovementBlocksScene : public CShootingScene {
  public:
@@ -47,7 +26,7 @@ class CMovementBlocksScene : public CShootingScene {
     Logic::BK::CBrainInfo info;
     info.control = controls.back().get();
     info.order.kind = brainType;
-    brains.push_back(std::make_unique<CMovementBlocksBrain>(info));
+    brains.push_back(std::make_unique<CIdleBrain>(info));
     return *brains.back();
   }
 

@@ -1,6 +1,6 @@
 // A headless skirmish on the sample harbour, entered through the rules root with its grid and routes: four
 // scripted mercenaries against six AI soldiers of mixed brain kinds placed through the population's soldier
-// factory. The same seed gives the same command log twice.
+// factory. The garrison's brains give commands, and the same seed gives the same command log twice.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -37,6 +37,7 @@
 #include "game/logic/tactical/CPlayerControl.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
 #include "game/logic/tests/CRecordingNetwork.h"
+#include "game/logic/tests/SampleHarbourEntry.h"
 #include "game/logic/tests/TacticalHarbour.h"
 #include "platform/win32/WinKernel.h"
 #include "tools/gridbuild/CGridWriter.h"
@@ -50,17 +51,6 @@ namespace {
 constexpr float kSkirmishStep = 1.0f / 60.0f;
 constexpr int kSkirmishSteps = 900;  // 15 s of game time
 const char* const kSkirmishMercenaries[] = {"Ansel Brook", "Corra Fenn", "Dorran Pike", "Wenna Harrow"};
-
-void SkirmishIgnoreExit(int) {}
-
-std::vector<uint8_t> SkirmishBuildScene(const std::string& relative) {
-  std::istringstream scene(LogicTest::ReadSampleText(relative));
-  CNavBuild build;
-  CNavBuildSettings settings;
-  std::string error;
-  if (!ReadNavBuildScene(scene, build, settings, error)) return {};
-  return build.BuildNavigationFile(settings);
-}
 
 std::string SkirmishCommandLine(int step, int32_t id, const CPlayerCommand& c) {
   char line[256];
@@ -113,41 +103,21 @@ struct SSkirmishItems {
   const CItemDescription* all[5] = {&pistol, &rifle, &shotgun, &nines, &rounds};
 };
 
-class aiSkirmishTest : public ::testing::Test {
+class aiSkirmishTest : public LogicTest::CSampleHarbourTest {
  protected:
+  aiSkirmishTest() : CSampleHarbourTest("ef_ai_skirmish_" + std::to_string(getpid())) {}
+
   void SetUp() override {
-    std::filesystem::remove_all(m_root);
-    std::filesystem::create_directories(m_root + "/configs");
-    std::filesystem::create_directories(m_root + "/levels");
-    for (const char* file : {"quests.txt", "sectors.txt", "locations.txt", "characters.txt"})
-      std::ofstream(m_root + "/configs/main_" + file, std::ios::binary)
-          << LogicTest::ReadSampleText(std::string("configs/main_") + file);
-    const std::vector<uint8_t> world = SkirmishBuildScene("world/main_worldnavmesh.txt");
-    ASSERT_FALSE(world.empty());
-    std::ofstream(m_root + "/configs/main_worldnavmesh.nav", std::ios::binary)
-        .write(reinterpret_cast<const char*>(world.data()), static_cast<std::streamsize>(world.size()));
-    for (const char* file : {"configs/perception.txt", "configs/templatesAIdescription.txt"})
-      std::ofstream(m_root + "/" + file, std::ios::binary) << LogicTest::ReadSampleText(file);
+    CSampleHarbourTest::SetUp();
+    if (HasFatalFailure()) return;
     CLevelDescription description;
     std::string error;
     ASSERT_TRUE(ReadLevelDescription(LogicTest::ReadSampleText("levels/harbour/harbour_logic.txt"),
                                      description, error))
         << error;
-    description.section.navigation = SkirmishBuildScene("levels/harbour/harbour.txt");
+    description.section.navigation = LogicTest::BuildSampleNavigation("levels/harbour/harbour.txt");
     ASSERT_FALSE(description.section.navigation.empty());
     m_section = CLevelSectionWriter::Write(description.section);
-    CFsFileSystem::Instance().SetErrorCallback(this, RecordError);
-    m_previousHook = Win32::SetExitProcessHook(SkirmishIgnoreExit);
-  }
-  void TearDown() override {
-    for (const std::string& report : m_fatal) ADD_FAILURE() << "fatal file report: " << report;
-    Win32::SetExitProcessHook(m_previousHook);
-    CFsFileSystem::Instance().SetErrorCallback(nullptr, nullptr);
-    std::filesystem::remove_all(m_root);
-  }
-  static void RecordError(void* context, uint32_t code, uint32_t severity, const std::string& path) {
-    if (severity == 0)
-      static_cast<aiSkirmishTest*>(context)->m_fatal.push_back(std::to_string(code) + " " + path);
   }
 
   // Enters the harbour with the four mercenaries in one squad, adds the six AI soldiers and runs the fight.
@@ -172,24 +142,8 @@ class aiSkirmishTest : public ::testing::Test {
     world.SetPendingEntry(CMatVector2(1440, 1800));
     root.GetRandom().Seed(seed);
 
-    root.NewLevel(nullptr);
-    CBaseMemoryStreamIn in(m_section.data(), static_cast<uint32_t>(m_section.size()), false, false);
-    ASSERT_TRUE(root.GetLevel()->Read(in, m_root + "\\levels\\harbour.lvl", nullptr));
-    CMatVector3 lo(1e9f, 1e9f, 1e9f), hi(-1e9f, -1e9f, -1e9f);
-    root.GetNavMesh()->GetBounds(lo, hi);
-    root.GetLevel()->SetBounds(lo, hi);
-    root.CreateMoveEntities();
-    {
-      CGrid grid(root.GetNavMesh());
-      grid.SetCoverProbe([](int, float angle) { return angle > 0.0f && angle < 1.6f; });
-      grid.Build();
-      CBaseMemoryStreamOut out;
-      WriteGridFile(out, grid);
-      std::ofstream(m_root + "/levels/harbour.ngrid", std::ios::binary)
-          .write(reinterpret_cast<const char*>(out.GetBuffer()), out.GetPosition());
-    }
-    root.EnterLevel("harbour.lvl");
-    root.InitLevelFromWorld();
+    EnterHarbour(root, m_section);
+    if (HasFatalFailure()) return;
     CSystemLevelInstance& instance = *root.GetLevelInstance();
     CCombat& level = instance.GetCombat();
     ASSERT_NE(instance.GetGrid(), nullptr);
@@ -286,12 +240,8 @@ class aiSkirmishTest : public ::testing::Test {
     root.LeaveLevel();
   }
 
-  std::string m_root =
-      std::filesystem::temp_directory_path().string() + "/ef_ai_skirmish_" + std::to_string(getpid());
   std::vector<uint8_t> m_section;
   SSkirmishItems m_items;
-  std::vector<std::string> m_fatal;
-  Win32::ExitProcessHook m_previousHook = nullptr;
 };
 
 }  // namespace
@@ -306,6 +256,8 @@ TEST_F(aiSkirmishTest, TheSameSeedGivesTheSameCommandLogTwice) {
   EXPECT_GE(first.aiSoldiers, 6);
   EXPECT_EQ(first.brainKinds, (std::vector<int32_t>{0, 1, 2, 3, 4, 2}));
   EXPECT_GT(first.mercenaryCommands, 0);
+  EXPECT_GT(first.aiCommands, 0) << "the garrison's brains give their soldiers commands";
+  EXPECT_EQ(first.aiCommands, second.aiCommands);
   ASSERT_EQ(first.log.size(), second.log.size());
   for (size_t i = 0; i < first.log.size(); ++i) ASSERT_EQ(first.log[i], second.log[i]) << "line " << i;
 }

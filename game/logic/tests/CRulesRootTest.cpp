@@ -42,6 +42,8 @@
 #include "game/logic/tactical/CPlayerControl.h"
 #include "game/logic/tactical/CVehicle.h"
 #include "game/logic/ai/CAIArmyController.h"
+#include "game/logic/ai/CAlertManager.h"
+#include "game/logic/ai/CBrain.h"
 #include "game/logic/tactical/CVehicleTank.h"
 #include "game/logic/tactical/CLevelInfo.h"
 #include "game/logic/tactical/CLevelWorldSync.h"
@@ -1181,6 +1183,48 @@ TEST_F(CSavegameTest, ALevelSavedInsideReopensWithItsSoldiersVehiclesDoorsAndKno
   EXPECT_EQ(loaded.GetHumanKnowledge().GetPlayers()[0].observedId, 903);
   // Everything the record holds came back: saved again it is the same bytes.
   EXPECT_EQ(LevelStateBytes(*target), state);
+}
+
+TEST_F(CSavegameTest, ALoadedAISoldiersBrainComesBackUnalertedOrAfterContact) {
+  auto source = MakeGame();
+  EnterHarbourWithDoors(*source);
+  CCombat& combat = source->GetLevelInstance()->GetCombat();
+  CArmy& army = source->GetArmy();
+  ASSERT_NE(PlaceSoldier(*source, "Ansel Brook", 901, 10, 20, 0.5f), nullptr);
+  army.AddLocalControl(*combat.GetPlayer(901), combat, 0);
+  // Saved at 7 a soldier has had contact (4); saved at 3 it has not (1).
+  const std::pair<int32_t, int32_t> aiCases[] = {{903, ALERT_NEAR_COMBAT}, {904, ALERT_NOTICED_STH}};
+  ASSERT_EQ(int32_t(ALERT_NEAR_COMBAT), 7);
+  ASSERT_EQ(int32_t(ALERT_NOTICED_STH), 3);
+  for (const auto& [id, level] : aiCases) {
+    CPlayer* soldier = PlaceSoldier(*source, "Tamsin Oake", id, 30.0f + float(id - 903), 40, -0.25f);
+    ASSERT_NE(soldier, nullptr);
+    soldier->GetCharacter().SetSide(1);
+    auto* ai = new CPlayerControlAI(combat, *soldier, &army.GetController());
+    army.GetController().AddControl(id, ai);
+    CAIOrder order;
+    order.kind = AIORDER_HOLD_LOCATION;
+    army.GetController().SetupBrain(*ai, order, CAIOrderTarget());
+    CBrain* brain = ai->GetBrainPtr();
+    ASSERT_NE(brain, nullptr);
+    SetAlertLevel(level, brain->GetAlert(), brain->GetInfo());
+  }
+  const std::vector<uint8_t> bytes = Serialise(*source);
+  auto target = Make();
+  CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
+  uint8_t fileByte = 0, visualByte = 0;
+  in >> fileByte >> visualByte;
+  ASSERT_TRUE(target->Load(in));
+  EnterHarbourWithDoors(*target);
+  ASSERT_TRUE(target->InitLevelFromSavegame(in));
+  const std::pair<int32_t, int32_t> expected[] = {{903, ALERT_HAS_HAD_ENEMY_CONTACT}, {904, ALERT_UNALERTED}};
+  for (const auto& [id, level] : expected) {
+    CPlayerControlAI* ai = target->GetArmy().GetController().GetControl(id);
+    ASSERT_NE(ai, nullptr) << id;
+    ASSERT_NE(ai->GetBrainPtr(), nullptr) << id;
+    EXPECT_EQ(ai->GetBrainPtr()->GetAlert().GetLevel(), level) << id;
+    EXPECT_EQ(ai->GetPlayer().GetAlertLevel(), level) << id;
+  }
 }
 
 TEST_F(CSavegameTest, OlderAndDamagedLevelStatesKeepTheLevelFilesPartsOrFail) {

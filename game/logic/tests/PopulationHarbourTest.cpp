@@ -31,6 +31,7 @@
 #include "game/logic/tactical/CPlayerControl.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
 #include "game/logic/tests/CRecordingNetwork.h"
+#include "game/logic/tests/SampleHarbourEntry.h"
 #include "game/logic/tests/TacticalHarbour.h"
 #include "platform/win32/WinKernel.h"
 #include "tools/gridbuild/CGridWriter.h"
@@ -41,49 +42,10 @@ using namespace Logic::BK;
 
 namespace {
 
-void PopulationHarbourIgnoreExit(int) {}
-
-std::vector<uint8_t> PopulationBuildScene(const std::string& relative) {
-  std::istringstream scene(LogicTest::ReadSampleText(relative));
-  CNavBuild build;
-  CNavBuildSettings settings;
-  std::string error;
-  if (!ReadNavBuildScene(scene, build, settings, error)) return {};
-  return build.BuildNavigationFile(settings);
-}
-
-class populationHarbour : public ::testing::Test {
+class populationHarbour : public LogicTest::CSampleHarbourTest {
  protected:
-  void SetUp() override {
-    std::filesystem::remove_all(m_root);
-    std::filesystem::create_directories(m_root + "/configs");
-    std::filesystem::create_directories(m_root + "/levels");
-    for (const char* file : {"quests.txt", "sectors.txt", "locations.txt", "characters.txt"})
-      std::ofstream(m_root + "/configs/main_" + file, std::ios::binary)
-          << LogicTest::ReadSampleText(std::string("configs/main_") + file);
-    const std::vector<uint8_t> world = PopulationBuildScene("world/main_worldnavmesh.txt");
-    ASSERT_FALSE(world.empty());
-    std::ofstream(m_root + "/configs/main_worldnavmesh.nav", std::ios::binary)
-        .write(reinterpret_cast<const char*>(world.data()), static_cast<std::streamsize>(world.size()));
-    for (const char* file : {"configs/perception.txt", "configs/templatesAIdescription.txt"})
-      std::ofstream(m_root + "/" + file, std::ios::binary) << LogicTest::ReadSampleText(file);
-    CFsFileSystem::Instance().SetErrorCallback(this, RecordError);
-    m_previousHook = Win32::SetExitProcessHook(PopulationHarbourIgnoreExit);
-  }
-  void TearDown() override {
-    for (const std::string& report : m_fatal) ADD_FAILURE() << "fatal file report: " << report;
-    Win32::SetExitProcessHook(m_previousHook);
-    CFsFileSystem::Instance().SetErrorCallback(nullptr, nullptr);
-    std::filesystem::remove_all(m_root);
-  }
-  static void RecordError(void* context, uint32_t code, uint32_t severity, const std::string& path) {
-    if (severity == 0)
-      static_cast<populationHarbour*>(context)->m_fatal.push_back(std::to_string(code) + " " + path);
-  }
+  populationHarbour() : CSampleHarbourTest("ef_population_harbour") {}
 
-  std::string m_root = std::filesystem::temp_directory_path().string() + "/ef_population_harbour";
-  std::vector<std::string> m_fatal;
-  Win32::ExitProcessHook m_previousHook = nullptr;
   LogicTest::CRecordingNetwork network;
 };
 
@@ -95,7 +57,7 @@ TEST_F(populationHarbour, TheHarbourEnteredFromTheWorldHoldsItsItemsPathsGridAnd
   ASSERT_TRUE(ReadLevelDescription(LogicTest::ReadSampleText("levels/harbour/harbour_logic.txt"), description, error))
       << error;
   EXPECT_EQ(description.navigationFile, "harbour.nav");
-  description.section.navigation = PopulationBuildScene("levels/harbour/harbour.txt");
+  description.section.navigation = LogicTest::BuildSampleNavigation("levels/harbour/harbour.txt");
   ASSERT_FALSE(description.section.navigation.empty());
   const std::vector<uint8_t> section = CLevelSectionWriter::Write(description.section);
 
@@ -112,27 +74,8 @@ TEST_F(populationHarbour, TheHarbourEnteredFromTheWorldHoldsItsItemsPathsGridAnd
   squad->position = CMatVector2(1440, 1800);  // the sector's centre
   world.SetPendingEntry(CMatVector2(1440, 1800));
 
-  root.NewLevel(nullptr);
-  CBaseMemoryStreamIn in(section.data(), static_cast<uint32_t>(section.size()), false, false);
-  ASSERT_TRUE(root.GetLevel()->Read(in, m_root + "\\levels\\harbour.lvl", nullptr));
-  // The visual level's bounds are not loaded headless: the mesh's stand in.
-  CMatVector3 lo(1e9f, 1e9f, 1e9f), hi(-1e9f, -1e9f, -1e9f);
-  root.GetNavMesh()->GetBounds(lo, hi);
-  root.GetLevel()->SetBounds(lo, hi);
-  root.CreateMoveEntities();
-  // The grid of this mesh, beside the level, with cover wherever a probe faces north-east.
-  {
-    CGrid grid(root.GetNavMesh());
-    grid.SetCoverProbe([](int, float angle) { return angle > 0.0f && angle < 1.6f; });
-    grid.Build();
-    CBaseMemoryStreamOut out;
-    WriteGridFile(out, grid);
-    std::ofstream(m_root + "/levels/harbour.ngrid", std::ios::binary)
-        .write(reinterpret_cast<const char*>(out.GetBuffer()), out.GetPosition());
-  }
-
-  root.EnterLevel("harbour.lvl");
-  root.InitLevelFromWorld();
+  EnterHarbour(root, section);
+  if (HasFatalFailure()) return;
   CSystemLevelInstance& instance = *root.GetLevelInstance();
   CCombat& level = instance.GetCombat();
   EXPECT_EQ(instance.GetSector().GetLocation(), 1);

@@ -62,33 +62,8 @@ CAttackerPose CombatAttackerAt(const CPlayer& player, const CPlayerPose& pose) {
 
 int CombatPathClass(const CPlayer& player) { return player.GetAgent() ? player.GetAgent()->GetPathClass() : 1; }
 
-CBrainPlan CombatPlanOf(CBrain& brain, int32_t behaviour, const CCommandList& commands) {
-  CBrainPlan plan = MakePlan(brain, behaviour);
-  plan.commands.assign(commands.begin(), commands.end());
-  return plan;
-}
-
-CPlayerCommand CombatTakeStance(int32_t stance) {
-  CPlayerCommand c;
-  c.InitTakeStance(stance);
-  return c;
-}
-
-CPlayerCommand CombatRotateTo(const CMatVector3& point) {
-  CPlayerCommand c;
-  c.InitRotateTo(point, CMatVector3());
-  return c;
-}
-
-CPlayerCommand CombatGoto(const CMatVector3& point, int32_t mode) {
-  CPlayerCommand c;
-  c.InitGoto(point, mode);
-  return c;
-}
-
-// The caller and the listeners may not call for help again for a while. The controller's SetHelpTimer is to
-// set every listener's brain; the controller is not reachable from a brain yet, so only the caller's own
-// timer is set here.
+// The caller and the listeners may not call for help again for a while: the caller's own timer here, the
+// listeners' through the controller that holds their controls.
 void CombatSetHelpTimers(CBrain& brain, const CSharedCommand& call) {
   // The caller listens to its own call. Its brain is set directly: a brain that is being set up is not yet
   // the one its control holds.
@@ -107,7 +82,7 @@ CBrainPlan CombatCallHelpAt(CBrain& brain, CMatVector3 point, int32_t kind) {
   Navigation::CNavMesh* mesh = brain.GetLevel().GetNavMesh();
   uint32_t polygon = 0;
   if (!mesh || !Navigation::FindNearestPoint(9, *mesh, point, polygon, 2)) return MakePlan(brain, BEHAVIOUR_CALL_HELP);
-  return CombatPlanOf(brain, BEHAVIOUR_CALL_HELP, BuildCallHelp(brain, point, kind));
+  return MakePlan(brain, BEHAVIOUR_CALL_HELP, BuildCallHelp(brain, point, kind));
 }
 
 CBrainPlan CombatChase(CBrain& brain, int32_t behaviour, float maxAge, float range) {
@@ -115,7 +90,7 @@ CBrainPlan CombatChase(CBrain& brain, int32_t behaviour, float maxAge, float ran
   CKnowledgePlayer* target =
       brain.GetKnowledge().FindNearestByPath(maxAge, range, brain.GetPlayer().GetSide(), RELATION_HOSTILE);
   if (!target) return plan;
-  plan.commands.push_back(CombatTakeStance(STANCE_UPRIGHT));
+  plan.commands.push_back(MakeStanceCommand(STANCE_UPRIGHT));
   CPlayerCommand c;
   if (behaviour == BEHAVIOUR_BERSERK)
     c.InitIntercept(target->observedId, 10.0f);
@@ -182,7 +157,7 @@ CBrainPlan PlanAttack(CBrain& brain, uint8_t rangeCheck) {
       const CTargetEvaluation low = SelectBestTarget(crouched, knowledge.GetPlayers(), level, true);
       if (low.record && low.record->observedId != -1 && low.chance > kCombatLimit) {
         choice = low;
-        plan.commands.push_back(CombatTakeStance(STANCE_CROUCHING));
+        plan.commands.push_back(MakeStanceCommand(STANCE_CROUCHING));
       }
     }
   }
@@ -269,7 +244,7 @@ CBrainPlan PlanGrenade(CBrain& brain, int32_t) {
     CollectThrowSpots(brain, target, spots);
     for (const CMatVector3& spot : spots) {
       if (!IsThrowArcClear(target, spot, id) || !IsThrowArcClear(spot, target, id)) continue;
-      plan.commands.push_back(CombatGoto(spot, 1));
+      plan.commands.push_back(MakeGotoCommand(spot, 1));
       CPlayerCommand throwing;
       throwing.InitThrowGrenade(spot, target, 0.7853982f);
       plan.commands.push_back(throwing);
@@ -348,13 +323,13 @@ CCommandList BuildCallHelp(CBrain& brain, const CMatVector3& point, int32_t kind
     if (agent->GetNavMesh().FindPathBetween(path, agent->GetPathClass())) {
       for (const Navigation::CNavPathPoint& corner : path) {
         if (CMatVector3::Distance(corner.position, soldier.GetPosition()) > 10.0f) {
-          commands.push_back(CombatRotateTo(corner.position));
+          commands.push_back(MakeRotateToCommand(corner.position));
           break;
         }
       }
     }
   }
-  commands.push_back(CombatTakeStance(STANCE_UPRIGHT));
+  commands.push_back(MakeStanceCommand(STANCE_UPRIGHT));
   CPlayerCommand c;
   c.InitCallHelp(point, kind);
   commands.push_back(c);
@@ -395,9 +370,9 @@ CBrainPlan PlanInvestigate(CBrain& brain, float freshnessChance, float range, fl
   reach.radius = range;
   reach.tries = 3;
   if (FindReachablePointNear(brain, point, reach))
-    plan.commands.push_back(CombatGoto(point, 1));
+    plan.commands.push_back(MakeGotoCommand(point, 1));
   else
-    plan.commands.push_back(CombatRotateTo(record->position));
+    plan.commands.push_back(MakeRotateToCommand(record->position));
   CPlayerCommand wait;
   wait.InitWait(0.5f + (longestWait - 0.5f) * CombatUniform(brain));
   plan.commands.push_back(wait);
@@ -521,7 +496,7 @@ CBrainPlan PlanTakeAttackPosition(CBrain& brain, const CPlacement& placement) {
   if (!(best.score > 0.0f)) return plan;
   const CCommandList move = BuildMoveToPose(brain, best.pose, best.travelDistance);
   plan.commands.assign(move.begin(), move.end());
-  if (best.target) plan.commands.push_back(CombatRotateTo(best.target->position));
+  if (best.target) plan.commands.push_back(MakeRotateToCommand(best.target->position));
   return plan;
 }
 

@@ -70,42 +70,6 @@ struct SCoverThreatView {
   bool hasBearing;
 };
 
-CPlayerCommand CoverCommandStance(int32_t stance) {
-  CPlayerCommand c;
-  c.InitTakeStance(stance);
-  return c;
-}
-
-CPlayerCommand CoverCommandGoto(const CMatVector3& point, int32_t mode) {
-  CPlayerCommand c;
-  c.InitGoto(point, mode);
-  return c;
-}
-
-CPlayerCommand CoverCommandWait(float seconds) {
-  CPlayerCommand c;
-  c.InitWait(seconds);
-  return c;
-}
-
-CPlayerCommand CoverCommandReload() {
-  CPlayerCommand c;
-  c.InitReload();
-  return c;
-}
-
-CPlayerCommand CoverCommandHeal(int32_t patient) {
-  CPlayerCommand c;
-  c.InitHeal(patient);
-  return c;
-}
-
-CBrainPlan CoverPlanOf(CBrain& brain, int32_t behaviour, const CCommandList& commands) {
-  CBrainPlan plan = MakePlan(brain, behaviour);
-  plan.commands.assign(commands.begin(), commands.end());
-  return plan;
-}
-
 }  // namespace
 
 CMoveRequest CMoveRequest::AroundTopThreat(CBrain& brain, const CReachParameters& reach, int32_t stance) {
@@ -259,9 +223,9 @@ CCommandList BuildCoverMove(CBrain& brain, const CCoverRequest& request) {
                        weapon->GetWeapon().weaponClass != kCoverNoWeaponClass && weapon->GetWeapon().clipSize >= 1;
   // An empty clip gives fill 0, so "below 1 round or below 0.8 of the clip" is a fill below 0.8.
   if (firearm && inventory.GetClipFill() < 0.8f)
-    commands.push_back(CoverCommandReload());
+    commands.push_back(MakeReloadCommand());
   else
-    commands.push_back(CoverCommandWait(5.0f * static_cast<float>(brain.NextUniform())));
+    commands.push_back(MakeWaitCommand(5.0f * static_cast<float>(brain.NextUniform())));
   return commands;
 }
 
@@ -297,8 +261,8 @@ CBrainPlan PlanTacticalMove(CBrain& brain, const CMoveRequest& request) {
       return plan;
     }
   }
-  plan.commands.push_back(CoverCommandStance(request.stance));
-  plan.commands.push_back(CoverCommandGoto(point, 0));
+  plan.commands.push_back(MakeStanceCommand(request.stance));
+  plan.commands.push_back(MakeGotoCommand(point, 0));
   return plan;
 }
 
@@ -325,7 +289,7 @@ CBrainPlan PlanDefendLocation(CBrain& brain) {
 }
 
 CBrainPlan PlanTakeCoverPreCombat(CBrain& brain, const CCoverRequest& request) {
-  return CoverPlanOf(brain, BEHAVIOUR_TAKE_COVER_PRECOMBAT, BuildCoverMove(brain, request));
+  return MakePlan(brain, BEHAVIOUR_TAKE_COVER_PRECOMBAT, BuildCoverMove(brain, request));
 }
 
 CBrainPlan PlanTakeCover(CBrain& brain, const CTakeCoverParams& params) {
@@ -339,16 +303,16 @@ CBrainPlan PlanTakeCover(CBrain& brain, const CTakeCoverParams& params) {
   const CWorldCharacter& character = soldier.GetCharacter();
   const int32_t strength = character.values[CHARVAL_STRENGTH];
   if (strength >= 1 && character.health / static_cast<float>(strength) < 0.8f && EquipHealingItem(brain.GetInfo()))
-    plan.commands.push_back(CoverCommandHeal(soldier.GetId()));
-  if (character.inventory.GetClipFill() < 0.5f) plan.commands.push_back(CoverCommandReload());
+    plan.commands.push_back(MakeHealCommand(soldier.GetId()));
+  if (character.inventory.GetClipFill() < 0.5f) plan.commands.push_back(MakeReloadCommand());
   return plan;
 }
 
 CBrainPlan PlanStanceCycle(CBrain& brain, const std::vector<int32_t>& stances, float wait) {
   CBrainPlan plan = MakePlan(brain, BEHAVIOUR_TAKE_COVER);
   for (size_t i = 0; i < stances.size(); ++i) {
-    if (i > 0) plan.commands.push_back(CoverCommandWait(wait));
-    plan.commands.push_back(CoverCommandStance(stances[i]));
+    if (i > 0) plan.commands.push_back(MakeWaitCommand(wait));
+    plan.commands.push_back(MakeStanceCommand(stances[i]));
   }
   const bool prone = std::find(stances.begin(), stances.end(), 0) != stances.end();
   if (prone && !HasWallClearance(brain.GetPlayer().GetPosition(), brain)) {

@@ -46,19 +46,49 @@ bool MovementBlocksHasPath(CBrain& brain, const CMatVector3& to) {
   return agent && Navigation::CNavMoveEntity::HasPathTo(*agent, to);
 }
 
-CPlayerCommand MovementBlocksStance(int32_t stance) {
+}  // namespace
+
+CPlayerCommand MakeStanceCommand(int32_t stance) {
   CPlayerCommand c;
   c.InitTakeStance(stance);
   return c;
 }
 
-CPlayerCommand MovementBlocksGoto(const CMatVector3& point, int32_t mode) {
+CPlayerCommand MakeGotoCommand(const CMatVector3& point, int32_t mode) {
   CPlayerCommand c;
   c.InitGoto(point, mode);
   return c;
 }
 
-}  // namespace
+CPlayerCommand MakeRotateToCommand(const CMatVector3& point) {
+  CPlayerCommand c;
+  c.InitRotateTo(point, CMatVector3(0, 0, 0));
+  return c;
+}
+
+CPlayerCommand MakeWaitCommand(float seconds) {
+  CPlayerCommand c;
+  c.InitWait(seconds);
+  return c;
+}
+
+CPlayerCommand MakeReloadCommand() {
+  CPlayerCommand c;
+  c.InitReload();
+  return c;
+}
+
+CPlayerCommand MakeHealCommand(int32_t patient) {
+  CPlayerCommand c;
+  c.InitHeal(patient);
+  return c;
+}
+
+CBrainPlan MakePlan(CBrain& brain, int32_t behaviour, const CCommandList& commands) {
+  CBrainPlan plan = MakePlan(brain, behaviour);
+  plan.commands.assign(commands.begin(), commands.end());
+  return plan;
+}
 
 bool FindReachablePointNear(CBrain& brain, CMatVector3& point, const CReachParameters& reach) {
   Navigation::CNavMesh* mesh = brain.GetLevel().GetNavMesh();
@@ -123,14 +153,14 @@ CCommandList BuildMoveToPose(CBrain& brain, const CPlayerPose& target, float tra
     c = travelDistance > 40.0f ? 2 : 1;
   else
     c = travelDistance > 40.0f ? 2 : (travelDistance > 5.0f ? 1 : 4);
-  if (a != c) commands.push_back(MovementBlocksStance(c));
-  commands.push_back(MovementBlocksGoto(target.GetPosition(), c == 2 && travelDistance < 20.0f ? 1 : 0));
-  if (b != c) commands.push_back(MovementBlocksStance(b));
+  if (a != c) commands.push_back(MakeStanceCommand(c));
+  commands.push_back(MakeGotoCommand(target.GetPosition(), c == 2 && travelDistance < 20.0f ? 1 : 0));
+  if (b != c) commands.push_back(MakeStanceCommand(b));
   return commands;
 }
 
 CCommandList BuildWalkTo(const CMatVector3& point) {
-  return {MovementBlocksStance(2), MovementBlocksGoto(point, 2)};
+  return {MakeStanceCommand(2), MakeGotoCommand(point, 2)};
 }
 
 CCommandList BuildLookAround(CBrain& brain, const CPlayerPose& pose, const CMatVector3& direction, float longestWait,

@@ -22,6 +22,16 @@ struct CKnowledgePlayer;
 
 using CCommandList = std::vector<CPlayerCommand>;
 
+// The single commands the builders give, and a plan of the behaviour at the current alert level holding the
+// commands.
+CPlayerCommand MakeStanceCommand(int32_t stance);
+CPlayerCommand MakeGotoCommand(const CMatVector3& point, int32_t mode);
+CPlayerCommand MakeRotateToCommand(const CMatVector3& point);
+CPlayerCommand MakeWaitCommand(float seconds);
+CPlayerCommand MakeReloadCommand();
+CPlayerCommand MakeHealCommand(int32_t patient);
+CBrainPlan MakePlan(CBrain& brain, int32_t behaviour, const CCommandList& commands);
+
 bool FindReachablePointNear(CBrain& brain, CMatVector3& point, const CReachParameters& reach);
 CMatVector3 PickRandomPointAround(const CMatVector3& point, float radius, CBrain& brain);
 bool SnapAndCheckReach(Navigation::CNavMesh& mesh, CMatVector3& point, const CMatVector3& from);

@@ -30,36 +30,6 @@ constexpr float kPatrolFleeSpread = 40.0f;
 float PatrolUniform(CBrain& brain) { return static_cast<float>(brain.NextUniform()); }
 float PatrolLerp(float a, float b, float u) { return a + (b - a) * u; }
 
-CPlayerCommand PatrolStance(int32_t stance) {
-  CPlayerCommand c;
-  c.InitTakeStance(stance);
-  return c;
-}
-
-CPlayerCommand PatrolGoto(const CMatVector3& point, int32_t mode) {
-  CPlayerCommand c;
-  c.InitGoto(point, mode);
-  return c;
-}
-
-CPlayerCommand PatrolRotateTo(const CMatVector3& point) {
-  CPlayerCommand c;
-  c.InitRotateTo(point, CMatVector3(0, 0, 0));
-  return c;
-}
-
-CPlayerCommand PatrolWait(float seconds) {
-  CPlayerCommand c;
-  c.InitWait(seconds);
-  return c;
-}
-
-CBrainPlan PatrolPlanOf(CBrain& brain, int32_t behaviour, const CCommandList& commands) {
-  CBrainPlan plan = MakePlan(brain, behaviour);
-  plan.commands.assign(commands.begin(), commands.end());
-  return plan;
-}
-
 // Where the soldier's move agent stands; false without an agent.
 bool PatrolAgentPosition(CBrain& brain, CMatVector3& out) {
   Navigation::CNavMoveEntity* agent = brain.GetPlayer().GetAgent();
@@ -77,13 +47,13 @@ CBrainPlan PlanReturnToGuardPos(CBrain& brain) {
   const CMatVector3& post = brain.GetInfo().target.post;
   if (CMatVector3::Distance(brain.GetPlayer().GetPosition(), post) <= kPatrolReturnDistance)
     return MakePlan(brain, BEHAVIOUR_RETURN_TO_GUARD_POS);
-  return PatrolPlanOf(brain, BEHAVIOUR_RETURN_TO_GUARD_POS, BuildWalkTo(post));
+  return MakePlan(brain, BEHAVIOUR_RETURN_TO_GUARD_POS, BuildWalkTo(post));
 }
 
 CBrainPlan PlanWanderToWaypoint(CBrain& brain) {
   CMatVector3 waypoint;
   if (!brain.GetInfo().GetCurrentWaypoint(waypoint)) return MakePlan(brain, BEHAVIOUR_WANDER_OVER_MAP);
-  return PatrolPlanOf(brain, BEHAVIOUR_WANDER_OVER_MAP, BuildWalkTo(waypoint));
+  return MakePlan(brain, BEHAVIOUR_WANDER_OVER_MAP, BuildWalkTo(waypoint));
 }
 
 CBrainPlan PlanLeaveMap(CBrain& brain) {
@@ -96,10 +66,10 @@ CBrainPlan PlanStrollAround(CBrain& brain, float radius, float crouchChance, flo
                             float longestWait) {
   CMatVector3 point = brain.GetInfo().target.post;
   if (!FindReachablePointNear(brain, point, {0, radius, 3})) return MakePlan(brain, BEHAVIOUR_STROLL_AROUND);
-  CCommandList commands = {PatrolStance(2), PatrolGoto(point, 1)};
-  if (PatrolUniform(brain) < crouchChance) commands.push_back(PatrolStance(1));
-  commands.push_back(PatrolWait(PatrolLerp(shortestWait, longestWait, PatrolUniform(brain))));
-  return PatrolPlanOf(brain, BEHAVIOUR_STROLL_AROUND, commands);
+  CCommandList commands = {MakeStanceCommand(2), MakeGotoCommand(point, 1)};
+  if (PatrolUniform(brain) < crouchChance) commands.push_back(MakeStanceCommand(1));
+  commands.push_back(MakeWaitCommand(PatrolLerp(shortestWait, longestWait, PatrolUniform(brain))));
+  return MakePlan(brain, BEHAVIOUR_STROLL_AROUND, commands);
 }
 
 CBrainPlan PlanBeg(CBrain& brain) {
@@ -118,8 +88,8 @@ CBrainPlan PlanBeg(CBrain& brain) {
   const bool low = soldier.GetBodyPoints().GetBodyType() == 2 || PatrolUniform(brain) < 0.5f;
   CPlayerCommand beg;
   beg.InitBeg(1.5f + 4.0f * PatrolUniform(brain));
-  return PatrolPlanOf(brain, BEHAVIOUR_BEG,
-                      {PatrolRotateTo(first->GetPosition()), PatrolStance(low ? 1 : 2), beg});
+  return MakePlan(brain, BEHAVIOUR_BEG,
+                      {MakeRotateToCommand(first->GetPosition()), MakeStanceCommand(low ? 1 : 2), beg});
 }
 
 CBrainPlan PlanRunToFrom(CBrain& brain, const CRunToFromRequest& request) {
@@ -127,7 +97,7 @@ CBrainPlan PlanRunToFrom(CBrain& brain, const CRunToFromRequest& request) {
   const CMatVector3& post = brain.GetInfo().target.post;
   const float n = request.nearDistance, f = request.farDistance;
   if (CMatVector3::Distance(own, post) > kPatrolRunHomeDistance && PatrolUniform(brain) < 0.3f)
-    return PatrolPlanOf(brain, BEHAVIOUR_RUN_TO_FROM, {PatrolStance(2), PatrolGoto(post, 0)});
+    return MakePlan(brain, BEHAVIOUR_RUN_TO_FROM, {MakeStanceCommand(2), MakeGotoCommand(post, 0)});
   const CKnowledgePlayer* known =
       brain.GetKnowledge().FindNearestByPath(kPatrolRunKnownAge, kPatrolRunKnownDistance, 0, 0);
   if (!known) return MakePlan(brain, BEHAVIOUR_RUN_TO_FROM);
@@ -138,38 +108,38 @@ CBrainPlan PlanRunToFrom(CBrain& brain, const CRunToFromRequest& request) {
   if (l > f) {
     CPlayerCommand intercept;
     intercept.InitIntercept(known->observedId, PatrolLerp(n, f, PatrolUniform(brain)));
-    commands = {PatrolStance(2), intercept};
+    commands = {MakeStanceCommand(2), intercept};
   } else if (l < n) {
     // Standing on the mercenary's spot there is no direction to run in: flee instead.
     if (l >= kPatrolEpsilon) {
       CMatVector3 point = own + away * (1.0f / l) * PatrolLerp(n, f, PatrolUniform(brain));
       Navigation::CNavMesh* mesh = brain.GetLevel().GetNavMesh();
       if (mesh && SnapAndCheckReach(*mesh, point, own))
-        return PatrolPlanOf(brain, BEHAVIOUR_RUN_TO_FROM,
-                            {PatrolStance(2), PatrolGoto(point, 0), PatrolRotateTo(target)});
+        return MakePlan(brain, BEHAVIOUR_RUN_TO_FROM,
+                            {MakeStanceCommand(2), MakeGotoCommand(point, 0), MakeRotateToCommand(target)});
     }
     commands = BuildFleeRoute(brain, kPatrolRunFleeRadius);
-    commands.push_back(PatrolRotateTo(target));
-    commands.push_back(PatrolStance(1));
+    commands.push_back(MakeRotateToCommand(target));
+    commands.push_back(MakeStanceCommand(1));
   } else if (PatrolUniform(brain) < 0.15f) {
-    commands = {PatrolStance(PatrolUniform(brain) < 0.5f ? 1 : 2)};
+    commands = {MakeStanceCommand(PatrolUniform(brain) < 0.5f ? 1 : 2)};
   } else {
-    commands = {PatrolRotateTo(target)};
+    commands = {MakeRotateToCommand(target)};
   }
-  return PatrolPlanOf(brain, BEHAVIOUR_RUN_TO_FROM, commands);
+  return MakePlan(brain, BEHAVIOUR_RUN_TO_FROM, commands);
 }
 
 CBrainPlan PlanFlee(CBrain& brain) {
   CCommandList commands = BuildFleeRoute(brain, kPatrolFleeRadius);
   if (commands.empty()) return MakePlan(brain, BEHAVIOUR_FLEE);
-  commands.push_back(PatrolStance(1));
-  commands.push_back(PatrolWait(PatrolLerp(5.0f, 10.0f, PatrolUniform(brain))));
-  return PatrolPlanOf(brain, BEHAVIOUR_FLEE, commands);
+  commands.push_back(MakeStanceCommand(1));
+  commands.push_back(MakeWaitCommand(PatrolLerp(5.0f, 10.0f, PatrolUniform(brain))));
+  return MakePlan(brain, BEHAVIOUR_FLEE, commands);
 }
 
 CBrainPlan PlanCrouchFrightened(CBrain& brain) {
-  return PatrolPlanOf(brain, BEHAVIOUR_CROUCH_FRIGHTENED,
-                      {PatrolStance(1), PatrolWait(PatrolLerp(5.0f, 10.0f, PatrolUniform(brain)))});
+  return MakePlan(brain, BEHAVIOUR_CROUCH_FRIGHTENED,
+                      {MakeStanceCommand(1), MakeWaitCommand(PatrolLerp(5.0f, 10.0f, PatrolUniform(brain)))});
 }
 
 CCommandList BuildFleeRoute(CBrain& brain, float radius) {
@@ -195,7 +165,7 @@ CCommandList BuildFleeRoute(CBrain& brain, float radius) {
     records.pop_back();
   }
   if (!found) best = fallback;
-  return {PatrolStance(2), PatrolGoto(PickRandomPointAround(best.entry, kPatrolFleeSpread, brain), 0)};
+  return {MakeStanceCommand(2), MakeGotoCommand(PickRandomPointAround(best.entry, kPatrolFleeSpread, brain), 0)};
 }
 
 float ScoreFleePolygon(CBrain& brain, const Navigation::CNavPolygonReach& record) {

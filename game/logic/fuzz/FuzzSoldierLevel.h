@@ -1,0 +1,51 @@
+// A level without mesh or grid that holds one soldier with a rifle, for the fuzz targets that feed a
+// soldier's records and step what they loaded. Each target adds the control it needs.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "code_shared/base/CBaseRandom.h"
+#include "game/logic/ai/CPerceptionConfig.h"
+#include "game/logic/data/CConfigDatabase.h"
+#include "game/logic/data/CItemDescription.h"
+#include "game/logic/strategic/CGameOptions.h"
+#include "game/logic/strategic/CWorldCharacter.h"
+#include "game/logic/tactical/CCombat.h"
+#include "game/logic/tactical/CPlayer.h"
+
+namespace LogicFuzz {
+
+struct SFuzzSoldierLevel {
+  explicit SFuzzSoldierLevel(int32_t side = 0) : database("configs\\") {
+    Logic::BK::SWeaponData rifle;
+    rifle.weaponClass = 2;
+    rifle.caliber = 11;
+    rifle.clipSize = 30;
+    auto d = std::make_unique<Logic::BK::CItemDescription>(int16_t(10), 0, rifle);
+    database.RegisterItem(d->GetId(), d.get());
+    owned.push_back(std::move(d));
+    definition.name = "Fuzz";
+    definition.side = side;
+    definition.items = {10};
+    level = std::make_unique<Logic::BK::CCombat>(nullptr, &database, nullptr, nullptr, &random, nullptr, false,
+                                                 &perception, &clock, nullptr);
+    character = std::make_unique<Logic::BK::CWorldCharacter>(definition, &clock, &perception, &random, &options,
+                                                             nullptr, &database, 1);
+    soldier = new Logic::BK::CPlayer(*level, Logic::BK::CPlacement(), nullptr, character.get());
+    level->AddPlayer(soldier);
+  }
+
+  Logic::BK::CConfigDatabase database;
+  std::vector<std::unique_ptr<Logic::BK::CItemDescription>> owned;
+  Logic::BK::CCharacterDefinition definition;
+  Logic::BK::CPerceptionConfig perception;
+  Logic::BK::CGameOptions options;
+  uint32_t clock = 0;
+  CBaseRandom random;
+  std::unique_ptr<Logic::BK::CCombat> level;
+  std::unique_ptr<Logic::BK::CWorldCharacter> character;
+  Logic::BK::CPlayer* soldier = nullptr;
+};
+
+}  // namespace LogicFuzz
