@@ -13,6 +13,7 @@
 #include "code_shared/fs/CFsFileSystem.h"
 #include "engine/physics/navigation/CNavMesh.h"
 #include "game/logic/ai/CArmy.h"
+#include "game/logic/ai/CPlayerControlAI.h"
 #include "game/logic/level/CLevel.h"
 #include "game/logic/strategic/CSystem.h"
 #include "game/logic/strategic/CWorld.h"
@@ -115,6 +116,20 @@ TEST_F(populationHarbour, TheHarbourEnteredFromTheWorldHoldsItsItemsPathsGridAnd
   std::vector<CGridPoint*> near;
   instance.GetGrid()->GetPointsNear(CMatVector3(30, 0, 60), 50.0f, near, 2);
   EXPECT_FALSE(near.empty());
+
+  // Each garrison soldier holds the one path it was spawned on, and its brain knows it.
+  const CPathGroup& quay = *saltmere.GetGroups()[0];
+  int32_t owned = 0;
+  for (int32_t c = 0; c < CGroupPath::kCategoryCount; ++c) owned += quay.GetOwnedCount(c);
+  const auto& controls = root.GetArmy().GetController().GetControls();
+  ASSERT_FALSE(controls.empty());
+  EXPECT_EQ(static_cast<size_t>(owned), controls.size());
+  for (const auto& [id, control] : controls) {
+    const CAIOrderTarget& target = control->GetBrainInfo().target;
+    EXPECT_EQ(target.group, &quay) << id;
+    EXPECT_NE(quay.FindOwnedPath(target.kind, id), nullptr) << id;
+    EXPECT_EQ(target.routeGroupId, saltmere.GetId()) << id;
+  }
 
   CPlayer* merc = level.GetPlayerByName("Ansel Brook");
   ASSERT_NE(merc, nullptr);
