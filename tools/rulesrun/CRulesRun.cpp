@@ -343,16 +343,6 @@ class CRulesRunner {
       t.flags = c->flags;
       s.characters.push_back(t);
     }
-    if (CSystemLevelInstance* level = m_rules->GetLevelInstance()) {
-      for (const auto& object : level->GetCombat().GetPathManager().GetGroups()) {
-        s.ground.push_back(object->GetSide());
-        for (const auto& group : object->GetGroups()) {
-          s.ground.push_back(group->GetSide());
-          for (int32_t c = 0; c < CGroupPath::kCategoryCount; ++c)
-            for (const auto& path : group->GetPaths(c)) s.ground.push_back(path->owner);
-        }
-      }
-    }
     return s;
   }
 
@@ -373,21 +363,6 @@ class CRulesRunner {
                           &c->gasExposure, &c->gasDamageTimer, &c->gasBuildUp};
       for (int i = 0; i < 7; ++i) *fields[i] = t.timers[i];
       c->flags = t.flags;
-    }
-    CSystemLevelInstance* level = m_rules->GetLevelInstance();
-    if (!level || s.ground.empty()) return;
-    size_t i = 0;
-    const auto next = [&] { return i < s.ground.size() ? s.ground[i++] : -1; };
-    for (const auto& object : level->GetCombat().GetPathManager().GetGroups()) {
-      object->SetSide(next());
-      for (const auto& group : object->GetGroups()) {
-        group->SetSide(next());
-        for (int32_t c = 0; c < CGroupPath::kCategoryCount; ++c)
-          for (const auto& path : group->GetPaths(c)) {
-            const int32_t owner = next();
-            if (path->owner != owner) group->SetPathOwner(*path, owner);
-          }
-      }
     }
   }
 
@@ -729,7 +704,7 @@ class CRulesRunner {
           const CMatVector3 p = player->GetPosition();
           m_log.push_back("  soldier " + std::to_string(id) + " " + player->GetCharacter().name + " side " +
                           std::to_string(player->GetSide()) + " at " + RulesRunNumber(p.x) + " " + RulesRunNumber(p.z) +
-                          (ai != controls.end() ? " brain " + std::to_string(ai->second->GetOrder().kind) : " player"));
+                          (ai != controls.end() ? " brain " + std::to_string(ai->second->GetBrainInfo().order.kind) : " player"));
         }
         m_peaceful = level->GetCombat().IsPeaceful();
         if (!m_peaceful) m_log.push_back("t " + RulesRunNumber(m_clock) + " combat started");

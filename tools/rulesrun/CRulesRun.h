@@ -82,9 +82,6 @@ struct SUnsavedState {
   bool paused = false;
   // The headless performance counter, which a shot's deviation reads through the tick count.
   int64_t counter = 0;
-  // The level's holding ground: each path object's and group's side and each path slot's owner, in the
-  // path manager's order. The level state keeps no slot of a soldier the population placed.
-  std::vector<int32_t> ground;
   // Each character's running timers (stamina rest, bleeding, dying, stun, gas) and flags, by character id.
   struct SCharacterTimers {
     int32_t id = 0;

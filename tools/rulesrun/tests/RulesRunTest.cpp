@@ -114,8 +114,11 @@ TEST(RulesRunScenarioTest, TheAssaultTakesTheHarbour) {
                             "combat started", "combat ended", " hit ", " killed Garrison", "experience ", "level left",
                             "saved 5", " link Ansel Brook + Corra Fenn", " paused", " resumed", "hash "})
     EXPECT_GE(CountLines(result.log, event), 1u) << event << "\n" << JoinRulesRunLog(result.log);
-  // The garrison of six: every one of them falls.
+  // The garrison of six, of two brain kinds (the post holders defend the building, the patrol the area):
+  // every one of them falls.
   EXPECT_EQ(CountLines(result.log, " brain "), 6u);
+  EXPECT_GE(CountLines(result.log, " brain 1"), 1u);
+  EXPECT_GE(CountLines(result.log, " brain 2"), 1u);
   EXPECT_EQ(CountLines(result.log, " killed Garrison"), 6u) << JoinRulesRunLog(result.log);
 }
 
@@ -149,7 +152,7 @@ TEST(RulesRunDeterminismTest, OneSeedPlaysAlikeAndSeedsMatter) {
 // Saved and loaded in a fresh system, the game plays on to the same end as the game that was never
 // saved. What the savegame does not store is set alike in both runs (SUnsavedState): the time compression,
 // the second's fraction, the movement counter, the C runtime generator, the headless clock, the player's
-// pause, the characters' running timers and the holding ground's slots. Saved on the map during the march,
+// pause and the characters' running timers. Saved on the map during the march,
 // the final states are the same bytes.
 TEST(RulesRunDeterminismTest, AGameSavedOnTheMarchAndLoadedEndsAsTheUninterruptedOne) {
   RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
