@@ -230,7 +230,14 @@ TEST(RulesRunSoakTest, RandomOrdersBreakNoInvariant) {
     options.randomOrders = seed;
     options.levelTimeLimit = 60.0f * minutes;
     const RulesRun::SRunResult result = RunChecked(scenario, options);
-    EXPECT_GE(float(result.levelSteps), 60.0f * 60.0f * minutes * 0.99f) << seed;
+    // The level runs its minutes, unless the fight is decided first: the squad leaves it, or the garrison
+    // kills all four.
+    size_t fallen = 0;
+    for (const std::string& line : result.log)
+      if (line.find(" killed ") != std::string::npos && line.find(" side 0") != std::string::npos) ++fallen;
+    if (float(result.levelSteps) < 60.0f * 60.0f * minutes * 0.99f)
+      EXPECT_TRUE(CountLines(result.log, "level left") == 1u || fallen == 4u)
+          << seed << "\n" << JoinRulesRunLog(result.log);
   }
 }
 
