@@ -88,7 +88,7 @@ void CAIArmyController::Update(float dt, CCombat* level) {
 
   bool threat = false;
   for (const auto& [id, p] : level->GetPlayers())
-    if (p->IsActive() && GetSideRelation(p->GetSide(), 1) == 2) {
+    if (p->IsActive() && GetSideRelation(p->GetSide(), 1) == RELATION_HOSTILE) {
       threat = true;
       break;
     }
@@ -230,12 +230,12 @@ void CAIArmyController::RetargetAttackers(CCombat& level) {
     const CPathObject* object = paths.FindPath(info.order.second.id);
     const int32_t attacked = object ? object->GetSide() : 6;
     const int32_t side = p.GetSide();
-    if (attacked != 6 && GetSideRelation(attacked, side) == 0) {
+    if (attacked != 6 && GetSideRelation(attacked, side) == RELATION_ALLIED) {
       // What was attacked is taken: it is defended now.
       CAIOrder order = info.order;
       order.kind = AIORDER_HOLD_LOCATION;
       SetupBrain(*control, order, CAIOrderTarget());
-    } else if (info.target.group && GetSideRelation(info.target.group->GetSide(), side) == 0) {
+    } else if (info.target.group && GetSideRelation(info.target.group->GetSide(), side) == RELATION_ALLIED) {
       const CAIOrder order = info.order;
       SetupBrain(*control, order, CAIOrderTarget());
     }
