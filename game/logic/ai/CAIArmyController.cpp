@@ -55,7 +55,6 @@ CAIArmyController::~CAIArmyController() { Clear(); }
 void CAIArmyController::Clear() {
   m_grid.reset();
   m_controls.clear();
-  m_paths = nullptr;
 }
 
 void CAIArmyController::RegisterLevel(CCombat* combat, Logic::CLevel*) {
@@ -63,7 +62,6 @@ void CAIArmyController::RegisterLevel(CCombat* combat, Logic::CLevel*) {
   if (combat && combat->GetNavMesh()) m_grid = std::make_unique<CSpatialGrid>(*combat->GetNavMesh(), kGridCellSize);
   // The controls of the level left were deleted by Clear; whatever is still here belongs to no level.
   m_controls.clear();
-  m_paths = combat ? &combat->GetPathManager() : nullptr;
 }
 
 int32_t CAIArmyController::GetHighestAlert(int32_t side) const {
@@ -90,7 +88,7 @@ void CAIArmyController::Update(float dt, CCombat* level) {
 
   bool threat = false;
   for (const auto& [id, p] : level->GetPlayers())
-    if (p->IsActive() && GetSideRelation(p->GetSide(), 1) == 2) {
+    if (p->IsActive() && GetSideRelation(p->GetSide(), 1) == RELATION_HOSTILE) {
       threat = true;
       break;
     }
@@ -149,7 +147,7 @@ void CAIArmyController::SetupBrain(CPlayerControlAI& control, const CAIOrder& or
   CAIOrderTarget t = target;
   CPlayer& player = control.GetPlayer();
   const int32_t id = player.GetId();
-  CPathManager& paths = m_paths ? *m_paths : control.GetLevel().GetPathManager();
+  CPathManager& paths = control.GetLevel().GetPathManager();
 
   // The paths held so far are given up before the new ones are chosen.
   const CAIOrderTarget& held = control.GetBrainInfo().target;
@@ -219,7 +217,7 @@ void CAIArmyController::SetupBrain(CPlayerControlAI& control, const CAIOrder& or
 }
 
 void CAIArmyController::RetargetAttackers(CCombat& level) {
-  CPathManager& paths = m_paths ? *m_paths : level.GetPathManager();
+  CPathManager& paths = level.GetPathManager();
   std::vector<int32_t> ids;
   for (const auto& [id, control] : m_controls) ids.push_back(id);
   for (int32_t id : ids) {
@@ -232,12 +230,12 @@ void CAIArmyController::RetargetAttackers(CCombat& level) {
     const CPathObject* object = paths.FindPath(info.order.second.id);
     const int32_t attacked = object ? object->GetSide() : 6;
     const int32_t side = p.GetSide();
-    if (attacked != 6 && GetSideRelation(attacked, side) == 0) {
+    if (attacked != 6 && GetSideRelation(attacked, side) == RELATION_ALLIED) {
       // What was attacked is taken: it is defended now.
       CAIOrder order = info.order;
       order.kind = AIORDER_HOLD_LOCATION;
       SetupBrain(*control, order, CAIOrderTarget());
-    } else if (info.target.group && GetSideRelation(info.target.group->GetSide(), side) == 0) {
+    } else if (info.target.group && GetSideRelation(info.target.group->GetSide(), side) == RELATION_ALLIED) {
       const CAIOrder order = info.order;
       SetupBrain(*control, order, CAIOrderTarget());
     }

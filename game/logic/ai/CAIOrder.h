@@ -51,7 +51,6 @@ struct CAIOrder {
 
   int32_t GetBrainType() const { return kind; }
   int32_t GetSquadIndex() const { return first.id; }
-  int32_t GetPathId() const { return second.id; }
 };
 
 inline CAIOrder InitAIOrder() { return CAIOrder(); }

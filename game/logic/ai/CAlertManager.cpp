@@ -94,8 +94,8 @@ int32_t CAlertManager::Evaluate(CBrainInfo& info) {
   int32_t level = ALERT_UNALERTED;
   if (!info.control) return level;
   CKnowledgeAI& knowledge = info.control->GetKnowledge();
-  for (int32_t kind = 0; kind < CKnowledge::kTimerCount && kind < kAlertEventKinds; ++kind)
-    if (knowledge.GetTimer(kind) < kAlertEventAge) level = std::max(level, kAlertEventLevels[kind]);
+  for (int32_t kind = 0; kind < CKnowledge::kTimerCount; ++kind)
+    if (knowledge.GetTimer(kind) < kAlertEventAge) level = std::max(level, GetEventAlertLevel(kind));
   for (const CKnowledgePlayer& record : knowledge.GetPlayers()) level = std::max(level, EvaluatePlayer(info, record));
   for (const CKnowledgeItem& record : knowledge.GetItems()) level = std::max(level, EvaluateItem(info, record));
   return level;
@@ -160,7 +160,7 @@ int32_t EvaluateItem(CBrainInfo& info, const CKnowledgeItem& record) {
   // A kind beyond the item kinds (a damaged savegame) signals nothing.
   if (record.kind < 0 || record.kind >= kAlertItemKinds || !info.control) return ALERT_UNALERTED;
   const CPlayer& soldier = info.control->GetPlayer();
-  if (kAlertEventLevels[record.kind] == ALERT_NOTICED_STH && record.age < kAlertRecordAge) {
+  if (GetEventAlertLevel(record.kind) == ALERT_NOTICED_STH && record.age < kAlertRecordAge) {
     if (CMatVector3::Distance(record.position, soldier.GetPosition()) >= kAlertItemNear) return ALERT_NEAR_COMBAT;
     const CPlayer* owner = soldier.GetLevel().GetPlayer(record.ownerId);
     if (!owner) return ALERT_NEAR_COMBAT;
@@ -176,8 +176,8 @@ bool IsInWeaponRange(const CMatVector3& position, const CBrainInfo& info) {
   if (!info.control) return false;
   const CPlayer& soldier = info.control->GetPlayer();
   const float d = CMatVector3::Distance(soldier.GetPosition(), position);
-  const CItemDescription* weapon = GetWeaponDescription(info);
-  if (weapon && weapon->GetKind() == ITEM_KIND_WEAPON && weapon->GetWeapon().weaponClass != kAlertWeaponNone) {
+  if (GetWeaponClass(info) != kAlertWeaponNone) {
+    const CItemDescription* weapon = GetWeaponDescription(info);
     const CPerceptionConfig* config = soldier.GetLevel().GetPerceptionConfig();
     const float nearest = GetPerceptionSetting(config, PERC_MIN_VIEW_DISTANCE);
     const float farthest = GetPerceptionSetting(config, PERC_MAX_VIEW_DISTANCE);

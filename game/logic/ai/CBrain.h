@@ -102,7 +102,6 @@ class CBrain {
 std::unique_ptr<CBrain> CreateBrain(const CBrainInfo& info);
 void ReceiveSharedCommand(CBrain& brain, const CSharedCommand& command);
 void EnemyContactRoutine(CBrain& brain, uint8_t attackArgument);
-void AppendPlanCommands(std::deque<CPlayerCommand>& target, const CBrainPlan& plan);
 const CItemDescription* GetWeaponDescription(const CBrainInfo& info);
 // 3 without a weapon.
 int32_t GetWeaponClass(const CBrainInfo& info);

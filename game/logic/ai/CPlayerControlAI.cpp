@@ -165,7 +165,7 @@ void CPlayerControlAI::UpdateEvasion(CCombat& level) {
     if (!other) return;
     const int32_t own = m_player.GetSide();
     const int32_t theirs = other->GetSide();
-    bool evade = GetSideRelation(own, theirs) != 2 && own >= theirs;
+    bool evade = GetSideRelation(own, theirs) != RELATION_HOSTILE && own >= theirs;
     if (evade && own == theirs && m_controller) {
       if (const CPlayerControlAI* ai = m_controller->GetControl(other->GetId())) {
         const int32_t mine = plan.priority;

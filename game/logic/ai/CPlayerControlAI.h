@@ -53,7 +53,6 @@ class CPlayerControlAI : public CPlayerControl {
   // The brain's info, or the control's own while it has no brain.
   CBrainInfo& GetBrainInfo();
   const CBrainInfo& GetBrainInfo() const;
-  CBrainInfo& GetBrain() { return GetBrainInfo(); }
   // The info a brain is built from; it keeps pointing at this control.
   void SetBrainInfo(const CBrainInfo& info);
   // The order as last handed to brain set-up; the brain's copy may differ (an attacker with nothing to

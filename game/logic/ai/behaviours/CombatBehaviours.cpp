@@ -290,9 +290,7 @@ CBrainPlan PlanHeal(CBrain& brain, float radius, float healthRatio) {
   if (!EquipHealingItem(brain.GetInfo())) return plan;
   const int32_t patient = ChooseHealPatient(brain, radius, healthRatio);
   if (patient < 0) return plan;
-  CPlayerCommand c;
-  c.InitHeal(patient);
-  plan.commands.push_back(c);
+  plan.commands.push_back(MakeHealCommand(patient));
   return plan;
 }
 
@@ -373,9 +371,7 @@ CBrainPlan PlanInvestigate(CBrain& brain, float freshnessChance, float range, fl
     plan.commands.push_back(MakeGotoCommand(point, 1));
   else
     plan.commands.push_back(MakeRotateToCommand(record->position));
-  CPlayerCommand wait;
-  wait.InitWait(0.5f + (longestWait - 0.5f) * CombatUniform(brain));
-  plan.commands.push_back(wait);
+  plan.commands.push_back(MakeWaitCommand(0.5f + (longestWait - 0.5f) * CombatUniform(brain)));
   return plan;
 }
 
