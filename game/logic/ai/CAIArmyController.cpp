@@ -55,6 +55,7 @@ CAIArmyController::~CAIArmyController() { Clear(); }
 void CAIArmyController::Clear() {
   m_grid.reset();
   m_controls.clear();
+  m_paths = nullptr;
 }
 
 void CAIArmyController::RegisterLevel(CCombat* combat, Logic::CLevel*) {
@@ -62,6 +63,7 @@ void CAIArmyController::RegisterLevel(CCombat* combat, Logic::CLevel*) {
   if (combat && combat->GetNavMesh()) m_grid = std::make_unique<CSpatialGrid>(*combat->GetNavMesh(), kGridCellSize);
   // The controls of the level left were deleted by Clear; whatever is still here belongs to no level.
   m_controls.clear();
+  m_paths = combat ? &combat->GetPathManager() : nullptr;
 }
 
 int32_t CAIArmyController::GetHighestAlert(int32_t side) const {
@@ -147,7 +149,7 @@ void CAIArmyController::SetupBrain(CPlayerControlAI& control, const CAIOrder& or
   CAIOrderTarget t = target;
   CPlayer& player = control.GetPlayer();
   const int32_t id = player.GetId();
-  CPathManager& paths = control.GetLevel().GetPathManager();
+  CPathManager& paths = m_paths ? *m_paths : control.GetLevel().GetPathManager();
 
   // The paths held so far are given up before the new ones are chosen.
   const CAIOrderTarget& held = control.GetBrainInfo().target;
@@ -217,7 +219,7 @@ void CAIArmyController::SetupBrain(CPlayerControlAI& control, const CAIOrder& or
 }
 
 void CAIArmyController::RetargetAttackers(CCombat& level) {
-  CPathManager& paths = level.GetPathManager();
+  CPathManager& paths = m_paths ? *m_paths : level.GetPathManager();
   std::vector<int32_t> ids;
   for (const auto& [id, control] : m_controls) ids.push_back(id);
   for (int32_t id : ids) {

@@ -30,6 +30,7 @@ namespace Logic::BK {
 class CCombat;
 class CGroupPath;
 class CLevelWorldSync;
+class CPathManager;
 class CPlayer;
 class CPlayerControlAI;
 
@@ -74,6 +75,8 @@ class CAIArmyController : public CCombatListener {
   // The listed soldiers' brains wait 3.5 s before they call for help themselves.
   void SetHelpTimer(const std::vector<CPlayer*>& players);
 
+  void SetPathManager(CPathManager* paths) { m_paths = paths; }
+  CPathManager* GetPathManager() const { return m_paths; }
   void SetWorldSync(CLevelWorldSync* sync) { m_worldSync = sync; }
   CLevelWorldSync* GetWorldSync() const { return m_worldSync; }
   const std::map<int32_t, std::unique_ptr<CPlayerControlAI>>& GetControls() const { return m_controls; }
@@ -104,6 +107,7 @@ class CAIArmyController : public CCombatListener {
   std::map<int32_t, std::unique_ptr<CPlayerControlAI>> m_controls;
   std::unique_ptr<CSpatialGrid> m_grid;
   CBaseRandom& m_random;
+  CPathManager* m_paths = nullptr;
   CLevelWorldSync* m_worldSync = nullptr;
   bool m_side1UnderThreat = true;
   std::array<int32_t, 6> m_highestAlert{11, 11, 11, 11, 11, 11};
