@@ -312,6 +312,10 @@ void EnemyContactRoutine(CBrain& brain, uint8_t attackArgument) {
   brain.TryAttack(attackArgument);
 }
 
+void AppendPlanCommands(std::deque<CPlayerCommand>& target, const CBrainPlan& plan) {
+  target.insert(target.end(), plan.commands.begin(), plan.commands.end());
+}
+
 const CItemDescription* GetWeaponDescription(const CBrainInfo& info) {
   if (!info.control) return nullptr;
   return info.control->GetPlayer().GetCharacter().inventory.GetItemInSlot(SLOT_WEAPON, 0);

@@ -102,6 +102,8 @@ class CBrain {
 std::unique_ptr<CBrain> CreateBrain(const CBrainInfo& info);
 void ReceiveSharedCommand(CBrain& brain, const CSharedCommand& command);
 void EnemyContactRoutine(CBrain& brain, uint8_t attackArgument);
+// For a builder that takes over the commands of another builder's plan.
+void AppendPlanCommands(std::deque<CPlayerCommand>& target, const CBrainPlan& plan);
 const CItemDescription* GetWeaponDescription(const CBrainInfo& info);
 // 3 without a weapon.
 int32_t GetWeaponClass(const CBrainInfo& info);

@@ -378,7 +378,7 @@ CBrainPlan PlanInvestigate(CBrain& brain, float freshnessChance, float range, fl
 CBrainPlan PlanEvadeGrenade(CBrain& brain) {
   CBrainPlan plan = MakePlan(brain, BEHAVIOUR_EVADE_GRENADE);
   if (brain.GetKnowledge().FindThreateningGrenade() && CombatUniform(brain) < 0.3f)
-    plan.commands = PlanFlee(brain).commands;
+    AppendPlanCommands(plan.commands, PlanFlee(brain));
   return plan;
 }
 
