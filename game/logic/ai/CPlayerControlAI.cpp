@@ -10,6 +10,7 @@
 #include "game/logic/ai/CAlertManager.h"
 #include "game/logic/ai/CBrain.h"
 #include "game/logic/ai/CPlayerPerception.h"
+#include "game/logic/ai/behaviours/MovementBlocks.h"
 #include "game/logic/data/CCharacterDefinition.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/strategic/CWorldObjectSquad.h"
@@ -109,13 +110,9 @@ void CPlayerControlAI::AttachBrain(std::unique_ptr<CBrain> brain) {
     commands.push_back(c);
     SetPlan(BEHAVIOUR_CHANGE_ARMAMENT, commands);
   } else if (character.inventory.GetWeapon() && character.inventory.GetClipFill() < kControlFullClip) {
-    CPlayerCommand wait;
     CBaseRandom* random = m_level.GetRandom();
-    wait.InitWait(random ? float(random->NextUnit()) : 0.0f);
-    commands.push_back(wait);
-    CPlayerCommand reload;
-    reload.InitReload();
-    commands.push_back(reload);
+    commands.push_back(MakeWaitCommand(random ? float(random->NextUnit()) : 0.0f));
+    commands.push_back(MakeReloadCommand());
     SetPlan(BEHAVIOUR_RELOAD, commands);
   }
 }
@@ -191,9 +188,7 @@ void CPlayerControlAI::UpdateEvasion(CCombat& level) {
     now.level = m_player.GetAlertLevel();
     now.behaviour = BEHAVIOUR_EVADE_OTHER_PLAYER;
     now.commands.clear();
-    CPlayerCommand go;
-    go.InitGoto(point, 1);
-    now.commands.push_back(go);
+    now.commands.push_back(MakeGotoCommand(point, 1));
     now.priority = 4;
     return;
   }

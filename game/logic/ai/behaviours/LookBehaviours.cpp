@@ -39,9 +39,7 @@ CBrainPlan PlanLookAtNoise(CBrain& brain, const CLookRequest& request) {
     player.GetPerceptionParameters(perception, false);
     CMatVector3 offset = target->position - player.GetPosition();
     if (fraction > kLookVisibleFraction && offset.Length() < perception.viewDistance) {
-      CPlayerCommand rotate;
-      rotate.InitRotateTo(target->position, CMatVector3());
-      plan.commands.push_back(rotate);
+      plan.commands.push_back(MakeRotateToCommand(target->position));
       return plan;
     }
     if (!request.deriveRanges) return plan;
