@@ -9,7 +9,9 @@
 #include "engine/physics/navigation/CNavMoveEntities.h"
 #include "game/logic/tactical/CCombatItem.h"
 #include "game/logic/tactical/CPlayer.h"
+#include "game/logic/tactical/CPlayerActionChangeArmament.h"
 #include "game/logic/tactical/CPlayerActionGoto.h"
+#include "game/logic/tactical/CPlayerActionIntercept.h"
 #include "game/logic/tactical/CPlayerActionRotateTo.h"
 #include "game/logic/tactical/CPlayerActionStagger.h"
 #include "game/logic/tactical/CPlayerActionTakeStance.h"
@@ -103,6 +105,21 @@ bool CPlayerAction::QueueItemApproach(CCombatItem& item) {
     PushPostStep(new CPlayerActionTakeStance(m_level, m_player, m_player.GetStance()));
   }
   return true;
+}
+
+void CPlayerAction::QueueCloseWork(int32_t target) {
+  PushPreStep(new CPlayerActionIntercept(m_level, m_player, target, 0, 10.0f));
+  PushPostStep(new CPlayerActionTakeStance(m_level, m_player, m_player.GetStance()));
+  PushPostStep(new CPlayerActionChangeArmament(m_level, m_player, 0));
+}
+
+void CPlayerAction::SettleAtTarget(CPlayer& target) {
+  target.AddHoldingAction(this);
+  PushPreStep(new CPlayerActionRotateTo(m_level, m_player, target.GetId()));
+  PushPreStep(new CPlayerActionChangeArmament(m_level, m_player, 1));
+  PushPreStep(new CPlayerActionTakeStance(m_level, m_player, STANCE_CROUCHING));
+  m_elapsed = 0.0f;
+  m_done = 0;
 }
 
 int32_t CPlayerAction::Tick(float dt, CCharacterEventQueue& queue, const CListeners& listeners) {

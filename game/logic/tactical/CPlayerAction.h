@@ -111,6 +111,12 @@ class CPlayerAction : public CBaseSmallObject {
   // The walk to an item's access point: Goto, the turn to its facing point when that lies off the point, and
   // a crouch (restored afterwards) when the facing point is less than 8 above it. False when unreachable.
   bool QueueItemApproach(CCombatItem& item);
+  // The walk to another soldier for work done beside him (treatment, repair), and the stance and empty hands
+  // restored after it.
+  void QueueCloseWork(int32_t target);
+  // In place at that soldier: held by him, turned to him with the tool out and crouched; the work's time
+  // starts afresh.
+  void SettleAtTarget(CPlayer& target);
   static void DeleteSteps(std::deque<CPlayerAction*>& steps, CCharacterEventQueue* queue);
 
   CCombat& m_level;

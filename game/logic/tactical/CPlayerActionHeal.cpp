@@ -7,10 +7,6 @@
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CPlayer.h"
-#include "game/logic/tactical/CPlayerActionChangeArmament.h"
-#include "game/logic/tactical/CPlayerActionIntercept.h"
-#include "game/logic/tactical/CPlayerActionRotateTo.h"
-#include "game/logic/tactical/CPlayerActionTakeStance.h"
 #include "game/logic/tactical/CPlayerListener.h"
 
 namespace Logic::BK {
@@ -45,9 +41,7 @@ int32_t CPlayerActionHeal::Start(CCharacterEventQueue& queue) {
     return ACTION_FAILED;
   }
   if (!m_level.GetPlayer(m_target)) return ACTION_FAILED;
-  PushPreStep(new CPlayerActionIntercept(m_level, m_player, m_target, 0, 10.0f));
-  PushPostStep(new CPlayerActionTakeStance(m_level, m_player, m_player.GetStance()));
-  PushPostStep(new CPlayerActionChangeArmament(m_level, m_player, 0));
+  QueueCloseWork(m_target);
   return ACTION_RUNNING;
 }
 
@@ -65,13 +59,8 @@ int32_t CPlayerActionHeal::Update(float, CCharacterEventQueue& queue, const CLis
   }
   if (!patient || (patient->GetCharacter().flags & CHARFLAG_DEAD)) return ACTION_FAILED;
   if (!m_started) {
-    patient->AddHoldingAction(this);
-    PushPreStep(new CPlayerActionRotateTo(m_level, m_player, m_target));
-    PushPreStep(new CPlayerActionChangeArmament(m_level, m_player, 1));
-    PushPreStep(new CPlayerActionTakeStance(m_level, m_player, STANCE_CROUCHING));
+    SettleAtTarget(*patient);
     m_started = 1;
-    m_elapsed = 0.0f;
-    m_done = 0;
     return ACTION_RUNNING;
   }
   if (!m_done) {

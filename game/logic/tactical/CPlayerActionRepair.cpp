@@ -7,10 +7,6 @@
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CPlayer.h"
-#include "game/logic/tactical/CPlayerActionChangeArmament.h"
-#include "game/logic/tactical/CPlayerActionIntercept.h"
-#include "game/logic/tactical/CPlayerActionRotateTo.h"
-#include "game/logic/tactical/CPlayerActionTakeStance.h"
 #include "game/logic/tactical/CPlayerListener.h"
 
 namespace Logic::BK {
@@ -60,9 +56,7 @@ bool CPlayerActionRepair::IsAble(CCharacterEventQueue& queue) const {
 
 int32_t CPlayerActionRepair::Start(CCharacterEventQueue& queue) {
   if (!IsAble(queue)) return ACTION_FAILED;
-  PushPreStep(new CPlayerActionIntercept(m_level, m_player, m_target, 0, 10.0f));
-  PushPostStep(new CPlayerActionTakeStance(m_level, m_player, m_player.GetStance()));
-  PushPostStep(new CPlayerActionChangeArmament(m_level, m_player, 0));
+  QueueCloseWork(m_target);
   return ACTION_RUNNING;
 }
 
@@ -73,13 +67,8 @@ int32_t CPlayerActionRepair::Update(float, CCharacterEventQueue& queue, const CL
     return ACTION_FAILED;
   }
   if (!m_started) {
-    target->AddHoldingAction(this);
-    PushPreStep(new CPlayerActionRotateTo(m_level, m_player, m_target));
-    PushPreStep(new CPlayerActionChangeArmament(m_level, m_player, 1));
-    PushPreStep(new CPlayerActionTakeStance(m_level, m_player, STANCE_CROUCHING));
+    SettleAtTarget(*target);
     m_started = 1;
-    m_elapsed = 0.0f;
-    m_done = 0;
     return ACTION_RUNNING;
   }
   if (!m_done) {
