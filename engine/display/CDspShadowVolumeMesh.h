@@ -54,7 +54,6 @@ class CDspShadowVolumeMesh : public CDspMesh {
   const CBaseAlignedArray<uint8_t, 16>& GetFacing() const { return m_facing; }
   const CMatMatrix43& GetTransform() const { return m_transform; }
   bool IsUploaded() const { return m_uploaded; }
-  bool IsDynamic() const { return m_dynamic; }
 
  private:
   void Upload();

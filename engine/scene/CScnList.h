@@ -132,7 +132,6 @@ class CScnList {
   CScnStencilShadows* GetWorker(uint32_t i) const { return i < m_workerCount ? m_workers[i] : nullptr; }
   const std::vector<CScnNode*>& GetCasters(uint32_t worker) const { return m_casters[worker % kMaxWorkers]; }
   const std::vector<CScnShadowVolumeRecord>& GetVolumes() const { return m_volumes; }
-  CScnShadowVolumeRenderer* GetShadowRenderer() const { return m_shadowRenderer; }
   // The sun the workers are given: the default context's light direction with y = -2, normalised.
   CDspDirectionalLight MakeShadowLight() const;
 

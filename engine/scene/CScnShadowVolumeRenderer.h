@@ -41,8 +41,6 @@ class CScnShadowVolumeRenderer {
   // The batches Render would draw, in order (the main batch last), without drawing them.
   std::vector<CScnShadowBatch> MakeBatches(const CDspView& view, const std::vector<CScnShadowVolumeRecord>& volumes);
 
-  int GetVolumeDeclaration() const { return m_volumeDeclaration; }
-
  private:
   void SelectVertexShader(CDspView& view, const CScnShadowVolumeRecord& record);
   void DrawVolume(CDspView& view, const CScnShadowVolumeRecord& record);

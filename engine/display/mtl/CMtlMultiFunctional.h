@@ -31,7 +31,6 @@ class CMtlMultiFunctional : public CDspMaterial {
   uint32_t Apply(CDspView* view, const CDspContext* context, const CDspMaterialDynamicData* data) override;
 
   static void DescribeMultiFunctional(CDspMaterialDescription& description);
-  bool IsDiffuseOpaque() const { return m_opaque; }
   // Specular, dark tint, bright tint, self-illumination; white where the stream has none.
   const float* GetColor(int index) const { return m_colors[index & 3]; }
 

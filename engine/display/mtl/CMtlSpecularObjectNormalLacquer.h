@@ -28,7 +28,6 @@ class CMtlSpecularObjectNormalLacquer : public CMtlMaterialBase {
   uint32_t Apply(CDspView* view, const CDspContext* context, const CDspMaterialDynamicData* data) override;
 
   static void DescribeSpecularObjectNormalLacquer(CDspMaterialDescription& description);
-  const float* GetDefaultPaint() const { return m_paint; }
 
  private:
   CDspTexture* m_diffuse = nullptr;

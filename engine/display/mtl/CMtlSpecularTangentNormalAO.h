@@ -28,7 +28,6 @@ class CMtlSpecularTangentNormalAO : public CMtlMaterialBase {
 
   static void DescribeSpecularTangentNormalAO(CDspMaterialDescription& description);
   bool HasOverlay() const { return m_overlay != nullptr; }
-  bool WrapsUV() const { return m_wrapUV; }
 
  private:
   CDspTexture* m_diffuse = nullptr;

@@ -65,7 +65,6 @@ class ShadowTestCaster : public CScnNode {
   CAniSkeletonPose* GetSkeletonPose() override { return m_pose.get(); }
   void UpdateBounds() override {}
   void AddToRenderList(CScnList&, CDspContext*, CScnObjectRecord*) override {}
-  void SetResource(CScnResource* r) { m_resource = r; }
 
  private:
   CScnResource* m_resource;
