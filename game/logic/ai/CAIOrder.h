@@ -53,7 +53,6 @@ struct CAIOrder {
   int32_t GetSquadIndex() const { return first.id; }
 };
 
-inline CAIOrder InitAIOrder() { return CAIOrder(); }
 inline CAIOrderRef InitAIOrderRef(int32_t id) {
   CAIOrderRef target;
   target.id = id;
