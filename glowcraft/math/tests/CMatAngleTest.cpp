@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "glowcraft/math/CMatAngle.h"
+#include "glowcraft/math/CMatMatrix33.h"
+#include "glowcraft/math/CMatMatrix34.h"
+#include "glowcraft/math/CMatMatrix44.h"
 
 namespace glowcraft {
 namespace {
@@ -11,6 +14,9 @@ TEST(CMatAngleTest, Constants) {
   EXPECT_EQ(MAT_TWO_PI, 6.2831855f);
   // Compile-time values: nothing that loads before the library can read them unset.
   static_assert(MAT_HALF_PI == 0.5f * 3.1415927f && MAT_TWO_PI == 2.0f * 3.1415927f);
+  static_assert(CMatMatrix33::HalfPiDiagonal.m[2][2] == MAT_HALF_PI && CMatMatrix33::HalfPiDiagonal.m[2][1] == 0);
+  static_assert(CMatMatrix34::Identity.r.m[1][1] == 1 && CMatMatrix34::Identity.t.z == 0);
+  static_assert(CMatMatrix44::Identity.m[3][3] == 1 && CMatMatrix44::One.m[3][0] == 1);
 }
 
 TEST(CMatAngleTest, WrapAngleIntoMinusPiToPi) {
