@@ -56,14 +56,7 @@ CMatVector3& CMatBox::GetCenter(CMatVector3& out) const {
   return out;
 }
 
-void CMatBox::Extend(const CMatVector3& p) {
-  if (min.x > p.x) min.x = p.x;
-  if (p.x > max.x) max.x = p.x;
-  if (min.y > p.y) min.y = p.y;
-  if (p.y > max.y) max.y = p.y;
-  if (min.z > p.z) min.z = p.z;
-  if (p.z > max.z) max.z = p.z;
-}
+void CMatBox::Extend(const CMatVector3& p) { WidenBoxBounds(min, max, p); }
 
 CMatVector3& CMatBox::Clamp(CMatVector3& out, const CMatVector3& p) const {
   out = {ClampToRange(p.x, min.x, max.x), ClampToRange(p.y, min.y, max.y), ClampToRange(p.z, min.z, max.z)};

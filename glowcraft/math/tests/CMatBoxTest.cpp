@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "glowcraft/math/tests/MathExpect.h"
 #include "glowcraft/math/CMatBox.h"
 #include "glowcraft/math/CMatMatrix33.h"
 #include "glowcraft/math/CMatMatrix34.h"
@@ -15,32 +16,26 @@ namespace {
 
 const CMatBox kUnitBox({0, 0, 0}, {1, 1, 1});
 
-void ExpectVector(const CMatVector3& got, const CMatVector3& want, float tolerance = 1e-6f) {
-  EXPECT_NEAR(got.x, want.x, tolerance);
-  EXPECT_NEAR(got.y, want.y, tolerance);
-  EXPECT_NEAR(got.z, want.z, tolerance);
-}
-
 TEST(CMatBoxTest, CornersCentreExtendAndClamp) {
   const CMatBox box({0, 0, 0}, {1, 2, 3});
   CMatVector3 corners[8];
   box.GetCorners(corners);
   const CMatVector3 expected[8] = {{0, 0, 0}, {0, 2, 0}, {1, 2, 0}, {1, 0, 0},
                                    {0, 0, 3}, {0, 2, 3}, {1, 2, 3}, {1, 0, 3}};
-  for (int i = 0; i < 8; ++i) ExpectVector(corners[i], expected[i], 0);
+  for (int i = 0; i < 8; ++i) ExpectVectorNear(corners[i], expected[i], 0);
   CMatVector3 centre;
-  ExpectVector(box.GetCenter(centre), {0.5f, 1, 1.5f}, 0);
+  ExpectVectorNear(box.GetCenter(centre), {0.5f, 1, 1.5f}, 0);
   CMatBox grown = box;
   grown.Extend({-1, 5, 1});
-  ExpectVector(grown.min, {-1, 0, 0}, 0);
-  ExpectVector(grown.max, {1, 5, 3}, 0);
+  ExpectVectorNear(grown.min, {-1, 0, 0}, 0);
+  ExpectVectorNear(grown.max, {1, 5, 3}, 0);
   CMatVector3 clamped;
-  ExpectVector(box.Clamp(clamped, {-2, 1, 9}), {0, 1, 3}, 0);
+  ExpectVectorNear(box.Clamp(clamped, {-2, 1, 9}), {0, 1, 3}, 0);
 }
 
 TEST(CMatBoxTest, NearestCornerAndDistanceToPoint) {
   CMatVector3 corner;
-  ExpectVector(kUnitBox.NearestCorner(corner, {0.2f, 0.9f, 0.5f}), {0, 1, 1}, 0);
+  ExpectVectorNear(kUnitBox.NearestCorner(corner, {0.2f, 0.9f, 0.5f}), {0, 1, 1}, 0);
   struct Case {
     CMatBox box;
     CMatVector3 p;
@@ -58,12 +53,12 @@ TEST(CMatBoxTest, TransformedRotatedAndProjected) {
   const CMatMatrix33 turn{{{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}};
   CMatBox moved;
   box.Transformed(moved, CMatMatrix34(turn, {10, 20, 30}));
-  ExpectVector(moved.min, {10, 19, 30}, 0);
-  ExpectVector(moved.max, {12, 20, 33}, 0);
+  ExpectVectorNear(moved.min, {10, 19, 30}, 0);
+  ExpectVectorNear(moved.max, {12, 20, 33}, 0);
   CMatBox rotated;
   box.Rotated(rotated, turn);
-  ExpectVector(rotated.min, {0, -1, 0}, 0);
-  ExpectVector(rotated.max, {2, 0, 3}, 0);
+  ExpectVectorNear(rotated.min, {0, -1, 0}, 0);
+  ExpectVectorNear(rotated.max, {2, 0, 3}, 0);
 
   CMatRect rect;
   box.ProjectToRect(rect, CMatMatrix44::Identity);
@@ -100,7 +95,7 @@ TEST(CMatBoxTest, IntersectPlaneGivesTheDistinctEdgePointsInEdgeOrder) {
     CMatVector3 points[6];
     const unsigned n = kUnitBox.IntersectPlane(c.plane, points);
     ASSERT_EQ(n, c.points.size()) << c.what;
-    for (unsigned i = 0; i < n; ++i) ExpectVector(points[i], c.points[i], 1e-5f);
+    for (unsigned i = 0; i < n; ++i) ExpectVectorNear(points[i], c.points[i], 1e-5f);
   }
   // A box with no extent has only zero-length edges: no point.
   CMatVector3 points[6];

@@ -3,18 +3,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "glowcraft/math/tests/MathExpect.h"
 #include "glowcraft/math/CMatAngle.h"
 #include "glowcraft/math/CMatMatrix22.h"
 #include "glowcraft/math/CMatMatrix33.h"
 
 namespace glowcraft {
 namespace {
-
-void ExpectAngles(const CMatVector3& got, const CMatVector3& want, float tolerance) {
-  EXPECT_NEAR(got.x, want.x, tolerance);
-  EXPECT_NEAR(got.y, want.y, tolerance);
-  EXPECT_NEAR(got.z, want.z, tolerance);
-}
 
 TEST(CMatMatrix33Test, FromEulerAnglesTurnsAboutXThenYThenZ) {
   CMatMatrix33 m;
@@ -24,7 +19,7 @@ TEST(CMatMatrix33Test, FromEulerAnglesTurnsAboutXThenYThenZ) {
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) EXPECT_NEAR(m.m[i][j], rows[i][j], 1e-5f) << i << "," << j;
   CMatVector3 angles;
-  ExpectAngles(CMatMatrix33::ToEulerAngles(angles, m), {0.3f, 0.5f, 0.7f}, 1e-6f);
+  ExpectVectorNear(CMatMatrix33::ToEulerAngles(angles, m), {0.3f, 0.5f, 0.7f}, 1e-6f);
   // Row vectors on the left: (1, 0, 0) * Rz(a) = (cos a, -sin a, 0).
   CMatMatrix33 rz;
   CMatMatrix33::FromAxisRotation(rz, 2, 0.7f);
@@ -41,7 +36,7 @@ TEST(CMatMatrix33Test, ToEulerAnglesAtTheGimbalLock) {
     CMatMatrix33 m;
     CMatVector3 angles;
     CMatMatrix33::FromEulerAngles(m, {0.4f, c.pitch, 0.3f});
-    ExpectAngles(CMatMatrix33::ToEulerAngles(angles, m), c.expected, 1e-5f);
+    ExpectVectorNear(CMatMatrix33::ToEulerAngles(angles, m), c.expected, 1e-5f);
   }
 }
 

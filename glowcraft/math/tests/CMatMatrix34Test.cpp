@@ -2,18 +2,13 @@
 
 #include <cmath>
 
+#include "glowcraft/math/tests/MathExpect.h"
 #include "glowcraft/math/CMatAngle.h"
 #include "glowcraft/math/CMatMatrix34.h"
 #include "glowcraft/math/CMatMatrix44.h"
 
 namespace glowcraft {
 namespace {
-
-void ExpectPoint(const CMatVector3& got, const CMatVector3& want, float tolerance) {
-  EXPECT_NEAR(got.x, want.x, tolerance);
-  EXPECT_NEAR(got.y, want.y, tolerance);
-  EXPECT_NEAR(got.z, want.z, tolerance);
-}
 
 CMatMatrix34 ScaledTurn(float scale, const CMatVector3& angles, const CMatVector3& translation) {
   CMatMatrix33 r;
@@ -31,7 +26,7 @@ TEST(CMatMatrix34Test, MultiplyAppliesTheArgumentFirst) {
   CMatMatrix34 ab;
   a.Multiply(ab, b);
   CMatVector3 p;
-  ExpectPoint(ab.TransformPoint(p, CMatVector3::Zero), {0, -1, 0}, 1e-7f);
+  ExpectVectorNear(ab.TransformPoint(p, CMatVector3::Zero), {0, -1, 0}, 1e-7f);
   // Against two steps, for any point, also when out is one of the operands.
   const CMatMatrix34 c = ScaledTurn(1.5f, {0.2f, -0.4f, 1.1f}, {3, -2, 5});
   const CMatMatrix34 d = ScaledTurn(0.5f, {-0.7f, 0.3f, 0.1f}, {-1, 4, 2});
@@ -40,7 +35,7 @@ TEST(CMatMatrix34Test, MultiplyAppliesTheArgumentFirst) {
   const CMatVector3 q{0.3f, -1.2f, 2.5f};
   CMatVector3 viaD, twoSteps, oneStep;
   c.TransformPoint(twoSteps, d.TransformPoint(viaD, q));
-  ExpectPoint(cd.TransformPoint(oneStep, q), twoSteps, 1e-5f);
+  ExpectVectorNear(cd.TransformPoint(oneStep, q), twoSteps, 1e-5f);
 }
 
 TEST(CMatMatrix34Test, InverseAndRelativeUndoAUniformlyScaledTransform) {
@@ -50,7 +45,7 @@ TEST(CMatMatrix34Test, InverseAndRelativeUndoAUniformlyScaledTransform) {
   for (const CMatVector3& p : {CMatVector3{0, 0, 0}, CMatVector3{1, 2, 3}, CMatVector3{-4, 0.5f, 7}}) {
     CMatVector3 moved, back;
     inverse.TransformPoint(back, m.TransformPoint(moved, p));
-    ExpectPoint(back, p, 1e-5f);
+    ExpectVectorNear(back, p, 1e-5f);
   }
   // Relative: first b, then the inverse of this.
   const CMatMatrix34 b = ScaledTurn(0.5f, {-0.2f, 0.9f, 0.4f}, {1, 2, 3});
@@ -59,22 +54,22 @@ TEST(CMatMatrix34Test, InverseAndRelativeUndoAUniformlyScaledTransform) {
   inverse.Multiply(expected, b);
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) EXPECT_NEAR(relative.r.m[i][j], expected.r.m[i][j], 1e-6f);
-  ExpectPoint(relative.t, expected.t, 1e-5f);
+  ExpectVectorNear(relative.t, expected.t, 1e-5f);
 }
 
 TEST(CMatMatrix34Test, LookAtAndToMatrix44) {
   CMatMatrix34 m;
   m.LookAt({1, 2, 3}, {1, 2, 13}, {0, 1, 0});
-  ExpectPoint(m.r.Row(2), {0, 0, 1}, 1e-7f);
-  ExpectPoint(m.r.Row(0), {1, 0, 0}, 1e-7f);
-  ExpectPoint(m.r.Row(1), {0, 1, 0}, 1e-7f);
-  ExpectPoint(m.t, {1, 2, 3}, 0);
+  ExpectVectorNear(m.r.Row(2), {0, 0, 1}, 1e-7f);
+  ExpectVectorNear(m.r.Row(0), {1, 0, 0}, 1e-7f);
+  ExpectVectorNear(m.r.Row(1), {0, 1, 0}, 1e-7f);
+  ExpectVectorNear(m.t, {1, 2, 3}, 0);
   // Up along the view: the side axis has no length and stays zero, and so does the one made from it.
   m.LookAt({0, 0, 0}, {0, 5, 0}, {0, 1, 0});
-  ExpectPoint(m.r.Row(0), CMatVector3::Zero, 0);
-  ExpectPoint(m.r.Row(1), CMatVector3::Zero, 0);
+  ExpectVectorNear(m.r.Row(0), CMatVector3::Zero, 0);
+  ExpectVectorNear(m.r.Row(1), CMatVector3::Zero, 0);
   m.LookAt({0, 0, 0}, {0, 0, 0}, {0, 1, 0});
-  ExpectPoint(m.r.Row(2), CMatVector3::Zero, 0);
+  ExpectVectorNear(m.r.Row(2), CMatVector3::Zero, 0);
 
   const CMatMatrix34 t = ScaledTurn(1.0f, {0.1f, 0.2f, 0.3f}, {4, 5, 6});
   CMatMatrix44 full;
