@@ -4,8 +4,9 @@
 #   One static library from the *.cpp files of the calling folder (and of the listed subfolders; with
 #   RECURSE, of every subfolder except tests/, fuzz/ and folders that are components of their own).
 #   Headers are found from the repository root, so code includes "code_shared/base/CBaseStream.h".
-# ef_tests(NAME [DEPS target ...])
-#   One GoogleTest executable NAME_tests from tests/*.cpp, registered with CTest.
+# ef_tests(NAME [TEST_PREFIX prefix] [DEPS target ...])
+#   One GoogleTest executable NAME_tests from tests/*.cpp, registered with CTest (each test's name after
+#   the prefix, when one is given).
 # ef_fuzz(NAME SOURCE file [DEPS target ...] [SECONDS n])
 #   A fuzz target. With EF_LIBFUZZER it links libFuzzer; otherwise it links our plain driver, which runs
 #   the target's own seeds and mutations of them for a few seconds. Registered with CTest as fuzz_NAME.
@@ -127,7 +128,7 @@ function(ef_tests name)
   if(NOT EF_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "TEST_PREFIX" "DEPS" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
   if(NOT _srcs)
     return()
@@ -138,7 +139,11 @@ function(ef_tests name)
   target_link_libraries(${name}_tests PRIVATE ${name} ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_options(${name}_tests PRIVATE ${EF_TEST_OPTIMIZE})
   target_precompile_headers(${name}_tests REUSE_FROM ef_test_pch)
-  gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
+  set(_prefix)
+  if(A_TEST_PREFIX)
+    set(_prefix TEST_PREFIX "${A_TEST_PREFIX}")
+  endif()
+  gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST ${_prefix}
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
     PROPERTIES LABELS ${name} ENVIRONMENT "EF_SOURCE_DIR=${EF_ROOT}")
 endfunction()

@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+// The library compiles with hidden visibility; what carries this mark is its interface to the game.
+#define GCX_EXPORT __attribute__((visibility("default")))
+
 // A vertex element of a buffer the library asks for: offset, size in bytes, type code (0 to 3 one to four
 // floats, 4 a packed colour), usage code (0 position, 1 normal, 2 tangent, 3 binormal, 4 colour, 5 texture
 // coordinate, 6 blend weight, 7 blend indices) and usage index.
@@ -240,7 +243,7 @@ class GcxEffectTemplate {
   virtual GcxEffect* CreateEffect(GcxEffectResponder* responder) = 0;
 };
 
-class GcxManager {
+class GCX_EXPORT GcxManager {
  public:
   GcxManager() = default;
   GcxManager(const GcxManager&) {}
