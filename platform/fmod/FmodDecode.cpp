@@ -232,32 +232,4 @@ bool DecodeBank(const uint8_t* data, size_t size, std::vector<BankEntry>* out) {
   return true;
 }
 
-std::vector<uint8_t> WriteBank(const std::vector<BankEntry>& entries) {
-  std::vector<uint8_t> bytes = {'E', 'F', 'S', 'B'};
-  auto put32 = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
-  };
-  auto put16 = [&](uint16_t v) {
-    bytes.push_back(uint8_t(v));
-    bytes.push_back(uint8_t(v >> 8));
-  };
-  put32(uint32_t(entries.size()));
-  for (const BankEntry& entry : entries) {
-    put32(uint32_t(entry.name.size()));
-    bytes.insert(bytes.end(), entry.name.begin(), entry.name.end());
-    put32(uint32_t(entry.pcm.rate));
-    put16(uint16_t(entry.pcm.channels));
-    put16(uint16_t(entry.pcm.bits));
-    const uint32_t count = uint32_t(entry.pcm.samples.size());
-    put32(entry.pcm.bits == 8 ? count : count * 2);
-    for (int16_t s : entry.pcm.samples) {
-      if (entry.pcm.bits == 8)
-        bytes.push_back(uint8_t((s >> 8) + 128));
-      else
-        put16(uint16_t(s));
-    }
-  }
-  return bytes;
-}
-
 }  // namespace FmodDecode

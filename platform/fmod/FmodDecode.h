@@ -40,7 +40,5 @@ struct BankEntry {
 };
 bool IsBank(const uint8_t* data, size_t size);
 bool DecodeBank(const uint8_t* data, size_t size, std::vector<BankEntry>* out);
-// Writes a bank of the given records (used by tools and tests).
-std::vector<uint8_t> WriteBank(const std::vector<BankEntry>& entries);
 
 }  // namespace FmodDecode

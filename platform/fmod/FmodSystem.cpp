@@ -510,9 +510,9 @@ FMOD_RESULT SystemImpl::CreateSound(const char* nameOrData, FMOD_MODE mode, FMOD
                                     Sound** out, bool stream) {
   if (out == nullptr) return FMOD_ERR_INVALID_PARAM;
   *out = nullptr;
+  std::string line = std::string(stream ? "createStream" : "createSound") + " mode=" + Hex(mode);
   if (stream) mode |= FMOD_CREATESTREAM;
   if (exinfo != nullptr && exinfo->cbsize != int(sizeof(FMOD_CREATESOUNDEXINFO))) return FMOD_ERR_INVALID_PARAM;
-  std::string line = std::string(stream ? "createStream" : "createSound") + " mode=" + Hex(mode);
   if (exinfo) line += " cbsize=" + std::to_string(exinfo->cbsize) + " length=" + std::to_string(exinfo->length);
   auto data = std::make_unique<SoundData>();
   data->mode = mode;
