@@ -102,7 +102,7 @@ bool DecodeMp3(const uint8_t* data, size_t size, Pcm* out) {
     const size_t count = std::min(done / 2, room);
     const size_t base = samples.size();
     samples.resize(base + count);
-    std::memcpy(samples.data() + base, buffer, count * 2);
+    if (count > 0) std::memcpy(samples.data() + base, buffer, count * 2);
     if (result == MPG123_NEED_MORE || result == MPG123_DONE || count < done / 2) break;
     if (result != MPG123_OK) ok = false;
   }
@@ -170,7 +170,7 @@ bool DecodeOgg(const uint8_t* data, size_t size, Pcm* out) {
     const size_t count = std::min(size_t(got) / 2, room);
     const size_t base = samples.size();
     samples.resize(base + count);
-    std::memcpy(samples.data() + base, buffer, count * 2);
+    if (count > 0) std::memcpy(samples.data() + base, buffer, count * 2);
     if (count < size_t(got) / 2) break;
   }
   ov_clear(&file);
