@@ -677,6 +677,68 @@ struct FrameReader {
 
 }  // namespace
 
+namespace {
+
+struct PlainBlock {
+  const int16_t* samples;
+  uint64_t frames;
+  bool loop;
+  float left, right;  // gains, with the sample scale folded in
+  float* out;
+  float* groupOut;
+};
+
+// Mixes output samples begin..limit of a plain sound; true when a sound that does not loop has ended.
+template <bool kStereo, bool kDownmix>
+inline void MixPlainFrame(const PlainBlock& b, uint32_t i, uint64_t at, uint64_t next) {
+  constexpr uint64_t kChannels = kStereo ? 2 : 1;
+  const uint64_t index = at >> 32;
+  const float frac = float(int32_t(uint32_t(at) >> 8)) * (1.0f / 16777216.0f);
+  const int16_t* s0 = b.samples + index * kChannels;
+  const int16_t* s1 = b.samples + next * kChannels;
+  float l = float(s0[0]) + float(s1[0] - s0[0]) * frac;
+  float r = kStereo ? float(s0[1]) + float(s1[1] - s0[1]) * frac : l;
+  if (kDownmix) l = r = 0.5f * (l + r);
+  b.out[2 * i] += l * b.left;
+  b.out[2 * i + 1] += r * b.right;
+  if (b.groupOut != nullptr) {
+    b.groupOut[2 * i] += l * b.left;
+    b.groupOut[2 * i + 1] += r * b.right;
+  }
+}
+
+// Mixes output samples begin..limit of a plain sound; true when a sound that does not loop has ended.
+template <bool kStereo, bool kDownmix>
+bool MixPlain(const PlainBlock& b, uint32_t begin, uint32_t limit, uint64_t step, uint64_t* position) {
+  const uint64_t end = b.frames << 32;
+  // Below this position the next frame is always the following one.
+  const uint64_t inner = (b.frames - 1) << 32;
+  uint64_t at = *position;
+  uint32_t i = begin;
+  while (i < limit) {
+    if (at < inner) {
+      const uint64_t run = std::min<uint64_t>((inner - at + step - 1) / step, limit - i);
+      for (uint64_t k = 0; k < run; ++k, ++i, at += step) MixPlainFrame<kStereo, kDownmix>(b, i, at, (at >> 32) + 1);
+      continue;
+    }
+    const uint64_t index = at >> 32;
+    MixPlainFrame<kStereo, kDownmix>(b, i, at, index + 1 < b.frames ? index + 1 : (b.loop ? 0 : index));
+    ++i;
+    at += step;
+    if (at >= end) {
+      if (!b.loop) {
+        *position = end;
+        return true;
+      }
+      at %= end;
+    }
+  }
+  *position = at;
+  return false;
+}
+
+}  // namespace
+
 void SystemImpl::MixChannel(Channel& c, float* out, float* groupOut, uint32_t frames, std::vector<Channel*>* ended) {
   const SoundData& data = *c.m_sound->m_data;
   const uint64_t total = TotalFrames(data);
@@ -711,52 +773,77 @@ void SystemImpl::MixChannel(Channel& c, float* out, float* groupOut, uint32_t fr
     gainRight = gain * attenuation * std::min(1.0f, 1.0f + pan);
   }
   const double step = double(c.m_frequency) * double(group->pitch) / double(FmodStandIn::kOutputRate);
-  FrameReader reader{&data};
-  for (uint32_t i = 0; i < frames; ++i) {
-    const uint64_t now = clock + i;
-    if (c.m_endClock != 0 && now >= c.m_endClock) {
+  // The part of this block the channel plays: from its start delay to its end delay.
+  uint32_t begin = 0, limit = frames;
+  if (c.m_startClock > clock) begin = uint32_t(std::min<uint64_t>(frames, c.m_startClock - clock));
+  bool endsByDelay = false;
+  if (c.m_endClock != 0 && c.m_endClock < clock + frames) {
+    limit = c.m_endClock > clock ? uint32_t(c.m_endClock - clock) : 0;
+    endsByDelay = true;
+  }
+  if (total == 0 && !loop && begin < frames) {
+    ended->push_back(&c);
+    return;
+  }
+  if (total == 0 || !(step > 0.0) || begin >= limit) {
+    if (endsByDelay) ended->push_back(&c);
+    return;
+  }
+  const double length = double(total);
+  double position = c.m_position;
+  if (!data.user) {
+    // A plain sound: its samples are read directly, the position in 32.32 fixed point.
+    PlainBlock block{data.pcm.samples.data(), total, loop, gainLeft / 32768.0f, gainRight / 32768.0f,
+                     out, groupOut};
+    uint64_t fixed = uint64_t(position * 4294967296.0);
+    const uint64_t fixedStep = uint64_t(step * 4294967296.0);
+    bool finished;
+    if (data.pcm.channels > 1)
+      finished = is3D ? MixPlain<true, true>(block, begin, limit, fixedStep, &fixed)
+                      : MixPlain<true, false>(block, begin, limit, fixedStep, &fixed);
+    else
+      finished = MixPlain<false, false>(block, begin, limit, fixedStep, &fixed);
+    position = double(fixed) / 4294967296.0;
+    if (finished) {
+      c.m_position = length;
       ended->push_back(&c);
       return;
     }
-    if (c.m_startClock != 0 && now < c.m_startClock) continue;
-    if (total == 0) {
-      if (!loop) {
-        ended->push_back(&c);
-        return;
+  } else {
+    FrameReader reader{&data};
+    for (uint32_t i = begin; i < limit; ++i) {
+      const uint64_t index = uint64_t(position);
+      const float frac = float(position - double(index));
+      float l0, r0;
+      reader.Read(index, &l0, &r0);
+      float left = l0, right = r0;
+      if (frac > 0.0f) {
+        float l1, r1;
+        const uint64_t next = index + 1 < total ? index + 1 : (loop ? 0 : index);
+        reader.Read(next, &l1, &r1);
+        left += (l1 - l0) * frac;
+        right += (r1 - r0) * frac;
       }
-      continue;
-    }
-    if (!(step > 0.0)) continue;
-    const uint64_t index = uint64_t(c.m_position);
-    const float frac = float(c.m_position - double(index));
-    float l0, r0;
-    reader.Read(index, &l0, &r0);
-    float left = l0, right = r0;
-    if (frac > 0.0f) {
-      float l1, r1;
-      const uint64_t next = index + 1 < total ? index + 1 : (loop ? 0 : index);
-      reader.Read(next, &l1, &r1);
-      left += (l1 - l0) * frac;
-      right += (r1 - r0) * frac;
-    }
-    if (is3D) left = right = 0.5f * (left + right);
-    out[2 * i] += left * gainLeft;
-    out[2 * i + 1] += right * gainRight;
-    if (groupOut != nullptr) {
-      groupOut[2 * i] += left * gainLeft;
-      groupOut[2 * i + 1] += right * gainRight;
-    }
-    c.m_position += step;
-    if (c.m_position >= double(total)) {
-      if (loop) {
-        c.m_position = std::fmod(c.m_position, double(total));
-      } else {
-        c.m_position = double(total);
-        ended->push_back(&c);
-        return;
+      if (is3D) left = right = 0.5f * (left + right);
+      out[2 * i] += left * gainLeft;
+      out[2 * i + 1] += right * gainRight;
+      if (groupOut != nullptr) {
+        groupOut[2 * i] += left * gainLeft;
+        groupOut[2 * i + 1] += right * gainRight;
+      }
+      position += step;
+      if (position >= length) {
+        if (!loop) {
+          c.m_position = length;
+          ended->push_back(&c);
+          return;
+        }
+        position = std::fmod(position, length);
       }
     }
   }
+  c.m_position = position;
+  if (endsByDelay) ended->push_back(&c);
 }
 
 void SystemImpl::Mix(float* out, uint32_t frames, std::vector<Channel*>* ended) {

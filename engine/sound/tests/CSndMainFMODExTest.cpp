@@ -1,6 +1,9 @@
 // The mixer back-end: the factory, what it asks of the mixer, templates from banks and files, groups,
 // mute and the listener.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 
 #include "engine/sound/CSndMainNull.h"
 #include "engine/sound/fmodex/CSndSoundFMODEx.h"
@@ -189,6 +192,34 @@ TEST_F(SoundTemplateTest, BankSubSoundsComeFirstAndTheFirstBankWins) {
   }
   EXPECT_FLOAT_EQ(Find("shot.wav")->GetLength(), 0.01f);
   EXPECT_EQ(Find("shot.wav")->GetLengthPCM(), 240u);
+}
+
+TEST_F(SoundTemplateTest, AFileAbove64MiBIsNotRead) {
+  char pattern[] = "/tmp/ef_sound_XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::string folder = std::string(pattern) + "/";
+  const std::string wave = SndTest::Wave(SndTest::Constant(100, 48));
+  struct Case {
+    const char* name;
+    off_t size;  // the file is cut or grown (sparse) to this size
+    bool hasSound;
+  };
+  const Case cases[] = {{"small.wav", off_t(wave.size()), true},
+                        {"limit.wav", off_t(64) << 20, true},
+                        {"big.wav", (off_t(64) << 20) + 1, false}};
+  main_->AddSoundDirectory(folder);
+  for (const Case& c : cases) {
+    const std::string path = folder + c.name;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(wave.data(), 1, wave.size(), file);
+    std::fclose(file);
+    ASSERT_EQ(::truncate(path.c_str(), c.size), 0);
+    ASSERT_TRUE(main_->LoadSoundTemplates(c.name, 1, 1, false, 0)) << c.name;
+    EXPECT_EQ(Find(c.name)->GetSound() != nullptr, c.hasSound) << c.name;
+    ::unlink(path.c_str());
+  }
+  ::rmdir(pattern);
 }
 
 TEST_F(SoundTemplateTest, MuteReachesEveryGroup) {
