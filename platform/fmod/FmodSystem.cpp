@@ -716,15 +716,8 @@ bool MixPlain(const PlainBlock& b, uint32_t begin, uint32_t limit, uint64_t step
   uint64_t at = *position;
   uint32_t i = begin;
   while (i < limit) {
-    if (at < inner) {
-      const uint64_t run = std::min<uint64_t>((inner - at + step - 1) / step, limit - i);
-      for (uint64_t k = 0; k < run; ++k, ++i, at += step) MixPlainFrame<kStereo, kDownmix>(b, i, at, (at >> 32) + 1);
-      continue;
-    }
-    const uint64_t index = at >> 32;
-    MixPlainFrame<kStereo, kDownmix>(b, i, at, index + 1 < b.frames ? index + 1 : (b.loop ? 0 : index));
-    ++i;
-    at += step;
+    // A position at or past the end (a step of more than one frame, or a position set there) wraps
+    // or ends before a frame is read.
     if (at >= end) {
       if (!b.loop) {
         *position = end;
@@ -732,6 +725,23 @@ bool MixPlain(const PlainBlock& b, uint32_t begin, uint32_t limit, uint64_t step
       }
       at %= end;
     }
+    if (at < inner) {
+      const uint64_t run = std::min<uint64_t>((inner - at + step - 1) / step, limit - i);
+      for (uint64_t k = 0; k < run; ++k, ++i, at += step) MixPlainFrame<kStereo, kDownmix>(b, i, at, (at >> 32) + 1);
+    } else {
+      const uint64_t index = at >> 32;
+      MixPlainFrame<kStereo, kDownmix>(b, i, at, index + 1 < b.frames ? index + 1 : (b.loop ? 0 : index));
+      ++i;
+      at += step;
+    }
+  }
+  // The sound ended with the block's last sample: the end belongs to this block.
+  if (at >= end) {
+    if (!b.loop) {
+      *position = end;
+      return true;
+    }
+    at %= end;
   }
   *position = at;
   return false;

@@ -120,6 +120,29 @@ TEST_F(SoundMixerTest, PitchResamples) {
   delete sound;
 }
 
+TEST_F(SoundMixerTest, FastPitchesLoopShortSoundsWithinTheirFrames) {
+  // Three frames stepped 2.5 at a time: every read wraps or interpolates across the loop point.
+  const std::vector<int16_t> mono = {1000, 2000, 3000};
+  const std::vector<int16_t> stereo = {1000, 1000, 2000, 2000, 3000, 3000};
+  Mount({{"sounds\\tiny.wav", Wave(mono)}, {"sounds\\tiny2.wav", Wave(stereo, 48000, 2)}});
+  StartMixer();
+  for (const char* name : {"tiny.wav", "tiny2.wav"}) {
+    for (bool is3D : {false, true}) {
+      CSndSound* sound = main_->CreateSound(name, is3D, 0, 8);
+      ASSERT_NE(sound, nullptr);
+      sound->m_pitch = 2.5f;
+      ASSERT_TRUE(sound->Play(true, false, 0));
+      Frame(801);
+      const float expected[5] = {1000, 2000, 3000, 2500, 2000};  // positions 0, 2.5, 2, 1.5, 1
+      for (int i = 0; i < 5; ++i) EXPECT_NEAR(Out()[2 * i], expected[i] / 32768.0f, 1e-6f) << name << i;
+      EXPECT_NEAR(Out()[2 * 800], 3000.0f / 32768.0f, 1e-6f) << name;  // 2000 frames on: position 2
+      delete sound;
+      DestroySoundMain();
+      StartMixer();
+    }
+  }
+}
+
 TEST_F(SoundMixerTest, CaptureWritesTheOutputAsAWaveFile) {
   const std::string path = ::testing::TempDir() + "capture.wav";
   FmodStandIn::SetCapturePath(path);
