@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchRatioReporter.h"
 #include "platform/fmod/Fmod.h"
 #include "platform/fmod/FmodDecode.h"
 #include "platform/fmod/FmodStandIn.h"
@@ -213,25 +214,11 @@ BENCHMARK(BM_Mpg123ReadLoop)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_DecodeOgg)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_OvReadLoop)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration) continue;
-      const double t = r.GetAdjustedCPUTime();
-      auto [it, inserted] = times.emplace(r.run_name.function_name, t);
-      if (!inserted) it->second = std::min(it->second, t);
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  BenchRatioReporter reporter(true);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto ratio = [&](const char* ours, const char* theirs, double budget) {
     auto a = reporter.times.find(ours), b = reporter.times.find(theirs);
