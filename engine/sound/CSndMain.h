@@ -107,9 +107,9 @@ class CSndMain {
 // True for a name that stays below the sound directories: no ".." segment, no drive, no leading
 // separator. Names come from data files.
 bool IsSoundNameContained(const std::string& name);
-// The first sound directory of main under which the name (lower-cased, "/" turned into "\\") exists as a
-// loose file or an archive entry; its path is written to path. False when none has it or the name is
-// not contained.
+// The first sound directory of main under which the name (lower-cased, "/" turned into a backslash)
+// exists as a loose file or an archive entry; its path is written to path. False when none has it or the
+// name is not contained.
 bool FindSoundFile(const std::string& name, CSndMain* main, std::string* path);
 
 // Sound back-end kinds of the factory.
