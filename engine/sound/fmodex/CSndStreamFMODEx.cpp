@@ -16,6 +16,8 @@ CSndStreamFMODEx::CSndStreamFMODEx(CSndMainFMODEx* owner, FMOD::Sound* sound)
     : m_owner(owner), m_system(owner->GetSystem()), m_sound(sound) {}
 
 CSndStreamFMODEx::~CSndStreamFMODEx() {
+  // A stream let go after its back-end has gone has nothing left to release: the mixer took its sound.
+  if (CSndMain::Get() != m_owner) return;
   if (m_channel != nullptr) {
     m_channel->setUserData(nullptr);
     m_channel->stop();
@@ -237,6 +239,11 @@ void CSndPlaylistFMODEx::SetVolume(float volume) {
 }
 
 void CSndPlaylistFMODEx::Clear() {
+  if (CSndMain::Get() != m_owner) {
+    // The back-end has gone and the mixer with it: only the references are dropped.
+    m_channel = nullptr;
+    m_parent = nullptr;
+  }
   Stop();
   if (m_parent != nullptr) {
     for (size_t i = 0; i < m_entries.size(); ++i) m_parent->setSubSound(int(i), nullptr);

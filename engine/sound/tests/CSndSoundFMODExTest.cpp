@@ -247,4 +247,18 @@ TEST_F(SoundStreamTest, PlaylistsWithoutPlayableEntriesNeverPlay) {
   ReleaseSoundStream(broken);
 }
 
+TEST_F(SoundStreamTest, StreamsAndPlaylistsLetGoAfterTheBackEndAreHarmless) {
+  CSndStream* a = main_->CreateStreamFromFile("a.wav");
+  CSndStream* b = main_->CreateStreamFromFile("b.wav");
+  CSndPlaylist* list = main_->CreatePlaylist({a, b}, false);
+  ASSERT_TRUE(list->Play(true));
+  ASSERT_TRUE(a->Play(false));
+  Frame(100);
+  DestroySoundMain();
+  EXPECT_EQ(CSndMain::Get(), nullptr);
+  delete list;
+  ReleaseSoundStream(a);
+  ReleaseSoundStream(b);
+}
+
 }  // namespace
