@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchRatioReporter.h"
 #include "code_shared/base/CBaseChecksum32.h"
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CBaseMemoryStreamOut.h"
@@ -89,26 +90,11 @@ BENCHMARK(BM_ZlibCrc32)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_DecryptStream)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_CryptoppEcb)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
-// Keeps the fastest time per iteration of every benchmark for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration) continue;
-      const double t = r.GetAdjustedRealTime();
-      auto [it, inserted] = times.emplace(r.run_name.function_name, t);
-      if (!inserted) it->second = std::min(it->second, t);
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  BenchRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto ratio = [&](const char* ours, const char* theirs) {
     auto a = reporter.times.find(ours), b = reporter.times.find(theirs);

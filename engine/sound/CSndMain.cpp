@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "code_shared/fs/CFsFileSystem.h"
 #include "engine/sound/CSndMainNull.h"
+#include "engine/sound/fmodex/CSndMainFMODEx.h"
 
 CSndMain* CSndMain::s_instance = nullptr;
 
@@ -75,15 +77,62 @@ CSndSound* CSndMain::CreateSound(const std::string& name, bool is3D, int spare, 
   return soundTemplate != nullptr ? soundTemplate->CreateSound() : nullptr;
 }
 
+CSndListener CSndMain::TakeListener(const CMatMatrix43& transform, float frameSeconds) {
+  CSndListener listener;
+  listener.position = transform.translation;
+  const CMatVector3 moved = listener.position - m_listener.translation;
+  listener.velocity = frameSeconds > 0.0f ? moved * (1.0f / frameSeconds) : moved;
+  listener.forward = transform.rotation.row[2];
+  listener.up = transform.rotation.row[1];
+  m_listener = transform;
+  return listener;
+}
+
+bool IsSoundNameContained(const std::string& name) {
+  if (name.empty() || name[0] == '\\' || name[0] == '/' || name.find(':') != std::string::npos) return false;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find_first_of("/\\", start);
+    if (end == std::string::npos) end = name.size();
+    if (name.compare(start, end - start, "..") == 0) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+bool FindSoundFile(const std::string& name, CSndMain* main, std::string* path) {
+  if (main == nullptr || !IsSoundNameContained(name)) return false;
+  std::string converted = name;
+  for (char& c : converted) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c == '/') c = '\\';
+  }
+  CFsFileSystem& files = CFsFileSystem::Instance();
+  for (const std::string& directory : main->GetSoundDirectories()) {
+    const std::string candidate = directory + converted;
+    if (files.FileExists(candidate, false)) {
+      if (path != nullptr) *path = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
 void CreateSoundMain(int type, void* /*window*/) {
   if (CSndMain::Get() != nullptr) return;
   switch (type) {
     case kSndMainDirectSound:
-    case kSndMainFMOD:
-      // No mixer back-end is built into this program yet; the silent one stands in, as it does
-      // whenever the mixer cannot start.
+      // The DirectSound back-end is not part of this program yet; silence stands in for it.
       new CSndMainNull();
       break;
+    case kSndMainFMOD: {
+      auto* mixer = new CSndMainFMODEx();
+      if (!mixer->IsStarted()) {
+        delete mixer;
+        new CSndMainNull();
+      }
+      break;
+    }
     case kSndMainSilent:
       new CSndMainNull();
       break;

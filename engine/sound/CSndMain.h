@@ -26,6 +26,14 @@ class CSndSoundGroupNull : public CSndSoundGroup {
   void SetMuted(bool) override {}
 };
 
+// The listener as the mixer takes it, derived from the camera transform.
+struct CSndListener {
+  CMatVector3 position;
+  CMatVector3 velocity;
+  CMatVector3 forward;
+  CMatVector3 up;
+};
+
 class CSndMain {
  public:
   CSndMain();
@@ -77,6 +85,10 @@ class CSndMain {
 
  protected:
   static std::string LowerName(const std::string& name);
+  // Position (row 3), forward (row 2) and up (row 1) of the new transform, and the velocity from the
+  // previous transform: the difference over frameSeconds, or the raw difference when that is not above 0.
+  // The new transform becomes the previous one.
+  CSndListener TakeListener(const CMatMatrix43& transform, float frameSeconds);
   void AddTemplate(const std::string& lowerName, CSndSoundTemplate* soundTemplate) {
     m_templates[lowerName] = soundTemplate;
   }
@@ -91,6 +103,14 @@ class CSndMain {
   std::map<std::string, CSndSoundTemplate*> m_templates;
   static CSndMain* s_instance;
 };
+
+// True for a name that stays below the sound directories: no ".." segment, no drive, no leading
+// separator. Names come from data files.
+bool IsSoundNameContained(const std::string& name);
+// The first sound directory of main under which the name (lower-cased, "/" turned into a backslash)
+// exists as a loose file or an archive entry; its path is written to path. False when none has it or the
+// name is not contained.
+bool FindSoundFile(const std::string& name, CSndMain* main, std::string* path);
 
 // Sound back-end kinds of the factory.
 enum { kSndMainDirectSound = 0, kSndMainFMOD = 1, kSndMainSilent = 2 };

@@ -5,6 +5,7 @@
 #include "engine/display/CDspMain.h"
 #include "engine/display/CDspView.h"
 #include "engine/physics/CPskMain.h"
+#include "engine/sound/CSndMain.h"
 #include "game/client/CCursor.h"
 #include "game/client/CFadeQuad.h"
 #include "game/client/CGameRegistryKey.h"
@@ -133,6 +134,12 @@ bool CSystem::Update(float seconds) {
   const bool overInterface = (desktop->m_state & (1u << 12)) != 0 || (desktop->m_state & (1u << 2)) != 0 ||
                              !desktop->m_worldInput[0];
   m_game->GetAudio().Update(seconds, m_game->GetCameraPosition());
+  if (CSndMain* sound = CSndMain::Get()) {
+    // The listener stands at the camera.
+    CMatMatrix43 listener;
+    listener.translation = m_game->GetCameraPosition();
+    sound->SetListener(listener, seconds);
+  }
   m_game->SetPointerOverWorld(!overInterface, desktop->m_worldInput[0]);
   UpdateModule(seconds);
   return result;

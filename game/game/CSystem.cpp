@@ -1,5 +1,7 @@
 #include "game/game/CSystem.h"
 
+#include "engine/sound/CSndMain.h"
+
 #include "code_shared/base/CBasePath.h"
 #include "code_shared/base/CBaseProgress.h"
 #include "code_shared/base/CBaseTimer.h"
@@ -16,6 +18,7 @@
 #include "game/visual/CSystem.h"
 #include "engine/display/CDspMain.h"
 #include "engine/display/CDspView.h"
+#include "engine/sound/CSndMain.h"
 #include "platform/win32/WinMessageBox.h"
 
 namespace Game::BK {
@@ -27,7 +30,11 @@ const char* const CGameOptions::kNames[kCount] = {
 
 CSystem::CSystem(const std::string& rootPath, const std::string& gameFolder, CCursor* cursor,
                  Client::CNetwork* network)
-    : m_rootPath(rootPath), m_gameFolder(gameFolder), m_cursor(cursor), m_network(network) {}
+    : m_rootPath(rootPath),
+      m_gameFolder(gameFolder),
+      m_cursor(cursor),
+      m_network(network),
+      m_audio(rootPath + "music\\") {}
 
 CSystem::~CSystem() {
   m_rules.reset();
@@ -108,6 +115,17 @@ void CSystem::Render(void*, uint32_t) {}
 void CSystem::SetTimeScale(float scale) { m_timeScale = scale; }
 
 void CSystem::ApplyGraphicsSettings(bool force) {
+  // The sound settings (0 to 100) set the volumes of their sound groups.
+  struct GroupSetting {
+    int option;
+    unsigned group;
+  };
+  static const GroupSetting kGroups[] = {{8, 0}, {5, 1}, {5, 2}, {6, 3}, {7, 4}};
+  CSndMain* sound = CSndMain::Get();
+  for (const GroupSetting& g : kGroups) {
+    if (sound != nullptr && (force || m_options.changed[g.option]))
+      sound->GetGroup(g.group)->SetVolume(float(m_options.values[g.option]) * 0.01f);
+  }
   for (int i = 0; i < CGameOptions::kCount; ++i) {
     if (force || m_options.changed[i]) ++m_applied;
     m_options.changed[i] = false;

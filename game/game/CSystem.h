@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "code_shared/base/CMatVector3.h"
+#include "game/game/CMusic.h"
 
 class CBaseProgress;
 class CBaseStreamIn;
@@ -41,15 +42,6 @@ struct CGameOptions {
   bool changed[kCount] = {};
 };
 
-class CMusic {
- public:
-  void SetPlaylist(int index) { m_playlist = index; }
-  int GetPlaylist() const { return m_playlist; }
-
- private:
-  int m_playlist = -1;
-};
-
 class CAudioNarrator {
  public:
   void Play(int message) { m_played.push_back(message); }
@@ -61,12 +53,18 @@ class CAudioNarrator {
 
 class CAudio {
  public:
+  // musicRoot: the folder of the music files.
+  explicit CAudio(const std::string& musicRoot) : m_music(musicRoot) {}
   CAudioNarrator& GetNarrator() { return m_narrator; }
   void Update(float seconds, const CMatVector3& listener) {
     m_time += seconds;
     m_listener = listener;
+    m_music.Update(seconds);
   }
-  void FadeOutMusic(float seconds) { m_musicFade = seconds; }
+  void FadeOutMusic(float seconds) {
+    m_musicFade = seconds;
+    m_music.FadeOut(seconds);
+  }
   float GetMusicFade() const { return m_musicFade; }
   // Which of the three combat playlists the next level starts with.
   int combatMusicIndex = 0;

@@ -11,7 +11,7 @@ LaunchOptions ParseLaunchOptions(int argc, const char* const* argv) {
     const std::string argument = argv[i];
     if (argument == "--headless") {
       options.headless = true;
-    } else if (argument == "--frames" || argument == "--data") {
+    } else if (argument == "--frames" || argument == "--data" || argument == "--audio-capture") {
       if (i + 1 >= argc) {
         options.valid = false;
         options.error = argument + " needs a value";
@@ -20,6 +20,10 @@ LaunchOptions ParseLaunchOptions(int argc, const char* const* argv) {
       const std::string value = argv[++i];
       if (argument == "--data") {
         options.dataFolder = value;
+        continue;
+      }
+      if (argument == "--audio-capture") {
+        options.audioCapture = value;
         continue;
       }
       char* end = nullptr;

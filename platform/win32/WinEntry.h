@@ -15,6 +15,7 @@ struct LaunchOptions {
   bool headless = false;    // no window on screen, even with a display
   long frames = -1;         // with a value >= 0: close the window after that many pumps that found no message
   std::string dataFolder;   // the working folder to run in
+  std::string audioCapture;  // a WAVE file that receives the headless mixer's output
   std::string commandLine;  // what is left for the program
   bool valid = true;
   std::string error;

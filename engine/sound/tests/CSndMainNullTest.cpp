@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/fmod/FmodStandIn.h"
+
 namespace {
 
 class SndMainNullTest : public ::testing::Test {
@@ -22,7 +24,10 @@ TEST_F(SndMainNullTest, FactoryKeepsFirstObjectAndFallsBackToSilence) {
   CreateSoundMain(kSndMainSilent, nullptr);
   EXPECT_EQ(CSndMain::Get(), main_);
   DestroySoundMain();
+  // The mixer that cannot start leaves the silent back-end.
+  FmodStandIn::SetInitFails(true);
   CreateSoundMain(kSndMainFMOD, nullptr);
+  FmodStandIn::SetInitFails(false);
   ASSERT_NE(dynamic_cast<CSndMainNull*>(CSndMain::Get()), nullptr);
   DestroySoundMain();
   CreateSoundMain(7, nullptr);

@@ -24,6 +24,7 @@
 #include "engine/input/CCntrlDirectXMain.h"
 #include "engine/physics/navigation/CNavMeshRECAST.h"
 #include "engine/physics/CPskMain.h"
+#include "engine/sound/fmodex/CSndMainFMODEx.h"
 #include "game/client/CGameRegistryKey.h"
 #include "game/client/CInterfaceHost.h"
 #include "game/client/CSystem.h"
@@ -32,6 +33,7 @@
 #include "game/network/CMain.h"
 #include "game/network/CNetwork.h"
 #include "platform/d3d9/recording/D3D9Recording.h"
+#include "platform/fmod/FmodStandIn.h"
 #include "platform/physx/NxPhysics.h"
 #include "platform/steam/SteamClient.h"
 #include "platform/win32/WinFile.h"
@@ -46,6 +48,8 @@
 #include "tools/materialwriter/CMaterialStreamWriter.h"
 #include "tools/navbuild/CNavBuild.h"
 #include "tools/pfxwriter/CFmtPostEffectWriter.h"
+#include "tools/soundsynth/CSynthScore.h"
+#include "tools/soundsynth/CSynthWriters.h"
 
 namespace {
 
@@ -611,6 +615,63 @@ TEST_F(ApplicationTest, WindowMessagesDriveTheApplicationState) {
   EXPECT_EQ(std::count(Win32::GetDebugOutput().begin(), Win32::GetDebugOutput().end(),
                        std::string("Application deactivated\n")),
             1);
+}
+
+TEST_F(ApplicationTest, TheMenuMusicPlaysInTheMusicGroupAndDeactivationMutesEveryGroup) {
+  WriteArchives(true);
+  SetDword("BrennockEF\\gamesettings", "disable_intro", 1);
+  Synth::Rendered music;
+  std::string error;
+  ASSERT_TRUE(Synth::RenderScore("rate 22050\ntempo 120\nvoice v saw 0.5\nnote v 0 8 A3\n", &music, &error)) << error;
+  const std::vector<uint8_t> mp3 = Synth::EncodeMp3(music.samples, music.rate, music.channels);
+  CFmtPakWriter pak;
+  pak.AddFile("bin_win32\\music\\main.mp3", std::string(mp3.begin(), mp3.end()));
+  WriteFile("music_win32.pak", pak.Write(false));
+  FmodStandIn::SetKeepGroupOutput(true);
+  Client::CApplication app;
+  int menuFrames = 0;
+  float musicPeak = -1.0f;
+  float interfacePeak = -1.0f;
+  int mutedGroups = -1, mutedAfter = -1;
+  auto countMuted = [] {
+    auto* sound = dynamic_cast<CSndMainFMODEx*>(CSndMain::Get());
+    if (sound == nullptr) return -1;
+    int muted = 0;
+    for (int i = 0; i < CSndMainFMODEx::kGroupCount; ++i) {
+      bool groupMuted = false;
+      sound->GetChannelGroup(i)->getMute(&groupMuted);
+      muted += groupMuted;
+    }
+    return muted;
+  };
+  RunProgram(app, 1000000, [&](int) {
+    Client::CSystem* system = app.GetClientSystem();
+    if (system == nullptr || system->GetInterfaceHost() == nullptr ||
+        system->GetInterfaceHost()->GetDesktop()->GetModule() != Client::Interface::kModuleMainMenu)
+      return;
+    ++menuFrames;
+    if (menuFrames == 200) {
+      auto peak = [](const std::vector<float>& samples) {
+        float value = 0.0f;
+        for (float sample : samples) value = std::max(value, std::fabs(sample));
+        return value;
+      };
+      musicPeak = peak(FmodStandIn::LastGroupOutput("music"));
+      interfacePeak = peak(FmodStandIn::LastGroupOutput("000"));
+      Win32::PostMessageA(app.GetWindow(), Win32::WM_ACTIVATEAPP, 0, 0);
+    } else if (menuFrames == 201) {
+      mutedGroups = countMuted();
+      Win32::PostMessageA(app.GetWindow(), Win32::WM_ACTIVATEAPP, 1, 0);
+    } else if (menuFrames == 202) {
+      mutedAfter = countMuted();
+      Win32::PostMessageA(app.GetWindow(), Win32::WM_CLOSE, 0, 0);
+    }
+  });
+  FmodStandIn::SetKeepGroupOutput(false);
+  EXPECT_GT(musicPeak, 0.0f);
+  EXPECT_EQ(interfacePeak, 0.0f);
+  EXPECT_EQ(mutedGroups, CSndMainFMODEx::kGroupCount);
+  EXPECT_EQ(mutedAfter, 0);
 }
 
 }  // namespace

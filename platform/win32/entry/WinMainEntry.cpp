@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/d3d9/gl/D3D9GL.h"
+#include "platform/fmod/FmodStandIn.h"
 #include "platform/win32/WinEntry.h"
 #include "platform/win32/WinRegistry.h"
 #include "platform/win32/sdl/WinSdl.h"
@@ -13,7 +14,7 @@
 int main(int argc, char** argv) {
   Win32::LaunchOptions options = Win32::ParseLaunchOptions(argc, argv);
   if (!options.valid) {
-    std::fprintf(stderr, "%s\nusage: %s [--headless] [--frames N] [--data DIR] [program options]\n",
+    std::fprintf(stderr, "%s\nusage: %s [--headless] [--frames N] [--data DIR] [--audio-capture FILE] [program options]\n",
                  options.error.c_str(), argv[0]);
     return 2;
   }
@@ -36,6 +37,12 @@ int main(int argc, char** argv) {
     }
   }
   std::fprintf(stderr, "platform: %s\n", windowed ? "window" : "headless");
+  // Sound follows the display: aloud through OpenAL in a window, the silent mixer headless.
+  FmodStandIn::SetFace(windowed ? FmodStandIn::Face::kOpenAL : FmodStandIn::Face::kHeadless);
+  if (!options.audioCapture.empty()) {
+    FmodStandIn::SetFace(FmodStandIn::Face::kHeadless);
+    FmodStandIn::SetCapturePath(options.audioCapture);
+  }
   Win32::InstallFrameLimit(options.frames);
   static int instance;
   const int result = WinMain(&instance, nullptr, options.commandLine.c_str(), 10);
