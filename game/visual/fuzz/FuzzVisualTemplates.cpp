@@ -88,6 +88,7 @@ struct World {
 
   World() {
     D3D9Rec::ResetScript();
+    D3D9Rec::CurrentScript().logEnabled = false;  // the call log would grow with every input
     if (!CDspMain::Create(nullptr, nullptr, false) || !CDspMain::Get()->Initialize(CDspDisplaySettings()))
       return;
     archiveBytes = Archive();
@@ -189,6 +190,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   templates->ReleaseUnused(*assets);
   templates.reset();
   assets.reset();
-  world.physics->ResetScene();
+  GcxFake::Log().clear();  // the scripted library logs every call it makes
   return 0;
 }
