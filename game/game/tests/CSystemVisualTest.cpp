@@ -8,6 +8,7 @@
 #include "code_shared/fs/CFsPak.h"
 #include "engine/physics/CPskActor.h"
 #include "engine/physics/CPskActorLayout.h"
+#include "engine/display/CDspMain.h"
 #include "engine/physics/CPskMain.h"
 #include "engine/physics/nx/CPskMainNX.h"
 #include "engine/scene/CScnResource.h"
@@ -18,6 +19,8 @@
 #include "game/visual/CSystem.h"
 #include "game/visual/CTemplateInstance.h"
 #include "game/visual/CTemplateManager.h"
+#include "platform/d3d9/recording/D3D9Recording.h"
+#include "platform/win32/WinMessageBox.h"
 
 namespace {
 
@@ -41,6 +44,11 @@ TEST(GameVisualSample, TheHarbourKindsLoadFromTheBuiltArchive) {
   ASSERT_TRUE(pak.HasSource()) << "the sample archive is built with the tests";
   CFsFileSystem& files = CFsFileSystem::Instance();
   ASSERT_TRUE(files.MountPak(&pak));
+  // The shadow meshes are read back from the display's buffers: a display on the recording device.
+  D3D9Rec::ResetScript();
+  Win32::SetMessageEcho(false);
+  ASSERT_TRUE(CDspMain::Create(nullptr, nullptr, false));
+  ASSERT_TRUE(CDspMain::Get()->Initialize(CDspDisplaySettings()));
   CPskMain* physics = new CPskMainNX(CMatVector3(0, -92, 0), "eng");
   CPskMain* previous = g_pPskMain;
   g_pPskMain = physics;
@@ -104,4 +112,6 @@ TEST(GameVisualSample, TheHarbourKindsLoadFromTheBuiltArchive) {
   g_pPskMain = previous;
   physics->Release();
   files.UnmountPak(&pak);
+  CDspMain::Get()->Release();
+  Win32::SetMessageEcho(true);
 }

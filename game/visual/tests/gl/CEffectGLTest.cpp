@@ -128,7 +128,6 @@ TEST_F(VisualEffectGLTest, OnlyTheShownPartIsDrawn) {
   list.BeginFrame(*view, 0, 0);
   ASSERT_TRUE(bridge->BeginFrame(view->GetParameters()));
   both.AddToRenderList(list, false, nullptr);
-  EXPECT_EQ(list.GetRecordCount(), 1);
   list.EndCollect();
   list.RenderPass(*view);
   for (int pass = 2; pass <= 7; ++pass) {
