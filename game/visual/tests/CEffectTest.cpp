@@ -50,7 +50,8 @@ class VisualEffect : public VisualTest {
     r.id = 1;
     r.name = "sparks";
     r.parts = {
-        {"one", 1, {"a.fx", "b.fx", "c.fx"}}, {"all", 0, {"a.fx", "d.fx"}}, {"gone", 0, {"missing.fx"}}};
+        {"one", 1, {"a.fx", "b.fx", "c.fx"}}, {"all", 0, {"a.fx", "d.fx"}}, {"gone", 0, {"missing.fx"}},
+               {"hole", 1, {"missing.fx", "a.fx"}}};
     CFmtTemplatePackage package;
     package.groups = {CFmtTemplateGroup{2, {r}}};
     counting = new CountingManager();
@@ -109,8 +110,14 @@ TEST_F(VisualEffect, PartsAreMadeOnceFromTheirLoadedEffects) {
   EXPECT_EQ(one[0]->GetTemplate(), assets->GetEffectCache().Find("b.fx")->asset);
   effect.ActivatePart("all");
   effect.ActivatePart("gone");
+  // Selector 4 over two names picks the one that never loaded: the template hands out its null slot.
+  std::vector<CEftEffectTemplate*> picked;
+  EXPECT_EQ(sparks->GetPartEffects(sparks->FindPartIndex("hole"), picked, 4), 1);
+  EXPECT_EQ(picked, std::vector<CEftEffectTemplate*>{nullptr});
+  effect.ActivatePart("hole");
   EXPECT_EQ(effect.GetPartNodes().at(1).size(), 2u);
   EXPECT_EQ(effect.GetPartNodes().count(2), 0u);
+  EXPECT_EQ(effect.GetPartNodes().count(3), 0u);
   EXPECT_EQ(GcxFake::Effects().size(), 3u);
 }
 
