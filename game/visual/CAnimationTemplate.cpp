@@ -7,26 +7,15 @@ namespace Visual {
 
 CAnimationTemplate::CAnimationTemplate(CTemplateListener* listener, CBaseStreamIn& in)
     : CTemplate(listener, kTemplateAnimation, in) {
-  if (!IsComplete()) return;
-  uint8_t ignored = 0;
-  in >> ignored;
-  if (in.HasFailed()) {
-    MarkIncomplete();
-    return;
-  }
-  for (const auto& [index, part] : GetParts()) m_slots[index].assign(part.assetNames.size(), nullptr);
+  ReadSlotBody(in, m_slots);
 }
 
 bool CAnimationTemplate::ResolveAssets(CAssetManager& assets) {
-  bool all = true;
-  for (const auto& [index, part] : GetParts())
-    if (!FillSlots(assets.GetAnimationCache(), part, m_slots[index], [](size_t) {})) all = false;
-  return all;
+  return ResolveSlots(assets.GetAnimationCache(), m_slots);
 }
 
 void CAnimationTemplate::ReleaseAssets(CAssetManager& assets) {
-  for (const auto& [index, part] : GetParts())
-    EmptySlots(assets.GetAnimationCache(), part, m_slots[index], [](size_t) {});
+  ReleaseSlots(assets.GetAnimationCache(), m_slots);
 }
 
 int CAnimationTemplate::GetPartAnimation(uint16_t part, std::vector<CAniAnimation*>& out,

@@ -22,7 +22,7 @@ class CAnimationTemplate : public CTemplate {
   int GetPartAnimation(uint16_t part, std::vector<CAniAnimation*>& out, uint32_t selector) const;
 
  private:
-  std::map<int16_t, std::vector<CAniAnimation*>> m_slots;
+  SlotMap<CAniAnimation> m_slots;
 };
 
 }  // namespace Visual

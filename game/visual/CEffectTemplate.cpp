@@ -7,27 +7,14 @@ namespace Visual {
 
 CEffectTemplate::CEffectTemplate(CTemplateListener* listener, CBaseStreamIn& in)
     : CTemplate(listener, kTemplateEffect, in) {
-  if (!IsComplete()) return;
-  uint8_t ignored = 0;
-  in >> ignored;
-  if (in.HasFailed()) {
-    MarkIncomplete();
-    return;
-  }
-  for (const auto& [index, part] : GetParts()) m_slots[index].assign(part.assetNames.size(), nullptr);
+  ReadSlotBody(in, m_slots);
 }
 
 bool CEffectTemplate::ResolveAssets(CAssetManager& assets) {
-  bool all = true;
-  for (const auto& [index, part] : GetParts())
-    if (!FillSlots(assets.GetEffectCache(), part, m_slots[index], [](size_t) {})) all = false;
-  return all;
+  return ResolveSlots(assets.GetEffectCache(), m_slots);
 }
 
-void CEffectTemplate::ReleaseAssets(CAssetManager& assets) {
-  for (const auto& [index, part] : GetParts())
-    EmptySlots(assets.GetEffectCache(), part, m_slots[index], [](size_t) {});
-}
+void CEffectTemplate::ReleaseAssets(CAssetManager& assets) { ReleaseSlots(assets.GetEffectCache(), m_slots); }
 
 int CEffectTemplate::GetPartEffects(uint16_t part, std::vector<CEftEffectTemplate*>& out,
                                     uint32_t selector) const {

@@ -22,7 +22,7 @@ class CEffectTemplate : public CTemplate {
   int GetPartEffects(uint16_t part, std::vector<CEftEffectTemplate*>& out, uint32_t selector) const;
 
  private:
-  std::map<int16_t, std::vector<CEftEffectTemplate*>> m_slots;
+  SlotMap<CEftEffectTemplate> m_slots;
 };
 
 }  // namespace Visual

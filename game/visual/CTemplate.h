@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "code_shared/base/CBaseSmallObject.h"
-
-class CBaseStreamIn;
+#include "code_shared/base/CBaseStream.h"
 
 namespace Visual {
 
@@ -101,6 +100,30 @@ class CTemplate : public CBaseSmallObject {
       slots[i] = nullptr;
     }
   }
+  // Per part, the slots of the kinds without data of their own (effects, clips).
+  template <typename T>
+  using SlotMap = std::map<int16_t, std::vector<T*>>;
+  // One null slot per asset name of every part.
+  template <typename T>
+  void MakeSlots(SlotMap<T>& slots) const {
+    for (const auto& [index, part] : m_parts) slots[index].assign(part.assetNames.size(), nullptr);
+  }
+  template <typename T, typename Cache>
+  bool ResolveSlots(Cache& cache, SlotMap<T>& slots) const {
+    bool all = true;
+    for (const auto& [index, part] : m_parts)
+      if (!FillSlots(cache, part, slots[index], [](size_t) {})) all = false;
+    return all;
+  }
+  template <typename T, typename Cache>
+  void ReleaseSlots(Cache& cache, SlotMap<T>& slots) const {
+    for (const auto& [index, part] : m_parts) EmptySlots(cache, part, slots[index], [](size_t) {});
+  }
+  // Reads the one byte that follows the common record of the effect and animation kinds and makes the
+  // slots; a failed read leaves the template incomplete.
+  template <typename T>
+  void ReadSlotBody(CBaseStreamIn& in, SlotMap<T>& slots);
+
   // Modes 1 and 2 pick one slot, even a null one; mode 0 gives every present slot. Appends to out and
   // answers how many were appended.
   template <typename T>
@@ -132,5 +155,16 @@ class CTemplate : public CBaseSmallObject {
   std::map<std::string, int16_t> m_partIndexByName;
   uint16_t m_partNameCount = 0;
 };
+
+template <typename T>
+void CTemplate::ReadSlotBody(CBaseStreamIn& in, SlotMap<T>& slots) {
+  if (!IsComplete()) return;
+  uint8_t ignored = 0;
+  if (!in.Read(&ignored, 1)) {
+    MarkIncomplete();
+    return;
+  }
+  MakeSlots(slots);
+}
 
 }  // namespace Visual

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/physx/NxCookedMeshFormat.h"
+#include "tools/formats/CFmtDescriptionLines.h"
 
 namespace {
 
@@ -68,34 +69,22 @@ std::vector<uint8_t> CFmtCookedMeshWriter::Write(const CFmtCookedMesh& mesh) {
 
 bool CFmtCookedMeshWriter::Parse(const std::string& text, CFmtCookedMesh& out, std::string& error) {
   out = CFmtCookedMesh();
-  std::istringstream lines(text);
-  std::string line;
-  int number = 0;
-  while (std::getline(lines, line)) {
-    ++number;
-    const size_t hash = line.find('#');
-    if (hash != std::string::npos) line.resize(hash);
-    std::istringstream in(line);
-    std::string word;
-    if (!(in >> word)) continue;
+  CFmtDescriptionLines lines(text, error);
+  std::string word;
+  std::istringstream in;
+  while (lines.Next(word, in)) {
     if (word == "v") {
       float x, y, z;
-      if (!(in >> x >> y >> z)) {
-        error = "line " + std::to_string(number) + ": v needs x y z";
-        return false;
-      }
+      if (!(in >> x >> y >> z)) return lines.Fail("v needs x y z");
       out.vertices.insert(out.vertices.end(), {x, y, z});
     } else if (word == "t") {
       uint32_t a, b, c;
       const uint32_t count = uint32_t(out.vertices.size() / 3);
-      if (!(in >> a >> b >> c) || a >= count || b >= count || c >= count) {
-        error = "line " + std::to_string(number) + ": t needs three indices of vertices above";
-        return false;
-      }
+      if (!(in >> a >> b >> c) || a >= count || b >= count || c >= count)
+        return lines.Fail("t needs three indices of vertices above");
       out.indices.insert(out.indices.end(), {a, b, c});
     } else {
-      error = "line " + std::to_string(number) + ": unknown command " + word;
-      return false;
+      return lines.Fail("unknown command " + word);
     }
   }
   if (out.indices.empty()) {

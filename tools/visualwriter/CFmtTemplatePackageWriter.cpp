@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "tools/formats/CFmtBytes.h"
+#include "tools/formats/CFmtDescriptionLines.h"
 
 namespace {
 
@@ -93,20 +94,11 @@ std::vector<uint8_t> CFmtTemplatePackageWriter::Write(const CFmtTemplatePackage&
 
 bool CFmtTemplatePackageWriter::Parse(const std::string& text, CFmtTemplatePackage& out, std::string& error) {
   out = CFmtTemplatePackage();
-  std::istringstream lines(text);
-  std::string line;
-  int number = 0;
-  auto fail = [&](const std::string& what) {
-    error = "line " + std::to_string(number) + ": " + what;
-    return false;
-  };
-  while (std::getline(lines, line)) {
-    ++number;
-    const size_t hash = line.find('#');
-    if (hash != std::string::npos) line.resize(hash);
-    std::istringstream in(line);
-    std::string word;
-    if (!(in >> word)) continue;
+  CFmtDescriptionLines lines(text, error);
+  auto fail = [&](const std::string& what) { return lines.Fail(what); };
+  std::string word;
+  std::istringstream in;
+  while (lines.Next(word, in)) {
     CFmtTemplateGroup* group = out.groups.empty() ? nullptr : &out.groups.back();
     CFmtTemplateRecord* record = group && !group->records.empty() ? &group->records.back() : nullptr;
     if (word == "group") {
