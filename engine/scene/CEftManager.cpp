@@ -5,6 +5,7 @@
 
 #include "code_shared/base/CBasePath.h"
 #include "code_shared/fs/CFsFileSystem.h"
+#include "code_shared/fs/CFsRelativeName.h"
 #include "engine/display/CDspIndices.h"
 #include "engine/display/CDspMain.h"
 #include "engine/display/CDspTexture.h"
@@ -201,9 +202,7 @@ void CEftManager::AddSearchPath(const std::string& path) {
 
 bool CEftManager::FindEffectFile(const std::string& name, std::string* path) const {
   // Effect names come from data: they stay below the search paths.
-  if (name.empty() || name[0] == '\\' || name[0] == '/' || (name.size() >= 2 && name[1] == ':') ||
-      name.find("..") != std::string::npos)
-    return false;
+  if (!CFsRelativeName::IsSafe(name)) return false;
   CFsFileSystem& files = CFsFileSystem::Instance();
   for (const std::string& searchPath : m_searchPaths) {
     const std::string candidate = searchPath + name;

@@ -18,6 +18,7 @@
 #include "game/visual/CSystem.h"
 #include "engine/display/CDspMain.h"
 #include "engine/display/CDspView.h"
+#include "engine/physics/CPskMain.h"
 #include "engine/sound/CSndMain.h"
 #include "platform/win32/WinMessageBox.h"
 
@@ -43,8 +44,8 @@ CSystem::~CSystem() {
   if (m_mainView != nullptr) m_mainView->Release();
 }
 
-bool CSystem::Init(int) {
-  m_visual = std::make_unique<Visual::BK::CSystem>();
+bool CSystem::Init(int flag) {
+  m_visual = std::make_unique<Visual::BK::CSystem>(m_rootPath, flag != 0, g_pPskMain);
   if (m_network) m_rules = std::make_unique<Logic::BK::CSystem>(m_rootPath, m_gameFolder, *m_network);
   return true;
 }
@@ -71,6 +72,7 @@ bool CSystem::LoadLevel(const std::string& name, const CMatVector3&, float, bool
 
 void CSystem::UnloadLevel() {
   if (m_rules) m_rules->UnloadLevel();
+  if (m_visual) m_visual->ReleaseLevel();
 }
 
 void CSystem::InitLogicLevel() {
@@ -81,6 +83,8 @@ bool CSystem::InitLogicLevelFromSavegame(CBaseStreamIn& in) { return m_rules && 
 
 bool CSystem::LoadConfig(const std::string& name, CBaseProgress* progress, int) {
   m_config = name;
+  // The visual templates of the configuration come first.
+  const bool visuals = !m_visual || m_visual->LoadGameConfig(name, progress);
   if (m_rules && !m_equipment) m_equipment = std::make_unique<CEquipmentSet>(m_rootPath, &m_rules->GetConfig());
   if (progress != nullptr) {
     progress->BeginStep(0.1f, "Config");
@@ -88,10 +92,16 @@ bool CSystem::LoadConfig(const std::string& name, CBaseProgress* progress, int) 
     progress->Advance(1.0f, true);
     progress->EndStep();
   }
-  return true;
+  return visuals;
 }
 
 void CSystem::Update(float seconds, float, uint32_t, int) {
+  UpdateRules(seconds);
+  // Templates that gained instances this frame resolve, and what they asked for loads, in this frame.
+  if (m_visual) m_visual->Update();
+}
+
+void CSystem::UpdateRules(float seconds) {
   if (!m_rules) return;
   Logic::BK::CWorld* world = m_rules->GetWorld();
   Logic::BK::CSystemLevelInstance* level = m_rules->GetLevelInstance();

@@ -87,8 +87,8 @@ class CSystem {
   CSystem(const CSystem&) = delete;
   CSystem& operator=(const CSystem&) = delete;
 
-  // Creates the visual system and the rules root (over the root path, the game folder as savegame folder
-  // and the network client).
+  // Creates the visual system (over the root path; flag set: templates keep their assets) and the rules
+  // root (over the root path, the game folder as savegame folder and the network client).
   virtual bool Init(int flag);
   // name: the configuration ("main"); progress: the loading screen. The equipment texts become the rules'
   // item descriptions.
@@ -133,6 +133,8 @@ class CSystem {
   }
 
  private:
+  void UpdateRules(float seconds);
+
   std::string m_rootPath;
   std::string m_gameFolder;
   CCursor* m_cursor;

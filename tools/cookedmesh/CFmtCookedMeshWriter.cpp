@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sstream>
 
 #include "platform/physx/NxCookedMeshFormat.h"
+#include "tools/formats/CFmtDescriptionLines.h"
 
 namespace {
 
@@ -63,4 +65,31 @@ std::vector<uint8_t> CFmtCookedMeshWriter::Write(const CFmtCookedMesh& mesh) {
     for (float v : hi) Put(out, v);
   }
   return out;
+}
+
+bool CFmtCookedMeshWriter::Parse(const std::string& text, CFmtCookedMesh& out, std::string& error) {
+  out = CFmtCookedMesh();
+  CFmtDescriptionLines lines(text, error);
+  std::string word;
+  std::istringstream in;
+  while (lines.Next(word, in)) {
+    if (word == "v") {
+      float x, y, z;
+      if (!(in >> x >> y >> z)) return lines.Fail("v needs x y z");
+      out.vertices.insert(out.vertices.end(), {x, y, z});
+    } else if (word == "t") {
+      uint32_t a, b, c;
+      const uint32_t count = uint32_t(out.vertices.size() / 3);
+      if (!(in >> a >> b >> c) || a >= count || b >= count || c >= count)
+        return lines.Fail("t needs three indices of vertices above");
+      out.indices.insert(out.indices.end(), {a, b, c});
+    } else {
+      return lines.Fail("unknown command " + word);
+    }
+  }
+  if (out.indices.empty()) {
+    error = "no triangles";
+    return false;
+  }
+  return true;
 }

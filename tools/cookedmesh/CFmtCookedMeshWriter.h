@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct CFmtCookedMesh {
@@ -17,4 +18,7 @@ class CFmtCookedMeshWriter {
  public:
   // The cooked bytes; empty when the mesh cannot be stored (counts that do not fit the format).
   static std::vector<uint8_t> Write(const CFmtCookedMesh& mesh);
+  // cookedbuild's readable form, one command a line ('#' starts a comment): "v <x> <y> <z>" a vertex,
+  // "t <a> <b> <c>" a triangle of vertex indices counted from 0. Every index must name a vertex.
+  static bool Parse(const std::string& text, CFmtCookedMesh& out, std::string& error);
 };

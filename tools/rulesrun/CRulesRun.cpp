@@ -66,6 +66,7 @@
 #include "tools/levelwriter/CLevelSectionWriter.h"
 #include "tools/navbuild/CNavBuild.h"
 #include "tools/pfxwriter/CFmtPostEffectWriter.h"
+#include "tools/visualwriter/CVisualSampleBuild.h"
 
 #ifndef EF_RULESRUN_SOURCE_DIR
 #define EF_RULESRUN_SOURCE_DIR "."
@@ -149,7 +150,8 @@ bool BuildRulesRunGrid(const std::vector<uint8_t>& section, const std::string& s
 }
 
 // A plain data root from the sample's sources: the configuration texts, the strategic map's mesh, the
-// harbour's logic section with its tiles and its grid, and the two post-effect sequences.
+// harbour's logic section with its tiles and its grid, the two post-effect sequences, and the template
+// package with the meshes it names.
 bool BuildRulesRunData(const std::string& sample, const std::string& data, std::string& error) {
   namespace fs = std::filesystem;
   std::error_code ec;
@@ -182,7 +184,7 @@ bool BuildRulesRunData(const std::string& sample, const std::string& data, std::
       return false;
     if (!WriteRulesRunFile(data + "/postfx/" + name + ".pfx", CFmtPostEffectWriter::Write(sequence))) return false;
   }
-  return true;
+  return BuildVisualSample(sample, data, error);
 }
 
 void IgnoreRulesRunExit(int) {}

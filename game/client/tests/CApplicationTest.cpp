@@ -53,6 +53,9 @@
 
 namespace {
 
+// The configuration's template package without templates: the ignored byte and no groups.
+const std::string kEmptyTemplatePackage("\0\0", 2);
+
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -111,6 +114,7 @@ class ApplicationTest : public ::testing::Test {
   void WriteArchives(bool withFadeIn) {
     CFmtPakWriter data;
     if (withFadeIn) data.AddFile("bin_win32\\postfx\\fadein.pfx", PfxFile(kFadeInPfx));
+    data.AddFile("bin_win32\\main.vtp", kEmptyTemplatePackage);
     data.AddFile("bin_win32\\postfx\\combat_hud.pfx", PfxFile(kCombatHudPfx));
     data.AddFile("bin_win32\\order.txt", "data");
     WriteFile("data_win32.pak", data.Write(false));
@@ -287,6 +291,7 @@ TEST_F(ApplicationTest, StartUpSelectsTheRoutineModeOfTheProcessor) {
 TEST_F(ApplicationTest, OnlyPresentArchivesAreMountedAndTheCheckStillRuns) {
   CFmtPakWriter data;
   data.AddFile("bin_win32\\postfx\\fadein.pfx", PfxFile(kFadeInPfx));
+  data.AddFile("bin_win32\\main.vtp", kEmptyTemplatePackage);
   data.AddFile("bin_win32\\postfx\\combat_hud.pfx", PfxFile(kCombatHudPfx));
   WriteFile("data_win32.pak", data.Write(false));
   WriteFile("interface_win32.pak.crypt", "not a container");
@@ -511,6 +516,7 @@ TEST_F(ApplicationTest, ACutSequenceFileIsReadAsAnEmptySequence) {
   CFmtPakWriter data;
   const std::string whole = PfxFile(kCombatHudPfx);
   data.AddFile("bin_win32\\postfx\\fadein.pfx", PfxFile(kFadeInPfx));
+  data.AddFile("bin_win32\\main.vtp", kEmptyTemplatePackage);
   data.AddFile("bin_win32\\postfx\\combat_hud.pfx", whole.substr(0, whole.size() - 3));
   WriteFile("data_win32.pak", data.Write(false));
   SetDword("BrennockEF\\gamesettings", "disable_intro", 1);

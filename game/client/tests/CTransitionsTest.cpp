@@ -40,14 +40,19 @@
 #include "platform/win32/WinRegistry.h"
 #include "tools/navbuild/CNavBuild.h"
 #include "tools/pfxwriter/CFmtPostEffectWriter.h"
+#include "tools/visualwriter/CVisualSampleBuild.h"
 
 namespace {
 
 using Client::Interface::CDesktop;
 
-std::string ReadTransitionSample(const std::string& name) {
+std::string TransitionSampleFolder() {
   const char* root = std::getenv("EF_SOURCE_DIR");
-  std::ifstream in(std::string(root ? root : ".") + "/sample/" + name, std::ios::binary);
+  return std::string(root ? root : ".") + "/sample";
+}
+
+std::string ReadTransitionSample(const std::string& name) {
+  std::ifstream in(TransitionSampleFolder() + "/" + name, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
@@ -87,6 +92,8 @@ class TransitionsTest : public ::testing::Test {
       std::ofstream(m_root + "/data/postfx/" + name + ".pfx", std::ios::binary)
           .write(reinterpret_cast<const char*>(pfx.data()), std::streamsize(pfx.size()));
     }
+    std::string visualError;
+    ASSERT_TRUE(BuildVisualSample(TransitionSampleFolder(), m_root + "/data", visualError)) << visualError;
     CFsFileSystem::Instance().SetErrorCallback(this, RecordError);
     m_previousExit = Win32::SetExitProcessHook(IgnoreTransitionExit);
     Win32::SetRegistryStore(nullptr);

@@ -1,0 +1,133 @@
+// The spatial trie of the level visuals: a box tree built once over a fixed list of objects, its cells
+// halved along the axes that are still large enough, an object straddling a split kept in every cell it
+// touches. The scene holders (CScnTrie) and the terrain decals walk it with their own queries.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "code_shared/base/CBaseSmallObject.h"
+#include "code_shared/base/CMatBox.h"
+#include "code_shared/base/CMatVector3.h"
+
+struct CGeoTrieParams {
+  uint32_t minObjects = 1;  // a node with fewer objects is never split
+  // Per axis: a split is made only when the child's extent (half the node's) is at least this.
+  CMatVector3 minChildExtent;
+};
+
+// What the trie asks of its object type: the world box.
+template <typename T>
+struct CGeoTrieTypesDefault {
+  using Object = T;
+  static const CMatBox& GetBox(const T& object) { return object.GetWorldBox(); }
+};
+
+// Closed intervals on all three axes: touching counts.
+inline bool GeoTrieBoxesMeet(const CMatBox& a, const CMatBox& b) {
+  return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y &&
+         a.min.z <= b.max.z && b.min.z <= a.max.z;
+}
+
+template <typename Types>
+class CGeoTrieNode : public CBaseSmallObject {
+ public:
+  using Object = typename Types::Object;
+
+  explicit CGeoTrieNode(const CMatBox& cell) : bounds(cell) {}
+  ~CGeoTrieNode() override {
+    for (CGeoTrieNode* child : children) delete child;
+  }
+  CGeoTrieNode(const CGeoTrieNode&) = delete;
+  CGeoTrieNode& operator=(const CGeoTrieNode&) = delete;
+
+  bool IsLeaf() const { return children.empty(); }
+
+  std::vector<Object*> objects;         // a leaf's objects; empty in an inner node
+  std::vector<CGeoTrieNode*> children;  // owned; empty in a leaf, 1 to 8 in an inner node
+  CMatBox bounds;                       // the node's cell
+};
+
+template <typename Types, typename Node = CGeoTrieNode<Types>>
+class CGeoTrie : public CBaseSmallObject {
+ public:
+  using Object = typename Types::Object;
+  static constexpr float kFar = 3.4028235e38f;
+
+  // The objects are borrowed; the trie keeps pointers to them.
+  CGeoTrie(const std::vector<Object*>& objects, const CGeoTrieParams& params) {
+    CMatBox cell(CMatVector3(kFar, kFar, kFar), CMatVector3(-kFar, -kFar, -kFar));
+    for (Object* o : objects) {
+      const CMatBox& b = Types::GetBox(*o);
+      cell.min = CMatVector3(Min(cell.min.x, b.min.x), Min(cell.min.y, b.min.y), Min(cell.min.z, b.min.z));
+      cell.max = CMatVector3(Max(cell.max.x, b.max.x), Max(cell.max.y, b.max.y), Max(cell.max.z, b.max.z));
+    }
+    m_root = new Node(cell);
+    m_root->objects = objects;
+    // Built with an explicit list rather than recursion: every child holds fewer objects than its parent,
+    // so the depth never exceeds the object count, but that may still be deep for odd boxes.
+    std::vector<Node*> todo{m_root};
+    while (!todo.empty()) {
+      Node* node = todo.back();
+      todo.pop_back();
+      Split(*node, params);
+      for (auto* child : node->children) todo.push_back(static_cast<Node*>(child));
+    }
+  }
+  ~CGeoTrie() override { delete m_root; }
+  CGeoTrie(const CGeoTrie&) = delete;
+  CGeoTrie& operator=(const CGeoTrie&) = delete;
+
+  Node* GetRoot() const { return m_root; }
+
+ private:
+  static float Min(float a, float b) { return b < a ? b : a; }
+  static float Max(float a, float b) { return b > a ? b : a; }
+
+  // Turns a node holding its object list into an inner node with its octant children, or leaves it a leaf.
+  static void Split(Node& node, const CGeoTrieParams& params) {
+    const std::vector<Object*>& list = node.objects;
+    const size_t n = list.size();
+    if (n < params.minObjects) return;
+    const CMatBox& b = node.bounds;
+    const CMatVector3 h = (b.max - b.min) * 0.5f;
+    uint32_t mask = 0;
+    if (params.minChildExtent.x <= h.x) mask |= 1;
+    if (params.minChildExtent.y <= h.y) mask |= 2;
+    if (params.minChildExtent.z <= h.z) mask |= 4;
+    if (mask == 0) return;
+    std::vector<std::pair<CMatBox, std::vector<Object*>>> octants;
+    for (uint32_t j = 0; j < 8; ++j) {
+      if ((j & mask) != j) continue;
+      CMatBox cell = b;
+      Cut(cell.min.x, cell.max.x, h.x, (mask & 1) != 0, (j & 1) != 0);
+      Cut(cell.min.y, cell.max.y, h.y, (mask & 2) != 0, (j & 2) != 0);
+      Cut(cell.min.z, cell.max.z, h.z, (mask & 4) != 0, (j & 4) != 0);
+      std::vector<Object*> inside;
+      for (Object* o : list)
+        if (GeoTrieBoxesMeet(Types::GetBox(*o), cell)) inside.push_back(o);
+      // A child that would hold everything would not narrow anything down.
+      if (inside.size() == n) return;
+      octants.emplace_back(cell, std::move(inside));
+    }
+    for (auto& [cell, inside] : octants) {
+      if (inside.empty()) continue;
+      Node* child = new Node(cell);
+      child->objects = std::move(inside);
+      node.children.push_back(child);
+    }
+    node.objects.clear();
+    node.objects.shrink_to_fit();
+  }
+  // On a split axis the cell keeps the lower or the upper half; otherwise the whole range.
+  static void Cut(float& lo, float& hi, float half, bool split, bool upper) {
+    if (!split) return;
+    if (upper)
+      lo = lo + half;
+    else
+      hi = hi - half;
+  }
+
+  Node* m_root = nullptr;
+};

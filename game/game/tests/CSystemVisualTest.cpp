@@ -1,0 +1,117 @@
+// The game system's visual templates on the built sample archive: the configuration "main" reads its
+// package, every placeable kind of the harbour answers by id with a valid body, and the per-frame update
+// resolves what instances ask for from the archive's meshes.
+#include <gtest/gtest.h>
+
+#include "code_shared/base/CBaseProgress.h"
+#include "code_shared/fs/CFsFileSystem.h"
+#include "code_shared/fs/CFsPak.h"
+#include "engine/physics/CPskActor.h"
+#include "engine/physics/CPskActorLayout.h"
+#include "engine/display/CDspMain.h"
+#include "engine/physics/CPskMain.h"
+#include "engine/physics/nx/CPskMainNX.h"
+#include "engine/scene/CScnResource.h"
+#include "game/game/CSystem.h"
+#include "game/visual/CAssetManager.h"
+#include "game/visual/CPhysicTemplate.h"
+#include "game/visual/CResourceTemplate.h"
+#include "game/visual/CSystem.h"
+#include "game/visual/CTemplateInstance.h"
+#include "game/visual/CTemplateManager.h"
+#include "platform/d3d9/recording/D3D9Recording.h"
+#include "platform/win32/WinMessageBox.h"
+
+namespace {
+
+class SampleInstance : public Visual::CTemplateInstance {
+ public:
+  explicit SampleInstance(Visual::CTemplate* t) : CTemplateInstance(t) {}
+  void SetPartVisible(const std::string&, bool) override {}
+  void ShowOnlyPart(const std::string&) override {}
+};
+
+struct Kind {
+  const char* name;
+  uint32_t resource, shadow, physic;
+  CMatVector3 half;
+};
+
+}  // namespace
+
+TEST(GameVisualSample, TheHarbourKindsLoadFromTheBuiltArchive) {
+  CFsPak pak(std::string(EF_SAMPLE_DATA_DIR) + "/data_win32.pak");
+  ASSERT_TRUE(pak.HasSource()) << "the sample archive is built with the tests";
+  CFsFileSystem& files = CFsFileSystem::Instance();
+  ASSERT_TRUE(files.MountPak(&pak));
+  // The shadow meshes are read back from the display's buffers: a display on the recording device.
+  D3D9Rec::ResetScript();
+  Win32::SetMessageEcho(false);
+  ASSERT_TRUE(CDspMain::Create(nullptr, nullptr, false));
+  ASSERT_TRUE(CDspMain::Get()->Initialize(CDspDisplaySettings()));
+  CPskMain* physics = new CPskMainNX(CMatVector3(0, -92, 0), "eng");
+  CPskMain* previous = g_pPskMain;
+  g_pPskMain = physics;
+  {
+    Game::BK::CSystem game("bin_win32\\", "", nullptr, nullptr);
+    ASSERT_TRUE(game.Init(0));
+    CBaseProgress progress;
+    ASSERT_TRUE(game.LoadConfig("main", &progress, 1));
+    Visual::CTemplateManager& templates = game.GetVisual()->GetTemplateManager();
+    const Kind kinds[] = {{"wall25", 100, 200, 300, {12.5f, 15, 1}},
+                          {"wall60", 101, 201, 301, {30, 15, 1}},
+                          {"warehouse_wall", 102, 202, 302, {15, 15, 1}},
+                          {"crate8", 103, 203, 303, {4, 4, 4}},
+                          {"crate6", 104, 204, 304, {3, 3, 3}},
+                          {"bollard", 105, 205, 305, {2, 3, 2}},
+                          {"crane_platform", 106, 206, 306, {20, 20.5f, 20}}};
+    std::vector<std::unique_ptr<SampleInstance>> instances;
+    for (const Kind& k : kinds) {
+      Visual::CResourceTemplate* resource = templates.GetResourceTemplate(k.resource);
+      Visual::CResourceTemplate* shadow = templates.GetResourceTemplate(k.shadow);
+      Visual::CPhysicTemplate* body = templates.GetPhysicTemplate(k.physic);
+      ASSERT_NE(resource, nullptr) << k.name;
+      ASSERT_NE(shadow, nullptr) << k.name;
+      ASSERT_NE(body, nullptr) << k.name;
+      EXPECT_EQ(resource->GetName(), k.name);
+      EXPECT_FALSE(resource->HasShadow());
+      EXPECT_TRUE(shadow->HasShadow());
+      const Visual::CPhysicTemplate::PartData* data = body->GetPartData(body->FindPartIndex("default"));
+      ASSERT_NE(data, nullptr) << k.name;
+      ASSERT_NE(data->layout, nullptr) << k.name;
+      EXPECT_TRUE(data->layout->IsValid()) << k.name;
+      for (Visual::CTemplate* t :
+           {static_cast<Visual::CTemplate*>(resource), static_cast<Visual::CTemplate*>(shadow),
+            static_cast<Visual::CTemplate*>(body)})
+        instances.push_back(std::make_unique<SampleInstance>(t));
+    }
+    // The first frame asks for the files and loads them, the second resolves.
+    game.Update(0.016f, 1000.0f, 1, 0);
+    game.Update(0.016f, 1000.0f, 2, 0);
+    EXPECT_TRUE(templates.GetPending().empty());
+    EXPECT_EQ(templates.GetResolved().size(), 21u);
+    Visual::CAssetManager& assets = game.GetVisual()->GetAssetManager();
+    const auto* crate = assets.GetResourceCache().Find("meshes\\crate8.crf");
+    ASSERT_NE(crate, nullptr);
+    ASSERT_NE(crate->asset, nullptr);
+    EXPECT_NE(crate->asset->GetMeshFile(), nullptr);
+    EXPECT_NE(crate->asset->GetShadowMeshes(), nullptr);
+    const auto* deck = assets.GetPhysicCache().Find("meshes\\crane_platform.cpx");
+    ASSERT_NE(deck, nullptr);
+    ASSERT_NE(deck->asset, nullptr);
+    EXPECT_EQ(deck->asset->GetTriangleCount(), 10u);
+    CPskActor* actor = templates.GetPhysicTemplate(306)->CreatePartActor(0, CMatMatrix43());
+    EXPECT_NE(actor, nullptr);
+    if (actor) actor->Release();
+    // A level's end gives back what no instance uses any more.
+    instances.clear();
+    game.UnloadLevel();
+    EXPECT_TRUE(templates.GetResolved().empty());
+    EXPECT_EQ(crate->references, 0);
+  }
+  g_pPskMain = previous;
+  physics->Release();
+  files.UnmountPak(&pak);
+  CDspMain::Get()->Release();
+  Win32::SetMessageEcho(true);
+}

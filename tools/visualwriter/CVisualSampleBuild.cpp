@@ -1,0 +1,79 @@
+#include "tools/visualwriter/CVisualSampleBuild.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "tools/cookedmesh/CFmtCookedMeshWriter.h"
+#include "tools/scenewriter/CSceneBuild.h"
+#include "tools/visualwriter/CFmtTemplatePackageWriter.h"
+
+namespace {
+
+bool ReadText(const std::filesystem::path& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+bool WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return bool(out);
+}
+
+// Every "*.txt" of a folder through one builder into data/meshes with the extension.
+template <typename Build>
+bool BuildFolder(const std::filesystem::path& folder, const std::filesystem::path& meshes,
+                 const char* extension, std::string& error, Build&& build) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".txt") continue;
+    std::string text;
+    std::vector<uint8_t> bytes;
+    if (!ReadText(entry.path(), text) || !build(text, bytes, error) || bytes.empty()) {
+      error = entry.path().string() + ": " + error;
+      return false;
+    }
+    if (!WriteBytes(meshes / (entry.path().stem().string() + extension), bytes)) {
+      error = "cannot write " + entry.path().stem().string() + extension;
+      return false;
+    }
+  }
+  return !ec;
+}
+
+}  // namespace
+
+bool BuildVisualSample(const std::string& sample, const std::string& data, std::string& error) {
+  namespace fs = std::filesystem;
+  const fs::path meshes = fs::path(data) / "meshes";
+  std::error_code ec;
+  fs::create_directories(meshes, ec);
+  std::string list;
+  CFmtTemplatePackage package;
+  if (!ReadText(fs::path(sample) / "configs" / "main_templates.txt", list)) {
+    error = "no template list in " + sample;
+    return false;
+  }
+  if (!CFmtTemplatePackageWriter::Parse(list, package, error) ||
+      !WriteBytes(fs::path(data) / "main.vtp", CFmtTemplatePackageWriter::Write(package)))
+    return false;
+  const bool resources =
+      BuildFolder(fs::path(sample) / "meshes", meshes, ".crf", error,
+                  [](const std::string& text, std::vector<uint8_t>& bytes, std::string& e) {
+                    SceneBuildDescription description;
+                    if (!ParseSceneDescription(text, description, e)) return false;
+                    bytes = BuildSceneResource(description);
+                    return true;
+                  });
+  return resources && BuildFolder(fs::path(sample) / "collision", meshes, ".cpx", error,
+                                  [](const std::string& text, std::vector<uint8_t>& bytes, std::string& e) {
+                                    CFmtCookedMesh mesh;
+                                    if (!CFmtCookedMeshWriter::Parse(text, mesh, e)) return false;
+                                    bytes = CFmtCookedMeshWriter::Write(mesh);
+                                    return true;
+                                  });
+}
