@@ -109,6 +109,11 @@ endfunction()
 # The test programs' own sources compile without optimisation, in a third less time: nothing in them is
 # measured, the code under test keeps the build's level, and the sanitizers check the same.
 set(EF_TEST_OPTIMIZE -O0)
+# Every test keeps the user's settings and documents folders inside the build tree, never under $HOME.
+set(EF_TEST_HOME "${CMAKE_BINARY_DIR}/test-home")
+set(EF_TEST_XDG "XDG_CONFIG_HOME=${EF_TEST_HOME}/config" "XDG_DATA_HOME=${EF_TEST_HOME}/data")
+# The same, for gtest_discover_tests, which takes a list only with its separators escaped.
+string(REPLACE ";" "\\;" EF_TEST_XDG_ESCAPED "${EF_TEST_XDG}")
 
 # One precompiled header for every test program: GoogleTest and the standard headers the tests share. It is
 # compiled once, with the options every test program has, and reused by all of them. GoogleMock stays out
@@ -140,7 +145,7 @@ function(ef_tests name)
   target_precompile_headers(${name}_tests REUSE_FROM ef_test_pch)
   gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
-    PROPERTIES LABELS ${name} ENVIRONMENT "EF_SOURCE_DIR=${EF_ROOT}")
+    PROPERTIES LABELS ${name} ENVIRONMENT "EF_SOURCE_DIR=${EF_ROOT}\\;${EF_TEST_XDG_ESCAPED}")
 endfunction()
 
 function(ef_fuzz name)
@@ -160,7 +165,7 @@ function(ef_fuzz name)
     add_test(NAME fuzz_${name} COMMAND fuzz_${name} --seconds ${A_SECONDS})
     # COST is in seconds, as CTest's own cost data: the fuzz runs are the longest tests and start first.
     math(EXPR _cost "${A_SECONDS} + 1")
-    set_tests_properties(fuzz_${name} PROPERTIES LABELS fuzz TIMEOUT 120 COST ${_cost})
+    set_tests_properties(fuzz_${name} PROPERTIES LABELS fuzz TIMEOUT 120 COST ${_cost} ENVIRONMENT "${EF_TEST_XDG}")
   endif()
 endfunction()
 
