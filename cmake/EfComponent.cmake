@@ -110,6 +110,11 @@ endfunction()
 # The test programs' own sources compile without optimisation, in a third less time: nothing in them is
 # measured, the code under test keeps the build's level, and the sanitizers check the same.
 set(EF_TEST_OPTIMIZE -O0)
+# Every test keeps the user's settings and documents folders inside the build tree, never under $HOME: the
+# programs run directly get the variables from CTest, the test programs set them themselves
+# (cmake/TestHome.cpp), since discovered tests take one environment entry only.
+set(EF_TEST_HOME "${CMAKE_BINARY_DIR}/test-home")
+set(EF_TEST_XDG "XDG_CONFIG_HOME=${EF_TEST_HOME}/config" "XDG_DATA_HOME=${EF_TEST_HOME}/data")
 
 # One precompiled header for every test program: GoogleTest and the standard headers the tests share. It is
 # compiled once, with the options every test program has, and reused by all of them. GoogleMock stays out
@@ -124,6 +129,13 @@ if(EF_BUILD_TESTS AND NOT TARGET ef_test_pch)
     <gtest/gtest.h> <string> <vector> <memory> <cstring> <cmath> <fstream> <filesystem>)
 endif()
 
+# A test program's settings and documents folders: inside the build tree (cmake/TestHome.cpp).
+function(ef_test_home target)
+  target_sources(${target} PRIVATE "${EF_ROOT}/cmake/TestHome.cpp")
+  set_source_files_properties("${EF_ROOT}/cmake/TestHome.cpp" TARGET_DIRECTORY ${target}
+    PROPERTIES COMPILE_DEFINITIONS "EF_TEST_HOME=\"${EF_TEST_HOME}\"" SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
 function(ef_tests name)
   if(NOT EF_BUILD_TESTS)
     return()
@@ -137,6 +149,7 @@ function(ef_tests name)
   _ef_unity_sources(_srcs ${name}_tests ${_srcs})
   target_sources(${name}_tests PRIVATE ${_srcs})
   target_link_libraries(${name}_tests PRIVATE ${name} ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  ef_test_home(${name}_tests)
   target_compile_options(${name}_tests PRIVATE ${EF_TEST_OPTIMIZE})
   target_precompile_headers(${name}_tests REUSE_FROM ef_test_pch)
   set(_prefix)
@@ -165,7 +178,7 @@ function(ef_fuzz name)
     add_test(NAME fuzz_${name} COMMAND fuzz_${name} --seconds ${A_SECONDS})
     # COST is in seconds, as CTest's own cost data: the fuzz runs are the longest tests and start first.
     math(EXPR _cost "${A_SECONDS} + 1")
-    set_tests_properties(fuzz_${name} PROPERTIES LABELS fuzz TIMEOUT 120 COST ${_cost})
+    set_tests_properties(fuzz_${name} PROPERTIES LABELS fuzz TIMEOUT 120 COST ${_cost} ENVIRONMENT "${EF_TEST_XDG}")
   endif()
 endfunction()
 

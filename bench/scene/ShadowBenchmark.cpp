@@ -3,7 +3,8 @@
 // BM_ShadowFrame: one frame of the pipeline (wait, prepare, hand-over) with 1, 2 and 4 workers; with one
 // worker the worker and generator passes run one after the other (goal: at most 2 ms per frame).
 // BM_ShadowMainShare: the main thread's share, StartLight's gather plus the mesh building of
-// WaitForVolumes (goal: at most 0.5 ms). Run: build/release/bench/scene/bench_shadow
+// WaitForVolumes (goal: at most 0.5 ms). BM_ShadowTeardown: four workers made, handed a frame and deleted
+// at once. Run: build/release/bench/scene/bench_shadow
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -181,6 +182,25 @@ void BM_ShadowMainShare(benchmark::State& state) {
   display->Release();
 }
 BENCHMARK(BM_ShadowMainShare)->Unit(benchmark::kMicrosecond)->UseManualTime();
+
+// Four workers made and deleted right after a hand-over, as a level's view is torn down with soldiers on
+// screen: stopping wakes every worker and generator at once (budget: well under one 50 ms poll per thread).
+void BM_ShadowTeardown(benchmark::State& state) {
+  CDspMainDX9* display = StartBenchDisplay(state, false);
+  if (!display) return;
+  {
+    ShadowBenchScene scene;
+    for (auto _ : state) {
+      std::vector<std::unique_ptr<CScnStencilShadows>> workers;
+      for (int i = 0; i < 4; ++i) workers.push_back(std::make_unique<CScnStencilShadows>(i == 0 ? -1 : 0));
+      scene.Frame(workers);
+      workers.clear();
+    }
+    state.counters["budget_ms"] = 50.0;
+  }
+  display->Release();
+}
+BENCHMARK(BM_ShadowTeardown)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

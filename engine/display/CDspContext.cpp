@@ -1,6 +1,7 @@
 // Packing lights and fog volumes as the generated shaders upload them, and the light records.
 #include "engine/display/CDspContext.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/display/CDspEnvironmentSet.h"
@@ -67,7 +68,8 @@ void CDspContext::SetDirectionalLight(const CDspDirectionalLight& light) {
 }
 
 void CDspContext::AddPointLight(const CDspLight& light) {
-  if (m_lightCount >= kMaxLights) return;
+  // A light that reaches nothing would put 1 / 0 into the shaders.
+  if (m_lightCount >= kMaxLights || !(light.range > 0.0f)) return;
   const int n = m_lightCount;
   m_lightsA[n][0].Set(light.position.x, light.position.y, light.position.z, 1.0f / (light.range * light.range));
   m_lightsA[n][1].Set(light.color[0], light.color[1], light.color[2], light.intensity);
@@ -85,15 +87,19 @@ void CDspContext::AddLight(const CDspSpotLight& light) {
     AddPointLight(point);
     return;
   }
-  if (m_lightCount >= kMaxLights) return;
+  if (m_lightCount >= kMaxLights || !(light.range > 0.0f)) return;
   const int n = m_lightCount;
   m_lightsA[n][0].Set(light.position.x, light.position.y, light.position.z, 1.0f / (light.range * light.range));
   m_lightsA[n][1].Set(light.color[0], light.color[1], light.color[2], light.intensity);
   // The record's direction is normalised by CDspSpotLight::Set.
   m_lightsB[n][0].Set(light.direction.x, light.direction.y, light.direction.z, 0.0f);
-  const float inner = std::cos(light.cone * 0.5f);
-  const float outer = std::cos(light.cone * 0.5f + light.softEdge);
-  m_lightsB[n][1].Set(inner, 1.0f / (inner - outer), light.falloff, 0.0f);
+  // A hard edge (the default soft edge is 0) would give an infinite scale, and NaN on the cone's rim: the edge
+  // is never narrower than kMinSpotSoftEdge, and its width is taken in double so that a narrow cone still
+  // gives a finite scale.
+  const double half = double(light.cone) * 0.5;
+  const double edge = std::max(double(light.softEdge), double(kMinSpotSoftEdge));
+  const double inner = std::cos(half);
+  m_lightsB[n][1].Set(float(inner), float(1.0 / (inner - std::cos(half + edge))), light.falloff, 0.0f);
   m_ranges[n] = light.range;
   ++m_lightCount;
 }

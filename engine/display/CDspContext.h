@@ -30,6 +30,8 @@ struct CDspSkinningPalette {
 class CDspContext {
  public:
   static constexpr int kMaxLights = 8;
+  // The narrowest soft edge of a spot, in radians.
+  static constexpr float kMinSpotSoftEdge = 1e-4f;
 
   CDspContext() = default;
   CDspContext(const CDspContext&) = default;
@@ -38,7 +40,7 @@ class CDspContext {
 
   void SetDirectionalLight(const CDspDirectionalLight& light);
   const CMatVector3& GetLightDirection() const { return m_lightDirection; }
-  // Both drop a light beyond the eighth.
+  // Both drop a light beyond the eighth and a light whose range is not above 0.
   void AddPointLight(const CDspLight& light);
   void AddLight(const CDspSpotLight& light);
   void SetColor(const float color[3], int index);

@@ -19,6 +19,8 @@ namespace DspGeneratedShaderDetail {
 int g_vertexSlots[63] = {-2};
 int g_pixelSlots[128] = {-2};
 std::string g_lastDiagnostic;
+// Refused selections since the start; the display runs on one thread.
+uint32_t g_refusals = 0;
 
 void BuildVertexTable() {
   for (int& v : g_vertexSlots) v = -1;
@@ -64,6 +66,15 @@ const std::string& CDspGeneratedShader::GetLastDiagnostic() { return g_lastDiagn
 
 void CDspGeneratedShader::Refuse(const std::string& names) { g_lastDiagnostic = names; }
 
+uint32_t CDspGeneratedShader::GetRefusalCount() { return g_refusals; }
+
+bool CDspGeneratedShader::Refused() {
+  // No row: the caller's columns are -1, so no constant or sampler of another class is written.
+  m_currentRow = nullptr;
+  ++g_refusals;
+  return false;
+}
+
 bool CDspGeneratedShader::FindVariant(uint32_t feature, CDspShaderDescriptor* out, const int32_t** row) {
   CDspMain* display = CDspMain::Get();
   const uint32_t device = display ? display->GetShaderVersion(m_kind) : 0;
@@ -94,14 +105,14 @@ bool CDspGeneratedShader::BindSlot(int slot, uint32_t feature) {
     CDspShaderManagerDX9* manager = CDspShaderManagerDX9::Get();
     if (!manager || !FindVariant(feature, &d, &row)) {
       Refuse("no variant for feature " + std::to_string(feature));
-      return false;
+      return Refused();
     }
     CBaseInflatedBuffer bytes(d.data, d.packedSize, d.unpackedSize);
-    if (!bytes.IsValid()) return false;
+    if (!bytes.IsValid()) return Refused();
     int handle = -1;
     const bool made = m_kind == 0 ? manager->CreateVertexShader(bytes.GetData(), bytes.GetSize(), &handle)
                                   : manager->CreatePixelShader(bytes.GetData(), bytes.GetSize(), &handle);
-    if (!made || handle < 0) return false;
+    if (!made || handle < 0) return Refused();
     s.handle = handle;
     s.row = row;
   }
@@ -141,7 +152,7 @@ bool CDspGeneratedVertexShader::Select(uint32_t bits) {
   const int slot = SlotOf(bits);
   if (slot < 0) {
     Refuse(FeatureNames(bits));
-    return false;
+    return Refused();
   }
   if (!BindSlot(slot, bits)) return false;
   m_boundFeature = bits;
@@ -221,7 +232,7 @@ bool CDspGeneratedPixelShader::Apply(uint32_t bits, const CDspContext* context) 
   const int slot = SlotOf(bits);
   if (slot < 0) {
     Refuse("pixel features " + std::to_string(bits));
-    return false;
+    return Refused();
   }
   if (!BindSlot(slot, bits)) return false;
   if (context) UploadLights(*context);

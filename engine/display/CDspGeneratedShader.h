@@ -43,12 +43,17 @@ class CDspGeneratedShader {
 
   // The text of the last refused combination (names of its bits, each followed by a blank).
   static const std::string& GetLastDiagnostic();
+  // How many selections were refused so far (no variant, no row for the device's model, creation failed). A
+  // draw whose material had a selection refused is skipped, so it never runs with another class's program.
+  static uint32_t GetRefusalCount();
 
  protected:
   CDspGeneratedShader(int kind, int descriptorCount, int slotCount, uint32_t featureMask);
   // Binds the variant of feature in slot (creating it first); false when it cannot be had.
   bool BindSlot(int slot, uint32_t feature);
   void Refuse(const std::string& names);
+  // Counts a refusal and drops the current row; answers false.
+  bool Refused();
   // Column c of the current row, -1 without a row.
   int Column(int c) const { return m_currentRow && c >= 0 ? m_currentRow[c] : -1; }
 

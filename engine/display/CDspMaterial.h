@@ -63,7 +63,10 @@ class CDspMaterial {
   virtual uint32_t GetRenderLayers() const { return 1; }
   virtual CDspTexture* GetTexture(uint32_t code) const;
   virtual void Describe(CDspMaterialDescription& description) const;
-  // Binds shaders, textures, constants and states; answers the vertex format bits the draw needs.
+  // Apply's answer when the material draws nothing (in this pass, or without what it needs); no vertex format
+  // has every bit set (0 is a format: the effects' meshes bring their own declaration).
+  static constexpr uint32_t kNoDraw = 0xFFFFFFFFu;
+  // Binds shaders, textures, constants and states; answers the vertex format bits the draw needs, or kNoDraw.
   virtual uint32_t Apply(CDspView* view, const CDspContext* context, const CDspMaterialDynamicData* data) = 0;
 
   // A new material of the stream's type code, or null. A stream that already failed, a code nobody

@@ -2,6 +2,7 @@
 #include "engine/display/CDspMesh.h"
 
 #include "code_shared/base/CMatMatrix43.h"
+#include "engine/display/CDspGeneratedShader.h"
 #include "engine/display/CDspIndices.h"
 #include "engine/display/CDspMaterial.h"
 #include "engine/display/CDspMaterialDynamicData.h"
@@ -60,7 +61,10 @@ bool CDspMesh::PrepareDraw(CDspMaterial* material, CDspView* view, CDspMesh* mes
   *primitiveCount = data && data->GetPrimitiveCount() ? data->GetPrimitiveCount() : mesh->m_primitiveCount;
   view->SetIndexBuffer(indices->GetHandle());
   if (material->GetStateFlags() & CDspMaterial::kAlphaTested) view->SetAlphaTested();
+  const uint32_t refusals = CDspGeneratedShader::GetRefusalCount();
   uint32_t bits = material->Apply(view, context, data);
+  // A material with no shader for this device or pass draws nothing rather than with the previous program.
+  if (bits == CDspMaterial::kNoDraw || CDspGeneratedShader::GetRefusalCount() != refusals) return false;
   if (mesh->m_shortBlendWeights && (bits & 0x4)) bits = (bits & ~0x4u) | 0x40u;
   *format = bits;
   return true;

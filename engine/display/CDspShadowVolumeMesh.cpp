@@ -168,9 +168,7 @@ void CDspShadowVolumeMesh::Build(const CDspSpotLight& light, const CMatMatrix43&
   for (uint32_t i = 0; i < triangleCount * 3; ++i)
     if (indices[i] >= vertexCount) return;
   for (const CDspShadowEdge& e : edges.edges)
-    if (e.vertices[0] >= vertexCount || e.vertices[1] >= vertexCount || e.triangles[0] >= triangleCount ||
-        e.triangles[1] >= triangleCount)
-      return;
+    if (e.vertices[0] >= vertexCount || e.vertices[1] >= vertexCount) return;
 
   m_positions.Reserve(size_t(vertexCount) * 2);
   m_indices.Reserve(size_t(indexCount) * 4);
@@ -181,6 +179,9 @@ void CDspShadowVolumeMesh::Build(const CDspSpotLight& light, const CMatMatrix43&
   const CMatVector3& l = light.position;
 
   for (const CDspShadowEdge& e : edges.edges) {
+    // An open edge (a triangle index past the mesh's, as a sentinel marks it) never forms a side; the rest of
+    // the volume stands.
+    if (e.triangles[0] >= triangleCount || e.triangles[1] >= triangleCount) continue;
     const uint8_t f0 = m_facing[e.triangles[0]];
     if (f0 == m_facing[e.triangles[1]]) continue;
     const uint16_t p = f0 == kShadowMeshFacing ? e.vertices[1] : e.vertices[0];

@@ -72,6 +72,8 @@ void CDspView::SetCameraAndProjection(const CMatMatrix43& camera, const CMatMatr
 }
 
 void CDspView::SetNearFar(float nearZ, float farZ) {
+  // An empty or reversed depth range has no projection: the previous one stays.
+  if (!(farZ > nearZ)) return;
   m_near = nearZ;
   m_far = farZ;
   const float xScale = m_projection.m[0][0], yScale = m_projection.m[1][1];

@@ -66,7 +66,7 @@ class CDspView {
   // Perspective of the angle, the viewport's aspect and the view's near and far.
   void SetCamera(const CMatMatrix43& camera, float angle);
   void SetCameraAndProjection(const CMatMatrix43& camera, const CMatMatrix44& projection);
-  // Only the depth terms of the perspective change; its x and y scales stay.
+  // Only the depth terms of the perspective change; its x and y scales stay. far <= near keeps everything.
   void SetNearFar(float nearZ, float farZ);
   void SetScreenSpace();
   void SetScreenSpaceScaled(const CMatVector3& offset, const CMatVector3& scale);

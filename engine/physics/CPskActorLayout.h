@@ -44,7 +44,13 @@ class CPskActorLayout {
   virtual bool IsValid() = 0;
   virtual ~CPskActorLayout() = default;
 
+  // What a body block lost: shapes whose punctuation is broken, and shapes whose material is not defined.
+  struct LoadLosses {
+    int droppedShapes = 0;
+    int unknownMaterials = 0;
+  };
   // Reads one body block of a physics description script into layout; materials are found or made
-  // through main. Shapes whose material is not defined are dropped.
-  static void Load(CPskActorLayout* layout, const std::string& text, CPskMain& main);
+  // through main. A shape with broken punctuation or an undefined material is dropped, and reading goes on
+  // with the next word; answers what was dropped.
+  static LoadLosses Load(CPskActorLayout* layout, const std::string& text, CPskMain& main);
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "code_shared/fs/CFsFileSystem.h"
 #include "engine/physics/CPskActor.h"
 #include "engine/physics/CPskJoint.h"
 #include "engine/physics/CPskMain.h"
@@ -148,7 +149,12 @@ bool CPskRagdollBlend::Init(CAniSkeletonPose* pose, const CPskRagdollLayout& lay
                             const CMatMatrix43& rootPose, float blendTime, bool startAsRagdoll) {
   m_skeleton.reset();
   m_ragdoll.reset();
-  if (!binding.IsValid() || !boneMap.IsValid()) return false;
+  if (!binding.IsValid() || !boneMap.IsValid()) {
+    // A cut or damaged binding file: the soldier gets no ragdoll, and the modder a (non-fatal) report.
+    CFsFileSystem::Instance().ReportError(CPskRagdollLayout::kPskScriptLossCode,
+                                          CPskRagdollLayout::kPskScriptLossSeverity, layout.GetName() + ".bom");
+    return false;
+  }
   m_state = kStateCreating;
   m_controller.reset(new CPskRagdollJointControllerAni(pose));
   m_layout = &layout;

@@ -5,6 +5,7 @@
 
 #include "code_shared/base/CBaseString.h"
 #include "code_shared/base/CMatMath.h"
+#include "code_shared/fs/CFsFileSystem.h"
 #include "engine/physics/CPskActorLayout.h"
 #include "engine/physics/CPskJoint.h"
 #include "engine/physics/CPskMain.h"
@@ -84,16 +85,17 @@ void PskScriptReadJointBlock(const std::string& text, CPskJointDescription& d) {
 
 // --- Body blocks ----------------------------------------------------------------------------------
 
-void CPskActorLayout::Load(CPskActorLayout* layout, const std::string& text, CPskMain& main) {
-  if (!layout) return;
+CPskActorLayout::LoadLosses CPskActorLayout::Load(CPskActorLayout* layout, const std::string& text, CPskMain& main) {
+  LoadLosses losses;
+  if (!layout) return losses;
   CPskScriptParser p(text);
   for (;;) {
     std::string word;
     const int32_t code = p.ReadWordId(word);
-    if (code == -1) return;
+    if (code == -1) return losses;
     switch (code) {
       case kPskKeyMaterial:
-        if (!p.ReadMaterialBlock(main)) return;
+        if (!p.ReadMaterialBlock(main)) return losses;
         break;
       case kPskKeyBox:
       case kPskKeySphere:
@@ -101,9 +103,12 @@ void CPskActorLayout::Load(CPskActorLayout* layout, const std::string& text, CPs
         std::string materialName;
         CMatVector3 position, dimensions;
         float radius = 0, height = 0;
+        // Broken punctuation ends this element without adding it; the words after it are read on.
         if (!p.Expect('(') || !p.ReadQuotedString(materialName) || !p.Expect(',') || !PskScriptReadVector(p, position) ||
-            !p.Expect(','))
-          return;
+            !p.Expect(',')) {
+          ++losses.droppedShapes;
+          break;
+        }
         bool ok = true;
         if (code == kPskKeyBox) {
           ok = PskScriptReadVector(p, dimensions);
@@ -111,11 +116,17 @@ void CPskActorLayout::Load(CPskActorLayout* layout, const std::string& text, CPs
           ok = p.ReadFloat(radius);
           if (ok && code == kPskKeyCapsule) ok = p.Expect(',') && p.ReadFloat(height);
         }
-        if (!ok || !p.Expect(')')) return;
+        if (!ok || !p.Expect(')')) {
+          ++losses.droppedShapes;
+          break;
+        }
         CMatVector3 degrees;
         p.ReadShapeRotation(degrees);
         CPskMaterial* material = main.GetMaterial(materialName);
-        if (!material) break;  // an undefined material drops the shape
+        if (!material) {  // an undefined material drops the shape
+          ++losses.unknownMaterials;
+          break;
+        }
         const CMatMatrix43 pose(PskScriptRotation(degrees), position * kPskScriptLengthScale);
         if (code == kPskKeyBox)
           layout->AddBox(material, dimensions * kPskScriptLengthScale, pose);
@@ -166,14 +177,22 @@ void CPskActorLayout::Load(CPskActorLayout* layout, const std::string& text, CPs
 
 // --- Scripts --------------------------------------------------------------------------------------
 
-CPskRagdollLayout::CPskRagdollLayout(CPskMain& main, const std::string& script) : m_main(main) {
+CPskRagdollLayout::CPskRagdollLayout(CPskMain& main, const std::string& script, const std::string& name)
+    : m_main(main), m_name(name) {
+  ReadScript(script);
+  // A modder learns once per script why a body lost shapes; the report is not fatal.
+  if (m_losses.droppedShapes > 0 || m_losses.unknownMaterials > 0)
+    CFsFileSystem::Instance().ReportError(kPskScriptLossCode, kPskScriptLossSeverity, name);
+}
+
+void CPskRagdollLayout::ReadScript(const std::string& script) {
   CPskScriptParser p(script);
   for (;;) {
     std::string word;
     const int32_t code = p.ReadWordId(word);
     if (code == -1) return;
     if (code == kPskKeyMaterial) {
-      p.ReadMaterialBlock(main);
+      p.ReadMaterialBlock(m_main);
     } else if (code == kPskKeyActor) {
       ReadActor(p);
     } else if (code == kPskKeyJoint) {
@@ -206,7 +225,9 @@ bool CPskRagdollLayout::ReadActor(CPskScriptParser& p) {
   ToLower(name);
   CPskActorLayout* layout = m_main.CreateActorLayout(name, false, false, 2);
   if (!layout) return false;
-  CPskActorLayout::Load(layout, block, m_main);
+  const CPskActorLayout::LoadLosses losses = CPskActorLayout::Load(layout, block, m_main);
+  m_losses.droppedShapes += losses.droppedShapes;
+  m_losses.unknownMaterials += losses.unknownMaterials;
   m_bodyNames[name] = int(m_bodies.size());
   m_bodies.push_back(Body{layout, CMatMatrix43(PskScriptRotation(degrees), position * kPskScriptLengthScale)});
   return true;

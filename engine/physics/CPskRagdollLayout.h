@@ -8,6 +8,7 @@
 
 #include "code_shared/base/CMatMatrix43.h"
 #include "code_shared/base/CMatVector3.h"
+#include "engine/physics/CPskActorLayout.h"
 
 class CPskMain;
 class CPskActorLayout;
@@ -33,8 +34,14 @@ class CPskRagdollLayout {
     CPskJointDescription description;
   };
 
-  // Reads the whole script; bodies and joints read before anything it cannot read stay.
-  CPskRagdollLayout(CPskMain& main, const std::string& script);
+  // What a script lost is reported once through the file system's error path (CFsFileSystem::ReportError)
+  // with this code and severity (not fatal) and the script's name as the path.
+  static constexpr uint32_t kPskScriptLossCode = 2;
+  static constexpr uint32_t kPskScriptLossSeverity = 3;
+
+  // Reads the whole script; bodies and joints read before anything it cannot read stay. Shapes dropped for
+  // broken punctuation or undefined materials are reported once under name.
+  CPskRagdollLayout(CPskMain& main, const std::string& script, const std::string& name = std::string());
   ~CPskRagdollLayout();
   CPskRagdollLayout(const CPskRagdollLayout&) = delete;
   CPskRagdollLayout& operator=(const CPskRagdollLayout&) = delete;
@@ -46,8 +53,13 @@ class CPskRagdollLayout {
   const std::vector<Body>& GetBodies() const { return m_bodies; }
   const std::vector<Joint>& GetJoints() const { return m_joints; }
   const std::map<std::string, int>& GetBodyNames() const { return m_bodyNames; }
+  // What the bodies of the script lost, all together.
+  const CPskActorLayout::LoadLosses& GetLosses() const { return m_losses; }
+  // The name the script was read under (the path its losses are reported with).
+  const std::string& GetName() const { return m_name; }
 
  private:
+  void ReadScript(const std::string& script);
   bool ReadActor(class CPskScriptParser& parser);
   bool ReadJoint(class CPskScriptParser& parser);
 
@@ -55,4 +67,6 @@ class CPskRagdollLayout {
   std::map<std::string, int> m_bodyNames;
   std::vector<Body> m_bodies;
   std::vector<Joint> m_joints;
+  CPskActorLayout::LoadLosses m_losses;
+  std::string m_name;
 };

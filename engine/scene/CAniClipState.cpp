@@ -153,8 +153,15 @@ void CAniClipState::Fit(const CAniAnimation& clip, CAniTrackCache& c, float x) {
 
 float CAniClipState::WrapPhase(uint32_t mode, float phase) {
   if (mode == CAniAnimation::kClamped) return std::clamp(phase, 0.0f, 1.0f);
-  if (mode == CAniAnimation::kLooping) return std::fmod(phase, 1.0f);
+  if (mode == CAniAnimation::kLooping) return WrapLooping(phase);
   return phase;
+}
+
+float CAniClipState::WrapLooping(float phase) {
+  float x = std::fmod(phase, 1.0f);
+  if (x < 0.0f) x += 1.0f;
+  // -1e-9 + 1 rounds to 1, which is the start of the loop again.
+  return x >= 1.0f ? 0.0f : x;
 }
 
 void CAniClipState::Sample(CAniSlot* slots, float phase) {

@@ -40,8 +40,10 @@ class CAniClipState {
 
   // Fits cache at normalised time x by the segment rule of the clip's mode.
   static void Fit(const CAniAnimation& clip, CAniTrackCache& cache, float x);
-  // The phase as the clip's mode has it: clamped to [0, 1], or wrapped with the sign of phase.
+  // The phase as the clip's mode has it: clamped to [0, 1], or wrapped into [0, 1).
   static float WrapPhase(uint32_t mode, float phase);
+  // A looping phase brought into [0, 1), negative phases too (a clip played backwards).
+  static float WrapLooping(float phase);
 
   const CAniAnimation* GetClip() const { return m_clip; }
   uint32_t GetBoundCount() const { return m_boundCount; }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/scene/CAniAnimation.h"
+#include "engine/scene/CAniClipState.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ void CAniPlayback::Advance(float seconds) {
   // A clip of no length (or none) has run its course as soon as any time passes.
   phase = duration > 0.0f ? phase + x / duration : (x > 0.0f ? 1.0f : phase);
   if (looping) {
-    phase = std::fmod(phase, 1.0f);
+    phase = CAniClipState::WrapLooping(phase);
   } else if (phase >= 1.0f) {
     phase = kEndPhase;
     playing = false;

@@ -29,18 +29,28 @@ inline void AniSseCompose(const float r[3][3], const float t[3], const CMatMatri
   _mm_storeu_ps(out.m[3], tr);
 }
 
-// The rotation of a blended quaternion without normalising it (1 in place of its squared length).
+// The rotation of a blended quaternion, normalised first: a blend or a cubic between keys is not of unit length,
+// and without the normalisation the bone would come out scaled and sheared.
 inline void AniSseQuaternionMatrix(const float q[4], float m[3][3]) {
-  const float x = q[0], y = q[1], z = q[2], w = q[3];
-  m[0][0] = 1.0f - 2.0f * (y * y + z * z);
+  const __m128 v = _mm_loadu_ps(q);
+  __m128 d = _mm_mul_ps(v, v);
+  d = _mm_add_ps(d, _mm_shuffle_ps(d, d, _MM_SHUFFLE(2, 3, 0, 1)));
+  d = _mm_add_ss(d, _mm_movehl_ps(d, d));
+  const float length = _mm_cvtss_f32(_mm_sqrt_ss(d));
+  const float inv = length > 0.0f ? 1.0f / length : 0.0f;
+  float n[4];
+  _mm_storeu_ps(n, _mm_mul_ps(v, _mm_set1_ps(inv)));
+  const float x = n[0], y = n[1], z = n[2], w = n[3];
+  const float g = x * x + y * y + z * z + w * w;
+  m[0][0] = g - 2.0f * (y * y + z * z);
   m[0][1] = 2.0f * (x * y - w * z);
   m[0][2] = 2.0f * (x * z + w * y);
   m[1][0] = 2.0f * (x * y + w * z);
-  m[1][1] = 1.0f - 2.0f * (x * x + z * z);
+  m[1][1] = g - 2.0f * (x * x + z * z);
   m[1][2] = 2.0f * (y * z - w * x);
   m[2][0] = 2.0f * (x * z - w * y);
   m[2][1] = 2.0f * (y * z + w * x);
-  m[2][2] = 1.0f - 2.0f * (x * x + y * y);
+  m[2][2] = g - 2.0f * (x * x + y * y);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "engine/display/CDspViewParameters.h"
 #include "engine/scene/CEftDynamicVertexBuffer.h"
 #include "engine/scene/CEftEffectTemplate.h"
+#include "engine/scene/CScnList.h"
 
 namespace {
 
@@ -49,6 +50,9 @@ void EftFreeSlot(std::vector<T*>& table, int32_t handle) {
 CEftManager::CEftManager(bool option, float scale)
     : m_scale(scale), m_option(option), m_textures(kEftPreallocatedTextures, nullptr) {
   s_instance = this;
+  CScnList::SetEndCollectHook([] {
+    if (s_instance) s_instance->EndReservations();
+  });
 }
 
 CEftManager::~CEftManager() {
@@ -57,7 +61,10 @@ CEftManager::~CEftManager() {
   // The library gives its buffers, shaders and textures back through the layer while the tables exist.
   if (m_effectsManager) m_effectsManager->Release();
   m_effectsManager = nullptr;
-  if (s_instance == this) s_instance = nullptr;
+  if (s_instance == this) {
+    s_instance = nullptr;
+    CScnList::SetEndCollectHook(nullptr);
+  }
   // What the library did not give back would otherwise be lost with the tables.
   for (CDspStdTexture* texture : m_textures) delete texture;
   for (CDspStdIndices* indices : m_indexBuffers) delete indices;
@@ -236,9 +243,11 @@ bool CEftManager::BeginFrame(const CDspViewParameters& camera) {
   return !m_dynamicBuffer || m_dynamicBuffer->BeginFrame();
 }
 
-void CEftManager::EndFrame() {
+void CEftManager::EndReservations() {
   if (m_dynamicBuffer) m_dynamicBuffer->EndFrame();
 }
+
+void CEftManager::EndFrame() { EndReservations(); }
 
 CDspCustomVertices* CEftManager::GetVertexBuffer(int32_t handle) const {
   return EftSlot(m_vertexBuffers, handle);

@@ -31,7 +31,7 @@ class CScnAnimatedMeshNode : public CScnNode {
   void AddToRenderList(CScnList& list, CDspContext* context, CScnObjectRecord* record) override;
   void AddShadowCasters(CDspShadowMap& shadowMap) override;
   // A new node on the same resource with this one's transform; its flags start from the defaults.
-  virtual CScnNode* Clone();
+  CScnNode* Clone() override;
 
   CDspMaterialOverrides* SetMaterialSet(CDspMaterialOverrides* set);
   CDspMaterialOverrides* GetMaterialSet() const { return m_materialSet; }

@@ -20,7 +20,7 @@ class CScnEffectNode : public CScnNode {
   void AddToRenderList(CScnList& list, CDspContext* context, CScnObjectRecord* record) override;
   void OnTransformChanged() override;
   // A new effect node of the same template at the same transform.
-  virtual CScnNode* Clone();
+  CScnNode* Clone() override;
 
   // Sets or clears the bits on every element node; the node's own flags stay.
   void SetElementFlags(uint32_t bits, bool on);

@@ -247,7 +247,8 @@ bool CScnList::LightReaches(uint32_t index, const CMatBox& box) const {
 }
 
 void CScnList::RankLights(const CMatBox& box, uint32_t count) {
-  // The ranking is not transitive (intensities within the band compare by key, others by intensity), so
+  // The lights that contribute most come first: the brighter one where the intensities differ by the band or
+  // more, else the nearer one of stronger colour (the lower key). The ranking is not transitive (intensities within the band compare by key, others by intensity), so
   // no sort may be given it. Each reaching light, in the order the lights were added, goes before the
   // first ranked one it compares before; only the first count places are kept, which later insertions can
   // only push back, never forward.
@@ -262,7 +263,7 @@ void CScnList::RankLights(const CMatBox& box, uint32_t count) {
     size_t at = 0;
     for (; at < m_lightCandidates.size(); ++at) {
       const CDspSpotLight& o = m_lights[m_lightCandidates[at].index];
-      const bool before = std::fabs(l.intensity - o.intensity) >= kListIntensityBand ? l.intensity < o.intensity
+      const bool before = std::fabs(l.intensity - o.intensity) >= kListIntensityBand ? l.intensity > o.intensity
                                                                                      : c.key < m_lightCandidates[at].key;
       if (before) break;
     }
@@ -300,7 +301,14 @@ void CScnList::SelectFogVolumes(CDspContext& context, const CMatBox& box) {
   if (best) context.AddFogVolume(*best);
 }
 
+void (*CScnList::s_endCollectHook)() = nullptr;
+
+void CScnList::SetEndCollectHook(void (*hook)()) { s_endCollectHook = hook; }
+
 void CScnList::EndCollect() {
+  // Effect nodes reserved their particle vertices during the collection; a locked vertex buffer cannot be drawn
+  // from, so the effects' buffer is unlocked before any pass draws.
+  if (s_endCollectHook) s_endCollectHook();
   std::stable_sort(m_lists[0].begin(), m_lists[0].end(), ListItemBefore);
   std::stable_sort(m_lists[2].begin(), m_lists[2].end(), ListItemBefore);
   std::stable_sort(m_lists[3].begin(), m_lists[3].end(), ListItemBefore);

@@ -105,6 +105,9 @@ class CScnList {
   // A ready-made volume for this frame, unless its mesh's box is outside the camera frustum.
   bool AddPreparedItem(const CScnShadowVolumeRecord& record);
   void EndCollect();
+  // Called at the end of every collection, before any pass draws; the effects bridge, while it exists,
+  // unlocks its per-frame vertex buffer there (a hook, so that programs without the bridge need not link it).
+  static void SetEndCollectHook(void (*hook)());
 
   // Appends the first count lights that reach the box, in rank order.
   void GetLights(std::vector<CDspSpotLight>& out, const CMatBox& box, uint32_t count);
@@ -172,4 +175,5 @@ class CScnList {
   std::vector<CScnNode*> m_casters[kMaxWorkers];
   uint32_t m_nextWorker = 0;
   std::vector<CScnShadowVolumeRecord> m_volumes;
+  static void (*s_endCollectHook)();
 };

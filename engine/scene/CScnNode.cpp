@@ -1,5 +1,7 @@
 #include "engine/scene/CScnNode.h"
 
+#include "engine/scene/CScnList.h"
+
 namespace scn_node_detail {
 
 void WriteFloats(CBaseStreamOut& out, const CMatVector3& v) { out << v.x << v.y << v.z; }
@@ -93,4 +95,9 @@ void CScnNode::CopyFrom(CScnNode& other) {
   m_flags = other.m_flags;
   UpdateBounds();
   UpdateWorldBox();
+}
+
+void CScnNode::AddRenderItem(CScnList& list, CScnObjectRecord* record, CDspMesh* mesh, CDspMaterial* material,
+                             CDspMaterialDynamicData* dynamicData, const CScnItemData* data) {
+  list.AddRenderItem(material, record, mesh, dynamicData, data);
 }

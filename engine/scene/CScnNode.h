@@ -13,11 +13,14 @@
 
 class CAniSkeletonPose;
 class CDspContext;
+class CDspMaterial;
+class CDspMesh;
 class CDspMaterialDynamicData;
 class CDspShadowMap;
 class CDspView;
 class CScnList;
 class CScnResource;
+struct CScnItemData;
 struct CScnObjectRecord;
 
 // Node flag bits; 16 to 31 are set at construction and carried along unchanged.
@@ -76,6 +79,8 @@ class CScnNode : public CBaseSmallObject {
   virtual void AddShadowCasters(CDspShadowMap& /*shadowMap*/) {}
   virtual void Render(CDspView& /*view*/, CDspContext* /*context*/) {}
   virtual void OnTransformChanged() {}
+  // A new node of the same kind on the same data, owned by the caller; null for a kind that cannot be copied.
+  virtual CScnNode* Clone() { return nullptr; }
 
   // World box = the box around the local box's corners under the transform.
   void UpdateWorldBox() { m_worldBox = m_localBox.Transformed(m_transform); }
@@ -85,6 +90,9 @@ class CScnNode : public CBaseSmallObject {
   }
   void SetTransform(const CMatMatrix43& transform, bool notify);
   void CopyFrom(CScnNode& other);
+  // Hands one item to the list (CScnList::AddRenderItem); volume-effect instances add their item this way.
+  void AddRenderItem(CScnList& list, CScnObjectRecord* record, CDspMesh* mesh, CDspMaterial* material,
+                     CDspMaterialDynamicData* dynamicData, const CScnItemData* data);
   // The world box keeps its old value until the next update.
   void SetBounds(const CMatBox& box) { m_localBox = box; }
 

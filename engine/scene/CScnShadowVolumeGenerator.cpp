@@ -23,10 +23,17 @@ CScnShadowVolumeGenerator::CScnShadowVolumeGenerator(int idealProcessor) : CBase
   m_started = Start(2, idealProcessor, "Shadow volume generator");
 }
 
-CScnShadowVolumeGenerator::~CScnShadowVolumeGenerator() {
+void CScnShadowVolumeGenerator::Shutdown() {
   RequestStop();
+  // Wake the thread at once instead of letting it notice the stop at the end of its poll.
+  m_inputEvent.Set();
   if (m_started) m_finishedEvent.Wait(CBaseThread::kInfinite);
+  m_started = false;
   Stop();
+}
+
+CScnShadowVolumeGenerator::~CScnShadowVolumeGenerator() {
+  Shutdown();
   for (uint32_t buffer = 0; buffer < 2; ++buffer) {
     m_bufferIndex = buffer;
     Reset();

@@ -80,6 +80,8 @@ class CScnShadowVolumeGenerator : public CBaseThread {
   ~CScnShadowVolumeGenerator() override;
 
   void Run() override;
+  // Stops the thread and joins it; after this nothing reads the jobs' data. Called again, it does nothing.
+  void Shutdown();
   // Zeroes the outputs' counts and deletes the meshes of the current buffer's records.
   void Reset();
   // Blocks until the last hand-over is done, builds its meshes into the current buffer and appends the

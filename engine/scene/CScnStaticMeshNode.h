@@ -58,7 +58,7 @@ class CScnStaticMeshNode : public CScnNode {
   void AddToRenderList(CScnList& list, CDspContext* context, CScnObjectRecord* record) override;
   void AddShadowCasters(CDspShadowMap& shadowMap) override;
   // A new node on the same resource with this one's transform and flags.
-  virtual CScnNode* Clone();
+  CScnNode* Clone() override;
 
   // The node takes the set (none allowed) and gives back the one it held, which the caller then owns.
   CDspMaterialOverrides* SetMaterialSet(CDspMaterialOverrides* set);

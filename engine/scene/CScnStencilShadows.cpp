@@ -57,8 +57,14 @@ CScnStencilShadows::CScnStencilShadows(int idealProcessor) : CBaseThread(false),
 
 CScnStencilShadows::~CScnStencilShadows() {
   RequestStop();
+  // Wake the worker at once; it sees the stop before it touches a caster.
+  m_firstStart.Set();
+  m_secondStart.Set();
   if (m_started) m_finished.Wait(CBaseThread::kInfinite);
   Stop();
+  // The generator may still be extruding the last hand-over, whose jobs point into the casters' skinned
+  // positions and triangles: it is stopped and joined before any caster is freed.
+  m_generator.Shutdown();
   m_casters.clear();
 }
 
@@ -218,6 +224,7 @@ void CScnStencilShadows::Run() {
   while (!IsStopRequested()) {
     if (!m_firstStart.Wait(CScnShadowVolumeGenerator::kPollMilliseconds)) continue;
     if (!m_secondStart.Wait(CScnShadowVolumeGenerator::kPollMilliseconds)) continue;
+    if (IsStopRequested()) break;
     ProcessCasters();
   }
   m_finished.Set();

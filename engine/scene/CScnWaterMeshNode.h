@@ -33,7 +33,7 @@ class CScnWaterMeshNode : public CScnNode {
   void AddToRenderList(CScnList& list, CDspContext* context, CScnObjectRecord* record) override;
   // A new node on the same material and mesh with this one's transform and flags; its material data
   // starts from the constructor's values.
-  virtual CScnNode* Clone();
+  CScnNode* Clone() override;
 
   // Texture scales 1 / (columns x cell) and -1 / (cell x rows); vector 1 = (cell, 1, -cell, columns + 1).
   // Vector 0 keeps what the scales gave it before.

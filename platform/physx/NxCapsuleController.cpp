@@ -169,7 +169,7 @@ NxCapsuleController::NxCapsuleController(NxScene* scene, const NxCapsuleControll
 NxCapsuleController::~NxCapsuleController() { m_impl->leaveWorld(); }
 
 void NxCapsuleController::move(const NxVec3& disp, uint32_t activeGroups, float minDist, uint32_t& collisionFlags,
-                               float) {
+                               float, float elapsed) {
   Impl& c = *m_impl;
   collisionFlags = 0;
   btVector3 d = ToBt(disp);
@@ -241,12 +241,18 @@ void NxCapsuleController::move(const NxVec3& disp, uint32_t activeGroups, float 
     hit.dir = ToNx(dir);
     hit.length = float(length);
     const NxControllerAction action = c.report->onShapeHit(hit);
-    // Only a body the capsule moves into is pushed, along the motion, by the motion's speed.
+    // Only a body the capsule moves into is pushed, along the motion: its speed that way is raised to the
+    // walking speed, never beyond, whatever the frame time and however many frames the contact lasts.
     if (action == NX_ACTION_PUSH && actor && actor->isDynamic() && !actor->readBodyFlag(NX_BF_KINEMATIC) &&
         dir.dot(n) < btScalar(-0.1)) {
       btRigidBody& body = *actor->impl()->body;
-      body.activate(true);
-      body.applyCentralImpulse(dir * (length / kNxControllerStep) * btScalar(actor->getMass()));
+      const btScalar seconds = elapsed > 0 && std::isfinite(elapsed) ? btScalar(elapsed) : kNxControllerStep;
+      const btScalar walking = length / seconds;
+      const btScalar along = body.getLinearVelocity().dot(dir);
+      if (along < walking) {
+        body.activate(true);
+        body.setLinearVelocity(body.getLinearVelocity() + dir * (walking - along));
+      }
     }
   }
 }

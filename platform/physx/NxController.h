@@ -81,9 +81,10 @@ class NxCapsuleController : public NxController {
  public:
   ~NxCapsuleController() override;
   // collisionFlags receives NxControllerFlag bits. activeGroups: bit g lets shapes of group g stop and
-  // touch the capsule; other capsules always do.
+  // touch the capsule; other capsules always do. elapsed: the seconds disp is walked in (0: one 1/60 s step);
+  // a body the capsule walks into is raised to at most the walking speed along the motion.
   void move(const NxVec3& disp, uint32_t activeGroups, float minDist, uint32_t& collisionFlags,
-            float sharpness = 1.0f);
+            float sharpness = 1.0f, float elapsed = 0.0f);
   bool setPosition(const NxExtendedVec3& position);
   NxExtendedVec3 getPosition() const;
   void setCollision(bool enabled);

@@ -1,5 +1,5 @@
-// Joints of the physics platform over Bullet constraints: spherical joints as 6-DOF springs (so twist
-// limits may be asymmetric), revolute joints as hinges, prismatic joints as sliders and point-on-line
+// Joints of the physics platform over Bullet constraints: spherical joints with a swing limit as cone-twist
+// constraints (a true cone, asymmetric twist kept by turning frame B), without one as 6-DOF springs; revolute joints as hinges, prismatic joints as sliders and point-on-line
 // joints as 6-DOF constraints free along the axis. Jointed bodies never collide with each other.
 #include <algorithm>
 #include <cmath>
@@ -108,23 +108,37 @@ NxJoint::NxJoint(NxScene* scene, const NxJointDesc& desc) : m_scene(scene), m_ty
   btTypedConstraint* made = nullptr;
   switch (m_type) {
     case NX_JOINT_SPHERICAL: {
+      const NxSphericalJointDesc& s = m_spherical;
+      if (s.flags & NX_SJF_SWING_LIMIT_ENABLED) {
+        // A swing limit is a cone about the joint axis, the same in every direction (limiting two angles
+        // would let a diagonal swing a third further). An asymmetric twist range [low, high] becomes a
+        // symmetric span about its middle, frame B turned by the middle about the twist axis.
+        btScalar twistSpan = SIMD_PI;
+        btTransform turnedB = frameB;
+        if (s.flags & NX_SJF_TWIST_LIMIT_ENABLED) {
+          const btScalar low = std::min(s.twistLimit.low.value, s.twistLimit.high.value);
+          const btScalar high = std::max(s.twistLimit.low.value, s.twistLimit.high.value);
+          twistSpan = std::min((high - low) * btScalar(0.5), SIMD_PI);
+          // The cone measures the twist the other way round from the 6-DOF joint: turning frame B forwards by
+          // the middle keeps the range where the 6-DOF joint has it.
+          turnedB = frameB * btTransform(btQuaternion(btVector3(1, 0, 0), (low + high) * btScalar(0.5)));
+        }
+        const btScalar swing = std::min(std::fabs(btScalar(s.swingLimit.value)), btScalar(SIMD_PI * 0.95));
+        auto* c = new btConeTwistConstraint(a, b, frameA, turnedB);
+        c->setLimit(swing, swing, twistSpan, 1.0f, 0.3f, 1.0f);
+        // The cone has no springs; a sprung joint keeps its limits and is stiff about them.
+        made = c;
+        break;
+      }
       auto* c = new btGeneric6DofSpring2Constraint(a, b, frameA, frameB, RO_XYZ);
       c->setLinearLowerLimit(btVector3(0, 0, 0));
       c->setLinearUpperLimit(btVector3(0, 0, 0));
       for (int axis = 0; axis < 3; ++axis) c->setParam(BT_CONSTRAINT_STOP_ERP, 0.9f, axis);  // a stiff socket
-      const NxSphericalJointDesc& s = m_spherical;
-      // Lower above upper leaves an axis free. The middle axis of the angle order cannot reach a quarter turn.
+      // Lower above upper leaves an axis free: without a swing limit only the twist can be held.
       btVector3 lo(1, 1, 1), hi(-1, -1, -1);
       if (s.flags & NX_SJF_TWIST_LIMIT_ENABLED) {
         lo.setX(std::min(s.twistLimit.low.value, s.twistLimit.high.value));
         hi.setX(std::max(s.twistLimit.low.value, s.twistLimit.high.value));
-      }
-      if (s.flags & NX_SJF_SWING_LIMIT_ENABLED) {
-        const btScalar swing = std::fabs(s.swingLimit.value);
-        lo.setY(-std::min(swing, btScalar(1.5)));
-        hi.setY(std::min(swing, btScalar(1.5)));
-        lo.setZ(-swing);
-        hi.setZ(swing);
       }
       c->setAngularLowerLimit(lo);
       c->setAngularUpperLimit(hi);

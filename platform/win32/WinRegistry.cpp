@@ -32,7 +32,14 @@ std::string Lower(std::string text) {
   return text;
 }
 
-CRegistryStore& Store() { return g_store != nullptr ? *g_store : GetMemoryRegistry(); }
+CRegistryStore& Store() {
+  if (g_store != nullptr) return *g_store;
+  // Asked on every use rather than installed by a static object, so that objects made before main already
+  // find the program's store, whatever order the linker gave the static constructors.
+  if (Win32ProgramRegistryStore != nullptr)
+    if (CRegistryStore* program = Win32ProgramRegistryStore()) return *program;
+  return GetMemoryRegistry();
+}
 
 bool IsOpen(HKEY key) { return key != nullptr && !key->root; }
 

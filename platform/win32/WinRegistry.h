@@ -1,6 +1,8 @@
 // The user's registry: keys under HKEY_CURRENT_USER holding named values. Two stores: an in-memory one
-// (the default; tests and headless runs) and a file store with one small text file per key under
-// $XDG_CONFIG_HOME (default ~/.config), each written whole to a temporary file and renamed.
+// (the default of test programs) and a file store with one small text file per key under $XDG_CONFIG_HOME
+// (default ~/.config), each written whole to a temporary file and renamed. Every program started through the
+// shared entry (platform/win32/entry/WinMainEntry.cpp: the game, the settings launcher) keeps its keys in
+// the file store, so both programs read and write the same settings.
 #pragma once
 
 #include <cstdint>
@@ -71,10 +73,16 @@ class CRegistryFileStore : public CRegistryStore {
   std::string m_root;
 };
 
-// The store in use (not owned; null restores the built-in memory store).
+// The store in use (not owned). Null restores the program's store: the one the shared entry names, else
+// the built-in memory store.
 void SetRegistryStore(CRegistryStore* store);
 CRegistryStore* GetRegistryStore();
 // The built-in memory store, for tests.
 CRegistryMemoryStore& GetMemoryRegistry();
 
 }  // namespace Win32
+
+// The program's own store, defined by the shared entry (a file store under $XDG_CONFIG_HOME, made on first
+// use); programs without the entry (the test programs) do not define it and use the memory store. It is
+// looked up on every registry access, so objects constructed before main already use it.
+extern "C" Win32::CRegistryStore* Win32ProgramRegistryStore() __attribute__((weak));

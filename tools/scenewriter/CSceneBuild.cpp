@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <sstream>
+#include <string>
 
 #include "tools/formats/CFmtDescriptionLines.h"
 #include "tools/materialwriter/CMaterialStreamWriter.h"
@@ -442,3 +443,22 @@ bool ParseClipDescription(const std::string& text, SceneBuildClip& out, std::str
 }
 
 std::vector<uint8_t> BuildClipFile(const SceneBuildClip& clip) { return WriteClipFile(clip.tracks, clip.length, clip.mode); }
+
+std::vector<std::string> SceneBuildWarnings(const SceneBuildDescription& description) {
+  std::vector<std::string> warnings;
+  for (const SceneBuildDescription::Variant& v : description.variants) {
+    if (!v.hasShadow) continue;
+    std::map<std::pair<uint32_t, uint32_t>, uint32_t> uses;
+    for (size_t t = 0; t + 2 < v.shadow.indices.size(); t += 3)
+      for (int k = 0; k < 3; ++k) {
+        const uint32_t a = v.shadow.indices[t + size_t(k)], b = v.shadow.indices[t + size_t((k + 1) % 3)];
+        ++uses[{std::min(a, b), std::max(a, b)}];
+      }
+    size_t open = 0;
+    for (const auto& [edge, count] : uses) open += count == 1 ? 1 : 0;
+    if (open)
+      warnings.push_back("meshfile " + std::to_string(v.quality) + ": shadow mesh has " + std::to_string(open) +
+                         (open == 1 ? " edge" : " edges") + " used by one triangle only");
+  }
+  return warnings;
+}

@@ -82,6 +82,9 @@ struct SceneBuildDescription {
 
 bool ParseSceneDescription(const std::string& text, SceneBuildDescription& out, std::string& error);
 std::vector<uint8_t> BuildSceneResource(const SceneBuildDescription& description);
+// What builds but will not look right: a shadow mesh with edges used by one triangle only casts a volume
+// without sides along them, which counts wrong in the stencil buffer. One line per such shadow mesh.
+std::vector<std::string> SceneBuildWarnings(const SceneBuildDescription& description);
 
 struct SceneBuildClip {
   float length = 1.0f;

@@ -396,7 +396,9 @@ bool CDspViewDX9::SaveScreenshot(const char* fileName, int fileFormat) {
   if (!surface) return false;
   D3DSURFACE_DESC desc;
   surface->GetDesc(&desc);
-  auto* copy = new CDspRendertargetTexture(desc.Width, desc.Height, 0, false, false);
+  // The game clears with alpha 0 and most passes write colour only: the picture is saved through an X8R8G8B8
+  // copy (format code 1), so the file is opaque.
+  auto* copy = new CDspRendertargetTexture(desc.Width, desc.Height, 1, false, false);
   CopySurfaceTo(surface, copy);
   surface->Release();
   const bool saved = SaveTextureToFile(fileName, copy, fileFormat);

@@ -1,15 +1,33 @@
-// Fuzz target of the post-effect sequence reader: whatever it reads is played, looped, collected, listed
-// and written again.
+// Fuzz target of the post-effect sequence reader: whatever it reads is played, looped, collected, drawn on
+// the recording device (so its render targets are made and its pass loops run), listed and written again.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cmake/FuzzTarget.h"
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CBaseMemoryStreamOut.h"
+#include "engine/display/CDspMain.h"
+#include "engine/display/CDspTexture.h"
 #include "engine/display/postfx/CDspPostEffectSequence.h"
+#include "platform/d3d9/recording/D3D9Recording.h"
 #include "tools/pfxwriter/CFmtPostEffectWriter.h"
 
+namespace {
+// The display and the picture the effects read, for the whole run.
+struct FuzzPostFxDisplay {
+  FuzzPostFxDisplay() {
+    // Millions of passes: a call log kept for all of them would fill the memory.
+    D3D9Rec::CurrentScript().logEnabled = false;
+    if (CDspMain::Create(nullptr, nullptr, false) && CDspMain::Get()->Initialize(CDspDisplaySettings()))
+      source = std::make_unique<CDspRendertargetTexture>(64, 32, 0, false, false);
+  }
+  std::unique_ptr<CDspRendertargetTexture> source;
+};
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static FuzzPostFxDisplay display;
   if (size > 1u << 20) return 0;
   CBaseMemoryStreamIn in(data, uint32_t(size), false, false);
   CDspPostEffectSequence sequence;
@@ -21,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<CDspPostEffect*> active;
     sequence.CollectActive(active);
     for (CDspPostEffect* effect : active) {
-      effect->Prepare(nullptr, 1.0f / 64, 1.0f / 32);
-      effect->Render(nullptr, 1.0f / 64, 1.0f / 32);
+      effect->Prepare(display.source.get(), 1.0f / 64, 1.0f / 32);
+      effect->Render(display.source.get(), 1.0f / 64, 1.0f / 32);
     }
   }
   std::vector<TimelineItem> items;

@@ -100,7 +100,8 @@ uint32_t CMtlDiffuseSpecular::Apply(CDspView*, const CDspContext* context, const
   if (m_overlay) MtlBindSampler(MtlColumn(*ps, kDiffuseSpecularExtraColumn), m_overlay, 2, 1);
   MtlBindSampler(MtlColumn(*ps, kDiffuseSpecularSpecularColumn), m_specularMap, 0, 1);
   if (reflect)
-    MtlBindSampler(MtlColumn(*ps, kDiffuseSpecularExtraColumn + (m_overlay ? 1 : 0)), environment, 0, 1);
+    MtlBindSampler(MtlColumn(*ps, kDiffuseSpecularExtraColumn + (m_overlay ? 1 : 0)), environment, 0, 1,
+                   kMtlNeutralBlack);
 
   const float material[4] = {m_specularColor[0], m_specularColor[1], m_specularColor[2],
                              m_reflectionStrength};

@@ -98,7 +98,7 @@ uint32_t CMtlSkinLayered::Apply(CDspView*, const CDspContext* context, const CDs
   MtlUploadPixel(*ps, kSkinColoursColumn, GetColours(), 4);
   const int layers = tinted ? kLayerCount : kOverlayA;
   for (int i = 0; i < layers; ++i)
-    if (m_layers[i]) MtlBindSampler(MtlColumn(*ps, kSkinFirstSamplerColumn + i), m_layers[i], 0, 1);
+    MtlBindSampler(MtlColumn(*ps, kSkinFirstSamplerColumn + i), m_layers[i], 0, 1);
   MtlSetOpaqueBlend(m_layers[kDiffuse]);
   return bits | 0xC018021;
 }

@@ -27,7 +27,6 @@ void CMtlSkinLayeredParameter::ResetColours() {
                                {1.0f, 0.71f, 0.32f, 1.0f},
                                {0.87f, 0.91f, 0.96f, 1.0f},
                                {3.0f, 15.0f, 0.1f, 0.2f}};
-  float* targets[4] = {m_hemoglobin, m_melanin, m_neutral, m_skinTerms};
   for (int i = 0; i < 4; ++i)
-    for (int k = 0; k < 4; ++k) targets[i][k] = colours[i][k];
+    for (int k = 0; k < 4; ++k) m_colours[i][k] = colours[i][k];
 }

@@ -24,15 +24,13 @@ class CMtlSkinLayeredParameter {
   }
   bool TexturesBorrowed() const { return m_borrowed; }
   // Hemoglobin, melanin, neutral and the skin terms, four floats each, as the pixel shader takes them.
-  const float* GetColours() const { return &m_hemoglobin[0]; }
+  const float* GetColours() const { return &m_colours[0][0]; }
 
  protected:
   void ReleaseOwnedLayers();
 
   CDspTexture* m_layers[kLayerCount] = {};
   bool m_borrowed = true;
-  float m_hemoglobin[4];
-  float m_melanin[4];
-  float m_neutral[4];
-  float m_skinTerms[4];
+  // Hemoglobin, melanin, neutral, skin terms: one array, uploaded as four registers at once.
+  float m_colours[4][4];
 };

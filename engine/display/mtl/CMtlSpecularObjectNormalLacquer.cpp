@@ -105,9 +105,10 @@ uint32_t CMtlSpecularObjectNormalLacquer::Apply(CDspView* view, const CDspContex
   if (data) paint = data->GetVectorCount() > 0 ? data->GetVectors()[0] : CMatVector4();
   MtlUploadPixel(*ps, kLacquerPaint, &paint.x);
   MtlBindSampler(MtlColumn(*ps, kLacquerDiffuse), m_diffuse, kMtlAnisotropic, kMtlClamp);
-  MtlBindSampler(MtlColumn(*ps, kLacquerNormals), m_normals, kMtlLinear, kMtlClamp);
+  MtlBindSampler(MtlColumn(*ps, kLacquerNormals), m_normals, kMtlLinear, kMtlClamp, kMtlNeutralFlatNormal);
   MtlBindSampler(MtlColumn(*ps, kLacquerSpecific), m_specific, kMtlLinear, kMtlClamp);
-  MtlBindSampler(MtlColumn(*ps, kLacquerReflection), current ? current->texture : nullptr, kMtlLinear, kMtlClamp);
+  MtlBindSampler(MtlColumn(*ps, kLacquerReflection), current ? current->texture : nullptr, kMtlLinear, kMtlClamp,
+                 kMtlNeutralBlack);
   if (CDspRenderStateDX9* rs = CDspRenderStateDX9::Get()) {
     rs->SetCullMode(2);
     rs->SetDepthMode(3);

@@ -100,7 +100,7 @@ uint32_t CMtlSpecularTangentNormalAO::Apply(CDspView* view, const CDspContext* c
   CMtlSpecularObjectNormalAO::ApplySpecularPixels(ps, m_overlay ? 0x40 : 0, context);
   if (m_overlay) MtlBindSampler(MtlColumn(*ps, kTangentOverlay), m_overlay, kMtlAnisotropic, kMtlWrap);
   MtlBindSampler(MtlColumn(*ps, kTangentDiffuse), m_diffuse, kMtlAnisotropic, kMtlWrap);
-  MtlBindSampler(MtlColumn(*ps, kTangentNormals), m_normals, kMtlAnisotropic, kMtlWrap);
+  MtlBindSampler(MtlColumn(*ps, kTangentNormals), m_normals, kMtlAnisotropic, kMtlWrap, kMtlNeutralFlatNormal);
   MtlBindSampler(MtlColumn(*ps, kTangentSpecific), m_specific, kMtlAnisotropic, kMtlWrap);
   const CMatVector4 ambient = context ? context->GetColor(0) : CMatVector4();
   MtlUploadPixel(*ps, kTangentAmbient, &ambient.x);

@@ -79,8 +79,8 @@ CMtlTangentNormalLayered::CMtlTangentNormalLayered(CBaseStreamIn& stream) : CDsp
   m_selfIllumination[2] = self[2];
   m_selfIllumination[3] = scale;
   const std::vector<uint32_t>& choices = GetChoiceValues();
-  m_repeatU = choices.size() > 0 && choices[0] != 0 ? int(choices[0]) : 1;
-  m_repeatV = choices.size() > 1 && choices[1] != 0 ? int(choices[1]) : 1;
+  m_repeatU = choices.size() > 0 ? MtlRepeatFromChoice(choices[0]) : 1;
+  m_repeatV = choices.size() > 1 ? MtlRepeatFromChoice(choices[1]) : 1;
 }
 
 CMtlTangentNormalLayered::CMtlTangentNormalLayered(CDspTexture* diffuse, CDspTexture* normal,
@@ -143,8 +143,8 @@ void CMtlTangentNormalLayered::DescribeFamily(CDspMaterialDescription& d) {
   DspAddFlagEntry(d, {"Use specular map", kUseSpecularMap, false});
   for (const char* name : {"Normal U Wrap", "Normal V Wrap"}) {
     DspAddChoice(d, name);
-    for (uint32_t times : {2u, 4u, 6u, 8u, 12u, 20u})
-      DspAddOption(d, ("x " + std::to_string(times)).c_str(), times);
+    for (uint32_t times : kMtlRepeatChoices)
+      if (times > 1) DspAddOption(d, ("x " + std::to_string(times)).c_str(), times);
     DspAddOption(d, "Clamp", 1);
   }
   d.help =
@@ -191,16 +191,19 @@ uint32_t CMtlTangentNormalLayered::Apply(CDspView* view, const CDspContext* cont
 
   const bool wrapNormal = m_repeatU > 1 || m_repeatV > 1;
   MtlBindSampler(MtlColumn(*ps, kTangentNormalDiffuseColumn), m_textures[kDiffuse], 2, 1);
-  MtlBindSampler(MtlColumn(*ps, kTangentNormalNormalColumn), m_textures[kNormal], 2, wrapNormal ? 0 : 1);
+  MtlBindSampler(MtlColumn(*ps, kTangentNormalNormalColumn), m_textures[kNormal], 2, wrapNormal ? 0 : 1,
+                 kMtlNeutralFlatNormal);
   if (overlay) MtlBindSampler(MtlColumn(*ps, kTangentNormalExtraColumn), overlay, 2, 1);
   if (specularMap)
     MtlBindSampler(MtlColumn(*ps, kTangentNormalExtraColumn + (overlay ? 1 : 0)), specularMap, 2, 1);
   if (lightMap) {
     const CDspEnvironmentSet* set = context->GetEnvironmentSet();
     const int keys[2] = {record->keyA, record->keyB};
+    // Key -1 is "no light map": for the added light map B that is black, not the set's grey default.
     for (int i = 0; i < 2; ++i)
       MtlBindSampler(MtlColumn(*ps, kTangentNormalLightMapColumn + i),
-                     set ? set->FindLightMap(uint32_t(keys[i]), nullptr) : nullptr, 2, 1);
+                     set && (i == 0 || keys[i] != -1) ? set->FindLightMap(uint32_t(keys[i]), nullptr) : nullptr, 2, 1,
+                     i == 0 ? kMtlNeutralWhite : kMtlNeutralBlack);
   }
   MtlSetOpaqueBlend(m_textures[kDiffuse]);
   return bits | format;

@@ -199,14 +199,12 @@ uint32_t CMtlTranslucent::Apply(CDspView* view, const CDspContext* context, cons
   const float inverse = m_refractionIndex > 0.0f ? 1.0f / m_refractionIndex : 1.0f;
   MtlUploadPixelVector(*ps, kTranslucentInverseIndex, inverse, inverse, inverse, inverse);
   MtlBindSampler(MtlColumn(*ps, kTranslucentDiffuse), m_diffuse, kMtlAnisotropic, kMtlClamp);
-  MtlBindSampler(MtlColumn(*ps, kTranslucentNormals), m_normals, kMtlLinear, kMtlClamp);
+  MtlBindSampler(MtlColumn(*ps, kTranslucentNormals), m_normals, kMtlLinear, kMtlClamp, kMtlNeutralFlatNormal);
   MtlBindSampler(MtlColumn(*ps, kTranslucentSpecific), m_specific, kMtlLinear, kMtlClamp);
 
-  // The scene's textures: one that is missing is unbound, so no older texture shows in its place.
+  // The scene's textures: one that is missing shows transparent black, so no older texture shows in its place.
   auto bindScene = [&](int column, CDspTexture* texture) {
-    const int stage = MtlColumn(*ps, column);
-    if (!texture) MtlUnbindSampler(stage);
-    MtlBindSampler(stage, texture, kMtlLinear, kMtlClamp);
+    MtlBindSampler(MtlColumn(*ps, column), texture, kMtlLinear, kMtlClamp, kMtlNeutralBlack);
   };
   const float d = m_refractionDistance, r = m_reflectionDistance;
   const int c = kTranslucentFirstModelColumn;

@@ -48,10 +48,8 @@ CMtlTransparentNormalEnv::CMtlTransparentNormalEnv(CBaseStreamIn& stream) : CDsp
   m_normals = MtlLoadTexture(*this, kMtlCodeNormals);
   m_specular = MtlLoadTexture(*this, kDspCodeSpecular);
   const auto& choices = GetChoiceValues();
-  if (choices.size() > 0) m_repeatU = int32_t(choices[0]);
-  if (choices.size() > 1) m_repeatV = int32_t(choices[1]);
-  if (m_repeatU == 0) m_repeatU = 1;
-  if (m_repeatV == 0) m_repeatV = 1;
+  m_repeatU = choices.size() > 0 ? MtlRepeatFromChoice(choices[0]) : 1;
+  m_repeatV = choices.size() > 1 ? MtlRepeatFromChoice(choices[1]) : 1;
   if (GetParameterFlags() & kSupportsLightmap)
     SetStateFlags(GetStateFlags() | kLightMapState);
   else
@@ -124,15 +122,19 @@ uint32_t CMtlTransparentNormalEnv::Apply(CDspView* view, const CDspContext* cont
   const CDspEnvironmentRecord* current = set ? context->GetEnvironmentRecord() : nullptr;
   const int normalsAddress = (m_repeatU > 1 || m_repeatV > 1) ? kMtlWrap : kMtlClamp;
   MtlBindSampler(MtlColumn(*ps, kTransparentEnvDiffuse), m_diffuse, kMtlAnisotropic, kMtlClamp);
-  MtlBindSampler(MtlColumn(*ps, kTransparentEnvNormals), m_normals, kMtlAnisotropic, normalsAddress);
+  MtlBindSampler(MtlColumn(*ps, kTransparentEnvNormals), m_normals, kMtlAnisotropic, normalsAddress,
+                 kMtlNeutralFlatNormal);
   MtlBindSampler(MtlColumn(*ps, kTransparentEnvSpecular), m_specular, kMtlAnisotropic, kMtlClamp);
-  MtlBindSampler(MtlColumn(*ps, kTransparentEnvReflection), current ? current->texture : nullptr, kMtlAnisotropic, kMtlClamp);
+  MtlBindSampler(MtlColumn(*ps, kTransparentEnvReflection), current ? current->texture : nullptr, kMtlAnisotropic,
+                 kMtlClamp, kMtlNeutralBlack);
   if (lightMap && set) {
     // Light map B takes the states of light map A.
     MtlBindSampler(MtlColumn(*ps, kTransparentEnvLightMapA), set->FindLightMap(uint32_t(layer->keyA), nullptr), kMtlAnisotropic,
                 kMtlClamp);
-    MtlBindSampler(MtlColumn(*ps, kTransparentEnvLightMapB), set->FindLightMap(uint32_t(layer->keyB), nullptr), kMtlAnisotropic,
-                kMtlClamp);
+    // Key -1 is "no second light map": black, not the set's grey default.
+    MtlBindSampler(MtlColumn(*ps, kTransparentEnvLightMapB),
+                   layer->keyB != -1 ? set->FindLightMap(uint32_t(layer->keyB), nullptr) : nullptr, kMtlAnisotropic,
+                   kMtlClamp, kMtlNeutralBlack);
   }
   if (CDspRenderStateDX9* rs = CDspRenderStateDX9::Get()) {
     rs->SetBlendMode(5, 0, 0.5f);

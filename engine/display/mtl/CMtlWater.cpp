@@ -97,7 +97,8 @@ uint32_t CMtlWater::Apply(CDspView* view, const CDspContext* context, const CDsp
   const bool ownPositions = grid.y < 0.0f;
   const uint32_t format = ownPositions ? 0x1u : 0x200000u;
   const int pass = view ? view->GetPass() : 0;
-  if (!m_template || (pass != 3 && pass != 5 && pass != 6)) return format;
+  // Water draws in its mask passes and the surface pass only, and only with a template.
+  if (!m_template || !view || (pass != 3 && pass != 5 && pass != 6)) return kNoDraw;
   const CMtlWaterTemplate& t = *m_template;
   const float time = context ? context->GetAnimationTime() : 0.0f;
   const CMatVector4 timeTerms(time, t.GetAmplitudeSum() - t.GetYOffset(), t.GetFadeDeep(), 0.0f);
@@ -164,18 +165,16 @@ uint32_t CMtlWater::Apply(CDspView* view, const CDspContext* context, const CDsp
   const CMatVector4 ambient = context ? context->GetColor(0) : CMatVector4();
   MtlUploadPixel(*ps, kWaterPsAmbient, &ambient.x);
 
-  MtlBindSampler(MtlColumn(*ps, kWaterPsRippleMap), t.GetTexture(0), kMtlLinear, kMtlWrap);
-  MtlBindSampler(MtlColumn(*ps, kWaterPsFoamMap), t.GetTexture(1), kMtlLinear, kMtlWrap);
+  MtlBindSampler(MtlColumn(*ps, kWaterPsRippleMap), t.GetTexture(0), kMtlLinear, kMtlWrap, kMtlNeutralFlatNormal);
+  MtlBindSampler(MtlColumn(*ps, kWaterPsFoamMap), t.GetTexture(1), kMtlLinear, kMtlWrap, kMtlNeutralBlack);
   const CDspEnvironmentRecord* current = context ? context->GetEnvironmentRecord() : nullptr;
   CDspTexture* clamped[4] = {current ? current->texture : nullptr, reflection,
                              WaterEntryTexture(context, kWaterDepthShoreEntry), view->GetCopyTexture()};
   const int clampedColumns[4] = {kWaterPsCube, kWaterPsReflection, kWaterPsDepthShore, kWaterPsBehind};
-  for (int i = 0; i < 4; ++i) {
-    const int stage = MtlColumn(*ps, clampedColumns[i]);
-    // An input the scene does not have is unbound, so no other texture shows in its place.
-    if (!clamped[i]) MtlUnbindSampler(stage);
-    MtlBindSampler(stage, clamped[i], kMtlLinear, kMtlClamp);
-  }
+  // An input the scene does not have shows nothing: a missing planar reflection is transparent, so the
+  // cube's reflection shows through; no depth and no shore; no other texture ever shows in their place.
+  for (int i = 0; i < 4; ++i)
+    MtlBindSampler(MtlColumn(*ps, clampedColumns[i]), clamped[i], kMtlLinear, kMtlClamp, kMtlNeutralBlack);
   if (rs) {
     rs->SetBlendMode(0, 0, 0.5f);
     rs->SetDepthMode(2);

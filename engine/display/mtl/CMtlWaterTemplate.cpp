@@ -5,6 +5,7 @@
 #include "code_shared/base/CBaseStream.h"
 #include "code_shared/base/CUtlScriptParser.h"
 #include "engine/display/CDspTexture.h"
+#include "platform/win32/WinMessageBox.h"
 
 namespace {
 
@@ -123,51 +124,68 @@ void CMtlWaterTemplate::Parse(const std::string& text) {
   int waves = 0, ripples = 0, colors = 0;
   std::string word;
   float v[5];
-  // A value that cannot be read (the text ended) ends the parse; the line is not stored.
+  // A value that cannot be read (the text ended) ends the parse; the line is not stored. A value that is not
+  // finite ("1e39", "nan") drops its line, which keeps its defaults, and the parse goes on.
+  bool finite = true;
   auto values = [&](int n) {
+    finite = true;
     for (int i = 0; i < n; ++i) {
       v[i] = 0.0f;
       if (!parser.ReadFloat(v[i])) return false;
+      if (!std::isfinite(v[i])) finite = false;
     }
     return true;
   };
+  // Where the parse ended before the text did, for the modder: the keyword whose line could not be read.
+  auto stopped = [&](const std::string& at) {
+    m_stoppedAt = at;
+    Win32::OutputDebugStringA(("water template: reading stopped at \"" + at + "\"\n").c_str());
+  };
+  m_stoppedAt.clear();
   for (;;) {
-    // Each round reads a non-empty identifier or ends, so any text ends the loop.
-    if (!parser.ReadKeyword(word) || word.empty()) return;
+    // Each round reads a non-empty identifier or ends, so any text ends the loop. What is left unread (a
+    // number after an unknown word, a '#') is reported.
+    if (!parser.ReadKeyword(word) || word.empty()) {
+      parser.SkipWhitespace(false);
+      if (!parser.IsAtEnd()) stopped(std::string(1, parser.Current()));
+      return;
+    }
     const int32_t code = FindKeyword(kWaterKeywords, word);
     switch (code) {
       case kWaterTexture: {
         int32_t index = -1;
         std::string name;
-        if (!parser.ReadInt(index) || !parser.ReadQuotedString(name)) return;
+        if (!parser.ReadInt(index) || !parser.ReadQuotedString(name)) return stopped(word);
         if (index == 0 || index == 1) m_textureNames[index] = name;
         break;
       }
       case kWaterWave:
       case kWaterRipple: {
-        if (!values(4)) return;
+        if (!values(4)) return stopped(word);
         int& count = code == kWaterWave ? waves : ripples;
-        if (count < kWaveCount) (code == kWaterWave ? m_waves : m_ripples)[count] = {v[0], v[1], v[2], v[3]};
+        if (finite && count < kWaveCount) (code == kWaterWave ? m_waves : m_ripples)[count] = {v[0], v[1], v[2], v[3]};
         ++count;
         break;
       }
       case kWaterColor:
-        if (!values(4)) return;
-        if (colors < kColorCount) m_colors[colors].Set(v[0], v[1], v[2], 1.0f - v[3]);
+        if (!values(4)) return stopped(word);
+        if (finite && colors < kColorCount) m_colors[colors].Set(v[0], v[1], v[2], 1.0f - v[3]);
         ++colors;
         break;
       case kWaterFlags:
-        if (!parser.ReadInt(m_flags)) return;
+        if (!parser.ReadInt(m_flags)) return stopped(word);
         break;
       case kWaterFoam:
-        if (!values(5)) return;
+        if (!values(5)) return stopped(word);
+        if (!finite) break;
         m_foamOffset = v[0];
         for (int i = 0; i < 4; ++i) m_foamScales[i] = v[1 + i];
         break;
       case kWaterDistortion:
       case kWaterEnvironment:
       case kWaterWaveTransparency: {
-        if (!values(2)) return;
+        if (!values(2)) return stopped(word);
+        if (!finite) break;
         float* out = code == kWaterDistortion    ? m_distortion
                      : code == kWaterEnvironment ? m_environment
                                                  : m_waveTransparencyFoamScale;
@@ -176,15 +194,18 @@ void CMtlWaterTemplate::Parse(const std::string& text) {
         break;
       }
       case kWaterNormalOffset:
-        if (!values(3)) return;
+        if (!values(3)) return stopped(word);
+        if (!finite) break;
         for (int i = 0; i < 3; ++i) m_normalOffset[i] = v[i];
         break;
       case kWaterSpecular:
-        if (!values(3)) return;
+        if (!values(3)) return stopped(word);
+        if (!finite) break;
         m_specular.Set(v[0], v[1], v[2], 0.0f);
         break;
       case kWaterFresnel:
-        if (!values(3)) return;
+        if (!values(3)) return stopped(word);
+        if (!finite) break;
         m_fresnel.Set(v[0], v[1] - v[0], v[2], 0.0f);
         break;
       case kWaterFadeDeep:
@@ -193,7 +214,8 @@ void CMtlWaterTemplate::Parse(const std::string& text) {
       case kWaterShorelineOffset:
       case kWaterFoamStrength:
       case kWaterYOffset: {
-        if (!values(1)) return;
+        if (!values(1)) return stopped(word);
+        if (!finite) break;
         float dropped = 0.0f;
         float& out = code == kWaterFadeDeep          ? m_fadeDeep
                      : code == kWaterShoreline       ? m_shoreline
@@ -255,22 +277,21 @@ float CMtlWaterTemplate::SumAbsAmplitudes() const {
 
 void CMtlWaterTemplate::EvaluateSurface(float time, const CMatVector3& point, float* height,
                                         CMatVector3* normal) const {
-  float h = 0.0f, s = 0.0f;
-  const float weights[4] = {m_slopeWeights.x, m_slopeWeights.y, m_slopeWeights.z, m_slopeWeights.w};
+  float h = 0.0f, sx = 0.0f, sz = 0.0f;
   for (int i = 0; i < kWaveCount; ++i) {
     const CMatVector4& w = m_waveVectors[i];
+    const float a = m_waves[i].amplitude;
     float f = 0.0f, slope = 0.0f;
     WaterWaveShape(w.x * point.x + w.z * point.z + w.w * time, &f, &slope);
-    h += m_waves[i].amplitude * f;
-    s += weights[i] * slope;
+    h += a * f;
+    sx += -a * w.x * slope;
+    sz += -a * w.z * slope;
   }
   if (height) *height = h - GetAmplitudeSum() + m_yOffset;
   if (normal) {
-    // Both horizontal components take the same value, as the shaders do, so that the level's queries
-    // answer what the picture shows.
-    const float t = 2.0f * h * s;
-    CMatVector3 n(t, 1.0f, t);
-    const float length = std::sqrt(t * t * 2.0f + 1.0f);
-    *normal = CMatVector3(n.x / length, n.y / length, n.z / length);
+    // The true normal of the surface, (Sx, 1, Sz) with S = -grad H, computed as the surface shader does, so
+    // that the level's queries answer what the picture shows.
+    const float length = std::sqrt(sx * sx + 1.0f + sz * sz);
+    *normal = CMatVector3(sx / length, 1.0f / length, sz / length);
   }
 }

@@ -66,6 +66,10 @@ class CMtlWaterTemplate {
   float GetMeanHeight() const { return m_meanHeight; }
   float GetAmplitudeSum() const;
 
+  // Where the last parse ended before its text did (the keyword whose values could not be read, or the first
+  // byte that is no keyword), also sent to the debugger output; empty when it read to the end.
+  const std::string& GetStoppedAt() const { return m_stoppedAt; }
+
  private:
   void Parse(const std::string& text);
   void Derive(bool withMeanHeight);
@@ -96,4 +100,5 @@ class CMtlWaterTemplate {
   CMatVector4 m_rippleConstants[2];
   CMatVector4 m_slopeWeights;
   float m_meanHeight = 0.0f;
+  std::string m_stoppedAt;
 };

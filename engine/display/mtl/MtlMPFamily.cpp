@@ -29,8 +29,8 @@ uint32_t MtlMPDraw(const MtlMPMember& member, CDspGeneratedVertexShader& vertexS
   for (int i = 0; i < member.samplerCount; ++i) {
     const MtlMPSampler& s = member.samplers[i];
     CDspTexture* texture = s.texture == kMtlMPLayer ? layer : textures[s.texture];
-    // A missing texture leaves the sampler as it was.
-    if (texture) MtlBindSampler(MtlColumn(pixelShader, s.column), texture, s.filter, s.address);
+    // A missing texture binds the neutral white, never what the previous draw left on the stage.
+    MtlBindSampler(MtlColumn(pixelShader, s.column), texture, s.filter, s.address);
   }
   if (member.specularColumn >= 0) {
     const float exponentOnly[4] = {specular[3], 0.0f, 0.0f, 0.0f};

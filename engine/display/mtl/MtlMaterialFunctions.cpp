@@ -1,10 +1,12 @@
 #include "engine/display/mtl/MtlMaterialFunctions.h"
 
+#include <cstring>
 #include <string>
 
 #include "code_shared/base/CMatVector4.h"
 #include "engine/display/CDspContext.h"
 #include "engine/display/CDspGeneratedShader.h"
+#include "engine/display/CDspMaterialHandler.h"
 #include "engine/display/CDspMaterial.h"
 #include "engine/display/CDspTexture.h"
 #include "engine/display/CDspTextures.h"
@@ -41,23 +43,59 @@ void MtlSetOpaqueBlend(CDspTexture* diffuse) {
     rs->SetBlendMode(0, holes ? 1 : 0, kMtlAlphaReference);
 }
 
+int32_t MtlRepeatFromChoice(uint32_t value) {
+  for (uint32_t offered : kMtlRepeatChoices)
+    if (value == offered) return int32_t(value);
+  return 1;
+}
+
 int MtlColumn(const CDspGeneratedShader& shader, int column) {
   const int32_t* row = shader.GetCurrentRow();
   return row && column >= 0 ? row[column] : -1;
 }
 
-void MtlBindSampler(int stage, CDspTexture* texture, int filter, int address) {
+namespace {
+
+// The neutral textures, kept like a family's handler: made on first use and released with the display.
+class CMtlNeutralTextures : public CDspMaterialHandler {
+ public:
+  CMtlNeutralTextures() : CDspMaterialHandler("neutral textures") {
+    // A8R8G8B8 texels: white, the flat normal, black with alpha 0.
+    static const uint32_t kTexels[3] = {0xFFFFFFFFu, 0x808080FFu, 0x00000000u};
+    for (int i = 0; i < 3; ++i) {
+      textures[i] = new CDspStdTexture(1, 1, 0, 0);
+      CDspTextureLock lock;
+      if (textures[i]->Lock(&lock, false)) {
+        std::memcpy(lock.bits, &kTexels[i], 4);
+        textures[i]->Unlock();
+      }
+    }
+  }
+  ~CMtlNeutralTextures() override {
+    for (CDspTexture* texture : textures) delete texture;
+  }
+  static CMtlNeutralTextures* Acquire() { return CDspMaterialHandler::Acquire<CMtlNeutralTextures>(s_slot); }
+
+  CDspTexture* textures[3] = {};
+  static CDspMaterialHandler* s_slot;
+};
+
+CDspMaterialHandler* CMtlNeutralTextures::s_slot = nullptr;
+
+}  // namespace
+
+CDspTexture* MtlNeutralTexture(EMtlNeutral which) {
+  if (!CDspTextures::Get() || which < kMtlNeutralWhite || which > kMtlNeutralBlack) return nullptr;
+  return CMtlNeutralTextures::Acquire()->textures[which];
+}
+
+void MtlBindSampler(int stage, CDspTexture* texture, int filter, int address, EMtlNeutral role) {
   CDspRenderStateDX9* rs = CDspRenderStateDX9::Get();
   if (!rs || stage < 0) return;
+  if (!texture) texture = MtlNeutralTexture(role);
   if (texture) rs->SetTexture(stage, texture);
   rs->SetFilter(stage, filter);
   rs->SetAddressMode(stage, address);
-}
-
-void MtlUnbindSampler(int stage) {
-  if (stage < 0) return;
-  if (CDspTextures* textures = CDspTextures::Get()) textures->SetTexture(stage, -1);
-  if (CDspRenderStateDX9* rs = CDspRenderStateDX9::Get()) rs->SetTexture(stage, nullptr);
 }
 
 void MtlUploadPixel(const CDspGeneratedShader& shader, int column, const float* vectors, uint32_t count) {

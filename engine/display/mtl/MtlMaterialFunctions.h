@@ -46,12 +46,25 @@ bool MtlIsOpaque(const CDspTexture* texture);
 // The alpha test by opacity: on (greater, 127) for a texture with holes, off otherwise.
 void MtlSetOpaqueBlend(CDspTexture* diffuse);
 
+// The normal-map repeats a "Normal U/V Wrap" choice offers: 1 (clamp), 2, 4, 6, 8, 12 and 20.
+constexpr uint32_t kMtlRepeatChoices[] = {1, 2, 4, 6, 8, 12, 20};
+// The repeat a choice value names; a value the choice does not offer (0 included) is refused and gives 1.
+int32_t MtlRepeatFromChoice(uint32_t value);
+
 // Column c of the shader's current register row, -1 without one.
 int MtlColumn(const CDspGeneratedShader& shader, int column);
-// Binds texture (a null texture is not bound) and sets the sampler states, at a stage of 0 or more.
-void MtlBindSampler(int stage, CDspTexture* texture, int filter, int address);
-// Unbinds the sampler on the device whatever the cache holds, and the cache forgets its texture.
-void MtlUnbindSampler(int stage);
+// What a texture role shows when its material has no texture for it: a 1 x 1 texture, so that no role ever
+// shows the texture another draw left on the stage.
+enum EMtlNeutral {
+  kMtlNeutralWhite,       // colour maps: the colour is what the constants make it
+  kMtlNeutralFlatNormal,  // normal maps: (0.5, 0.5, 1) with alpha 0.5, flat whichever channels are read
+  kMtlNeutralBlack,       // light maps, added light, reflections: nothing, alpha 0 (transparent)
+};
+// The neutral texture of a role; made on first use, released with the display. Null without a display.
+CDspTexture* MtlNeutralTexture(EMtlNeutral which);
+// Binds texture, or the role's neutral texture when it is null, and sets the sampler states, at a stage of 0
+// or more.
+void MtlBindSampler(int stage, CDspTexture* texture, int filter, int address, EMtlNeutral role = kMtlNeutralWhite);
 // Uploads count vectors to the register of the column, when the variant has it.
 void MtlUploadPixel(const CDspGeneratedShader& shader, int column, const float* vectors, uint32_t count = 1);
 void MtlUploadVertex(const CDspGeneratedShader& shader, int column, const float* vectors, uint32_t count = 1);

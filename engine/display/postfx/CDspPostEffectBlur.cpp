@@ -6,8 +6,10 @@
 #include "engine/display/postfx/CDspPostEffectHandlers.h"
 #include "engine/display/postfx/DspPostEffectStream.h"
 
-CDspPostEffectBlur::CDspPostEffectBlur(CBaseStreamIn& in) : CDspPostEffect(3) {
+CDspPostEffectBlur::CDspPostEffectBlur(CBaseStreamIn& in, uint64_t* targetBytesLeft) : CDspPostEffect(3) {
   using namespace DspPostFxStream;
+  uint64_t ownBudget = DspPostFxShared::kMaxTargetBytesPerFile;
+  if (!targetBytesLeft) targetBytesLeft = &ownBudget;
   const uint32_t version = ReadU32(in);
   m_blurPasses = ReadI32(in);
   ReadFloats(in, m_scale, 2);
@@ -20,8 +22,11 @@ CDspPostEffectBlur::CDspPostEffectBlur(CBaseStreamIn& in) : CDspPostEffect(3) {
     m_directional = ReadByteFlag(in);
     m_angle = ReadF32(in);
   }
-  // An empty target has no texel size and nothing to render into.
-  if (!in.HasFailed() && (m_targetWidth == 0 || m_targetHeight == 0)) in.MarkFailed();
+  // An empty target has no texel size and nothing to render into; sizes and passes from a file are bounded
+  // so that no file can ask for gigabytes of targets or hours of passes each frame.
+  if (!in.HasFailed() && (!DspPostFxShared::IsPassCountBounded(m_blurPasses) ||
+                          !DspPostFxShared::TakeTargetBytes(m_targetWidth, m_targetHeight, *targetBytesLeft)))
+    in.MarkFailed();
   if (in.HasFailed()) return;
   m_passStep[0] = m_scale[0] / float(m_targetWidth);
   m_passStep[1] = m_scale[1] / float(m_targetHeight);

@@ -16,8 +16,10 @@ class CDspPostEffectBlur : public CDspPostEffect {
  public:
   static constexpr uint32_t kBlockVersion = 4;
 
-  // Reads the block; a target width or height of 0 is refused (the stream is marked failed).
-  explicit CDspPostEffectBlur(CBaseStreamIn& in);
+  // Reads the block. A target side of 0 or above DspPostFxShared::kMaxTargetSize, targets beyond the file's
+  // remaining bytes (targetBytesLeft, in/out; null: a block read on its own, with a whole file's budget) or a
+  // pass count outside 0..kMaxBlurPasses are refused: the stream is marked failed.
+  explicit CDspPostEffectBlur(CBaseStreamIn& in, uint64_t* targetBytesLeft = nullptr);
   ~CDspPostEffectBlur() override;
 
   uint32_t GetTypeCode() const override { return DspPostEffectCode::kBlur; }

@@ -8,8 +8,10 @@
 #include "engine/display/postfx/CDspPostEffectHandlers.h"
 #include "engine/display/postfx/DspPostEffectStream.h"
 
-CDspPostEffectGlow::CDspPostEffectGlow(CBaseStreamIn& in) : CDspPostEffect(3) {
+CDspPostEffectGlow::CDspPostEffectGlow(CBaseStreamIn& in, uint64_t* targetBytesLeft) : CDspPostEffect(3) {
   using namespace DspPostFxStream;
+  uint64_t ownBudget = DspPostFxShared::kMaxTargetBytesPerFile;
+  if (!targetBytesLeft) targetBytesLeft = &ownBudget;
   const uint32_t version = ReadU32(in);
   m_blurPasses = ReadI32(in);
   m_blendMode = ReadU32(in);
@@ -18,8 +20,11 @@ CDspPostEffectGlow::CDspPostEffectGlow(CBaseStreamIn& in) : CDspPostEffect(3) {
   m_targetHeight = ReadU32(in);
   m_flag = ReadFlag(in, version >= 3);
   if (version >= 2) ReadFloats(in, m_threshold, 3);
-  // An empty target has no texel size and nothing to render into.
-  if (!in.HasFailed() && (m_targetWidth == 0 || m_targetHeight == 0)) in.MarkFailed();
+  // An empty target has no texel size and nothing to render into; sizes and passes from a file are bounded
+  // so that no file can ask for gigabytes of targets or hours of passes each frame.
+  if (!in.HasFailed() && (!DspPostFxShared::IsPassCountBounded(m_blurPasses) ||
+                          !DspPostFxShared::TakeTargetBytes(m_targetWidth, m_targetHeight, *targetBytesLeft)))
+    in.MarkFailed();
   if (in.HasFailed()) return;
   const float w = float(m_targetWidth);
   const float h = float(m_targetHeight);

@@ -16,8 +16,10 @@ class CDspPostEffectGlow : public CDspPostEffect {
   // Threshold components are held below 1, where the bright pass's scale would be infinite.
   static constexpr float kMaxThreshold = 0.999f;
 
-  // Reads the block; a target width or height of 0 is refused (the stream is marked failed).
-  explicit CDspPostEffectGlow(CBaseStreamIn& in);
+  // Reads the block. A target side of 0 or above DspPostFxShared::kMaxTargetSize, targets beyond the file's
+  // remaining bytes (targetBytesLeft, in/out; null: a block read on its own, with a whole file's budget) or a
+  // pass count outside 0..kMaxBlurPasses are refused: the stream is marked failed.
+  explicit CDspPostEffectGlow(CBaseStreamIn& in, uint64_t* targetBytesLeft = nullptr);
   ~CDspPostEffectGlow() override;
 
   uint32_t GetTypeCode() const override { return DspPostEffectCode::kGlow; }

@@ -28,14 +28,15 @@ void WritePostFxFade(CBaseStreamOut& out, const PostEffectFade& fade) {
 }  // namespace
 
 std::unique_ptr<CDspPostEffect> CDspPostEffectSequence::CreateEffect(uint32_t code, CBaseStreamIn& in,
-                                                                    int32_t maxOverlayLayers) {
+                                                                    int32_t maxOverlayLayers,
+                                                                    uint64_t* targetBytesLeft) {
   switch (code) {
     case DspPostEffectCode::kOverlay:
       return std::make_unique<CDspPostEffectOverlay>(in, maxOverlayLayers);
     case DspPostEffectCode::kGlow:
-      return std::make_unique<CDspPostEffectGlow>(in);
+      return std::make_unique<CDspPostEffectGlow>(in, targetBytesLeft);
     case DspPostEffectCode::kBlur:
-      return std::make_unique<CDspPostEffectBlur>(in);
+      return std::make_unique<CDspPostEffectBlur>(in, targetBytesLeft);
     case DspPostEffectCode::kColorMatrix:
       return std::make_unique<CDspPostEffectColorMatrix>(in);
     case DspPostEffectCode::kGammaRamp:
@@ -60,12 +61,14 @@ bool CDspPostEffectSequence::Read(CBaseStreamIn& in) {
   // Overlay layers are made, not read: the file's overlays share one bound so a small file cannot ask
   // for millions of them.
   int32_t layersLeft = CDspPostEffectOverlay::kMaxLayers;
+  // The render targets of all glows and blurs of one file share one byte budget the same way.
+  uint64_t targetBytesLeft = DspPostFxShared::kMaxTargetBytesPerFile;
   for (uint32_t i = 0; i < count && !in.HasFailed(); ++i) {
     const uint32_t code = ReadU32(in);
     if (in.HasFailed()) break;
     PostEffectElement element;
     // A block has no length: past a kind we do not know nothing more can be read.
-    element.effect = CreateEffect(code, in, layersLeft);
+    element.effect = CreateEffect(code, in, layersLeft, &targetBytesLeft);
     if (code == DspPostEffectCode::kOverlay && element.effect)
       layersLeft -= int32_t(static_cast<CDspPostEffectOverlay&>(*element.effect).GetLayers().size());
     if (!element.effect) {

@@ -58,8 +58,10 @@ class CDspPostEffectSequence {
   // The weight at time of the first key covering it; matched tells whether any did.
   static float KeyWeight(const std::vector<PostEffectKey>& keys, float time, bool* matched);
   // The kind named by code, read from the stream; null for a code no kind has. An overlay makes at most
-  // maxOverlayLayers layers.
-  static std::unique_ptr<CDspPostEffect> CreateEffect(uint32_t code, CBaseStreamIn& in, int32_t maxOverlayLayers);
+  // maxOverlayLayers layers; a glow or a blur takes its targets' bytes from targetBytesLeft (in/out; null: a
+  // budget of its own).
+  static std::unique_ptr<CDspPostEffect> CreateEffect(uint32_t code, CBaseStreamIn& in, int32_t maxOverlayLayers,
+                                                      uint64_t* targetBytesLeft = nullptr);
 
   float GetTime() const { return m_time; }
   float GetDuration() const { return m_duration; }

@@ -4,6 +4,14 @@
 
 namespace DspPostFxShared {
 
+bool TakeTargetBytes(uint32_t width, uint32_t height, uint64_t& bytesLeft) {
+  if (width == 0 || height == 0 || width > kMaxTargetSize || height > kMaxTargetSize) return false;
+  const uint64_t bytes = 2ull * width * height * 4;
+  if (bytes > bytesLeft) return false;
+  bytesLeft -= bytes;
+  return true;
+}
+
 DspPostEffectKernel BoxKernel(float scaleX, float scaleY) {
   static const float kBox[9][3] = {{-1, 1, 1.0f / 16}, {-1, -1, 1.0f / 16}, {1, -1, 1.0f / 16},
                                    {1, 1, 1.0f / 16},  {-1, 0, 1.0f / 8},   {1, 0, 1.0f / 8},

@@ -10,6 +10,18 @@ struct DspPostEffectKernel {
 
 namespace DspPostFxShared {
 
+// What one effect file may ask of the display: each target side, the blur passes per frame, and the bytes
+// of all its render targets together (two screen-sized glow targets).
+constexpr uint32_t kMaxTargetSize = 4096;
+constexpr int32_t kMaxBlurPasses = 16;
+constexpr uint64_t kMaxTargetBytesPerFile = 2ull * kMaxTargetSize * kMaxTargetSize * 4;
+
+// Whether an effect may have its two width x height targets (4 bytes a texel) out of bytesLeft, which it then
+// takes; an empty or oversized side is refused. bytesLeft: in/out.
+bool TakeTargetBytes(uint32_t width, uint32_t height, uint64_t& bytesLeft);
+// Whether a pass count from a file is one the effect can run each frame: 0..kMaxBlurPasses.
+inline bool IsPassCountBounded(int32_t passes) { return passes >= 0 && passes <= kMaxBlurPasses; }
+
 // The box kernel with x offsets times scaleX and y offsets times scaleY.
 DspPostEffectKernel BoxKernel(float scaleX, float scaleY);
 // Nine taps along d = (cos angle, -sin angle) from the centre out.

@@ -22,7 +22,8 @@ void main() {
   vec2 offset = vec2(corner.x * r.x + corner.y * r.z, corner.x * r.y + corner.y * r.w);
   vec2 g = 1.0 + clamp(offset, 0.0, 1.0) * (vc[IN_stretch].xy - 1.0);
   vec2 p = extent.zw + offset * g;
-  vTexCoord = inTexCoord * vc[IN_cell].xy + vc[IN_cell].zw;
+  // The quad's v = 0 corner lies at the bottom of the layer on screen: v is turned so the cell stands upright.
+  vTexCoord = vec2(inTexCoord.x, 1.0 - inTexCoord.y) * vc[IN_cell].xy + vc[IN_cell].zw;
   vScreen = p;
   gl_Position = vec4(2.0 * p.x - 1.0, 1.0 - 2.0 * p.y, 0.00001, 1.0);
 }

@@ -4,6 +4,6 @@ void main() {
   vec2 surface;
   vec3 world = WorldPosition(vec4(WaterLocalPoint(surface), 1.0));
   vec4 time = vc[IN_time];
-  world.y += WaterWaveSum(world.xz, time.x, IN_waves, -1).x - time.y;
+  world.y += WaterWaveSum(world.xz, time.x, IN_waves).x - time.y;
   gl_Position = ClipPosition(world);
 }

@@ -15,11 +15,10 @@ void main() {
   vec2 surface;
   vec3 world = WorldPosition(SkinnedPosition(WaterLocalPoint(surface)));
   vec4 time = vc[IN_time];
-  vec2 sums = WaterWaveSum(world.xz, time.x, IN_waves, IN_waves + 13);
+  vec3 sums = WaterWaveSum(world.xz, time.x, IN_waves);
   float h = sums.x - time.y;
   world.y += h;
-  float k = 2.0 * sums.x * sums.y;
-  vNormalHeight = vec4(normalize(vec3(k, 1.0, k)), h);
+  vNormalHeight = vec4(normalize(vec3(sums.y, 1.0, sums.z)), h);
   vec4 clip = ClipPosition(world);
   gl_Position = clip;
   vSurface = surface * vc[IN_surface].xy + vc[IN_surface].zw;

@@ -1,19 +1,22 @@
-// The water's four travelling waves: from the wave vectors at base (x, z and time terms in cycles), the
-// amplitudes at base + 4 and, when slopes >= 0, the slope weights there. Answers the height sum H and
-// the slope sum S; the processor's CMtlWaterTemplate::EvaluateSurface computes the same.
-vec2 WaterWaveSum(vec2 xz, float t, int base, int slopes) {
-  float h = 0.0, s = 0.0;
+// The water's four travelling waves: from the wave vectors at base (x, z and time terms in cycles) and the
+// amplitudes at base + 4. Answers the height sum H and the surface's slopes (Sx, Sz) = -(dH/dx, dH/dz), so
+// that (Sx, 1, Sz) is its normal; the processor's CMtlWaterTemplate::EvaluateSurface computes the same.
+vec3 WaterWaveSum(vec2 xz, float t, int base) {
+  float h = 0.0, sx = 0.0, sz = 0.0;
   for (int i = 0; i < 4; ++i) {
     vec4 w = vc[base + i];
+    float a = vc[base + 4][i];
     float phase = w.x * xz.x + w.z * xz.y + w.w * t;
     float u = phase - floor(phase) - 0.5;
     float halfPhase = phase * 0.5;
     float sign = halfPhase - floor(halfPhase) >= 0.5 ? -1.0 : 1.0;
     float u2 = u * u;
-    h += vc[base + 4][i] * sign * (1.0 - 4.86 * u2 + 3.44 * u2 * u2);
-    if (slopes >= 0) s += vc[slopes][i] * sign * (13.76 * u2 * u - 9.72 * u);
+    h += a * sign * (1.0 - 4.86 * u2 + 3.44 * u2 * u2);
+    float d = sign * (13.76 * u2 * u - 9.72 * u);
+    sx += -a * w.x * d;
+    sz += -a * w.z * d;
   }
-  return vec2(h, s);
+  return vec3(h, sx, sz);
 }
 
 #ifndef IN_grid

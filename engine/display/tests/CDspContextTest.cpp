@@ -1,12 +1,14 @@
 // The render context: light packing, fog volumes, the palette and fog uploads, environment records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/display/CDspContext.h"
 #include "engine/display/CDspEnvironmentSet.h"
 #include "engine/display/CDspLayerRecord.h"
 #include "engine/display/CDspLight.h"
+#include "engine/display/CDspShaders.h"
 #include "engine/display/FogVolume.h"
 #include "engine/display/tests/DisplayFixture.h"
 
@@ -112,7 +114,9 @@ TEST(CDspContextTest, SpotLights) {
   EXPECT_FALSE(wide.ToPointLight(as));
   // A ninth spot light is dropped too.
   CDspContext full;
-  for (int i = 0; i < 9; ++i) full.AddLight(CDspSpotLight());
+  CDspSpotLight reaching;
+  reaching.range = 10.0f;
+  for (int i = 0; i < 9; ++i) full.AddLight(reaching);
   EXPECT_EQ(full.GetLightCount(), 8);
   EXPECT_EQ(full.GetPointLightCount(), 0);
 }
@@ -196,6 +200,45 @@ TEST(CDspContextTest, EnvironmentRecordFollowsTheMode) {
   const CDspContext copy = c;
   EXPECT_EQ(copy.GetLayerRecord(), &layer);
   EXPECT_EQ(copy.GetAnimationTime(), 2.5f);
+}
+
+// Default spots (soft edge 0), hard-edged narrow cones and lights of no range reach the shaders finite:
+// the edge has a floor and a light that reaches nothing is not kept.
+TEST_F(DisplayTest, ContextLightsReachTheShadersFinite) {
+  ASSERT_TRUE(MakeDisplay());
+  struct Case {
+    float range, cone, softEdge;
+    int kept;
+  } cases[] = {
+      {10.0f, kContextTestPi / 2, 0.0f, 1},     // the default spot with a range
+      {10.0f, 0.0f, 0.0f, 1},                   // a cone of no width: 1 - cos(1e-4) is below float precision
+      {10.0f, 1.0f, -0.5f, 1},                  // a negative soft edge
+      {0.0f, kContextTestPi / 2, 0.1f, 0},      // a new light has range 0
+      {-3.0f, kContextTestPi / 2, 0.1f, 0},
+      {std::nanf(""), kContextTestPi / 2, 0.1f, 0},
+      {0.0f, 2 * kContextTestPi, 0.0f, 0},      // the full circle, drawn as a point light
+  };
+  for (const Case& k : cases) {
+    CDspContext c;
+    CDspSpotLight spot;
+    spot.Set(kWhite, {1, 2, 3}, {0, -1, 0}, k.range, 1.0f, k.cone, k.softEdge, 1.0f);
+    c.AddLight(spot);
+    CDspLight point;
+    InitPointLight({0, 0, 0}, kWhite, point, k.range, 1.0f, 0);
+    c.AddPointLight(point);
+    EXPECT_EQ(c.GetLightCount(), 2 * k.kept) << k.range << " " << k.cone;
+    CShdPS_SingleColor ps;
+    ASSERT_TRUE(ps.Apply(0, &c));
+    const float(*pc)[4] = D3D9Rec::CurrentState()->pixelConstants;
+    for (int r = 0; r < 224; ++r)
+      for (int i = 0; i < 4; ++i) ASSERT_TRUE(std::isfinite(pc[r][i])) << "c" << r << " " << k.range << " " << k.cone;
+    if (k.kept && k.cone < 2 * kContextTestPi) {
+      // The spot's scale is 1 / (cos(c / 2) - cos(c / 2 + max(edge, 1e-4))).
+      const double inner = std::cos(double(k.cone) / 2);
+      const double expected = 1.0 / (inner - std::cos(double(k.cone) / 2 + std::max(double(k.softEdge), 1e-4)));
+      EXPECT_NEAR(c.GetLightsB()[1].y, expected, std::abs(expected) * 1e-5) << k.cone;
+    }
+  }
 }
 
 TEST_F(DisplayTest, ContextUploadsPaletteAndFogVolumes) {

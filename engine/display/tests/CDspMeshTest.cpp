@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CMatMatrix43.h"
 #include "engine/display/CDspContext.h"
 #include "engine/display/CDspIndices.h"
@@ -12,11 +13,13 @@
 #include "engine/display/CDspMaterialDynamicData.h"
 #include "engine/display/CDspMesh.h"
 #include "engine/display/CDspMeshGrids.h"
+#include "engine/display/CDspStandardMaterials.h"
 #include "engine/display/CDspVertexFormat.h"
 #include "engine/display/CDspVertices.h"
 #include "engine/display/CDspView.h"
 #include "engine/display/dx9/CDspMeshToolDX9.h"
 #include "engine/display/tests/DisplayFixture.h"
+#include "tools/materialwriter/CMaterialStreamWriter.h"
 
 namespace {
 
@@ -112,6 +115,12 @@ TEST_F(MeshTest, StreamsFollowTheRequestedFormatAndAreCached) {
 
 TEST_F(MeshTest, LayersAlphaTestedMarkerAndDynamicCount) {
   std::unique_ptr<MeshTestMesh> mesh(TwoStreamMesh());
+  // A material that answers "no draw" (water outside its passes) is applied and not drawn.
+  MeshTestMaterial nothing(CDspMaterial::kNoDraw);
+  Log().Clear();
+  CDspMesh::Draw(&nothing, view, mesh.get(), nullptr, CMatMatrix43(), nullptr);
+  EXPECT_EQ(nothing.applies, 1);
+  EXPECT_TRUE(Log().draws.empty());
   MeshTestMaterial elsewhere(0x20801, 2);
   Log().Clear();
   CDspMesh::Draw(&elsewhere, view, mesh.get(), nullptr, CMatMatrix43(), nullptr);
@@ -261,4 +270,37 @@ TEST_F(MeshTest, MeshToolUses32BitIndicesAboveSixteenBitVertexCounts) {
   std::unique_ptr<CDspMeshToolDX9> tool(display->CreateMeshTool(indices, vertices));
   ASSERT_NE(tool->GetMesh(), nullptr);
   EXPECT_EQ(tool->GetMesh()->GetOptions(), 0x221u);
+}
+
+// On a device of shader model 2.0 the 3.0-only classes have no variant: their materials draw nothing instead of
+// drawing with whatever program the previous draw left bound. The same device at model 3.0 draws each once.
+TEST_F(DisplayTest, MaterialWithARefusedShaderDrawsNothing) {
+  struct Case {
+    uint32_t shaderVersion;
+    size_t draws;
+  } cases[] = {{0xFFFF0200, 0}, {0xFFFF0300, 1}};
+  for (const Case& c : cases) {
+    for (uint16_t code : {CDspStdMaterial::kTypeCode, CDspSingleColorMaterial::kTypeCode}) {
+      D3D9Rec::ResetScript();
+      D3D9Rec::CurrentScript().adapters[0].caps.PixelShaderVersion = c.shaderVersion;
+      D3D9Rec::CurrentScript().adapters[0].caps.VertexShaderVersion = c.shaderVersion & 0xFFFEFFFF;
+      ASSERT_TRUE(MakeDisplay());
+      ASSERT_TRUE(display->BeginFrame());
+      CDspView* view = display->CreateScreenView(0, 1);
+      ASSERT_TRUE(view->Begin(1, true, true));
+      const std::vector<uint8_t> bytes = CMaterialStreamWriter(code).Write();
+      CBaseMemoryStreamIn stream(bytes.data(), uint32_t(bytes.size()), false, false);
+      std::unique_ptr<CDspMaterial> material(CDspMaterial::Read(stream));
+      ASSERT_NE(material, nullptr) << code;
+      MeshTestMesh mesh({new CDspStdVertices(4, 0)}, new CDspStdIndices(6, 0), 2);
+      CDspContext context;
+      Log().Clear();
+      CDspMesh::Draw(material.get(), view, &mesh, &context, CMatMatrix43(), nullptr);
+      EXPECT_EQ(Log().draws.size(), c.draws) << std::hex << code << " " << c.shaderVersion;
+      view->End(nullptr, true);
+      view->Release();
+      display->EndFrame();
+      CDspMain::Get()->Release();
+    }
+  }
 }

@@ -11,6 +11,7 @@
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CBaseMemoryStreamOut.h"
 #include "engine/display/CDspBuffer.h"
+#include "engine/display/CDspGeneratedShader.h"
 #include "engine/display/CDspMaterialHandler.h"
 #include "engine/display/CDspPostRender.h"
 #include "engine/display/CDspView.h"

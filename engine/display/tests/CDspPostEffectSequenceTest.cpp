@@ -134,6 +134,15 @@ TEST(PostFxSequenceTest, BadFilesAnswerFalseAndLeaveTheSequenceEmpty) {
       "sequence 2 1\nelement glow\n height 0\n",
       "sequence 2 1\nelement blur\n width 0\n",
       "sequence 2 1\nelement blur\n height 0\n",
+      // Sizes and passes a frame cannot afford.
+      "sequence 2 1\nelement glow\n width 16384\n height 16384\n",
+      "sequence 2 1\nelement glow\n width 4097\n height 8\n",
+      "sequence 2 1\nelement blur\n width 8\n height 4097\n",
+      "sequence 2 1\nelement glow\n passes 2147483647\n",
+      "sequence 2 1\nelement glow\n passes 17\n",
+      "sequence 2 1\nelement glow\n passes -1\n",
+      "sequence 2 1\nelement blur\n passes -2147483648\n",
+      "sequence 2 1\nelement blur\n passes 100000\n",
       "sequence 2 1\nelement slsh\n count 100000000\nslide\n",
       "sequence 2 1\nelement evnt\n count 4000000000\nevent\n",
       "sequence 2 1\nelement gara\n ramp 0123456789\n",  // patched to a long length below
@@ -178,6 +187,24 @@ TEST(PostFxSequenceTest, OverlaysOfOneFileShareTheLayerBound) {
   for (size_t i = 0; i < 4; ++i) {
     const auto& overlay = static_cast<const CDspPostEffectOverlay&>(*sequence.GetElements()[i].effect);
     EXPECT_EQ(overlay.GetLayers().size(), expected[i]) << i;
+  }
+}
+
+TEST(PostFxSequenceTest, GlowAndBlurTargetsOfOneFileShareTheByteBudget) {
+  // The largest glow and the largest pass count are allowed, once; the file's targets then have no bytes left.
+  struct Case {
+    const char* text;
+    bool reads;
+  } cases[] = {
+      {"sequence 2 1\nelement glow\n passes 16\n width 4096\n height 4096\n", true},
+      {"sequence 2 1\nelement blur\n passes 16\n width 4096\n height 4096\n", true},
+      {"sequence 2 1\nelement glow\n width 4096\n height 4096\nelement blur\n width 1\n height 1\n", false},
+      {"sequence 2 1\nelement glow\n width 2048\n height 4096\nelement blur\n width 4096\n height 2048\n", true},
+      {"sequence 2 1\nelement glow\n width 2048\n height 4096\nelement blur\n width 4096\n height 2049\n", false},
+  };
+  for (const Case& c : cases) {
+    CDspPostEffectSequence sequence;
+    EXPECT_EQ(ReadPfx(PfxBytesOf(c.text), sequence), c.reads) << c.text;
   }
 }
 

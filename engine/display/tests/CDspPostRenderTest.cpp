@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "engine/display/dx9/CDspTexturesDX9.h"
 #include "engine/display/postfx/CDspPostEffect.h"
 #include "engine/display/tests/DisplayFixture.h"
+#include "platform/d3d9/D3DX9.h"
 
 namespace {
 
@@ -179,14 +182,34 @@ TEST_F(PostRenderTest, ResizeRemakesTheCopyAtTheNextBegin) {
 }
 
 TEST_F(PostRenderTest, Screenshots) {
-  view->Clear(0, 0xFF204080);
+  // The game clears with alpha 0: the saved picture keeps its colour and is opaque.
+  view->Clear(0, 0x00204080);
   const std::string path = ::testing::TempDir() + "view_screenshot.png";
   std::remove(path.c_str());
   ASSERT_TRUE(view->SaveScreenshot(path.c_str(), 3));
   std::ifstream in(path, std::ios::binary);
-  char signature[8] = {};
-  in.read(signature, 8);
-  EXPECT_EQ(std::string(signature + 1, 3), "PNG");
+  const std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(file.size(), 8u);
+  EXPECT_EQ(std::string(file.data() + 1, 3), "PNG");
+  IDirect3DTexture9* loaded = nullptr;
+  ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(display->GetDevice(), file.data(), UINT(file.size()), D3DX_DEFAULT,
+                                                D3DX_DEFAULT, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, D3DX_DEFAULT,
+                                                D3DX_DEFAULT, 0, nullptr, nullptr, &loaded),
+            D3D_OK);
+  D3DSURFACE_DESC desc;
+  loaded->GetLevelDesc(0, &desc);
+  D3DLOCKED_RECT locked;
+  ASSERT_EQ(loaded->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+  size_t wrong = 0;
+  for (UINT y = 0; y < desc.Height; ++y)
+    for (UINT x = 0; x < desc.Width; ++x) {
+      uint32_t p;
+      std::memcpy(&p, static_cast<const uint8_t*>(locked.pBits) + y * uint32_t(locked.Pitch) + x * 4, 4);
+      if (p != 0xFF204080) ++wrong;
+    }
+  loaded->UnlockRect(0);
+  loaded->Release();
+  EXPECT_EQ(wrong, 0u) << desc.Width << " x " << desc.Height;
   view->End(nullptr, true);
   // A texture view without a texture has no surface: nothing is written.
   CDspView* empty = display->CreateTextureView(nullptr, 0, nullptr, 1);

@@ -181,7 +181,7 @@ TEST(ShadowVolumeMesh, BadSourceDataBuildsNothing) {
     int edgeVertex;  // -1: none changed
     uint32_t edgeTriangle;
   };
-  const Case cases[] = {{"index", 7, -1, 0}, {"edge vertex", -1, 9, 0}, {"edge triangle", -1, -1, 13}};
+  const Case cases[] = {{"index", 7, -1, 0}, {"edge vertex", -1, 9, 0}};
   for (const Case& c : cases) {
     ShadowVolumeTestCube cube;
     if (c.index >= 0) cube.indices[size_t(c.index)] = 8;
@@ -192,6 +192,32 @@ TEST(ShadowVolumeMesh, BadSourceDataBuildsNothing) {
     EXPECT_EQ(m.GetPositions().GetCount(), 0u) << c.name;
     EXPECT_EQ(m.GetIndexArray().GetCount(), 0u) << c.name;
     EXPECT_EQ(m.GetVertexCount(), 0u) << c.name;
+  }
+}
+
+// An edge naming a triangle the mesh does not have is open (a sentinel marks it so): it forms no side, and the
+// rest of the volume is built as before.
+TEST(ShadowVolumeMesh, AnOpenEdgeIsSkippedAndTheVolumeStays) {
+  const ShadowVolumeTestCube closed;
+  CDspShadowVolumeMesh reference(false);
+  ShadowMeshBuild(reference, closed, {0, 10, 0});
+  const uint32_t full = reference.GetIndexArray().GetCount();
+  for (size_t edge : {0u, 5u, 17u}) {
+    // Whether the edge is on the silhouette: its two triangles face opposite ways.
+    ShadowVolumeTestCube one;
+    CDspShadowEdgeList alone;
+    alone.edges.Add(one.edges.edges[edge]);
+    CDspShadowVolumeMesh sides(false);
+    ShadowMeshBuild(sides, one, {0, 10, 0}, CMatMatrix43(), false, &alone);
+    const uint32_t own = 6 * uint32_t(sides.GetIndexArray().GetCount() > 36 ? 1 : 0);
+    for (uint32_t sentinel : {12u, 13u, 0xFFFFu, 0xFFFFFFFFu}) {
+      ShadowVolumeTestCube cube;
+      cube.edges.edges[edge].triangles[1] = sentinel;
+      CDspShadowVolumeMesh m(false);
+      ShadowMeshBuild(m, cube, {0, 10, 0});
+      EXPECT_GE(m.GetPositions().GetCount(), 16u) << edge << " " << sentinel;
+      EXPECT_EQ(m.GetIndexArray().GetCount(), full - own) << edge << " " << sentinel;
+    }
   }
 }
 

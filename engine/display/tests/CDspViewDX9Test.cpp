@@ -207,6 +207,29 @@ TEST_F(ViewTest, ConstantsGoUpInOneUpload) {
   view->End(nullptr, true);
 }
 
+// A depth range from data that is empty or reversed keeps the projection, the frustum and c9 as they were.
+TEST_F(ViewTest, EmptyDepthRangeKeepsThePreviousProjection) {
+  ViewPtr view(display->CreateScreenView(0, 1));
+  view->SetNearFar(2.0f, 102.0f);
+  CMatMatrix43 camera;
+  camera.SetLookAt({10, 3, 5}, {0, 3, 5}, {0, 1, 0});
+  view->SetCamera(camera, 1.0471976f);
+  const CMatMatrix44 before = view->GetProjection();
+  const float ranges[][2] = {{5.0f, 5.0f}, {50.0f, 10.0f}, {std::nanf(""), 10.0f}, {1.0f, std::nanf("")}};
+  for (const auto& r : ranges) {
+    view->SetNearFar(r[0], r[1]);
+    EXPECT_EQ(view->GetNear(), 2.0f) << r[0] << " " << r[1];
+    EXPECT_EQ(view->GetFar(), 102.0f);
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) EXPECT_EQ(view->GetProjection().m[i][j], before.m[i][j]);
+    EXPECT_TRUE(std::isfinite(view->GetNearPlane().d));
+  }
+  ASSERT_TRUE(view->Begin(1, false, true));
+  view->UploadConstants();
+  EXPECT_FLOAT_EQ(Register(9)[3], 0.01f);
+  view->End(nullptr, true);
+}
+
 TEST_F(ViewTest, Fog) {
   ViewPtr view(display->CreateScreenView(0, 1));
   struct Case {

@@ -7,6 +7,7 @@
 #include "engine/display/CDspShaders.h"
 #include "engine/display/CDspTexture.h"
 #include "engine/display/mtl/CMtlDiffuseSpecular.h"
+#include "engine/display/mtl/MtlMaterialFunctions.h"
 #include "engine/display/tests/MtlTestSupport.h"
 
 using namespace mtl_test;
@@ -64,7 +65,7 @@ TEST_F(DiffuseSpecularTest, FlagsAndTexturesPickThePixelClass) {
   }
 }
 
-TEST_F(DiffuseSpecularTest, ReflectionWithoutAnEnvironmentBindsNothingNew) {
+TEST_F(DiffuseSpecularTest, ReflectionWithoutAnEnvironmentReflectsNothing) {
   Files()["held.dds"] = Dds(0xFF808080);
   CDspStdTexture held("held.dds", 0, 0, 26);
   auto m = MakeAs<CMtlDiffuseSpecular>(CMaterialStreamWriter(0x6461).SetFlags(4));
@@ -75,7 +76,8 @@ TEST_F(DiffuseSpecularTest, ReflectionWithoutAnEnvironmentBindsNothingNew) {
   const int stage = ps->GetCurrentRow()[7];
   rs->SetTexture(stage, &held);
   m->Apply(nullptr, &context, nullptr);
-  EXPECT_EQ(rs->GetTexture(stage), &held);
+  // Not the texture the stage held before: the reflection of no environment is black.
+  EXPECT_EQ(rs->GetTexture(stage), MtlNeutralTexture(kMtlNeutralBlack));
   EXPECT_EQ(Sampler(stage, D3DSAMP_ADDRESSU), DWORD(D3DTADDRESS_CLAMP));
 }
 

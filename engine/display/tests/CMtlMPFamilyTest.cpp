@@ -113,7 +113,8 @@ TEST_F(MPFamilyTest, LayeredMembersTakeTheContextsLayerRecordAndSource) {
     check(&withSource, transform, &keyed);
     CDspContext recordOnly;
     recordOnly.SetLayerRecord(&record);
-    check(&recordOnly, transform, nullptr);
+    // No source for the light map: the neutral white, not whatever the stage held.
+    check(&recordOnly, transform, MtlNeutralTexture(kMtlNeutralWhite));
     CDspTexture* own = nullptr;
     if (auto* a = dynamic_cast<CMtlMPDiffuseUnshadedLayered*>(m.get())) own = a->GetMemberTexture(1);
     if (auto* b = dynamic_cast<CMtlMPDiffuseUnshadedSpecularLayered*>(m.get())) own = b->GetMemberTexture(1);

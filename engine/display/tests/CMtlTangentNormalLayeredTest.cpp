@@ -2,10 +2,13 @@
 // repeats, the light map from the context's record, the alpha test and textures set in code.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "engine/display/CDspContext.h"
 #include "engine/display/CDspLayerRecord.h"
 #include "engine/display/CDspShaders.h"
 #include "engine/display/CDspTexture.h"
+#include "engine/display/dx9/CDspTexturesDX9.h"
 #include "engine/display/mtl/CMtlTangentNormalLayered.h"
 #include "engine/display/mtl/MtlMaterialFunctions.h"
 #include "engine/display/tests/MtlTestSupport.h"
@@ -80,7 +83,11 @@ TEST_F(TangentNormalLayeredTest, NormalMapWrapsOnlyWhenItRepeats) {
                         {{4, 1}, 4, 1, D3DTADDRESS_WRAP},
                         {{}, 1, 1, D3DTADDRESS_CLAMP},
                         {{0, 2}, 1, 2, D3DTADDRESS_WRAP},
-                        {{1}, 1, 1, D3DTADDRESS_CLAMP}};
+                        {{1}, 1, 1, D3DTADDRESS_CLAMP},
+                        // Values the choice does not offer are refused: clamped, repeat 1.
+                        {{0x80000000u, 0xFFFFFFFFu}, 1, 1, D3DTADDRESS_CLAMP},
+                        {{1000000, 3}, 1, 1, D3DTADDRESS_CLAMP},
+                        {{20, 7}, 20, 1, D3DTADDRESS_WRAP}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.u * 10 + c.v);
     CMaterialStreamWriter w(0x6D6E);
@@ -233,4 +240,48 @@ TEST_F(TangentNormalLayeredTest, DescriptionFieldByField) {
       "channel "
       "(optional).\nSpecular(A) holds self-illumination scale which multiplies with self-illumination color "
       "(which is multiplied with diffuse color).\nProvide a 3rd UV Set to support lightmaps (optional).\n");
+}
+
+// A role the material has no texture for shows its neutral default, never the texture the previous draw
+// left on that stage: white for the colour map, the flat normal for the normal map.
+TEST_F(TangentNormalLayeredTest, AbsentTexturesBindTheirNeutralNotThePreviousDraws) {
+  Files()["red.dds"] = Dds(0xFFFF0000);
+  Files()["d.dds"] = Dds(0xFF808080);
+  auto* textures = static_cast<CDspTexturesDX9*>(CDspTextures::Get());
+  auto objectOf = [&](CDspTexture* t) { return textures->GetRecord(t->GetHandle())->texture; };
+  CDspStdTexture red("red.dds", 0, 0, 26);
+  struct Case {
+    bool diffuse, normals;
+  } cases[] = {{true, false}, {false, true}, {false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.diffuse * 10 + c.normals);
+    for (int stage = 0; stage < 16; ++stage) rs->SetTexture(stage, &red);
+    CMaterialStreamWriter w(0x6D6E);
+    if (c.diffuse) w.AddTexture(kDspCodeDiffuse, "d.dds");
+    if (c.normals) w.AddTexture(kMtlCodeNormals, "d.dds");
+    auto m = MakeAs<CMtlTangentNormalLayered>(w);
+    m->Apply(nullptr, nullptr, nullptr);
+    const int32_t* row = CMtlTangentNormalLayeredHandler::Current()->plain->GetCurrentRow();
+    ASSERT_NE(row, nullptr);
+    const int diffuseStage = row[6], normalStage = row[7];
+    ASSERT_GE(diffuseStage, 0);
+    ASSERT_GE(normalStage, 0);
+    auto* bound = D3D9Rec::CurrentState()->textures;
+    EXPECT_NE(bound[diffuseStage], objectOf(&red));
+    EXPECT_NE(bound[normalStage], objectOf(&red));
+    if (!c.diffuse) EXPECT_EQ(bound[diffuseStage], objectOf(MtlNeutralTexture(kMtlNeutralWhite)));
+    if (!c.normals) EXPECT_EQ(bound[normalStage], objectOf(MtlNeutralTexture(kMtlNeutralFlatNormal)));
+    CMtlTangentNormalLayeredHandler::Current()->plain->Unbind();
+  }
+  // The neutral texels: white, the flat normal (0.5, 0.5, 1, alpha 0.5) and transparent black.
+  const uint32_t texels[3] = {0xFFFFFFFFu, 0x808080FFu, 0x00000000u};
+  for (int role = 0; role < 3; ++role) {
+    CDspTextureLock lock;
+    CDspTexture* t = MtlNeutralTexture(EMtlNeutral(role));
+    ASSERT_TRUE(t->Lock(&lock, true));
+    uint32_t texel;
+    std::memcpy(&texel, lock.bits, 4);
+    t->Unlock();
+    EXPECT_EQ(texel, texels[role]) << role;
+  }
 }

@@ -88,7 +88,7 @@ TEST_F(TranslucentTest, ModelFallsBackToTheCubeWithoutABackgroundAndModeSwitches
   }
 }
 
-TEST_F(TranslucentTest, MissingSceneTexturesAreUnboundAndForgotten) {
+TEST_F(TranslucentTest, MissingSceneTexturesShowNothing) {
   Files()["old.dds"] = SolidDds(0xFF102030);
   CDspStdTexture old("old.dds", 0, 0, 26);
   CMtlTranslucent* m = Translucent(CMaterialStreamWriter(0x746C).AddChoice(0).AddChoice(1).AddChoice(1));
@@ -98,8 +98,8 @@ TEST_F(TranslucentTest, MissingSceneTexturesAreUnboundAndForgotten) {
   rs->SetTexture(cubeStage, &old);
   Log().Clear();
   m->Apply(view, nullptr, nullptr);
-  EXPECT_EQ(rs->GetTexture(cubeStage), nullptr);
-  EXPECT_EQ(D3D9Rec::CurrentState()->textures[cubeStage], nullptr);
+  // The old texture is gone from the stage: a missing scene texture shows transparent black.
+  EXPECT_EQ(rs->GetTexture(cubeStage), MtlNeutralTexture(kMtlNeutralBlack));
   EXPECT_GE(Log().Count(D3D9Rec::Op::SetTexture), 1u);
 }
 

@@ -71,7 +71,10 @@ TEST_F(TransparentEnvTest, RepeatsPickTheNormalsAddressing) {
   const Case cases[] = {{{}, 1, 1, D3DTADDRESS_CLAMP},
                         {{0, 1}, 1, 1, D3DTADDRESS_CLAMP},
                         {{1, 4}, 1, 4, D3DTADDRESS_WRAP},
-                        {{12, 0}, 12, 1, D3DTADDRESS_WRAP}};
+                        {{12, 0}, 12, 1, D3DTADDRESS_WRAP},
+                        // Values the choice does not offer are refused: repeat 1.
+                        {{0xFFFFFFFFu, 0x80000000u}, 1, 1, D3DTADDRESS_CLAMP},
+                        {{5, 1000000}, 1, 1, D3DTADDRESS_CLAMP}};
   for (const Case& c : cases) {
     CMaterialStreamWriter writer(0x6D74);
     for (uint32_t v : c.choices) writer.AddChoice(v);

@@ -14,9 +14,11 @@
 #include "engine/display/CDspShaders.h"
 #include "engine/display/CDspView.h"
 #include "engine/display/dx9/CDspRenderStateDX9.h"
+#include "engine/display/dx9/CDspTexturesDX9.h"
 #include "engine/display/mtl/CMtlMaterialCallbacks.h"
 #include "engine/display/mtl/CMtlWater.h"
 #include "engine/display/mtl/CMtlWaterTemplate.h"
+#include "engine/display/mtl/MtlMaterialFunctions.h"
 #include "engine/display/tests/DisplayFixture.h"
 
 namespace {
@@ -152,20 +154,62 @@ TEST(CMtlWaterTemplate, ParsingEndsOnAnyBytes) {
   }
 }
 
+// Numbers that are not finite leave their line's defaults; where a parse ended before its text is told.
+TEST(CMtlWaterTemplate, NonFiniteNumbersKeepTheDefaultsAndAnEarlyStopIsReported) {
+  const CMtlWaterTemplate defaults(nullptr);
+  struct Case {
+    const char* text;
+    const char* stoppedAt;
+    float yOffset, fadeDeep, firstAmplitude;
+  } cases[] = {
+      {"Wave 1e39 10 0 1 YOffset 2", "", 2.0f, defaults.GetFadeDeep(), defaults.GetWave(0).amplitude},
+      {"Wave -1e39 10 0 1 Wave 0.5 10 0 1", "", 0.0f, defaults.GetFadeDeep(), defaults.GetWave(0).amplitude},
+      {"FadeDeep 1e999 YOffset -0", "", 0.0f, defaults.GetFadeDeep(), defaults.GetWave(0).amplitude},
+      {"YOffset 1e39 FadeDeep 5", "", 0.0f, 5.0f, defaults.GetWave(0).amplitude},
+      {"Murk 0.5 YOffset 2", ".", 0.0f, defaults.GetFadeDeep(), defaults.GetWave(0).amplitude},
+      {"YOffset 2 # note\nFadeDeep 5", "#", 2.0f, defaults.GetFadeDeep(), defaults.GetWave(0).amplitude},
+      {"Wave 1 2", "Wave", 0.0f, defaults.GetFadeDeep(), defaults.GetWave(0).amplitude},
+      {"Wave 0.25 10 0 1", "", 0.0f, defaults.GetFadeDeep(), 0.25f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto t = WaterFromText(c.text);
+    EXPECT_EQ(t->GetStoppedAt(), c.stoppedAt);
+    EXPECT_EQ(t->GetYOffset(), c.yOffset);
+    EXPECT_EQ(t->GetFadeDeep(), c.fadeDeep);
+    EXPECT_EQ(t->GetWave(0).amplitude, c.firstAmplitude);
+    EXPECT_TRUE(std::isfinite(t->GetMeanHeight()));
+    float height = 0;
+    CMatVector3 normal;
+    t->EvaluateSurface(1.5f, CMatVector3(3, 0, 7), &height, &normal);
+    EXPECT_TRUE(std::isfinite(height) && std::isfinite(normal.x) && std::isfinite(normal.y) && std::isfinite(normal.z));
+  }
+  // The second wave line fills the second wave: a dropped line still counts.
+  const auto second = WaterFromText("Wave 1e39 10 0 1 Wave 0.5 10 0 1");
+  EXPECT_EQ(second->GetWave(1).amplitude, 0.5f);
+}
+
 TEST(CMtlWaterTemplate, SurfaceMatchesTheShaderFormulaAndTheOrigin) {
   const auto t = WaterFromText("Wave 1.5 40 30 8 Wave 0.5 17 200 3 YOffset 0.75");
   float height = 0.0f;
   CMatVector3 normal;
   t->EvaluateSurface(0.0f, CMatVector3(0, 0, 0), &height, &normal);
   EXPECT_FLOAT_EQ(height, 0.75f - (1.5f + 0.5f + 0.4f + 0.4f));
-  EXPECT_FLOAT_EQ(normal.y, 1.0f);
+  EXPECT_LT(normal.y, 0.999f);  // the waves' slopes tilt the normal, not only their heights
   for (float time : {0.0f, 1.25f, 7.5f})
     for (float x : {-13.0f, 0.5f, 99.0f, 350.0f})
       for (float z : {-4.0f, 3.0f, 211.0f}) {
         t->EvaluateSurface(time, CMatVector3(x, 123.0f, z), &height, &normal);
         EXPECT_NEAR(height, WaterReferenceHeight(*t, time, x, z), 2e-3) << time << " " << x << " " << z;
-        // The normal's horizontal components are equal, as the shaders compute them.
-        EXPECT_FLOAT_EQ(normal.x, normal.z);
+        // The normal is the surface's own: (-dH/dx, 1, -dH/dz) normalised, the slopes taken from the reference
+        // height by central differences (away from the shape's kinks at whole cycles).
+        const double e = 1e-3;
+        const double dx = (WaterReferenceHeight(*t, time, x + e, z) - WaterReferenceHeight(*t, time, x - e, z)) / (2 * e);
+        const double dz = (WaterReferenceHeight(*t, time, x, z + e) - WaterReferenceHeight(*t, time, x, z - e)) / (2 * e);
+        const double length = std::sqrt(dx * dx + 1.0 + dz * dz);
+        EXPECT_NEAR(normal.x, -dx / length, 2e-3) << time << " " << x << " " << z;
+        EXPECT_NEAR(normal.y, 1.0 / length, 2e-3) << time << " " << x << " " << z;
+        EXPECT_NEAR(normal.z, -dz / length, 2e-3) << time << " " << x << " " << z;
         EXPECT_NEAR(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z, 1.0, 1e-5);
       }
   double sum = 0.0;
@@ -266,14 +310,30 @@ TEST_F(WaterDrawTest, PassesSetTheirShadersAndStates) {
   EXPECT_EQ(water.Apply(view, &context, &own), 0x1u);
   EXPECT_NE(h->surfacePositions->GetCurrentRow(), nullptr);
 
-  // Other passes draw nothing.
+  // Without a planar reflection (entry 3), depth and shore (entry 5) or environment, each of those stages
+  // holds the transparent black texture, never what an earlier draw left there: the cube's reflection then
+  // shows where the planar one would. (The view's copy of the picture behind exists once pass 5 is left.)
+  auto* textures = static_cast<CDspTexturesDX9*>(CDspTextures::Get());
+  IDirect3DBaseTexture9* black = static_cast<IDirect3DBaseTexture9*>(
+      textures->GetRecord(MtlNeutralTexture(kMtlNeutralBlack)->GetHandle())->texture);
+  ASSERT_NE(black, nullptr);
+  for (int column : {11, 12, 13}) {
+    const int stage = h->surfacePixels->GetCurrentRow()[column];
+    ASSERT_GE(stage, 0) << column;
+    EXPECT_EQ(D3D9Rec::CurrentState()->textures[stage], black) << column;
+  }
+
+  // Other passes draw nothing, and nothing draws without a template.
   for (int pass : {1, 2, 4, 7}) {
     view->SetPass(pass, true);
     Log().Clear();
-    EXPECT_EQ(water.Apply(view, &context, &grid), 0x200000u);
+    EXPECT_EQ(water.Apply(view, &context, &grid), CDspMaterial::kNoDraw);
     EXPECT_EQ(Log().Count(D3D9Rec::Op::SetVertexShader), 0u) << pass;
     EXPECT_EQ(Log().Count(D3D9Rec::Op::SetPixelShaderConstantF), 0u) << pass;
   }
+  CMtlWater none(nullptr, 50.0f);
+  view->SetPass(6, true);
+  EXPECT_EQ(none.Apply(view, &context, &grid), CDspMaterial::kNoDraw);
   EXPECT_FALSE(water.NextPass(view, &context, 1));
 }
 

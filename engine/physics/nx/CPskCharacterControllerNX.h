@@ -39,6 +39,8 @@ class CPskCharacterControllerNX : public CPskCharacterController, public NxUserC
  private:
   friend class CPskMainNX;
   CMatVector3 UpVector() const;
+  // Whether the capsule from bottom to top (its end spheres' centres) would overlap another walking capsule.
+  bool OverlapsOtherCapsule(const CMatVector3& bottom, const CMatVector3& top) const;
 
   CPskMainNX* m_main;
   NxCapsuleController* m_controller = nullptr;

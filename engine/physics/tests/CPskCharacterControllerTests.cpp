@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -141,6 +142,58 @@ TEST_F(PskControllerTest, HeightChangesKeepTheFeetAndTestOnlyGrowth) {
   EXPECT_TRUE(static_cast<CPskCharacterControllerNX*>(c)->GetNxController()->getCollision());
   EXPECT_NEAR(c->m_position.y, 7.05f + 3.0f, 1e-5f);
   c->Release();
+}
+
+TEST_F(PskControllerTest, RefusedHeightsChangeNothing) {
+  CPskCharacterController* c = Stand(0, 0);
+  auto* nx = static_cast<CPskCharacterControllerNX*>(c)->GetNxController();
+  const CMatVector3 before = c->m_position;
+  for (float h : {-4.0f, 0.0f, std::nanf(""), INFINITY, -INFINITY}) {
+    EXPECT_FALSE(c->SetHeight(h)) << h;
+    EXPECT_EQ(c->GetHeight(), 10.0f) << h;
+    EXPECT_EQ(c->m_position, before) << h;
+    EXPECT_EQ(nx->getPosition().y, double(before.y)) << h;
+  }
+  c->Release();
+}
+
+// Growing checks the other walking capsules too: one standing on a platform just above blocks it.
+TEST_F(PskControllerTest, GrowingUnderAnotherCapsuleIsRefused) {
+  struct Case {
+    float otherX, otherBottom;
+    bool grows;
+  } cases[] = {{0, 15, false}, {3, 15, false}, {8, 15, true}, {0, 21, true}};
+  for (const Case& k : cases) {
+    CPskCharacterController* low = Stand(0, 0);
+    // The top of the grown capsule reaches 7.05 + 3 + 8 + 2 = 20.05.
+    CPskCharacterController* above =
+        m_main->CreateCharacterController(m_desc, CMatVector3(k.otherX, k.otherBottom + 2 + 5, 0), 0);
+    ASSERT_NE(above, nullptr);
+    const CMatVector3 before = low->m_position;
+    EXPECT_EQ(low->SetHeight(16), k.grows) << k.otherX << " " << k.otherBottom;
+    EXPECT_EQ(low->GetHeight(), k.grows ? 16.0f : 10.0f);
+    if (!k.grows) EXPECT_EQ(low->m_position, before);
+    above->Release();
+    low->Release();
+  }
+}
+
+// A box walked into leaves at most at the walker's speed, at any frame rate, however long the contact lasts.
+TEST_F(PskControllerTest, PushedBoxNeverOutrunsTheWalker) {
+  for (float dt : {1.0f / 30, 1.0f / 60, 1.0f / 120}) {
+    CPskActor* box = Box(CMatVector3(1, 1, 1), CMatVector3(6, 1.02f, 0), m_material, false);
+    CPskCharacterController* c = Stand(0, 0);
+    c->m_velocity = CMatVector3(30, 0, 0);
+    float fastest = 0;
+    for (float t = 0; t < 1.0f; t += dt) {
+      m_main->Simulate(dt);
+      fastest = std::max(fastest, box->GetLinearVelocity().x);
+    }
+    EXPECT_LE(fastest, 30.0f * 1.05f) << dt;
+    EXPECT_GT(fastest, 30.0f * 0.5f) << dt;  // it was pushed
+    c->Release();
+    box->Release();
+  }
 }
 
 TEST_F(PskControllerTest, TouchedBoxIsPushedUnlessTheReceiverSaysNo) {

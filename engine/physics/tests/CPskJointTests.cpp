@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/physics/CPskJoint.h"
@@ -188,6 +189,113 @@ TEST_F(PskJointTest, RevoluteLimitHoldsAndSphericalKeepsItsAnchorDistance) {
   EXPECT_LT(lowest, 47.0f);  // the ball swung down
   hinge->Release();
   socket->Release();
+}
+
+// A body hanging on a spherical joint from the world at (0, 50, 0), its joint axis pointing down. Gravity is
+// off; it is set spinning and stepped; answers the largest swing (angle between its axis and straight down)
+// and the twist range (turn about its own axis) it reached, in degrees.
+struct PskJointReach {
+  float swing = 0, twistLow = 0, twistHigh = 0;
+};
+PskJointReach PskSwingAndTwist(PskJointTest& test, CPskMain* main, CPskActor* body, CPskJoint* joint,
+                               const CMatVector3& spin) {
+  (void)test;
+  joint->SetActors(nullptr, body);
+  joint->SetGlobalAnchor(CMatVector3(0, 50, 0));
+  joint->SetGlobalAxis(CMatVector3(0, -1, 0));
+  joint->Recreate();
+  body->SetGravity(false);
+  body->SetAngularDamping(0);
+  body->SetAngularVelocity(spin);
+  PskJointReach reach;
+  for (int step = 0; step < 180; ++step) {
+    main->Simulate(1.0f / 60.0f);
+    const CMatVector3 down = -body->m_pose.rotation.row[1];  // the body's own -y, straight down at rest
+    reach.swing = std::max(reach.swing, std::acos(std::clamp(-down.y, -1.0f, 1.0f)) * 57.29578f);
+    // The twist: the body's x axis turned about the vertical, while the swing is small enough to read it.
+    const CMatVector3 x = body->m_pose.rotation.row[0];
+    const float twist = std::atan2(-x.z, x.x) * 57.29578f;  // right-handed about +y
+    reach.twistLow = std::min(reach.twistLow, twist);
+    reach.twistHigh = std::max(reach.twistHigh, twist);
+  }
+  return reach;
+}
+
+// The swing limit is a cone: pushed along x, along z or diagonally, the body stops at the same angle.
+TEST_F(PskJointTest, SphericalSwingStaysInsideItsCone) {
+  const float limit = 0.25f * 3.14159265f;
+  const CMatVector3 pushes[] = {{6, 0, 0}, {0, 0, 6}, {4.2426f, 0, 4.2426f}, {-4.2426f, 0, 4.2426f}, {-6, 0, -1}};
+  for (const CMatVector3& push : pushes) {
+    CPskActor* body = Dynamic(CMatVector3(0.5f, 2, 0.5f), CMatVector3(0, 48, 0));
+    CPskSphericalJoint* joint = m_main->CreateSphericalJoint();
+    joint->SetSwingLimit(limit, 1, 0);
+    joint->SetTwistLimits(-0.1f * 3.14159265f, 1, 0, 0.1f * 3.14159265f, 1, 0);
+    const PskJointReach reach = PskSwingAndTwist(*this, m_main, body, joint, push);
+    EXPECT_LE(reach.swing, 45.0f + 2.0f) << push.x << " " << push.z;
+    EXPECT_GE(reach.swing, 45.0f - 5.0f) << push.x << " " << push.z;  // it did reach the limit
+    joint->Release();
+    body->Release();
+  }
+}
+
+// An asymmetric twist range holds at both ends, the same with a swing limit (the cone) as without (6-DOF).
+TEST_F(PskJointTest, AsymmetricTwistHoldsWithAndWithoutASwingLimit) {
+  const float pi = 3.14159265f, low = -0.1f * pi, high = 0.3f * pi;  // -18 and +54 degrees
+  PskJointReach ranges[2];
+  for (int cone = 0; cone < 2; ++cone)
+    for (float spin : {5.0f, -5.0f}) {
+      CPskActor* body = Dynamic(CMatVector3(1.5f, 2, 0.5f), CMatVector3(0, 48, 0));
+      CPskSphericalJoint* joint = m_main->CreateSphericalJoint();
+      joint->SetTwistLimits(low, 1, 0, high, 1, 0);
+      if (cone) joint->SetSwingLimit(0.25f * pi, 1, 0);
+      const PskJointReach r = PskSwingAndTwist(*this, m_main, body, joint, CMatVector3(0, spin, 0));
+      ranges[cone].twistLow = std::min(ranges[cone].twistLow, r.twistLow);
+      ranges[cone].twistHigh = std::max(ranges[cone].twistHigh, r.twistHigh);
+      joint->Release();
+      body->Release();
+    }
+  for (int cone = 0; cone < 2; ++cone) {
+    // The twist is the turn of the first body (the world) against the second: the body's own turn about the
+    // downward joint axis is the range mirrored, so about +y it runs from low to high.
+    EXPECT_NEAR(ranges[cone].twistLow, -18.0f, 4.0f) << cone;
+    EXPECT_NEAR(ranges[cone].twistHigh, 54.0f, 4.0f) << cone;
+  }
+}
+
+// The sample knee's limits, -120..0 degrees about +x: the lower leg folds one way only (its centre to -z,
+// backwards for a soldier facing +z) and stays straight when pushed the other way.
+TEST_F(PskJointTest, AsymmetricKneeFoldsOneWay) {
+  struct Case {
+    float spin;
+    float minTurn, maxTurn;  // right-handed about +x, degrees
+  } cases[] = {{6.0f, 100.0f, 123.0f}, {-6.0f, -3.0f, 3.0f}};
+  for (const Case& c : cases) {
+    CPskActor* shin = Dynamic(CMatVector3(0.5f, 2, 0.5f), CMatVector3(0, 48, 0));
+    shin->SetGravity(false);
+    shin->SetAngularDamping(0);
+    CPskRevoluteJoint* knee = m_main->CreateRevoluteJoint();
+    knee->SetActors(nullptr, shin);
+    knee->SetGlobalAnchor(CMatVector3(0, 50, 0));
+    knee->SetGlobalAxis(CMatVector3(1, 0, 0));
+    knee->SetLimits(-2.0943951f, 0.0f);
+    knee->Recreate();
+    shin->SetAngularVelocity(CMatVector3(c.spin, 0, 0));
+    float turn = 0, lowest = 0, highest = 0;
+    for (int step = 0; step < 120; ++step) {
+      m_main->Simulate(1.0f / 60.0f);
+      const CMatVector3 up = shin->m_pose.rotation.row[1];
+      turn = std::atan2(up.z, up.y) * 57.29578f;
+      lowest = std::min(lowest, turn);
+      highest = std::max(highest, turn);
+    }
+    EXPECT_GE(c.spin > 0 ? highest : lowest, c.minTurn) << c.spin;
+    EXPECT_LE(c.spin > 0 ? highest : lowest, c.maxTurn) << c.spin;
+    if (c.spin > 0) {
+      EXPECT_LT(shin->m_pose.translation.z, -1.0f);  // the centre went to -z
+    }
+    knee->Release();
+    shin->Release();
+  }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
+#include "code_shared/fs/CFsFileSystem.h"
 #include "engine/physics/CPskJoint.h"
 #include "engine/physics/CPskRagdollLayout.h"
 #include "engine/physics/nx/CPskActorLayoutNX.h"
@@ -195,6 +197,51 @@ TEST_F(PskScriptTest, MalformedTextKeepsWhatWasRead) {
       EXPECT_NEAR(l.GetBodies()[0].pose.translation.y, k.firstY, 1e-5f) << k.name;
     }
   }
+}
+
+// A typo in one shape drops that shape only: the body keeps its other shapes and its mass, and the script's
+// losses are reported once, not fatally, under its name.
+TEST_F(PskScriptTest, AShapeTypoDropsOnlyThatShapeAndIsReportedOnce) {
+  struct Report {
+    uint32_t code, severity;
+    std::string path;
+  };
+  static std::vector<Report> reports;
+  CFsFileSystem& files = CFsFileSystem::Instance();
+  files.SetErrorCallback(nullptr, [](void*, uint32_t code, uint32_t severity, const std::string& path) {
+    reports.push_back({code, severity, path});
+  });
+  const std::string material = "material(\"m\") { staticFriction 0.5 0.5 dynamicFriction 0.5 }\n";
+  struct Case {
+    const char* name;
+    const char* body;
+    size_t shapes;
+    int dropped, unknown;
+  } cases[] = {
+      {"comma missing after the material", "box(\"m\" 0 0 0, 1 1 1) sphere(\"m\", 0 0 0, 1) mass 5", 1, 1, 0},
+      {"closing parenthesis missing", "box(\"m\", 0 0 0, 1 1 1 sphere(\"m\", 0 0 0, 1) mass 5", 1, 1, 0},
+      {"an undefined material", "box(\"x\", 0 0 0, 1 1 1) sphere(\"m\", 0 0 0, 1) mass 5", 1, 0, 1},
+      {"two typos", "box(\"m\" 0 0 0, 1 1 1) capsule(\"m\", 0 0 0 1, 2) sphere(\"m\", 0 0 0, 1) mass 5", 1, 2, 0},
+      {"nothing wrong", "box(\"m\", 0 0 0, 1 1 1) sphere(\"m\", 0 0 0, 1) mass 5", 2, 0, 0},
+  };
+  for (const Case& c : cases) {
+    reports.clear();
+    const std::string script = material + "actor(\"a\", 0 0 0) { " + c.body + " }\nactor(\"b\", 0 0 0) { }";
+    CPskRagdollLayout l(*m_main, script, "configs\\ragdoll_test.txt");
+    ASSERT_EQ(l.GetBodies().size(), 2u) << c.name;
+    EXPECT_EQ(Layout(l, 0).GetShapes().primitives.size(), c.shapes) << c.name;
+    EXPECT_EQ(Layout(l, 0).GetBodyDesc().mass, 5.0f) << c.name;
+    EXPECT_EQ(l.GetLosses().droppedShapes, c.dropped) << c.name;
+    EXPECT_EQ(l.GetLosses().unknownMaterials, c.unknown) << c.name;
+    const size_t expected = c.dropped + c.unknown > 0 ? 1 : 0;
+    ASSERT_EQ(reports.size(), expected) << c.name;
+    if (expected) {
+      EXPECT_EQ(reports[0].severity, CPskRagdollLayout::kPskScriptLossSeverity);
+      EXPECT_NE(reports[0].severity, 0u);  // not fatal
+      EXPECT_EQ(reports[0].path, "configs\\ragdoll_test.txt");
+    }
+  }
+  files.SetErrorCallback(nullptr, nullptr);
 }
 
 }  // namespace

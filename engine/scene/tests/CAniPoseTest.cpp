@@ -308,8 +308,9 @@ TEST(AniPoseTest, ScalarAndSseSetsAgree) {
   sse.SetBlendTree(&node);
   const CAniRoutineSet& s = CAniRoutineSet::ForMode(0);
   const CAniRoutineSet& v = CAniRoutineSet::ForMode(1);
-  // On the keys the sampled rotations are the keys' unit quaternions.
-  for (float phase : {0.0f, 0.25f, 0.5f, 0.75f}) {
+  // On the keys the sampled rotations are the keys' unit quaternions; between them the cubic is not of unit
+  // length, and both sets normalise it.
+  for (float phase : {0.0f, 0.25f, 0.5f, 0.75f, 0.1f, 0.37f, 0.62f, 0.9f}) {
     node.key = phase;
     s.evaluate(scalar);
     s.palette(scalar);
@@ -319,6 +320,36 @@ TEST(AniPoseTest, ScalarAndSseSetsAgree) {
       for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 4; ++c)
           EXPECT_NEAR(scalar.m_palette[b].m[r][c], sse.m_palette[b].m[r][c], 1e-5f) << phase << " bone " << b;
+  }
+  // Cross-fades half way between rotations 90 and 170 degrees apart: the blended quaternion is short, and both
+  // sets still give rigid bones, the elbow one unit from the shoulder.
+  const auto arm = AniPoseArm();
+  for (float apart : {3.14159265f / 2, 3.14159265f * 170 / 180}) {
+    const auto from = AniPoseClip(0.3f), to = AniPoseClip(0.3f + apart);
+    CAniBlendNode a = AniPoseClipNode(from.get()), b = AniPoseClipNode(to.get());
+    CAniBlendNode lerp;
+    lerp.kind = kAniBlendLerp;
+    lerp.left = &a;
+    lerp.right = &b;
+    lerp.key = 0.5f;
+    CAniSkeletonPose fadeScalar(*arm), fadeSse(*arm);
+    fadeScalar.SetBlendTree(&lerp);
+    fadeSse.SetBlendTree(&lerp);
+    s.evaluate(fadeScalar);
+    s.palette(fadeScalar);
+    v.evaluate(fadeSse);
+    v.palette(fadeSse);
+    for (uint32_t bone = 0; bone < 2; ++bone)
+      for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+          EXPECT_NEAR(fadeScalar.m_palette[bone].m[r][c], fadeSse.m_palette[bone].m[r][c], 1e-5f) << apart << " bone " << bone;
+    for (const CAniSkeletonPose* pose : {&fadeScalar, &fadeSse}) {
+      const auto [x, y] = AniPoseElbow(*pose);
+      EXPECT_NEAR(std::hypot(x, y), 1.0f, 1e-5f) << apart;
+      // The half-way rotation: 0.3 + apart / 2 about z, applied to the row vector (1, 0, 0).
+      EXPECT_NEAR(x, std::cos(0.3f + apart / 2), 1e-5f) << apart;
+      EXPECT_NEAR(y, -std::sin(0.3f + apart / 2), 1e-5f) << apart;
+    }
   }
   // Skinning: one bone at weight 1 is exact; a fourth influence counts in the SSE routine only.
   CMatMatrix44 transforms[2];

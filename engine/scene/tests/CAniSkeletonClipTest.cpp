@@ -264,12 +264,20 @@ TEST(AniClipTest, SegmentsFollowTheModes) {
   EXPECT_NEAR(l.At(1.25f, 0).v[0], l.At(0.25f, 0).v[0], 1e-5f);
   EXPECT_EQ(l.At(0.3f, 0).v[3], 1.0f);  // a translation's w
 
-  // Keys at 0 and 1 of a looping track make a segment of no span at a negative phase: its start value.
+  // A looping phase below 0 (a clip played backwards) is wrapped into [0, 1), not kept negative.
+  const float negative[][2] = {{-0.5f, 0.5f}, {-0.25f, 0.75f}, {-1.9f, 0.1f}, {-1.0f, 0.0f}, {-3.15f, 0.85f}};
+  for (const auto& n : negative) {
+    const float expected = l.At(n[1], 0).v[0];
+    EXPECT_NEAR(l.At(n[0], 0).v[0], expected, 1e-4f) << n[0];
+  }
+  EXPECT_EQ(CAniClipState::WrapLooping(-1e-9f), 0.0f);
+  EXPECT_FLOAT_EQ(CAniClipState::WrapLooping(-0.5f), 0.5f);
+  EXPECT_FLOAT_EQ(CAniClipState::WrapLooping(2.25f), 0.25f);
+  // Keys at 0 and 1 of a looping track: -0.25 lies a quarter before the end of the segment between them.
   const CAniAnimation ends = AniTestClip({AniTestTrack("Bip01", 0, {0.0f, 1.0f}, 3.0f)}, 1);
   AniTestSampler e(ends);
   const CAniSlot v = e.At(-0.25f, 0);
-  EXPECT_TRUE(std::isfinite(v.v[0]));
-  EXPECT_NEAR(v.v[0], 10.0f, 1e-5f);
+  EXPECT_NEAR(v.v[0], AniTestHermite(0, 3, 10, 3, 0.0f, 1.0f, 0.75f), 1e-4f);
 
   // Tracks of bones the skeleton lacks are dropped.
   const CAniAnimation other = AniTestClip({AniTestTrack("Bone01_Tail", 0, {0.0f})}, 0);

@@ -261,6 +261,10 @@ TEST_F(EftEffectTest, RenderNodesDrawTheirElement) {
   EXPECT_EQ(stack->GetCount(), 12u);
   const int handle = stack->GetHandle();
   const uint32_t offset = stack->GetStreamOffset();
+  // The collection's end unlocks the buffer: the passes draw from an unlocked buffer.
+  list.EndCollect();
+  EXPECT_FALSE(bridge->GetDynamicBuffer()->IsLocked());
+  EXPECT_FALSE(bridge->GetDynamicBuffer()->GetBuffer(0)->IsLocked());
   bridge->EndFrame();
   void* bytes = nullptr;
   ASSERT_TRUE(CDspBuffer::Get()->LockVertexBufferAll(handle, &bytes));

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "engine/display/CDspGeometryMesh.h"
 #include "engine/display/CDspMeshFile.h"
@@ -37,9 +38,11 @@ void SceneBuildWrite(const char* path, const std::vector<uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
+// The sample tests read the sources under EF_SOURCE_DIR, which CTest sets; run on its own, the program skips them.
 class SceneBuildTest : public DisplayTest {
  protected:
   void SetUp() override {
+    if (!std::getenv("EF_SOURCE_DIR")) GTEST_SKIP() << "EF_SOURCE_DIR is not set: no sample sources";
     DisplayTest::SetUp();
     ASSERT_TRUE(MakeDisplay());
   }
@@ -53,14 +56,23 @@ TEST_F(SceneBuildTest, SampleCrateLoadsByQuality) {
   SceneBuildDescription d;
   std::string error;
   ASSERT_TRUE(ParseSceneDescription(text, d, error)) << error;
+  EXPECT_TRUE(SceneBuildWarnings(d).empty());
   const std::vector<uint8_t> bytes = BuildSceneResource(d);
   std::ofstream("scene_build_crate.crf", std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 
+  // The low variant, which the default quality loads, casts the same closed shadow.
   CScnResource low("scene_build_crate.crf", 0);
   ASSERT_NE(low.GetMeshFile(), nullptr);
   EXPECT_EQ(low.GetMeshFile()->GetSubMeshCount(), 1u);
-  EXPECT_EQ(low.GetMeshFile()->GetShadowMesh(), nullptr);
+  ASSERT_NE(low.GetMeshFile()->GetShadowMesh(), nullptr);
+  ASSERT_NE(low.GetMeshFile()->GetShadowEdges(), nullptr);
+  EXPECT_EQ(low.GetMeshFile()->GetShadowEdges()->edges.GetCount(), 18u);
+  ASSERT_NE(low.GetShadowMeshes(), nullptr);
+  EXPECT_EQ(low.GetShadowMeshes()->GetTriangleCount(), 12u);
+  CScnResource standard("scene_build_crate.crf", 2);
+  ASSERT_NE(standard.GetMeshFile(), nullptr);
+  EXPECT_NE(standard.GetMeshFile()->GetShadowMesh(), nullptr);
   EXPECT_EQ(low.GetGeometryCount(), 2);
   EXPECT_EQ(low.GetCollisionIndex(), 1);
 
@@ -171,7 +183,14 @@ TEST_F(SceneBuildTest, SampleFigureIsSkinnedAndItsClipsPlay) {
       moved = moved || std::fabs(m.rotation.row[1].y - 1.0f) > 0.05f;
     }
     EXPECT_TRUE(moved) << c.source;
+    const int32_t hand = skeleton->FindBoneByName("hand_Rt");
+    ASSERT_GE(hand, 0);
+    const float handY = pose.m_boneTransforms[size_t(hand) + 1].m[3][1];
     pose.SetBlendTree(nullptr);
+    pose.Evaluate();
+    const float restY = pose.m_boneTransforms[size_t(hand) + 1].m[3][1];
+    // The wave raises the right arm: at 0.3 of the clip the hand stands well above its bind height.
+    if (c.mode == CAniAnimation::kClamped) EXPECT_GT(handY, restY + 1.0f) << c.source;
   }
 }
 
@@ -211,6 +230,26 @@ TEST(SceneBuild, DescriptionsThatCannotBeBuilt) {
     std::string error;
     EXPECT_FALSE(ParseSceneDescription(c.text, d, error)) << c.text;
     EXPECT_EQ(error, c.error) << c.text;
+  }
+}
+
+TEST(SceneBuild, OpenShadowMeshEdgesAreWarnedAbout) {
+  const std::string quad = "v 0 0 0\nv 1 0 0\nv 1 0 1\nv 0 0 1\nt 0 1 2\nt 0 2 3\n";
+  const std::string tetrahedron = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nt 0 2 1\nt 0 1 3\nt 0 3 2\nt 1 2 3\n";
+  struct Case {
+    std::string text;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"meshfile 1\nsubmesh 1 1 1\n" + quad + "shadow\n" + quad,
+       {"meshfile 1: shadow mesh has 4 edges used by one triangle only"}},
+      {"meshfile 2\nsubmesh 1 1 1\n" + quad + "shadow\n" + tetrahedron, {}},
+      {"meshfile 2\nsubmesh 1 1 1\n" + quad, {}},  // no shadow mesh
+  };
+  for (const Case& c : cases) {
+    SceneBuildDescription d;
+    std::string error;
+    ASSERT_TRUE(ParseSceneDescription(c.text, d, error)) << error;
+    EXPECT_EQ(SceneBuildWarnings(d), c.warnings) << c.text;
   }
 }
 

@@ -58,7 +58,8 @@ class ListTestNode : public CScnNode {
   void AddToRenderList(CScnList& list, CDspContext*, CScnObjectRecord* record) override {
     ++calls;
     lastRecord = record;
-    for (CDspMaterial* m : m_materials) list.AddRenderItem(m, record, m_mesh, nullptr, nullptr);
+    // Through the base's forwarding helper, as volume-effect instances add their items.
+    for (CDspMaterial* m : m_materials) CScnNode::AddRenderItem(list, record, m_mesh, m, nullptr, nullptr);
     for (const CDspLight& l : lights) list.AddPointLight(l);
   }
   int calls = 0;
@@ -253,7 +254,7 @@ TEST_F(ListTest, FogIsSwitchedAroundNoFogMaterials) {
 TEST_F(ListTest, TheEightBestLightsReachTheRecord) {
   CScnList list(4);
   list.BeginFrame(*view, 0, 0);
-  // Ten reaching lights of distinct intensities (lower first) and one out of range.
+  // Ten reaching lights of distinct intensities (brighter first) and one out of range.
   std::vector<CDspLight> lights;
   for (int i = 0; i < 10; ++i) list.AddPointLight(ListTestLight({float(i), 0, 0}, 20, 1.0f - 0.1f * float(i)));
   list.AddPointLight(ListTestLight({0, 0, 40}, 2, 0.0f));
@@ -264,13 +265,31 @@ TEST_F(ListTest, TheEightBestLightsReachTheRecord) {
   list.EndCollect();
   const CDspContext& c = list.GetRecord(0).context;
   ASSERT_EQ(c.GetLightCount(), 8);
-  // The lowest intensities first: lights 9, 8, ... 2.
-  for (int k = 0; k < 8; ++k) EXPECT_EQ(c.GetLightsA()[k * 2].x, float(9 - k)) << k;
+  // The brightest first: lights 0, 1, ... 7.
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(c.GetLightsA()[k * 2].x, float(k)) << k;
 
   std::vector<CDspSpotLight> out;
   list.GetLights(out, node.GetWorldBox(), 3);
   ASSERT_EQ(out.size(), 3u);
-  EXPECT_EQ(out[0].position.x, 9.0f);
+  EXPECT_EQ(out[0].position.x, 0.0f);
+}
+
+// Nine lights reach a box: the nearest is the brightest, eight dim ones lie further out. The eight kept are
+// the bright one and the seven nearest dim ones; the furthest dim light is the one dropped.
+TEST_F(ListTest, OfNineLightsTheBrightNearestIsKept) {
+  CScnList list(4);
+  list.BeginFrame(*view, 0, 0);
+  for (int i = 0; i < 8; ++i) list.AddPointLight(ListTestLight({2.0f + float(i), 0, 0}, 30, 0.2f));
+  list.AddPointLight(ListTestLight({1, 0, 0}, 30, 1.0f));
+  ListTestMaterial m("m", 0, 1);
+  ListTestNode node({0, 0, 0}, 5.0f, {&m}, mesh.get());
+  ASSERT_TRUE(list.AddNode(&node, nullptr));
+  list.EndCollect();
+  const CDspContext& c = list.GetRecord(0).context;
+  ASSERT_EQ(c.GetLightCount(), 8);
+  EXPECT_EQ(c.GetLightsA()[0].x, 1.0f);
+  EXPECT_EQ(c.GetLightsA()[1].w, 1.0f);
+  for (int k = 1; k < 8; ++k) EXPECT_EQ(c.GetLightsA()[k * 2].x, float(k + 1)) << k;
 }
 
 TEST_F(ListTest, RankingBandAndKey) {
@@ -280,7 +299,9 @@ TEST_F(ListTest, RankingBandAndKey) {
     float firstX;
   } rows[] = {
       {0.54f, 0.50f, 1.0f},  // 0.04 apart: the nearer (lower key) first
-      {0.56f, 0.50f, 4.0f},  // 0.06 apart: the lower intensity first
+      {0.46f, 0.50f, 1.0f},
+      {0.50f, 0.56f, 4.0f},  // 0.06 apart: the brighter first, though further away
+      {0.56f, 0.50f, 1.0f},
   };
   for (const Row& r : rows) {
     CScnList list(1);

@@ -171,7 +171,12 @@ TEST_F(MeshNodesTest, ClonesShadowLengthsAndCasters) {
 
   still.SetFlags(still.GetFlags() | kScnNodeShadowCaster);
   moving.SetFlags(moving.GetFlags() | kScnNodeShadowCaster);
-  std::unique_ptr<CScnNode> stillCopy(still.Clone()), movingCopy(moving.Clone());
+  // Cloned through the base, as a level's instances copy nodes of any kind.
+  CScnNode* const bases[2] = {&still, &moving};
+  std::unique_ptr<CScnNode> stillCopy(bases[0]->Clone()), movingCopy(bases[1]->Clone());
+  ASSERT_NE(stillCopy, nullptr);
+  ASSERT_NE(movingCopy, nullptr);
+  EXPECT_NE(dynamic_cast<CScnStaticMeshNode*>(stillCopy.get()), nullptr);
   EXPECT_EQ(stillCopy->GetFlags(), still.GetFlags());
   EXPECT_EQ(movingCopy->GetFlags() & kScnNodeShadowCaster, 0u);
   EXPECT_EQ(movingCopy->GetTransform().translation.z, -10.0f);

@@ -43,6 +43,7 @@ TEST(ScnNodeTest, ConstructedState) {
   EXPECT_EQ(node.GetWorldBox(), CMatBox({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}));
   EXPECT_EQ(node.GetShadowLength(), 0.0f);
   EXPECT_EQ(node.GetStoredVersion(), 0);
+  EXPECT_EQ(static_cast<CScnNode&>(node).Clone(), nullptr);  // a kind without a copy of its own
   ScnTestNode placed(SampleTransform());
   EXPECT_EQ(placed.GetTransform(), SampleTransform());
   EXPECT_EQ(placed.GetWorldBox(), node.GetWorldBox());  // not computed by the constructor

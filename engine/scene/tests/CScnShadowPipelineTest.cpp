@@ -261,6 +261,53 @@ TEST_F(ShadowPipelineTest, StaticCastersUseTheMeshPositionsAnimatedOnesTheirSkin
   EXPECT_EQ(skinned, 1);
 }
 
+// Tearing down while the generator still extrudes skinned casters: it is stopped before any caster's skinned
+// copy is freed (run under AddressSanitizer and ThreadSanitizer).
+TEST_F(ShadowPipelineTest, AWorkerDeletedRightAfterStartLightWithSkinnedCasters) {
+  const std::unique_ptr<CScnResource> sphere = MakeShadowSphereResource("shadow_pipeline_teardown_worker");
+  ASSERT_NE(sphere->GetShadowMeshes(), nullptr);
+  std::vector<std::unique_ptr<ShadowTestCaster>> casters;
+  std::vector<CScnNode*> nodes;
+  for (int i = 0; i < 50; ++i) {
+    casters.push_back(std::make_unique<ShadowTestCaster>(sphere.get(), CMatVector3(float(i % 10) - 5, 0, float(i / 10) - 2),
+                                                         kScnNodeShadowCaster, true));
+    nodes.push_back(casters.back().get());
+  }
+  std::vector<CDspSpotLight> lights(3);
+  for (int i = 0; i < 3; ++i) {
+    lights[size_t(i)].position = {float(i) * 3 - 3, 6, 0};
+    lights[size_t(i)].range = 100;
+  }
+  for (int round = 0; round < 4; ++round) {
+    auto worker = std::make_unique<CScnStencilShadows>(-1);
+    worker->WaitForVolumes();
+    for (int frame = 0; frame < 2; ++frame) {
+      worker->PrepareLight(view->GetFrustum());
+      worker->GetNodes() = nodes;
+      worker->StartLight(lights, nullptr);
+      if (frame == 0) worker->WaitForVolumes();
+    }
+    worker.reset();
+  }
+}
+
+TEST_F(ShadowPipelineTest, AListDeletedRightAfterPassOneWithASkinnedCaster) {
+  const std::unique_ptr<CScnResource> sphere = MakeShadowSphereResource("shadow_pipeline_teardown_list");
+  const int table[4] = {-1, 0, 0, 0};
+  for (uint32_t workers : {1u, 4u}) {
+    std::vector<std::unique_ptr<ShadowTestCaster>> casters;
+    std::vector<CScnNode*> nodes;
+    for (int i = 0; i < 20; ++i) {
+      casters.push_back(std::make_unique<ShadowTestCaster>(sphere.get(), CMatVector3(float(i % 5) - 2, 0, float(i / 5) - 2),
+                                                           kScnNodeShadowCaster, true));
+      nodes.push_back(casters.back().get());
+    }
+    auto list = std::make_unique<CScnList>(100, renderer.get(), table, workers);
+    for (int frame = 0; frame < 3; ++frame) Frame(*list, nodes);
+    list.reset();
+  }
+}
+
 TEST_F(ShadowPipelineTest, ARecordIsReusedOnlyWhileItsMeshIsTheSame) {
   CScnStencilShadows worker(-1);
   MakeShadowCubeResource("shadow_pipeline_other", 0.5f, true);

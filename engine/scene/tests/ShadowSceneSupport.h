@@ -2,10 +2,13 @@
 // one-bone skinning), and a caster node that owns an optional pose.
 #pragma once
 
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/display/tests/ShadowVolumeTestCube.h"
@@ -33,6 +36,61 @@ inline std::unique_ptr<CScnResource> MakeShadowCubeResource(const std::string& n
   d.boxMax = {h, h, h};
   d.shadowMesh.streams.push_back({0xC, 8, {}, {}, 0});
   for (int v = 0; v < vertices; ++v)
+    d.shadowMesh.streams[1].bytes.insert(d.shadowMesh.streams[1].bytes.end(), {255, 0, 0, 0, 0, 0, 0, 0});
+  CChunkFileWriter w;
+  w.Root().Add("meshfile", WriteMeshFileChunk(d), 0);
+  const std::vector<uint8_t> bytes = w.Write();
+  const std::string path = name + ".crf";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return std::make_unique<CScnResource>(path, 0);
+}
+
+// A resource whose shadow mesh is a closed sphere of radius r (rings x segments, poles shared), skinned to one
+// bone: enough vertices that the generator is still extruding when a test tears the pipeline down.
+inline std::unique_ptr<CScnResource> MakeShadowSphereResource(const std::string& name, int rings = 24,
+                                                             int segments = 48, float r = 0.5f) {
+  std::vector<std::array<float, 3>> p;
+  p.push_back({0, r, 0});
+  for (int i = 1; i < rings; ++i) {
+    const float a = 3.1415927f * float(i) / float(rings);
+    for (int j = 0; j < segments; ++j) {
+      const float b = 6.2831855f * float(j) / float(segments);
+      p.push_back({r * std::sin(a) * std::cos(b), r * std::cos(a), r * std::sin(a) * std::sin(b)});
+    }
+  }
+  p.push_back({0, -r, 0});
+  const uint32_t bottom = uint32_t(p.size() - 1);
+  auto ring = [segments](int i, int j) { return uint32_t(1 + (i - 1) * segments + (j % segments)); };
+  std::vector<uint32_t> tris;
+  // Wound outwards: (b - a) x (c - a) points away from the centre.
+  auto add = [&](uint32_t a, uint32_t b, uint32_t c) {
+    const auto& A = p[a];
+    const auto& B = p[b];
+    const auto& C = p[c];
+    const float u[3] = {B[0] - A[0], B[1] - A[1], B[2] - A[2]}, v[3] = {C[0] - A[0], C[1] - A[1], C[2] - A[2]};
+    const float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    const float m[3] = {A[0] + B[0] + C[0], A[1] + B[1] + C[1], A[2] + B[2] + C[2]};
+    if (n[0] * m[0] + n[1] * m[1] + n[2] * m[2] < 0) std::swap(b, c);
+    tris.insert(tris.end(), {a, b, c});
+  };
+  for (int j = 0; j < segments; ++j) {
+    add(0, ring(1, j), ring(1, j + 1));
+    add(bottom, ring(rings - 1, j + 1), ring(rings - 1, j));
+  }
+  for (int i = 1; i + 1 < rings; ++i)
+    for (int j = 0; j < segments; ++j) {
+      add(ring(i, j), ring(i + 1, j), ring(i + 1, j + 1));
+      add(ring(i, j), ring(i + 1, j + 1), ring(i, j + 1));
+    }
+  MeshFileDescription d;
+  d.version = 6;
+  d.hasShadowMesh = true;
+  d.shadowMesh = MakeStaticMesh(p, tris, PositionStream(p));
+  ComputeShadowData(d);
+  d.boxMin = {-r, -r, -r};
+  d.boxMax = {r, r, r};
+  d.shadowMesh.streams.push_back({0xC, 8, {}, {}, 0});
+  for (size_t v = 0; v < p.size(); ++v)
     d.shadowMesh.streams[1].bytes.insert(d.shadowMesh.streams[1].bytes.end(), {255, 0, 0, 0, 0, 0, 0, 0});
   CChunkFileWriter w;
   w.Root().Add("meshfile", WriteMeshFileChunk(d), 0);

@@ -1,18 +1,11 @@
 // The game program: its one application object and its WinMain.
 #include "game/client/CApplication.h"
 #include "platform/win32/WinEntry.h"
-#include "platform/win32/WinRegistry.h"
 
 namespace {
 
-// The program keeps its registry in files under $XDG_CONFIG_HOME; chosen before the application object
-// reads its display settings.
-Win32::CRegistryFileStore g_registryFiles;
-struct UseRegistryFiles {
-  UseRegistryFiles() { Win32::SetRegistryStore(&g_registryFiles); }
-} g_useRegistryFiles;
-
-// Constructed with the other statics, before main: it reads the display settings from the registry.
+// Constructed with the other statics, before main: it reads the display settings from the registry, which
+// the shared entry keeps in files (platform/win32/WinRegistry.h).
 Client::CApplication g_application;
 
 }  // namespace

@@ -11,6 +11,13 @@
 #include "platform/win32/WinRegistry.h"
 #include "platform/win32/sdl/WinSdl.h"
 
+// Every program on this entry keeps its settings in files under $XDG_CONFIG_HOME, the same files for the
+// game and the launcher; made on the first registry access, which may come from an object built before main.
+extern "C" Win32::CRegistryStore* Win32ProgramRegistryStore() {
+  static Win32::CRegistryFileStore store;
+  return &store;
+}
+
 int main(int argc, char** argv) {
   Win32::LaunchOptions options = Win32::ParseLaunchOptions(argc, argv);
   if (!options.valid) {

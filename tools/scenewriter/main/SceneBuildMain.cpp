@@ -35,6 +35,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "scenebuild: %s: %s\n", argv[1], error.c_str());
       return 1;
     }
+    for (const std::string& warning : SceneBuildWarnings(description))
+      std::fprintf(stderr, "scenebuild: %s: warning: %s\n", argv[1], warning.c_str());
     bytes = BuildSceneResource(description);
   }
   std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);

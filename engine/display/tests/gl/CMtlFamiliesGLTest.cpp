@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/display/dx9/CDspRenderStateDX9.h"
 #include "engine/display/tests/MtlScenes.h"
 #include "engine/display/tests/gl/DisplayGLHarness.h"
 #include "engine/display/tests/gl/GLViewTest.h"
@@ -48,6 +49,24 @@ TEST_F(MtlFamiliesGLTest, MirrorWaterOverAClearReflectionShowsTheCube) {
   CDspStdTexture reflection("clear.dds", 0, 0, 26);
   view->Clear(3, 0xFF000000);
   WaterScene(view, true, &cube, &reflection);
+  const float c[3] = {float((kSceneCube >> 16) & 255) / 255, float((kSceneCube >> 8) & 255) / 255,
+                      float(kSceneCube & 255) / 255};
+  ExpectAt(Finish(),
+           MtlGLColor(c[0] * kSceneEnvironmentStrength, c[1] * kSceneEnvironmentStrength,
+                      c[2] * kSceneEnvironmentStrength),
+           3);
+}
+
+// The same water with no planar reflection at all (entry 3 empty, as until the level makes it): the cube's
+// reflection shows, not black, and no texture an earlier draw left on the stage.
+TEST_F(MtlFamiliesGLTest, MirrorWaterWithoutAPlanarReflectionShowsTheCube) {
+  SceneFiles()["cube.dds"] = SceneDds(kSceneCube, true);
+  SceneFiles()["red.dds"] = SceneDds(0xFFFF0000);
+  CDspStdCubeTexture cube("cube.dds", 0, 0, 26);
+  CDspStdTexture red("red.dds", 0, 0, 26);
+  for (int stage = 0; stage < 16; ++stage) CDspRenderStateDX9::Get()->SetTexture(stage, &red);
+  view->Clear(3, 0xFF000000);
+  WaterScene(view, true, &cube, nullptr);
   const float c[3] = {float((kSceneCube >> 16) & 255) / 255, float((kSceneCube >> 8) & 255) / 255,
                       float(kSceneCube & 255) / 255};
   ExpectAt(Finish(),
