@@ -1,5 +1,7 @@
 // The game program: its one application object and its WinMain.
 #include "game/client/CApplication.h"
+#include "platform/d3d9/gl/D3D9GL.h"
+#include "platform/dshow/DShowVideo.h"
 #include "platform/win32/WinEntry.h"
 #include "platform/win32/WinRegistry.h"
 
@@ -18,5 +20,7 @@ Client::CApplication g_application;
 }  // namespace
 
 int WinMain(Win32::HINSTANCE instance, Win32::HINSTANCE, const char* commandLine, int) {
+  // With a display the videos are decoded; headless they are generated on the platform clock.
+  DShow::UseRealFace(D3D9GL::Installed());
   return Client::GameWinMain(CGameApplication::Get(), instance, commandLine);
 }
