@@ -50,7 +50,8 @@ class CDecodingGraph : public CGraph {
 
   bool RenderFile(const std::string& linuxPath) override {
     if (m_format) return false;
-    if (avformat_open_input(&m_format, linuxPath.c_str(), nullptr, nullptr) < 0) return false;
+    if (!(m_format = NewFormat())) return false;
+    if (avformat_open_input(&m_format, linuxPath.c_str(), nullptr, nullptr) < 0) return false;  // frees it
     return Build();
   }
 
@@ -65,8 +66,7 @@ class CDecodingGraph : public CGraph {
       av_free(buffer);
       return false;
     }
-    m_format = avformat_alloc_context();
-    if (!m_format) return false;
+    if (!(m_format = NewFormat())) return false;
     m_format->pb = m_io;
     m_format->flags |= AVFMT_FLAG_CUSTOM_IO;
     if (avformat_open_input(&m_format, nullptr, nullptr, nullptr) < 0) return false;  // frees m_format
@@ -133,6 +133,19 @@ class CDecodingGraph : public CGraph {
   }
 
  private:
+  // Probing reads at most a megabyte and five seconds of media; a closing graph interrupts any read.
+  AVFormatContext* NewFormat() {
+    AVFormatContext* format = avformat_alloc_context();
+    if (!format) return nullptr;
+    format->probesize = 1 << 20;
+    format->max_analyze_duration = 5 * AV_TIME_BASE;
+    format->interrupt_callback.callback = [](void* opaque) {
+      return static_cast<CDecodingGraph*>(opaque)->m_quit.load() ? 1 : 0;
+    };
+    format->interrupt_callback.opaque = this;
+    return format;
+  }
+
   static int ReadPacket(void* opaque, uint8_t* data, int size) {
     auto* self = static_cast<CDecodingGraph*>(opaque);
     if (size <= 0) return 0;
@@ -196,7 +209,7 @@ class CDecodingGraph : public CGraph {
 
   // Decodes the next frame into m_scaled (top row first); false at the end or on bad data.
   bool DecodeFrame(double* pts) {
-    for (int packets = 0; packets < kMaxPacketsPerFrame;) {
+    for (int packets = 0; packets < kMaxPacketsPerFrame && !m_quit;) {
       const int received = avcodec_receive_frame(m_codec, m_frame);
       if (received == 0) {
         const bool ok = Scale();
@@ -333,12 +346,20 @@ class CDecodingGraph : public CGraph {
   double m_seekTo = -1.0;
   bool m_ended = false;
   bool m_completeQueued = false, m_completeSent = false;
-  bool m_quit = false;
+  std::atomic<bool> m_quit{false};  // also read while the worker decodes without the lock
   std::thread m_worker;
 };
 
 }  // namespace
 
-std::unique_ptr<CGraph> CreateDecodingGraph() { return std::make_unique<CDecodingGraph>(); }
+std::unique_ptr<CGraph> CreateDecodingGraph() {
+  // A damaged video fails its open or ends early; the decoders' own messages tell the player nothing.
+  static const bool quiet = [] {
+    av_log_set_level(AV_LOG_FATAL);
+    return true;
+  }();
+  (void)quiet;
+  return std::make_unique<CDecodingGraph>();
+}
 
 }  // namespace DShow
