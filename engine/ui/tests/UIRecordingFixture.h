@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
+#include "engine/display/CDspBuffer.h"
+#include "engine/display/CDspTexture.h"
 #include "engine/display/tests/DisplayFixture.h"
 #include "platform/d3d9/recording/D3D9Recording.h"
 
@@ -44,6 +47,20 @@ class UIRecordingTest : public DisplayTest {
   }
   std::vector<float> PixelConstant(size_t call, uint32_t reg) {
     return ConstantBefore(call, D3D9Rec::Op::SetPixelShaderConstantF, reg);
+  }
+  std::unique_ptr<CDspStdTexture> Texture(uint32_t w, uint32_t h) {
+    return std::make_unique<CDspStdTexture>(w, h, 0, 1);
+  }
+  // The vertices of a stream's set a frame filled (read once the set is unlocked).
+  template <class Vertex, class Stream>
+  std::vector<Vertex> Vertices(const Stream& stream, uint32_t bufferIndex) {
+    void* data = nullptr;
+    const int handle = stream.GetSet(bufferIndex)->GetHandle();
+    std::vector<Vertex> out;
+    if (!CDspBuffer::Get()->LockVertexBufferAll(handle, &data)) return out;
+    out.assign(static_cast<Vertex*>(data), static_cast<Vertex*>(data) + stream.GetCount());
+    CDspBuffer::Get()->UnlockVertexBuffer(handle);
+    return out;
   }
   // A sampler state as the device held it at a call (0 when never set in the log).
   DWORD SamplerBefore(size_t call, DWORD stage, DWORD type) {

@@ -17,20 +17,6 @@ constexpr float kW = 640, kH = 480;
 
 class UIRendererElementsTest : public UIRecordingTest {
  protected:
-  std::unique_ptr<CDspStdTexture> Texture(uint32_t w, uint32_t h) {
-    return std::make_unique<CDspStdTexture>(w, h, 0, 1);
-  }
-  // The vertices an element wrote this frame (after its buffers are unlocked).
-  template <class Vertex, class Stream>
-  std::vector<Vertex> Vertices(const Stream& stream, uint32_t bufferIndex) {
-    void* data = nullptr;
-    const int handle = stream.GetSet(bufferIndex)->GetHandle();
-    std::vector<Vertex> out;
-    if (!CDspBuffer::Get()->LockVertexBufferAll(handle, &data)) return out;
-    out.assign(static_cast<Vertex*>(data), static_cast<Vertex*>(data) + stream.GetCount());
-    CDspBuffer::Get()->UnlockVertexBuffer(handle);
-    return out;
-  }
   void ExpectReciprocal(size_t call, float size) {
     const std::vector<float> c1 = VertexConstant(call, 1);
     EXPECT_FLOAT_EQ(c1[0], 1.0f / size);

@@ -21,24 +21,10 @@ constexpr float kW = 800, kH = 600;
 
 class UIRendererTest : public UIRecordingTest {
  protected:
-  std::unique_ptr<CDspStdTexture> Texture(uint32_t w, uint32_t h) {
-    return std::make_unique<CDspStdTexture>(w, h, 0, 1);
-  }
   static void ExpectVector(const std::vector<float>& got, std::initializer_list<float> want, const char* what) {
     ASSERT_EQ(got.size(), want.size()) << what;
     size_t i = 0;
     for (float w : want) EXPECT_FLOAT_EQ(got[i++], w) << what << " component " << i - 1;
-  }
-  // The vertices of a stream's set filled this frame (before the flush toggles the index).
-  template <class Vertex, class Stream>
-  std::vector<Vertex> Vertices(const Stream& stream, uint32_t bufferIndex) {
-    void* data = nullptr;
-    const int handle = stream.GetSet(bufferIndex)->GetHandle();
-    std::vector<Vertex> out;
-    if (!CDspBuffer::Get()->LockVertexBufferAll(handle, &data)) return out;
-    out.assign(static_cast<Vertex*>(data), static_cast<Vertex*>(data) + stream.GetCount());
-    CDspBuffer::Get()->UnlockVertexBuffer(handle);
-    return out;
   }
 };
 
