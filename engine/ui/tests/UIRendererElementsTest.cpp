@@ -72,6 +72,14 @@ TEST_F(UIRendererElementsTest, QuadBatchesRegroupByHandleAndStopAt500) {
     EXPECT_EQ(Record(draws[i]).streams[0].offset, offsets[i]) << i;
   }
   ExpectReciprocal(draws[0], 4);
+  // A texture that failed has no size for 1 / size: its batch draws nothing.
+  const uint32_t none = 0;
+  CDspStdTexture failed(none, none, 0, 1);
+  ui.BeginFrame();
+  quads.AddScreenQuad(&failed, {0, 0, 1, 1}, {}, 0xFFFFFFFF, 1, 0, {}, 0);
+  const size_t beforeFailed = Log().calls.size();
+  ui.Flush(kW, kH);
+  EXPECT_TRUE(Draws(beforeFailed).empty());
   // 500 quads a frame; the rest lose their corners.
   ui.BeginFrame();
   for (int i = 0; i < 501; ++i) quads.AddScreenQuad(nullptr, {0, 0, 1, 1}, {}, 0xFFFFFFFF, 0, 0, {}, 0);
