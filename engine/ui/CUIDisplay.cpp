@@ -40,10 +40,6 @@ bool UIDrawableTexture(const CDspTexture* texture) {
          texture->GetDescription().height > 0;
 }
 
-uint32_t UITextureHandle(const CDspTexture* texture) {
-  return texture && texture->GetHandle() > 0 ? uint32_t(texture->GetHandle()) : 0u;
-}
-
 CUIDisplay::CUIDisplay(uint16_t glyphQuads, uint16_t imageQuads, uint16_t lines, uint16_t /*unused*/) {
   m_quadLimit = std::min<uint32_t>(std::max(glyphQuads, imageQuads), kMaxQuads);
   m_images = std::make_unique<CUIVertexStream<CUITextureVertices>>(4 * std::min<uint32_t>(imageQuads, m_quadLimit));
@@ -110,6 +106,8 @@ void CUIDisplay::RemoveElement(CUIDisplayElement* element) {
 
 uint32_t CUIDisplay::GetGradientColor(const CUITextColor& colour, int corner) {
   switch (colour.type) {
+    case 0:
+      return colour.first;
     case 1:
       return corner < 2 ? colour.first : colour.second;
     case 2:
@@ -131,8 +129,16 @@ uint32_t CUIDisplay::GetGradientColor(const CUITextColor& colour, int corner) {
   }
 }
 
-uint32_t CUIDisplay::ScaleAlpha(uint32_t colour) const {
-  const float alpha = float(colour >> 24) * m_alpha;
+void CUIDisplay::GradientCornerColours(const CUITextColor& colour, uint32_t out[4]) const {
+  if (colour.type == 0 || colour.type > 4 || colour.type < 0) {
+    out[0] = out[1] = out[2] = out[3] = ScaleAlpha(colour.first);
+    return;
+  }
+  for (int i = 0; i < 4; ++i) out[i] = ScaleAlpha(GetGradientColor(colour, i));
+}
+
+uint32_t CUIDisplay::ScaleAlphaBy(uint32_t colour, float factor) {
+  const float alpha = float(colour >> 24) * factor;
   const uint32_t scaled = std::isfinite(alpha) ? uint32_t(std::clamp(alpha, 0.0f, 255.0f)) : 0u;
   return (colour & 0x00FFFFFFu) | scaled << 24;
 }
@@ -176,14 +182,16 @@ void CUIDisplay::AddQuad(uint8_t blend, uint8_t layerOffset, CDspTexture* textur
                          CUIPoint offset) {
   if (!m_enabled) return;
   CUIImageBatch* batch = FindImageBatch(texture, blend, layerOffset);
-  if (!batch || !m_images->IsLocked()) return;
+  if (!batch) return;
+  CUITextureVertex* v = m_images->Reserve(4);
+  if (!v) return;  // the stream is full: the rest of the frame is dropped
   for (int i = 0; i < 4; ++i) {
-    CUITextureVertex v = corners[i];
-    v.x = int16_t(v.x + offset.x);
-    v.y = int16_t(v.y + offset.y);
-    v.colour = ScaleAlpha(v.colour);
-    if (m_images->Append(v)) ++batch->count;
+    v[i] = corners[i];
+    v[i].x = int16_t(v[i].x + offset.x);
+    v[i].y = int16_t(v[i].y + offset.y);
+    v[i].colour = ScaleAlpha(v[i].colour);
   }
+  batch->count += 4;
 }
 
 void CUIDisplay::DrawImage(const CUIRect& d, CDspTexture* texture, const CUIRect& s, uint32_t colour, uint8_t blend,
@@ -195,13 +203,19 @@ void CUIDisplay::DrawImage(const CUIRect& d, CDspTexture* texture, const CUIRect
 void CUIDisplay::DrawImageGradient(const CUIRect& d, CDspTexture* texture, const CUIRect& s,
                                    const CUITextColor& colour, uint8_t blend, uint8_t layerOffset, CUIPoint offset) {
   if (!m_enabled || int16_t(d.right - d.left) <= 0 || int16_t(d.bottom - d.top) <= 0) return;
-  const CUITextureVertex corners[4] = {
-      {d.left, d.top, GetGradientColor(colour, 0), s.left, s.top},
-      {d.right, d.top, GetGradientColor(colour, 1), s.right, s.top},
-      {d.left, d.bottom, GetGradientColor(colour, 2), s.left, s.bottom},
-      {d.right, d.bottom, GetGradientColor(colour, 3), s.right, s.bottom},
-  };
-  AddQuad(blend, layerOffset, texture, corners, offset);
+  CUIImageBatch* batch = FindImageBatch(texture, blend, layerOffset);
+  if (!batch) return;
+  CUITextureVertex* v = m_images->Reserve(4);
+  if (!v) return;
+  uint32_t c[4];
+  CornerColours(colour, c);
+  const int16_t l = int16_t(d.left + offset.x), r = int16_t(d.right + offset.x);
+  const int16_t t = int16_t(d.top + offset.y), b = int16_t(d.bottom + offset.y);
+  v[0] = {l, t, c[0], s.left, s.top};
+  v[1] = {r, t, c[1], s.right, s.top};
+  v[2] = {l, b, c[2], s.left, s.bottom};
+  v[3] = {r, b, c[3], s.right, s.bottom};
+  batch->count += 4;
 }
 
 void CUIDisplay::DrawImageRotated(const CUIRect& dest, CDspTexture* texture, const CUIRect& s,
@@ -225,39 +239,31 @@ void CUIDisplay::DrawImageRotated(const CUIRect& dest, CDspTexture* texture, con
   AddQuad(1, layerOffset, texture, corners, {});
 }
 
-void CUIDisplay::AddGlyphQuad(CDspTexture* page, uint8_t layerOffset, const CUIFontVertex corners[4]) {
-  CUIGlyphBatch* batch = FindGlyphBatch(page, layerOffset);
-  if (!batch || !m_glyphs->IsLocked()) return;
-  for (int i = 0; i < 4; ++i) {
-    CUIFontVertex v = corners[i];
-    v.colour = ScaleAlpha(v.colour);
-    if (m_glyphs->Append(v)) ++batch->count;
-  }
-}
-
 void CUIDisplay::DrawGlyph(CDspTexture* page, const CUIRect& d, const CUIRect& s, const CUITextColor& colour,
                            uint32_t mask, uint8_t layerOffset) {
   if (!m_enabled) return;
-  const CUIFontVertex corners[4] = {
-      {d.left, d.top, GetGradientColor(colour, 0), mask, s.left, s.top},
-      {d.right, d.top, GetGradientColor(colour, 1), mask, s.right, s.top},
-      {d.left, d.bottom, GetGradientColor(colour, 2), mask, s.left, s.bottom},
-      {d.right, d.bottom, GetGradientColor(colour, 3), mask, s.right, s.bottom},
-  };
-  AddGlyphQuad(page, layerOffset, corners);
+  CUIGlyphBatch* batch = GlyphBatchFor(page, layerOffset);
+  if (!batch) return;
+  CUIFontVertex* v = m_glyphs->Reserve(4);
+  if (!v) return;  // the stream is full: the rest of the frame is dropped
+  uint32_t c[4];
+  CornerColours(colour, c);
+  v[0] = {d.left, d.top, c[0], mask, s.left, s.top};
+  v[1] = {d.right, d.top, c[1], mask, s.right, s.top};
+  v[2] = {d.left, d.bottom, c[2], mask, s.left, s.bottom};
+  v[3] = {d.right, d.bottom, c[3], mask, s.right, s.bottom};
+  batch->count += 4;
 }
 
 void CUIDisplay::DrawLine(const CUILineVertex& a, const CUILineVertex& b, CUIPoint offset, uint8_t layerOffset) {
   if (!m_enabled) return;
   CUILineBatch* batch = FindLineBatch(layerOffset);
-  if (!batch || !m_lines->IsLocked()) return;
-  for (const CUILineVertex* p : {&a, &b}) {
-    CUILineVertex v = *p;
-    v.x = int16_t(v.x + offset.x);
-    v.y = int16_t(v.y + offset.y);
-    v.colour = ScaleAlpha(v.colour);
-    if (m_lines->Append(v)) ++batch->count;
-  }
+  if (!batch) return;
+  CUILineVertex* v = m_lines->Reserve(2);
+  if (!v) return;
+  v[0] = {int16_t(a.x + offset.x), int16_t(a.y + offset.y), ScaleAlpha(a.colour)};
+  v[1] = {int16_t(b.x + offset.x), int16_t(b.y + offset.y), ScaleAlpha(b.colour)};
+  batch->count += 2;
 }
 
 void CUIDisplay::DrawLayerImages(uint8_t layer, size_t& next, const CMatVector4& pixel) {

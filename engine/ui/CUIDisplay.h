@@ -9,11 +9,11 @@
 
 #include "code_shared/base/CMatVector4.h"
 #include "engine/display/CDspIndices.h"
+#include "engine/display/CDspTexture.h"
 #include "engine/ui/CUIRect.h"
 #include "engine/ui/CUITextColor.h"
 #include "engine/ui/CUIVertexStream.h"
 
-class CDspTexture;
 class CUIDisplayElement;
 class CShdVS_TextureQuad_Standard;
 class CShdVS_TextureQuad_MonoColor;
@@ -23,6 +23,13 @@ class CShdVS_Font;
 class CShdPS_Font;
 class CShdVS_Line;
 class CShdPS_Line;
+
+// True when a texture can be drawn: it has a handle and a size (a failed load has neither).
+bool UIDrawableTexture(const CDspTexture* texture);
+// The sort key of a handle (null or a failed texture count as 0).
+inline uint32_t UITextureHandle(const CDspTexture* texture) {
+  return texture && texture->GetHandle() > 0 ? uint32_t(texture->GetHandle()) : 0u;
+}
 
 struct CUIImageBatch {
   CDspTexture* texture;  // null: untextured
@@ -94,7 +101,10 @@ class CUIDisplay {
   static uint32_t GetGradientColor(const CUITextColor& colour, int corner);
   // The top byte of colour times the display alpha, clamped to 0..255 and truncated; a non-finite
   // product gives 0.
-  uint32_t ScaleAlpha(uint32_t colour) const;
+  uint32_t ScaleAlpha(uint32_t colour) const {
+    return m_alpha == 1.0f ? colour : ScaleAlphaBy(colour, m_alpha);  // alpha 1 keeps the byte itself
+  }
+  static uint32_t ScaleAlphaBy(uint32_t colour, float alpha);
 
   const std::vector<CUIImageBatch>& GetImageBatches() const { return m_imageBatches; }
   const std::vector<CUIGlyphBatch>& GetGlyphBatches() const { return m_glyphBatches; }
@@ -107,7 +117,26 @@ class CUIDisplay {
   CUIImageBatch* FindImageBatch(CDspTexture* texture, uint8_t blend, uint8_t layerOffset);
   CUIGlyphBatch* FindGlyphBatch(CDspTexture* texture, uint8_t layerOffset);
   CUILineBatch* FindLineBatch(uint8_t layerOffset);
-  void AddGlyphQuad(CDspTexture* page, uint8_t layerOffset, const CUIFontVertex corners[4]);
+  // The four corner colours of a gradient with the display alpha applied.
+  void CornerColours(const CUITextColor& colour, uint32_t out[4]) const {
+    if (colour.type == 0 && m_alpha == 1.0f) {
+      out[0] = out[1] = out[2] = out[3] = colour.first;
+      return;
+    }
+    GradientCornerColours(colour, out);
+  }
+  void GradientCornerColours(const CUITextColor& colour, uint32_t out[4]) const;
+  // The last glyph batch when it takes a glyph of this page and layer, else a new one (null when the
+  // glyph set cannot be locked).
+  CUIGlyphBatch* GlyphBatchFor(CDspTexture* page, uint8_t layerOffset) {
+    if (!m_glyphBatches.empty()) {
+      CUIGlyphBatch& last = m_glyphBatches.back();
+      if (last.layer == uint8_t(m_layer + layerOffset) &&
+          (last.texture == page || UITextureHandle(last.texture) == UITextureHandle(page)))
+        return &last;
+    }
+    return FindGlyphBatch(page, layerOffset);
+  }
   void RaiseHighest(uint8_t layer) {
     if (layer > m_highest) m_highest = layer;
   }
@@ -139,7 +168,3 @@ class CUIDisplay {
   bool m_enabled = true;
 };
 
-// True when a texture can be drawn: it has a handle and a size (a failed load has neither).
-bool UIDrawableTexture(const CDspTexture* texture);
-// The sort key of a handle (null or a failed texture count as 0).
-uint32_t UITextureHandle(const CDspTexture* texture);

@@ -98,6 +98,14 @@ class CUIVertexStream {
     m_write[m_count++] = vertex;
     return true;
   }
+  // Room for n more vertices, taken; null when the stream is not locked or lacks the room. Capacities are
+  // multiples of a primitive's vertices, so a primitive is stored whole or dropped whole.
+  Vertex* Reserve(uint32_t n) {
+    if (!m_write || m_count + n > m_capacity) return nullptr;
+    Vertex* out = m_write + m_count;
+    m_count += n;
+    return out;
+  }
   void Unlock() {
     if (m_locked) m_locked->Unlock();
     m_locked = nullptr;
