@@ -258,20 +258,12 @@ uint8_t CUIWindow::Render(CUIDisplay& display, uint8_t layer) {
   return layer;
 }
 
-void CUIFade::StartFadeIn(float fadeExponent, float fadeDuration) {
+void CUIFade::Start(int32_t fadeState, float fadeExponent, float fadeDuration) {
   type = 1;
   exponent = fadeExponent;
   duration = fadeDuration;
   elapsed = 0.0f;
-  state = kFadingIn;
-}
-
-void CUIFade::StartFadeOut(float fadeExponent, float fadeDuration) {
-  type = 1;
-  exponent = fadeExponent;
-  duration = fadeDuration;
-  elapsed = 0.0f;
-  state = kFadingOut;
+  state = fadeState;
 }
 
 bool CUIFade::Update(CUIWindow* window, float seconds) {

@@ -150,8 +150,11 @@ struct CUIFade {
   float elapsed = 0.0f;
   float duration = 0.0f;
 
-  void StartFadeIn(float fadeExponent, float fadeDuration);
-  void StartFadeOut(float fadeExponent, float fadeDuration);
+  void StartFadeIn(float fadeExponent, float fadeDuration) { Start(kFadingIn, fadeExponent, fadeDuration); }
+  void StartFadeOut(float fadeExponent, float fadeDuration) { Start(kFadingOut, fadeExponent, fadeDuration); }
   // Applies the alpha to the window and its subtree; false once faded out.
   bool Update(CUIWindow* window, float seconds);
+
+ private:
+  void Start(int32_t fadeState, float fadeExponent, float fadeDuration);
 };

@@ -2,23 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/input/CCntrlMain.h"
+#include "engine/input/tests/CntrlScriptedInput.h"
 
 namespace cntrl_counter {
 
-class CCountingInput : public CCntrlMain {
- public:
-  void Update() override {}
-  void SetMouseSensitivity(float) override {}
-  void SetClientSize(int32_t, int32_t) override {}
-  void SetCursorOffset(int32_t, int32_t) override {}
-  void SetFullscreen(bool) override {}
-  bool IsCursorInside() override { return true; }
-  void SetDoubleClickTime(float) override {}
-  void SetDragThreshold(int32_t) override {}
-};
-
 TEST(CntrlCounterTest, CodesReadKeysMouseButtonsAndPadButtons) {
-  CCountingInput input;
+  CScriptedInput input;
   for (int i = 0; i < kCntrlKeyCount; ++i) input.m_keys[i] = 1000 + i;
   for (int i = 0; i < kCntrlButtonCount; ++i) input.m_buttons[i] = 2000 + i;
   for (int i = 0; i < kCntrlPadButtonCount; ++i) input.m_padButtons[i] = 3000 + i;
@@ -27,7 +16,7 @@ TEST(CntrlCounterTest, CodesReadKeysMouseButtonsAndPadButtons) {
   } cases[] = {{0, 1000},    {48, 1048},   {100, 1100}, {101, 0},    {102, 2000}, {103, 2001}, {107, 2005},
                {108, 0},     {128, 0},     {129, 3000}, {144, 3015}, {145, 0},    {217, 0},    {-1, 0}};
   for (const Case& c : cases) EXPECT_EQ(input.GetCounter(c.code), c.counter) << c.code;
-  CCountingInput fresh;
+  CScriptedInput fresh;
   EXPECT_EQ(fresh.GetCounter(133), 0);  // no pad here: its counters read 0
 }
 

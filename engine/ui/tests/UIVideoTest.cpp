@@ -187,6 +187,17 @@ class UIVideoRealFaceTest : public UIVideoTest {
     EXPECT_NEAR(bgra[1], g, 12);
     EXPECT_NEAR(bgra[0], b, 12);
   }
+  // One frame drawn into a fresh element: the red and blue band centres of the written video.
+  static void ExpectBandsDrawn(CUIVideoAVIWin32& video) {
+    CUIDisplay ui(1, 1, 1, 1);
+    CUIDisplayVideoElement element(&ui);
+    ui.BeginFrame();
+    video.Draw(&element, nullptr, {}, {1, 1, 1, 1}, 5);
+    ASSERT_EQ(element.GetBatches().size(), 1u);
+    ExpectNear(Pixel(element.GetBatches()[0].frame, 160, 60), 255, 0, 0);
+    ExpectNear(Pixel(element.GetBatches()[0].frame, 160, 180), 0, 0, 255);
+    ui.Flush(800, 600);
+  }
   // The bar's left edge in a bottom-up grabbed frame (row 60 of the picture).
   static int BarLeft(const std::vector<uint8_t>& frame) {
     const uint8_t* row = frame.data() + size_t(239 - 60) * 320 * 4;
@@ -199,20 +210,13 @@ class UIVideoRealFaceTest : public UIVideoTest {
 };
 
 TEST_F(UIVideoRealFaceTest, FirstFrameShowsTheBandsAndOneSecondShowsFrame25) {
-  CUIDisplay ui(1, 1, 1, 1);
-  CUIDisplayVideoElement element(&ui);
   CUIVideoAVIWin32 video({0, 0, 1280, 1024});
   ASSERT_TRUE(video.Open(m_path));
   EXPECT_EQ(video.GetWidth(), 320u);
   EXPECT_EQ(video.GetHeight(), 240u);
   EXPECT_NEAR(video.GetDurationMs(), 2000, 50);
   ASSERT_TRUE(video.Play(false));
-  ui.BeginFrame();
-  video.Draw(&element, nullptr, {}, {1, 1, 1, 1}, 5);
-  ASSERT_EQ(element.GetBatches().size(), 1u);
-  ExpectNear(Pixel(element.GetBatches()[0].frame, 160, 60), 255, 0, 0);
-  ExpectNear(Pixel(element.GetBatches()[0].frame, 160, 180), 0, 0, 255);
-  ui.Flush(800, 600);
+  ExpectBandsDrawn(video);
   // One second in, the worker catches up with the clock and then holds frame 25.
   auto graph = DShow::CreateDecodingGraph();
   ASSERT_TRUE(graph->RenderFile(m_path));
@@ -254,19 +258,12 @@ TEST_F(UIVideoRealFaceTest, AVideoInAnEncipheredArchivePlaysWithoutATemporaryFil
   const std::string kept = previous ? previous : "";
   ::setenv("TMPDIR", temporary.c_str(), 1);
   {
-    CUIDisplay ui(1, 1, 1, 1);
-    CUIDisplayVideoElement element(&ui);
     CUIVideoAVIWin32 video({0, 0, 1280, 1024});
     ASSERT_FALSE(CFsFileSystem::Instance().FileExists("videos\\archived.wmv", true));
     ASSERT_TRUE(video.Open("videos\\archived.wmv"));
     ASSERT_TRUE(video.Play(false));
-    ui.BeginFrame();
-    video.Draw(&element, nullptr, {}, {1, 1, 1, 1}, 5);
-    ASSERT_EQ(element.GetBatches().size(), 1u);
-    ExpectNear(Pixel(element.GetBatches()[0].frame, 160, 60), 255, 0, 0);
-    ExpectNear(Pixel(element.GetBatches()[0].frame, 160, 180), 0, 0, 255);
+    ExpectBandsDrawn(video);
     EXPECT_TRUE(std::filesystem::is_empty(temporary));
-    ui.Flush(800, 600);
   }
   EXPECT_TRUE(std::filesystem::is_empty(temporary));
   if (previous) ::setenv("TMPDIR", kept.c_str(), 1);

@@ -11,7 +11,7 @@
 #include "engine/ui/CUIDragDropContainer.h"
 #include "engine/ui/CUIDragDropItem.h"
 #include "engine/ui/CUIWindow.h"
-#include "engine/ui/tests/UIInputFixture.h"
+#include "engine/input/tests/CntrlScriptedInput.h"
 
 namespace ui_window {
 

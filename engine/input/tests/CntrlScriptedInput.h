@@ -1,4 +1,4 @@
-// An input device whose counters and cursor a test sets frame by frame.
+// An input device whose counters and cursor a test sets frame by frame (the interface's tests use it too).
 #pragma once
 
 #include "engine/input/CCntrlMain.h"
