@@ -39,3 +39,10 @@ void CreateInputMain(void* instance, void* window, int32_t width, int32_t height
   if (CCntrlMain::Get() != nullptr) return;
   new CCntrlDirectXMain(instance, window, width, height, flags);
 }
+
+int32_t CCntrlMain::GetCounter(int code) const {
+  if (code >= 0 && code < kCntrlKeyCount) return m_keys[code];
+  if (code >= 102 && code < 102 + kCntrlButtonCount) return m_buttons[code - 102];
+  if (code >= 129 && code < 129 + kCntrlPadButtonCount) return m_padButtons[code - 129];
+  return 0;
+}

@@ -39,6 +39,7 @@ enum ECntrlKey : int {
 extern const uint8_t kCntrlKeyCodes[kCntrlKeyCount];
 
 constexpr int kCntrlButtonCount = 6;
+constexpr int kCntrlPadButtonCount = 16;
 
 class CCntrlMain : public CBaseSingleton {
  public:
@@ -62,6 +63,9 @@ class CCntrlMain : public CBaseSingleton {
   CCntrlSystemCursor* GetSystemCursor() const { return m_systemCursor; }
   // Advances a counter from a down state: 0 up, 1, 2, 3... while held, -1 on the first frame up.
   static int32_t AdvanceCounter(int32_t counter, bool down);
+  // The counter of a key code: 0..100 keys, 102..107 mouse buttons, 129..144 the first pad's buttons;
+  // 0 for any other code.
+  int32_t GetCounter(int code) const;
 
   CCntrlEvent m_events[16] = {};
   int32_t m_eventCount = 0;
@@ -78,6 +82,8 @@ class CCntrlMain : public CBaseSingleton {
   int32_t m_dx = 0;
   int32_t m_dy = 0;
   int32_t m_listenerStates[4][24] = {};
+  // No pad is read on this platform: its counters stay 0 unless a test sets them.
+  int32_t m_padButtons[kCntrlPadButtonCount] = {};
 
  protected:
   CCntrlSystemCursor* m_systemCursor = nullptr;

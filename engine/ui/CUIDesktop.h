@@ -1,30 +1,33 @@
-// The interface's desktop: the screen-sized root of the windows, ticked and drawn once per frame, with
-// the display its drawing is collected in.
+// The interface's desktop: the input-transparent root window of the interface, with the input state it
+// passes down the tree and the display its drawing is collected in. Ticked and drawn once a frame.
 #pragma once
 
 #include <cstdint>
 
+#include "engine/ui/CUIControls.h"
 #include "engine/ui/CUIDisplay.h"
+#include "engine/ui/CUIWindow.h"
 
-class CUIDesktop {
+class CUIDesktop : public CUIWindow {
  public:
-  CUIDesktop(int width, int height) : m_width(width), m_height(height) {}
-  virtual ~CUIDesktop() = default;
+  // The four capacities of the display: glyph quads, image quads, lines and a fourth it does not use.
+  CUIDesktop(const CUIRect& rect, uint16_t glyphQuads, uint16_t imageQuads, uint16_t lines, uint16_t fourth);
+  ~CUIDesktop() override;
 
-  virtual void Tick(float seconds) { m_time += seconds; }
-  // viewA, viewB: the two view values the post render hands over.
-  virtual void RenderAll(uint32_t /*viewA*/, uint32_t /*viewB*/) { ++m_renders; }
+  virtual void PreRender(CUIDisplay& display);
+  virtual void PostRender(CUIDisplay& display);
+
+  // Input and update of the whole tree, once a frame before the game is updated.
+  virtual void Tick(float seconds);
+  // Draws the tree (and a dragged item) and flushes the display into a target of that size.
+  virtual void RenderAll(uint32_t width, uint32_t height);
 
   CUIDisplay& GetDisplay() { return m_display; }
-  int GetWidth() const { return m_width; }
-  int GetHeight() const { return m_height; }
-  float GetTime() const { return m_time; }
-  int GetRenderCount() const { return m_renders; }
+  CUIControls& GetControls() { return m_controls; }
+  int GetWidth() const { return m_right - m_left; }
+  int GetHeight() const { return m_bottom - m_top; }
 
  private:
-  int m_width;
-  int m_height;
-  float m_time = 0.0f;
-  int m_renders = 0;
+  CUIControls m_controls;
   CUIDisplay m_display;
 };

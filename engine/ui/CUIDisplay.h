@@ -1,33 +1,170 @@
-// The interface's collected drawing of one frame: text and picture items in the interface's coordinate
-// space, gathered by the desktop and the screens and flushed into the current view.
+// The immediate-mode renderer of the whole interface: drawing calls append vertices to dynamic buffers
+// and extend or start batches; Flush draws everything once a frame over the finished world image, layer
+// by layer, with the plugged-in display elements first in each layer.
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <memory>
 #include <vector>
 
-struct CUIDrawItem {
-  enum EKind { kText, kPicture } kind = kText;
-  std::string font;  // text: the font name
-  int size = 0;      // text: the point size
-  std::string text;  // text: the string; picture: the texture name
-  float x = 0, y = 0, width = 0, height = 0;
-  uint32_t colour = 0xFFFFFFFFu;  // ARGB
+#include "code_shared/base/CMatVector4.h"
+#include "engine/display/CDspIndices.h"
+#include "engine/display/CDspTexture.h"
+#include "engine/ui/CUIRect.h"
+#include "engine/ui/CUITextColor.h"
+#include "engine/ui/CUIVertexStream.h"
+
+class CUIDisplayElement;
+class CShdVS_TextureQuad_Standard;
+class CShdVS_TextureQuad_MonoColor;
+class CShdPS_TextureQuad_Standard;
+class CShdPS_TextureQuad_MonoColor;
+class CShdVS_Font;
+class CShdPS_Font;
+class CShdVS_Line;
+class CShdPS_Line;
+
+// True when a texture can be drawn: it has a handle and a size (a failed load has neither).
+bool UIDrawableTexture(const CDspTexture* texture);
+// The sort key of a handle (null or a failed texture count as 0).
+inline uint32_t UITextureHandle(const CDspTexture* texture) {
+  return texture && texture->GetHandle() > 0 ? uint32_t(texture->GetHandle()) : 0u;
+}
+
+struct CUIImageBatch {
+  CDspTexture* texture;  // null: untextured
+  uint32_t first;
+  uint32_t count;
+  uint8_t blend;
+  uint8_t layer;
+};
+struct CUIGlyphBatch {
+  CDspTexture* texture;  // the font page
+  uint32_t first;
+  uint32_t count;
+  uint8_t blend;
+  uint8_t layer;
+};
+struct CUILineBatch {
+  uint32_t first;
+  uint32_t count;
+  uint8_t layer;
 };
 
 class CUIDisplay {
  public:
-  // Empties the draw batches for a new frame.
-  void ClearBatches() { m_items.clear(); }
-  void AddText(const std::string& font, int size, const std::string& text, float x, float y, uint32_t colour);
-  void AddPicture(const std::string& texture, float x, float y, float width, float height, uint32_t colour);
-  // Draws the batches into the current view; answers how many items were drawn.
-  size_t Flush();
+  // 10922 quads of four vertices stay below 65536 and their indices fit the 16-bit index buffer.
+  static constexpr uint32_t kMaxQuads = 10922;
 
-  const std::vector<CUIDrawItem>& GetItems() const { return m_items; }
-  size_t GetFlushCount() const { return m_flushes; }
+  // The fourth count is accepted and not used.
+  CUIDisplay(uint16_t glyphQuads, uint16_t imageQuads, uint16_t lines, uint16_t unused);
+  ~CUIDisplay();
+  CUIDisplay(const CUIDisplay&) = delete;
+  CUIDisplay& operator=(const CUIDisplay&) = delete;
+
+  // Starts a frame: empty streams and batches, elements cleared, drawing enabled.
+  void BeginFrame();
+  // Stops drawing and unlocks what this frame filled.
+  void EndDrawing();
+  // Draws the frame into a target of width x height pixels, then begins the next frame.
+  void Flush(float width, float height);
+
+  void SetLayer(uint8_t layer);
+  uint8_t GetLayer() const { return m_layer; }
+  uint8_t GetHighestLayer() const { return m_highest; }
+  void SetAlpha(float alpha) { m_alpha = alpha; }
+  float GetAlpha() const { return m_alpha; }
+  bool IsEnabled() const { return m_enabled; }
+  uint32_t GetBufferIndex() const { return m_bufferIndex; }
+  uint32_t GetQuadLimit() const { return m_quadLimit; }
+  CDspStdIndices* GetQuadIndices() const { return m_indices.get(); }
+
+  void AddElement(CUIDisplayElement* element);
+  void RemoveElement(CUIDisplayElement* element);
+
+  // Rectangles {left, top, right, bottom}; source rectangles in texels; offset added to every position.
+  void DrawImage(const CUIRect& dest, CDspTexture* texture, const CUIRect& source, uint32_t colour, uint8_t blend,
+                 uint8_t layerOffset, CUIPoint offset = {});
+  void DrawImageGradient(const CUIRect& dest, CDspTexture* texture, const CUIRect& source,
+                         const CUITextColor& colour, uint8_t blend, uint8_t layerOffset, CUIPoint offset = {});
+  // Rotated about the rectangle's centre by angle radians; always blended.
+  void DrawImageRotated(const CUIRect& dest, CDspTexture* texture, const CUIRect& source,
+                        const CUITextColor& colour, float angle, uint8_t layerOffset, CUIPoint offset = {});
+  // corners: top-left, top-right, bottom-left, bottom-right.
+  void AddQuad(uint8_t blend, uint8_t layerOffset, CDspTexture* texture, const CUITextureVertex corners[4],
+               CUIPoint offset = {});
+  void DrawGlyph(CDspTexture* page, const CUIRect& dest, const CUIRect& source, const CUITextColor& colour,
+                 uint32_t channelMask, uint8_t layerOffset);
+  void DrawLine(const CUILineVertex& a, const CUILineVertex& b, CUIPoint offset, uint8_t layerOffset);
+
+  // The colour of corner 0..3 (top-left, top-right, bottom-left, bottom-right).
+  static uint32_t GetGradientColor(const CUITextColor& colour, int corner);
+  // The top byte of colour times the display alpha, clamped to 0..255 and truncated; a non-finite
+  // product gives 0.
+  uint32_t ScaleAlpha(uint32_t colour) const {
+    return m_alpha == 1.0f ? colour : ScaleAlphaBy(colour, m_alpha);  // alpha 1 keeps the byte itself
+  }
+  static uint32_t ScaleAlphaBy(uint32_t colour, float alpha);
+
+  const std::vector<CUIImageBatch>& GetImageBatches() const { return m_imageBatches; }
+  const std::vector<CUIGlyphBatch>& GetGlyphBatches() const { return m_glyphBatches; }
+  const std::vector<CUILineBatch>& GetLineBatches() const { return m_lineBatches; }
+  const CUIVertexStream<CUITextureVertices>& GetImageStream() const { return *m_images; }
+  const CUIVertexStream<CUIFontVertices>& GetGlyphStream() const { return *m_glyphs; }
+  const CUIVertexStream<CUILineVertices>& GetLineStream() const { return *m_lines; }
 
  private:
-  std::vector<CUIDrawItem> m_items;
-  size_t m_flushes = 0;
+  CUIImageBatch* FindImageBatch(CDspTexture* texture, uint8_t blend, uint8_t layerOffset);
+  CUIGlyphBatch* FindGlyphBatch(CDspTexture* texture, uint8_t layerOffset);
+  CUILineBatch* FindLineBatch(uint8_t layerOffset);
+  // The four corner colours of a gradient with the display alpha applied.
+  void CornerColours(const CUITextColor& colour, uint32_t out[4]) const {
+    if (colour.type == 0 && m_alpha == 1.0f) {
+      out[0] = out[1] = out[2] = out[3] = colour.first;
+      return;
+    }
+    GradientCornerColours(colour, out);
+  }
+  void GradientCornerColours(const CUITextColor& colour, uint32_t out[4]) const;
+  // The last glyph batch when it takes a glyph of this page and layer, else a new one (null when the
+  // glyph set cannot be locked).
+  CUIGlyphBatch* GlyphBatchFor(CDspTexture* page, uint8_t layerOffset) {
+    if (!m_glyphBatches.empty()) {
+      CUIGlyphBatch& last = m_glyphBatches.back();
+      if (last.layer == uint8_t(m_layer + layerOffset) &&
+          (last.texture == page || UITextureHandle(last.texture) == UITextureHandle(page)))
+        return &last;
+    }
+    return FindGlyphBatch(page, layerOffset);
+  }
+  void RaiseHighest(uint8_t layer) {
+    if (layer > m_highest) m_highest = layer;
+  }
+  void DrawLayerImages(uint8_t layer, size_t& next, const CMatVector4& pixel);
+  void DrawLayerGlyphs(uint8_t layer, size_t& next, const CMatVector4& pixel);
+  void DrawLayerLines(uint8_t layer, size_t& next, const CMatVector4& lines);
+
+  uint8_t m_layer = 0;
+  uint8_t m_highest = 0;
+  float m_alpha = 1.0f;
+  uint32_t m_quadLimit = 0;
+  std::unique_ptr<CUIVertexStream<CUITextureVertices>> m_images;
+  std::unique_ptr<CShdVS_TextureQuad_Standard> m_imageVS;
+  std::unique_ptr<CShdVS_TextureQuad_MonoColor> m_monoVS;
+  std::unique_ptr<CShdPS_TextureQuad_Standard> m_imagePS;
+  std::unique_ptr<CShdPS_TextureQuad_MonoColor> m_monoPS;
+  std::unique_ptr<CUIVertexStream<CUIFontVertices>> m_glyphs;
+  std::unique_ptr<CShdVS_Font> m_fontVS;
+  std::unique_ptr<CShdPS_Font> m_fontPS;
+  std::unique_ptr<CUIVertexStream<CUILineVertices>> m_lines;
+  std::unique_ptr<CShdVS_Line> m_lineVS;
+  std::unique_ptr<CShdPS_Line> m_linePS;
+  std::vector<CUIImageBatch> m_imageBatches;
+  std::vector<CUIGlyphBatch> m_glyphBatches;
+  std::vector<CUILineBatch> m_lineBatches;
+  std::unique_ptr<CDspStdIndices> m_indices;
+  uint32_t m_bufferIndex = 0;
+  std::vector<CUIDisplayElement*> m_elements;
+  bool m_enabled = true;
 };
+

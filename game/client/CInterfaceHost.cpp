@@ -34,7 +34,7 @@ CInterfaceHost::CInterfaceHost(const std::string& rootPath, const std::string& g
 CInterfaceHost::~CInterfaceHost() = default;
 
 bool CInterfaceHost::Update(float seconds) {
-  m_desktop->GetDisplay().ClearBatches();
+  m_desktop->GetDisplay().BeginFrame();
   if (CDspMain::Get() == nullptr || !CDspMain::Get()->IsDeviceReady()) {
     m_hidden = true;
     return true;

@@ -1,5 +1,7 @@
 #include "game/client/CIntroScreen.h"
 
+#include <algorithm>
+
 #include "code_shared/base/CBaseTimer.h"
 #include "engine/display/CDspMain.h"
 #include "engine/display/CDspView.h"
@@ -14,21 +16,17 @@ const float CIntroScreen::kMinimumPlayTimes[kVideoCount] = {3.0f, 2.0f, 2.0f, 4.
 
 namespace {
 
-int BackBufferWidth() {
+CUIRect BackBufferRect() {
   int width = 0, height = 0;
   if (CDspMain::Get() != nullptr) CDspMain::Get()->GetBackBufferSize(&width, &height);
-  return width;
-}
-
-int BackBufferHeight() {
-  int width = 0, height = 0;
-  if (CDspMain::Get() != nullptr) CDspMain::Get()->GetBackBufferSize(&width, &height);
-  return height;
+  return {0, 0, int16_t(std::clamp(width, 0, 32767)), int16_t(std::clamp(height, 0, 32767))};
 }
 
 }  // namespace
 
-CIntroScreen::CIntroScreen(const std::string& dataPath) : m_desktop(BackBufferWidth(), BackBufferHeight()) {
+// The intro draws one video quad and nothing else: the smallest display.
+CIntroScreen::CIntroScreen(const std::string& dataPath)
+    : m_desktop(BackBufferRect(), 1, 1, 1, 1), m_videoElement(&m_desktop.GetDisplay()) {
   if (CDspMain::Get() != nullptr) m_view = CDspMain::Get()->CreateScreenView(32, 1);
   for (int i = 0; i < kVideoCount; ++i) {
     m_videos[i] = std::make_unique<Interface::CVideo>(dataPath);
@@ -40,7 +38,9 @@ CIntroScreen::~CIntroScreen() {
   if (m_view != nullptr) m_view->Release();
 }
 
-void CIntroScreen::OnFinishPostRender(float, float) { m_desktop.GetDisplay().Flush(); }
+void CIntroScreen::OnFinishPostRender(float width, float height) {
+  m_desktop.RenderAll(uint32_t(std::max(width, 0.0f)), uint32_t(std::max(height, 0.0f)));
+}
 
 void CIntroScreen::Play() {
   CBaseTimer* timer = CBaseTimer::Instance();
@@ -67,10 +67,8 @@ void CIntroScreen::Play() {
     }
     if (m_current < kVideoCount) {
       played += pass;
-      m_desktop.GetDisplay().ClearBatches();
-      m_desktop.GetDisplay().AddPicture(kVideoNames[m_current], 0, 0,
-                                        static_cast<float>(m_desktop.GetWidth()),
-                                        static_cast<float>(m_desktop.GetHeight()), 0xFFFFFFFFu);
+      m_desktop.GetDisplay().BeginFrame();
+      m_videos[m_current]->Draw(&m_videoElement, m_desktop.GetRect());
     }
     CDspMain* display = CDspMain::Get();
     if (display != nullptr && m_view != nullptr && display->BeginFrame()) {

@@ -7,6 +7,7 @@
 
 #include "engine/display/CDspPostRender.h"
 #include "engine/ui/CUIDesktop.h"
+#include "engine/ui/CUIDisplayVideoElement.h"
 #include "game/client/interface/CVideo.h"
 
 class CDspView;
@@ -27,16 +28,18 @@ class CIntroScreen : public CDspPostRender {
 
   // Plays the sequence to its end.
   void Play();
-  // The post render of the intro's view: flushes the desktop's display.
-  // Drawn over the finished picture.
+  // The post render of the intro's view: draws the desktop over the finished picture.
   void OnFinishPostRender(float width, float height) override;
 
   int GetPasses() const { return m_passes; }
   // The time at which each video stopped, relative to its start (negative when it never played).
   float GetStopTime(int index) const { return m_stopTimes[index]; }
+  CUIDesktop& GetDesktop() { return m_desktop; }
+  CUIDisplayVideoElement& GetVideoElement() { return m_videoElement; }
 
  private:
   CUIDesktop m_desktop;
+  CUIDisplayVideoElement m_videoElement;
   CDspView* m_view = nullptr;
   int m_current = 0;
   std::unique_ptr<Interface::CVideo> m_videos[kVideoCount];

@@ -1,9 +1,11 @@
 #include "game/client/CLoadingScreen.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "code_shared/base/CBaseTimer.h"
 #include "engine/display/CDspMain.h"
+#include "engine/display/CDspTexture.h"
 #include "engine/display/CDspView.h"
 #include "game/client/CFadeQuad.h"
 #include "game/client/CGameApplication.h"
@@ -18,11 +20,15 @@ CLoadingScreen::CLoadingScreen(CDspView* mainView, CFadeQuad* fadeQuad, Interfac
                                Game::BK::CAudio* audio, Client::CNetwork* network)
     : m_network(network), m_view(mainView), m_fadeQuad(fadeQuad), m_desktop(desktop), m_audio(audio) {}
 
+CLoadingScreen::~CLoadingScreen() = default;
+
 void CLoadingScreen::SetPicture(const std::string& name) {
   if (name == m_picture) return;
   char texture[256];
   std::snprintf(texture, sizeof texture, "loading_%s", name.c_str());
   m_texture = texture;
+  m_pictureTexture.reset();
+  m_pictureTexture = std::make_unique<CDspStdTexture>(texture, 0, 0, 26);
   ++m_textureLoads;
   m_picture = name;
 }
@@ -36,7 +42,7 @@ int CLoadingScreen::DotCount(float total) { return static_cast<int>(total * 50.0
 
 void CLoadingScreen::OnProgress() {
   CUIDisplay& display = m_desktop->GetDisplay();
-  display.ClearBatches();
+  display.BeginFrame();
   CBaseTimer* timer = CBaseTimer::Instance();
   timer->Tick();
   const float delta = timer->GetDeltaTime();
@@ -44,17 +50,12 @@ void CLoadingScreen::OnProgress() {
   CGameApplication::PumpWaitingMessages();
   if (m_audio != nullptr) m_audio->Update(delta, CMatVector3{});
 
-  if (!m_texture.empty()) display.AddPicture(m_texture, 0, 0, 1920, 1080, 0xFF808080u);
-
-  int width = 0, height = 0;
-  if (CDspMain::Get() != nullptr) CDspMain::Get()->GetBackBufferSize(&width, &height);
-  const int dots = DotCount(GetTotal());
-  const float dotsCentre = static_cast<float>(height - 38 + height - 8) * 0.5f;
-  for (int i = 0; i < dots; ++i) {
-    display.AddText("universe", 14, ".", static_cast<float>(width - (5 * i + 10)), dotsCentre, 0xFFFFFFFFu);
+  if (m_pictureTexture) {
+    const CDspTextureDescription& size = m_pictureTexture->GetDescription();
+    const CUIRect source{0, 0, int16_t(std::min<uint32_t>(size.width, 32767)),
+                         int16_t(std::min<uint32_t>(size.height, 32767))};
+    display.DrawImage(CUIRect{0, 0, 1920, 1080}, m_pictureTexture.get(), source, 0xFF808080u, 0, 0);
   }
-  const float labelCentre = static_cast<float>(height - 66 + height - 36) * 0.5f;
-  display.AddText("universe", 44, m_desktop->GetText(2), 80.0f, labelCentre, 0xFFFDE5A7u);
 
   if (m_fadeQuad != nullptr) m_fadeQuad->Update(delta);
 
@@ -69,8 +70,9 @@ void CLoadingScreen::OnProgress() {
   ++m_frames;
 }
 
-void CLoadingScreen::OnFinishPostRender(float, float) {
-  m_desktop->GetDisplay().Flush();
+void CLoadingScreen::OnFinishPostRender(float width, float height) {
+  m_desktop->GetDisplay().EndDrawing();
+  m_desktop->GetDisplay().Flush(width, height);
   if (m_fadeQuad != nullptr) m_fadeQuad->Draw(m_view);
 }
 

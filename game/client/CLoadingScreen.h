@@ -2,12 +2,14 @@
 // the fade quad) every time the progress changes.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "code_shared/base/CBaseProgress.h"
 #include "engine/display/CDspPostRender.h"
 
 class CDspView;
+class CDspStdTexture;
 
 namespace Game::BK {
 class CAudio;
@@ -25,7 +27,7 @@ class CLoadingScreen : public CBaseProgress, public CDspPostRender {
  public:
   CLoadingScreen(CDspView* mainView, CFadeQuad* fadeQuad, Interface::CDesktop* desktop,
                  Game::BK::CAudio* audio, Client::CNetwork* network);
-  ~CLoadingScreen() override = default;
+  ~CLoadingScreen() override;
 
   // Background picture "loading_" + name; the same name again keeps the texture.
   void SetPicture(const std::string& name);
@@ -35,6 +37,7 @@ class CLoadingScreen : public CBaseProgress, public CDspPostRender {
 
   const std::string& GetPicture() const { return m_picture; }
   const std::string& GetTexture() const { return m_texture; }
+  CDspStdTexture* GetPictureTexture() const { return m_pictureTexture.get(); }
   int GetTextureLoads() const { return m_textureLoads; }
   int GetFrames() const { return m_frames; }
   // Opens a progress step and names it on the debugger output, one line per load stage.
@@ -50,6 +53,7 @@ class CLoadingScreen : public CBaseProgress, public CDspPostRender {
   Game::BK::CAudio* m_audio;
   std::string m_picture;
   std::string m_texture;  // the picture's texture name, empty while none
+  std::unique_ptr<CDspStdTexture> m_pictureTexture;
   int m_textureLoads = 0;
   int m_frames = 0;
 };

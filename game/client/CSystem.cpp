@@ -131,8 +131,8 @@ bool CSystem::Update(float seconds) {
   m_fadeQuad->Update(seconds);
   const bool result = m_host->Update(seconds);
   Interface::CDesktop* desktop = m_host->GetDesktop();
-  const bool overInterface = (desktop->m_state & (1u << 12)) != 0 || (desktop->m_state & (1u << 2)) != 0 ||
-                             !desktop->m_worldInput[0];
+  // The pointer is over the interface when a window of the tree (or the desktop itself) has it.
+  const bool overInterface = (desktop->GetFlags() & (kUIHoverInside | kUIHover)) != 0 || !desktop->m_worldInput[0];
   m_game->GetAudio().Update(seconds, m_game->GetCameraPosition());
   if (CSndMain* sound = CSndMain::Get()) {
     // The listener stands at the camera.

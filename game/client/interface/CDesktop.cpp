@@ -8,7 +8,8 @@ namespace Client::Interface {
 CDesktop::CDesktop(const std::string& gameFolder, Game::BK::CSystem* game, CInterfaceHost* host,
                    const CDesktopRect& rect, Game::BK::CCursor* cursor, CFadeQuad* fadeQuad,
                    CDesktopCallbacks* callbacks)
-    : CUIDesktop(rect.right - rect.left, rect.bottom - rect.top),
+    : CUIDesktop(CUIRect{int16_t(rect.left), int16_t(rect.top), int16_t(rect.right), int16_t(rect.bottom)}, 20000,
+                 2000, 1500, 3200),
       m_gameFolder(gameFolder),
       m_game(game),
       m_host(host),

@@ -72,11 +72,10 @@ class CDesktop : public CUIDesktop {
   // The title the level loading screen shows.
   void SetLevelLoadingTitle(const std::string& title) { m_levelLoadingTitle = title; }
   const std::string& GetLevelLoadingTitle() const { return m_levelLoadingTitle; }
-  void PlaySound(int id) { m_sounds.push_back(id); }
+  void PlaySound(int32_t id) override { m_sounds.push_back(id); }
   const std::vector<int>& GetSounds() const { return m_sounds; }
 
   bool m_quit = false;
-  uint32_t m_state = 0;
   bool m_worldInput[2] = {true, false};
   bool m_screensCreated = false;
   int m_switches = 0;

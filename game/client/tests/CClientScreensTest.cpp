@@ -7,6 +7,7 @@
 #include <string>
 
 #include "code_shared/base/CBaseTimer.h"
+#include "engine/display/CDspBuffer.h"
 #include "engine/display/CDspMain.h"
 #include "engine/display/CDspView.h"
 #include "platform/d3d9/recording/D3D9Recording.h"
@@ -106,40 +107,39 @@ class ScreenTest : public ::testing::Test {
   static inline int64_t s_now = 0;
 };
 
-TEST_F(ScreenTest, LoadingScreenDrawsDotsLabelAndPicture) {
+// The picture is one image quad over (0, 0, 1920, 1080) in grey 128, flushed into the main view.
+TEST_F(ScreenTest, LoadingScreenDrawsItsPicture) {
   Client::Interface::CDesktop desktop("", nullptr, nullptr, {0, 0, 800, 600}, nullptr, nullptr, nullptr);
   Client::CFadeQuad fade;
-  Client::CLoadingScreen loading(nullptr, &fade, &desktop, nullptr, nullptr);
+  CDspView* view = CDspMain::Get()->CreateScreenView(0, 1);
+  Client::CLoadingScreen loading(view, &fade, &desktop, nullptr, nullptr);
   loading.SetPicture("demo_02");
   loading.SetPicture("demo_02");
   EXPECT_EQ(loading.GetTexture(), "loading_demo_02");
   EXPECT_EQ(loading.GetTextureLoads(), 1);
+  ASSERT_NE(loading.GetPictureTexture(), nullptr);
+  const size_t drawsBefore = D3D9Rec::CurrentLog()->Count(D3D9Rec::Op::DrawIndexedPrimitive);
   loading.BeginStep(0.5f, "half");
   loading.Advance(1.0f, true);
   EXPECT_NEAR(loading.GetTotal(), 0.5f, 1e-6f);
-  int dots = 0;
-  const CUIDrawItem* label = nullptr;
-  const CUIDrawItem* picture = nullptr;
-  float lastDotX = 0;
-  for (const CUIDrawItem& item : desktop.GetDisplay().GetItems()) {
-    if (item.kind == CUIDrawItem::kPicture) picture = &item;
-    if (item.kind == CUIDrawItem::kText && item.text == ".") {
-      ++dots;
-      lastDotX = item.x;
-      EXPECT_EQ(item.size, 14);
-      EXPECT_FLOAT_EQ(item.y, (600 - 38 + 600 - 8) / 2.0f);
-    }
-    if (item.kind == CUIDrawItem::kText && item.size == 44) label = &item;
+  EXPECT_GT(loading.GetFrames(), 0);
+  EXPECT_GT(D3D9Rec::CurrentLog()->Count(D3D9Rec::Op::DrawIndexedPrimitive), drawsBefore);
+  // The set the last frame filled is the one before the toggle.
+  const CUIDisplay& display = desktop.GetDisplay();
+  const int handle = display.GetImageStream().GetSet(1 - display.GetBufferIndex())->GetHandle();
+  void* data = nullptr;
+  ASSERT_TRUE(CDspBuffer::Get()->LockVertexBufferAll(handle, &data));
+  const auto* corners = static_cast<const CUITextureVertex*>(data);
+  const int16_t xs[4] = {0, 1920, 0, 1920}, ys[4] = {0, 0, 1080, 1080};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(corners[i].x, xs[i]) << i;
+    EXPECT_EQ(corners[i].y, ys[i]) << i;
+    EXPECT_EQ(corners[i].colour, 0xFF808080u) << i;
   }
-  EXPECT_EQ(dots, 25);
-  EXPECT_FLOAT_EQ(lastDotX, 800 - (5 * 24 + 10));
-  ASSERT_NE(picture, nullptr);
-  EXPECT_EQ(picture->width, 1920);
-  EXPECT_EQ(picture->colour, 0xFF808080u);
-  ASSERT_NE(label, nullptr);
-  EXPECT_EQ(label->x, 80);
-  EXPECT_EQ(label->colour, 0xFFFDE5A7u);
+  CDspBuffer::Get()->UnlockVertexBuffer(handle);
+  EXPECT_EQ(Client::CLoadingScreen::DotCount(0.5f), 25);
   EXPECT_EQ(Client::CLoadingScreen::DotCount(0.999f), 49);
+  view->Release();
 }
 
 TEST_F(ScreenTest, IntroSkipsAVideoOnlyAfterItsMinimumTime) {

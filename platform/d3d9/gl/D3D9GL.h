@@ -14,6 +14,8 @@ struct Options {
 // Makes Direct3DCreate9 build the GL face. Returns false when SDL's video cannot start here.
 bool Install(const Options& options = Options());
 void Uninstall();
+// Whether Direct3DCreate9 builds the GL face now (Install succeeded and Uninstall has not run).
+bool Installed();
 // Whether SDL video and a GL 3.3 core context can be had (tries once and caches the answer).
 bool Available();
 

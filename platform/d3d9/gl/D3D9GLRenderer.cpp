@@ -935,14 +935,22 @@ bool Available() {
   return g_available == 1;
 }
 
+bool g_installed = false;
+
 bool Install(const Options& options) {
   if (!Available()) return false;
   g_options = options;
   D3D9SetFace(&CreateFace);
+  g_installed = true;
   return true;
 }
 
-void Uninstall() { D3D9SetFace(nullptr); }
+void Uninstall() {
+  D3D9SetFace(nullptr);
+  g_installed = false;
+}
+
+bool Installed() { return g_installed; }
 
 void SetWindowResolver(WindowResolver resolver) { g_resolver = resolver; }
 

@@ -1,0 +1,22 @@
+// Image descriptions turned into 32-bit TGA. Lines ('#' starts a comment):
+//   size W H                   pixels (1..4096)
+//   fill R G B A               the whole picture
+//   rect X0 Y0 X1 Y1 R G B A   a rectangle, right and bottom exclusive
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ImageBuild {
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgba;  // top row first
+};
+
+bool Parse(const std::string& text, Image* out, std::string* error);
+// An uncompressed 32-bit TGA, top row first.
+std::vector<uint8_t> WriteTga(const Image& image);
+
+}  // namespace ImageBuild

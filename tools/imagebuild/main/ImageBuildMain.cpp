@@ -1,0 +1,30 @@
+// imagebuild description.txt out.tga
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "tools/imagebuild/CImageBuild.h"
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: imagebuild description.txt out.tga\n");
+    return 2;
+  }
+  std::ifstream in(argv[1]);
+  std::stringstream text;
+  text << in.rdbuf();
+  ImageBuild::Image image;
+  std::string error;
+  if (!in || !ImageBuild::Parse(text.str(), &image, &error)) {
+    std::fprintf(stderr, "imagebuild: %s: %s\n", argv[1], error.empty() ? "cannot read" : error.c_str());
+    return 1;
+  }
+  const std::vector<uint8_t> bytes = ImageBuild::WriteTga(image);
+  std::ofstream out(argv[2], std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  if (!out) {
+    std::fprintf(stderr, "imagebuild: cannot write %s\n", argv[2]);
+    return 1;
+  }
+  return 0;
+}
