@@ -34,8 +34,10 @@ void EfFuzzSeeds(std::vector<std::string>& seeds) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
   const std::vector<unsigned char> block(data, data + size);
-  CGcxRecordingLayer layer;
-  glowcraft::CGcxTestManager manager(layer, 0x13);
+  // One manager for the run: its shared buffers take far longer to build than a block to read.
+  static CGcxRecordingLayer layer;
+  static glowcraft::CGcxTestManager manager(layer, 0x13);
+  layer.ClearCalls();
   std::vector<GcxTestVariantSource> sources(2);
   sources[0].mask = 0x00;
   sources[1].mask = 0x08;
