@@ -16,9 +16,10 @@ void BM_GcxManagerCreateRelease(benchmark::State& state) {
     manager->Release();
     layer.ClearCalls();
   }
-  state.counters["frameShare"] =
-      benchmark::Counter(double(state.iterations()) / (1.0 / 60.0), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  // Seconds per manager times 60 frames a second.
+  state.counters["frameShare"] = benchmark::Counter(double(state.iterations()) / 60.0,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_GcxManagerCreateRelease)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GcxManagerCreateRelease)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
