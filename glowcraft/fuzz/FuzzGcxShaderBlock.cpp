@@ -1,6 +1,7 @@
 // Fuzz target of the shader families' variant blocks: the bytes as the stored block of a test-only pixel
-// and vertex variant, requested through LoadVariant at each model (so the text reaches the recording
-// layer whenever it inflates whole), twice, then the families destroyed.
+// and vertex variant, and (since mutated zlib streams rarely pass their checksum) the bytes as the text of
+// a well-formed block, requested through LoadVariant at each model, twice, so whatever inflates whole
+// reaches the recording layer; then the families destroyed.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -33,7 +34,9 @@ void EfFuzzSeeds(std::vector<std::string>& seeds) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
-  const std::vector<unsigned char> block(data, data + size);
+  const std::vector<unsigned char> raw(data, data + size);
+  const std::vector<unsigned char> packed =
+      glowcraft::MakeShaderBlock(std::string(reinterpret_cast<const char*>(data), size), 1);
   // One manager for the run: its shared buffers take far longer to build than a block to read.
   static CGcxRecordingLayer layer;
   static glowcraft::CGcxTestManager manager(layer, 0x13);
@@ -42,11 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sources[0].mask = 0x00;
   sources[1].mask = 0x08;
   sources[1].constants.push_back(GcxShaderConstant{4, 1, 2, 3, 4});
-  {
+  for (const std::vector<unsigned char>* block : {&raw, &packed}) {
     glowcraft::CGcxTestPixelShader pixel(manager, sources);
     glowcraft::CGcxTestVertexShader vertex(manager, sources);
-    pixel.table.SetBlock(0, block);
-    vertex.table.SetBlock(1, block);
+    pixel.table.SetBlock(0, *block);
+    vertex.table.SetBlock(1, *block);
     for (uint16_t model : {glowcraft::kGcxShaderModel30, glowcraft::kGcxShaderModel20}) {
       for (int round = 0; round < 2; ++round) {
         uint32_t count = 0;

@@ -6,19 +6,14 @@
 #include "glowcraft/shaders/GcxProgramConversion.h"
 
 namespace glowcraft {
-namespace {
 
-int32_t s_vertexVariantTable[CGcxGeneratedVertexShader::kMaskCount] = {-2};
-
-}  // namespace
-
-const GcxShaderFeatureName CGcxGeneratedVertexShader::kFeatureNames[] = {
+const GcxShaderFeatureName GcxVertexShaderKind::kFeatureNames[] = {
     {0x78, "plate"},    {0x38, "spark"},          {0x18, "splint"},           {0x08, "billboard"},
     {0x01, "lighting"}, {0x02, "normal_mapping"}, {0x04, "animated"},         {0x80, "optimized_vertex"},
     {0x100, "wrap_phase_variance"}, {0x200, "world_coordinates"}, {0x400, "fog"}, {0, ""}};
 
-void CGcxGeneratedVertexShader::BuildVariantTable() {
-  for (int32_t& entry : s_vertexVariantTable) entry = -1;
+void GcxVertexShaderKind::Build(int32_t* table) {
+  for (uint32_t mask = 0; mask < kMaskCount; ++mask) table[mask] = -1;
   int32_t count = 0;
   // Exactly one shape; normal mapping only with lighting; wrapped phases never in world coordinates.
   for (uint32_t shape : {0x08u, 0x18u, 0x38u, 0x78u})
@@ -31,55 +26,27 @@ void CGcxGeneratedVertexShader::BuildVariantTable() {
               for (uint32_t world : {0x000u, 0x200u}) {
                 if (wrap && world) continue;
                 for (uint32_t fog : {0x000u, 0x400u})
-                  s_vertexVariantTable[shape | wrap | optimized | animated | lighting | normal | world | fog] = count++;
+                  table[shape | wrap | optimized | animated | lighting | normal | world | fog] = count++;
               }
             }
 }
 
-bool CGcxGeneratedVertexShader::IsMaskSupported(uint32_t mask) {
-  if (mask >= kMaskCount) return false;
-  if (s_vertexVariantTable[0] == -2) BuildVariantTable();
-  return s_vertexVariantTable[mask] != -1;
-}
-
-void CGcxGeneratedVertexShader::DescribeVariant(uint32_t mask, std::string& text) {
-  DescribeShaderMask(kFeatureNames, mask, text);
-}
-
-const int32_t* CGcxGeneratedVertexShader::GetVariantTable() { return s_vertexVariantTable; }
-
-uint16_t CGcxGeneratedVertexShader::ModelForFlags(uint32_t flags) {
+uint16_t GcxVertexShaderKind::ModelForFlags(uint32_t flags) {
   if (flags & 0x08) return kGcxShaderModel30;
   if (flags & (0x04 | 0x400)) return kGcxShaderModel20;
   return kGcxShaderModel11;
 }
 
-CGcxGeneratedVertexShader::CGcxGeneratedVertexShader(uint32_t descriptorCount, uint32_t allFeatures,
-                                                   CGcxManager& manager)
-    : CGcxGeneratedShader(kSlotCount, descriptorCount, allFeatures),
-      m_manager(manager),
-      m_model(ModelForFlags(manager.GetFlags())) {
-  if (s_vertexVariantTable[0] == -2) BuildVariantTable();
-}
+void GcxVertexShaderKind::Release(CGcxManager& manager, int32_t handle) { manager.ReleaseVertexShader(handle); }
 
-CGcxGeneratedVertexShader::~CGcxGeneratedVertexShader() {
-  for (uint32_t i = 0; i < GetSlotCount(); ++i)
-    if (GetSlot(i).handle != -1) m_manager.ReleaseVertexShader(GetSlot(i).handle);
-}
-
-int32_t CGcxGeneratedVertexShader::GetVariantIndex(uint32_t mask) {
-  if (mask >= kMaskCount) return -1;
-  if (s_vertexVariantTable[0] == -2) BuildVariantTable();
-  return s_vertexVariantTable[mask];
-}
-
-int32_t CGcxGeneratedVertexShader::CreateProgram(const GcxShaderVariant& variant, const char* text, int32_t length) {
-  const uint32_t flags = m_manager.GetFlags();
+int32_t GcxVertexShaderKind::CreateProgram(CGcxManager& manager, const GcxShaderVariant& variant, const char* text,
+                                           int32_t length) {
+  const uint32_t flags = manager.GetFlags();
   const uint16_t model = static_cast<uint16_t>(variant.model);
   std::string converted;
   switch (model) {
     case kGcxShaderModel11:
-      if (flags & 0x02) return m_manager.CreateVertexShader(model, text, static_cast<int32_t>(std::strlen(text) + 1));
+      if (flags & 0x02) return manager.CreateVertexShader(model, text, static_cast<int32_t>(std::strlen(text) + 1));
       if (flags & 0x200) {
         if (!ConvertToVertexProgram11(text, converted)) return -1;
       } else if (flags & 0x80) {
@@ -87,30 +54,19 @@ int32_t CGcxGeneratedVertexShader::CreateProgram(const GcxShaderVariant& variant
       } else {
         return -1;
       }
-      return m_manager.CreateVertexShader(model, converted.c_str(), static_cast<int32_t>(converted.size() + 1));
+      return manager.CreateVertexShader(model, converted.c_str(), static_cast<int32_t>(converted.size() + 1));
     case kGcxShaderModel20:
     case kGcxShaderModel30: {
       // The host runs the stored text only at a model it grants.
       const uint32_t direct = model == kGcxShaderModel20 ? 0x04 : 0x08;
-      if (flags & direct) return m_manager.CreateVertexShader(model, text, length);
+      if (flags & direct) return manager.CreateVertexShader(model, text, length);
       if (!(flags & 0x400)) return -1;
       if (!ConvertToGlsl(text, 1, variant.constants, variant.constantCount, converted)) return -1;
-      return m_manager.CreateVertexShader(model, converted.c_str(), static_cast<int32_t>(converted.size() + 1));
+      return manager.CreateVertexShader(model, converted.c_str(), static_cast<int32_t>(converted.size() + 1));
     }
     default:
       return -1;
   }
-}
-
-int32_t CGcxGeneratedVertexShader::GetShader(uint32_t mask) {
-  uint32_t count = 0;
-  const GcxShaderConstant* constants = nullptr;
-  return LoadVariant(m_model, mask, count, constants);
-}
-
-int32_t CGcxGeneratedVertexShader::GetShaderWithConstants(uint32_t mask, uint32_t& constantCount,
-                                                         const GcxShaderConstant*& constants) {
-  return LoadVariant(m_model, mask, constantCount, constants);
 }
 
 }  // namespace glowcraft

@@ -44,22 +44,18 @@ class CGcxTestVariantTable {
   std::vector<std::vector<int32_t>> m_maps;
 };
 
-class CGcxTestPixelShader : public CGcxGeneratedPixelShader {
+// A generated class of the family's kind over the given variants, with every feature bit of the kind.
+template <typename Family, uint32_t kAllFeatures>
+class CGcxTestShader : public Family {
  public:
-  CGcxTestPixelShader(CGcxManager& manager, const std::vector<GcxTestVariantSource>& sources)
-      : CGcxGeneratedPixelShader(static_cast<uint32_t>(sources.size()), 63, manager), table(sources) {}
+  CGcxTestShader(CGcxManager& manager, const std::vector<GcxTestVariantSource>& sources)
+      : Family(static_cast<uint32_t>(sources.size()), kAllFeatures, manager), table(sources) {}
   void GetVariantDescriptor(int32_t index, GcxShaderVariant& out) override { table.Describe(index, out); }
   const int32_t* GetConstants(int32_t index) override { return table.Map(index); }
   CGcxTestVariantTable table;
 };
 
-class CGcxTestVertexShader : public CGcxGeneratedVertexShader {
- public:
-  CGcxTestVertexShader(CGcxManager& manager, const std::vector<GcxTestVariantSource>& sources)
-      : CGcxGeneratedVertexShader(static_cast<uint32_t>(sources.size()), 2047, manager), table(sources) {}
-  void GetVariantDescriptor(int32_t index, GcxShaderVariant& out) override { table.Describe(index, out); }
-  const int32_t* GetConstants(int32_t index) override { return table.Map(index); }
-  CGcxTestVariantTable table;
-};
+using CGcxTestPixelShader = CGcxTestShader<CGcxGeneratedPixelShader, 63>;
+using CGcxTestVertexShader = CGcxTestShader<CGcxGeneratedVertexShader, 2047>;
 
 }  // namespace glowcraft

@@ -2,13 +2,21 @@
 // on the recording device, the shared buffers it builds in the bridge's tables, and their return at the end.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 
 #include "engine/display/CDspIndices.h"
 #include "engine/display/CDspVertices.h"
 #include "engine/display/tests/DisplayFixture.h"
+#include "engine/scene/CEftEffect.h"
+#include "engine/scene/CEftEffectTemplate.h"
 #include "engine/scene/CEftManager.h"
+#include "engine/scene/CScnEffectNode.h"
 
 namespace {
 
@@ -85,6 +93,28 @@ TEST_F(EftLibraryTest, TheLibrarysReleaseEmptiesTheBridgesTables) {
   second->Release();
   EXPECT_EQ(Live(bridge->GetVertexBuffers()), 4u);
   EXPECT_EQ(Live(bridge->GetIndexBuffers()), 2u);
+}
+
+// Until the library reads effect files it makes no template: the bridge's templates and effects stay empty.
+TEST_F(EftLibraryTest, EffectsStayEmptyWhileTheLibraryMakesNoTemplates) {
+  const std::filesystem::path home = std::filesystem::current_path();
+  char folder[] = "/tmp/eft_gcx_test_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  std::filesystem::current_path(folder);
+  std::ofstream("Fire.fx", std::ios::binary) << std::string(64, 'x');
+  ASSERT_TRUE(MakeDisplay());
+  CEftManager::Create(false, 10.0f);
+  {
+    std::unique_ptr<CEftEffectTemplate> fire(CEftManager::Get()->LoadEffectTemplate("Fire.fx"));
+    ASSERT_NE(fire, nullptr);
+    EXPECT_EQ(fire->GetLibraryTemplate(), nullptr);
+    EXPECT_TRUE(fire->GetRenderTemplates().empty());
+    CScnEffectNode node(fire.get(), CMatMatrix43());
+    ASSERT_NE(node.GetEffect(), nullptr);
+    EXPECT_TRUE(node.GetEffect()->GetElementNodes().empty());
+  }
+  std::filesystem::current_path(home);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
