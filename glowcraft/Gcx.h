@@ -245,9 +245,10 @@ class GcxEffectTemplate {
 
 class GCX_EXPORT GcxManager {
  public:
-  GcxManager() = default;
-  GcxManager(const GcxManager&) {}
-  GcxManager& operator=(const GcxManager&) { return *this; }
+  // Install the interface only: the copy copies nothing.
+  GcxManager();
+  GcxManager(const GcxManager&);
+  GcxManager& operator=(const GcxManager&);
 
   // The library's one export. flags: the feature bits the host grants; scale: the world scale.
   static GcxManager* Create(GcxSystemLayer& layer, uint32_t flags, float scale);
@@ -264,5 +265,5 @@ class GCX_EXPORT GcxManager {
   virtual void GetStatistics(GcxStatistics* out) = 0;
 
  protected:
-  virtual ~GcxManager() = default;
+  virtual ~GcxManager();
 };

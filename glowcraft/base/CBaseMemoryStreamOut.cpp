@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
+
+#include <zlib.h>
 
 namespace glowcraft {
 
@@ -28,6 +32,24 @@ void CBaseMemoryStreamOut::Write(const void* data, int size) {
   }
   std::memcpy(m_data + m_size, data, static_cast<size_t>(size));
   m_size = needed;
+}
+
+bool CBaseMemoryStreamOut::WriteCompressed(CBaseStreamOut& out, bool header, int level) const {
+  if (m_size <= 0) return false;
+  // Twice the input is less than zlib's own bound for inputs of a few bytes.
+  const uLong bound = compressBound(static_cast<uLong>(m_size));
+  uLongf packedSize = std::max<uLong>(2 * static_cast<uLong>(m_size), bound);
+  std::unique_ptr<Bytef[]> packed(new (std::nothrow) Bytef[packedSize]);
+  if (!packed) return false;
+  if (compress2(packed.get(), &packedSize, m_data, static_cast<uLong>(m_size), level) != Z_OK) return false;
+  if (packedSize > static_cast<uLongf>(INT32_MAX)) return false;
+  if (header) {
+    const uint32_t sizes[2] = {static_cast<uint32_t>(m_size), static_cast<uint32_t>(packedSize)};
+    out.WriteSwapped(&sizes[0], 4);
+    out.WriteSwapped(&sizes[1], 4);
+  }
+  out.Write(packed.get(), static_cast<int>(packedSize));
+  return true;
 }
 
 }  // namespace glowcraft

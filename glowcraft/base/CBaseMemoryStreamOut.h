@@ -16,6 +16,11 @@ class CBaseMemoryStreamOut : public CBaseStreamOut {
   // A write that would take the stream past 2 GiB is dropped.
   void Write(const void* data, int size) override;
 
+  // Packs the written bytes with zlib at level into out: with header, the unpacked and the packed size
+  // (4 bytes each, through WriteSwapped) first. False, with nothing written, for an empty stream or when
+  // zlib fails.
+  bool WriteCompressed(CBaseStreamOut& out, bool header, int level) const;
+
   const unsigned char* GetData() const { return m_data; }
   int GetSize() const { return m_size; }
   int GetCapacity() const { return m_capacity; }

@@ -360,3 +360,9 @@ void Effect::SetEmissionVolume(const float halfExtents[3], const float offset[3]
 GcxManager* GcxManager::Create(GcxSystemLayer& layer, uint32_t flags, float scale) {
   return GcxFake::CreateFakeManager(layer, flags, scale);
 }
+
+// The interface's own members, as the library defines them.
+GcxManager::GcxManager() = default;
+GcxManager::GcxManager(const GcxManager&) {}
+GcxManager& GcxManager::operator=(const GcxManager&) { return *this; }
+GcxManager::~GcxManager() = default;

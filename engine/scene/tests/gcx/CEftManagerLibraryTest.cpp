@@ -1,0 +1,120 @@
+// The effects bridge over the effects library itself, as the game loads it: the manager the bridge makes
+// on the recording device, the shared buffers it builds in the bridge's tables, and their return at the end.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "engine/display/CDspIndices.h"
+#include "engine/display/CDspVertices.h"
+#include "engine/display/tests/DisplayFixture.h"
+#include "engine/scene/CEftEffect.h"
+#include "engine/scene/CEftEffectTemplate.h"
+#include "engine/scene/CEftManager.h"
+#include "engine/scene/CScnEffectNode.h"
+
+namespace {
+
+class EftLibraryTest : public DisplayTest {
+ protected:
+  void TearDown() override {
+    CEftManager::Destroy();
+    DisplayTest::TearDown();
+  }
+};
+
+size_t Live(const std::vector<CDspCustomVertices*>& table) {
+  return size_t(std::count_if(table.begin(), table.end(), [](auto* entry) { return entry != nullptr; }));
+}
+size_t Live(const std::vector<CDspStdIndices*>& table) {
+  return size_t(std::count_if(table.begin(), table.end(), [](auto* entry) { return entry != nullptr; }));
+}
+
+TEST_F(EftLibraryTest, TheBridgeMakesTheLibrarysManagerWithItsSharedBuffers) {
+  ASSERT_TRUE(MakeDisplay());
+  // The recording device runs shader model 3.0, so the bridge asks with 0x37: compact vertices.
+  ASSERT_GE(display->GetShaderVersion(0), 0x200);
+  ASSERT_GE(display->GetShaderVersion(1), 0x200);
+  CEftManager::Create(false, 10.0f);
+  CEftManager* bridge = CEftManager::Get();
+  ASSERT_NE(bridge, nullptr);
+  ASSERT_NE(bridge->GetEffectsManager(), nullptr);
+  bridge->GetEffectsManager()->SetFadeDistances(2500, 6000, 1);
+
+  GcxStatistics statistics;
+  bridge->GetEffectsManager()->GetStatistics(&statistics);
+  const int32_t want[9] = {0, 4, 4, 360000, 2, 2, 48000, 0, 0};
+  EXPECT_EQ(std::memcmp(&statistics, want, sizeof(want)), 0);
+
+  const auto& vertices = bridge->GetVertexBuffers();
+  ASSERT_EQ(Live(vertices), 4u);
+  const uint32_t strides[4] = {16, 16, 12, 4};
+  const uint32_t counts[4] = {8000, 8000, 8000, 2000};
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_NE(vertices[size_t(i)], nullptr);
+    EXPECT_EQ(vertices[size_t(i)]->GetStride(), strides[i]) << i;
+    EXPECT_EQ(vertices[size_t(i)]->GetCount(), counts[i]) << i;
+  }
+  const auto& indices = bridge->GetIndexBuffers();
+  ASSERT_EQ(Live(indices), 2u);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(indices[size_t(i)]->GetCount(), 12000u);
+
+  CEftManager::Destroy();
+  EXPECT_EQ(CEftManager::Get(), nullptr);
+}
+
+TEST_F(EftLibraryTest, WithoutADisplayTheBridgeStillGetsAManager) {
+  // 0x13 with the fog option: the same compact buffers.
+  CEftManager::Create(true, 10.0f);
+  CEftManager* bridge = CEftManager::Get();
+  ASSERT_NE(bridge, nullptr);
+  ASSERT_NE(bridge->GetEffectsManager(), nullptr);
+  GcxStatistics statistics;
+  bridge->GetEffectsManager()->GetStatistics(&statistics);
+  EXPECT_EQ(statistics.vertexBufferBytes, 360000);
+  EXPECT_EQ(statistics.indexBufferBytes, 48000);
+}
+
+TEST_F(EftLibraryTest, TheLibrarysReleaseEmptiesTheBridgesTables) {
+  ASSERT_TRUE(MakeDisplay());
+  CEftManager::Create(false, 10.0f);
+  CEftManager* bridge = CEftManager::Get();
+  ASSERT_NE(bridge, nullptr);
+  // Made over the bridge a second time, the manager takes the next free entries and gives them back.
+  GcxManager* second = GcxManager::Create(*bridge, 0x13, 1.0f);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(Live(bridge->GetVertexBuffers()), 8u);
+  EXPECT_EQ(Live(bridge->GetIndexBuffers()), 4u);
+  second->Release();
+  EXPECT_EQ(Live(bridge->GetVertexBuffers()), 4u);
+  EXPECT_EQ(Live(bridge->GetIndexBuffers()), 2u);
+}
+
+// Until the library reads effect files it makes no template: the bridge's templates and effects stay empty.
+TEST_F(EftLibraryTest, EffectsStayEmptyWhileTheLibraryMakesNoTemplates) {
+  const std::filesystem::path home = std::filesystem::current_path();
+  char folder[] = "/tmp/eft_gcx_test_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  std::filesystem::current_path(folder);
+  std::ofstream("Fire.fx", std::ios::binary) << std::string(64, 'x');
+  ASSERT_TRUE(MakeDisplay());
+  CEftManager::Create(false, 10.0f);
+  {
+    std::unique_ptr<CEftEffectTemplate> fire(CEftManager::Get()->LoadEffectTemplate("Fire.fx"));
+    ASSERT_NE(fire, nullptr);
+    EXPECT_EQ(fire->GetLibraryTemplate(), nullptr);
+    EXPECT_TRUE(fire->GetRenderTemplates().empty());
+    CScnEffectNode node(fire.get(), CMatMatrix43());
+    ASSERT_NE(node.GetEffect(), nullptr);
+    EXPECT_TRUE(node.GetEffect()->GetElementNodes().empty());
+  }
+  std::filesystem::current_path(home);
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
