@@ -15,14 +15,19 @@
 #include "game/logic/ai/CArmy.h"
 #include "game/logic/ai/CPlayerControlAI.h"
 #include "game/logic/level/CLevel.h"
+#include "game/logic/level/CObject.h"
 #include "game/logic/strategic/CSystem.h"
 #include "game/logic/strategic/CWorld.h"
 #include "game/logic/strategic/CWorldCharacter.h"
+#include "game/logic/strategic/CWorldMap.h"
+#include "game/logic/strategic/CWorldMapSetting.h"
 #include "game/logic/strategic/CWorldObjectPlayerSquad.h"
 #include "game/logic/strategic/CWorldTroopManager.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CCombatItemContainer.h"
 #include "game/logic/tactical/CCombatItemDoor.h"
+#include "game/logic/tactical/CCombatItemExplosivesSpot.h"
+#include "game/logic/tactical/CCombatItemLadder.h"
 #include "game/logic/tactical/CGrid.h"
 #include "game/logic/tactical/CLevelAreas.h"
 #include "game/logic/tactical/CLevelSector.h"
@@ -147,4 +152,69 @@ TEST_F(populationHarbour, TheHarbourEnteredFromTheWorldHoldsItsItemsPathsGridAnd
   EXPECT_EQ(world.GetTroops().FindPlayerObject("Ansel Brook"), nullptr);
   root.LeaveLevel();
   EXPECT_EQ(root.GetLevelInstance(), nullptr);
+}
+
+TEST_F(populationHarbour, LocksLaddersAndBlownWallsOfTheHarbourOutlastAVisit) {
+  CLevelDescription description;
+  std::string error;
+  ASSERT_TRUE(ReadLevelDescription(LogicTest::ReadSampleText("levels/harbour/harbour_logic.txt"), description, error))
+      << error;
+  description.section.navigation = LogicTest::BuildSampleNavigation("levels/harbour/harbour.txt");
+  const std::vector<uint8_t> section = CLevelSectionWriter::Write(description.section);
+  CSystem root(m_root + "\\", m_root + "\\saves\\", network);
+  root.SelectContent(nullptr, false, false);
+  root.NewGame();
+  CWorld& world = *root.GetWorld();
+  CWorldCharacter* ansel = world.FindCharacter("Ansel Brook");
+  ASSERT_NE(ansel, nullptr);
+  int32_t squadIndex = -1;
+  ASSERT_TRUE(world.HireCharacter(*ansel, squadIndex));
+  world.GetTroops().GetPlayerSquad(squadIndex)->position = CMatVector2(1440, 1800);
+  world.SetPendingEntry(CMatVector2(1440, 1800));
+  EnterHarbour(root, section);
+  if (HasFatalFailure()) return;
+  CCombat& level = root.GetLevelInstance()->GetCombat();
+  ASSERT_NE(root.GetLevelInfo(), nullptr);
+  CWorldMapSetting* setting = world.GetWorldMap().GetMapSetting(*root.GetLevelInfo());
+  ASSERT_NE(setting, nullptr);
+
+  // The customs shed: locked with difficulty 2, opened with the harbour key (item 610).
+  std::vector<CCombatItem*> items;
+  level.GetDoors(items);
+  CCombatItemDoor* shed = nullptr;
+  for (CCombatItem* d : items)
+    if (static_cast<CCombatItemDoor*>(d)->GetNumber() == 1) shed = static_cast<CCombatItemDoor*>(d);
+  ASSERT_NE(shed, nullptr);
+  EXPECT_EQ(shed->GetDifficulty(), 2);
+  EXPECT_EQ(shed->GetExtraValue(), 610);
+
+  // The ladder faces across its placement.
+  items.clear();
+  level.GetCombatItemsOfKind(items, ITEMKIND_LADDER);
+  ASSERT_EQ(items.size(), 1u);
+  auto* ladder = static_cast<CCombatItemLadder*>(items[0]);
+  ASSERT_NE(ladder->GetLayout(), nullptr);
+  EXPECT_FLOAT_EQ(ladder->GetYaw(), CCombatItemLadder::YawFromPlacement(ladder->GetLayout()->GetYaw()));
+
+  // One face of the wall is blown.
+  items.clear();
+  level.GetCombatItemsOfKind(items, ITEMKIND_EXPLOSIVES_SPOT);
+  ASSERT_EQ(items.size(), 2u);
+  const int32_t pair = static_cast<CCombatItemExplosivesSpot*>(items[0])->GetPairNumber();
+  items[0]->SetState(SPOT_PLANTED, -1);
+  items[0]->SetState(SPOT_BLOWN, -1);
+  root.LeaveLevel();
+  EXPECT_EQ(setting->FindOrCreateDoor(1).lockLevel, 2) << "the lock is kept";
+  EXPECT_EQ(setting->explosivesSpots[pair], 1) << "the wall is remembered as blown";
+
+  world.SetPendingEntry(CMatVector2(1440, 1800));
+  EnterHarbour(root, section);
+  if (HasFatalFailure()) return;
+  items.clear();
+  root.GetLevelInstance()->GetCombat().GetCombatItemsOfKind(items, ITEMKIND_EXPLOSIVES_SPOT);
+  int blown = 0;
+  for (CCombatItem* spot : items) blown += spot->GetState() == SPOT_BLOWN;
+  EXPECT_EQ(blown, 1) << "the next visit finds the wall blown";
+  root.LeaveLevel();
+  EXPECT_EQ(setting->explosivesSpots[pair], 1) << "and so does the one after it";
 }
