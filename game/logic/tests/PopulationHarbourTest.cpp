@@ -52,36 +52,46 @@ class populationHarbour : public LogicTest::CSampleHarbourTest {
  protected:
   populationHarbour() : CSampleHarbourTest("ef_population_harbour") {}
 
+  // The harbour's logic section, written from the level description with its navigation.
+  static std::vector<uint8_t> HarbourSection() {
+    CLevelDescription description;
+    std::string error;
+    EXPECT_TRUE(ReadLevelDescription(LogicTest::ReadSampleText("levels/harbour/harbour_logic.txt"), description,
+                                     error))
+        << error;
+    EXPECT_EQ(description.navigationFile, "harbour.nav");
+    description.section.navigation = LogicTest::BuildSampleNavigation("levels/harbour/harbour.txt");
+    EXPECT_FALSE(description.section.navigation.empty());
+    return CLevelSectionWriter::Write(description.section);
+  }
+  // A new game whose hired Ansel Brook stands at the sector's centre, entering the harbour; his squad index.
+  int32_t EnterWithAnsel(CSystem& root, const std::vector<uint8_t>& section) {
+    root.SelectContent(nullptr, false, false);
+    root.NewGame();
+    CWorld& world = *root.GetWorld();
+    CWorldCharacter* ansel = world.FindCharacter("Ansel Brook");
+    int32_t squadIndex = -1;
+    if (!ansel || !world.HireCharacter(*ansel, squadIndex) || !world.GetTroops().GetPlayerSquad(squadIndex)) {
+      ADD_FAILURE() << "Ansel Brook is not hired";
+      return -1;
+    }
+    world.GetTroops().GetPlayerSquad(squadIndex)->position = CMatVector2(1440, 1800);  // the sector's centre
+    world.SetPendingEntry(CMatVector2(1440, 1800));
+    EnterHarbour(root, section);
+    return squadIndex;
+  }
+
   LogicTest::CRecordingNetwork network;
 };
 
 }  // namespace
 
 TEST_F(populationHarbour, TheHarbourEnteredFromTheWorldHoldsItsItemsPathsGridAndSquad) {
-  CLevelDescription description;
-  std::string error;
-  ASSERT_TRUE(ReadLevelDescription(LogicTest::ReadSampleText("levels/harbour/harbour_logic.txt"), description, error))
-      << error;
-  EXPECT_EQ(description.navigationFile, "harbour.nav");
-  description.section.navigation = LogicTest::BuildSampleNavigation("levels/harbour/harbour.txt");
-  ASSERT_FALSE(description.section.navigation.empty());
-  const std::vector<uint8_t> section = CLevelSectionWriter::Write(description.section);
-
+  const std::vector<uint8_t> section = HarbourSection();
   CSystem root(m_root + "\\", m_root + "\\saves\\", network);
-  root.SelectContent(nullptr, false, false);
-  root.NewGame();
+  const int32_t squadIndex = EnterWithAnsel(root, section);
+  if (HasFatalFailure() || squadIndex < 0) return;
   CWorld& world = *root.GetWorld();
-  CWorldCharacter* ansel = world.FindCharacter("Ansel Brook");
-  ASSERT_NE(ansel, nullptr);
-  int32_t squadIndex = -1;
-  ASSERT_TRUE(world.HireCharacter(*ansel, squadIndex));
-  CWorldObjectPlayerSquad* squad = world.GetTroops().GetPlayerSquad(squadIndex);
-  ASSERT_NE(squad, nullptr);
-  squad->position = CMatVector2(1440, 1800);  // the sector's centre
-  world.SetPendingEntry(CMatVector2(1440, 1800));
-
-  EnterHarbour(root, section);
-  if (HasFatalFailure()) return;
   CSystemLevelInstance& instance = *root.GetLevelInstance();
   CCombat& level = instance.GetCombat();
   EXPECT_EQ(instance.GetSector().GetLocation(), 1);
@@ -155,24 +165,10 @@ TEST_F(populationHarbour, TheHarbourEnteredFromTheWorldHoldsItsItemsPathsGridAnd
 }
 
 TEST_F(populationHarbour, LocksLaddersAndBlownWallsOfTheHarbourOutlastAVisit) {
-  CLevelDescription description;
-  std::string error;
-  ASSERT_TRUE(ReadLevelDescription(LogicTest::ReadSampleText("levels/harbour/harbour_logic.txt"), description, error))
-      << error;
-  description.section.navigation = LogicTest::BuildSampleNavigation("levels/harbour/harbour.txt");
-  const std::vector<uint8_t> section = CLevelSectionWriter::Write(description.section);
+  const std::vector<uint8_t> section = HarbourSection();
   CSystem root(m_root + "\\", m_root + "\\saves\\", network);
-  root.SelectContent(nullptr, false, false);
-  root.NewGame();
+  if (EnterWithAnsel(root, section) < 0 || HasFatalFailure()) return;
   CWorld& world = *root.GetWorld();
-  CWorldCharacter* ansel = world.FindCharacter("Ansel Brook");
-  ASSERT_NE(ansel, nullptr);
-  int32_t squadIndex = -1;
-  ASSERT_TRUE(world.HireCharacter(*ansel, squadIndex));
-  world.GetTroops().GetPlayerSquad(squadIndex)->position = CMatVector2(1440, 1800);
-  world.SetPendingEntry(CMatVector2(1440, 1800));
-  EnterHarbour(root, section);
-  if (HasFatalFailure()) return;
   CCombat& level = root.GetLevelInstance()->GetCombat();
   ASSERT_NE(root.GetLevelInfo(), nullptr);
   CWorldMapSetting* setting = world.GetWorldMap().GetMapSetting(*root.GetLevelInfo());
