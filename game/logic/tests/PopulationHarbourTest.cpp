@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CBaseMemoryStreamOut.h"
@@ -50,7 +51,10 @@ namespace {
 
 class populationHarbour : public LogicTest::CSampleHarbourTest {
  protected:
-  populationHarbour() : CSampleHarbourTest("ef_population_harbour") {}
+  // A folder per test: CTest runs the tests of one fixture side by side.
+  populationHarbour()
+      : CSampleHarbourTest(std::string("ef_population_harbour_") +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name()) {}
 
   // The harbour's logic section, written from the level description with its navigation.
   static std::vector<uint8_t> HarbourSection() {
