@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -364,5 +365,18 @@ TEST(shootingShotTest, CriticalBulletsWoundAtTheCharactersRate) {
       EXPECT_NEAR(shotWounds, 0.6 * kRuns, 0.1 * kRuns);
       EXPECT_NEAR(shotWounds, ruleWounds, 0.12 * kRuns);
     }
+  }
+}
+
+TEST(shootingShotTest, DamageAtTheEndOfItsRangeIsHeldThere) {
+  // A weapon "Damage" at the 32-bit limit: a critical head hit doubles it past every integer type.
+  for (const int32_t part : {0, 1}) {
+    CShotTestRange t(0, 2, std::numeric_limits<int32_t>::max());
+    t.target->GetCharacter().health = 1.0e9f;
+    CPlayerActionAttack attack(*t.s.level, *t.shooter, t.PartPoint(part), 1);
+    ASSERT_TRUE(attack.Fire(t.shooter->GetCharacter().events));
+    ASSERT_EQ(attack.GetDamageRecords().size(), 1u) << part;
+    EXPECT_GT(attack.GetDamageRecords()[0].damage, 1.0e9f) << "held at the limit, not wrapped to nothing " << part;
+    EXPECT_LT(t.target->GetCharacter().health, 0.0f) << part;
   }
 }
