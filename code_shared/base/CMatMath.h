@@ -18,6 +18,18 @@ constexpr T SaturateToInt(int64_t v) {
   return static_cast<T>(v < low ? low : (v > high ? high : v));
 }
 
+// A float computed from data, truncated toward zero and held at the ends of an integer type; NaN gives 0.
+// Converting a value out of the type's range would be undefined.
+template <typename T>
+constexpr T SaturateFloatToInt(double v) {
+  constexpr double low = static_cast<double>(std::numeric_limits<T>::min());
+  constexpr double high = static_cast<double>(std::numeric_limits<T>::max());
+  if (!(v == v)) return 0;
+  if (v <= low) return std::numeric_limits<T>::min();
+  if (v >= high) return std::numeric_limits<T>::max();
+  return static_cast<T>(v);
+}
+
 // On ties both answer the second argument.
 constexpr float MinFloat(float a, float b) { return b > a ? a : b; }
 constexpr float MaxFloat(float a, float b) { return b < a ? a : b; }

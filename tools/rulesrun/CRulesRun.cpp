@@ -733,6 +733,13 @@ class CRulesRunner {
           m_log.push_back("t " + RulesRunNumber(m_clock) + " down " + c->name + " side " + std::to_string(c->GetSide()));
       }
       down->second = nowDown;
+      // A wound: bleeding that began in the level.
+      const bool bleeding = (c->flags & CHARFLAG_BLEEDING) != 0;
+      auto [wound, newWound] = m_bleeding.try_emplace(c->playerId, bleeding);
+      if (!newWound && bleeding && !wound->second && level)
+        m_log.push_back("t " + RulesRunNumber(m_clock) + " wounded " + c->name + " bleeding " +
+                        std::to_string(c->bleeding));
+      wound->second = bleeding;
       auto [points, newPoints] = m_experience.try_emplace(c->playerId, c->experience.points);
       if (!newPoints && c->experience.points != points->second)
         m_log.push_back("experience " + c->name + " +" + std::to_string(c->experience.points - points->second));
@@ -840,6 +847,7 @@ class CRulesRunner {
   std::map<int32_t, float> m_health;
   std::map<int32_t, int32_t> m_experience;
   std::map<int32_t, uint32_t> m_down;
+  std::map<int32_t, bool> m_bleeding;
 };
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "game/logic/ai/CPlayerBodyPoints.h"
 
+#include <cmath>
+
 #include "engine/physics/CPskActor.h"
 #include "engine/physics/CPskRagdoll.h"
 #include "engine/physics/CPskRagdollLayout.h"
+#include "game/logic/tactical/CPlayerPose.h"
 
 namespace Logic::BK {
 
@@ -40,7 +43,16 @@ void CPlayerBodyPoints::Bind(const CPskRagdoll* ragdoll) {
 }
 
 void CPlayerBodyPoints::Update() {
-  if (!m_ragdoll) return;
+  if (m_placed && !m_ragdoll) return;
+  if (!m_ragdoll) {
+    const CMatVector3 forward(std::cos(m_heading), 0.0f, std::sin(m_heading));
+    for (int i = 0; i < kPointCount; ++i) {
+      float ahead = 0.0f, height = 0.0f;
+      CPlayerPose::GetStandardOffset(i, m_stance, ahead, height);
+      m_points[i] = m_transform.translation + CMatVector3(0.0f, height, 0.0f) + forward * ahead;
+    }
+    return;
+  }
   const std::vector<CPskActor*>& bodies = m_ragdoll->GetBodies();
   for (int i = 0; i < kPointCount; ++i) {
     const int index = m_bodyIndices[i];
@@ -53,6 +65,7 @@ void CPlayerBodyPoints::Update() {
 }
 
 void CPlayerBodyPoints::SetPoints(const CMatVector3 (&points)[kPointCount]) {
+  m_placed = true;
   for (int i = 0; i < kPointCount; ++i) m_points[i] = points[i];
 }
 

@@ -1,11 +1,15 @@
-// A level without mesh or grid that holds one soldier with a rifle, for the fuzz targets that feed a
-// soldier's records and step what they loaded. Each target adds the control it needs.
+// A small level on a navigation floor of 40 x 40 units, with its crowd, that holds one soldier with a rifle
+// and a crowd agent, for the fuzz targets that feed a soldier's records and step what they loaded: the
+// actions the records start really walk and tick. Each target adds the control it needs.
 #pragma once
 
 #include <memory>
 #include <vector>
 
 #include "code_shared/base/CBaseRandom.h"
+#include "engine/physics/navigation/CNavMeshRECAST.h"
+#include "engine/physics/navigation/CNavMoveEntities.h"
+#include "game/logic/fuzz/FuzzFloor.h"
 #include "game/logic/ai/CPerceptionConfig.h"
 #include "game/logic/data/CConfigDatabase.h"
 #include "game/logic/data/CItemDescription.h"
@@ -17,7 +21,8 @@
 namespace LogicFuzz {
 
 struct SFuzzSoldierLevel {
-  explicit SFuzzSoldierLevel(int32_t side = 0) : database("configs\\") {
+  explicit SFuzzSoldierLevel(int32_t side = 0) : database("configs\\"), mesh("fuzz") {
+    if (LoadFuzzFloor(mesh)) crowd.reset(mesh.CreateMoveEntities());
     Logic::BK::SWeaponData rifle;
     rifle.weaponClass = 2;
     rifle.caliber = 11;
@@ -28,12 +33,23 @@ struct SFuzzSoldierLevel {
     definition.name = "Fuzz";
     definition.side = side;
     definition.items = {10};
-    level = std::make_unique<Logic::BK::CCombat>(nullptr, &database, nullptr, nullptr, &random, nullptr, false,
-                                                 &perception, &clock, nullptr);
+    level = std::make_unique<Logic::BK::CCombat>(nullptr, &database, nullptr, crowd ? &mesh : nullptr, &random,
+                                                 nullptr, false, &perception, &clock, nullptr);
     character = std::make_unique<Logic::BK::CWorldCharacter>(definition, &clock, &perception, &random, &options,
                                                              nullptr, &database, 1);
-    soldier = new Logic::BK::CPlayer(*level, Logic::BK::CPlacement(), nullptr, character.get());
+    Logic::BK::CPlacement placement;
+    placement.position = CMatVector3(20, 0, 20);
+    soldier = new Logic::BK::CPlayer(*level, placement, crowd.get(), character.get());
     level->AddPlayer(soldier);
+  }
+  ~SFuzzSoldierLevel() {
+    level.reset();  // the soldiers give their agents back to the crowd
+    crowd.reset();
+  }
+  // Steps the crowd and then the level, as a running level does.
+  void StepLevel(float dt) {
+    if (crowd) crowd->Update(dt);
+    level->Update(dt);
   }
 
   Logic::BK::CConfigDatabase database;
@@ -43,6 +59,8 @@ struct SFuzzSoldierLevel {
   Logic::BK::CGameOptions options;
   uint32_t clock = 0;
   CBaseRandom random;
+  Navigation::CNavMeshRECAST mesh;
+  std::unique_ptr<Navigation::CNavMoveEntities> crowd;
   std::unique_ptr<Logic::BK::CCombat> level;
   std::unique_ptr<Logic::BK::CWorldCharacter> character;
   Logic::BK::CPlayer* soldier = nullptr;

@@ -1,6 +1,7 @@
 // Feeds any bytes to the savegame readers of a soldier, a soldier's control and a command (the first
 // byte chooses which), then steps what was loaded: the control executes its commands into actions and
 // the soldier ticks them, and the result is written again.
+#include <cstdint>
 #include <memory>
 
 #include "cmake/FuzzTarget.h"
@@ -20,7 +21,7 @@ struct STacticalFuzzLevel : LogicFuzz::SFuzzSoldierLevel {
   void Step() {
     for (int i = 0; i < 4; ++i) {
       control->Update(0.25f, *level);
-      level->Update(0.25f);
+      StepLevel(0.25f);
     }
   }
 
@@ -80,7 +81,13 @@ void EfFuzzSeeds(std::vector<std::string>& seeds) {
   CPlayerCommand attack;
   attack.InitAttackPlayer(1, 0);
   seeds.push_back(TacticalFuzzSeedOf(2, attack));
-  CPlayerCommand stance;
-  stance.InitTakeStance(1);
-  seeds.push_back(TacticalFuzzSeedOf(2, stance));
+  // Stances far outside the four, which once asked for a step per unit of distance.
+  for (const int32_t target : {1, 5, -2000000000, INT32_MIN}) {
+    CPlayerCommand stance;
+    stance.InitTakeStance(target);
+    seeds.push_back(TacticalFuzzSeedOf(2, stance));
+  }
+  CPlayerCommand walk;
+  walk.InitGoto(CMatVector3(35, 0, 30), 1);
+  seeds.push_back(TacticalFuzzSeedOf(2, walk));
 }

@@ -32,6 +32,7 @@ void InitCharacterEvent(CCharacterEvent& event, int32_t type, const float positi
   SetPosition(event, position);
   event.value = -1;
   event.secondId = -1;
+  event.thirdId = -1;
   event.delay = delay;
 }
 

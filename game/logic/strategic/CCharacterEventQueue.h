@@ -14,6 +14,7 @@ struct CCharacterEvent {
   float position[3] = {0.0f, 0.0f, 0.0f};
   int32_t value = -1;
   int32_t secondId = -1;
+  int32_t thirdId = -1;  // a third value some reports carry (the observed soldier of a sighting report)
   float delay = 0.0f;
 };
 

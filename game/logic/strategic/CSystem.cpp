@@ -157,6 +157,8 @@ CPlayer* CSystem::SpawnPlayer(int32_t side, const std::string& name, CAIOrder& o
       m_world->GetOrCreateCharacter(name, side, order.kind == AIORDER_LOCATION_CIVILIANS);
   if (!character || (character->flags & CHARFLAG_DEAD)) return nullptr;
   CCombat& level = m_levelInstance->GetCombat();
+  // Level data may name one character twice: the soldier already there stays the only one.
+  if (level.GetPlayer(character->playerId)) return nullptr;
   if (record.type == 1) {
     if (character->GetDefinition().side == 0) {
       int32_t squad = -1;
@@ -191,7 +193,10 @@ CPlayer* CSystem::SpawnPlayer(int32_t side, const std::string& name, CAIOrder& o
     }
   }
   auto* player = new CPlayer(level, record.placement, m_moveEntities, character);
-  level.AddPlayer(player);
+  if (!level.AddPlayer(player)) {
+    delete player;
+    return nullptr;
+  }
   // A soldier spawned on a path of its group holds that path: brain set-up would otherwise take a second
   // one, and the savegame would know of neither.
   m_army->AssignControl(*player, level, order,

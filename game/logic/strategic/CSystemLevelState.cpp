@@ -140,9 +140,8 @@ CPlayer* CSystem::ReadLevelStateSoldier(CBaseStreamIn& in) {
   CCombat& combat = m_levelInstance->GetCombat();
   auto soldier = std::make_unique<CPlayer>(combat, placement, m_moveEntities, character);
   if (!ReadObject(in, *soldier)) return nullptr;
-  CPlayer* added = soldier.release();
-  combat.AddPlayer(added);
-  return added;
+  if (!combat.AddPlayer(soldier.get())) return nullptr;
+  return soldier.release();
 }
 
 bool CSystem::LoadLevelState(CBaseStreamIn& in) {
@@ -234,13 +233,7 @@ bool CSystem::LoadLevelState(CBaseStreamIn& in) {
       ReadLevelStateVector(in, position);
       in >> yaw;
       if (in.HasFailed()) return false;
-      std::unique_ptr<CVehicle> vehicle;
-      if (kind == VEHICLE_TANK)
-        vehicle = std::make_unique<CVehicleTank>(id, position, yaw);
-      else if (kind == VEHICLE_TARGET_DUMMY)
-        vehicle = std::make_unique<CVehicleTargetDummy>(id, position);
-      else
-        vehicle = std::make_unique<CVehicle>(id, position, yaw, VEHICLE_PLAIN, 100);
+      std::unique_ptr<CVehicle> vehicle(CVehicle::CreateOfKind(kind, id, position, yaw));
       if (!ReadObject(in, *vehicle)) return false;
       combat.AddVehicle(vehicle.release());
     }

@@ -36,12 +36,13 @@ std::unique_ptr<CSpatialGrid> MakeCombatGrid(Navigation::CNavMesh* mesh) {
 bool IsEnemySide(int32_t side) { return side != 0 && side != 1 && side != 5; }
 
 void PostCombatEvent(CPlayer& soldier, int32_t type, const CMatVector3& at, int32_t value = -1,
-                     int32_t secondId = -1) {
+                     int32_t secondId = -1, int32_t thirdId = -1) {
   const float position[3] = {at.x, at.y, at.z};
   CCharacterEvent e;
   InitCharacterEvent(e, type, position, 0.2f);
   e.value = value;
   e.secondId = secondId;
+  e.thirdId = thirdId;
   soldier.GetCharacter().events.Post(e);
 }
 
@@ -92,11 +93,12 @@ CCombat::~CCombat() {
   m_pathManager.reset();
 }
 
-void CCombat::AddPlayer(CPlayer* player) {
-  if (!player) return;
-  CPlayer*& slot = m_players[player->GetId()];
-  if (slot && slot != player) delete slot;
-  slot = player;
+bool CCombat::AddPlayer(CPlayer* player) {
+  if (!player) return false;
+  // A second soldier under an id already present is refused: the first one's control, formation and
+  // links still point to it. The caller keeps the refused one.
+  const auto [it, added] = m_players.emplace(player->GetId(), player);
+  return added || it->second == player;
 }
 
 void CCombat::RemovePlayer(int32_t id) {
@@ -104,6 +106,8 @@ void CCombat::RemovePlayer(int32_t id) {
   if (it == m_players.end()) return;
   CPlayer* player = it->second;
   m_players.erase(it);
+  // Cancelled first, so that whatever the soldier held is let go (a healer's patient walks again).
+  player->SetAction(nullptr);
   delete player;
   for (CCombatListener* l : m_listeners) l->OnPlayerRemoved(id);
 }
@@ -434,7 +438,7 @@ void CCombat::OnPlayerNoticed(const CKnowledgePlayer& record, bool forced) {
 
 void CCombat::ReportPlayerSighting(int32_t value, const CKnowledgePlayer& record) {
   if (CPlayer* observer = GetPlayer(record.observer))
-    PostCombatEvent(*observer, 11, record.position, value, record.kind);  // third value: the observed id
+    PostCombatEvent(*observer, 11, record.position, value, record.kind, record.observedId);
   if (CPlayer* observed = GetPlayer(record.observedId))
     PostCombatEvent(*observed, 16, observed->GetGroundPosition(), value, record.kind);
 }

@@ -64,7 +64,8 @@ class CCombat {
   CCombat& operator=(const CCombat&) = delete;
 
   // Registries. Ids are character ids, item ids and vehicle ids.
-  void AddPlayer(CPlayer* player);
+  // False, keeping nothing, when another soldier already has the id.
+  bool AddPlayer(CPlayer* player);
   // The entry goes before the soldier is deleted, and the listeners hear of it last, so none of them can
   // find the deleted soldier through the level.
   void RemovePlayer(int32_t id);
@@ -140,6 +141,7 @@ class CCombat {
   CWorld* GetWorldLink() const { return m_worldLink; }
   CLevelSector* GetSector() const { return m_sector; }
   const uint32_t* GetWorldClock() const { return m_worldClock; }
+  CPerceptionEventList& GetPerceptionEvents() { return *m_perceptionEvents; }
   CKnowledgeHuman& GetHumanKnowledge() { return *m_humanKnowledge; }
   CHumanReactions& GetReactions() { return *m_reactions; }
   CLevelAreas& GetAreas() { return *m_areas; }

@@ -1,5 +1,7 @@
 #include "game/logic/tactical/CCombatItemExplosion.h"
 
+#include "code_shared/base/CMatMath.h"
+
 #include <cmath>
 
 #include "engine/physics/CPskActor.h"
@@ -101,7 +103,7 @@ void CCombatItemExplosion::DamagePlayer(CPlayer& soldier, float distance, const 
     if (owner->GetCharacter().HasTrait(ExplosionDetail::kTraitExplosivesExpert)) base *= 1.4f;
   }
   const float amount = (base - (base - base / 10.0f) * distance / m_radius) * exposure;
-  uint32_t damage = amount > 0.0f ? static_cast<uint32_t>(amount) : 0u;
+  uint32_t damage = amount > 0.0f ? SaturateFloatToInt<uint32_t>(amount) : 0u;
   uint32_t flags = 0;
   soldier.TakeDamage(m_level, ExplosionDetail::kWholeBodyZone, damage, flags, 1.0f, m_ownerId, true, 0);
   const float r = static_cast<float>(Win32::rand() % 1000);
@@ -110,14 +112,14 @@ void CCombatItemExplosion::DamagePlayer(CPlayer& soldier, float distance, const 
   CWorldCharacterStatistics& statistics = owner->GetCharacter().statistics;
   const int32_t relation = GetSideRelation(soldier.GetSide(), owner->GetSide());
   if (relation == 2) {
-    statistics.Add(12, static_cast<int32_t>(damage));
+    statistics.Add(12, SaturateToInt<int32_t>(damage));
     if (aliveBefore && ExplosionDetail::ExplosionRoundedHealth(victim) < 1) {
       statistics.Add(11, 1);
       if (m_explosionKind == EXPLOSION_FRAGMENTATION) statistics.Add(38, 1);
       if (m_explosionKind == EXPLOSION_MINE) statistics.Add(39, 1);
     }
   } else if (relation == 0) {
-    statistics.Add(13, static_cast<int32_t>(damage));
+    statistics.Add(13, SaturateToInt<int32_t>(damage));
   }
 }
 
@@ -143,7 +145,7 @@ void CCombatItemExplosion::DamageVehicle(CVehicle& vehicle) {
   // Counted whole so that every ray reaching it gives exactly the full fraction.
   const float fraction = static_cast<float>(hits) / static_cast<float>(kVehicleRays);
   const int32_t before = vehicle.GetHealth();
-  vehicle.TakeDamage(m_ownerId, static_cast<int32_t>(static_cast<float>(m_damage) * 2.0f * fraction), 0);
+  vehicle.TakeDamage(m_ownerId, SaturateFloatToInt<int32_t>(static_cast<float>(m_damage) * 2.0f * fraction), 0);
   if (before > 0 && vehicle.GetHealth() <= 0 && vehicle.GetKind() == VEHICLE_TANK && m_level.GetNetwork())
     m_level.GetNetwork()->UnlockAchievement(7);
 }

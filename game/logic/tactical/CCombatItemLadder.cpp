@@ -15,7 +15,8 @@ CCombatItemLadder::CCombatItemLadder(CCombat& level, const CMatVector3& position
     : CCombatItem(level, ITEMKIND_LADDER, position, layout, -1, 6, 0.0f, 0.0f),
       m_lower(lower),
       m_upper(upper),
-      m_baseHeight(position.y),
+      // Climber positions run from 0 at the bottom point to the length at the top.
+      m_baseHeight(lower.y),
       m_length(layout ? 2.0f * layout->m_halfExtent.y : upper.y - lower.y),
       m_yaw(yaw) {}
 
@@ -29,8 +30,12 @@ float CCombatItemLadder::YawFromPlacement(float placementYaw) {
 
 CCombatItemLadder* CCombatItemLadder::Create(CCombat& level, const Logic::CObject* layout, const CMatVector3& end0,
                                              const CMatVector3& end1) {
+  return Create(level, layout ? layout->m_position : end0, layout, end0, end1);
+}
+
+CCombatItemLadder* CCombatItemLadder::Create(CCombat& level, const CMatVector3& position, const Logic::CObject* layout,
+                                             const CMatVector3& end0, const CMatVector3& end1) {
   const bool firstLower = end0.y <= end1.y;
-  const CMatVector3 position = layout ? layout->m_position : end0;
   auto* ladder = new CCombatItemLadder(level, position, layout, firstLower ? end0 : end1, firstLower ? end1 : end0,
                                        YawFromPlacement(layout ? layout->GetYaw() : 0.0f));
   level.AddCombatItem(ladder);

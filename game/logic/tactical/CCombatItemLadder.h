@@ -24,6 +24,9 @@ class CCombatItemLadder : public CCombatItem {
   // Enters a ladder placed by the level between the mesh link's two ends; it faces across the placement.
   static CCombatItemLadder* Create(CCombat& level, const Logic::CObject* layout, const CMatVector3& end0,
                                    const CMatVector3& end1);
+  // The same at the given position (the population's box centre).
+  static CCombatItemLadder* Create(CCombat& level, const CMatVector3& position, const Logic::CObject* layout,
+                                   const CMatVector3& end0, const CMatVector3& end1);
   // The placement's yaw turned a quarter, wrapped to [-pi, pi).
   static float YawFromPlacement(float placementYaw);
 

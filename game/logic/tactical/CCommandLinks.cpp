@@ -7,6 +7,9 @@
 namespace Logic::BK {
 
 void CCommandLinks::SetControl(int32_t soldierId, CPlayerControl* control) {
+  // Out of its line first, while the old control can still drop its linked flag: a member whose control
+  // is gone would hold the rest of the line for ever.
+  Unlink(soldierId);
   m_controls[soldierId] = control;
   m_lineOf[soldierId] = -1;
 }
@@ -70,7 +73,7 @@ void CCommandLinks::LinkPair(int32_t soldierA, int32_t commandA, int32_t soldier
         Link(lineA, soldierB, commandB);
         return;
       }
-      if (lineB >= 0 && GetLinkedCommand(soldierB) == commandB && GetLinkedCommand(soldierB) == commandB) {
+      if (lineB >= 0 && GetLinkedCommand(soldierB) == commandB) {
         const CLine others = m_lines[static_cast<size_t>(lineB)];
         for (const auto& [soldier, command] : others) {
           if (soldier == soldierB) continue;

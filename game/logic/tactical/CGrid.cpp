@@ -143,12 +143,17 @@ void CGrid::LinkNeighbours() {
     key = (uint64_t(int64_t(x) + dx) << 32) ^ (uint64_t(int64_t(z) + dz) & 0xFFFFFFFFu);
     return true;
   };
+  // A built grid holds one point per lattice place and polygon; a file may stack any number on one place,
+  // so each place offers only its first few points, which keeps linking linear in the points.
+  constexpr size_t kPointsPerPlace = 8;
   std::unordered_map<uint64_t, std::vector<CGridPoint*>> places;
   uint64_t key = 0;
   for (const auto& [polygon, cell] : m_cells)
     for (const std::unique_ptr<CGridPoint>& point : cell->points) {
       point->neighbours.clear();
-      if (place(*point, 0, 0, key)) places[key].push_back(point.get());
+      if (!place(*point, 0, 0, key)) continue;
+      std::vector<CGridPoint*>& here = places[key];
+      if (here.size() < kPointsPerPlace) here.push_back(point.get());
     }
   for (const auto& [polygon, cell] : m_cells)
     for (const std::unique_ptr<CGridPoint>& point : cell->points)

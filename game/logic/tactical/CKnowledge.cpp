@@ -42,6 +42,17 @@ constexpr float kKnowledgeShareDistance = 75.0f;
 bool KnowledgeInTable(int32_t value, int32_t count) { return value >= 0 && value < count; }
 
 void WriteKnowledgeVector(CBaseStreamOut& out, const CMatVector3& v) { out << v.x << v.y << v.z; }
+
+// No level reaches a million units from its origin; a saved place beyond, or not a number at all, would only
+// make every distance test fail silently.
+constexpr float kKnowledgeCoordinateLimit = 1.0e6f;
+bool IsKnowledgePlace(const CMatVector3& v) {
+  return std::fabs(v.x) <= kKnowledgeCoordinateLimit && std::fabs(v.y) <= kKnowledgeCoordinateLimit &&
+         std::fabs(v.z) <= kKnowledgeCoordinateLimit;
+}
+bool IsKnowledgeDirection(const CMatVector3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 void ReadKnowledgeVector(CBaseStreamIn& in, CMatVector3& v) { in >> v.x >> v.y >> v.z; }
 
 // The tag and version in front of a record; false for another tag or a cut header.
@@ -59,7 +70,7 @@ bool ReadKnowledgePlayerBody(CBaseStreamIn& in, CKnowledgePlayer& r) {
   in >> r.certainty >> r.kind >> r.age >> r.side >> r.alertLevel >> r.flags;
   if (in.HasFailed()) return false;
   if (!KnowledgeInTable(r.side, kKnowledgeSideCount) || !KnowledgeInTable(r.alertLevel, CPlayer::kAlertLevelCount) ||
-      !KnowledgeInTable(r.kind, PERCEIVED_NONE + 1))
+      !KnowledgeInTable(r.kind, PERCEIVED_NONE + 1) || !IsKnowledgePlace(r.position) || !IsKnowledgeDirection(r.facing))
     return false;
   // The remembered pose is put back on the ground.
   CPlayerPose pose;
@@ -76,7 +87,7 @@ bool ReadKnowledgeItemBody(CBaseStreamIn& in, uint16_t version, CKnowledgeItem& 
   if (version >= 2) in >> r.perceptionKind;
   if (in.HasFailed()) return false;
   return KnowledgeInTable(r.kind, kKnowledgeItemKinds) && KnowledgeInTable(r.ownerSide, kKnowledgeSideCount) &&
-         KnowledgeInTable(r.perceptionKind, PERCEIVED_NONE + 1);
+         KnowledgeInTable(r.perceptionKind, PERCEIVED_NONE + 1) && IsKnowledgePlace(r.position);
 }
 
 }  // namespace

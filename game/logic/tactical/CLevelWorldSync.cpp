@@ -1,6 +1,7 @@
 #include "game/logic/tactical/CLevelWorldSync.h"
 
 #include <algorithm>
+#include <map>
 
 #include "game/logic/ai/CArmy.h"
 #include "game/logic/ai/CPlayerControlAI.h"
@@ -280,6 +281,11 @@ void CLevelWorldSync::Teardown() {
   if (m_setting) {
     std::vector<SLevelCombatItem> items;
     CKnowledgeHuman& human = m_level.GetHumanKnowledge();
+    // Both faces of a wall carry the pair's number: a wall stays whole only while both of its spots do.
+    std::map<int32_t, int32_t> intactFaces;
+    for (const auto& [id, item] : m_level.GetCombatItemMap())
+      if (item->GetKind() == ITEMKIND_EXPLOSIVES_SPOT && item->GetState() != SPOT_BLOWN)
+        ++intactFaces[static_cast<CCombatItemExplosivesSpot*>(item)->GetPairNumber()];
     for (const auto& [id, item] : m_level.GetCombatItemMap()) {
       SLevelCombatItem stored;
       stored.kind = item->GetKind();
@@ -298,9 +304,11 @@ void CLevelWorldSync::Teardown() {
         }
         case ITEMKIND_DOOR:
           stored.levelId = static_cast<CCombatItemDoor*>(item)->GetNumber();
+          stored.lockLevel = item->GetDifficulty();
           break;
         case ITEMKIND_EXPLOSIVES_SPOT:
           stored.levelId = static_cast<CCombatItemExplosivesSpot*>(item)->GetPairNumber();
+          if (intactFaces[stored.levelId] < 2) continue;  // stored as used below
           break;
         case ITEMKIND_MINE:
           break;
@@ -310,6 +318,8 @@ void CLevelWorldSync::Teardown() {
       items.push_back(stored);
     }
     m_setting->StoreFromLevel(items);
+    for (const auto& [pair, faces] : intactFaces)
+      if (faces < 2) m_setting->FindOrCreateExplosivesSpot(pair) = 1;
   }
   if (m_world)
     if (CWorldObjectCombat* battle = SyncPendingBattle(*m_world)) battle->Resolve(*m_world);

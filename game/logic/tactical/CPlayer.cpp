@@ -90,13 +90,23 @@ CPlayer::CPlayer(CCombat& level, const CPlacement& placement, Navigation::CNavMo
     m_agent = crowd->AddEntity(PlayerAgentClassOf(*character), placement.position);
     if (m_agent) {
       m_agent->GetPosition(m_position);
-      m_groundPosition = m_position;  // put on the ground by the sight rules' projection once it exists
+      m_groundPosition = ProjectToGround(m_position);
     }
   }
   if (character->GetSide() == 0) m_alertLevel = 8;
   m_armament = GetArmament();
   if (m_armament == 0 && m_stance == STANCE_UPRIGHT) m_stance = STANCE_AIMING;
   if (in) ReadObject(*in, *this);
+  PlaceBodyPoints();
+}
+
+void CPlayer::PlaceBodyPoints() {
+  CMatMatrix43 transform;
+  transform.rotation = CMatMatrix33::FromAxisRotation(1, m_heading);
+  transform.translation = m_groundPosition;
+  m_bodyPoints.SetTransform(transform);
+  m_bodyPoints.SetStance(m_stance, m_heading);
+  m_bodyPoints.Update();
 }
 
 CPlayer::~CPlayer() {
@@ -335,11 +345,7 @@ void CPlayer::Update(float dt, CCombat& level) {
   // A walking agent follows the mesh, which lies a little off the physical ground; a climber is placed
   // where it is.
   m_groundPosition = m_agent && m_agent->GetState() == kPlayerAgentWalking ? ProjectToGround(m_position) : m_position;
-  CMatMatrix43 transform;
-  transform.rotation = CMatMatrix33::FromAxisRotation(1, m_heading);
-  transform.translation = m_groundPosition;
-  m_bodyPoints.SetTransform(transform);
-  m_bodyPoints.Update();
+  PlaceBodyPoints();
   if (!IsActive()) return;
 
   UpdateCharacterTime(dt, level.GetHasEnemies());

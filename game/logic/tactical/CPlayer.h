@@ -160,6 +160,8 @@ class CPlayer : public CFileObject, public IPlayer, public CPerceptionAttractor 
  private:
   // Body state from dying, stun and alert level, with the dying falls; listeners hear of every change.
   void UpdateBodyState();
+  // The body points at the ground position, heading and stance.
+  void PlaceBodyPoints();
 
   CCombat& m_level;
   CWorldCharacter* m_character;

@@ -68,8 +68,8 @@ int32_t CPlayerActionAccessLadder::UpdateMount(CCombatItemLadder& ladder, const 
     agent->SetPosition(goal);
     m_player.SetHeading(m_targetYaw);
     m_player.SetTargetHeading(m_targetYaw);
+    NotifyListeners(listeners);  // at the foot too: the presentation turns to the ladder
     if (!top) return ACTION_FINISHED;
-    NotifyListeners(listeners);
     m_state = LADDER_SWINGING;
     m_elapsed = 0.0f;
     return ACTION_RUNNING;

@@ -1,5 +1,7 @@
 #include "game/logic/tactical/CPlayerActionAttack.h"
 
+#include "code_shared/base/CMatMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -312,10 +314,11 @@ void CPlayerActionAttack::TraceBullets(const CAttackerPose& pose, int32_t line, 
     static constexpr float kZoneFactors[5] = {1.0f, 0.75f, 0.5f, 0.5f, 0.5f};
     const int32_t zone = static_cast<int32_t>(entry.idWord >> 24);
     const float factor = zone >= 0 && zone <= 4 ? kZoneFactors[zone] : 1.0f;
-    uint32_t amount = static_cast<uint32_t>(std::floor(factor * entry.damage + 0.5f));
+    uint32_t amount = SaturateFloatToInt<uint32_t>(std::floor(factor * entry.damage + 0.5f));
     CWorldCharacter& hurt = victim->GetCharacter();
     const bool wasDown = (hurt.flags & 2u) != 0;
-    uint32_t flags = 0;
+    // A critical entry may wound: the character's rule rolls bleeding and injury only with the flag in.
+    uint32_t flags = entry.critical ? uint32_t(kCriticalHitFlag) : 0u;
     victim->TakeDamage(m_level, zone, amount, flags, rounds.armorFactor, m_player.GetId(), false,
                        rounds.damageType);
     LearnOfEachOther(*victim);
@@ -341,8 +344,8 @@ void CPlayerActionAttack::TraceBullets(const CAttackerPose& pose, int32_t line, 
     }
     if (std::floor(hurt.health + 0.5f) > 0.0f) continue;
     const int32_t relation = GetSideRelation(m_player.GetSide(), victim->GetSide());
-    if (relation == 2) character.statistics.Add(kCounterHostileKillDamage, static_cast<int32_t>(amount));
-    if (relation == 0) character.statistics.Add(kCounterAlliedKillDamage, static_cast<int32_t>(amount));
+    if (relation == 2) character.statistics.Add(kCounterHostileKillDamage, SaturateToInt<int32_t>(amount));
+    if (relation == 0) character.statistics.Add(kCounterAlliedKillDamage, SaturateToInt<int32_t>(amount));
     if (!wasDown) {
       m_level.NotifyKill(&m_player, victim, entry.critical ? 1 : 0);
       PostShooterEvent(queue, entry.critical ? 19 : 18, 0.2f);
@@ -359,7 +362,7 @@ void CPlayerActionAttack::TraceBullets(const CAttackerPose& pose, int32_t line, 
   for (const CShotVehicleEntry& entry : vehicles) {
     CVehicle* vehicle = m_level.GetVehicle(static_cast<int32_t>(entry.idWord & 0xFFFFFFu));
     if (!vehicle) continue;
-    vehicle->TakeDamage(m_player.GetId(), static_cast<int32_t>(entry.damage), rounds.damageType);
+    vehicle->TakeDamage(m_player.GetId(), SaturateFloatToInt<int32_t>(entry.damage), rounds.damageType);
     hitSomething = true;
   }
   for (const CPskRaycastHit& hit : hits)
@@ -389,7 +392,7 @@ void CPlayerActionAttack::ApplyHitReports() {
     // A soldier still standing hears of the burst at its end.
     if (std::floor(soldier->GetCharacter().health + 0.5f) > 0.0f && m_shotsLeft > 0) continue;
     if (record.damage == 0.0f) continue;
-    soldier->ReportDamage(static_cast<uint32_t>(record.damage), static_cast<uint32_t>(record.flags));
+    soldier->ReportDamage(SaturateFloatToInt<uint32_t>(record.damage), static_cast<uint32_t>(record.flags));
     record.damage = 0.0f;
   }
 }

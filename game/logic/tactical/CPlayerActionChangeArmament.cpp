@@ -1,5 +1,8 @@
 #include "game/logic/tactical/CPlayerActionChangeArmament.h"
 
+#include "game/logic/data/CItemDescription.h"
+#include "game/logic/strategic/CWorldCharacter.h"
+#include "game/logic/strategic/CWorldCharacterInventory.h"
 #include "game/logic/tactical/CPlayer.h"
 #include "game/logic/tactical/CPlayerActionTakeStance.h"
 #include "game/logic/tactical/CPlayerListener.h"
@@ -49,7 +52,14 @@ void CPlayerActionChangeArmament::Reset(CCharacterEventQueue& queue) {
 }
 
 void CPlayerActionChangeArmament::Notify(CPlayerListener& listener) {
-  listener.OnChangeArmament(m_player.GetArmamentValue(), -1, -1, m_mode);
+  // The presentation shows what is in hand by the items' visual ids; nothing once put away.
+  int32_t weapon = -1, second = -1;
+  if (m_mode != 1) {
+    const CWorldCharacterInventory& inventory = m_player.GetCharacter().inventory;
+    if (const CItemDescription* w = inventory.GetItemInSlot(SLOT_WEAPON, 0)) weapon = w->GetResourceId();
+    if (const CItemDescription* h = inventory.GetItemInSlot(SLOT_ITEM, 0)) second = h->GetResourceId();
+  }
+  listener.OnChangeArmament(m_player.GetArmamentValue(), weapon, second, m_mode);
 }
 
 }  // namespace Logic::BK

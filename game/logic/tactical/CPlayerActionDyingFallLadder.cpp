@@ -54,22 +54,22 @@ int32_t CPlayerActionDyingFallLadder::Update(float dt, CCharacterEventQueue&, co
       }
       m_phase = 1;
       m_notified = 0;
-      m_phaseTime = 0.0f;
+      m_elapsed = 0.0f;
     } else if (agent) {
       agent->SetPosition(next);
     }
     return ACTION_RUNNING;
   }
-  m_phaseTime += dt;
+  // Landed and lying last the action's own time, which the action speed scales.
   if (m_phase == 1) {
-    if (m_phaseTime > kLandedTime) {
+    if (m_elapsed > kLandedTime) {
       m_phase = 2;
       m_notified = 0;
-      m_phaseTime = 0.0f;
+      m_elapsed = 0.0f;
     }
     return ACTION_RUNNING;
   }
-  return m_phaseTime > kLyingTime ? ACTION_FINISHED : ACTION_RUNNING;
+  return m_elapsed > kLyingTime ? ACTION_FINISHED : ACTION_RUNNING;
 }
 
 void CPlayerActionDyingFallLadder::Notify(CPlayerListener& listener) {

@@ -31,7 +31,6 @@ class CPlayerActionDyingFallLadder : public CPlayerAction {
   int32_t m_phase = 0;  // 0 falling, 1 landed, 2 lying
   float m_yaw;
   CMatVector3 m_velocity;
-  float m_phaseTime = 0.0f;
 };
 
 }  // namespace Logic::BK

@@ -58,9 +58,12 @@ bool CPlayerActionHandleDoor::HoldsKey(CCombatItemDoor& door) const {
 
 bool CPlayerActionHandleDoor::IsAble(CCombatItemDoor& door) const {
   const int32_t lock = door.GetDifficulty();
-  if (lock <= 0 || !m_level.GetHumanKnowledge().KnowsItem(door.GetId())) return true;
   const float difficulty = static_cast<float>(lock);
   const CWorldCharacter& c = m_player.GetCharacter();
+  // Forcing or picking with no chance at all (no tool, too little skill) could only fail for ever.
+  if (lock >= 0 && m_operation == kDoorOpForce && c.GetDerivedValue(15, &difficulty) <= 0.0f) return false;
+  if (lock >= 0 && m_operation == kDoorOpPick && c.GetDerivedValue(14, &difficulty) <= 0.0f) return false;
+  if (lock <= 0 || !m_level.GetHumanKnowledge().KnowsItem(door.GetId())) return true;
   switch (m_operation) {
     case kDoorOpClose:
       return true;
@@ -76,6 +79,7 @@ bool CPlayerActionHandleDoor::IsAble(CCombatItemDoor& door) const {
 }
 
 bool CPlayerActionHandleDoor::IsAlreadyDone(CCombatItemDoor& door) const {
+  if (IsLockWork(m_operation) && door.GetDifficulty() < 0) return true;
   return m_operation == kDoorOpClose ? door.GetState() == DOOR_CLOSED : door.GetState() == DOOR_OPEN;
 }
 
@@ -107,6 +111,12 @@ int32_t CPlayerActionHandleDoor::Start(CCharacterEventQueue& queue) {
 int32_t CPlayerActionHandleDoor::Update(float, CCharacterEventQueue& queue, const CListeners& listeners) {
   CCombatItemDoor* door = m_level.GetDoor(m_door);
   if (!door) return ACTION_FAILED;
+  if (IsLockWork(m_operation) && door->GetDifficulty() < 0) {
+    // Nothing to unlock: the work is done as soon as it is asked for.
+    m_done = 1;
+    PostEventAtPosition(queue, kDoorEventUnlocked);
+    return ACTION_FINISHED;
+  }
   if (IsAlreadyDone(*door)) return ACTION_FINISHED;
   if (!IsAble(*door)) {
     PostEvent(queue, kDoorEventUnable);

@@ -124,7 +124,8 @@ void CPlayerActionHeal::Cancel(CCharacterEventQueue& queue) {
     patient->RemoveHoldingAction(this);
     patient->SetBeingHealed(false);
   }
-  PostEventAtPosition(queue, kHealEventStopped);
+  // The soldier's tree cancels a finished order too: only work broken off is reported.
+  if (!m_done) PostEventAtPosition(queue, kHealEventStopped);
   CPlayerAction::Cancel(queue);
 }
 

@@ -115,7 +115,8 @@ void CPlayerActionRepair::Reset(CCharacterEventQueue& queue) {
 
 void CPlayerActionRepair::Cancel(CCharacterEventQueue& queue) {
   if (CPlayer* target = m_level.GetPlayer(m_target)) target->RemoveHoldingAction(this);
-  PostEventAtPosition(queue, kRepairEventStopped);
+  // The soldier's tree cancels a finished order too: only work broken off is reported.
+  if (!m_done) PostEventAtPosition(queue, kRepairEventStopped);
   CPlayerAction::Cancel(queue);
 }
 

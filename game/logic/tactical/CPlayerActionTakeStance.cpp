@@ -1,5 +1,7 @@
 #include "game/logic/tactical/CPlayerActionTakeStance.h"
 
+#include <algorithm>
+
 #include "game/logic/tactical/CPlayer.h"
 #include "game/logic/tactical/CPlayerActionChangeStance.h"
 #include "game/logic/tactical/CPlayerListener.h"
@@ -10,6 +12,8 @@ CPlayerActionTakeStance::CPlayerActionTakeStance(CCombat& level, CPlayer& player
     : CPlayerAction(level, player, 3600.0f, ACTION_CHANGE_STANCE), m_stance(stance) {}
 
 int32_t CPlayerActionTakeStance::Start(CCharacterEventQueue&) {
+  // One step per stance between: a target outside the four stances would ask for unbounded steps.
+  m_stance = std::clamp(m_stance, int32_t(STANCE_LYING), int32_t(STANCE_AIMING));
   // A soldier with armament 0 neither lies down nor stands without aiming.
   if (m_player.GetArmamentValue() == 0) {
     if (m_stance == STANCE_LYING) m_stance = STANCE_CROUCHING;

@@ -1,6 +1,7 @@
 #include "game/logic/tactical/CPlayerControl.h"
 
 #include <cfloat>
+#include <cmath>
 
 #include "engine/physics/navigation/CNavMoveEntities.h"
 #include "game/logic/strategic/CWorldCharacter.h"
@@ -55,6 +56,26 @@ bool IsAttackCommand(int32_t type) {
 
 bool IsEquipmentCommand(int32_t type) { return type == CMD_CHANGE_ARMAMENT || type == CMD_CHANGE_OUTFIT; }
 
+bool IsFinitePoint(const CMatVector3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+// Commands come from savegames and peers too: a field that picks a table row, bounds a loop or times an
+// action must make sense for its type before the action is built.
+bool IsExecutable(const CPlayerCommand& c) {
+  switch (c.type) {
+    case CMD_TAKE_STANCE: return c.first >= STANCE_LYING && c.first <= STANCE_AIMING;
+    case CMD_HANDLE_DOOR: return c.second >= 0 && c.second <= 4;
+    case CMD_WAIT:
+    case CMD_BEG:
+    case CMD_INTERCEPT: return std::isfinite(c.GetValue0());
+    case CMD_GOTO:
+    case CMD_ROTATE_TO:
+    case CMD_ATTACK_POSITION:
+    case CMD_PLANT_MINE: return IsFinitePoint(c.point0);
+    case CMD_THROW_GRENADE: return IsFinitePoint(c.point0) && IsFinitePoint(c.point1) && std::isfinite(c.GetValue0());
+    default: return true;
+  }
+}
+
 // A command counts in planning unless it repeats its predecessor's attack on the same target (and part).
 bool RepeatsPlayerCommand(const CPlayerCommand& c, const CPlayerCommand& before) {
   if (c.type != before.type) return false;
@@ -88,17 +109,14 @@ void CPlayerControl::QueueCommand(CPlayerCommand command) {
       before = c;
     }
     if (distinct >= kPlanningLimit) return;
-    if (m_current.type == CMD_GUARD && m_player.GetAction()) {
-      m_player.CancelAction(0);
-      m_current = CPlayerCommand();
-    }
+    if (m_current.type == CMD_GUARD && m_player.GetAction()) SupersedeAction();
     m_queue.push_back(command);
     return;
   }
   ClearQueue();
   if (m_player.GetAction()) {
     const bool reloadKeeps = m_current.type == CMD_RELOAD && IsAttackCommand(command.type);
-    if (!reloadKeeps && !IsEquipmentCommand(m_current.type)) m_player.CancelAction(0);
+    if (!reloadKeeps && !IsEquipmentCommand(m_current.type) && !m_player.CancelAction(0)) m_superseded = 1;
   }
   m_queue.push_back(command);
 }
@@ -111,9 +129,15 @@ void CPlayerControl::ClearQueue() {
 }
 
 void CPlayerControl::CancelCurrent() {
-  if (m_player.GetAction() && !IsEquipmentCommand(m_current.type)) {
-    m_player.CancelAction(0);
+  if (m_player.GetAction() && !IsEquipmentCommand(m_current.type)) SupersedeAction();
+}
+
+void CPlayerControl::SupersedeAction() {
+  if (m_player.CancelAction(0)) {
+    m_superseded = 0;
     m_current = CPlayerCommand();
+  } else {
+    m_superseded = 1;
   }
 }
 
@@ -277,12 +301,11 @@ void CPlayerControl::Update(float, CCombat&) {
     m_queue.clear();
     return;
   }
+  if (!m_player.GetAction()) m_superseded = 0;
+  if (m_superseded) SupersedeAction();
   if (!m_queue.empty()) {
     if (m_queue.front().linked) return;
-    if (m_current.type == CMD_GUARD && m_player.GetAction()) {
-      m_player.CancelAction(0);
-      m_current = CPlayerCommand();
-    }
+    if (m_current.type == CMD_GUARD && m_player.GetAction()) SupersedeAction();
     if (m_player.IsReadyForCommand()) {
       const CPlayerCommand next = m_queue.front();
       m_queue.pop_front();
@@ -304,6 +327,11 @@ void CPlayerControl::Update(float, CCombat&) {
 }
 
 void CPlayerControl::ExecuteCommand(CPlayerCommand command) {
+  m_superseded = 0;  // whatever ran is replaced now
+  if (!IsExecutable(command)) {
+    m_current = CPlayerCommand();
+    return;
+  }
   m_current = command;
   CCombat& L = m_level;
   CPlayer& P = m_player;

@@ -83,6 +83,8 @@ class CPlayerControl : public CFileObject {
   void SetSquadIndex(int32_t index) { m_squadIndex = index; }
   int32_t GetFormationSlot() const { return m_formationSlot; }
   void SetFormationSlot(int32_t slot) { m_formationSlot = slot; }
+  // A newer order waits for the running action to accept its cancel.
+  bool IsActionSuperseded() const { return m_superseded != 0; }
   bool HasLeft() const { return m_leftFlag != 0; }
   void SetLeft(bool on) { m_leftFlag = on ? 1 : 0; }
 
@@ -91,6 +93,9 @@ class CPlayerControl : public CFileObject {
   void QueueAttack(CPlayerCommand command);
   void ApproachLadder(const CPlayerCommand& command);
   bool IsSoldierOutOfAction() const;
+  // Cancels the running action for a newer order; a protected step refuses, and the cancel is then retried
+  // on each update until it goes through. The current command is cleared only once it has.
+  void SupersedeAction();
 
   CPlayer& m_player;
   CCombat& m_level;
@@ -102,6 +107,7 @@ class CPlayerControl : public CFileObject {
   int32_t m_formationSlot = -1;
   int32_t m_kind;
   uint8_t m_leftFlag = 0;
+  uint8_t m_superseded = 0;
 };
 
 class CPlayerControlLocal : public CPlayerControl {

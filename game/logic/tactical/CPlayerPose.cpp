@@ -95,8 +95,9 @@ void CPlayerPose::InitFromPlayer(const CPlayer& player) {
   const float h = player.GetHeading();
   m_facing = CMatVector3(std::cos(h), 0, std::sin(h));
   m_side = HorizontalSide(m_facing);
-  m_standardPoints = false;
   CPlayerBodyPoints& points = const_cast<CPlayer&>(player).GetBodyPoints();
+  // Points without a skeleton already are the standard ones, forward offsets included.
+  m_standardPoints = points.IsStandard();
   for (int i = 0; i < kSkeletonPoints; ++i) m_bodyPoints[i] = points.GetPoint(i);
 }
 

@@ -240,7 +240,8 @@ int32_t EvaluateSpreadClearance(const CPlayerPose& shooter, const CMatVector3& t
   outFraction = 0.0f;
   if (!IsSampleLineClear(shooter, CRaycast::RAY_FRIENDLY_FIRE, 0)) return 0;
   const CPlayer* player = level.GetPlayer(shooter.GetId());
-  const float halfAngle = player ? GetSpread(shooter, 1, player->GetCharacter()) : 0.0f;
+  // Without a weapon there is no spread (its answer is -1, which is no angle).
+  const float halfAngle = player ? std::max(0.0f, GetSpread(shooter, 1, player->GetCharacter())) : 0.0f;
   const CMatVector3 muzzle = shooter.GetBodyPoint(CPlayerPose::kPointWeapon, true);
   std::vector<CMatVector3> points;
   SampleSpreadCone(target, points, muzzle, halfAngle);

@@ -180,12 +180,10 @@ void CSystemLevelInstance::PopulateLevel(CPopulationContext& context) {
     auto* second = new CCombatItemExplosivesSpot(level, b + d * 0.8f, turned, o, pair);
     level.AddCombatItem(first);
     level.AddCombatItem(second);
-    if (setting) {
-      auto used = setting->explosivesSpots.find(pair);
-      if (used != setting->explosivesSpots.end() && used->second == 1) {
-        first->SetState(4, -1);
-        first->SetState(5, -1);
-      }
+    // Every pair gets its entry, so that a wall whose two faces are both gone is still stored as used.
+    if (setting && setting->FindOrCreateExplosivesSpot(pair) == 1) {
+      first->SetState(4, -1);
+      first->SetState(5, -1);
     }
   }
 
@@ -194,7 +192,8 @@ void CSystemLevelInstance::PopulateLevel(CPopulationContext& context) {
     const int32_t n = PopulationNameNumber(o->m_name);
     SDoorState state;
     if (setting) state = setting->FindOrCreateDoor(n);
-    auto* door = new CCombatItemDoor(level, o, n);
+    // The lock the world kept, and the key item the door action compares with the one in hand.
+    auto* door = new CCombatItemDoor(level, o, n, DOOR_HINGED, state.lockLevel, state.keyItemId);
     level.AddCombatItem(door);
     if (state.open) door->SetState(1, -1);
     if (state.known) TellHuman(*door);
@@ -245,7 +244,7 @@ void CSystemLevelInstance::PopulateLevel(CPopulationContext& context) {
     const CMatVector3& h = o->m_halfExtent;
     const CMatVector3 lower = o->m_position + CMatVector3(h.x, 0.0f, h.z) * o->m_rotation;
     const CMatVector3 upper = o->m_position + CMatVector3(h.x, 2.0f * h.y, h.z) * o->m_rotation;
-    level.AddCombatItem(new CCombatItemLadder(level, PopulationBoxCentre(*o), o, lower, upper, o->GetYaw()));
+    CCombatItemLadder::Create(level, PopulationBoxCentre(*o), o, lower, upper);
   }
 
   for (Logic::CObject* o : PopulationObjects(m_level, 1, 0)) {

@@ -44,7 +44,7 @@ void CAttackerPose::InitFromPose(const CPlayerPose& pose) {
 
 CPlayerPose MakeRememberedPose(const CKnowledgePlayer& record) {
   CPlayerPose pose;
-  pose.InitFromValues(record.observedId, record.position, record.stance, CMatVector3(1, 0, 0), true);
+  pose.InitFromValues(record.observedId, record.position, record.stance, record.facing, true);
   return pose;
 }
 

@@ -71,6 +71,12 @@ bool CVehicle::Load(CBaseStreamIn& in, uint16_t version) {
   uint32_t count = 0;
   in >> side >> health >> armour >> state >> previous >> count;
   if (in.HasFailed()) return false;
+  // Sides 0..5 fight; the states are intact, damaged and destroyed.
+  const auto inStates = [](int32_t v) { return v >= VEHICLE_INTACT && v <= VEHICLE_DESTROYED; };
+  if (side < 0 || side > 5 || !inStates(state) || !inStates(previous)) {
+    in.MarkFailed();
+    return false;
+  }
   // A count the stream cannot hold is a damaged record, never an allocation.
   if (static_cast<uint64_t>(count) * 4u > in.Remaining()) {
     in.MarkFailed();

@@ -1,5 +1,7 @@
 #include "game/logic/tactical/CVehicleTank.h"
 
+#include <cmath>
+
 namespace Logic::BK {
 
 CVehicleTank::CVehicleTank(int32_t id, const CMatVector3& position, float yaw)
@@ -24,7 +26,8 @@ bool CVehicleTank::LoadExtra(CBaseStreamIn& in, uint16_t version) {
   if (version < 2) return true;
   float yaw = 0.0f;
   in >> yaw;
-  if (in.HasFailed()) return false;
+  // A turret yaw that is no angle would keep the gun aiming for ever.
+  if (in.HasFailed() || !std::isfinite(yaw)) return false;
   m_loadedTurretYaw = yaw;
   return true;
 }

@@ -54,9 +54,9 @@ void BuildTrajectory(std::vector<CMatVector3>& points, const CMatVector3& from, 
   points.clear();
   CMatVector3 v;
   if (!TryComputeBallisticVelocity(from, to, elevation, v)) return;
-  const float horizontal = std::sqrt(v.x * v.x + v.z * v.z);
-  if (!(horizontal > 0.0f)) return;
-  const float duration = (to - from).Length() / horizontal;
+  if (!(std::sqrt(v.x * v.x + v.z * v.z) > 0.0f)) return;
+  // The arc reaches the target when it has covered the horizontal distance, whatever the drop.
+  const float duration = GetFlightTime(from, v, to);
   const float half = 0.5f * kBallisticGravity;
   for (int step = 0;; ++step) {
     const float t = static_cast<float>(step) * 0.1f;

@@ -7,6 +7,7 @@
 #include "game/logic/data/CItemDescription.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/tactical/CPlayerActionChangeArmament.h"
+#include "game/logic/tactical/CPlayerActionChangeOutfit.h"
 #include "game/logic/tactical/CPlayerActionChangeStance.h"
 #include "game/logic/tactical/CPlayerActionCommunicate.h"
 #include "game/logic/tactical/CPlayerActionHeal.h"
@@ -111,6 +112,31 @@ TEST_F(actionsCareTest, FireModeAndTheHolsterTiming) {
   EXPECT_EQ(scene.Count("1:OnHolsterWeapon()"), 0);
 }
 
+TEST_F(actionsCareTest, ArmamentAndOutfitChangesNameTheItemsVisuals) {
+  SWeaponData gun;
+  gun.weaponClass = 1;
+  scene.t.world.Add(std::make_unique<CItemDescription>(int16_t(150), 4242, gun), 900);
+  SItemData kit;
+  kit.itemKind = 0;
+  scene.t.world.Add(std::make_unique<CItemDescription>(int16_t(151), 515, kit), 10);
+  SClothingData cap;
+  scene.t.world.Add(std::make_unique<CItemDescription>(int16_t(152), 616, cap), 10);
+  CPlayer* p = Soldier(1, 20, 20, 150);
+  Hold(*p, 151);
+  p->GetCharacter().inventory.GetSlotStack(SLOT_CAP, 0) = CItemStack{152, 1, 100, 0};
+  p->SetAction(new CPlayerActionChangeArmament(*scene.t.level, *p, 0));
+  scene.RunUntilIdle(*p, 120);
+  const int32_t armament = p->GetArmamentValue();
+  EXPECT_EQ(scene.Count("1:OnChangeArmament(" + std::to_string(armament) + ",4242,515,0)"), 1);
+  p->SetAction(new CPlayerActionChangeArmament(*scene.t.level, *p, 1));
+  scene.RunUntilIdle(*p, 120);
+  EXPECT_EQ(scene.Count("1:OnChangeArmament(" + std::to_string(CPlayer::kArmamentNone) + ",-1,-1,1)"), 1)
+      << "put away, nothing is shown in hand";
+  p->SetAction(new CPlayerActionChangeOutfit(*scene.t.level, *p));
+  scene.RunUntilIdle(*p, 120);
+  EXPECT_EQ(scene.Count("1:OnChangeOutfit(4242,515,616,-1,-1,-1,-1,-1)"), 1);
+}
+
 TEST_F(actionsCareTest, AMedicWithoutAKitIsUnable) {
   CPlayer* medic = Soldier(1, 20, 20);
   CPlayer* patient = Soldier(2, 30, 20);
@@ -158,6 +184,7 @@ TEST_F(actionsCareTest, AFullHealthPatientIsStillTreatedByGrade) {
     EXPECT_EQ(Events(std::to_string(id), 28), 0);  // still 0.2 s in the queue
     scene.RunUntilIdle(*medic, 600);
     EXPECT_EQ(Events(std::to_string(id), 28), 1);
+    EXPECT_EQ(Events(std::to_string(id), 29), 0) << "a treatment that was done is not reported as stopped";
     EXPECT_GE(medic->GetStance(), STANCE_UPRIGHT);
     EXPECT_TRUE(patient->GetHoldingActions().empty());
   }
@@ -204,6 +231,8 @@ TEST_F(actionsCareTest, RepairNeedsADamagedWeaponWithinTheKit) {
   EXPECT_EQ(Events("1", 65), 0);
   // Beyond the kit: 100 - 100 x 0 / 100 = 100 is within efficiency 100, so a wreck at 0 is accepted.
   gun.condition = 0;
+  scene.Frames(30);
+  const int stoppedBefore = Events("1", 32);
   auto* b = new CPlayerActionRepair(*scene.t.level, *mech, 2);
   mech->SetAction(b);
   int frames = 0;
@@ -215,6 +244,26 @@ TEST_F(actionsCareTest, RepairNeedsADamagedWeaponWithinTheKit) {
   EXPECT_EQ(b->GetReward(), 100);
   EXPECT_EQ(mech->GetCharacter().statistics.Get(25), 100);
   EXPECT_EQ(mech->GetCharacter().statistics.Get(23), 1);
+  scene.RunUntilIdle(*mech, 600);
+  scene.Frames(30);
+  EXPECT_EQ(Events("1", 32), stoppedBefore) << "a repair that was done is not reported as stopped";
+}
+
+TEST_F(actionsCareTest, AMedicRemovedMidTreatmentLetsThePatientGo) {
+  CPlayer* medic = Soldier(1, 20, 20);
+  CPlayer* patient = Soldier(2, 25, 20);
+  medic->GetCharacter().values[CHARVAL_MEDICAL] = 100;
+  Hold(*medic, kActionsKit3);
+  patient->GetCharacter().health = 10.0f;
+  auto* heal = new CPlayerActionHeal(*scene.t.level, *medic, patient->GetId());
+  medic->SetAction(heal);
+  for (int i = 0; i < 3000 && patient->GetHoldingActions().empty(); ++i) scene.Frame();
+  ASSERT_FALSE(patient->GetHoldingActions().empty());
+  scene.t.level->RemovePlayer(1);
+  EXPECT_TRUE(patient->GetHoldingActions().empty());
+  scene.Goto(*patient, 120, 20);
+  scene.RunUntilIdle(*patient, 1200);
+  EXPECT_LT(LogicTest::HorizontalDistance(patient->GetPosition(), CMatVector3(120, 0, 20)), 2.0f);
 }
 
 TEST_F(actionsCareTest, AWeaponWithoutQualityIsRefusedWithoutAnEvent) {

@@ -178,4 +178,41 @@ TEST_F(actionsDoorTest, AFailedPickOrForcingRestartsWithAnotherCharge) {
   }
 }
 
+TEST_F(actionsDoorTest, LockWorkAlwaysEndsByLockOperationAndTool) {
+  struct Case {
+    int32_t lock, operation;
+    int16_t tool;
+    bool unlocked;  // else refused with event 65 before the walk
+  };
+  const Case cases[] = {
+      {-1, 3, -1, true},  {-1, 4, -1, true},  {-1, 2, -1, true},  {-1, 4, kDoorTestPicks, true},
+      {0, 3, -1, false},  {0, 4, -1, false},  {30, 3, -1, false}, {30, 4, -1, false},
+      {0, 3, kDoorTestCrowbar, true}, {0, 4, kDoorTestPicks, true}, {30, 3, kDoorTestCrowbar, true},
+      {30, 4, kDoorTestPicks, true},  {30, 4, kDoorTestCrowbar, false},
+  };
+  for (const Case& c : cases) {
+    scene.trace.clear();
+    CCombatItemDoor* door = Door(c.lock);
+    CPlayer* p = Soldier(50, 20, c.tool);
+    CWorldCharacter& ch = p->GetCharacter();
+    ch.values[CHARVAL_MECHANICS] = 50;
+    ch.values[CHARVAL_DEXTERITY] = 50;
+    ch.values[CHARVAL_STRENGTH] = 50;
+    const CMatVector3 at = p->GetPosition();
+    p->SetAction(new CPlayerActionHandleDoor(*scene.t.level, *p, c.operation, door->GetId(), 0));
+    scene.RunUntilIdle(*p, 6000);
+    scene.Frames(30);
+    const std::string row = std::to_string(c.lock) + " op " + std::to_string(c.operation) + " tool " +
+                            std::to_string(c.tool);
+    EXPECT_EQ(p->GetAction(), nullptr) << row;
+    EXPECT_EQ(door->GetDifficulty(), c.unlocked ? -1 : c.lock) << row;
+    EXPECT_EQ(Events(40), c.unlocked ? 1 : 0) << row;
+    EXPECT_EQ(Events(65), c.unlocked ? 0 : 1) << row;
+    if (c.unlocked) EXPECT_EQ(Events(41), 0) << row << ": nothing was broken off";
+    if (c.lock < 0 || !c.unlocked) EXPECT_EQ(p->GetPosition(), at) << row;  // nothing to walk to
+    scene.t.level->RemoveCombatItem(door->GetId());
+    scene.t.level->RemovePlayer(1);
+  }
+}
+
 }  // namespace

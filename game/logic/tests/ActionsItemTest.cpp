@@ -158,6 +158,7 @@ TEST(actionsLadderTest, TheDyingFallPushesOffFallsLandsAndLies) {
   p->GetAgent()->SetOffMesh(true);
   p->GetAgent()->SetPosition(CMatVector3(50, 30, 50));
   scene.Frame();
+  p->GetCharacter().values[Logic::BK::CHARVAL_AGILITY] = 10;  // a slow soldier
   auto* fall = new Logic::BK::CPlayerActionDyingFallLadder(*scene.t.level, *p);
   EXPECT_FLOAT_EQ(fall->GetVelocity().x, -20.0f);
   EXPECT_FLOAT_EQ(fall->GetVelocity().y, 0.0f);
@@ -177,8 +178,11 @@ TEST(actionsLadderTest, TheDyingFallPushesOffFallsLandsAndLies) {
     (fall->GetPhase() == 1 ? landed : lying)++;
     scene.Frame();
   }
-  EXPECT_NEAR(landed, 54, 2);  // 0.9 s
-  EXPECT_NEAR(lying, 144, 2);  // 2.4 s
+  // 0.9 s and 2.4 s of the action's time, which runs at the action speed.
+  const float speed = Logic::BK::GetActionSpeed(*p);
+  ASSERT_LT(speed, 0.8f);
+  EXPECT_NEAR(landed, 0.9f / speed / LogicTest::kMovementStep, 2);
+  EXPECT_NEAR(lying, 2.4f / speed / LogicTest::kMovementStep, 2);
   EXPECT_EQ(scene.Count("1:OnDyingFallLadder(0)"), 1);
   EXPECT_EQ(scene.Count("1:OnDyingFallLadder(1)"), 1);
   EXPECT_EQ(scene.Count("1:OnDyingFallLadder(2)"), 1);

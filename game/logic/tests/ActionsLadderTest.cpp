@@ -7,6 +7,8 @@
 #include "game/logic/level/CObject.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CCombatItemLadder.h"
+#include "game/logic/tactical/CPlayerPose.h"
+#include "game/logic/ai/CPlayerPerception.h"
 #include "game/logic/tactical/CPlayerActionAccessLadder.h"
 #include "game/logic/tactical/CPlayerActionClimb.h"
 #include "game/logic/tactical/CPlayerActionGoto.h"
@@ -112,6 +114,28 @@ TEST_F(actionsClimbTest, ClimbingUpEndsAboveTheLowerPointAndTheDismountLandsOnTh
   scene.RunUntilIdle(*p, 2000);
   EXPECT_LT(LogicTest::HorizontalDistance(p->GetPosition(), CMatVector3(275, 40, 60)), 2.0f);
   EXPECT_EQ(scene.Count("1:OnClimb(1)"), 1);
+  EXPECT_EQ(scene.Count("1:OnAccessLadder(0)"), 2) << "the mount at the foot and the dismount at the top";
+}
+
+TEST_F(actionsClimbTest, AClimberSeesFromTheLadder) {
+  CPlayer* p = scene.t.Spawn(1, 0, 240, 60);
+  scene.Frame();
+  CPlayerActionClimb* climb = WalkToLadder(*p);
+  ASSERT_NE(climb, nullptr);
+  RunUntil(*p, *climb, ACTION_CLIMB);
+  for (int i = 0; i < 1000 && climb->GetCurrentLeaf() == climb && p->GetPosition().y < 20.0f; ++i) scene.Frame();
+  ASSERT_EQ(climb->GetCurrentLeaf(), climb);
+  ASSERT_GE(p->GetPosition().y, 20.0f);
+  CPerceptionParameters eye;
+  p->GetPerceptionParameters(eye, false);
+  float forward = 0, height = 0;
+  CPlayerPose::GetStandardOffset(1, p->GetStance(), forward, height);
+  EXPECT_LT(LogicTest::HorizontalDistance(eye.eyePosition, p->GetPosition()), 0.01f);
+  EXPECT_NEAR(eye.eyePosition.y, p->GetPosition().y + height, 0.01f) << "halfway up, not at the foot";
+  CPlayerPose pose;
+  pose.InitFromPlayer(*p);
+  CPlayerPose::GetStandardOffset(0, p->GetStance(), forward, height);
+  EXPECT_NEAR(pose.GetBodyPoint(0, false).y, p->GetPosition().y + height, 0.01f) << "the head too";
 }
 
 TEST_F(actionsClimbTest, TheEventOnTheLadderReversesTheClimbAndASecondSoldierWaits) {

@@ -349,3 +349,41 @@ TEST_F(actionsLinksTest, TheArmyRebuildsSquadsAndLinkMaps) {
 
 
 }  // namespace
+TEST_F(actionsLinksTest, AMemberWhoseControlIsReplacedLeavesItsLine) {
+  const int32_t a = QueueWait(0, 0.2f), b = QueueWait(1, 0.2f);
+  links.LinkPair(1, a, 2, b);
+  ASSERT_EQ(links.GetLineOfPlayer(1), 0);
+  links.SetControl(2, nullptr);  // the army drops soldier 2's control
+  EXPECT_EQ(links.GetLineOfPlayer(1), -1);
+  EXPECT_TRUE(links.GetLines()[0].empty());
+  EXPECT_FALSE(controls[0]->GetQueue().back().linked);
+  EXPECT_FALSE(controls[1]->GetQueue().back().linked) << "the old control was told while it still stood";
+  controls[0]->SetPlanning(false);
+  bool ran = false;
+  for (int step = 0; step < 60 && !ran; ++step) {
+    links.Update(scene.t.level.get());
+    controls[0]->Update(LogicTest::kMovementStep, *scene.t.level);
+    scene.Frame();
+    ran = controls[0]->GetCurrent().id == a;
+  }
+  EXPECT_TRUE(ran) << "the other member's command runs";
+}
+
+TEST_F(actionsLinksTest, ASecondSoldierUnderAnIdIsRefused) {
+  CPlayer* first = scene.t.level->GetPlayer(1);
+  ASSERT_NE(first, nullptr);
+  Logic::BK::CPlacement placement;
+  placement.position = CMatVector3(50, 0, 50);
+  auto twin = std::make_unique<CPlayer>(*scene.t.level, placement, scene.t.crowd.get(), &first->GetCharacter());
+  EXPECT_FALSE(scene.t.level->AddPlayer(twin.get()));
+  EXPECT_TRUE(scene.t.level->AddPlayer(first)) << "the one already there is no second";
+  EXPECT_EQ(scene.t.level->GetPlayer(1), first);
+  twin.reset();
+  controls[0]->QueueWait(0.1f);
+  controls[0]->SetPlanning(false);
+  for (int step = 0; step < 30; ++step) {
+    controls[0]->Update(LogicTest::kMovementStep, *scene.t.level);
+    scene.Frame();
+  }
+  EXPECT_EQ(&controls[0]->GetPlayer(), first);
+}

@@ -20,6 +20,7 @@
 #include "game/logic/ai/CPlayerPerception.h"
 #include "game/logic/tactical/CPlayer.h"
 #include "game/logic/tactical/CPlayerPose.h"
+#include "game/logic/tests/MovementScene.h"
 #include "game/logic/tests/TacticalTestLevel.h"
 
 using namespace Logic::BK;
@@ -320,4 +321,53 @@ TEST(aiPerceptionTest, IlluminationBySunAndSpotLight) {
     lights.AddLight(light);
     EXPECT_NEAR(ComputeIllumination(lights, *p), row.expected, 1e-4f) << row.rangeRatio;
   }
+}
+
+TEST(aiPerceptionTest, ASoldierWithoutSkeletonSeesFromWhereItStands) {
+  // No ragdoll is bound: the eye and the observed parts are the standard points at the live position.
+  LogicTest::CMovementScene s;
+  CPerceptionConfig& c = s.t.world.perception;
+  c.values[PERC_MIN_VIEW_DISTANCE] = c.values[PERC_MAX_VIEW_DISTANCE] = 300.0f;
+  c.values[PERC_MIN_HALF_VIEW_ANGLE] = c.values[PERC_MAX_HALF_VIEW_ANGLE] = 60.0f;
+  c.values[PERC_MIN_HEAR_DISTANCE] = c.values[PERC_MAX_HEAR_DISTANCE] = 0.0f;
+  c.values[PERC_DEFAULT_MERC_VIEW_DISTANCE_FACTOR] = 1.0f;
+  // A wall of the physics scene only, at x 80 from z 40 to 100, 50 high.
+  CPskActorLayout* box = s.t.physics->CreateActorLayout("wall", true, false, 0);
+  box->AddBox(s.t.physics->CreateMaterial("wall"), CMatVector3(1, 25, 30), CMatMatrix43());
+  CPskActor* wall = s.t.physics->CreateActor(box, CMatMatrix43(CMatMatrix33(), CMatVector3(80, 25, 70)));
+  box->Release();
+  CPlayer* observer = s.t.Spawn(1, 2, 40, 20);
+  observer->SetAlertLevel(4);
+  CPlayer* target = s.t.Spawn(2, 0, 150, 20);
+  target->visibility = 1.0f;
+  const auto faceTarget = [&] {
+    const CMatVector3 d = target->GetPosition() - observer->GetPosition();
+    observer->SetHeading(std::atan2(d.z, d.x));
+    s.Frame();
+  };
+  const auto seenIn = [&](int passes) {
+    CPlayerPerception perception(false, *s.t.level, *observer);
+    int seen = 0;
+    for (int pass = 0; pass < passes; ++pass) {
+      AiPerceptionStepsToPass(perception, *s.t.level, 0.01f);
+      const CKnowledgePlayer* r = perception.GetKnowledge().FindPlayer(2);
+      seen += r && r->kind == PERCEIVED_SEEN;
+      perception.GetKnowledge().Reset();
+    }
+    return seen;
+  };
+  faceTarget();
+  EXPECT_GT(seenIn(20), 0) << "along z 20 the wall is not in the way";
+  s.Goto(*observer, 40, 80);
+  s.RunUntilIdle(*observer, 1200);
+  faceTarget();
+  ASSERT_LT(LogicTest::HorizontalDistance(observer->GetPosition(), CMatVector3(40, 0, 80)), 1.5f);
+  CPerceptionParameters eye;
+  observer->GetPerceptionParameters(eye, false);
+  float forward = 0, height = 0;
+  CPlayerPose::GetStandardOffset(1, observer->GetStance(), forward, height);
+  EXPECT_LT(LogicTest::HorizontalDistance(eye.eyePosition, observer->GetPosition()), 0.01f);
+  EXPECT_NEAR(eye.eyePosition.y, observer->GetGroundPosition().y + height, 0.01f);
+  EXPECT_EQ(seenIn(20), 0) << "from z 80 the wall hides the target";
+  wall->Release();
 }

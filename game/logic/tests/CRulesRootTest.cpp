@@ -45,6 +45,7 @@
 #include "game/logic/ai/CAlertManager.h"
 #include "game/logic/ai/CBrain.h"
 #include "game/logic/tactical/CVehicleTank.h"
+#include "game/logic/tactical/CVehicleTargetDummy.h"
 #include "game/logic/tactical/CLevelInfo.h"
 #include "game/logic/tactical/CLevelWorldSync.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
@@ -1130,6 +1131,7 @@ TEST_F(CSavegameTest, ALevelSavedInsideReopensWithItsSoldiersVehiclesDoorsAndKno
   auto* tank = new CVehicleTank(50, CMatVector3(60, 0, 60), 0.75f);
   tank->TakeDamage(903, 190, 0);
   combat.AddVehicle(tank);
+  combat.AddVehicle(new CVehicleTargetDummy(51, CMatVector3(70, 0, 60), 1.25f));
   std::vector<CCombatItem*> doors;
   combat.GetDoors(doors);
   ASSERT_EQ(doors.size(), 3u);
@@ -1178,6 +1180,9 @@ TEST_F(CSavegameTest, ALevelSavedInsideReopensWithItsSoldiersVehiclesDoorsAndKno
   EXPECT_EQ(loaded.GetVehicle(50)->GetKind(), VEHICLE_TANK);
   EXPECT_EQ(loaded.GetVehicle(50)->GetHealth(), tank->GetHealth());
   EXPECT_EQ(loaded.GetVehicle(50)->GetAttackers(), std::vector<int32_t>{903});
+  ASSERT_NE(loaded.GetVehicle(51), nullptr);
+  EXPECT_EQ(loaded.GetVehicle(51)->GetKind(), VEHICLE_TARGET_DUMMY);
+  EXPECT_EQ(loaded.GetVehicle(51)->GetYaw(), 1.25f) << "a dummy keeps its facing";
   EXPECT_EQ(DoorStates(*target), (std::vector<uint8_t>{2, 1, 2}));
   ASSERT_EQ(loaded.GetHumanKnowledge().GetPlayers().size(), 1u);
   EXPECT_EQ(loaded.GetHumanKnowledge().GetPlayers()[0].observedId, 903);

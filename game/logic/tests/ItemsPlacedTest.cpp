@@ -197,6 +197,23 @@ TEST(itemsContainerTest, APileGoesAfterItIsEmptiedAChestTurnsEmptyAndFull) {
   EXPECT_NE(s.level->GetCombatItem(chest->GetId()), nullptr);
 }
 
+TEST(itemsLadderTest, ClimbersAreCountedFromTheBottomPoint) {
+  // Populated at the centre of its box, the ladder still measures its climbers from the bottom.
+  CItemsScene s;
+  auto marker = LogicTest::ItemsMarker(9, CMatVector3(50, 0, 50), CMatVector3(2, 20, 1), 0.0f);
+  CCombatItemLadder* ladder = CCombatItemLadder::Create(*s.level, CMatVector3(52, 20, 51), marker.get(),
+                                                        CMatVector3(50, 0, 48), CMatVector3(50, 40, 52));
+  EXPECT_EQ(ladder->GetPosition(), CMatVector3(52, 20, 51));
+  CPlayer* first = s.Soldier(1, 0, 50, 40);
+  CPlayer* second = s.Soldier(2, 0, 50, 42);
+  ASSERT_TRUE(ladder->Enter(first->GetId(), true));
+  const_cast<CMatVector3&>(first->GetPosition()).y = 12.5f;
+  ladder->Update(0.1f);
+  ASSERT_EQ(ladder->GetClimbers().size(), 1u);
+  EXPECT_FLOAT_EQ(ladder->GetClimbers().front().position, 12.5f);
+  EXPECT_TRUE(ladder->Enter(second->GetId(), true)) << "12.5 up is past the spacing of 12";
+}
+
 TEST(itemsLadderTest, ClimbersKeepTheirDistanceAndDirection) {
   CItemsScene s;
   auto marker = LogicTest::ItemsMarker(9, CMatVector3(50, 0, 50), CMatVector3(2, 20, 1), 3.0f);

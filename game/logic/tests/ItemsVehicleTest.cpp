@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <memory>
 
 #include "game/logic/strategic/CWorldCharacter.h"
@@ -108,11 +110,38 @@ TEST(itemsVehicleTest, ACutOrOverstatedRecordChangesNothing) {
     EXPECT_FALSE(LogicTest::TacticalLoad(target, bytes, length)) << length;
     EXPECT_EQ(LogicTest::TacticalBytesOf(target), freshBytes) << length;
   }
-  // header (8 bytes) + 5 values, then the count: claim more ids than the record holds
-  bytes[8 + 20] = 0x40;
+  // header (6 bytes) + 5 values, then the count: claim more ids than the record holds
+  bytes[6 + 20 + 3] = 0x40;
   CVehicleTank target(1, CMatVector3(), 0.0f);
   EXPECT_FALSE(LogicTest::TacticalLoad(target, bytes, bytes.size()));
   EXPECT_EQ(LogicTest::TacticalBytesOf(target), freshBytes);
+}
+
+TEST(itemsVehicleTest, ValuesOutsideTheirTablesAreRefused) {
+  // side, state, previous state and the turret yaw, at their offsets after the 6-byte header.
+  struct Case {
+    size_t offset;
+    uint32_t value;
+    const char* what;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  uint32_t nanBits = 0, infBits = 0;
+  std::memcpy(&nanBits, &nan, 4);
+  std::memcpy(&infBits, &inf, 4);
+  auto worn = ItemsWornTank();
+  const std::vector<uint8_t> bytes = LogicTest::TacticalBytesOf(*worn);
+  for (const Case& c : {Case{6, 77u, "side 77"}, Case{6, uint32_t(-1), "side -1"}, Case{18, 99u, "state 99"},
+                        Case{22, uint32_t(-5), "previous state -5"}, Case{bytes.size() - 4, nanBits, "NaN yaw"},
+                        Case{bytes.size() - 4, infBits, "infinite yaw"}}) {
+    std::vector<uint8_t> bad = bytes;
+    std::memcpy(bad.data() + c.offset, &c.value, 4);
+    CVehicleTank target(1, CMatVector3(), 0.0f);
+    const std::vector<uint8_t> before = LogicTest::TacticalBytesOf(target);
+    EXPECT_FALSE(LogicTest::TacticalLoad(target, bad, bad.size())) << c.what;
+    EXPECT_EQ(LogicTest::TacticalBytesOf(target), before) << c.what;
+  }
+  CVehicleTank same(1, CMatVector3(), 0.0f);
+  EXPECT_TRUE(LogicTest::TacticalLoad(same, bytes, bytes.size())) << "the record itself loads";
 }
 
 // A tank south of the floor, its turret facing +x, and soldiers on the floor to the north.

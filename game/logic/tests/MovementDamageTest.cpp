@@ -2,6 +2,7 @@
 // for help, on soldiers with real crowd agents.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "game/logic/ai/CAIArmyController.h"
@@ -13,6 +14,7 @@
 #include "game/logic/ai/CPlayerControlAI.h"
 #include "game/logic/tactical/CPlayerActionCallHelp.h"
 #include "game/logic/tactical/CPlayerActionWait.h"
+#include "game/logic/tactical/CPlayerControl.h"
 #include "game/logic/tests/MovementScene.h"
 #include "game/logic/tests/ShootingScene.h"
 
@@ -64,6 +66,52 @@ TEST(movementDamageTest, AHitDuringAGotoResetsItBehindAStaggerThatRefusesOrders)
   MovementHit(s, *idle, 3);
   ASSERT_NE(idle->GetAction(), nullptr);
   EXPECT_EQ(idle->GetAction()->GetType(), ACTION_STAGGER);
+}
+
+TEST(movementDamageTest, AnOrderGivenDuringAStaggerStartsWhenTheStaggerEnds) {
+  // The stagger refuses the new order's cancel; the control retries until it is over, whether the hit
+  // soldier was walking elsewhere or guarding.
+  for (const bool guarding : {false, true}) {
+    CMovementScene s;
+    CPlayer* p = s.t.Spawn(1, 2, 20, 50);
+    CPlayerControlLocal control(*s.t.level, *p);
+    const auto frame = [&] {
+      control.Update(LogicTest::kMovementStep, *s.t.level);
+      s.Frame();
+    };
+    if (guarding)
+      control.ToggleGuard();
+    else
+      control.QueueGoto(CMatVector3(180, 0, 50));
+    for (int i = 0; i < 30; ++i) frame();
+    ASSERT_NE(p->GetAction(), nullptr);
+    ASSERT_EQ(p->GetAction()->GetType(), guarding ? ACTION_GUARD : ACTION_GOTO);
+    MovementHit(s, *p, 3, 7);
+    ASSERT_EQ(p->GetAction()->GetCurrentLeaf()->GetType(), ACTION_STAGGER) << guarding;
+    const float hitX = p->GetPosition().x;
+    control.QueueGoto(CMatVector3(30, 0, 80));
+    EXPECT_TRUE(control.IsActionSuperseded()) << guarding;
+    int staggerFrames = 0;
+    while (p->GetAction() && p->GetAction()->GetCurrentLeaf() &&
+           p->GetAction()->GetCurrentLeaf()->GetType() == ACTION_STAGGER && staggerFrames < 200) {
+      frame();
+      ++staggerFrames;
+    }
+    ASSERT_LT(staggerFrames, 200) << guarding;
+    for (int i = 0; i < 3; ++i) frame();
+    ASSERT_NE(p->GetAction(), nullptr) << guarding;
+    ASSERT_EQ(p->GetAction()->GetType(), ACTION_GOTO) << guarding;
+    EXPECT_NEAR(static_cast<CPlayerActionGoto*>(p->GetAction())->GetDestination().z, 80.0f, 0.5f) << guarding;
+    EXPECT_EQ(control.GetCurrent().type, CMD_GOTO) << guarding;
+    EXPECT_FALSE(control.IsActionSuperseded()) << guarding;
+    float furthest = p->GetPosition().x;
+    for (int i = 0; i < 900 && p->GetAction(); ++i) {
+      frame();
+      furthest = std::max(furthest, p->GetPosition().x);
+    }
+    EXPECT_LT(furthest, std::max(hitX, 30.0f) + 10.0f) << "no walk on toward the old point at x 180 " << guarding;
+    EXPECT_LT(LogicTest::HorizontalDistance(p->GetPosition(), CMatVector3(30, 0, 80)), 5.0f) << guarding;
+  }
 }
 
 TEST(movementDamageTest, WhoIsRecordedAsAttackerAndWhatMakesNoise) {

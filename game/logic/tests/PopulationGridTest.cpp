@@ -219,3 +219,26 @@ TEST(populationGrid, ACloseWallShieldsNothingAndALowWallOnlyTheLowStances) {
   EXPECT_TRUE(point.IsCovered(2, 0.0f));
   high->Release();
 }
+
+TEST(populationGrid, PointsStackedOnOnePlaceLinkInLinearMemory) {
+  // A hand-made file may put any number of points on two neighbouring lattice places; every point of one
+  // place was once linked to every point of the other.
+  LogicTest::CPopulationFakeMesh mesh;
+  size_t links[2] = {0, 0};
+  const uint32_t counts[2] = {1000, 4000};
+  for (int k = 0; k < 2; ++k) {
+    CGrid source(&mesh);
+    source.SetCoverProbe([](int, float) { return true; });
+    for (uint32_t i = 0; i < counts[k]; ++i) source.AddPoint(3, CMatVector3(i % 2 ? 5.0f : 0.0f, 0, 0));
+    const std::vector<uint8_t> bytes = PopulationGridBytes(source, false);
+    CGrid grid(&mesh);
+    ASSERT_TRUE(PopulationReadGrid(grid, bytes, bytes.size(), false));
+    ASSERT_EQ(grid.FindCell(3)->points.size(), counts[k]);
+    for (const auto& point : grid.FindCell(3)->points) {
+      EXPECT_LE(point->neighbours.size(), 64u);
+      links[k] += point->neighbours.size();
+    }
+    EXPECT_GT(links[k], 0u) << "neighbours are still linked";
+  }
+  EXPECT_LE(links[1], 4 * links[0]) << "four times the points, at most four times the links";
+}

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CBaseMemoryStreamOut.h"
@@ -15,14 +16,19 @@
 #include "game/logic/ai/CArmy.h"
 #include "game/logic/ai/CPlayerControlAI.h"
 #include "game/logic/level/CLevel.h"
+#include "game/logic/level/CObject.h"
 #include "game/logic/strategic/CSystem.h"
 #include "game/logic/strategic/CWorld.h"
 #include "game/logic/strategic/CWorldCharacter.h"
+#include "game/logic/strategic/CWorldMap.h"
+#include "game/logic/strategic/CWorldMapSetting.h"
 #include "game/logic/strategic/CWorldObjectPlayerSquad.h"
 #include "game/logic/strategic/CWorldTroopManager.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CCombatItemContainer.h"
 #include "game/logic/tactical/CCombatItemDoor.h"
+#include "game/logic/tactical/CCombatItemExplosivesSpot.h"
+#include "game/logic/tactical/CCombatItemLadder.h"
 #include "game/logic/tactical/CGrid.h"
 #include "game/logic/tactical/CLevelAreas.h"
 #include "game/logic/tactical/CLevelSector.h"
@@ -45,7 +51,39 @@ namespace {
 
 class populationHarbour : public LogicTest::CSampleHarbourTest {
  protected:
-  populationHarbour() : CSampleHarbourTest("ef_population_harbour") {}
+  // A folder per test: CTest runs the tests of one fixture side by side.
+  populationHarbour()
+      : CSampleHarbourTest(std::string("ef_population_harbour_") +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name()) {}
+
+  // The harbour's logic section, written from the level description with its navigation.
+  static std::vector<uint8_t> HarbourSection() {
+    CLevelDescription description;
+    std::string error;
+    EXPECT_TRUE(ReadLevelDescription(LogicTest::ReadSampleText("levels/harbour/harbour_logic.txt"), description,
+                                     error))
+        << error;
+    EXPECT_EQ(description.navigationFile, "harbour.nav");
+    description.section.navigation = LogicTest::BuildSampleNavigation("levels/harbour/harbour.txt");
+    EXPECT_FALSE(description.section.navigation.empty());
+    return CLevelSectionWriter::Write(description.section);
+  }
+  // A new game whose hired Ansel Brook stands at the sector's centre, entering the harbour; his squad index.
+  int32_t EnterWithAnsel(CSystem& root, const std::vector<uint8_t>& section) {
+    root.SelectContent(nullptr, false, false);
+    root.NewGame();
+    CWorld& world = *root.GetWorld();
+    CWorldCharacter* ansel = world.FindCharacter("Ansel Brook");
+    int32_t squadIndex = -1;
+    if (!ansel || !world.HireCharacter(*ansel, squadIndex) || !world.GetTroops().GetPlayerSquad(squadIndex)) {
+      ADD_FAILURE() << "Ansel Brook is not hired";
+      return -1;
+    }
+    world.GetTroops().GetPlayerSquad(squadIndex)->position = CMatVector2(1440, 1800);  // the sector's centre
+    world.SetPendingEntry(CMatVector2(1440, 1800));
+    EnterHarbour(root, section);
+    return squadIndex;
+  }
 
   LogicTest::CRecordingNetwork network;
 };
@@ -53,30 +91,11 @@ class populationHarbour : public LogicTest::CSampleHarbourTest {
 }  // namespace
 
 TEST_F(populationHarbour, TheHarbourEnteredFromTheWorldHoldsItsItemsPathsGridAndSquad) {
-  CLevelDescription description;
-  std::string error;
-  ASSERT_TRUE(ReadLevelDescription(LogicTest::ReadSampleText("levels/harbour/harbour_logic.txt"), description, error))
-      << error;
-  EXPECT_EQ(description.navigationFile, "harbour.nav");
-  description.section.navigation = LogicTest::BuildSampleNavigation("levels/harbour/harbour.txt");
-  ASSERT_FALSE(description.section.navigation.empty());
-  const std::vector<uint8_t> section = CLevelSectionWriter::Write(description.section);
-
+  const std::vector<uint8_t> section = HarbourSection();
   CSystem root(m_root + "\\", m_root + "\\saves\\", network);
-  root.SelectContent(nullptr, false, false);
-  root.NewGame();
+  const int32_t squadIndex = EnterWithAnsel(root, section);
+  if (HasFatalFailure() || squadIndex < 0) return;
   CWorld& world = *root.GetWorld();
-  CWorldCharacter* ansel = world.FindCharacter("Ansel Brook");
-  ASSERT_NE(ansel, nullptr);
-  int32_t squadIndex = -1;
-  ASSERT_TRUE(world.HireCharacter(*ansel, squadIndex));
-  CWorldObjectPlayerSquad* squad = world.GetTroops().GetPlayerSquad(squadIndex);
-  ASSERT_NE(squad, nullptr);
-  squad->position = CMatVector2(1440, 1800);  // the sector's centre
-  world.SetPendingEntry(CMatVector2(1440, 1800));
-
-  EnterHarbour(root, section);
-  if (HasFatalFailure()) return;
   CSystemLevelInstance& instance = *root.GetLevelInstance();
   CCombat& level = instance.GetCombat();
   EXPECT_EQ(instance.GetSector().GetLocation(), 1);
@@ -147,4 +166,55 @@ TEST_F(populationHarbour, TheHarbourEnteredFromTheWorldHoldsItsItemsPathsGridAnd
   EXPECT_EQ(world.GetTroops().FindPlayerObject("Ansel Brook"), nullptr);
   root.LeaveLevel();
   EXPECT_EQ(root.GetLevelInstance(), nullptr);
+}
+
+TEST_F(populationHarbour, LocksLaddersAndBlownWallsOfTheHarbourOutlastAVisit) {
+  const std::vector<uint8_t> section = HarbourSection();
+  CSystem root(m_root + "\\", m_root + "\\saves\\", network);
+  if (EnterWithAnsel(root, section) < 0 || HasFatalFailure()) return;
+  CWorld& world = *root.GetWorld();
+  CCombat& level = root.GetLevelInstance()->GetCombat();
+  ASSERT_NE(root.GetLevelInfo(), nullptr);
+  CWorldMapSetting* setting = world.GetWorldMap().GetMapSetting(*root.GetLevelInfo());
+  ASSERT_NE(setting, nullptr);
+
+  // The customs shed: locked with difficulty 2, opened with the harbour key (item 610).
+  std::vector<CCombatItem*> items;
+  level.GetDoors(items);
+  CCombatItemDoor* shed = nullptr;
+  for (CCombatItem* d : items)
+    if (static_cast<CCombatItemDoor*>(d)->GetNumber() == 1) shed = static_cast<CCombatItemDoor*>(d);
+  ASSERT_NE(shed, nullptr);
+  EXPECT_EQ(shed->GetDifficulty(), 2);
+  EXPECT_EQ(shed->GetExtraValue(), 610);
+
+  // The ladder faces across its placement.
+  items.clear();
+  level.GetCombatItemsOfKind(items, ITEMKIND_LADDER);
+  ASSERT_EQ(items.size(), 1u);
+  auto* ladder = static_cast<CCombatItemLadder*>(items[0]);
+  ASSERT_NE(ladder->GetLayout(), nullptr);
+  EXPECT_FLOAT_EQ(ladder->GetYaw(), CCombatItemLadder::YawFromPlacement(ladder->GetLayout()->GetYaw()));
+
+  // One face of the wall is blown.
+  items.clear();
+  level.GetCombatItemsOfKind(items, ITEMKIND_EXPLOSIVES_SPOT);
+  ASSERT_EQ(items.size(), 2u);
+  const int32_t pair = static_cast<CCombatItemExplosivesSpot*>(items[0])->GetPairNumber();
+  items[0]->SetState(SPOT_PLANTED, -1);
+  items[0]->SetState(SPOT_BLOWN, -1);
+  root.LeaveLevel();
+  EXPECT_EQ(setting->FindOrCreateDoor(1).lockLevel, 2) << "the lock is kept";
+  EXPECT_EQ(setting->explosivesSpots[pair], 1) << "the wall is remembered as blown";
+
+  world.SetPendingEntry(CMatVector2(1440, 1800));
+  EnterHarbour(root, section);
+  if (HasFatalFailure()) return;
+  items.clear();
+  root.GetLevelInstance()->GetCombat().GetCombatItemsOfKind(items, ITEMKIND_EXPLOSIVES_SPOT);
+  int blown = 0;
+  for (CCombatItem* spot : items) blown += spot->GetState() == SPOT_BLOWN;
+  EXPECT_EQ(blown, 1) << "the next visit finds the wall blown";
+  root.LeaveLevel();
+  EXPECT_EQ(setting->explosivesSpots[pair], 1) << "and so does the one after it";
 }

@@ -2,7 +2,9 @@
 // form with its checks.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CBaseMemoryStreamOut.h"
@@ -289,5 +291,37 @@ TEST(populationKnowledge, LoadChecksCountsTagsAndTableIndices) {
     std::memcpy(bytes.data() + body + 60, &alert, 4);
     CKnowledge loaded(0, -1, nullptr);
     EXPECT_FALSE(PopulationLoad(loaded, bytes)) << side << " " << alert;
+  }
+}
+
+TEST(populationKnowledge, LoadRefusesPlacesNoLevelHolds) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  struct SCase {
+    CMatVector3 position, facing;
+    bool loads;
+  };
+  for (const SCase& c : {SCase{CMatVector3(10, 0, 20), CMatVector3(0, 0, 1), true},
+                         SCase{CMatVector3(nan, 0, 20), CMatVector3(0, 0, 1), false},
+                         SCase{CMatVector3(10, inf, 20), CMatVector3(0, 0, 1), false},
+                         SCase{CMatVector3(10, 0, 3e38f), CMatVector3(0, 0, 1), false},
+                         SCase{CMatVector3(10, 0, 20), CMatVector3(nan, 0, 1), false}}) {
+    // As a remembered soldier and, for the position, as a remembered item.
+    CKnowledge players(0, -1, nullptr);
+    CKnowledgePlayer r = PopulationRecord(3, PERCEIVED_SEEN, 0.0f, 2);
+    r.position = c.position;
+    r.facing = c.facing;
+    players.UpdatePlayer(r);
+    CKnowledge loaded(0, -1, nullptr);
+    EXPECT_EQ(PopulationLoad(loaded, PopulationSaved(players)), c.loads) << c.position.x << " " << c.facing.x;
+    EXPECT_EQ(loaded.GetPlayers().size(), c.loads ? 1u : 0u);
+    CKnowledge items(0, -1, nullptr);
+    CKnowledgeItem item;
+    item.kind = 7;
+    item.ownerSide = 2;
+    item.position = c.position;
+    items.UpdateItem(item);
+    CKnowledge loadedItems(0, -1, nullptr);
+    const bool placeOk = std::isfinite(c.position.x) && std::isfinite(c.position.y) && c.position.z < 1e6f;
+    EXPECT_EQ(PopulationLoad(loadedItems, PopulationSaved(items)), placeOk) << c.position.x;
   }
 }

@@ -255,6 +255,21 @@ TEST(shootingSpreadConeTest, AlliesInTheConeReduceTheClearance) {
   EXPECT_EQ(fraction, 1.0f);
 }
 
+TEST(shootingSpreadConeTest, AShooterWithoutWeaponTestsOnlyItsLine) {
+  // No weapon, no spread: the cone closes on the line, and an ally well off it is no obstacle.
+  LogicTest::CShootingScene s;
+  Logic::BK::CPlayer* shooter = s.Soldier(4, 1, 50, 50);
+  ASSERT_EQ(shooter->GetCharacter().inventory.GetWeapon(), nullptr);
+  const CPlayerPose me = LogicTest::CShootingScene::PoseToward(*shooter, CMatVector3(150, 12, 50));
+  const CMatVector3 muzzle = me.GetBodyPoint(CPlayerPose::kPointWeapon, true);
+  // Where the four side points of a cone of 57 degrees would lie, 30 from the muzzle.
+  s.Soldier(5, 1, muzzle.x + 16.3f, muzzle.z + 25.2f);
+  s.Soldier(6, 1, muzzle.x + 16.3f, muzzle.z - 25.2f);
+  float fraction = -1;
+  EXPECT_EQ(Logic::BK::EvaluateSpreadClearance(me, CMatVector3(150, 12.2f, 50), *s.level, fraction), 2);
+  EXPECT_EQ(fraction, 1.0f);
+}
+
 TEST(shootingSelectionTest, LookupsOverTheSelectedControls) {
   LogicTest::CShootingScene s;
   Logic::BK::CPlayer* a = s.Spawn(4, 0, 10, 10);

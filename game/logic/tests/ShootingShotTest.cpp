@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -319,3 +320,63 @@ TEST(shootingShotTest, AnAttackOrderedAtAPointRemarksOnAMiss) {
 }
 
 }  // namespace
+
+TEST(shootingShotTest, CriticalBulletsWoundAtTheCharactersRate) {
+  // A head hit of 2 x 10 is critical and may wound; the chance is the character's own rule for flag 64:
+  // the damage plus the share of strength already lost (health 30 of strength 50: 20 + 40).
+  struct Case {
+    int32_t part;
+    float sideways;
+    float health;
+    bool critical;
+  };
+  constexpr int kRuns = 200;
+  for (const Case& c : {Case{0, 0.0f, 30.0f, true}, Case{0, 0.0f, 1000.0f, true}, Case{1, 1.8f, 30.0f, false}}) {
+    int shotWounds = 0, ruleWounds = 0;
+    for (int i = 0; i < kRuns; ++i) {
+      CShotTestRange t(0, 2, 10);
+      Logic::BK::CWorldCharacter& victim = t.target->GetCharacter();
+      victim.values[Logic::BK::CHARVAL_STRENGTH] = 50;
+      victim.health = c.health;
+      t.s.world.random.Seed(static_cast<uint32_t>(500 + i));
+      CPlayerActionAttack attack(*t.s.level, *t.shooter, t.PartPoint(c.part, c.sideways), 1);
+      ASSERT_TRUE(attack.Fire(t.shooter->GetCharacter().events));
+      ASSERT_EQ(attack.GetDamageRecords().size(), 1u);
+      const auto& record = attack.GetDamageRecords()[0];
+      ASSERT_EQ((record.flags & CPlayerActionAttack::kCriticalHitFlag) != 0, c.critical);
+      const bool wounded = victim.bleeding > 0;
+      shotWounds += wounded;
+      EXPECT_EQ((record.flags & Logic::BK::CHARFLAG_BLEEDING) != 0, wounded) << "the record keeps what it did";
+      // The same damage handed to the character's rule with the wound flag, from a fresh state.
+      CShotTestRange r(0, 2, 10);
+      Logic::BK::CWorldCharacter& same = r.target->GetCharacter();
+      same.values[Logic::BK::CHARVAL_STRENGTH] = 50;
+      same.health = c.health;
+      r.s.world.random.Seed(static_cast<uint32_t>(900 + i));
+      uint32_t amount = static_cast<uint32_t>(record.damage);
+      uint32_t flags = Logic::BK::CHARFLAG_MAY_WOUND;
+      same.TakeDamage(c.part == 0 ? 0 : 1, amount, flags, 1.0f, 0);
+      ruleWounds += same.bleeding > 0;
+    }
+    if (!c.critical || c.health > 50.0f) {
+      EXPECT_EQ(shotWounds, 0) << c.part << " " << c.health;  // not critical, or no chance at all
+      if (c.critical) EXPECT_EQ(ruleWounds, 0);
+    } else {
+      EXPECT_NEAR(shotWounds, 0.6 * kRuns, 0.1 * kRuns);
+      EXPECT_NEAR(shotWounds, ruleWounds, 0.12 * kRuns);
+    }
+  }
+}
+
+TEST(shootingShotTest, DamageAtTheEndOfItsRangeIsHeldThere) {
+  // A weapon "Damage" at the 32-bit limit: a critical head hit doubles it past every integer type.
+  for (const int32_t part : {0, 1}) {
+    CShotTestRange t(0, 2, std::numeric_limits<int32_t>::max());
+    t.target->GetCharacter().health = 1.0e9f;
+    CPlayerActionAttack attack(*t.s.level, *t.shooter, t.PartPoint(part), 1);
+    ASSERT_TRUE(attack.Fire(t.shooter->GetCharacter().events));
+    ASSERT_EQ(attack.GetDamageRecords().size(), 1u) << part;
+    EXPECT_GT(attack.GetDamageRecords()[0].damage, 1.0e9f) << "held at the limit, not wrapped to nothing " << part;
+    EXPECT_LT(t.target->GetCharacter().health, 0.0f) << part;
+  }
+}

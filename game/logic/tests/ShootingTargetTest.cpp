@@ -127,3 +127,25 @@ TEST_F(shootingTargetTest, HitDistributionCastsHundredTwentyOneRays) {
 }
 
 }  // namespace
+
+TEST(shootingRememberedPoseTest, TheRememberedPoseFacesAsTheRecordSays) {
+  // A lying soldier's points lie ahead of it: the record's facing decides on which side.
+  struct Case {
+    CMatVector3 facing;
+    CMatVector3 head;
+  };
+  for (const Case& c : {Case{CMatVector3(0, 0, 1), CMatVector3(100, 2, 108.5f)},
+                        Case{CMatVector3(1, 0, 0), CMatVector3(108.5f, 2, 100)},
+                        Case{CMatVector3(0, 0, -1), CMatVector3(100, 2, 91.5f)}}) {
+    Logic::BK::CKnowledgePlayer record;
+    record.observedId = 3;
+    record.position = CMatVector3(100, 0, 100);
+    record.stance = Logic::BK::STANCE_LYING;
+    record.facing = c.facing;
+    const Logic::BK::CPlayerPose pose = Logic::BK::MakeRememberedPose(record);
+    const CMatVector3 head = pose.GetBodyPartPoint(0);
+    EXPECT_NEAR(head.x, c.head.x, 1e-4f) << c.facing.z;
+    EXPECT_NEAR(head.y, c.head.y, 1e-4f) << c.facing.z;
+    EXPECT_NEAR(head.z, c.head.z, 1e-4f) << c.facing.z;
+  }
+}

@@ -1,7 +1,9 @@
 // Launch velocities, flight times and fitting a target into reach.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "game/logic/tactical/Trajectory.h"
 
@@ -76,3 +78,20 @@ TEST(shootingTrajectoryTest, FitTrajectoryByReach) {
 }
 
 }  // namespace
+
+TEST(shootingTrajectoryTest, AnArcEndsWhereItCoversTheHorizontalDistance) {
+  // Sampled for the horizontal distance over the horizontal speed, an arc to a lower or higher target
+  // runs neither past it nor under it.
+  const CMatVector3 from(0, 0, 0);
+  for (const float height : {0.0f, -30.0f, 30.0f}) {
+    const CMatVector3 to(50, height, 0);
+    std::vector<CMatVector3> points;
+    Logic::BK::BuildTrajectory(points, from, to, 0.7f);
+    ASSERT_GE(points.size(), 3u) << height;
+    EXPECT_EQ(points.back(), to);
+    for (const CMatVector3& p : points) {
+      EXPECT_LE(p.x, to.x + 1e-3f) << height;
+      EXPECT_GE(p.y, std::min(from.y, to.y) - 1e-3f) << height;
+    }
+  }
+}

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 #include "code_shared/base/CBaseMemoryStreamOut.h"
 #include "game/logic/strategic/CItemStack.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/tactical/CCombatItemLadder.h"
 #include "game/logic/tactical/CPlayerAction.h"
+#include "game/logic/tactical/CPlayerActionTakeStance.h"
 #include "game/logic/tactical/CPlayerControl.h"
 #include "game/logic/tests/TacticalTestLevel.h"
 
@@ -277,4 +279,48 @@ TEST_F(tacticalControlTest, ALoadedControlStartsItsCurrentCommandAnew) {
   std::memcpy(&huge[6 + 5 + 73], &count, 4);
   EXPECT_FALSE(TacticalLoad(fresh, huge, huge.size()));
   EXPECT_EQ(TacticalBytesOf(fresh), before);
+}
+
+TEST_F(tacticalControlTest, ASavedCommandOutsideItsRangeIsRefusedWhenExecuted) {
+  // Loaded from a savegame, a stance far outside the four would once have asked for a step per unit.
+  struct Case {
+    int32_t type, first, second;
+    float value;
+    bool runs;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {
+      {CMD_TAKE_STANCE, 0, 0, 0, true},          {CMD_TAKE_STANCE, 3, 0, 0, true},
+      {CMD_TAKE_STANCE, 4, 0, 0, false},         {CMD_TAKE_STANCE, -1, 0, 0, false},
+      {CMD_TAKE_STANCE, -100000, 0, 0, false},   {CMD_TAKE_STANCE, INT32_MIN, 0, 0, false},
+      {CMD_TAKE_STANCE, INT32_MAX, 0, 0, false}, {CMD_HANDLE_DOOR, 1, 5, 0, false},
+      {CMD_HANDLE_DOOR, 1, -1, 0, false},        {CMD_WAIT, 0, 0, nan, false},
+      {CMD_WAIT, 0, 0, 1.0f, true},
+  };
+  int32_t id = 10;
+  for (const Case& c : cases) {
+    CPlayerCommand command;
+    command.InitWithType(1, c.type);
+    command.first = c.first;
+    command.second = c.second;
+    std::memcpy(&command.value0, &c.value, 4);
+    CPlayerControlLocal saved(*t.level, *soldier);
+    saved.ExecuteCommand(command);
+    const std::vector<uint8_t> bytes = TacticalBytesOf(saved);
+    soldier->SetAction(nullptr);
+    CPlayer* other = t.Spawn(++id, 0, 30, 50);
+    CPlayerControlLocal loaded(*t.level, *other);
+    ASSERT_TRUE(TacticalLoad(loaded, bytes, bytes.size())) << c.type << " " << c.first;
+    other->Update(0.1f, *t.level);
+    EXPECT_EQ(other->GetAction() != nullptr, c.runs) << c.type << " " << c.first << " " << c.second;
+    if (other->GetAction()) EXPECT_LE(other->GetAction()->GetPreSteps().size(), 3u) << c.first;
+    EXPECT_EQ(loaded.GetCurrent().type, c.runs ? c.type : CMD_NONE) << c.type << " " << c.first;
+  }
+  // Built in the rules themselves, the action keeps to the four stances with no overflow.
+  for (const int32_t target : {INT32_MIN, -5, 7, INT32_MAX}) {
+    CPlayerActionTakeStance* a = new CPlayerActionTakeStance(*t.level, *soldier, target);
+    soldier->SetAction(a);
+    soldier->Update(0.1f, *t.level);
+    EXPECT_LE(a->GetPreSteps().size(), 3u) << target;
+  }
 }

@@ -1,6 +1,7 @@
 // The tactical level object: construction, the fixed order of one step, removals, peace and combat.
 #include <gtest/gtest.h>
 
+#include "game/logic/ai/CPerceptionEventList.h"
 #include "game/logic/level/CObject.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/tactical/CCombatItemDoor.h"
@@ -206,4 +207,18 @@ TEST(tacticalTutorialTest, ATutorialLevelStaysPeaceful) {
   EXPECT_TRUE(t.level->IsPeaceful());
   EXPECT_EQ(t.level->GetPeaceTime(), 0.0f);
   EXPECT_TRUE(trace.empty());
+}
+
+TEST(tacticalPerceptionEventsTest, TheLevelStepAgesItsPerceptionEvents) {
+  LogicTest::CTacticalTestLevel t;
+  SPerceptionEvent e;
+  e.kind = 3;
+  e.timers[0] = 0.0f;
+  e.timers[1] = 1.5f;  // the third is not set yet
+  t.level->GetPerceptionEvents().Add(e);
+  for (int i = 0; i < 4; ++i) t.level->Update(0.25f);
+  const SPerceptionEvent& aged = t.level->GetPerceptionEvents().GetEvents().at(0);
+  EXPECT_FLOAT_EQ(aged.timers[0], 1.0f);
+  EXPECT_FLOAT_EQ(aged.timers[1], 2.5f);
+  EXPECT_EQ(aged.timers[2], 3.4028235e38f);
 }

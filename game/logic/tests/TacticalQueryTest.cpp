@@ -198,6 +198,7 @@ TEST_F(tacticalQueryTest, SightingsBecomeCharacterEvents) {
   ASSERT_EQ(TacticalEventTypes(*merc), std::vector<int32_t>{11});
   EXPECT_EQ(merc->GetCharacter().events.GetEvents()[0].value, 3);
   EXPECT_EQ(merc->GetCharacter().events.GetEvents()[0].secondId, PERCEIVED_HEARD);
+  EXPECT_EQ(merc->GetCharacter().events.GetEvents()[0].thirdId, enemy->GetId()) << "the observed soldier";
   EXPECT_EQ(TacticalEventTypes(*enemy), std::vector<int32_t>{16});
 }
 

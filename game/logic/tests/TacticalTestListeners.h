@@ -81,7 +81,11 @@ class CRecordingPlayerListener : public Logic::BK::CPlayerListener {
     Log("OnChangeArmament(" + std::to_string(a) + "," + std::to_string(w) + "," + std::to_string(s) + "," +
         std::to_string(v) + ")");
   }
-  void OnChangeOutfit(const int32_t (&)[kOutfitPlaces]) override { Log("OnChangeOutfit()"); }
+  void OnChangeOutfit(const int32_t (&visuals)[kOutfitPlaces]) override {
+    std::string line = "OnChangeOutfit(";
+    for (int i = 0; i < kOutfitPlaces; ++i) line += (i ? "," : "") + std::to_string(visuals[i]);
+    Log(line + ")");
+  }
   void OnWeaponJammed() override { Log("OnWeaponJammed()"); }
   void OnReload() override { Log("OnReload()"); }
   void OnMeleeAttack(int32_t m) override { Log("OnMeleeAttack(" + std::to_string(m) + ")"); }
