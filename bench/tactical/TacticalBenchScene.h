@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,23 @@ struct STacticalBenchScene {
     physics->CreateActor(layout, CMatMatrix43(CMatMatrix33(), CMatVector3(150, -0.5f, 100)));
     layout->Release();
     return ground;
+  }
+  // The boxes of the navigation scene as static walls of the material, as the level's buildings.
+  void AddSceneBoxesAsWalls(CPskMaterial* material) {
+    for (const CNavBuildBox& box : build.GetBoxes()) {
+      const CMatVector3 low(box.min[0], box.min[1], box.min[2]), high(box.max[0], box.max[1], box.max[2]);
+      CPskActorLayout* layout = physics->CreateActorLayout("wall", true, false, 0);
+      layout->AddBox(material, (high - low) * 0.5f, CMatMatrix43());
+      physics->CreateActor(layout, CMatMatrix43(CMatMatrix33(), (low + high) * 0.5f));
+      layout->Release();
+    }
+  }
+  // A sample file's text below the source root ("configs/perception.txt"); empty when it cannot be read.
+  static std::string ReadSampleText(const std::string& sourceRoot, const std::string& relative) {
+    std::ifstream in(sourceRoot + "/sample/" + relative, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
   }
   // The level, with the cover grid where one is given (it must outlive the level).
   void CreateLevel(CGrid* grid = nullptr) {

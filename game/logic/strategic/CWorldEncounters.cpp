@@ -346,6 +346,12 @@ std::vector<SEntryGroup> CWorld::CollectEntryGroups() const {
         group.order.second = InitAIOrderRef(location->id);
       }
     }
+    // A force sent against a location of this sector walks there: without that last point a force that
+    // has arrived has no way left and its soldiers would leave the level at once.
+    if (group.order.kind == AIORDER_FOLLOW_SQUAD)
+      for (const CWorldObjectLocation* location : sectorLocations)
+        if (squad->target == location && (group.route.empty() || !(group.route.back() == location->position)))
+          group.route.push_back(location->position);
   }
   for (const CWorldObjectLocation* location : sectorLocations) {
     int64_t count = 0;
