@@ -233,7 +233,7 @@ class CRulesRunDecisions : public Logic::BK::CAIDecisionLog {
   }
 
   void OnHelpCalled(const CSharedCommand& call, const std::vector<int32_t>& answering) override {
-    std::string line = "t " + RulesRunNumber(m_clock) + " ai " + Name(call.callerId) + " calls for help kind " +
+    std::string line = "t " + RulesRunNumber(m_clock) + " ai " + std::to_string(call.callerId) + " " + Name(call.callerId) + " calls for help kind " +
                        std::to_string(call.kind) + ", heard by " + std::to_string(call.heard.size()) + ", answered by";
     if (answering.empty()) line += " nobody";
     for (size_t i = 0; i < answering.size(); ++i) line += (i ? ", " : " ") + Name(answering[i]);
@@ -242,7 +242,7 @@ class CRulesRunDecisions : public Logic::BK::CAIDecisionLog {
 
  private:
   std::string Prefix(const CPlayer& soldier) const {
-    return "t " + RulesRunNumber(m_clock) + " ai " + soldier.GetCharacter().name + " ";
+    return "t " + RulesRunNumber(m_clock) + " ai " + std::to_string(soldier.GetId()) + " " + soldier.GetCharacter().name + " ";
   }
 
   std::string Name(int32_t id) const {
