@@ -1,13 +1,13 @@
 // A fight on the sample harbour: 32 AI soldiers (side 2, building defenders) against 8 mercenaries (side 0)
 // who attack them, everyone with a rifle of best range 10 and rounds, the harbour's buildings as physics
 // boxes (from its navigation scene) over the quay's ground, and its cover grid. A step is the crowd, the
-// level and the whole army update at 60 steps a second, for 60 s of game time. Goals on one core: mean step
-// at most 2 ms and worst step at most 4 ms. Reported beside them: the army update's share of the step (mean
+// level and the whole army update at 60 steps a second, for 60 s of game time, timed in the thread's own
+// processor time. Goals on one core: mean step at most 2 ms and worst step at most 4 ms. Reported beside them: the army update's share of the step (mean
 // and worst) and the soldiers down at the end.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cfloat>
 #include <memory>
 #include <vector>
@@ -30,6 +30,14 @@ constexpr float kFightBenchStep = 1.0f / 60.0f;
 constexpr int kFightBenchSteps = 60 * 60;
 constexpr int16_t kFightBenchRifle = 10;
 constexpr int16_t kFightBenchRounds = 20;
+
+// The thread's own processor time: on a shared machine a step that another process preempts still
+// counts only what it computed.
+double FightBenchThreadMicros() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e6 + double(t.tv_nsec) * 1e-3;
+}
 
 struct SFightBenchHarbour : STacticalBenchScene {
   SFightBenchHarbour() : army(random, "") {
@@ -100,7 +108,7 @@ struct SFightBenchHarbour : STacticalBenchScene {
 void BM_AIArmyFight(benchmark::State& state) {
   double worst = 0.0, total = 0.0, armyTotal = 0.0, armyWorst = 0.0;
   int64_t steps = 0;
-  size_t down = 0;
+  size_t down = 0, hurt = 0, contact = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto harbour = std::make_unique<SFightBenchHarbour>();
@@ -110,14 +118,14 @@ void BM_AIArmyFight(benchmark::State& state) {
     }
     state.ResumeTiming();
     for (int i = 0; i < kFightBenchSteps; ++i) {
-      const auto start = std::chrono::steady_clock::now();
+      const double start = FightBenchThreadMicros();
       harbour->crowd->Update(kFightBenchStep);
       harbour->level->Update(kFightBenchStep);
-      const auto before = std::chrono::steady_clock::now();
+      const double before = FightBenchThreadMicros();
       harbour->army.Update(false, kFightBenchStep, harbour->level.get());
-      const auto end = std::chrono::steady_clock::now();
-      const double us = std::chrono::duration<double, std::micro>(end - start).count();
-      const double armyUs = std::chrono::duration<double, std::micro>(end - before).count();
+      const double end = FightBenchThreadMicros();
+      const double us = end - start;
+      const double armyUs = end - before;
       worst = std::max(worst, us);
       armyWorst = std::max(armyWorst, armyUs);
       total += us;
@@ -125,9 +133,12 @@ void BM_AIArmyFight(benchmark::State& state) {
       ++steps;
     }
     state.PauseTiming();
-    down = 0;
-    for (const auto& [id, player] : harbour->level->GetPlayers())
+    down = hurt = contact = 0;
+    for (const auto& [id, player] : harbour->level->GetPlayers()) {
       down += (player->GetCharacter().flags & (CHARFLAG_DEAD | CHARFLAG_DYING)) != 0;
+      hurt += player->GetCharacter().health < 50.0f;
+      contact += player->GetSide() != 0 && player->GetAlertLevel() == ALERT_ENEMY_CONTACT;
+    }
     harbour.reset();
     state.ResumeTiming();
   }
@@ -140,6 +151,8 @@ void BM_AIArmyFight(benchmark::State& state) {
   state.counters["army_worst_us"] = armyWorst;
   state.counters["army_share"] = total > 0.0 ? armyTotal / total : 0.0;
   state.counters["down_at_end"] = double(down);
+  state.counters["hurt_at_end"] = double(hurt);
+  state.counters["ai_in_contact_at_end"] = double(contact);
 }
 BENCHMARK(BM_AIArmyFight)->Unit(benchmark::kMillisecond)->Iterations(3);
 
