@@ -50,6 +50,7 @@ struct SFightBenchHarbour : STacticalBenchScene {
     data.quality = 100;
     data.clipSize = 30;
     data.bestRange = 10.0f;
+    data.damage = 5;  // light, so that the fight lasts the minute
     items.push_back(std::make_unique<CItemDescription>(kFightBenchRifle, 0, data));
     SAmmunitionData rounds;
     rounds.caliber = 11;
@@ -109,6 +110,8 @@ void BM_AIArmyFight(benchmark::State& state) {
   double worst = 0.0, total = 0.0, armyTotal = 0.0, armyWorst = 0.0;
   int64_t steps = 0;
   size_t down = 0, hurt = 0, contact = 0;
+  int64_t rounds = 0;
+  double clip = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
     auto harbour = std::make_unique<SFightBenchHarbour>();
@@ -134,10 +137,14 @@ void BM_AIArmyFight(benchmark::State& state) {
     }
     state.PauseTiming();
     down = hurt = contact = 0;
+    rounds = 0;
+    clip = 0.0;
     for (const auto& [id, player] : harbour->level->GetPlayers()) {
       down += (player->GetCharacter().flags & (CHARFLAG_DEAD | CHARFLAG_DYING)) != 0;
       hurt += player->GetCharacter().health < 50.0f;
       contact += player->GetSide() != 0 && player->GetAlertLevel() == ALERT_ENEMY_CONTACT;
+      rounds += player->GetCharacter().inventory.CountAmmunition();
+      clip += player->GetCharacter().inventory.GetClipFill();
     }
     harbour.reset();
     state.ResumeTiming();
@@ -152,6 +159,8 @@ void BM_AIArmyFight(benchmark::State& state) {
   state.counters["army_share"] = total > 0.0 ? armyTotal / total : 0.0;
   state.counters["down_at_end"] = double(down);
   state.counters["hurt_at_end"] = double(hurt);
+  state.counters["rounds_at_end"] = double(rounds);
+  state.counters["clip_sum_at_end"] = clip;
   state.counters["ai_in_contact_at_end"] = double(contact);
 }
 BENCHMARK(BM_AIArmyFight)->Unit(benchmark::kMillisecond)->Iterations(3);
