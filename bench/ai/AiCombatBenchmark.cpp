@@ -33,12 +33,7 @@ struct SCombatBenchHarbour : STacticalBenchScene {
     data.bestRange = 10.0f;
     rifle = std::make_unique<CItemDescription>(kCombatBenchRifle, 0, data);
     database.RegisterItem(kCombatBenchRifle, rifle.get());
-    CPskMaterial* ground = AddQuayGround();
-    AddSceneBoxesAsWalls(ground);
-    grid = std::make_unique<CGrid>(&mesh);
-    grid->SetCoverProbe([](int, float angle) { return angle > 0.0f && angle < 1.6f; });
-    grid->Build();
-    CreateLevel(grid.get());
+    CreateWalledLevel(grid);
     CWorldCharacter& character = AddCharacter(100, 2, 50, {kCombatBenchRifle});
     character.health = 50.0f;
     CPlacement at;

@@ -56,12 +56,7 @@ struct SFightBenchHarbour : STacticalBenchScene {
     rounds.caliber = 11;
     items.push_back(std::make_unique<CItemDescription>(kFightBenchRounds, rounds));
     for (const auto& item : items) database.RegisterItem(item->GetId(), item.get());
-    CPskMaterial* ground = AddQuayGround();
-    AddSceneBoxesAsWalls(ground);
-    grid = std::make_unique<CGrid>(&mesh);
-    grid->SetCoverProbe([](int, float angle) { return angle > 0.0f && angle < 1.6f; });
-    grid->Build();
-    CreateLevel(grid.get());
+    CreateWalledLevel(grid);
     army.GetController().RegisterLevel(level.get(), nullptr);
     std::vector<CPlayer*> garrison;
     for (int i = 0; i < kFightBenchAI + kFightBenchMercenaries; ++i) {

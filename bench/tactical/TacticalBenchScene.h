@@ -21,6 +21,7 @@
 #include "game/logic/strategic/CGameOptions.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/tactical/CCombat.h"
+#include "game/logic/tactical/CGrid.h"
 #include "game/logic/tactical/CLevelSector.h"
 #include "game/logic/tactical/CPlayer.h"
 #include "tools/navbuild/CNavBuild.h"
@@ -76,6 +77,15 @@ struct STacticalBenchScene {
       physics->CreateActor(layout, CMatMatrix43(CMatMatrix33(), (low + high) * 0.5f));
       layout->Release();
     }
+  }
+  // The quay's ground, the scene's boxes as walls on it, a cover grid over the mesh (cover wherever a probe
+  // faces north-east) and the level over them; the grid must outlive the level.
+  void CreateWalledLevel(std::unique_ptr<CGrid>& grid) {
+    AddSceneBoxesAsWalls(AddQuayGround());
+    grid = std::make_unique<CGrid>(&mesh);
+    grid->SetCoverProbe([](int, float angle) { return angle > 0.0f && angle < 1.6f; });
+    grid->Build();
+    CreateLevel(grid.get());
   }
   // A sample file's text below the source root ("configs/perception.txt"); empty when it cannot be read.
   static std::string ReadSampleText(const std::string& sourceRoot, const std::string& relative) {
