@@ -33,18 +33,11 @@ constexpr int kAIBenchLights = 20;
 constexpr float kAIBenchStep = 1.0f / 60.0f;
 constexpr int kAIBenchSteps = 600;
 
-std::string AIBenchRead(const std::string& relative) {
-  std::ifstream in(std::string(EF_AI_SOURCE_DIR) + "/sample/" + relative, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 struct SAIBenchHarbour : STacticalBenchScene {
   // With the full army the soldiers get their controls from the army block, AI brains included.
   explicit SAIBenchHarbour(bool fullArmy = false) : controller(random, ""), army(random, "") {
     ok = LoadHarbour(EF_AI_SOURCE_DIR);
-    perception.Parse(AIBenchRead("configs/perception.txt"));
+    perception.Parse(ReadSampleText(EF_AI_SOURCE_DIR, "configs/perception.txt"));
     CreateLevel();
     if (level->HasLightSampler()) {
       CLevelLights& lights = level->GetLightSampler();

@@ -33,18 +33,7 @@ struct SCombatBenchHarbour : STacticalBenchScene {
     data.bestRange = 10.0f;
     rifle = std::make_unique<CItemDescription>(kCombatBenchRifle, 0, data);
     database.RegisterItem(kCombatBenchRifle, rifle.get());
-    CPskMaterial* ground = AddQuayGround();
-    for (const CNavBuildBox& box : build.GetBoxes()) {
-      const CMatVector3 low(box.min[0], box.min[1], box.min[2]), high(box.max[0], box.max[1], box.max[2]);
-      CPskActorLayout* layout = physics->CreateActorLayout("wall", true, false, 0);
-      layout->AddBox(ground, (high - low) * 0.5f, CMatMatrix43());
-      physics->CreateActor(layout, CMatMatrix43(CMatMatrix33(), (low + high) * 0.5f));
-      layout->Release();
-    }
-    grid = std::make_unique<CGrid>(&mesh);
-    grid->SetCoverProbe([](int, float angle) { return angle > 0.0f && angle < 1.6f; });
-    grid->Build();
-    CreateLevel(grid.get());
+    CreateWalledLevel(grid);
     CWorldCharacter& character = AddCharacter(100, 2, 50, {kCombatBenchRifle});
     character.health = 50.0f;
     CPlacement at;

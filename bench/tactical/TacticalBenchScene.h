@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "game/logic/strategic/CGameOptions.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/tactical/CCombat.h"
+#include "game/logic/tactical/CGrid.h"
 #include "game/logic/tactical/CLevelSector.h"
 #include "game/logic/tactical/CPlayer.h"
 #include "tools/navbuild/CNavBuild.h"
@@ -65,6 +67,32 @@ struct STacticalBenchScene {
     physics->CreateActor(layout, CMatMatrix43(CMatMatrix33(), CMatVector3(150, -0.5f, 100)));
     layout->Release();
     return ground;
+  }
+  // The boxes of the navigation scene as static walls of the material, as the level's buildings.
+  void AddSceneBoxesAsWalls(CPskMaterial* material) {
+    for (const CNavBuildBox& box : build.GetBoxes()) {
+      const CMatVector3 low(box.min[0], box.min[1], box.min[2]), high(box.max[0], box.max[1], box.max[2]);
+      CPskActorLayout* layout = physics->CreateActorLayout("wall", true, false, 0);
+      layout->AddBox(material, (high - low) * 0.5f, CMatMatrix43());
+      physics->CreateActor(layout, CMatMatrix43(CMatMatrix33(), (low + high) * 0.5f));
+      layout->Release();
+    }
+  }
+  // The quay's ground, the scene's boxes as walls on it, a cover grid over the mesh (cover wherever a probe
+  // faces north-east) and the level over them; the grid must outlive the level.
+  void CreateWalledLevel(std::unique_ptr<CGrid>& grid) {
+    AddSceneBoxesAsWalls(AddQuayGround());
+    grid = std::make_unique<CGrid>(&mesh);
+    grid->SetCoverProbe([](int, float angle) { return angle > 0.0f && angle < 1.6f; });
+    grid->Build();
+    CreateLevel(grid.get());
+  }
+  // A sample file's text below the source root ("configs/perception.txt"); empty when it cannot be read.
+  static std::string ReadSampleText(const std::string& sourceRoot, const std::string& relative) {
+    std::ifstream in(sourceRoot + "/sample/" + relative, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
   }
   // The level, with the cover grid where one is given (it must outlive the level).
   void CreateLevel(CGrid* grid = nullptr) {

@@ -42,6 +42,10 @@
 #include "game/logic/strategic/CWorldObjectPlayerSquad.h"
 #include "game/logic/strategic/CWorldTroopManager.h"
 #include "game/logic/strategic/SideRelation.h"
+#include "game/logic/ai/CAIArmyController.h"
+#include "game/logic/ai/CAIDecisionLog.h"
+#include "game/logic/ai/CAINames.h"
+#include "game/logic/ai/CBrainPlan.h"
 #include "game/logic/ai/CPlayerControlAI.h"
 #include "game/logic/ai/CGroupPath.h"
 #include "game/logic/ai/CPathGroup.h"
@@ -209,6 +213,51 @@ std::string RulesRunNumber(float v) {
   return text;
 }
 
+// The AI soldiers' decisions as log lines: alert changes with their cause, started plans (behaviour and
+// command types; an attack names its target) and calls for help with who answers.
+class CRulesRunDecisions : public Logic::BK::CAIDecisionLog {
+ public:
+  CRulesRunDecisions(std::vector<std::string>& log, const float& clock, Logic::BK::CSystem*& rules)
+      : m_log(log), m_clock(clock), m_rules(rules) {}
+
+  void OnAlertChanged(const CPlayer& soldier, int32_t from, int32_t to, const std::string& cause) override {
+    m_log.push_back(Prefix(soldier) + "alert " + std::to_string(from) + " -> " + std::to_string(to) + " " +
+                    GetAlertLevelName(to) + (cause.empty() ? "" : ": " + cause));
+  }
+
+  void OnPlanStarted(const CPlayer& soldier, const CBrainPlan& plan) override {
+    std::string line = Prefix(soldier) + "plan " + GetBehaviourName(plan.behaviour) + " commands";
+    for (const CPlayerCommand& c : plan.commands) {
+      line += " " + std::to_string(c.type);
+      if (c.type == CMD_ATTACK_PLAYER || c.type == CMD_MELEE_ATTACK) line += " " + Name(c.first);
+    }
+    m_log.push_back(line);
+  }
+
+  void OnHelpCalled(const CSharedCommand& call, const std::vector<int32_t>& answering) override {
+    std::string line = "t " + RulesRunNumber(m_clock) + " ai " + std::to_string(call.callerId) + " " + Name(call.callerId) + " calls for help kind " +
+                       std::to_string(call.kind) + ", heard by " + std::to_string(call.heard.size()) + ", answered by";
+    if (answering.empty()) line += " nobody";
+    for (size_t i = 0; i < answering.size(); ++i) line += (i ? ", " : " ") + Name(answering[i]);
+    m_log.push_back(line);
+  }
+
+ private:
+  std::string Prefix(const CPlayer& soldier) const {
+    return "t " + RulesRunNumber(m_clock) + " ai " + std::to_string(soldier.GetId()) + " " + soldier.GetCharacter().name + " ";
+  }
+
+  std::string Name(int32_t id) const {
+    CSystemLevelInstance* level = m_rules ? m_rules->GetLevelInstance() : nullptr;
+    const CPlayer* p = level ? level->GetCombat().GetPlayer(id) : nullptr;
+    return p ? p->GetCharacter().name : "soldier " + std::to_string(id);
+  }
+
+  std::vector<std::string>& m_log;
+  const float& m_clock;
+  Logic::BK::CSystem*& m_rules;
+};
+
 class CRulesRunner {
  public:
   CRulesRunner(const SScenario& scenario, const SRunOptions& options, SRunResult& result)
@@ -273,6 +322,7 @@ class CRulesRunner {
     if (!m_system->GetGameSystem() || !m_system->GetGameSystem()->GetRules()) return Fail("the game system did not start");
     m_game = m_system->GetGameSystem();
     m_rules = m_game->GetRules();
+    m_rules->GetArmy().GetController().SetDecisionLog(&m_decisions);
     m_desktop = m_system->GetInterfaceHost()->GetDesktop();
     m_system->Start();
     m_orders.Seed(m_options.randomOrders);
@@ -627,6 +677,8 @@ class CRulesRunner {
                  " rounds " + std::to_string(c.inventory.CountAmmunition()) + " current " +
                  std::to_string(control->GetCurrent().type) + " queue";
         for (const CPlayerCommand& command : control->GetQueue()) orders += " " + std::to_string(command.type);
+      } else if (m_rules->GetArmy().GetController().GetControl(id)) {
+        orders += " alert " + std::to_string(player->GetAlertLevel()) + " " + GetAlertLevelName(player->GetAlertLevel());
       }
       m_log.push_back("  soldier " + std::to_string(id) + " " + c.name + " side " + std::to_string(player->GetSide()) +
                       " at " + RulesRunNumber(p.x) + " " + RulesRunNumber(p.y) + " " + RulesRunNumber(p.z) + " health " +
@@ -830,6 +882,7 @@ class CRulesRunner {
   std::unique_ptr<Client::CSystem> m_system;
   Game::BK::CSystem* m_game = nullptr;
   Logic::BK::CSystem* m_rules = nullptr;
+  CRulesRunDecisions m_decisions{m_log, m_clock, m_rules};
   Client::Interface::CDesktop* m_desktop = nullptr;
   CBaseRandom m_orders;
   int32_t m_orderFrames = 0;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "code_shared/base/CBaseRandom.h"
+#include "game/logic/ai/CAIDecisionLog.h"
 #include "game/logic/ai/CBrain.h"
 #include "game/logic/ai/CGroupPath.h"
 #include "game/logic/ai/CPathGroup.h"
@@ -156,6 +157,7 @@ void CAIArmyController::SetupBrain(CPlayerControlAI& control, const CAIOrder& or
   if (held.group && (held.kind == 0 || held.kind == 2)) held.group->ReleaseOwner(held.kind, id);
 
   CPathObject* object = paths.FindPath(o.second.id);
+  bool postGiven = !(t.post == CMatVector3());  // the callers pass a zero post
   if (o.kind == 0) {
     CPathGroup* nearest = nullptr;
     if (object) {
@@ -182,6 +184,7 @@ void CAIArmyController::SetupBrain(CPlayerControlAI& control, const CAIOrder& or
         // A self defender stays around its place: a random point near the path object, or its own
         // position when the order names none.
         o.kind = 3;
+        postGiven = true;
         if (object && control.GetLevel().GetNavMesh()) {
           const CPlacement p = object->GetRandomPointNear(*control.GetLevel().GetNavMesh(), m_random);
           t.post = p.position;
@@ -198,10 +201,16 @@ void CAIArmyController::SetupBrain(CPlayerControlAI& control, const CAIOrder& or
       if (route || far) o.kind = 2;
     }
   } else if (o.kind == AIORDER_LOCATION_CIVILIANS) {
-    // Without a free path the militia keeps its order and an empty target.
     if (!t.group)
       if (const CGroupPath* path = paths.AssignPathForOrder(o, id, &player.GetPosition()))
         if (path->group) ControllerTakePath(t, *path);
+  }
+  // A soldier who holds no path (a civilian, a child, a wanderer, a self defender by order, a militia
+  // without a free path) stays around where he was placed: the stroll and the run home go there rather
+  // than to the world origin.
+  if (!t.group && !postGiven && o.kind >= BRAIN_SELF_DEFENDER && o.kind <= BRAIN_CHILD) {
+    t.post = player.GetPosition();
+    t.yaw = player.GetHeading();
   }
 
   control.SetOrder(order);
@@ -290,8 +299,13 @@ void CAIArmyController::DistributeSharedCommand(const CSharedCommand& request) {
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   size_t count = 1000;
   if (request.kind == 0) count = 3 + size_t((uint64_t(3) * m_random.NextU32()) >> 32);
+  std::vector<int32_t> answering;
   for (size_t i = 0; i < kept.size() && i < count; ++i)
-    if (CBrain* brain = kept[i].second->GetBrainPtr()) ReceiveSharedCommand(*brain, request);
+    if (CBrain* brain = kept[i].second->GetBrainPtr()) {
+      ReceiveSharedCommand(*brain, request);
+      answering.push_back(kept[i].second->GetPlayer().GetId());
+    }
+  if (m_decisionLog) m_decisionLog->OnHelpCalled(request, answering);
 }
 
 void CAIArmyController::SetHelpTimer(const std::vector<CPlayer*>& players) {

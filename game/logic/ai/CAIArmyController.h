@@ -27,6 +27,7 @@ class CLevel;
 
 namespace Logic::BK {
 
+class CAIDecisionLog;
 class CCombat;
 class CGroupPath;
 class CLevelWorldSync;
@@ -75,6 +76,9 @@ class CAIArmyController : public CCombatListener {
   // The listed soldiers' brains wait 3.5 s before they call for help themselves.
   void SetHelpTimer(const std::vector<CPlayer*>& players);
 
+  // The listener to the soldiers' decisions (not owned); null for none.
+  void SetDecisionLog(CAIDecisionLog* log) { m_decisionLog = log; }
+  CAIDecisionLog* GetDecisionLog() const { return m_decisionLog; }
   void SetPathManager(CPathManager* paths) { m_paths = paths; }
   CPathManager* GetPathManager() const { return m_paths; }
   void SetWorldSync(CLevelWorldSync* sync) { m_worldSync = sync; }
@@ -109,6 +113,7 @@ class CAIArmyController : public CCombatListener {
   CBaseRandom& m_random;
   CPathManager* m_paths = nullptr;
   CLevelWorldSync* m_worldSync = nullptr;
+  CAIDecisionLog* m_decisionLog = nullptr;
   bool m_side1UnderThreat = true;
   std::array<int32_t, 6> m_highestAlert{11, 11, 11, 11, 11, 11};
   std::string m_basePath;

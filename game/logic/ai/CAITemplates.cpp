@@ -1,6 +1,7 @@
 #include "game/logic/ai/CAITemplates.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "code_shared/base/CUtlScriptParser.h"
 #include "code_shared/fs/CFsFileSystem.h"
@@ -88,15 +89,16 @@ void CAITemplates::Parse(const std::string& text) {
     parser.ReadIdentifier(key);
     const int32_t code = FindKeyword(kTemplatesTopKeywords, key);
     if (code == kTemplatesSwapInterval) {
-      float interval = -1.0f;
+      // A line whose interval does not read (no "(", no number, not finite) gives no swaps, as a file
+      // without the line does, rather than the busiest rate of one swap a second.
+      swapRate = 0.0f;
       if (TemplatesExpect(parser, '(')) {
         parser.SkipWhitespace(false);
         const size_t before = parser.GetPosition();
         float read = 0.0f;
         parser.ReadFloat(read);
-        if (parser.GetPosition() != before) interval = read;
+        if (parser.GetPosition() != before && std::isfinite(read)) swapRate = 1.0f / std::max(1.0f, read);
       }
-      swapRate = 1.0f / std::max(1.0f, interval);
       parser.SkipLine(false);
     } else if (code == kTemplatesTemplate) {
       if (!TemplatesExpect(parser, '(')) continue;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/logic/ai/CAIDecisionLog.h"
 #include "game/logic/ai/CAINames.h"
 #include "game/logic/ai/CBrain.h"
 #include "game/logic/ai/CBrainInfo.h"
@@ -66,14 +67,39 @@ bool AlertRecordIsStale(const CKnowledgePlayer& record) {
   return (record.flags & (CHARFLAG_DYING | CHARFLAG_DEAD)) != 0 || record.age >= kAlertRecordAge;
 }
 
+std::string AlertPlayerName(const CBrainInfo& info, int32_t id) {
+  const CPlayer* p = info.control ? info.control->GetLevel().GetPlayer(id) : nullptr;
+  return p ? p->GetCharacter().name : "soldier " + std::to_string(id);
+}
+
+// What gave the evaluated level, for a reader of the decisions.
+std::string AlertCause(const CBrainInfo& info, const CKnowledgePlayer* player, const CKnowledgeItem* item,
+                       int32_t event) {
+  if (player) {
+    const char* how = player->kind == PERCEIVED_SEEN ? "saw " : player->kind == PERCEIVED_HEARD ? "heard " : "knows ";
+    const bool own = info.control && player->observer == info.control->GetPlayer().GetId();
+    return (own ? std::string(how) : std::string("told by ") + AlertPlayerName(info, player->observer) + ": " + how) +
+           AlertPlayerName(info, player->observedId);
+  }
+  if (item) return "noticed an item of kind " + std::to_string(item->kind);
+  if (event >= 0 && event < kAlertItemKinds) return "recent item of kind " + std::to_string(event);
+  if (event == kAlertEventKinds - 1) return "a downed ally";
+  if (event > 0) return "saw an ally at alert level " + std::to_string(event - kAlertItemKinds);
+  return "nothing known";
+}
+
 }  // namespace
 
 bool CAlertManager::Update(CBrainInfo& info, float seconds) {
-  const int32_t evaluated = Evaluate(info);
+  // The cause is put into words only for a listener.
+  const bool told = info.control && info.control->GetDecisionLog();
+  std::string cause;
+  const int32_t evaluated = Evaluate(info, told ? &cause : nullptr);
   // A level that is evaluated again is set again, which restarts its timer.
-  if (evaluated >= m_level) return SetAlertLevel(evaluated, *this, info);
+  if (evaluated >= m_level) return SetAlertLevel(evaluated, *this, info, cause);
   m_timer -= seconds;
-  if (m_timer < 0.0f && m_level > ALERT_UNALERTED) return SetAlertLevel(GetFallback(m_level).level, *this, info);
+  if (m_timer < 0.0f && m_level > ALERT_UNALERTED)
+    return SetAlertLevel(GetFallback(m_level).level, *this, info, told ? "its time ran out" : "");
   return false;
 }
 
@@ -90,14 +116,35 @@ int32_t CAlertManager::EvaluatePlayer(CBrainInfo& info, const CKnowledgePlayer& 
   return record.alertLevel == ALERT_ENEMY_CONTACT ? ALERT_NEAR_COMBAT : ALERT_UNALERTED;
 }
 
-int32_t CAlertManager::Evaluate(CBrainInfo& info) {
+int32_t CAlertManager::Evaluate(CBrainInfo& info, std::string* cause) {
   int32_t level = ALERT_UNALERTED;
   if (!info.control) return level;
   CKnowledgeAI& knowledge = info.control->GetKnowledge();
-  for (int32_t kind = 0; kind < CKnowledge::kTimerCount; ++kind)
-    if (knowledge.GetTimer(kind) < kAlertEventAge) level = std::max(level, GetEventAlertLevel(kind));
-  for (const CKnowledgePlayer& record : knowledge.GetPlayers()) level = std::max(level, EvaluatePlayer(info, record));
-  for (const CKnowledgeItem& record : knowledge.GetItems()) level = std::max(level, EvaluateItem(info, record));
+  // The first source of the highest level is its cause.
+  const CKnowledgePlayer* byPlayer = nullptr;
+  const CKnowledgeItem* byItem = nullptr;
+  int32_t byEvent = -1;
+  for (int32_t kind = 0; kind < CKnowledge::kTimerCount; ++kind) {
+    if (!(knowledge.GetTimer(kind) < kAlertEventAge) || GetEventAlertLevel(kind) <= level) continue;
+    level = GetEventAlertLevel(kind);
+    byEvent = kind;
+  }
+  for (const CKnowledgePlayer& record : knowledge.GetPlayers()) {
+    const int32_t l = EvaluatePlayer(info, record);
+    if (l <= level) continue;
+    level = l;
+    byPlayer = &record;
+    byEvent = -1;
+  }
+  for (const CKnowledgeItem& record : knowledge.GetItems()) {
+    const int32_t l = EvaluateItem(info, record);
+    if (l <= level) continue;
+    level = l;
+    byItem = &record;
+    byPlayer = nullptr;
+    byEvent = -1;
+  }
+  if (cause) *cause = AlertCause(info, byPlayer, byItem, byEvent);
   return level;
 }
 
@@ -139,7 +186,7 @@ std::unique_ptr<CAlertManager> CreateAlertManager(int32_t brainType) {
   }
 }
 
-bool SetAlertLevel(int32_t level, CAlertManager& manager, CBrainInfo& info) {
+bool SetAlertLevel(int32_t level, CAlertManager& manager, CBrainInfo& info, const std::string& cause) {
   const int32_t old = manager.m_level;
   manager.m_level = level;
   manager.m_timer = manager.GetFallback(level).seconds;
@@ -152,6 +199,8 @@ bool SetAlertLevel(int32_t level, CAlertManager& manager, CBrainInfo& info) {
       InitCharacterEventAtOrigin(event, shout, kAlertShoutDelay);
       CWorldCharacter::PostEvent(player.GetCharacter().events, event);
     }
+    if (level != old)
+      if (CAIDecisionLog* log = info.control->GetDecisionLog()) log->OnAlertChanged(player, old, level, cause);
   }
   return old < level;
 }

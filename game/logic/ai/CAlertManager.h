@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "code_shared/base/CMatVector3.h"
 
@@ -28,14 +29,14 @@ class CAlertManager {
   virtual int32_t EvaluatePlayer(CBrainInfo& info, const CKnowledgePlayer& record);
   virtual CAlertFallback GetFallback(int32_t level) const = 0;
 
-  // The highest level the soldier's knowledge gives, at least 1.
-  int32_t Evaluate(CBrainInfo& info);
+  // The highest level the soldier's knowledge gives, at least 1. With cause: what gave it, in words.
+  int32_t Evaluate(CBrainInfo& info, std::string* cause = nullptr);
 
   int32_t GetLevel() const { return m_level; }
   float GetTimer() const { return m_timer; }
 
  protected:
-  friend bool SetAlertLevel(int32_t level, CAlertManager& manager, CBrainInfo& info);
+  friend bool SetAlertLevel(int32_t level, CAlertManager& manager, CBrainInfo& info, const std::string& cause);
   int32_t m_level = 1;
   float m_timer = 0.0f;
 };
@@ -68,8 +69,9 @@ class CAlertManagerChild : public CAlertManager {
 
 // Null for a brain type above 7.
 std::unique_ptr<CAlertManager> CreateAlertManager(int32_t brainType);
-// Sets the manager's and the player's level, restarts the timer and shouts a change; true when it rose.
-bool SetAlertLevel(int32_t level, CAlertManager& manager, CBrainInfo& info);
+// Sets the manager's and the player's level, restarts the timer and shouts a change; true when it rose. A
+// change reaches the controller's decision listener with the cause.
+bool SetAlertLevel(int32_t level, CAlertManager& manager, CBrainInfo& info, const std::string& cause = {});
 int32_t EvaluateItem(CBrainInfo& info, const CKnowledgeItem& record);
 bool IsInWeaponRange(const CMatVector3& position, const CBrainInfo& info);
 

@@ -4,6 +4,7 @@
 
 #include "code_shared/base/CBaseRandom.h"
 #include "game/logic/ai/CAIArmyController.h"
+#include "game/logic/ai/CAIDecisionLog.h"
 #include "game/logic/ai/CPlayerControlAI.h"
 #include "game/logic/ai/brains/CBrainBuildingAttacker.h"
 #include "game/logic/ai/brains/CBrainBuildingDefender.h"
@@ -73,6 +74,11 @@ CBrain::CBrain(const CBrainInfo& info, std::unique_ptr<CAlertManager> alert)
 
 CBrain::~CBrain() = default;
 
+void CBrain::ReportPlanStarted() const {
+  if (!m_info.control) return;
+  if (CAIDecisionLog* log = m_info.control->GetDecisionLog()) log->OnPlanStarted(GetPlayer(), m_info.plan);
+}
+
 void CBrain::SetBuilders(const CBehaviourBuilders* builders) {
   m_builders = builders ? builders : &GetDefaultBuilders();
 }
@@ -116,7 +122,7 @@ void CBrain::Replan(int32_t level) {
     case ALERT_HAS_HAD_ENEMY_CONTACT:
       // An allied soldier with no enemy in the level calms down instead of keeping up its guard.
       if (sideOneCalm) {
-        SetAlertLevel(ALERT_NOTICED_STH, *m_alert, m_info);
+        SetAlertLevel(ALERT_NOTICED_STH, *m_alert, m_info, "no enemy in the level");
         break;
       }
       // The heal here is not gated further.
@@ -179,7 +185,7 @@ void CBrain::FollowSharedCommand() {
   if (kind < 0 || kind > 2) return;
   const CMatVector3& target = m_info.sharedCommand.targetPosition;
   if ((GetPlayer().GetPosition() - target).Length() < kBrainSharedArrival[kind]) {
-    SetAlertLevel(ALERT_HAS_HAD_ENEMY_CONTACT, *m_alert, m_info);
+    SetAlertLevel(ALERT_HAS_HAD_ENEMY_CONTACT, *m_alert, m_info, "arrived where help was called");
     return;
   }
   CMoveRequest request;
@@ -288,7 +294,7 @@ std::unique_ptr<CBrain> CreateBrain(const CBrainInfo& info) {
 void ReceiveSharedCommand(CBrain& brain, const CSharedCommand& command) {
   if (brain.GetAlert().GetLevel() >= ALERT_FOLLOWING_SHARED_COMMAND) return;
   brain.GetInfo().sharedCommand = command;
-  SetAlertLevel(ALERT_FOLLOWING_SHARED_COMMAND, brain.GetAlert(), brain.GetInfo());
+  SetAlertLevel(ALERT_FOLLOWING_SHARED_COMMAND, brain.GetAlert(), brain.GetInfo(), "answers a call for help");
 }
 
 void EnemyContactRoutine(CBrain& brain, uint8_t attackArgument) {

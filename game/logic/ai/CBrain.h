@@ -91,6 +91,8 @@ class CBrain {
   // The shape every Try shares: level and priority checks, then a plan with commands replaces the old one.
   template <typename Build>
   bool TryPlan(int32_t priority, Build&& build);
+  // Tells the controller's decision listener, when there is one, that the plan has just been set.
+  void ReportPlanStarted() const;
 
   CBrainInfo m_info;
   std::unique_ptr<CAlertManager> m_alert;
@@ -118,6 +120,7 @@ bool CBrain::TryPlan(int32_t priority, Build&& build) {
   if (plan.commands.empty() || !ResetPlan()) return false;
   plan.priority = priority;
   m_info.plan = std::move(plan);
+  ReportPlanStarted();
   return true;
 }
 

@@ -1,7 +1,10 @@
 #include "game/logic/ai/CPerceptionConfig.h"
 
+#include <cmath>
+
 #include "code_shared/base/CUtlScriptParser.h"
 #include "code_shared/fs/CFsFileSystem.h"
+#include "platform/win32/WinMessageBox.h"
 
 namespace Logic::BK {
 
@@ -50,9 +53,9 @@ const SKeySetting kSettings[] = {
 
 }  // namespace
 
-void CPerceptionConfig::Load() { Parse(ReadFileToString(dataRoot + "configs\\perception.txt")); }
+void CPerceptionConfig::Load() { Parse(ReadFileToString(dataRoot + kFileName), kFileName); }
 
-void CPerceptionConfig::Parse(const std::string& text) {
+void CPerceptionConfig::Parse(const std::string& text, const std::string& source) {
   CUtlScriptParser parser(text);
   int32_t nextNoise = 0;
   for (;;) {
@@ -64,6 +67,7 @@ void CPerceptionConfig::Parse(const std::string& text) {
     }
     if (parser.IsAtEnd() || !parser.IsLetter()) return;  // the end, or a key that is no identifier
     std::string key;
+    const uint32_t line = parser.GetLine();
     parser.ReadIdentifier(key);
     const int32_t code = FindKeyword(kPerceptionKeywords, key);
     if (code == -1) {
@@ -73,13 +77,26 @@ void CPerceptionConfig::Parse(const std::string& text) {
     if (code == kNoise) {
       if (!parser.OpenBracket(true)) continue;  // no "(": nothing stored, no level used
       int32_t value = 0;
-      parser.ReadInt(value);
-      parser.CloseParen();
+      parser.ReadInt(value, true);  // no digits: 0, and the parser stays after the "("
+      // The value ends at its ")" or at the end of its line: a missing ")" never takes the next line's.
+      if (parser.SkipWhitespace(true) && !parser.IsAt('\n') && !parser.IsAt('\r')) {
+        if (parser.IsAt(')'))
+          parser.Next();
+        else
+          parser.SkipLine(true);
+      }
       if (nextNoise < kNoiseLevels) noise[nextNoise++] = static_cast<float>(value) / 100.0f;
       continue;
     }
     float value = 0.0f;
     parser.ReadFloat(value);  // an empty value text stores 0
+    if (!std::isfinite(value)) {
+      // Out of float range: a distance of infinity turns the sight ranges into NaN.
+      const std::string message = source + "(" + std::to_string(line) + "): " + key +
+                                  " is not a finite number; the line is ignored\n";
+      Win32::OutputDebugStringA(message.c_str());
+      continue;
+    }
     for (const SKeySetting& row : kSettings) {
       if (row.code == code) values[row.setting] = value;
     }

@@ -31,10 +31,13 @@ struct CPerceptionConfig {
   float noise[kNoiseLevels] = {};     // loudness of noise kinds 0..17
   float values[PERC_COUNT] = {};      // the named settings, 0 until the file sets them
 
+  static constexpr const char* kFileName = "configs\\perception.txt";
+
   // Reads "configs\perception.txt" below the data root; a missing file is a fatal read error.
   void Load();
-  // Applies the lines of a perception text to the values (what Load does with the file's text).
-  void Parse(const std::string& text);
+  // Applies the lines of a perception text to the values (what Load does with the file's text). A value
+  // that is not a finite number is refused and reported to the debugger output as "source(line): ...".
+  void Parse(const std::string& text, const std::string& source = kFileName);
 };
 
 // The index-th setting; 0 for a missing record or an index outside 0..12.

@@ -6,6 +6,7 @@
 
 #include "code_shared/base/CBaseRandom.h"
 #include "game/logic/ai/CAIArmyController.h"
+#include "game/logic/ai/CAIDecisionLog.h"
 #include "game/logic/ai/CAINames.h"
 #include "game/logic/ai/CAlertManager.h"
 #include "game/logic/ai/CBrain.h"
@@ -44,12 +45,6 @@ int32_t ControlActionType(const CPlayer& p) {
   if (!action) return ACTION_NONE;
   CPlayerAction* leaf = action->GetCurrentLeaf();
   return leaf ? leaf->GetType() : action->GetType();
-}
-
-bool ControlIsIdle(const CPlayer& p) {
-  const CPlayerAction* action = p.GetAction();
-  const int32_t state = p.GetBodyState();
-  return (!action || action->IsDone()) && state != 3 && state != 4;
 }
 
 }  // namespace
@@ -125,6 +120,11 @@ void CPlayerControlAI::SetPlan(int32_t behaviour, const std::deque<CPlayerComman
   plan.behaviour = behaviour;
   plan.commands = commands;
   plan.priority = 5;
+  if (CAIDecisionLog* log = GetDecisionLog()) log->OnPlanStarted(m_player, plan);
+}
+
+CAIDecisionLog* CPlayerControlAI::GetDecisionLog() const {
+  return m_controller ? m_controller->GetDecisionLog() : nullptr;
 }
 
 void CPlayerControlAI::UpdateSharedSightings(float step) {
@@ -190,9 +190,10 @@ void CPlayerControlAI::UpdateEvasion(CCombat& level) {
     now.commands.clear();
     now.commands.push_back(MakeGotoCommand(point, 1));
     now.priority = 4;
+    if (CAIDecisionLog* log = GetDecisionLog()) log->OnPlanStarted(m_player, now);
     return;
   }
-  if (ControlIsIdle(m_player) && plan.behaviour == BEHAVIOUR_EVADE_OTHER_PLAYER && plan.commands.empty()) {
+  if (m_player.IsReadyForCommand() && plan.behaviour == BEHAVIOUR_EVADE_OTHER_PLAYER && plan.commands.empty()) {
     plan.level = 0;
     plan.behaviour = BEHAVIOUR_NONE;
     plan.priority = 0;
@@ -228,7 +229,7 @@ float CPlayerControlAI::GetHelpScore(const CSharedCommand& request) {
   const int32_t before = m_player.GetAlertLevel();
   if (before < ALERT_HAS_HAD_ENEMY_CONTACT) {
     if (m_brain)
-      SetAlertLevel(4, m_brain->GetAlert(), info);
+      SetAlertLevel(4, m_brain->GetAlert(), info, "hears a call for help");
     else
       m_player.SetAlertLevel(4);
   }

@@ -14,6 +14,7 @@
 namespace Logic::BK {
 
 class CAIArmyController;
+class CAIDecisionLog;
 class CBrain;
 
 // Seconds left until the brain thinks, the interval running now and the one before it.
@@ -61,6 +62,8 @@ class CPlayerControlAI : public CPlayerControl {
   void SetOrder(const CAIOrder& order) { m_order = order; }
   const CAIOrderTarget& GetRouteAssignment() const { return GetBrainInfo().target; }
   CAIArmyController* GetController() const { return m_controller; }
+  // The controller's decision listener; null without a controller or listener.
+  CAIDecisionLog* GetDecisionLog() const;
   bool IsAIDriven() const { return m_aiDriven != 0; }
   void SetAIDriven(bool on) { m_aiDriven = on ? 1 : 0; }
 

@@ -52,6 +52,21 @@ struct SFuzzSoldierLevel {
     level->Update(dt);
   }
 
+  // Another soldier with a rifle, of the side, at the position.
+  Logic::BK::CPlayer* AddSoldier(int32_t side, const CMatVector3& position) {
+    Logic::BK::CCharacterDefinition other = definition;
+    other.side = side;
+    definitions.push_back(std::make_unique<Logic::BK::CCharacterDefinition>(other));
+    others.push_back(std::make_unique<Logic::BK::CWorldCharacter>(*definitions.back(), &clock, &perception, &random,
+                                                                   &options, nullptr, &database,
+                                                                   int32_t(2 + others.size())));
+    Logic::BK::CPlacement placement;
+    placement.position = position;
+    auto* p = new Logic::BK::CPlayer(*level, placement, nullptr, others.back().get());
+    level->AddPlayer(p);
+    return p;
+  }
+
   Logic::BK::CConfigDatabase database;
   std::vector<std::unique_ptr<Logic::BK::CItemDescription>> owned;
   Logic::BK::CCharacterDefinition definition;
@@ -64,6 +79,8 @@ struct SFuzzSoldierLevel {
   std::unique_ptr<Logic::BK::CCombat> level;
   std::unique_ptr<Logic::BK::CWorldCharacter> character;
   Logic::BK::CPlayer* soldier = nullptr;
+  std::vector<std::unique_ptr<Logic::BK::CCharacterDefinition>> definitions;
+  std::vector<std::unique_ptr<Logic::BK::CWorldCharacter>> others;
 };
 
 }  // namespace LogicFuzz

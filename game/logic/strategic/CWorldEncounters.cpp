@@ -346,6 +346,23 @@ std::vector<SEntryGroup> CWorld::CollectEntryGroups() const {
         group.order.second = InitAIOrderRef(location->id);
       }
     }
+    // A force sent against a location of this sector, or one that has arrived at a hostile one (its way
+    // and target are gone then), names it: its soldiers walk on to the location's grounds instead of having
+    // no way left and leaving the level at once.
+    if (group.order.kind == AIORDER_FOLLOW_SQUAD) {
+      const CWorldObjectLocation* goal = nullptr;
+      float nearest = FLT_MAX;
+      for (const CWorldObjectLocation* location : sectorLocations) {
+        const bool target = squad->target == location;
+        if (!target && !(route.empty() && EncounterHostile(squad->side, location->side))) continue;
+        const float d = target ? -1.0f : EncounterDistance(squad->position, location->position);
+        if (d < nearest) {
+          nearest = d;
+          goal = location;
+        }
+      }
+      if (goal) group.order.second = InitAIOrderRef(goal->id);
+    }
   }
   for (const CWorldObjectLocation* location : sectorLocations) {
     int64_t count = 0;

@@ -342,8 +342,22 @@ int32_t CKnowledgeHuman::GetVisibility(int32_t characterId, bool hideUnseen) {
   return r ? CKnowledgeAI::GetStatus(*r) : PERCEIVED_NONE;
 }
 
+float CKnowledgeAI::GetOwnSightingHold() const {
+  const CPlayer* soldier = GetSoldier();
+  const CPlayerPerception* perception = soldier ? soldier->GetPerception() : nullptr;
+  const float rate = perception ? perception->GetRangeFactor() : 1.0f;
+  return rate > 0.0f ? 1.0f / rate : 1.0f;
+}
+
 int32_t CKnowledgeAI::UpdatePlayer(const CKnowledgePlayer& record) {
+  // A soldier who saw the enemy himself within his last perception pass still has contact when an ally's
+  // fresher record of the same enemy arrives: the ally's record moves the position on, the observer stays.
+  const CKnowledgePlayer* own = record.observer != m_ownerId ? FindPlayer(record.observedId) : nullptr;
+  const bool keepObserver =
+      own && own->observer == m_ownerId && own->kind == PERCEIVED_SEEN && own->age < GetOwnSightingHold();
   const int32_t result = CKnowledge::UpdatePlayer(record);
+  if (keepObserver)
+    if (CKnowledgePlayer* kept = FindPlayer(record.observedId)) kept->observer = m_ownerId;
   const bool news = result == PERCEIVED_NONE || (result != PERCEIVED_SEEN && record.kind == PERCEIVED_SEEN);
   if (news && record.observer == m_ownerId && m_level) m_level->OnPlayerNoticed(record, false);
   return result;

@@ -136,6 +136,8 @@ class CKnowledgeAI : public CKnowledge {
   CKnowledgeAI(int32_t side, int32_t ownerId, CCombat* level) : CKnowledge(side, ownerId, level) {}
 
   int32_t UpdatePlayer(const CKnowledgePlayer& record) override;
+  // How long the soldier's own sighting counts as his own contact: one interval of his perception passes.
+  float GetOwnSightingHold() const;
 
   // Takes in the soldier's own perception knowledge (then resets it) and what allies close by know.
   void MergePerception(CKnowledge& perception, const CAIArmyController* controller);

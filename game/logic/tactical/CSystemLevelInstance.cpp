@@ -7,6 +7,8 @@
 #include "code_shared/base/CBasePath.h"
 #include "code_shared/base/CBaseRandom.h"
 #include "code_shared/fs/CFsFileInput.h"
+#include "game/logic/ai/CPathGroup.h"
+#include "game/logic/ai/CPathObject.h"
 #include "engine/physics/navigation/NavigationFunctions.h"
 #include "game/logic/data/CConfigDatabase.h"
 #include "game/logic/level/CLevel.h"
@@ -288,6 +290,16 @@ void CSystemLevelInstance::RouteTravellingGroups(CPopulationContext& context, st
       const float dx = p.x - level.x, dz = p.z - level.z;
       if (PopulationSnap(context.mesh, p) || PopulationSnap(context.mesh, p, 4)) route.push_back(p);
       if (std::sqrt(dx * dx + dz * dz) > 50.0f) break;
+    }
+    // The location the force is sent against ends its way: its grounds, or the place itself without any.
+    if (const CPathObject* place = m_combat->GetPathManager().FindPath(g.order.second.id)) {
+      std::vector<CMatVector3> goals;
+      for (const auto& ground : place->GetGroups()) goals.push_back(ground->GetPosition());
+      if (goals.empty()) goals.push_back(place->GetPosition());
+      for (CMatVector3 p : goals) {
+        p = ClampToBounds(p);
+        if (PopulationSnap(context.mesh, p) || PopulationSnap(context.mesh, p, 4)) route.push_back(p);
+      }
     }
     g.order.points = route;
   }

@@ -246,6 +246,30 @@ TEST_F(AiAlertFixture, KnownPlayersByValueRangeAndObserver) {
   EXPECT_EQ(manager->Evaluate(info), ALERT_KNOWS_ENEMY_OUT_RANGE);
 }
 
+TEST_F(AiAlertFixture, AnAllysFresherRecordKeepsTheSoldiersOwnRecentSighting) {
+  Make();
+  struct Case {
+    float ownAge;  // the soldier's own sighting when the ally's record (0.1 s old, 5 further on) arrives
+    int32_t observer;
+    int32_t level;
+  };
+  for (const Case& c : {Case{0.3f, kAlertTestOwnId, ALERT_ENEMY_CONTACT}, Case{0.999f, kAlertTestOwnId, ALERT_ENEMY_CONTACT},
+                        Case{1.0f, 77, ALERT_KNOWS_ENEMY_IN_RANGE}, Case{5.0f, 77, ALERT_KNOWS_ENEMY_IN_RANGE}}) {
+    Knowledge().Reset();
+    CKnowledgePlayer own = Record(50, SIDE_PLAYER, 60.0f);
+    own.age = c.ownAge;
+    Knowledge().UpdatePlayer(own);
+    CKnowledgePlayer allys = Record(50, SIDE_PLAYER, 65.0f, 100.0f, PERCEIVED_SEEN, 77);
+    allys.age = 0.1f;
+    Knowledge().UpdatePlayer(allys);
+    const CKnowledgePlayer& merged = *Knowledge().FindPlayer(50);
+    EXPECT_EQ(merged.observer, c.observer) << c.ownAge;
+    EXPECT_FLOAT_EQ(merged.age, 0.1f) << c.ownAge;
+    EXPECT_FLOAT_EQ(merged.position.x, soldier->GetPosition().x + 65.0f) << c.ownAge;
+    EXPECT_EQ(manager->Evaluate(info), c.level) << c.ownAge;
+  }
+}
+
 TEST_F(AiAlertFixture, ChildSeesMercenariesCloseBy) {
   Make(BRAIN_CHILD, -1, SIDE_CIVILIANS);
   CKnowledgePlayer fighting = Record(60, SIDE_CIVILIANS, 500.0f);

@@ -20,7 +20,9 @@
 #include "game/logic/level/CObject.h"
 #include "game/logic/strategic/CWorldObject.h"
 #include "game/logic/tactical/CPathManager.h"
+#include "game/logic/ai/CAIDecisionLog.h"
 #include "game/logic/ai/CPlayerControlAI.h"
+#include "game/logic/ai/behaviours/PatrolBehaviours.h"
 #include "game/logic/ai/behaviours/CombatBehaviours.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/tactical/CPlayerAction.h"
@@ -334,7 +336,8 @@ TEST(aiArmyTest, SetupBrainWithoutPathsMakesSelfDefendersAtTheirOwnPlace) {
     EXPECT_TRUE(c.IsAIDriven());
     EXPECT_EQ(c.GetBrainPtr() != nullptr, k.brain <= 7) << k.kind;
     EXPECT_EQ(&c.GetBrainInfo().control == nullptr ? nullptr : c.GetBrainInfo().control, &c);
-    if (k.brain == 3) {
+    // Whoever holds no path stays around his own place, not the world origin.
+    if (k.brain >= 3 && k.brain <= 7) {
       EXPECT_EQ(c.GetBrainInfo().target.post.x, p->GetPosition().x) << k.kind;
       EXPECT_EQ(c.GetBrainInfo().target.post.z, p->GetPosition().z) << k.kind;
     }
@@ -433,9 +436,44 @@ TEST(aiArmyTest, HelpScoresCountDistanceWoundsAndBuildingDefenders) {
   }
 }
 
+// Records what the decision listener is told.
+class CArmyTestDecisions : public CAIDecisionLog {
+ public:
+  void OnAlertChanged(const CPlayer& soldier, int32_t from, int32_t to, const std::string& cause) override {
+    alerts.push_back(std::to_string(soldier.GetId()) + " " + std::to_string(from) + ">" + std::to_string(to) + " " + cause);
+  }
+  void OnPlanStarted(const CPlayer& soldier, const CBrainPlan& plan) override {
+    plans.push_back(std::to_string(soldier.GetId()) + " " + std::to_string(plan.behaviour));
+  }
+  void OnHelpCalled(const CSharedCommand& call, const std::vector<int32_t>& answering) override {
+    callers.push_back(call.callerId);
+    answers.push_back(answering);
+  }
+  std::vector<std::string> alerts, plans;
+  std::vector<int32_t> callers;
+  std::vector<std::vector<int32_t>> answers;
+};
+
+TEST(aiArmyTest, ACivilianStrollsAroundHisOwnPlace) {
+  ArmyTestFixture f;
+  CPlayer* p = f.t.Spawn(1, 4, 150, 80);
+  CPlayerControlAI& c = f.WithBrain(*p, BRAIN_CIVILIAN);
+  const CMatVector3 home = p->GetPosition();
+  EXPECT_EQ(c.GetBrainInfo().target.post, home);
+  ASSERT_NE(c.GetBrainPtr(), nullptr);
+  for (int i = 0; i < 20; ++i) {
+    const CBrainPlan plan = PlanStrollAround(*c.GetBrainPtr(), 30.0f, 0.0f, 3.0f, 12.0f);
+    ASSERT_GE(plan.commands.size(), 2u) << i;
+    EXPECT_EQ(plan.commands[1].type, CMD_GOTO);
+    EXPECT_LE(CMatVector3::Distance(plan.commands[1].point0, home), 30.5f) << i;
+  }
+}
+
 TEST(aiArmyTest, CallsForHelpReachTheBestPlacedListeners) {
   for (int32_t kind : {0, 1, 2}) {
     ArmyTestFixture f;
+    CArmyTestDecisions decisions;
+    f.controller.SetDecisionLog(&decisions);
     CSharedCommand request;
     request.kind = kind;
     request.callerId = 99;
@@ -464,6 +502,16 @@ TEST(aiArmyTest, CallsForHelpReachTheBestPlacedListeners) {
       EXPECT_GE(count, 3u);
       EXPECT_LE(count, 5u);
     }
+    // The listener hears of the call once, with those who answer it, best placed first.
+    ASSERT_EQ(decisions.callers, std::vector<int32_t>{99});
+    std::vector<int32_t> expected;
+    for (size_t i = 0; i < 9 && i < count; ++i)
+      if (i < 8 || kind == 2) expected.push_back(int32_t(i + 1));
+    EXPECT_EQ(decisions.answers[0], expected) << kind;
+    size_t answered = 0;
+    for (const std::string& a : decisions.alerts) answered += a.find(">10 answers a call for help") != std::string::npos;
+    EXPECT_EQ(answered, expected.size()) << kind;
+    f.controller.SetDecisionLog(nullptr);
   }
 }
 

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <memory>
 
+#include "code_shared/base/CBaseRandom.h"
+#include "game/logic/ai/CAIArmyController.h"
 #include "game/logic/ai/CBrain.h"
 #include "game/logic/ai/CPlayerControlAI.h"
 #include "game/logic/ai/behaviours/CombatBehaviours.h"
@@ -31,16 +33,23 @@ CNavBuild CombatTestFloors() {
 
 class CombatFixture : public ::testing::Test {
  protected:
-  CombatFixture() : scene(CombatTestFloors(), CNavBuildSettings()) {
+  CombatFixture() : scene(CombatTestFloors(), CNavBuildSettings()), controller(random, "") {
     scene.world.perception.values[PERC_MIN_VIEW_DISTANCE] = 400.0f;
     scene.world.perception.values[PERC_MAX_VIEW_DISTANCE] = 400.0f;
+    controller.RegisterLevel(scene.level.get(), nullptr);
+  }
+
+  // Enters AI soldiers into the controller's grid, as its tick does.
+  void FillGrid(const std::vector<const CPlayer*>& soldiers) {
+    controller.GetGrid()->Clear();
+    for (const CPlayer* p : soldiers) controller.GetGrid()->Insert(p->GetId(), p->GetPosition());
   }
 
   // The AI soldier (side 2, a rifle of best range 10) at (x, z), with its control and brain.
   CPlayer* MakeSoldier(float x, float z) {
     soldier = scene.Soldier(1, 2, x, z, LogicTest::kCharRifle);
     soldier->SetAlertLevel(ALERT_KNOWS_ENEMY_IN_RANGE);
-    control = std::make_unique<CPlayerControlAI>(*scene.level, *soldier, nullptr);
+    control = std::make_unique<CPlayerControlAI>(*scene.level, *soldier, &controller);
     CBrainInfo info;
     info.control = control.get();
     brain = std::make_unique<LogicTest::CIdleBrain>(info);
@@ -63,6 +72,8 @@ class CombatFixture : public ::testing::Test {
   }
 
   LogicTest::CShootingScene scene;
+  CBaseRandom random{5};
+  CAIArmyController controller;
   CPlayer* soldier = nullptr;
   std::unique_ptr<CPlayerControlAI> control;
   std::unique_ptr<LogicTest::CIdleBrain> brain;
@@ -381,11 +392,13 @@ TEST_F(CombatFixture, AttackPositionNeedsAFirearmAndRoomAroundIt) {
   const CAttackCandidate scored = ScoreAttackPosition(*brain, placement.position, 0.0f);
   EXPECT_GT(scored.score, 0.0f);
   EXPECT_EQ(scored.target, control->GetKnowledge().FindPlayer(enemy->GetId()));
-  // Another soldier within 15 of the point spoils it.
+  // Another AI soldier within 15 of the point spoils it.
   CPlayer* crowd = scene.Soldier(3, 2, 75, 55);
+  FillGrid({soldier, crowd});
   EXPECT_EQ(ScoreAttackPosition(*brain, placement.position, 0.0f).score, 0.0f);
   EXPECT_TRUE(PlanTakeAttackPosition(*brain, placement).commands.empty());
   scene.level->RemovePlayer(crowd->GetId());
+  FillGrid({soldier});
   const CBrainPlan plan = PlanTakeAttackPosition(*brain, placement);
   EXPECT_EQ(plan.behaviour, BEHAVIOUR_TAKE_ATTACK_POS);
   ASSERT_GE(plan.commands.size(), 2u);
@@ -437,6 +450,76 @@ TEST_F(CombatFixture, ThrowSpotsAreTheSoldierAndTenAndTwentyFromTheTarget) {
   spots.clear();
   CollectThrowSpots(*brain, CMatVector3(330, 0, 50), spots);
   EXPECT_EQ(spots.size(), 1u);
+}
+
+TEST_F(CombatFixture, OnlyOtherAISoldiersOccupyAnAttackPosition) {
+  MakeSoldier(50, 50);
+  CPlayer* enemy = scene.Soldier(2, 0, 110, 50);
+  Know(*enemy);
+  const CMatVector3 spot = soldier->GetPosition();
+  FillGrid({soldier});
+  const float alone = ScoreAttackPosition(*brain, spot, 0.0f).score;
+  ASSERT_GT(alone, 0.0f);
+  struct Case {
+    const char* what;
+    int32_t side;
+    float x, z;
+    bool inGrid;
+    bool free;
+  };
+  const Case cases[] = {
+      // Beside the soldier, off his line of fire.
+      {"a second mercenary 10 away", 0, 50, 60, false, true},
+      {"an AI soldier 10 away", 2, 50, 60, true, false},
+      {"an AI soldier 15 away", 2, 50, 65, true, true},
+      {"an AI soldier 10 away that the grid does not hold", 2, 50, 60, false, true},
+  };
+  int32_t id = 10;
+  for (const Case& c : cases) {
+    CPlayer* other = scene.Soldier(id++, c.side, c.x, c.z, LogicTest::kCharRifle);
+    std::vector<const CPlayer*> grid{soldier};
+    if (c.inGrid) grid.push_back(other);
+    FillGrid(grid);
+    EXPECT_EQ(IsSpotFree(*brain, spot, 15.0f), c.free) << c.what;
+    EXPECT_FLOAT_EQ(ScoreAttackPosition(*brain, spot, 0.0f).score, c.free ? alone : 0.0f) << c.what;
+    scene.level->RemovePlayer(other->GetId());
+  }
+}
+
+TEST_F(CombatFixture, ContactRoutineFiresFromTheSoldiersOwnBestSpot) {
+  MakeSoldier(50, 50);
+  soldier->SetAlertLevel(ALERT_ENEMY_CONTACT);
+  CPlayer* enemy = scene.Soldier(2, 0, 110, 50);
+  Know(*enemy);
+  int attacks = 0, turns = 0;
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_TRUE(brain->ResetPlan());
+    EnemyContactRoutine(*brain, 0);
+    const CBrainPlan& plan = brain->GetPlan();
+    if (plan.behaviour == BEHAVIOUR_ATTACK && !plan.commands.empty() && plan.commands.back().type == CMD_ATTACK_PLAYER)
+      ++attacks;
+    if (plan.behaviour == BEHAVIOUR_TAKE_ATTACK_POS) ++turns;
+  }
+  EXPECT_GE(attacks, 180);
+  EXPECT_EQ(turns, 0);
+  // Where the best spot lies away from the soldier, the move there is still planned.
+  struct Case {
+    float dx;
+    bool moves;
+  };
+  for (const Case& c : {Case{0.0f, false}, Case{1.0f, false}, Case{20.0f, true}}) {
+    CPlacement placement;
+    placement.position = soldier->GetPosition() + CMatVector3(c.dx, 0, 0);
+    placement.heading = 0.0f;
+    const CBrainPlan plan = PlanTakeAttackPosition(*brain, placement);
+    EXPECT_EQ(!plan.commands.empty(), c.moves) << c.dx;
+    if (!c.moves) continue;
+    bool walks = false;
+    for (const CPlayerCommand& command : plan.commands)
+      walks = walks || (command.type == CMD_GOTO && CMatVector3::Distance(command.point0, placement.position) < 0.5f);
+    EXPECT_TRUE(walks) << c.dx;
+    EXPECT_EQ(plan.commands.back().type, CMD_ROTATE_TO);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <memory>
 
+#include "code_shared/base/CBaseRandom.h"
+#include "game/logic/ai/CAIArmyController.h"
 #include "game/logic/ai/CBrain.h"
 #include "game/logic/ai/CPathObject.h"
 #include "game/logic/ai/CPlayerControlAI.h"
@@ -40,6 +42,7 @@ struct SCoverFixture {
     scene.level = std::make_unique<CCombat>(&scene.sector, &scene.world.database, grid.get(), &scene.mesh,
                                             &scene.world.random, nullptr, false, &scene.world.perception,
                                             &scene.world.clock, &scene.world.network);
+    controller.RegisterLevel(scene.level.get(), nullptr);
   }
   ~SCoverFixture() {
     brains.clear();
@@ -47,11 +50,16 @@ struct SCoverFixture {
     scene.level.reset();
   }
   LogicTest::CIdleBrain& Brain(CPlayer& soldier) {
-    controls.push_back(std::make_unique<CPlayerControlAI>(*scene.level, soldier, nullptr));
+    controls.push_back(std::make_unique<CPlayerControlAI>(*scene.level, soldier, &controller));
     CBrainInfo info;
     info.control = controls.back().get();
     brains.push_back(std::make_unique<LogicTest::CIdleBrain>(info));
     return *brains.back();
+  }
+  // The AI soldiers' places in the controller's grid, as its tick enters them.
+  void EnterGrid(const std::vector<const CPlayer*>& soldiers) {
+    controller.GetGrid()->Clear();
+    for (const CPlayer* p : soldiers) controller.GetGrid()->Insert(p->GetId(), p->GetPosition());
   }
   // Covered from every side at every stance level: the front half and the back half.
   void FillGrid() {
@@ -75,6 +83,8 @@ struct SCoverFixture {
 
   std::unique_ptr<CGrid> grid;
   LogicTest::CShootingScene scene;
+  CBaseRandom random{3};
+  CAIArmyController controller{random, ""};
   std::vector<std::unique_ptr<CPlayerControlAI>> controls;
   std::vector<std::unique_ptr<LogicTest::CIdleBrain>> brains;
 };
@@ -215,10 +225,13 @@ TEST(aiCover, PointScoresWeighByKindAndGiveTheBonusOnlyToPointsWithFewNeighbours
   EXPECT_NEAR(ScoreCoverPoint(brain, *points[2], params).score, 1.0f, 1e-4f);
   points[2]->flags |= CGridPoint::kFlagTaken;
   EXPECT_EQ(ScoreCoverPoint(brain, *points[2], params).score, 0.0f);
-  f.scene.Soldier(2, 0, 50, 54);  // a mercenary does not hold a point
+  CPlayer* merc = f.scene.Soldier(2, 0, 50, 54);  // a mercenary does not hold a point
+  f.EnterGrid({soldier});
   EXPECT_GT(ScoreCoverPoint(brain, *points[0], params).score, 0.0f);
-  f.scene.Soldier(3, 2, 50, 54);
+  CPlayer* ally = f.scene.Soldier(3, 2, 50, 54);
+  f.EnterGrid({soldier, ally});
   EXPECT_EQ(ScoreCoverPoint(brain, *points[0], params).score, 0.0f);
+  (void)merc;
   // The soldier itself does not stand in its own way.
   EXPECT_GT(ScoreCoverPoint(brain, *points[1], params).score, 0.0f);
 }

@@ -20,7 +20,13 @@ TEST(aiTemplatesTest, SwapRateFromTheInterval) {
       {"DefenderSwapInterval (0.5)", 1.0f},
       {"DefenderSwapInterval (1)", 1.0f},
       {"DefenderSwapInterval ( 20 ) // rest of the line", 0.05f},
-      {"DefenderSwapInterval ()", 1.0f},  // no number counts as -1
+      // An interval that does not read gives no swaps, as a missing line does.
+      {"DefenderSwapInterval ()", 0.0f},
+      {"DefenderSwapInterval = 20", 0.0f},
+      {"DefenderSwapInterval 20", 0.0f},
+      {"DefenderSwapInterval (x)", 0.0f},
+      {"DefenderSwapInterval (1e39)", 0.0f},
+      {"DefenderSwapInterval (-3)", 1.0f},
       {"Template (\"a\") { }", 0.0f},
       {"", 0.0f},
   };

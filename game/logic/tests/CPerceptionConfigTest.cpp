@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "code_shared/fs/CFsFileSystem.h"
+#include "platform/win32/WinMessageBox.h"
 
 namespace Logic::BK {
 namespace {
@@ -40,6 +41,43 @@ TEST(PerceptionConfigTest, NoiseLinesFillTheLevelsInOrder) {
   EXPECT_FLOAT_EQ(config.noise[1], 3.0f);  // a "Noise" without "(" stores nothing and uses no level
   EXPECT_FLOAT_EQ(config.noise[2], 0.2f);
   EXPECT_FLOAT_EQ(config.noise[17], 0.01f);  // levels beyond the eighteenth are dropped
+}
+
+TEST(PerceptionConfigTest, ANoiseLineWithoutItsCloseEndsAtItsLineEnd) {
+  struct Case {
+    const char* text;
+    float levels[3];
+  };
+  const Case cases[] = {
+      {"Noise (40\nNoise (50)\nNoise (60)", {0.4f, 0.5f, 0.6f}},
+      {"Noise (40 junk ) more\nNoise (50)\nNoise (60)", {0.4f, 0.5f, 0.6f}},
+      {"Noise (\nNoise (50)\nNoise (60)", {0.0f, 0.5f, 0.6f}},
+      {"Noise (\n 40)\nNoise (50)\nNoise (60)", {0.4f, 0.5f, 0.6f}},  // the value may stand on the next line
+      {"Noise (40\r\nNoise (50)\r\nNoise (60", {0.4f, 0.5f, 0.6f}},
+      {"Noise ( 40 ) Noise (50) Noise (60)", {0.4f, 0.5f, 0.6f}},
+  };
+  for (const Case& c : cases) {
+    CPerceptionConfig config;
+    config.Parse(c.text);
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(config.noise[i], c.levels[i]) << c.text << " " << i;
+    EXPECT_FLOAT_EQ(config.noise[3], 0.0f) << c.text;
+  }
+}
+
+TEST(PerceptionConfigTest, ANumberOutOfFloatRangeIsRefusedWithItsLine) {
+  Win32::ClearMessageSinks();
+  CPerceptionConfig config;
+  config.Parse("MaxViewDistance 300\n// far\nMaxViewDistance 1e39\nMinViewDistance -1e39\nMinHearDistance 1e38\n",
+               "configs\\perception.txt");
+  EXPECT_FLOAT_EQ(config.values[PERC_MAX_VIEW_DISTANCE], 300.0f);  // the earlier value stays
+  EXPECT_FLOAT_EQ(config.values[PERC_MIN_VIEW_DISTANCE], 0.0f);
+  EXPECT_FLOAT_EQ(config.values[PERC_MIN_HEAR_DISTANCE], 1e38f);
+  std::vector<std::string> reports;
+  for (const std::string& text : Win32::GetDebugOutput())
+    if (text.find("perception.txt") != std::string::npos) reports.push_back(text);
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0], "configs\\perception.txt(3): MaxViewDistance is not a finite number; the line is ignored\n");
+  EXPECT_EQ(reports[1].rfind("configs\\perception.txt(4): MinViewDistance", 0), 0u);
 }
 
 TEST(PerceptionConfigTest, ReadingStopsAtALineWithoutAnIdentifier) {

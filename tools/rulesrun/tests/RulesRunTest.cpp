@@ -8,19 +8,24 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <fstream>
 #include <set>
 #include <sstream>
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CBaseMemoryStreamOut.h"
+#include "game/logic/ai/CAIArmyController.h"
+#include "game/logic/ai/CAINames.h"
 #include "game/logic/ai/CArmy.h"
+#include "game/logic/ai/CPlayerControlAI.h"
 #include "game/logic/strategic/CSystem.h"
 #include "game/logic/strategic/CWorld.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/strategic/CWorldFinances.h"
 #include "game/logic/strategic/CWorldObjectPlayerSquad.h"
 #include "game/logic/strategic/CWorldTroopManager.h"
+#include "game/logic/tactical/CPlayer.h"
 #include "game/logic/tactical/CPlayerControl.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CCombatItem.h"
@@ -126,11 +131,58 @@ TEST(RulesRunScenarioTest, TheAssaultTakesTheHarbour) {
 // fought off in a second entry and Saltmere stays the player's.
 TEST(RulesRunScenarioTest, TheCounterAttackIsFoughtOffAndTheHarbourHeld) {
   const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-counter.txt");
-  const RulesRun::SRunResult result = RunChecked(scenario);
+  // The arriving force (wanderers) walks to the harbour and fights: none of its soldiers leaves the level
+  // before he has met the enemy.
+  std::map<int32_t, int32_t> highest;
+  std::set<int32_t> leftUnfought;
+  RulesRun::SRunOptions options;
+  options.afterStep = [&](Logic::BK::CSystem& rules) {
+    for (const auto& [id, control] : rules.GetArmy().GetController().GetControls()) {
+      if (control->GetBrainInfo().order.kind != Logic::BK::BRAIN_WANDERER) continue;
+      int32_t& level = highest[id];
+      level = std::max(level, control->GetPlayer().GetAlertLevel());
+      if (control->HasLeft() && level < Logic::BK::ALERT_HAS_HAD_ENEMY_CONTACT) leftUnfought.insert(id);
+    }
+  };
+  const RulesRun::SRunResult result = RunChecked(scenario, options);
   EXPECT_EQ(result.holder, scenario.expectSide) << JoinRulesRunLog(result.log);
   EXPECT_EQ(CountLines(result.log, "level entered harbour.lvl"), 2u) << JoinRulesRunLog(result.log);
   EXPECT_GE(CountLines(result.log, " brain 1"), 1u);
   EXPECT_GE(CountLines(result.log, " brain 4"), 1u);
+  EXPECT_FALSE(highest.empty());
+  EXPECT_TRUE(leftUnfought.empty()) << leftUnfought.size() << " of " << highest.size() << "\n"
+                                    << JoinRulesRunLog(result.log);
+}
+
+// The garrison's side of the assault in the log: what raised each alert level, the plans started (the
+// soldiers in contact fire more often than they only turn to the enemy) and each soldier's level at the end.
+TEST(RulesRunScenarioTest, TheLogTellsWhyEachAISoldierDidWhatItDid) {
+  const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
+  for (uint32_t seed : {0u, 23u}) {
+    RulesRun::SRunOptions options;
+    options.seed = seed;
+    const RulesRun::SRunResult result = RunChecked(scenario, options);
+    size_t attacks = 0, turns = 0, alerts = 0, caused = 0, finals = 0;
+    for (const std::string& line : result.log) {
+      if (line.find(" ai ") == std::string::npos) {
+        if (line.rfind("  soldier ", 0) == 0 && line.find(" alert ") != std::string::npos) ++finals;
+        continue;
+      }
+      if (line.find(" plan Attack commands") != std::string::npos) ++attacks;
+      const std::string lone = " plan Take AttackPos commands 17";
+      if (line.size() >= lone.size() && line.compare(line.size() - lone.size(), lone.size(), lone) == 0) ++turns;
+      if (line.find(" alert ") != std::string::npos) {
+        ++alerts;
+        if (line.find(" -> 11 EnemyContact: saw ") != std::string::npos) ++caused;
+      }
+    }
+    const std::string log = JoinRulesRunLog(result.log);
+    EXPECT_GE(attacks, 1u) << log;
+    EXPECT_GE(attacks, turns) << log;
+    EXPECT_GE(alerts, 6u) << log;
+    EXPECT_GE(caused, 1u) << log;
+    EXPECT_GE(finals, 6u) << log;
+  }
 }
 
 TEST(RulesRunDeterminismTest, OneSeedPlaysAlikeAndSeedsMatter) {

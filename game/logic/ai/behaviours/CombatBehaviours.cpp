@@ -8,6 +8,7 @@
 #include "engine/physics/navigation/NavigationFunctions.h"
 #include "game/logic/ai/CAIArmyController.h"
 #include "game/logic/ai/CBrain.h"
+#include "game/logic/ai/CHumanReactions.h"
 #include "game/logic/ai/CPlayerControlAI.h"
 #include "game/logic/data/CCharacterDefinition.h"
 #include "game/logic/data/CItemDescription.h"
@@ -27,6 +28,7 @@ const float kAttackStanceWeights[4] = {1.0f, 0.6f, 0.0f, 0.1f};
 namespace {
 
 constexpr float kCombatLimit = 1.1920929e-7f;
+constexpr float kCombatSpotRadius = 15.0f;
 constexpr float kCombatPi = 3.14159265358979f;
 constexpr float kCombatDegree = kCombatPi / 180.0f;
 constexpr uint32_t kCombatDownFlags = CHARFLAG_DYING | CHARFLAG_DEAD;
@@ -59,8 +61,6 @@ CAttackerPose CombatAttackerAt(const CPlayer& player, const CPlayerPose& pose) {
   attacker.range = GetEngagementRange(player);
   return attacker;
 }
-
-int CombatPathClass(const CPlayer& player) { return player.GetAgent() ? player.GetAgent()->GetPathClass() : 1; }
 
 // The caller and the listeners may not call for help again for a while: the caller's own timer here, the
 // listeners' through the controller that holds their controls.
@@ -258,12 +258,6 @@ CBrainPlan PlanGrenade(CBrain& brain, int32_t) {
   return plan;
 }
 
-float GetHealthRatioOf(const CPlayer& player) {
-  const CWorldCharacter& character = player.GetCharacter();
-  const int32_t strength = character.values[CHARVAL_STRENGTH];
-  return strength > 0 ? character.health / static_cast<float>(strength) : 1.0f;
-}
-
 int32_t ChooseHealPatient(CBrain& brain, float radius, float healthRatio) {
   CPlayer& soldier = brain.GetPlayer();
   if (soldier.GetCharacter().flags & CHARFLAG_INJURED) return soldier.GetId();
@@ -273,7 +267,7 @@ int32_t ChooseHealPatient(CBrain& brain, float radius, float healthRatio) {
   for (CPlayer* ally : allies) {
     if (ally->GetCharacter().flags & CHARFLAG_DYING)
       dying.push_back(ally);
-    else if (GetHealthRatioOf(*ally) < healthRatio)
+    else if (GetHealthRatio(ally->GetCharacter()) < healthRatio)
       wounded.push_back(ally);
   }
   const std::vector<CPlayer*>& pool = dying.empty() ? wounded : dying;
@@ -403,10 +397,7 @@ CAttackCandidate ScoreAttackPosition(CBrain& brain, const CMatVector3& point, fl
   best.travelDistance = travelDistance;
   const CPlayer& soldier = brain.GetPlayer();
   const CCombat& level = brain.GetLevel();
-  for (const auto& [id, other] : level.GetPlayers()) {
-    if (!other || other == &soldier || (other->GetCharacter().flags & CHARFLAG_DEAD)) continue;
-    if (CMatVector3::Distance(other->GetPosition(), point) < 15.0f) return best;
-  }
+  if (!IsSpotFree(brain, point, kCombatSpotRadius)) return best;
   const float travelTerm = 1.0f - std::clamp(CMatVector3::Distance(soldier.GetPosition(), point) / 60.0f, 0.0f, 1.0f);
   const auto& records = brain.GetKnowledge().GetPlayers();
   for (int32_t stance = 0; stance < 4; ++stance) {
@@ -461,7 +452,7 @@ CAttackCandidate FindBestAttackPosition(CBrain& brain, const CPlacement& placeme
   };
   if (CGrid* grid = brain.GetLevel().GetGrid()) {
     std::vector<CGridPoint*> points;
-    grid->GetPointsNear(centre, radius, points, CombatPathClass(brain.GetPlayer()));
+    grid->GetPointsNear(centre, radius, points, GetNavigationClass(brain.GetPlayer()));
     // The travel estimates live in the points until the next query: copy them first.
     std::vector<std::pair<CMatVector3, float>> spots;
     spots.reserve(points.size());
@@ -489,7 +480,9 @@ CBrainPlan PlanTakeAttackPosition(CBrain& brain, const CPlacement& placement) {
   const CItemDescription* weapon = CombatWeapon(brain.GetPlayer());
   if (!weapon || weapon->GetWeapon().weaponClass == 3) return plan;
   const CAttackCandidate best = FindBestAttackPosition(brain, placement);
-  if (!(best.score > 0.0f)) return plan;
+  // The best spot is where the soldier stands: there is nothing to take, and the contact routine's attack
+  // that follows fires from here instead of a lone turn to the target.
+  if (!(best.score > 0.0f) || IsStandingAt(brain.GetPlayer(), best.pose.GetPosition())) return plan;
   const CCommandList move = BuildMoveToPose(brain, best.pose, best.travelDistance);
   plan.commands.assign(move.begin(), move.end());
   if (best.target) plan.commands.push_back(MakeRotateToCommand(best.target->position));

@@ -49,8 +49,6 @@ void CollectThrowSpots(CBrain& brain, const CMatVector3& target, std::vector<CMa
 // 50 degrees off the vertical towards the aim point; any blocked ray spoils the arc.
 bool IsThrowArcClear(const CMatVector3& aimPoint, const CMatVector3& standPoint, int32_t senderId);
 
-// Current health points over the Strength they start from; 1 when Strength is not above 0.
-float GetHealthRatioOf(const CPlayer& player);
 // Whom the soldier heals: itself when injured, else a dying ally within the radius when there is one, else
 // an ally below the health ratio, picked uniformly; -1 for nobody (or for itself while under fire).
 int32_t ChooseHealPatient(CBrain& brain, float radius, float healthRatio);

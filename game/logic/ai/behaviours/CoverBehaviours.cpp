@@ -6,6 +6,7 @@
 #include "engine/physics/navigation/CNavMoveEntities.h"
 #include "engine/physics/navigation/NavigationFunctions.h"
 #include "game/logic/ai/CBrain.h"
+#include "game/logic/ai/CHumanReactions.h"
 #include "game/logic/ai/CPathGroup.h"
 #include "game/logic/data/CCharacterDefinition.h"
 #include "game/logic/data/CItemDescription.h"
@@ -25,11 +26,6 @@ constexpr float kCoverSpotRadius = 6.0f;
 constexpr float kCoverThreatAhead = 150.0f;
 constexpr float kCoverSearchAhead = 50.0f;
 constexpr int32_t kCoverNoWeaponClass = 3;
-
-// The path filter class of the soldier's agent; the walking class without one.
-int CoverNavClass(const CPlayer& soldier) {
-  return soldier.GetAgent() ? soldier.GetAgent()->GetPathClass() : 1;
-}
 
 // The way from one angle to the next in increasing angle, in [0, 2 pi).
 float CoverAngleAhead(float from, float to) {
@@ -61,14 +57,6 @@ float CoverProtectionAt(float margin, float distance) {
   if (margin < kCoverPi * 0.25f) distance *= std::sin(margin);
   return distance > 500.0f ? 1.0f : distance * 0.002f;
 }
-
-// A weighed threat as a cover point sees it; the same for every stance at the point.
-struct SCoverThreatView {
-  float weight;
-  float distance;
-  float bearing;
-  bool hasBearing;
-};
 
 }  // namespace
 
@@ -134,13 +122,7 @@ float GetCoverProtection(const std::vector<CKnowledgePlayer>& records, const CCo
 
 bool IsCoverPointFree(CBrain& brain, const CGridPoint& point) {
   if (!(point.flags & CGridPoint::kFlagCovered) || (point.flags & CGridPoint::kFlagTaken)) return false;
-  // The AI soldiers of the level: every side but the player's.
-  const CPlayer& self = brain.GetPlayer();
-  for (const auto& [id, other] : brain.GetLevel().GetPlayers()) {
-    if (other == &self || !other->IsActive() || other->GetSide() == 0) continue;
-    if ((other->GetPosition() - point.position).Length() < kCoverSpotRadius) return false;
-  }
-  return true;
+  return IsSpotFree(brain, point.position, kCoverSpotRadius);
 }
 
 CCoverPose ScoreCoverPoint(CBrain& brain, const CGridPoint& point, const CTakeCoverParams& params) {
@@ -148,34 +130,22 @@ CCoverPose ScoreCoverPoint(CBrain& brain, const CGridPoint& point, const CTakeCo
   best.point = &point;
   best.travel = point.scratchDistance;
   if (!IsCoverPointFree(brain, point)) return best;
-  // GetCoverProtection at the stand position, with what does not depend on the stance worked out once.
   const std::vector<CKnowledgePlayer>& known = brain.GetKnowledge().GetPlayers();
-  float sum = 0.0f;
-  for (const CKnowledgePlayer& r : known)
-    if (r.aiValue1 > 0.0f) sum += r.aiValue1;
-  if (!(sum > 0.0f)) return best;
-  std::vector<SCoverThreatView> threats;
-  threats.reserve(known.size());
-  for (const CKnowledgePlayer& r : known) {
-    if (!(r.aiValue1 > 0.0f)) continue;
-    SCoverThreatView view{r.aiValue1 / sum, (r.position - point.ground).Length(), 0.0f, false};
-    view.hasBearing = CoverBearing(r.position - point.ground, view.bearing);
-    threats.push_back(view);
-  }
+  // Without a threat no stance protects anything: the wall-clearance rays are spared.
+  if (std::none_of(known.begin(), known.end(), [](const CKnowledgePlayer& r) { return r.aiValue1 > 0.0f; }))
+    return best;
   const float weight = kCoverKindWeights[std::clamp(params.kind, 0, 3)];
   const float nearness = 1.0f - std::clamp(point.scratchDistance / 60.0f, 0.0f, 1.0f);
   const bool bonus = params.bonus && point.neighbours.size() < 2;
   for (int32_t stance = params.allowProne ? 0 : 1; stance <= 2; ++stance) {
     if (point.cover[stance].empty()) continue;  // shelters nothing
     if (stance == 0 && !HasWallClearance(point.ground, brain)) continue;
-    float protection = 0.0f;
-    for (const SCoverThreatView& t : threats)
-      protection += t.weight * CoverProtectionAt(t.hasBearing ? CoverMarginAt(&point.cover[stance], t.bearing) : 0.0f,
-                                                 t.distance);
+    CCoverPose cover = MakeCoverPose(point, stance, true);
+    const float protection = GetCoverProtection(known, cover);
     if (protection < kCoverEpsilon) continue;
     const float score = weight * (protection + (bonus ? 1.0f : 0.0f)) + nearness;
     if (score > best.score) {
-      best = MakeCoverPose(point, stance, true);
+      best = cover;
       best.score = score;
     }
   }
@@ -187,7 +157,7 @@ CCoverPose FindBestCover(CBrain& brain, const CMatVector3& position, const CTake
   CGrid* grid = brain.GetLevel().GetGrid();
   if (!grid) return best;
   std::vector<CGridPoint*> points;
-  grid->GetPointsNear(position, params.searchRadius, points, CoverNavClass(brain.GetPlayer()));
+  grid->GetPointsNear(position, params.searchRadius, points, GetNavigationClass(brain.GetPlayer()));
   for (CGridPoint* point : points) {
     CCoverPose cover = ScoreCoverPoint(brain, *point, params);
     if (cover.score > best.score) best = cover;
@@ -201,7 +171,7 @@ CCommandList BuildCoverMove(CBrain& brain, const CCoverRequest& request) {
   const CKnowledgePlayer threat =
       MakeThreatRecord(request.position + request.direction * kCoverThreatAhead, request.position);
   std::vector<CGridPoint*> points;
-  grid->GetPointsNear(request.position, request.searchDistance, points, CoverNavClass(brain.GetPlayer()));
+  grid->GetPointsNear(request.position, request.searchDistance, points, GetNavigationClass(brain.GetPlayer()));
   CCoverPose best;
   for (CGridPoint* point : points) {
     if (!IsCoverPointFree(brain, *point)) continue;
@@ -235,7 +205,7 @@ CBrainPlan PlanTacticalMove(CBrain& brain, const CMoveRequest& request) {
   if (!mesh) return plan;
   const CPlayer& soldier = brain.GetPlayer();
   std::vector<Navigation::CNavPathPoint> path = Navigation::MakeStraightPath(soldier.GetPosition(), request.point);
-  if (!mesh->FindPathBetween(path, CoverNavClass(soldier))) return plan;
+  if (!mesh->FindPathBetween(path, GetNavigationClass(soldier))) return plan;
   const float length = Navigation::GetPathLength(path);
   if (length <= request.keepAway) return plan;
   const float step =
@@ -301,8 +271,7 @@ CBrainPlan PlanTakeCover(CBrain& brain, const CTakeCoverParams& params) {
   if (commands.empty()) return plan;
   plan.commands.assign(commands.begin(), commands.end());
   const CWorldCharacter& character = soldier.GetCharacter();
-  const int32_t strength = character.values[CHARVAL_STRENGTH];
-  if (strength >= 1 && character.health / static_cast<float>(strength) < 0.8f && EquipHealingItem(brain.GetInfo()))
+  if (GetHealthRatio(character) < 0.8f && EquipHealingItem(brain.GetInfo()))
     plan.commands.push_back(MakeHealCommand(soldier.GetId()));
   if (character.inventory.GetClipFill() < 0.5f) plan.commands.push_back(MakeReloadCommand());
   return plan;

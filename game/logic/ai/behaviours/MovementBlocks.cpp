@@ -6,7 +6,9 @@
 #include "engine/physics/navigation/CNavMesh.h"
 #include "engine/physics/navigation/CNavMoveEntities.h"
 #include "engine/physics/navigation/NavigationFunctions.h"
+#include "game/logic/ai/CAIArmyController.h"
 #include "game/logic/ai/CBrain.h"
+#include "game/logic/ai/CPlayerControlAI.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CKnowledge.h"
 #include "game/logic/tactical/CPlayer.h"
@@ -25,6 +27,7 @@ constexpr int kMovementBlocksExtents = 8;
 constexpr int kMovementBlocksSnapClass = 1;
 constexpr float kMovementBlocksWallRadius = 10.0f;
 constexpr float kMovementBlocksInPlace = 1.5f;
+constexpr int kMovementBlocksWalkingClass = 1;
 constexpr float kMovementBlocksLookStep = 10.0f * kMovementBlocksPi / 180.0f;
 constexpr int kMovementBlocksLookSteps = 18;
 constexpr float kMovementBlocksLookAhead = 100.0f;
@@ -33,12 +36,6 @@ constexpr float kMovementBlocksShortDirection = 1.4210855e-14f;
 // The unit x axis turned by angle radians about the vertical axis.
 CMatVector3 MovementBlocksHorizontal(float angle) {
   return CMatVector3(1.0f, 0.0f, 0.0f) * CMatMatrix33::FromAxisRotation(1, angle);
-}
-
-// The filter class of the soldier's agent; -1 (every query fails) without an agent.
-int MovementBlocksNavClass(CBrain& brain) {
-  Navigation::CNavMoveEntity* agent = brain.GetPlayer().GetAgent();
-  return agent ? agent->GetPathClass() : -1;
 }
 
 bool MovementBlocksHasPath(CBrain& brain, const CMatVector3& to) {
@@ -96,7 +93,7 @@ bool FindReachablePointNear(CBrain& brain, CMatVector3& point, const CReachParam
     const CMatVector3 candidate = PickRandomPointAround(point, reach.radius, brain);
     bool accepted = false;
     if (reach.mode == 0)
-      accepted = mesh && Navigation::Raycast(*mesh, MovementBlocksNavClass(brain), point, candidate);
+      accepted = mesh && Navigation::Raycast(*mesh, GetNavigationClass(brain.GetPlayer()), point, candidate);
     else if (reach.mode == 1)
       accepted = MovementBlocksHasPath(brain, candidate);
     if (accepted) {
@@ -139,13 +136,27 @@ bool HasWallClearance(const CMatVector3& point, CBrain& brain) {
          distance >= kMovementBlocksWallRadius;
 }
 
+int GetNavigationClass(const CPlayer& player) {
+  const Navigation::CNavMoveEntity* agent = player.GetAgent();
+  return agent ? agent->GetPathClass() : kMovementBlocksWalkingClass;
+}
+
+bool IsStandingAt(const CPlayer& player, const CMatVector3& point) {
+  return CMatVector3::Distance(player.GetPosition(), point) <= kMovementBlocksInPlace;
+}
+
+bool IsSpotFree(CBrain& brain, const CMatVector3& point, float radius) {
+  const CAIArmyController* controller = brain.GetControl().GetController();
+  CSpatialGrid* grid = controller ? controller->GetGrid() : nullptr;
+  return !grid || grid->IsEmptyAround(brain.GetPlayer().GetId(), point, radius);
+}
+
 CCommandList BuildMoveToPose(CBrain& brain, const CPlayerPose& target, float travelDistance) {
   const CPlayer& player = brain.GetPlayer();
   const int32_t a = player.GetStance();
   const int32_t b = target.GetStance();
   CCommandList commands;
-  if (CMatVector3::Distance(player.GetPosition(), target.GetPosition()) <= kMovementBlocksInPlace && a == b)
-    return commands;
+  if (IsStandingAt(player, target.GetPosition()) && a == b) return commands;
   int32_t c;
   if (b == 3 || a == 2)
     c = 2;

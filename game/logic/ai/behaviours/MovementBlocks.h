@@ -17,6 +17,7 @@ class CNavMesh;
 namespace Logic::BK {
 
 class CBrain;
+class CPlayer;
 class CPlayerPose;
 struct CKnowledgePlayer;
 
@@ -32,6 +33,13 @@ CPlayerCommand MakeReloadCommand();
 CPlayerCommand MakeHealCommand(int32_t patient);
 CBrainPlan MakePlan(CBrain& brain, int32_t behaviour, const CCommandList& commands);
 
+// The path filter class of the soldier's agent; the walking class (1) without one.
+int GetNavigationClass(const CPlayer& player);
+// Within the distance that needs no walk (1.5) of the point.
+bool IsStandingAt(const CPlayer& player, const CMatVector3& point);
+// No other AI soldier within radius of the point, by the AI controller's grid of their positions (refilled
+// each AI tick); enemies and the soldier himself never occupy a spot. Free without a controller or grid.
+bool IsSpotFree(CBrain& brain, const CMatVector3& point, float radius);
 bool FindReachablePointNear(CBrain& brain, CMatVector3& point, const CReachParameters& reach);
 CMatVector3 PickRandomPointAround(const CMatVector3& point, float radius, CBrain& brain);
 bool SnapAndCheckReach(Navigation::CNavMesh& mesh, CMatVector3& point, const CMatVector3& from);

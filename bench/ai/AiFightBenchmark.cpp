@@ -1,0 +1,163 @@
+// A fight on the sample harbour: 32 AI soldiers (side 2, building defenders) against 8 mercenaries (side 0)
+// who attack them, everyone with a rifle of best range 10 and rounds, the harbour's buildings as physics
+// boxes (from its navigation scene) over the quay's ground, and its cover grid. A step is the crowd, the
+// level and the whole army update at 60 steps a second, for 60 s of game time, timed in the thread's own
+// processor time. Goals on one core: mean step at most 2 ms and worst step at most 4 ms. Reported beside them: the army update's share of the step (mean
+// and worst) and the soldiers down at the end.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <ctime>
+#include <cfloat>
+#include <memory>
+#include <vector>
+
+#include "bench/tactical/TacticalBenchScene.h"
+#include "game/logic/ai/CAIArmyController.h"
+#include "game/logic/ai/CArmy.h"
+#include "game/logic/ai/CPlayerControlAI.h"
+#include "game/logic/data/CItemDescription.h"
+#include "game/logic/tactical/CGrid.h"
+#include "game/logic/tactical/CPlayerControl.h"
+
+using namespace Logic::BK;
+
+namespace {
+
+constexpr int kFightBenchAI = 32;
+constexpr int kFightBenchMercenaries = 8;
+constexpr float kFightBenchStep = 1.0f / 60.0f;
+constexpr int kFightBenchSteps = 60 * 60;
+constexpr int16_t kFightBenchRifle = 10;
+constexpr int16_t kFightBenchRounds = 20;
+
+// The thread's own processor time: on a shared machine a step that another process preempts still
+// counts only what it computed.
+double FightBenchThreadMicros() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e6 + double(t.tv_nsec) * 1e-3;
+}
+
+struct SFightBenchHarbour : STacticalBenchScene {
+  SFightBenchHarbour() : army(random, "") {
+    ok = LoadHarbour(EF_AI_SOURCE_DIR);
+    perception.Parse(ReadSampleText(EF_AI_SOURCE_DIR, "configs/perception.txt"));
+    SWeaponData data;
+    data.weaponClass = 0;
+    data.gunType = 2;
+    data.caliber = 11;
+    data.quality = 100;
+    data.clipSize = 30;
+    data.bestRange = 10.0f;
+    data.damage = 5;  // light, so that the fight lasts the minute
+    items.push_back(std::make_unique<CItemDescription>(kFightBenchRifle, 0, data));
+    SAmmunitionData rounds;
+    rounds.caliber = 11;
+    items.push_back(std::make_unique<CItemDescription>(kFightBenchRounds, rounds));
+    for (const auto& item : items) database.RegisterItem(item->GetId(), item.get());
+    CreateWalledLevel(grid);
+    army.GetController().RegisterLevel(level.get(), nullptr);
+    std::vector<CPlayer*> garrison;
+    for (int i = 0; i < kFightBenchAI + kFightBenchMercenaries; ++i) {
+      const bool merc = i < kFightBenchMercenaries;
+      CWorldCharacter& character =
+          AddCharacter(i + 1, merc ? 0 : 2, 50, {kFightBenchRifle, kFightBenchRounds, kFightBenchRounds});
+      CPlacement at;
+      at.position = merc ? CMatVector3(30.0f + float(i) * 12.0f, 0.0f, 40.0f)
+                         : CMatVector3(20.0f + float(i % 16) * 15.0f, 0.0f, 70.0f + float(i / 16) * 20.0f);
+      at.heading = merc ? 1.5708f : -1.5708f;
+      CPlayer* soldier = AddPlayer(at, character);
+      ok = ok && soldier->GetAgent() != nullptr && character.inventory.GetWeapon() != nullptr;
+      CAIOrder order;
+      order.kind = merc ? AIORDER_DEFAULT : AIORDER_HOLD_LOCATION;
+      order.first.id = merc ? 0 : -1;
+      army.AssignControl(*soldier, *level, order);
+      (merc ? mercenaries : garrison).push_back(soldier);
+    }
+    army.RebuildIndex();
+    // Each mercenary keeps firing at the garrison soldier nearest to him.
+    for (CPlayer* merc : mercenaries) {
+      CPlayer* nearest = nullptr;
+      float best = FLT_MAX;
+      for (CPlayer* s : garrison) {
+        const float d = (s->GetPosition() - merc->GetPosition()).Length();
+        if (d < best) best = d, nearest = s;
+      }
+      if (CPlayerControlLocal* control = army.FindLocalControl(merc->GetId()); control && nearest)
+        control->QueueAttackRepeated(nearest->GetId(), 1);
+    }
+  }
+  ~SFightBenchHarbour() {
+    army.ClearLocalControls();
+    army.GetController().Clear();
+    level.reset();
+  }
+
+  bool ok = false;
+  std::vector<std::unique_ptr<CItemDescription>> items;
+  std::unique_ptr<CGrid> grid;
+  CArmy army;
+  std::vector<CPlayer*> mercenaries;
+};
+
+void BM_AIArmyFight(benchmark::State& state) {
+  double worst = 0.0, total = 0.0, armyTotal = 0.0, armyWorst = 0.0;
+  int64_t steps = 0;
+  size_t down = 0, hurt = 0, contact = 0;
+  int64_t rounds = 0;
+  double clip = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto harbour = std::make_unique<SFightBenchHarbour>();
+    if (!harbour->ok) {
+      state.SkipWithError("the harbour could not be set up");
+      return;
+    }
+    state.ResumeTiming();
+    for (int i = 0; i < kFightBenchSteps; ++i) {
+      const double start = FightBenchThreadMicros();
+      harbour->crowd->Update(kFightBenchStep);
+      harbour->level->Update(kFightBenchStep);
+      const double before = FightBenchThreadMicros();
+      harbour->army.Update(false, kFightBenchStep, harbour->level.get());
+      const double end = FightBenchThreadMicros();
+      const double us = end - start;
+      const double armyUs = end - before;
+      worst = std::max(worst, us);
+      armyWorst = std::max(armyWorst, armyUs);
+      total += us;
+      armyTotal += armyUs;
+      ++steps;
+    }
+    state.PauseTiming();
+    down = hurt = contact = 0;
+    rounds = 0;
+    clip = 0.0;
+    for (const auto& [id, player] : harbour->level->GetPlayers()) {
+      down += (player->GetCharacter().flags & (CHARFLAG_DEAD | CHARFLAG_DYING)) != 0;
+      hurt += player->GetCharacter().health < 50.0f;
+      contact += player->GetSide() != 0 && player->GetAlertLevel() == ALERT_ENEMY_CONTACT;
+      rounds += player->GetCharacter().inventory.CountAmmunition();
+      clip += player->GetCharacter().inventory.GetClipFill();
+    }
+    harbour.reset();
+    state.ResumeTiming();
+  }
+  const double n = double(std::max<int64_t>(1, steps));
+  state.counters["mean_step_us"] = total / n;
+  state.counters["worst_step_us"] = worst;
+  state.counters["goal_mean_us"] = 2000.0;
+  state.counters["goal_worst_us"] = 4000.0;
+  state.counters["army_mean_us"] = armyTotal / n;
+  state.counters["army_worst_us"] = armyWorst;
+  state.counters["army_share"] = total > 0.0 ? armyTotal / total : 0.0;
+  state.counters["down_at_end"] = double(down);
+  state.counters["hurt_at_end"] = double(hurt);
+  state.counters["rounds_at_end"] = double(rounds);
+  state.counters["clip_sum_at_end"] = clip;
+  state.counters["ai_in_contact_at_end"] = double(contact);
+}
+BENCHMARK(BM_AIArmyFight)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
