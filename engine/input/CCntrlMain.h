@@ -46,6 +46,10 @@ class CCntrlMain : public CBaseSingleton {
   ~CCntrlMain() override;
 
   static CCntrlMain* Get() { return s_instance; }
+  // Whether the controller of that index (0..3) is connected; false without a device.
+  static bool IsControllerConnected(int32_t index) {
+    return s_instance != nullptr && index >= 0 && index < 4 && s_instance->m_connected[index];
+  }
 
   void DestroyInstance() override;
   virtual void Update() = 0;
@@ -78,6 +82,8 @@ class CCntrlMain : public CBaseSingleton {
   int32_t m_dx = 0;
   int32_t m_dy = 0;
   int32_t m_listenerStates[4][24] = {};
+  // Controller 0 is the keyboard and mouse, connected while the device exists; tests set the others.
+  bool m_connected[4] = {true, false, false, false};
 
  protected:
   CCntrlSystemCursor* m_systemCursor = nullptr;

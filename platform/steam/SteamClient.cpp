@@ -1,7 +1,14 @@
 #include "platform/steam/SteamClient.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
+
+#include "platform/steam/SteamUniverse.h"
+
+#ifndef EF_STEAM_APP_ID
+#error "EF_STEAM_APP_ID must be defined by the build"
+#endif
 
 namespace Steam {
 namespace {
@@ -11,6 +18,18 @@ bool g_failInit = false;
 bool g_running = false;
 std::string g_language = "english";
 std::atomic<WarningHook> g_hook{nullptr};
+EFace g_face = EFace::kHeadless;
+std::unique_ptr<CUniverse> g_universe;
+
+void MakeClient() {
+  g_universe = std::make_unique<CUniverse>(GetAppId());
+  if (g_face == EFace::kFile) {
+    CClient& client = g_universe->AddFileClient(GetLoginName(), GetStatsFilePath(GetAppId()));
+    client.UserStats().Load();
+  } else {
+    g_universe->AddClient("Player");
+  }
+}
 
 }  // namespace
 
@@ -18,6 +37,7 @@ bool Init() {
   std::lock_guard<std::mutex> guard(g_lock);
   if (g_failInit) return false;
   g_running = true;
+  MakeClient();
   return true;
 }
 
@@ -30,6 +50,24 @@ void Shutdown() {
 bool IsRunning() {
   std::lock_guard<std::mutex> guard(g_lock);
   return g_running;
+}
+
+uint32_t GetAppId() { return EF_STEAM_APP_ID; }
+
+void SetFace(EFace face) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  g_face = face;
+}
+
+EFace GetFace() {
+  std::lock_guard<std::mutex> guard(g_lock);
+  return g_face;
+}
+
+CClient& GetClient() {
+  std::lock_guard<std::mutex> guard(g_lock);
+  if (!g_universe) MakeClient();
+  return g_universe->GetClient(0);
 }
 
 void SetWarningMessageHook(WarningHook hook) { g_hook = hook; }

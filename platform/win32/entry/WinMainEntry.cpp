@@ -10,6 +10,7 @@
 #include "platform/win32/WinEntry.h"
 #include "platform/win32/WinRegistry.h"
 #include "platform/win32/sdl/WinSdl.h"
+#include "platform/steam/SteamClient.h"
 
 int main(int argc, char** argv) {
   Win32::LaunchOptions options = Win32::ParseLaunchOptions(argc, argv);
@@ -43,6 +44,8 @@ int main(int argc, char** argv) {
     FmodStandIn::SetFace(FmodStandIn::Face::kHeadless);
     FmodStandIn::SetCapturePath(options.audioCapture);
   }
+  // The platform client follows the display too: a file store in a window, memory headless.
+  Steam::SetFace(windowed ? Steam::EFace::kFile : Steam::EFace::kHeadless);
   Win32::InstallFrameLimit(options.frames);
   static int instance;
   const int result = WinMain(&instance, nullptr, options.commandLine.c_str(), 10);
