@@ -94,29 +94,33 @@ void CCommunityManager::CopyAvatarImage(CAvatar& avatar, int image) {
   if (!avatar.m_texture->Lock(&lock, false)) return;
   avatar.m_rowLength = lock.pitch;
   avatar.m_rowCount = lock.height;
-  if (lock.bits != nullptr) std::memset(lock.bits, 0, static_cast<size_t>(lock.pitch) * lock.height);
+  if (CopyAvatarPixels(lock, image)) avatar.m_state = CAvatar::kLoaded;
+  avatar.m_texture->Unlock();
+}
+
+bool CCommunityManager::CopyAvatarPixels(const CDspTextureLock& lock, int image) {
+  if (lock.bits == nullptr) return false;
+  std::memset(lock.bits, 0, static_cast<size_t>(lock.pitch) * lock.height);
+  constexpr uint32_t kRowBytes = CAvatar::kSize * 4;
   uint32_t width = 0;
   uint32_t height = 0;
-  constexpr uint32_t kRowBytes = CAvatar::kSize * 4;
-  if (lock.bits != nullptr && lock.pitch >= kRowBytes && lock.height >= CAvatar::kSize &&
-      m_client.Utils().GetImageSize(image, width, height) && width == CAvatar::kSize && height == CAvatar::kSize) {
-    // The platform's picture is packed; the lock's rows may be longer, so copy row by row.
-    std::vector<uint8_t> rgba(static_cast<size_t>(kRowBytes) * CAvatar::kSize);
-    if (m_client.Utils().GetImageRGBA(image, rgba.data(), static_cast<int>(rgba.size()))) {
-      for (uint32_t y = 0; y < CAvatar::kSize; ++y) {
-        uint8_t* row = lock.bits + static_cast<size_t>(y) * lock.pitch;
-        const uint8_t* source = rgba.data() + static_cast<size_t>(y) * kRowBytes;
-        for (uint32_t x = 0; x < CAvatar::kSize; ++x) {
-          row[x * 4 + 0] = source[x * 4 + 2];
-          row[x * 4 + 1] = source[x * 4 + 1];
-          row[x * 4 + 2] = source[x * 4 + 0];
-          row[x * 4 + 3] = source[x * 4 + 3];
-        }
-      }
-      avatar.m_state = CAvatar::kLoaded;
+  if (lock.pitch < kRowBytes || lock.height < CAvatar::kSize || !m_client.Utils().GetImageSize(image, width, height) ||
+      width != CAvatar::kSize || height != CAvatar::kSize)
+    return false;
+  std::vector<uint8_t> rgba(static_cast<size_t>(kRowBytes) * CAvatar::kSize);
+  if (!m_client.Utils().GetImageRGBA(image, rgba.data(), static_cast<int>(rgba.size()))) return false;
+  // The platform's picture is packed; the lock's rows may be longer, so copy row by row.
+  for (uint32_t y = 0; y < CAvatar::kSize; ++y) {
+    uint8_t* row = lock.bits + static_cast<size_t>(y) * lock.pitch;
+    const uint8_t* source = rgba.data() + static_cast<size_t>(y) * kRowBytes;
+    for (uint32_t x = 0; x < CAvatar::kSize; ++x) {
+      row[x * 4 + 0] = source[x * 4 + 2];
+      row[x * 4 + 1] = source[x * 4 + 1];
+      row[x * 4 + 2] = source[x * 4 + 0];
+      row[x * 4 + 3] = source[x * 4 + 3];
     }
   }
-  avatar.m_texture->Unlock();
+  return true;
 }
 
 void CCommunityManager::Update() {

@@ -9,6 +9,7 @@
 #include "game/network/CEvent.h"
 
 class CDspStdTexture;
+struct CDspTextureLock;
 
 namespace Steam {
 class CClient;
@@ -59,6 +60,8 @@ class CCommunityManager {
   void LoadAvatar(uint64_t userId, CAvatar& avatar);
   void ClearAvatar(CAvatar& avatar);
   void CopyAvatarImage(CAvatar& avatar, int image);
+  // Clears the locked texture and, for a 32 x 32 image, copies it in as BGRA; true when it was copied.
+  bool CopyAvatarPixels(const CDspTextureLock& lock, int image);
 
   CAvatar* GetProfileAvatar(uint32_t localIndex) { return localIndex < 4 ? m_slots[localIndex] : nullptr; }
   size_t GetRequestedCount() const { return m_requested.size(); }

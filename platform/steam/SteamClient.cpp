@@ -20,15 +20,19 @@ std::string g_language = "english";
 std::atomic<WarningHook> g_hook{nullptr};
 EFace g_face = EFace::kHeadless;
 std::unique_ptr<CUniverse> g_universe;
+void (*g_setup)(CClient&) = nullptr;
 
+// Each Init adds a fresh client; the earlier ones stay alive, as objects made over them may still refer
+// to them.
 void MakeClient() {
-  g_universe = std::make_unique<CUniverse>(GetAppId());
+  if (!g_universe) g_universe = std::make_unique<CUniverse>(GetAppId());
   if (g_face == EFace::kFile) {
     CClient& client = g_universe->AddFileClient(GetLoginName(), GetStatsFilePath(GetAppId()));
     client.UserStats().Load();
   } else {
     g_universe->AddClient("Player");
   }
+  if (g_setup != nullptr) g_setup(g_universe->GetClient(g_universe->GetClientCount() - 1));
 }
 
 }  // namespace
@@ -67,7 +71,7 @@ EFace GetFace() {
 CClient& GetClient() {
   std::lock_guard<std::mutex> guard(g_lock);
   if (!g_universe) MakeClient();
-  return g_universe->GetClient(0);
+  return g_universe->GetClient(g_universe->GetClientCount() - 1);
 }
 
 void SetWarningMessageHook(WarningHook hook) { g_hook = hook; }
@@ -85,6 +89,11 @@ std::string GetCurrentGameLanguage() {
 void SetInitFailure(bool fail) {
   std::lock_guard<std::mutex> guard(g_lock);
   g_failInit = fail;
+}
+
+void SetClientSetup(void (*setup)(CClient& client)) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  g_setup = setup;
 }
 
 void SetGameLanguage(const std::string& language) {

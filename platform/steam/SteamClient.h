@@ -18,8 +18,8 @@ uint32_t GetAppId();
 enum class EFace { kHeadless, kFile };
 void SetFace(EFace face);
 EFace GetFace();
-// The process's client, made by Init in the face set (a headless one when Init has not run). Init
-// replaces it with a fresh one; it stays valid until the next Init.
+// The process's client, made by Init in the face set (a headless one when Init has not run). Each Init
+// makes a fresh one; the earlier ones stay valid.
 CClient& GetClient();
 
 // False when the client cannot start (or a test asked it to fail).
@@ -39,5 +39,7 @@ std::string GetCurrentGameLanguage();
 // Test and launch controls.
 void SetInitFailure(bool fail);
 void SetGameLanguage(const std::string& language);
+// Runs on every client Init makes, before anything uses it (tests script its answers here).
+void SetClientSetup(void (*setup)(CClient& client));
 
 }  // namespace Steam

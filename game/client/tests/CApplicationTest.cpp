@@ -36,6 +36,7 @@
 #include "platform/fmod/FmodStandIn.h"
 #include "platform/physx/NxPhysics.h"
 #include "platform/steam/SteamClient.h"
+#include "platform/steam/SteamUniverse.h"
 #include "platform/win32/WinFile.h"
 #include "platform/win32/WinMessageBox.h"
 #include "platform/win32/WinRegistry.h"
@@ -699,3 +700,46 @@ TEST_F(ApplicationTest, TheMaterialFactoryIsRegisteredWhileTheDisplayRuns) {
   EXPECT_TRUE(made);
   EXPECT_EQ(CDspMain::Get(), nullptr);
 }
+
+// The platform's answer to the request for the stored statistics, and a clock that runs half a second per
+// reading while the start waits for the network.
+Steam::CUserStats::ERequest g_startRequest = Steam::CUserStats::ERequest::kAnswer;
+int64_t g_startTicks = 0;
+int64_t HalfSecondClock() { return g_startTicks += 500; }
+
+class StartWaitTest : public ApplicationTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StartWaitTest, TheStartWaitsForTheStoredStatisticsOrTenSeconds) {
+  const bool answering = GetParam();
+  WriteArchives(true);
+  SetDword("BrennockEF\\gamesettings", "disable_intro", 1);
+  g_startRequest = answering ? Steam::CUserStats::ERequest::kAnswer : Steam::CUserStats::ERequest::kNever;
+  Steam::SetClientSetup([](Steam::CClient& client) { client.UserStats().SetRequestMode(g_startRequest); });
+  g_startTicks = 0;
+  const Win32::PerformanceCounterHook previous = Win32::SetPerformanceCounterHook(&HalfSecondClock, 1000);
+  Client::CApplication app;
+  int waits = -1;
+  int state = -1;
+  bool received = false;
+  RunProgram(app, 4, [&](int) {
+    if (waits >= 0 || app.GetClientSystem() == nullptr) return;
+    waits = app.GetClientSystem()->GetNetworkWaits();
+    state = Network::GetMain()->GetState();
+    received = Steam::GetClient().UserStats().GetRequestCount() == 1 &&
+               Steam::GetClient().GetQueuedCount() == 0;
+  });
+  Win32::SetPerformanceCounterHook(previous, 0);
+  Steam::SetClientSetup(nullptr);
+  EXPECT_EQ(state, 1);
+  EXPECT_TRUE(received);
+  if (answering) {
+    EXPECT_EQ(waits, 1);
+  } else {
+    // Each pump's frame is a reading or more of the half-second clock: more than 10 s, in 21 pumps at most.
+    EXPECT_GT(waits, 1);
+    EXPECT_LE(waits, 21);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Platform, StartWaitTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Answering" : "Mute"; });
