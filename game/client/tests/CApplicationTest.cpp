@@ -721,19 +721,24 @@ TEST_P(StartWaitTest, TheStartWaitsForTheStoredStatisticsOrTenSeconds) {
   int waits = -1;
   int state = -1;
   bool received = false;
-  RunProgram(app, 4, [&](int) {
-    if (waits >= 0 || app.GetClientSystem() == nullptr) return;
-    waits = app.GetClientSystem()->GetNetworkWaits();
+  RunProgram(app, 1000000, [&](int) {
+    Client::CSystem* system = app.GetClientSystem();
+    if (waits >= 0 || system == nullptr || system->GetInterfaceHost() == nullptr ||
+        system->GetInterfaceHost()->GetDesktop()->GetModule() != Client::Interface::kModuleMainMenu)
+      return;
+    // The main menu is up: the start has left its wait.
+    waits = system->GetNetworkWaits();
     state = Network::GetMain()->GetState();
-    received = Steam::GetClient().UserStats().GetRequestCount() == 1 &&
-               Steam::GetClient().GetQueuedCount() == 0;
+    received = Steam::GetClient().UserStats().GetRequestCount() == 1 && Steam::GetClient().GetQueuedCount() == 0;
+    Win32::PostMessageA(app.GetWindow(), Win32::WM_CLOSE, 0, 0);
   });
   Win32::SetPerformanceCounterHook(previous, 0);
   Steam::SetClientSetup(nullptr);
   EXPECT_EQ(state, 1);
   EXPECT_TRUE(received);
   if (answering) {
-    EXPECT_EQ(waits, 1);
+    // The loading stages before the wait already update the network, so the answer may be in by then.
+    EXPECT_LE(waits, 1);
   } else {
     // Each pump's frame is a reading or more of the half-second clock: more than 10 s, in 21 pumps at most.
     EXPECT_GT(waits, 1);
