@@ -209,3 +209,32 @@ TEST_F(StatsFileTest, TheFileFaceKeepsTheStorePerAppUnderTheUsersDataFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SteamCallbacks, CallResultsAnswerOnceAndHandleZeroNever) {
+  Steam::CCallbacks callbacks;
+  const Steam::CallbackHandle call = callbacks.NewCallResult();
+  EXPECT_NE(call, 0u);
+  int answers = 0;
+  callbacks.BindCallResult(call, [&](const void*) { ++answers; });
+  callbacks.BindCallResult(0, [&](const void*) { answers += 100; });
+  EXPECT_FALSE(callbacks.DeliverCallResult(0, nullptr));
+  EXPECT_TRUE(callbacks.DeliverCallResult(call, nullptr));
+  EXPECT_FALSE(callbacks.DeliverCallResult(call, nullptr));
+  EXPECT_EQ(answers, 1);
+  // A registration removed while the callbacks run is not called afterwards.
+  Steam::CallbackHandle second = 0;
+  int firstCalls = 0, secondCalls = 0;
+  callbacks.Register(7, [&](const void*) {
+    ++firstCalls;
+    callbacks.Unregister(second);
+  });
+  second = callbacks.Register(7, [&](const void*) { ++secondCalls; });
+  callbacks.Deliver(7, nullptr);
+  callbacks.Deliver(8, nullptr);
+  EXPECT_EQ(firstCalls, 1);
+  EXPECT_EQ(secondCalls, 0);
+}
+
+}  // namespace
