@@ -47,6 +47,10 @@ class CCntrlMain : public CBaseSingleton {
   ~CCntrlMain() override;
 
   static CCntrlMain* Get() { return s_instance; }
+  // Whether the controller of that index (0..3) is connected; false without a device.
+  static bool IsControllerConnected(int32_t index) {
+    return s_instance != nullptr && index >= 0 && index < 4 && s_instance->m_connected[index];
+  }
 
   void DestroyInstance() override;
   virtual void Update() = 0;
@@ -84,6 +88,8 @@ class CCntrlMain : public CBaseSingleton {
   int32_t m_listenerStates[4][24] = {};
   // No pad is read on this platform: its counters stay 0 unless a test sets them.
   int32_t m_padButtons[kCntrlPadButtonCount] = {};
+  // Controller 0 is the keyboard and mouse, connected while the device exists; tests set the others.
+  bool m_connected[4] = {true, false, false, false};
 
  protected:
   CCntrlSystemCursor* m_systemCursor = nullptr;

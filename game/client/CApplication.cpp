@@ -148,7 +148,7 @@ bool CApplication::Init() {
   std::string gameFolder = CFsFileSystem::GetCommonDocumentsPath() + "\\" + "Brennock - Emberfall" + "\\";
   Win32::CreateDirectory(gameFolder);
 
-  m_network = std::make_unique<CNetwork>(m_rootPath, gameFolder, m_networkOption);
+  m_network = std::make_unique<CNetwork>(m_rootPath, gameFolder, m_networkOption, m_dataPath);
   m_network->SetDataModified(m_dataModified);
 
   if (CSndMain* sound = CSndMain::Get()) {

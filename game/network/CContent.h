@@ -24,6 +24,7 @@ class CItem {
 
 class CManager {
  public:
+  virtual ~CManager() = default;
   static CManager& Instance();
   // Null for an unknown id. The caller releases what it got.
   std::shared_ptr<CItem> GetContent(int32_t id) const;
@@ -32,6 +33,13 @@ class CManager {
 
  private:
   std::map<int32_t, std::shared_ptr<CItem>> m_items;
+};
+
+// The platform's content manager in the main object's slot: updated every frame; descriptors and
+// archives come with the content packages.
+class CManagerSteam : public CManager {
+ public:
+  void Update() {}
 };
 
 }  // namespace Network::Content

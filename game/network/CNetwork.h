@@ -2,10 +2,13 @@
 // the game's data was found modified, and is the rules' way to achievements, statistics and content.
 #pragma once
 
-#include <map>
 #include <string>
 
 #include "game/logic/CNetwork.h"
+
+namespace Network {
+class CMain;
+}
 
 namespace Client {
 
@@ -13,27 +16,30 @@ class CNetwork : public Logic::BK::CNetwork {
  public:
   static constexpr int32_t kFirstAchievement = 62;
   static constexpr int32_t kLastAchievement = 83;
+  static constexpr int32_t kBulletsFired = 9;
 
-  // rootPath: the data root; gameFolder: the user's game folder; option: the client flag byte.
-  CNetwork(const std::string& rootPath, const std::string& gameFolder, bool option);
+  // rootPath: the data root; gameFolder: the user's game folder; option: the client flag byte;
+  // dataPath: the application's data path (the folder searched for content descriptors).
+  CNetwork(const std::string& rootPath, const std::string& gameFolder, bool option,
+           const std::string& dataPath = std::string());
   ~CNetwork() override = default;
 
   // Only ids 62..83, and not while statistics are disabled.
   void UnlockAchievement(int32_t achievementId) override;
-  // The platform's content comes with the online services; until then nothing is available.
+  // The platform's content comes with the content packages; until then nothing is available.
   bool IsContentAvailable(int32_t) override { return false; }
   void MountContent(const Logic::BK::SContentPair&) override {}
   void UnmountContent(const Logic::BK::SContentPair&) override {}
-  void SetStatFloat(int32_t statId, float value) override { m_floats[statId] = value; }
-  void SetStatInt(int32_t statId, int32_t value) override { m_ints[statId] = value; }
-  void AddStatInt(int32_t statId, int32_t delta) override { m_ints[statId] = GetStatInt(statId) + delta; }
+  // Writes do nothing while statistics are disabled; reads still answer.
+  void SetStatFloat(int32_t statId, float value) override;
+  void SetStatInt(int32_t statId, int32_t value) override;
+  void AddStatInt(int32_t statId, int32_t delta) override;
   float GetStatFloat(int32_t statId) override;
   int32_t GetStatInt(int32_t statId) override;
-  void StoreStats() override { ++m_stores; }
+  void StoreStats() override;
   // Also when the application's data check failed.
   bool AreStatsDisabled() override { return m_statsDisabled || m_dataModified; }
   void SetStatsDisabled(bool disabled) override { m_statsDisabled = disabled; }
-  const std::map<int32_t, int32_t>& GetAchievements() const { return m_achievements; }
 
   void Update(float seconds);
   // True when the application's data check failed.
@@ -43,15 +49,16 @@ class CNetwork : public Logic::BK::CNetwork {
   const std::string& GetGameFolder() const { return m_gameFolder; }
 
  private:
+  void Configure(bool option, const std::string& dataPath);
+
+  Network::CMain* m_main;
   std::string m_rootPath;
   std::string m_gameFolder;
-  bool m_option;
   bool m_dataModified = false;
   bool m_statsDisabled = false;
-  int m_stores = 0;
-  std::map<int32_t, float> m_floats;
-  std::map<int32_t, int32_t> m_ints;
-  std::map<int32_t, int32_t> m_achievements;
 };
+
+// The platform name of an achievement id (62..83), or null.
+const char* GetNetworkAchievementName(int32_t achievementId);
 
 }  // namespace Client

@@ -1,7 +1,14 @@
 #include "platform/steam/SteamClient.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
+
+#include "platform/steam/SteamUniverse.h"
+
+#ifndef EF_STEAM_APP_ID
+#error "EF_STEAM_APP_ID must be defined by the build"
+#endif
 
 namespace Steam {
 namespace {
@@ -11,6 +18,22 @@ bool g_failInit = false;
 bool g_running = false;
 std::string g_language = "english";
 std::atomic<WarningHook> g_hook{nullptr};
+EFace g_face = EFace::kHeadless;
+std::unique_ptr<CUniverse> g_universe;
+void (*g_setup)(CClient&) = nullptr;
+
+// Each Init adds a fresh client; the earlier ones stay alive, as objects made over them may still refer
+// to them.
+void MakeClient() {
+  if (!g_universe) g_universe = std::make_unique<CUniverse>(GetAppId());
+  if (g_face == EFace::kFile) {
+    CClient& client = g_universe->AddFileClient(GetLoginName(), GetStatsFilePath(GetAppId()));
+    client.UserStats().Load();
+  } else {
+    g_universe->AddClient("Player");
+  }
+  if (g_setup != nullptr) g_setup(g_universe->GetClient(g_universe->GetClientCount() - 1));
+}
 
 }  // namespace
 
@@ -18,6 +41,7 @@ bool Init() {
   std::lock_guard<std::mutex> guard(g_lock);
   if (g_failInit) return false;
   g_running = true;
+  MakeClient();
   return true;
 }
 
@@ -30,6 +54,24 @@ void Shutdown() {
 bool IsRunning() {
   std::lock_guard<std::mutex> guard(g_lock);
   return g_running;
+}
+
+uint32_t GetAppId() { return EF_STEAM_APP_ID; }
+
+void SetFace(EFace face) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  g_face = face;
+}
+
+EFace GetFace() {
+  std::lock_guard<std::mutex> guard(g_lock);
+  return g_face;
+}
+
+CClient& GetClient() {
+  std::lock_guard<std::mutex> guard(g_lock);
+  if (!g_universe) MakeClient();
+  return g_universe->GetClient(g_universe->GetClientCount() - 1);
 }
 
 void SetWarningMessageHook(WarningHook hook) { g_hook = hook; }
@@ -47,6 +89,11 @@ std::string GetCurrentGameLanguage() {
 void SetInitFailure(bool fail) {
   std::lock_guard<std::mutex> guard(g_lock);
   g_failInit = fail;
+}
+
+void SetClientSetup(void (*setup)(CClient& client)) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  g_setup = setup;
 }
 
 void SetGameLanguage(const std::string& language) {

@@ -1,10 +1,26 @@
 // The platform client the game starts before anything else: start-up (with a failure tests can switch
-// on), the current game language and the warning hook. Runs in process; nothing leaves the machine.
+// on), the application id, the process's client in the face main() picked, the current game language and
+// the warning hook. Runs in process; nothing leaves the machine.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace Steam {
+
+class CClient;
+
+// The game's application id (a build setting; its high word is 0).
+uint32_t GetAppId();
+
+// headless: statistics in memory; file: kept in a text file under the user's data folder, the login
+// name as persona.
+enum class EFace { kHeadless, kFile };
+void SetFace(EFace face);
+EFace GetFace();
+// The process's client, made by Init in the face set (a headless one when Init has not run). Each Init
+// makes a fresh one; the earlier ones stay valid.
+CClient& GetClient();
 
 // False when the client cannot start (or a test asked it to fail).
 bool Init();
@@ -23,5 +39,7 @@ std::string GetCurrentGameLanguage();
 // Test and launch controls.
 void SetInitFailure(bool fail);
 void SetGameLanguage(const std::string& language);
+// Runs on every client Init makes, before anything uses it (tests script its answers here).
+void SetClientSetup(void (*setup)(CClient& client));
 
 }  // namespace Steam

@@ -61,6 +61,8 @@
 #include "game/logic/tactical/CSystemLevelInstance.h"
 #include "game/network/CMain.h"
 #include "game/network/CNetwork.h"
+#include "platform/steam/SteamClient.h"
+#include "platform/steam/SteamUniverse.h"
 #include "game/visual/CSystem.h"
 #include "platform/win32/WinCrt.h"
 #include "platform/win32/WinKernel.h"
@@ -268,6 +270,7 @@ class CRulesRunner {
     m_cursor.reset();
     m_network.reset();
     Network::CMain::DestroyInstance();
+    if (m_steamStarted) Steam::Shutdown();
     if (g_pPskMain) {
       g_pPskMain->Release();
       g_pPskMain = nullptr;
@@ -315,7 +318,11 @@ class CRulesRunner {
     Win32::SetRegistryStore(nullptr);
     Win32::GetMemoryRegistry().Clear();
     CGameRegistryKey("BrennockEF\\gamesettings").WriteDword("disable_intro", 1);
-    m_network = std::make_unique<Client::CNetwork>(m_root + "\\data\\", m_root + "\\saves\\", false);
+    // A fresh platform client per run, so each run's store holds only what that run reported.
+    Network::CMain::DestroyInstance();
+    m_steamStarted = Steam::Init();
+    m_network = std::make_unique<Client::CNetwork>(m_root + "\\data\\", m_root + "\\saves\\", false,
+                                                   m_root + "\\data\\");
     m_cursor = std::make_unique<Client::CCursor>(nullptr);
     m_system = std::make_unique<Client::CSystem>(m_root + "\\saves\\", m_cursor.get(), m_root + "\\data\\",
                                                  m_network.get());
@@ -570,6 +577,8 @@ class CRulesRunner {
     const bool level = InLevel();
     g_rulesRunCounter += int64_t(double(dt) * double(kRulesRunCounterFrequency));
     m_system->Update(dt);
+    // The game's tick updates the online services after the client system.
+    m_network->Update(dt);
     if (level && InLevel() && !m_game->IsPlayerPaused()) m_clock += dt;
     if (level) {
       ++m_result.levelSteps;
@@ -866,6 +875,11 @@ class CRulesRunner {
     char text[40];
     std::snprintf(text, sizeof(text), "%016llx", static_cast<unsigned long long>(m_result.hash));
     m_log.push_back(std::string("hash ") + text);
+    // What reached the platform's store.
+    Steam::CStatsStore& store = Steam::GetClient().UserStats().GetStore();
+    for (const auto& [name, achieved] : store.achievements)
+      if (achieved) m_log.push_back("store achievement " + name);
+    for (const auto& [name, value] : store.ints) m_log.push_back("store stat " + name + " " + std::to_string(value));
   }
 
   const SScenario& m_scenario;
@@ -877,6 +891,7 @@ class CRulesRunner {
   Win32::ExitProcessHook m_previousExit = nullptr;
   Win32::PerformanceCounterHook m_previousCounter = nullptr;
   bool m_counterHooked = false;
+  bool m_steamStarted = false;
   std::unique_ptr<Client::CNetwork> m_network;
   std::unique_ptr<Client::CCursor> m_cursor;
   std::unique_ptr<Client::CSystem> m_system;

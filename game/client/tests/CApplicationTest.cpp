@@ -36,6 +36,7 @@
 #include "platform/fmod/FmodStandIn.h"
 #include "platform/physx/NxPhysics.h"
 #include "platform/steam/SteamClient.h"
+#include "platform/steam/SteamUniverse.h"
 #include "platform/win32/WinFile.h"
 #include "platform/win32/WinMessageBox.h"
 #include "platform/win32/WinRegistry.h"
@@ -705,3 +706,51 @@ TEST_F(ApplicationTest, TheMaterialFactoryIsRegisteredWhileTheDisplayRuns) {
   EXPECT_TRUE(made);
   EXPECT_EQ(CDspMain::Get(), nullptr);
 }
+
+// The platform's answer to the request for the stored statistics, and a clock that runs half a second per
+// reading while the start waits for the network.
+Steam::CUserStats::ERequest g_startRequest = Steam::CUserStats::ERequest::kAnswer;
+int64_t g_startTicks = 0;
+int64_t HalfSecondClock() { return g_startTicks += 500; }
+
+class StartWaitTest : public ApplicationTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StartWaitTest, TheStartWaitsForTheStoredStatisticsOrTenSeconds) {
+  const bool answering = GetParam();
+  WriteArchives(true);
+  SetDword("BrennockEF\\gamesettings", "disable_intro", 1);
+  g_startRequest = answering ? Steam::CUserStats::ERequest::kAnswer : Steam::CUserStats::ERequest::kNever;
+  Steam::SetClientSetup([](Steam::CClient& client) { client.UserStats().SetRequestMode(g_startRequest); });
+  g_startTicks = 0;
+  const Win32::PerformanceCounterHook previous = Win32::SetPerformanceCounterHook(&HalfSecondClock, 1000);
+  Client::CApplication app;
+  int waits = -1;
+  int state = -1;
+  bool received = false;
+  RunProgram(app, 1000000, [&](int) {
+    Client::CSystem* system = app.GetClientSystem();
+    if (waits >= 0 || system == nullptr || system->GetInterfaceHost() == nullptr ||
+        system->GetInterfaceHost()->GetDesktop()->GetModule() != Client::Interface::kModuleMainMenu)
+      return;
+    // The main menu is up: the start has left its wait.
+    waits = system->GetNetworkWaits();
+    state = Network::GetMain()->GetState();
+    received = Steam::GetClient().UserStats().GetRequestCount() == 1 && Steam::GetClient().GetQueuedCount() == 0;
+    Win32::PostMessageA(app.GetWindow(), Win32::WM_CLOSE, 0, 0);
+  });
+  Win32::SetPerformanceCounterHook(previous, 0);
+  Steam::SetClientSetup(nullptr);
+  EXPECT_EQ(state, 1);
+  EXPECT_TRUE(received);
+  if (answering) {
+    // The loading stages before the wait already update the network, so the answer may be in by then.
+    EXPECT_LE(waits, 1);
+  } else {
+    // Each pump's frame is a reading or more of the half-second clock: more than 10 s, in 21 pumps at most.
+    EXPECT_GT(waits, 1);
+    EXPECT_LE(waits, 21);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Platform, StartWaitTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Answering" : "Mute"; });

@@ -10,6 +10,7 @@
 #include "platform/win32/WinEntry.h"
 #include "platform/win32/WinRegistry.h"
 #include "platform/win32/sdl/WinSdl.h"
+#include "platform/steam/SteamClient.h"
 
 // Every program on this entry keeps its settings in files under $XDG_CONFIG_HOME, the same files for the
 // game and the launcher; made on the first registry access, which may come from an object built before main.
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
     FmodStandIn::SetFace(FmodStandIn::Face::kHeadless);
     FmodStandIn::SetCapturePath(options.audioCapture);
   }
+  // The platform client follows the display too: a file store in a window, memory headless.
+  Steam::SetFace(windowed ? Steam::EFace::kFile : Steam::EFace::kHeadless);
   Win32::InstallFrameLimit(options.frames);
   static int instance;
   const int result = WinMain(&instance, nullptr, options.commandLine.c_str(), 10);

@@ -125,6 +125,9 @@ TEST(RulesRunScenarioTest, TheAssaultTakesTheHarbour) {
   EXPECT_GE(CountLines(result.log, " brain 1"), 1u);
   EXPECT_GE(CountLines(result.log, " brain 2"), 1u);
   EXPECT_EQ(CountLines(result.log, " killed Garrison"), 6u) << JoinRulesRunLog(result.log);
+  // The player's kills reached the platform's store through the online services.
+  const std::string kills = "store stat ENEMIESKILLED " + std::to_string(CountLines(result.log, " killed Garrison"));
+  EXPECT_EQ(std::count(result.log.begin(), result.log.end(), kills), 1) << JoinRulesRunLog(result.log);
 }
 
 // Held, the harbour draws the army's force; its soldiers (of another brain kind than the garrison's) are

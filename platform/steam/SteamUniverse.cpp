@@ -1,0 +1,76 @@
+#include "platform/steam/SteamUniverse.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Steam {
+
+CClient::CClient(uint32_t appId, uint64_t userId, std::string persona, std::string storePath)
+    : m_appId(appId),
+      m_userId(userId),
+      m_storePath(std::move(storePath)),
+      m_userStats(*this),
+      m_friends(std::move(persona)) {}
+
+void CClient::Post(int callbackId, std::shared_ptr<const void> record, int dispatches) {
+  m_queue.push_back(SQueued{callbackId, std::move(record), dispatches});
+}
+
+void CClient::RunCallbacks() {
+  // Only what was queued before this dispatch is looked at: answers posted by a callback wait for the next.
+  std::deque<SQueued> due;
+  std::deque<SQueued> later;
+  for (SQueued& entry : m_queue) {
+    if (entry.wait <= 0) {
+      due.push_back(std::move(entry));
+    } else {
+      --entry.wait;
+      later.push_back(std::move(entry));
+    }
+  }
+  m_queue = std::move(later);
+  for (const SQueued& entry : due) m_callbacks.Deliver(entry.id, entry.record.get());
+}
+
+CClient& CUniverse::AddClient(const std::string& persona) {
+  m_clients.push_back(std::make_unique<CClient>(m_appId, m_clients.size() + 1, persona, std::string()));
+  return *m_clients.back();
+}
+
+CClient& CUniverse::AddFileClient(const std::string& persona, const std::string& storePath) {
+  m_clients.push_back(std::make_unique<CClient>(m_appId, m_clients.size() + 1, persona, storePath));
+  return *m_clients.back();
+}
+
+std::string GetStatsFilePath(uint32_t appId) {
+  std::string root;
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data != nullptr && data[0] == '/') {
+    root = data;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') return std::string();
+    root = std::string(home) + "/.local/share";
+  }
+  std::string folder = root + "/emberfall";
+  for (size_t p = 1; p <= folder.size(); ++p) {
+    if (p == folder.size() || folder[p] == '/') {
+      const std::string part = folder.substr(0, p);
+      if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
+    }
+  }
+  return folder + "/stats-" + std::to_string(appId) + ".txt";
+}
+
+std::string GetLoginName() {
+  if (const struct passwd* pw = ::getpwuid(::getuid()))
+    if (pw->pw_name != nullptr && pw->pw_name[0] != '\0') return pw->pw_name;
+  const char* user = std::getenv("USER");
+  return user != nullptr && user[0] != '\0' ? user : "player";
+}
+
+}  // namespace Steam

@@ -1,0 +1,81 @@
+// The platform clients of one process: a universe holds several, each with its own user id, persona and
+// statistics store, its callback registry and its queue of answers, delivered at its next RunCallbacks.
+// The headless face keeps the store in memory; the real face reads and writes it as a text file per
+// application id under the user's data folder, with the login name as persona.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/steam/SteamCallbacks.h"
+#include "platform/steam/SteamFriends.h"
+#include "platform/steam/SteamStatsStore.h"
+#include "platform/steam/SteamUserStats.h"
+#include "platform/steam/SteamUtils.h"
+
+namespace Steam {
+
+class CClient {
+ public:
+  // storePath: the real face's file; empty for the headless face (memory only).
+  CClient(uint32_t appId, uint64_t userId, std::string persona, std::string storePath);
+
+  uint32_t GetAppId() const { return m_appId; }
+  // The 64-bit game id the callbacks carry: the application id with a high word of 0.
+  uint64_t GetGameId() const { return m_appId; }
+  uint64_t GetSteamID() const { return m_userId; }
+  const std::string& GetStorePath() const { return m_storePath; }
+
+  CUserStats& UserStats() { return m_userStats; }
+  CFriends& Friends() { return m_friends; }
+  CUtils& Utils() { return m_utils; }
+  CCallbacks& Callbacks() { return m_callbacks; }
+
+  // Delivers the answers that are due, in the order they were queued.
+  void RunCallbacks();
+  // Queues a callback for the next RunCallbacks (or a later one: after `dispatches` further ones).
+  void Post(int callbackId, std::shared_ptr<const void> record, int dispatches = 0);
+  size_t GetQueuedCount() const { return m_queue.size(); }
+
+ private:
+  struct SQueued {
+    int id;
+    std::shared_ptr<const void> record;
+    int wait;
+  };
+
+  uint32_t m_appId;
+  uint64_t m_userId;
+  std::string m_storePath;
+  CCallbacks m_callbacks;
+  std::deque<SQueued> m_queue;
+  CUserStats m_userStats;
+  CFriends m_friends;
+  CUtils m_utils;
+};
+
+class CUniverse {
+ public:
+  explicit CUniverse(uint32_t appId) : m_appId(appId) {}
+  // A headless client; user ids count up from 1 in creation order.
+  CClient& AddClient(const std::string& persona);
+  // A real-face client: the store is the file at storePath.
+  CClient& AddFileClient(const std::string& persona, const std::string& storePath);
+  size_t GetClientCount() const { return m_clients.size(); }
+  CClient& GetClient(size_t index) { return *m_clients[index]; }
+
+ private:
+  uint32_t m_appId;
+  std::vector<std::unique_ptr<CClient>> m_clients;
+};
+
+// The store file of an application for the real face: <data folder>/emberfall/stats-<app id>.txt, the
+// data folder being $XDG_DATA_HOME or ~/.local/share. Empty when no such folder can be made.
+std::string GetStatsFilePath(uint32_t appId);
+// The login name of the user running the program ("player" when none can be found).
+std::string GetLoginName();
+
+}  // namespace Steam
