@@ -275,8 +275,7 @@ bool CLevelWorldSync::CanLeave() const {
   return m_level.IsPeaceful();
 }
 
-void CLevelWorldSync::Teardown() {
-  Sync();
+void CLevelWorldSync::StoreIntoSetting() {
   if (m_setting) {
     std::vector<SLevelCombatItem> items;
     CKnowledgeHuman& human = m_level.GetHumanKnowledge();
@@ -311,6 +310,11 @@ void CLevelWorldSync::Teardown() {
     }
     m_setting->StoreFromLevel(items);
   }
+}
+
+void CLevelWorldSync::Teardown() {
+  Sync();
+  StoreIntoSetting();
   if (m_world)
     if (CWorldObjectCombat* battle = SyncPendingBattle(*m_world)) battle->Resolve(*m_world);
   for (const auto& [key, ids] : m_groups)
