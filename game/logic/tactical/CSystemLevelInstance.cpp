@@ -154,7 +154,8 @@ void CSystemLevelInstance::PopulateLevel(CPopulationContext& context) {
       level.AddCombatItem(new CCombatItemMine(level, o->m_position, 2, -1, CCombatItemMine::kLevelMineItem));
   } else {
     for (const SMineState& stored : setting->mines) {
-      auto* mine = new CCombatItemMine(level, stored.position, stored.ownerSide, -1, CCombatItemMine::kLevelMineItem);
+      auto* mine = new CCombatItemMine(level, stored.ownerSide, -1, CCombatItemMine::kLevelMineItem, stored.position,
+                                       false);
       level.AddCombatItem(mine);
       if (stored.known) TellHuman(*mine);
     }

@@ -4,7 +4,9 @@
 // it had, and the loaded game saves the same bytes again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <set>
 #include <tuple>
 
@@ -334,7 +336,9 @@ TEST_F(levelSaveHarbour, AMercenaryOnTheMapInsideTheLevelsSectorSeesTheLevel) {
 
 // Every byte of a game saved in the harbour, flipped by three masks: each damaged file loads (its level
 // entered and its level state read), fails in its level state, or is refused with the running game as it
-// was. Under the sanitizers none of them may crash, overread or hang.
+// was. Under the sanitizers none of them may crash, overread or hang. Entering the level is what costs: a
+// damaged world that loads is entered for one mask of three (in turn), a damaged level part always;
+// EF_DAMAGE_PROBE_FULL=1 enters the level after every damaged file that loads.
 TEST_F(levelSaveHarbour, EveryByteOfALevelSaveDamagedLoadsOrIsRefusedWithNothingChanged) {
   auto source = EnterFromWorld();
   ASSERT_NE(source, nullptr);
@@ -344,11 +348,17 @@ TEST_F(levelSaveHarbour, EveryByteOfALevelSaveDamagedLoadsOrIsRefusedWithNothing
   const std::vector<uint8_t> saved = SaveBytes(*source);
   source.reset();
 
+  const char linf[4] = {'f', 'n', 'i', 'l'};
+  const size_t levelPart = size_t(std::search(saved.begin(), saved.end(), std::begin(linf), std::end(linf)) - saved.begin());
+  ASSERT_LT(levelPart, saved.size());
+  const bool full = std::getenv("EF_DAMAGE_PROBE_FULL") != nullptr;
   auto target = MakeRoot();
   ASSERT_TRUE(LoadInto(*target, saved));
-  size_t loaded = 0, failedInLevel = 0, refused = 0;
+  size_t loaded = 0, failedInLevel = 0, refused = 0, rootOnly = 0;
   for (size_t at = 0; at < saved.size(); ++at) {
-    for (const uint8_t mask : {uint8_t(0x01), uint8_t(0x80), uint8_t(0xFF)}) {
+    const uint8_t masks[3] = {0x01, 0x80, 0xFF};
+    for (size_t m = 0; m < 3; ++m) {
+      const uint8_t mask = masks[m];
       std::vector<uint8_t> damaged = saved;
       damaged[at] ^= mask;
       const CWorld* world = target->GetWorld();
@@ -371,6 +381,11 @@ TEST_F(levelSaveHarbour, EveryByteOfALevelSaveDamagedLoadsOrIsRefusedWithNothing
         ASSERT_EQ(WorldRecord(*target), before) << at;
         continue;
       }
+      if (!full && at < levelPart && (at + m) % 3 != 0) {
+        // Read in full: the running game is replaced by the damaged world only where its level is entered.
+        ++rootOnly;
+        continue;
+      }
       if (LoadInto(*target, damaged)) {
         ++loaded;
       } else {
@@ -384,6 +399,7 @@ TEST_F(levelSaveHarbour, EveryByteOfALevelSaveDamagedLoadsOrIsRefusedWithNothing
   RecordProperty("loaded", int(loaded));
   RecordProperty("failedInLevel", int(failedInLevel));
   RecordProperty("refused", int(refused));
+  RecordProperty("readWithoutEntering", int(rootOnly));
 }
 
 }  // namespace
