@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <tuple>
 
@@ -130,6 +131,11 @@ class levelSaveHarbour : public LogicTest::CSampleHarbourTest {
 
   void SetUp() override {
     CSampleHarbourTest::SetUp();
+    // The other content sets read the same world: a damaged content byte switches to one of them.
+    for (const char* prefix : {"ao_", "dlc_"})
+      for (const char* file : {"quests.txt", "sectors.txt", "locations.txt", "characters.txt", "worldnavmesh.nav"})
+        std::filesystem::copy_file(m_root + "/configs/main_" + file, m_root + "/configs/" + prefix + file,
+                                   std::filesystem::copy_options::overwrite_existing);
     // The items the harbour's chests name, so that their contents expand into stacks.
     SAmmunitionData rounds;
     rounds.caliber = 11;
