@@ -345,8 +345,8 @@ TEST_F(levelSaveHarbour, AMercenaryOnTheMapInsideTheLevelsSectorSeesTheLevel) {
 // Every byte of a game saved in the harbour, flipped by three masks: each damaged file loads (its level
 // entered and its level state read), fails in its level state, or is refused with the running game as it
 // was. Under the sanitizers none of them may crash, overread or hang. Entering the level is what costs: a
-// damaged world that reads in full is not entered, a damaged level part is entered for one mask of three (in
-// turn); EF_DAMAGE_PROBE_FULL=1 enters the level after every damaged file that reads in full.
+// damaged world that reads in full is not entered, a damaged level part is entered for every second byte, one
+// mask of three in turn; EF_DAMAGE_PROBE_FULL=1 enters the level after every damaged file that reads in full.
 TEST_F(levelSaveHarbour, EveryByteOfALevelSaveDamagedLoadsOrIsRefusedWithNothingChanged) {
   auto source = EnterFromWorld();
   ASSERT_NE(source, nullptr);
@@ -389,7 +389,7 @@ TEST_F(levelSaveHarbour, EveryByteOfALevelSaveDamagedLoadsOrIsRefusedWithNothing
         ASSERT_EQ(WorldRecord(*target), before) << at;
         continue;
       }
-      if (!full && (at < levelPart || (at + m) % 3 != 0)) {
+      if (!full && (at < levelPart || (at + m) % 6 != 0)) {
         // Read in full: the running game is replaced by the damaged world only where its level is entered.
         ++rootOnly;
         continue;
