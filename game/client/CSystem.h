@@ -59,8 +59,8 @@ class CSystem : public Interface::CDesktopCallbacks, public CDspPostRender {
 
   // The level transitions (CSystemTransitions.cpp).
   void StartLevel(const std::string& level, CBaseStreamIn* savedLevel) override;
-  // The file and its header are checked before anything changes; a file that fails later leaves no world
-  // and the main menu with a message (GetLoadFailure).
+  // The file, its header and the rules' record are checked before anything changes; a saved level state
+  // that fails leaves no world and the main menu with a message (GetLoadFailure).
   void LoadSavegame(int number) override;
   // The register is rewritten only after the file; the event log's message follows only a success.
   bool SaveSavegame(int slotKey, int number) override;
@@ -88,6 +88,10 @@ class CSystem : public Interface::CDesktopCallbacks, public CDspPostRender {
   // The module work of a frame: the combat autosave, the map step and pending entry, the end test.
   void UpdateModule(float seconds);
   void UpdateEndTest(float seconds);
+  // StartLevel's work; false when the saved level state failed.
+  bool BeginLevel(const std::string& level, CBaseStreamIn* savedLevel);
+  // The failure text, into the debug log too; FailLoad also goes to the main menu.
+  void RefuseLoad(const std::string& why);
   void FailLoad(const std::string& why);
   void ShowSavedMessage(int kind);
 

@@ -38,7 +38,6 @@ constexpr float kTransitionEndDelay = 6.0f;
 constexpr int kTransitionSavedText = 150;
 constexpr int kTransitionSectorTitleText = 353;
 constexpr int kTransitionTutorialTitleText = 484;
-constexpr uint8_t kTransitionNewestRootRecord = 5;
 constexpr uint32_t kTransitionNetworkStill = 0x2;
 
 std::u16string TransitionWide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
@@ -109,13 +108,20 @@ bool CSystem::RunStartLevel(const std::string& name, CBaseStreamIn* savedLevel) 
   return ok;
 }
 
-void CSystem::StartLevel(const std::string& name, CBaseStreamIn* savedLevel) {
+void CSystem::StartLevel(const std::string& name, CBaseStreamIn* savedLevel) { BeginLevel(name, savedLevel); }
+
+bool CSystem::BeginLevel(const std::string& name, CBaseStreamIn* savedLevel) {
   if (!m_cursor->m_hidden) {
     m_cursor->m_hidden = true;
     m_cursor->SetHidden(true);
   }
   m_cursor->SetShape(0);
-  RunStartLevel(name, savedLevel);
+  return RunStartLevel(name, savedLevel);
+}
+
+void CSystem::RefuseLoad(const std::string& why) {
+  m_loadFailure = why;
+  Win32::OutputDebugStringA((why + "\n").c_str());
 }
 
 void CSystem::FailLoad(const std::string& why) {
@@ -138,27 +144,35 @@ void CSystem::LoadSavegame(int number) {
   }
   // Client byte, visual byte and the root record's version: a file that cannot be this game's, or one
   // from a newer game, leaves everything as it was.
-  if (bytes.size() < 3 || bytes[2] > kTransitionNewestRootRecord) {
-    m_loadFailure = "The savegame cannot be read.";
+  if (bytes.size() < 3 || bytes[2] > Logic::BK::CSystem::kRecordVersion) {
+    RefuseLoad("The savegame cannot be read.");
     return;
   }
   m_loadFailure.clear();
-  if (m_game->HasLevel()) m_game->UnloadLevel();
   CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
   uint8_t clientByte = 0;
   in >> clientByte;
   m_game->GetVisual()->LoadState(in);
-  if (!rules->Load(in)) {
-    FailLoad("The savegame is damaged.");
+  // The rules' record is read aside first: a damaged world or level name is refused with the running game
+  // (and its level) as it was.
+  bool changed = false;
+  if (in.HasFailed() || !rules->ReadSavegameRoot(in, changed)) {
+    // Read for other content, it has ended the running game already.
+    if (changed)
+      FailLoad("The savegame is damaged.");
+    else
+      RefuseLoad("The savegame is damaged.");
     return;
   }
+  if (m_game->HasLevel()) m_game->UnloadLevel();
+  rules->ApplySavegameRoot();
   Interface::CDesktop* desktop = m_host->GetDesktop();
   Logic::BK::CWorld* world = rules->GetWorld();
   if (const Logic::BK::CLevelInfo* info = rules->GetLevelInfo()) {
     // The level's preparation drops the loaded information, so the name is taken first.
     const std::string name = info->name;
-    StartLevel(name, &in);
-    if (!rules->GetLevelInstance() || in.HasFailed() || !m_game->HasLevel()) {
+    const bool started = BeginLevel(name, &in);
+    if (!started || !rules->GetLevelInstance() || in.HasFailed() || !m_game->HasLevel()) {
       m_game->UnloadLevel();
       FailLoad("The savegame is damaged.");
       return;

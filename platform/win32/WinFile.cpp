@@ -246,6 +246,7 @@ namespace {
 std::mutex g_faultLock;
 int g_failWrite = 0;
 int g_failMove = 0;
+int g_failFolderSync = 0;
 
 // Counts one step down; true when this is the step the test asked to fail.
 bool WinFileFaultHits(int& counter) {
@@ -261,6 +262,7 @@ std::string WinFileFolderOf(const std::string& path) {
 }
 
 bool WinFileSyncFolder(const std::string& folder) {
+  if (WinFileFaultHits(g_failFolderSync)) return false;
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
   if (fd < 0) return false;
   // Some file systems cannot flush a folder; the rename itself has happened there.
@@ -275,6 +277,12 @@ void SetFileFaultsForTest(int failWrite, int failMove) {
   std::lock_guard<std::mutex> guard(g_faultLock);
   g_failWrite = failWrite;
   g_failMove = failMove;
+  g_failFolderSync = 0;
+}
+
+void SetFolderSyncFaultForTest(int failSync) {
+  std::lock_guard<std::mutex> guard(g_faultLock);
+  g_failFolderSync = failSync;
 }
 
 bool MoveFileEx(const std::string& from, const std::string& to, uint32_t flags) {
@@ -315,9 +323,25 @@ bool WriteFileReplacing(const std::string& name, const void* data, size_t size) 
   }
   ok = ok && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
-  ok = ok && MoveFileEx(temporary, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-  if (!ok) ::unlink(temporary.c_str());
-  return ok;
+  ok = ok && MoveFileEx(temporary, target, MOVEFILE_REPLACE_EXISTING);
+  if (!ok) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  // The new file stands once the rename is done: a folder flush that fails after it changes nothing the
+  // caller could act on, so the write still counts as done.
+  WinFileSyncFolder(WinFileFolderOf(target));
+  return true;
+}
+
+int RemoveReplacementLeftovers(const std::string& folder) {
+  std::string prefix = folder;
+  if (!prefix.empty() && prefix.back() != '\\' && prefix.back() != '/') prefix += '\\';
+  int removed = 0;
+  // The names WriteFileReplacing gives its temporary files: "~", the target's name, "." and six characters.
+  for (const std::string& name : FindFiles(folder, "~*.??????", false))
+    if (DeleteFile(prefix + name)) ++removed;
+  return removed;
 }
 
 std::string GetTempPath() {

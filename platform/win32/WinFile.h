@@ -33,11 +33,17 @@ inline constexpr uint32_t MOVEFILE_WRITE_THROUGH = 0x8;
 // neither. With MOVEFILE_WRITE_THROUGH the new folder entry is on disk before it answers.
 bool MoveFileEx(const std::string& from, const std::string& to, uint32_t flags);
 // Writes the bytes to a new temporary file in name's folder, flushes it to disk and moves it over name.
-// On any failure name keeps its old content and the temporary file is gone.
+// On any failure name keeps its old content and the temporary file is gone. True once the move is done,
+// even when the folder's flush after it fails.
 bool WriteFileReplacing(const std::string& name, const void* data, size_t size);
+// Deletes the temporary files that writes killed inside WriteFileReplacing left in folder; the count.
+// Only for a folder no other process is writing into.
+int RemoveReplacementLeftovers(const std::string& folder);
 // Test hook for the two steps above: the n-th following file write of WriteFileReplacing (1 is the next
 // one) and the n-th following MoveFileEx fail; 0 leaves that step alone.
 void SetFileFaultsForTest(int failWrite, int failMove);
+// The same for the n-th following folder flush after a move (SetFileFaultsForTest clears it).
+void SetFolderSyncFaultForTest(int failSync);
 
 // Shared-read handles for archive sources: -1 when the file cannot be opened.
 int OpenFileShared(const std::string& name);

@@ -370,6 +370,7 @@ class CRulesRunner {
       return Fail("cannot write the savegame to load");
     m_system->LoadSavegame(number);
     if (!m_system->GetLoadFailure().empty() || !World()) return Fail("load: " + m_system->GetLoadFailure());
+    if (m_options.afterLoad) m_options.afterLoad(*m_rules);
     WatchWorld();
     if (m_options.loadUnsaved) ApplyUnsaved(*m_options.loadUnsaved);
     m_knownSaves = SavesFingerprint();
@@ -705,6 +706,7 @@ class CRulesRunner {
     ++m_saves;
     m_log.push_back("saved " + std::to_string(number) + " " + RulesRunClock(World()->seconds));
     if (m_saves == 1) {
+      if (m_options.atFirstSave) m_options.atFirstSave(*m_rules);
       // Both runs go on from the same unsaved state.
       ApplyUnsaved(unsaved);
       if (m_options.dropOrdersAtSave && InLevel()) {

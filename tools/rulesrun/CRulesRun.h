@@ -114,6 +114,9 @@ struct SRunOptions {
   std::function<void(Logic::BK::CSystem&)> afterStep;
   // Called once each time a level has been entered, before the scenario's next statement.
   std::function<void(Logic::BK::CSystem&)> onLevelEntered;
+  // Called right after the first Save() wrote its file, and right after loadBytes were loaded.
+  std::function<void(Logic::BK::CSystem&)> atFirstSave;
+  std::function<void(Logic::BK::CSystem&)> afterLoad;
 };
 
 struct SRunResult {

@@ -2,7 +2,10 @@
 // and in a level, loading back into the right module, the pending entry's countdown and the autosaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -199,18 +202,91 @@ TEST_F(TransitionsTest, ANewerOrDamagedFileLeavesTheGameOrEndsInTheMainMenu) {
   ASSERT_GT(bytes.size(), 40u);
   desktop->SwitchModule(Client::Interface::kModuleStrategicMap);
   std::vector<char> newer = bytes;
-  newer[2] = 6;
+  newer[2] = char(Logic::BK::CSystem::kRecordVersion + 1);
   std::ofstream(path, std::ios::binary).write(newer.data(), std::streamsize(newer.size()));
   m_system->LoadSavegame(0);
   EXPECT_NE(rules->GetWorld(), nullptr);
   EXPECT_EQ(desktop->GetModule(), Client::Interface::kModuleStrategicMap);
   EXPECT_FALSE(m_system->GetLoadFailure().empty());
 
+  // A cut world record is read aside and refused: the running game goes on.
+  Logic::BK::CWorld* const running = rules->GetWorld();
   std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size() - 20));
   m_system->LoadSavegame(0);
-  EXPECT_EQ(rules->GetWorld(), nullptr);
-  EXPECT_EQ(desktop->GetModule(), Client::Interface::kModuleMainMenu);
+  EXPECT_EQ(rules->GetWorld(), running);
+  EXPECT_EQ(desktop->GetModule(), Client::Interface::kModuleStrategicMap);
   EXPECT_FALSE(m_system->GetLoadFailure().empty());
+}
+
+// A level save whose level part is damaged: a level name that names neither a sector nor a map settings
+// file is refused before the running level is touched; a level state that fails (a character the world
+// lacks, a newer version, a byte after it) unloads the level and ends in the main menu. Never the fatal
+// missing-file path.
+TEST_F(TransitionsTest, ADamagedLevelPartIsRefusedOrEndsInTheMainMenuWithItsMessage) {
+  m_system->StartLevel("harbour.lvl", nullptr);
+  desktop->SwitchModule(Client::Interface::kModuleCombat);
+  Logic::BK::CCombat& combat = rules->GetLevelInstance()->GetCombat();
+  Logic::BK::CWorldCharacter* merc = rules->GetWorld()->CreateCharacter("Ansel Brook", 777);
+  ASSERT_NE(merc, nullptr);
+  Logic::BK::CPlacement placement;
+  placement.position = CMatVector3(5, 0, 5);
+  auto* soldier = new Logic::BK::CPlayer(combat, placement, nullptr, merc);
+  combat.AddPlayer(soldier);
+  rules->GetArmy().AddLocalControl(*soldier, combat, 0);
+  ASSERT_TRUE(m_system->SaveSavegame(0, 5));
+  const std::string path = m_root + "/saves/savegame0005.dat";
+  std::vector<char> bytes((std::istreambuf_iterator<char>(std::ifstream(path, std::ios::binary).rdbuf())),
+                          std::istreambuf_iterator<char>());
+  // The level information's name, then the level state: its version byte, the local count and the
+  // soldier's character id.
+  const std::string name = "harbour.lvl";
+  const auto nameAt = std::find_end(bytes.begin(), bytes.end(), name.begin(), name.end());
+  ASSERT_NE(nameAt, bytes.end());
+  const char id[4] = {char(777 & 0xff), char(777 >> 8), 0, 0};
+  const auto idAt = std::search(nameAt, bytes.end(), std::begin(id), std::end(id));
+  ASSERT_NE(idAt, bytes.end());
+  const size_t nameOffset = size_t(nameAt - bytes.begin());
+  const size_t idOffset = size_t(idAt - bytes.begin());
+  ASSERT_EQ(bytes[idOffset - 5], 5);  // the level state's version
+
+  struct SCase {
+    const char* what;
+    std::function<void(std::vector<char>&)> damage;
+    bool refusedBeforeUnload;
+  };
+  const SCase cases[] = {
+      {"unknown level name", [&](std::vector<char>& b) { std::memcpy(&b[nameOffset + 8], "xyz", 3); }, true},
+      {"missing character", [&](std::vector<char>& b) { b[idOffset] = char(999 & 0xff); b[idOffset + 1] = char(999 >> 8); },
+       false},
+      {"newer level state", [&](std::vector<char>& b) { b[idOffset - 5] = 6; }, false},
+      {"a byte after it", [&](std::vector<char>& b) { b.push_back(0); }, false},
+  };
+  for (const SCase& c : cases) {
+    if (!rules->GetLevelInstance()) {
+      m_system->LoadSavegame(5);
+      ASSERT_NE(rules->GetLevelInstance(), nullptr) << c.what;
+    }
+    desktop->SwitchModule(Client::Interface::kModuleCombat);
+    const Logic::BK::CSystemLevelInstance* level = rules->GetLevelInstance();
+    std::vector<char> damaged = bytes;
+    c.damage(damaged);
+    const std::string other = m_root + "/saves/savegame0006.dat";
+    std::ofstream(other, std::ios::binary | std::ios::trunc).write(damaged.data(), std::streamsize(damaged.size()));
+    m_system->LoadSavegame(6);
+    EXPECT_FALSE(m_system->GetLoadFailure().empty()) << c.what;
+    if (c.refusedBeforeUnload) {
+      EXPECT_EQ(rules->GetLevelInstance(), level) << c.what;
+      EXPECT_EQ(desktop->GetModule(), Client::Interface::kModuleCombat) << c.what;
+    } else {
+      EXPECT_EQ(rules->GetLevelInstance(), nullptr) << c.what;
+      EXPECT_FALSE(Game().HasLevel()) << c.what;
+      EXPECT_EQ(desktop->GetModule(), Client::Interface::kModuleMainMenu) << c.what;
+    }
+  }
+  // The undamaged file still loads.
+  m_system->LoadSavegame(5);
+  EXPECT_TRUE(m_system->GetLoadFailure().empty()) << m_system->GetLoadFailure();
+  EXPECT_NE(rules->GetLevelInstance(), nullptr);
 }
 
 TEST_F(TransitionsTest, APendingEntrySavesAndStartsTheLevelAtNight) {

@@ -17,7 +17,8 @@ bool ReadObject(CBaseStreamIn& in, CFileObject& object) {
     ByteSwap(&tag, sizeof(tag));
     ByteSwap(&version, sizeof(version));
   }
-  if (tag != object.GetTag()) return false;
+  // A layout newer than the object's own cannot be read as any it knows.
+  if (tag != object.GetTag() || version > object.GetVersion()) return false;
   return object.Load(in, version);
 }
 

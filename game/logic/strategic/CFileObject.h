@@ -39,8 +39,9 @@ class CFileObject {
 
 // Writes tag, version, then the object's body; answers the body's result.
 bool WriteObject(CBaseStreamOut& out, CFileObject& object);
-// Reads the header; a different tag (or a stream that ends inside the header) answers false and leaves the
-// object untouched. Otherwise the object's Load gets the stored version, whatever its own is.
+// Reads the header; a different tag, a stored version above the object's own, or a stream that ends inside
+// the header answers false and leaves the object untouched. Otherwise the object's Load gets the stored
+// version.
 bool ReadObject(CBaseStreamIn& in, CFileObject& object);
 
 // The tags and current versions of every saved kind. Derived kinds share their base's row.

@@ -19,6 +19,9 @@ namespace {
 
 CSavegames::Clock g_savegameClock = nullptr;
 
+// A damaged register is kept aside under the first of these names that is free.
+constexpr int kSetAsideAttempts = 100;
+
 // A register lists at most a few thousand entries; anything far larger is no register.
 constexpr long kSavegameRegisterMaxBytes = 64L << 20;
 
@@ -79,9 +82,12 @@ CSavegames::CSavegames(const std::string& folder)
     : CFileObject(kTagSavegames, GetFileObjectVersion(kTagSavegames)),
       m_folder(folder),
       m_registerPath(folder + "register.dat") {
+  // What a write killed in the middle left behind is of no use to anyone.
+  Win32::RemoveReplacementLeftovers(m_folder);
   std::vector<uint8_t> bytes;
-  if (ReadSavegameRegisterFile(m_registerPath, bytes)) {
-    if (bytes.empty()) return;
+  const bool read = ReadSavegameRegisterFile(m_registerPath, bytes);
+  if (read && bytes.empty()) return;
+  if (read) {
     CBaseMemoryStreamIn in(bytes.data(), static_cast<uint32_t>(bytes.size()), false, false);
     uint32_t tag = 0;
     uint16_t version = 0;
@@ -89,10 +95,40 @@ CSavegames::CSavegames(const std::string& folder)
     // A register of a newer version keeps entries this build cannot read: it must never be overwritten.
     m_registerNewer = !in.HasFailed() && tag == GetTag() && version > GetVersion();
     in.Seek(0);
-    ReadObject(in, *this);
+    if (m_registerNewer || ReadObject(in, *this)) return;
+  } else if (!Win32::FileExists(m_registerPath)) {
+    WriteRegister();
     return;
   }
-  if (!Win32::FileExists(m_registerPath)) WriteRegister();
+  // A register that cannot be read is kept aside for whoever wants to look at it, and the list is
+  // rebuilt from the savegames present, so none drops out of it at the next save.
+  SetAsideRegister();
+  Rebuild();
+  WriteRegister();
+}
+
+void CSavegames::SetAsideRegister() {
+  for (int attempt = 0; attempt < kSetAsideAttempts; ++attempt) {
+    const std::string aside = m_registerPath + ".bad" + (attempt == 0 ? std::string() : std::to_string(attempt));
+    // Without replacing: an earlier damaged register stays as it was.
+    if (Win32::MoveFileEx(m_registerPath, aside, 0)) return;
+  }
+}
+
+void CSavegames::Rebuild() {
+  m_entries.clear();
+  m_nextNumber = 0;
+  for (const std::string& name : Win32::FindFiles(m_folder, "savegame*.dat", false)) {
+    // "savegame", at least four digits, ".dat": the names GetFileName gives.
+    const std::string digits = name.substr(8, name.size() - 12);
+    if (digits.size() < 4 || digits.size() > 10 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    const int64_t value = std::stoll(digits);
+    if (value > INT32_MAX || GetFileName(int32_t(value)) != m_folder + name || Find(int32_t(value))) continue;
+    Claim(0, int32_t(value));
+  }
+  std::sort(m_entries.begin(), m_entries.end(), IsSavedBefore);
 }
 
 bool CSavegames::Load(CBaseStreamIn& in, uint16_t version) {
@@ -171,10 +207,15 @@ int32_t CSavegames::ChooseNumber(int32_t slotKey) const {
       if (entry.slotKey == slotKey) return entry.number;
     }
   }
-  // A file left by a save whose register was never written is not overwritten either.
-  int32_t number = m_nextNumber;
-  while (number < INT32_MAX && CFsFileSystem::Instance().FileExists(GetFileName(number), true)) ++number;
-  return number;
+  // A file left by a save whose register was never written is not overwritten either; past the last
+  // number there is none left.
+  const auto taken = [this](int32_t n) {
+    return CFsFileSystem::Instance().FileExists(GetFileName(n), true) ||
+           std::any_of(m_entries.begin(), m_entries.end(), [n](const SSavegameEntry& e) { return e.number == n; });
+  };
+  int32_t number = std::max(m_nextNumber, 0);
+  while (number < INT32_MAX && taken(number)) ++number;
+  return taken(number) ? -1 : number;
 }
 
 void CSavegames::Claim(int32_t slotKey, int32_t number) {
@@ -190,6 +231,8 @@ void CSavegames::Claim(int32_t slotKey, int32_t number) {
 int32_t CSavegames::SaveToSlot(int32_t slotKey, CSystem& root) {
   if (m_registerNewer) return -1;
   const int32_t number = ChooseNumber(slotKey);
+  // The register lists savegames, never a number with no file behind it.
+  if (number < 0 || !CFsFileSystem::Instance().FileExists(GetFileName(number), true)) return -1;
   Claim(slotKey, number);
   return UpdateEntry(number, root) ? number : -1;
 }
@@ -198,7 +241,7 @@ int32_t CSavegames::WriteSavegame(int32_t slotKey, int32_t number, CSystem& root
                                   uint32_t size) {
   if (m_registerNewer) return -1;
   const int32_t chosen = number >= 0 ? number : ChooseNumber(slotKey);
-  if (!Win32::WriteFileReplacing(GetFileName(chosen), data, size)) return -1;
+  if (chosen < 0 || !Win32::WriteFileReplacing(GetFileName(chosen), data, size)) return -1;
   Claim(slotKey, chosen);
   return UpdateEntry(chosen, root) ? chosen : -1;
 }

@@ -35,7 +35,10 @@ class CSavegames : public CFileObject {
   static constexpr uint32_t kEntrySizeV1 = 44;
   using Clock = CBaseDateTime (*)();
 
-  // folder ends with a path separator. Reads "register.dat", or creates it empty when there is none.
+  // folder ends with a path separator. Reads "register.dat", or creates it empty when there is none. A
+  // register that does not read in full (not one of a newer version) is renamed to "register.dat.bad" (or
+  // .bad1, ...) and the list rebuilt from the savegame files present, with unknown figures. Temporary files
+  // of writes killed in the folder are removed first.
   explicit CSavegames(const std::string& folder);
 
   bool Load(CBaseStreamIn& in, uint16_t version) override;
@@ -46,7 +49,7 @@ class CSavegames : public CFileObject {
   // False when there is no such entry or the register could not be written.
   bool UpdateEntry(int32_t number, CSystem& root);
   // The number of the slot's entry (a new one for key 0 or an unknown key), refreshed and written; -1
-  // when the register could not be written.
+  // when the register could not be written, no number is left or that number has no savegame file.
   int32_t SaveToSlot(int32_t slotKey, CSystem& root);
   // Removes the entry and its savegame file; false when no entry had that number.
   bool Delete(int32_t number);
@@ -71,7 +74,10 @@ class CSavegames : public CFileObject {
  private:
   SSavegameEntry* Find(int32_t number);
   bool WriteRegister();
-  // The slot's existing number, or the next free one (without taking it).
+  void SetAsideRegister();
+  void Rebuild();
+  // The slot's existing number, or the next one neither listed nor on disk (without taking it); -1 when
+  // none is left.
   int32_t ChooseNumber(int32_t slotKey) const;
   // Takes number for a slot: appends an entry when none has that number.
   void Claim(int32_t slotKey, int32_t number);

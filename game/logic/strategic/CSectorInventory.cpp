@@ -17,6 +17,7 @@
 #include "game/logic/strategic/CWorldTroopManager.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CCombatItemContainer.h"
+#include "game/logic/tactical/CLevelSector.h"
 #include "game/logic/tactical/CPlayer.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
 
@@ -47,15 +48,23 @@ void CSectorInventory::Init(const CWorldCharacter& character, CWorld* world, CCo
   m_level = nullptr;
   m_setting = nullptr;
   m_usable = false;
+  const CWorldObjectPlayer* mercenary = world ? world->GetTroops().FindPlayerObject(character.name) : nullptr;
   if (level) {
     if (const CPlayer* soldier = level->GetPlayerByName(character.name)) {
       m_level = level;
       m_position = soldier->GetPosition();
+    } else if (mercenary && level->GetSector() && level->GetSector()->GetLocation() != -1) {
+      // A mercenary on the map inside the running level's sector reaches what lies in the level.
+      const SSectorEntry* here = world->GetWorldMap().FindSectorAt(mercenary->position.x, mercenary->position.y);
+      if (here && here->id == level->GetSector()->GetLocation()) {
+        m_level = level;
+        m_position = level->GetSector()->MapToLevel(mercenary->position);
+      }
     }
   }
   int32_t sectorId = -1;
   if (!m_level && world) {
-    if (const CWorldObjectPlayer* mercenary = world->GetTroops().FindPlayerObject(character.name)) {
+    if (mercenary) {
       if (const SSectorEntry* sector = world->GetWorldMap().FindSectorAt(mercenary->position.x, mercenary->position.y)) {
         sectorId = sector->id;
         m_setting = world->GetWorldMap().GetSectorSetting(sectorId);

@@ -36,6 +36,16 @@ bool SamePair(const SContentPair* a, const SContentPair* b) {
 
 }  // namespace
 
+// A root record read aside, put in place only once it has read in full.
+struct CSystem::SReadRoot {
+  int32_t difficulty = 0;
+  bool presentation = false;
+  bool statsDisabled = false;
+  uint32_t seed = 0;
+  std::unique_ptr<CWorld> world;
+  std::unique_ptr<CLevelInfo> levelInfo;
+};
+
 CSystem::CSystem(const std::string& basePath, const std::string& savegameFolder, CNetwork& network)
     : Logic::CSystem(basePath), m_network(network), m_random(ProcessClockSeed()) {
   m_savegames = std::make_unique<CSavegames>(savegameFolder);
@@ -337,6 +347,10 @@ bool CSystem::Save(CBaseStreamOut& out) {
   const uint32_t seed = m_random.NextU32();
   m_random.Seed(seed);
   out << seed;
+  // During a level the sector's setting holds what it held at entry: the level goes into it first, as it
+  // would at teardown, so the world written carries the containers, piles, mines and doors as they are.
+  if (m_levelInstance)
+    if (CLevelWorldSync* sync = m_levelInstance->GetWorldSync()) sync->StoreIntoSetting();
   bool ok = m_world != nullptr && WriteObject(out, *m_world);
   out << (m_levelInfo != nullptr);
   if (m_levelInfo) {
@@ -346,17 +360,19 @@ bool CSystem::Save(CBaseStreamOut& out) {
   return ok;
 }
 
-bool CSystem::Load(CBaseStreamIn& in) {
+bool CSystem::ReadSavegameRoot(CBaseStreamIn& in, bool& changed) {
+  changed = false;
+  m_readRoot.reset();
   uint8_t version = 0;
   in >> version;
   // A newer record is refused before anything changes.
   if (in.HasFailed() || version > kRecordVersion) return false;
   // Fields a record of an older version lacks take their defaults.
-  int32_t difficulty = 0;
+  auto read = std::make_unique<SReadRoot>();
   int32_t presentation = 0;
-  if (version >= 4) in >> difficulty >> presentation;
-  bool statsDisabled = false;
-  if (version >= 2) in >> statsDisabled;
+  if (version >= 4) in >> read->difficulty >> presentation;
+  read->presentation = presentation == 1;
+  if (version >= 2) in >> read->statsDisabled;
   int32_t mode = 0;
   if (version >= 3) in >> mode;
   bool hasPair = false;
@@ -365,14 +381,46 @@ bool CSystem::Load(CBaseStreamIn& in) {
     in >> hasPair;
     if (hasPair) in >> pair.contentId >> pair.group;
   }
-  uint32_t seed = 0;
-  in >> seed;
+  in >> read->seed;
   // A record cut inside its header changes nothing either.
   if (in.HasFailed()) return false;
-  m_options.difficulty = difficulty;
-  m_options.presentationOption = presentation == 1;
-  m_network.SetStatsDisabled(statsDisabled);
-  SelectContent(hasPair ? &pair : nullptr, false, mode == 1);
+  const bool ao = mode == 1;
+  const SContentPair* selected = hasPair ? &pair : nullptr;
+  const bool standard = !(ao || selected);
+  // The world is read against the configuration of its content: other content must be selected first,
+  // and that ends the running game whatever the record holds.
+  if (!SamePair(selected, m_content.get()) || ao != m_ao || standard != m_standard || m_tutorial) {
+    changed = true;
+    UnloadLevel();
+    SelectContent(selected, false, ao);
+  }
+  // Reading draws nothing the running game would miss if the record is refused.
+  const CBaseRandom random = m_random;
+  read->world = std::make_unique<CWorld>(ao ? 1 : 0, m_options, *m_config, m_perception.get(), m_random, m_network,
+                                         nullptr);
+  bool ok = ReadObject(in, *read->world);
+  bool hasLevel = false;
+  in >> hasLevel;
+  if (ok && hasLevel) {
+    read->levelInfo = std::make_unique<CLevelInfo>(GetBasePath(), std::string(), nullptr);
+    ok = ReadObject(in, *read->levelInfo);
+    // The level must be one the world can set up: a sector of its map or a map settings file of its own.
+    ok = ok && read->world->GetWorldMap().CanSetUp(*read->levelInfo);
+    // The level state stays in the stream for InitLevelFromSavegame.
+  }
+  // A map save ends with the world; bytes after it mean a damaged file.
+  if (!ok || in.HasFailed() || (!hasLevel && in.Remaining() != 0)) {
+    m_random = random;
+    if (changed) m_levelInfo.reset();
+    return false;
+  }
+  m_readRoot = std::move(read);
+  return true;
+}
+
+void CSystem::ApplySavegameRoot() {
+  if (!m_readRoot) return;
+  std::unique_ptr<SReadRoot> read = std::move(m_readRoot);
   // A level still loaded leaves now, while the old world is there: leaving later would purge the loaded
   // world's characters of the level about to be entered.
   UnloadLevel();
@@ -380,24 +428,20 @@ bool CSystem::Load(CBaseStreamIn& in) {
   if (m_army) m_army->SetWorldSync(nullptr);
   m_levelInfo.reset();
   m_world.reset();
-  auto world = std::make_unique<CWorld>(mode == 1 ? 1 : 0, m_options, *m_config, m_perception.get(), m_random,
-                                        m_network, nullptr);
-  bool ok = ReadObject(in, *world);
-  bool hasLevel = false;
-  in >> hasLevel;
-  std::unique_ptr<CLevelInfo> levelInfo;
-  if (ok && hasLevel) {
-    levelInfo = std::make_unique<CLevelInfo>(GetBasePath(), std::string(), m_level);
-    ok = ReadObject(in, *levelInfo);
-    // The level state stays in the stream for InitLevelFromSavegame.
-  }
-  // A record that failed anywhere leaves no half-read world or level behind.
-  if (!ok || in.HasFailed()) return false;
-  m_world = std::move(world);
-  m_levelInfo = std::move(levelInfo);
-  m_random.Seed(seed);
+  m_options.difficulty = read->difficulty;
+  m_options.presentationOption = read->presentation;
+  m_network.SetStatsDisabled(read->statsDisabled);
+  m_world = std::move(read->world);
+  m_levelInfo = std::move(read->levelInfo);
+  m_random.Seed(read->seed);
   m_loadedRandom.reset();
   if (m_levelInfo) m_loadedRandom = m_random;
+}
+
+bool CSystem::Load(CBaseStreamIn& in) {
+  bool changed = false;
+  if (!ReadSavegameRoot(in, changed)) return false;
+  ApplySavegameRoot();
   return true;
 }
 

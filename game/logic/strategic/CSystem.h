@@ -32,7 +32,8 @@ class CWorldCharacter;
 
 class CSystem : public Logic::CSystem {
  public:
-  static constexpr uint8_t kRecordVersion = 5;
+  // 6: the world's objects are stored as wobj v3 (5 wrote them so too; 5 still loads).
+  static constexpr uint8_t kRecordVersion = 6;
 
   CSystem(const std::string& basePath, const std::string& savegameFolder, CNetwork& network);
   ~CSystem() override;
@@ -71,9 +72,16 @@ class CSystem : public Logic::CSystem {
   void NewGame();
   // The savegame's root record. Save answers false when there is no world to save.
   bool Save(CBaseStreamOut& out);
-  // False for a newer record (nothing changes) and for one that does not read in full: then the world and
-  // the level information are gone, never half-read. The level state stays in the stream.
+  // False for a newer record, one that does not read in full, one with bytes after a map save and one whose
+  // level is neither a sector nor a map settings file: nothing changes, unless the record is of other content
+  // than the running game (then the world and the level information are gone, never half-read). The level
+  // state stays in the stream.
   bool Load(CBaseStreamIn& in);
+  // Load in two steps, so that a caller can refuse a savegame before it unloads anything of its own: the
+  // record is read aside (changed: the content was switched for it, and the running game is gone), then put
+  // in place, leaving the running level first.
+  bool ReadSavegameRoot(CBaseStreamIn& in, bool& changed);
+  void ApplySavegameRoot();
 
   CGameOptions& GetOptions() { return m_options; }
   CWorld* GetWorld() const { return m_world.get(); }
@@ -92,6 +100,8 @@ class CSystem : public Logic::CSystem {
   bool IsStandard() const { return m_standard; }
 
  private:
+  struct SReadRoot;
+
   // One soldier entry's head (character id, position, yaw, soldier record), added to the level.
   CPlayer* ReadLevelStateSoldier(CBaseStreamIn& in);
 
@@ -100,6 +110,7 @@ class CSystem : public Logic::CSystem {
   bool m_ao = false;
   bool m_standard = false;
   std::unique_ptr<SContentPair> m_content;
+  std::unique_ptr<SReadRoot> m_readRoot;
   CBaseRandom m_random;
   // The generator as the loaded savegame left it, kept until its level is built: the level's static
   // population draws again what the saved game drew before it was saved.

@@ -15,6 +15,7 @@
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CCombatItem.h"
+#include "game/logic/tactical/CCombatItemDoor.h"
 #include "game/logic/tactical/CKnowledge.h"
 #include "game/logic/tactical/CPathManager.h"
 #include "game/logic/tactical/CPlayer.h"
@@ -34,6 +35,7 @@ constexpr int32_t kLevelStateDoorOpen = 1;
 constexpr int32_t kLevelStateDoorMoving = 4;
 constexpr int32_t kLevelStateRouteNone = 3;
 constexpr int32_t kLevelStateSpotPlanted = 4;
+constexpr int32_t kLevelStateSpotRemote = 2;
 // The least bytes one soldier entry takes: id, position, yaw and a tagged header.
 constexpr uint64_t kLevelStateEntryBytes = 4 + 12 + 4 + 6;
 
@@ -160,12 +162,14 @@ bool CSystem::LoadLevelState(CBaseStreamIn& in) {
     in >> squad;
     if (!soldier || in.HasFailed()) return false;
     m_army->AddLocalControl(*soldier, combat, squad);
-    // The charges the soldier planted are armed again by it.
+    // The charges the soldier planted are armed again by it, to be set off by its remote.
     const auto& items = combat.GetCombatItemMap();
     for (int32_t spotId : soldier->GetPlantedCharges()) {
       auto it = items.find(spotId);
-      if (it != items.end() && it->second->GetKind() == ITEMKIND_EXPLOSIVES_SPOT)
+      if (it != items.end() && it->second->GetKind() == ITEMKIND_EXPLOSIVES_SPOT) {
+        it->second->SetMode(kLevelStateSpotRemote);
         it->second->SetState(kLevelStateSpotPlanted, soldier->GetId());
+      }
     }
   }
 
@@ -251,16 +255,24 @@ bool CSystem::LoadLevelState(CBaseStreamIn& in) {
     if (doors.size() == open.size()) {
       for (size_t i = 0; i < doors.size(); ++i)
         if (open[i] == 1) {
-          // A saved open door stands open at once: from the moving state it takes the open state without
-          // running its movement again.
+          // A saved open door stands open at once: one the sector's setting has just set swinging ends its
+          // swing, and from the moving state it takes the open state without running its movement again.
+          if (doors[i]->GetKind() == ITEMKIND_DOOR) static_cast<CCombatItemDoor*>(doors[i])->FinishMovement();
+          if (doors[i]->GetState() == kLevelStateDoorOpen) continue;
           doors[i]->SetState(kLevelStateDoorMoving, -1);
           doors[i]->SetState(kLevelStateDoorOpen, -1);
         }
     }
   }
 
-  if (version >= 5 && !ReadObject(in, combat.GetHumanKnowledge())) return false;
-  return !in.HasFailed();
+  if (version >= 5) {
+    // The population has told the side what it keeps knowing across visits; the saved knowledge replaces
+    // that, so a load and a save give the same record.
+    combat.GetHumanKnowledge().Reset();
+    if (!ReadObject(in, combat.GetHumanKnowledge())) return false;
+  }
+  // The level state is the savegame's last record: bytes after it mean a damaged file.
+  return !in.HasFailed() && in.Remaining() == 0;
 }
 
 }  // namespace Logic::BK

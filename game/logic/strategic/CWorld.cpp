@@ -430,7 +430,8 @@ void CWorld::EndOpening() {
         if (old != &squad) old->RemoveMember(*mercenary);
       }
     }
-    mercenary->position = start;
+    // Moved, not placed: the lone count of the location it leaves and the one it joins stay right.
+    mercenary->SetPosition(start.x, start.y);
     squad.AddMember(*mercenary);
   }
   RebuildGrid();
@@ -531,6 +532,11 @@ bool CWorld::Save(CBaseStreamOut& out) {
 
 bool CWorld::Load(CBaseStreamIn& in, uint16_t) {
   ClearContents();
+  // The characters are gone: their mercenary objects, the squads the locations hold and the AI that walks
+  // them go too, so that a world whose read fails below can still be advanced.
+  m_troops = MakeTroops();
+  RebuildGarrisons();
+  m_worldAI = std::make_unique<CWorldAI>(mode, m_random, *m_worldMap, *m_troops);
   // Every part must read in full: a world read only in part is no world.
   bool ok = true;
   in >> openingOver >> seconds;

@@ -25,6 +25,8 @@ namespace {
 constexpr float kEncounterRange = 80.0f;
 constexpr float kEncounterOnLocation = 1.1920929e-7f;
 constexpr int32_t kEncounterIdMask = 0x0FFFFFFF;
+// The most civilians one location sends into a level.
+constexpr int64_t kMaxCiviliansPerLocation = 1000;
 
 CMatVector3 EncounterPoint(const CMatVector2& p) { return CMatVector3(p.x, 0.0f, p.y); }
 
@@ -375,6 +377,8 @@ std::vector<SEntryGroup> CWorld::CollectEntryGroups() const {
       count = locations.GetFreeMilitiaSlots(*location);
     }
     if (count <= 0) continue;
+    // The slots come from locations.txt: bounded like the defenders drawn per rank.
+    count = std::min(count, kMaxCiviliansPerLocation);
     SEntryGroup& group = groups.emplace_back();
     group.names.assign(static_cast<size_t>(count), std::string());
     group.side = 5;

@@ -5,6 +5,7 @@
 #include "code_shared/base/CBasePath.h"
 #include "code_shared/base/CBaseRandom.h"
 #include "code_shared/base/CUtlScriptParser.h"
+#include "code_shared/fs/CFsFileSystem.h"
 #include "game/logic/data/CConfigDatabase.h"
 #include "game/logic/data/ConfigFiles.h"
 #include "game/logic/tactical/CLevelInfo.h"
@@ -93,6 +94,14 @@ CWorldMapSetting* CWorldMap::GetSectorSetting(int32_t sectorId) const {
 CWorldMapSetting* CWorldMap::GetMapSetting(const CLevelInfo& level) {
   if (const SSectorEntry* sector = FindSectorByName(level.name)) return GetSectorSetting(sector->id);
   return LoadMapSetting(CBasePath(level.name).GetName());
+}
+
+bool CWorldMap::CanSetUp(const CLevelInfo& level) const {
+  if (FindSectorByName(level.name)) return true;
+  const std::string name = CBasePath(level.name).GetName();
+  if (m_namedSettings.count(name)) return true;
+  if (name.empty() || name.find_first_of("/\\:") != std::string::npos) return false;
+  return CFsFileSystem::Instance().FileExists(m_config.GetPath() + "map_" + name + ".txt");
 }
 
 CWorldMapSetting* CWorldMap::LoadMapSetting(const std::string& name) {

@@ -54,6 +54,9 @@ class CWorldMap : public CFileObject {
   CWorldMapSetting* GetSectorSetting(int32_t sectorId) const;
   // The sector's setting, or the stand-alone map's setting named by the level's file name.
   CWorldMapSetting* GetMapSetting(const CLevelInfo& level);
+  // Whether GetMapSetting finds the level's setting without the missing-file path: a sector of that name,
+  // a setting already read, or a map settings file in the configuration folder.
+  bool CanSetUp(const CLevelInfo& level) const;
   // Read from "map_" + name + ".txt" on first use; null for a name that would leave the folder.
   CWorldMapSetting* LoadMapSetting(const std::string& name);
 

@@ -263,6 +263,8 @@ void WriteQuestReward(CBaseStreamOut& out, const SQuestReward& reward) {
 bool ReadQuestReward(CBaseStreamIn& in, SQuestReward& reward) {
   uint8_t version = 0, type = 0;
   in >> version >> type;
+  // A newer layout cannot be read as this one.
+  if (in.HasFailed() || version > kQuestRecordVersion) return false;
   reward.type = type;
   for (int slot = 0; slot < SQuestReward::kItemSlots; ++slot) in >> reward.itemIds[slot] >> reward.counts[slot];
   in >> reward.value >> reward.name;
@@ -279,7 +281,7 @@ bool ReadQuestState(CBaseStreamIn& in, SQuestState& s) {
   uint8_t version = 0, state = 0;
   uint32_t count = 0;
   in >> version >> s.daysLeft >> s.startDay >> state >> s.changed >> s.met >> count;
-  if (in.HasFailed() || in.Remaining() / kQuestEntryBytes < count) {
+  if (in.HasFailed() || version > kQuestRecordVersion || in.Remaining() / kQuestEntryBytes < count) {
     in.MarkFailed();
     return false;
   }
@@ -305,9 +307,12 @@ bool CWorldQuestManager::Load(CBaseStreamIn& in, uint16_t) {
   for (uint32_t i = 0; i < count; ++i) {
     int32_t id = 0;
     in >> id;
+    if (in.HasFailed()) return false;
+    // A quest the quest list no longer has is read past: its state record carries its own length.
+    static const CQuestDefinition kDroppedQuest;
+    SQuestState dropped(kDroppedQuest);
     SQuestState* s = FindQuest(id);
-    if (in.HasFailed() || !s) return false;
-    if (!ReadQuestState(in, *s)) return false;
+    if (!ReadQuestState(in, s ? *s : dropped)) return false;
   }
   count = 0;
   in >> count;

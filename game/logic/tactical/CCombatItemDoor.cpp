@@ -104,6 +104,14 @@ void CCombatItemDoor::SetState(int32_t state, int32_t) {
   if (state == DOOR_OPEN || state == DOOR_CLOSED) ChangeFootprintFlags(DoorDetail::kClosedFlag, state == DOOR_CLOSED);
 }
 
+void CCombatItemDoor::FinishMovement() {
+  if (m_targetState == kNoTarget) return;
+  const int32_t target = m_targetState;
+  m_targetState = kNoTarget;
+  m_movementLeft = 0.0f;
+  SetState(target, 0);
+}
+
 bool CCombatItemDoor::Update(float dt) {
   CCombatItem::Update(dt);
   if (m_targetState != kNoTarget) {

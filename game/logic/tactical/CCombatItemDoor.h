@@ -31,6 +31,8 @@ class CCombatItemDoor : public CCombatItem {
   int32_t GetLinkedId() override { return m_number; }
   void GetTransition(CDoorTransition& out, int32_t from, int32_t to, int32_t argument) override;
   void SetState(int32_t state, int32_t argument) override;
+  // Ends a running movement at once in its target state (a loaded level shows its doors as they stood).
+  void FinishMovement();
   void UpdateFromBodies(const std::vector<float>& hingeAngles) override;
   void GetAccessPoints(std::vector<CCombatItemAccessPoint>& out) override;
   int32_t GetDifficulty() override { return m_lockLevel; }

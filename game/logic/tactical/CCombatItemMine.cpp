@@ -29,8 +29,12 @@ CMatVector3 MineGroundPoint(const CMatVector3& position) {
 
 CCombatItemMine::CCombatItemMine(CCombat& level, int32_t side, int32_t ownerId, int32_t itemId,
                                  const CMatVector3& position)
-    : CCombatItem(level, ITEMKIND_MINE, MineDetail::MineGroundPoint(position), nullptr, ownerId, side, kCamouflage,
-                  1.0f) {
+    : CCombatItemMine(level, side, ownerId, itemId, position, true) {}
+
+CCombatItemMine::CCombatItemMine(CCombat& level, int32_t side, int32_t ownerId, int32_t itemId,
+                                 const CMatVector3& position, bool putOnGround)
+    : CCombatItem(level, ITEMKIND_MINE, putOnGround ? MineDetail::MineGroundPoint(position) : position, nullptr,
+                  ownerId, side, kCamouflage, 1.0f) {
   m_effectId = itemId;
 }
 

@@ -276,8 +276,7 @@ bool CLevelWorldSync::CanLeave() const {
   return m_level.IsPeaceful();
 }
 
-void CLevelWorldSync::Teardown() {
-  Sync();
+void CLevelWorldSync::StoreIntoSetting() {
   if (m_setting) {
     std::vector<SLevelCombatItem> items;
     CKnowledgeHuman& human = m_level.GetHumanKnowledge();
@@ -321,6 +320,11 @@ void CLevelWorldSync::Teardown() {
     for (const auto& [pair, faces] : intactFaces)
       if (faces < 2) m_setting->FindOrCreateExplosivesSpot(pair) = 1;
   }
+}
+
+void CLevelWorldSync::Teardown() {
+  Sync();
+  StoreIntoSetting();
   if (m_world)
     if (CWorldObjectCombat* battle = SyncPendingBattle(*m_world)) battle->Resolve(*m_world);
   for (const auto& [key, ids] : m_groups)

@@ -37,6 +37,9 @@ class CLevelWorldSync {
   // The per-step write-back: the dead, squads, tanks and location owners.
   void Sync();
   bool CanLeave() const;
+  // The level's containers, piles, mines, doors and spots into the sector's map setting: at teardown, and
+  // before a savegame is written during the level.
+  void StoreIntoSetting();
   // Once, when the level ends: a last write-back, the level's state into the map setting, the entered
   // battle resolved and every soldier's bleeding stopped.
   void Teardown();

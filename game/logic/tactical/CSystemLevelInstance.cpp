@@ -156,7 +156,8 @@ void CSystemLevelInstance::PopulateLevel(CPopulationContext& context) {
       level.AddCombatItem(new CCombatItemMine(level, o->m_position, 2, -1, CCombatItemMine::kLevelMineItem));
   } else {
     for (const SMineState& stored : setting->mines) {
-      auto* mine = new CCombatItemMine(level, stored.position, stored.ownerSide, -1, CCombatItemMine::kLevelMineItem);
+      auto* mine = new CCombatItemMine(level, stored.ownerSide, -1, CCombatItemMine::kLevelMineItem, stored.position,
+                                       false);
       level.AddCombatItem(mine);
       if (stored.known) TellHuman(*mine);
     }
@@ -225,6 +226,17 @@ void CSystemLevelInstance::PopulateLevel(CPopulationContext& context) {
     if (state.state != 0) container->SetState(state.state, -1);
     if (state.known) TellHuman(*container);
   }
+  for (Logic::CObject* o : PopulationObjects(m_level, 10, -1)) level.AddCombatItem(new CCombatItemActivator(level, o));
+
+  for (Logic::CObject* o : PopulationObjects(m_level, 4, 0)) {
+    const CMatVector3& h = o->m_halfExtent;
+    const CMatVector3 lower = o->m_position + CMatVector3(h.x, 0.0f, h.z) * o->m_rotation;
+    const CMatVector3 upper = o->m_position + CMatVector3(h.x, 2.0f * h.y, h.z) * o->m_rotation;
+    CCombatItemLadder::Create(level, PopulationBoxCentre(*o), o, lower, upper);
+  }
+
+  // The loose items last: they came into being during play, after everything the level data places, so a
+  // level saved and loaded gives every item the id it had.
   if (setting) {
     for (const SPileState& pile : setting->piles) {
       if (pile.state == CWorldMapSetting::kDroppedPileState) {
@@ -238,15 +250,6 @@ void CSystemLevelInstance::PopulateLevel(CPopulationContext& context) {
       if (pile.state != 0) container->SetState(pile.state, -1);
       if (pile.known) TellHuman(*container);
     }
-  }
-
-  for (Logic::CObject* o : PopulationObjects(m_level, 10, -1)) level.AddCombatItem(new CCombatItemActivator(level, o));
-
-  for (Logic::CObject* o : PopulationObjects(m_level, 4, 0)) {
-    const CMatVector3& h = o->m_halfExtent;
-    const CMatVector3 lower = o->m_position + CMatVector3(h.x, 0.0f, h.z) * o->m_rotation;
-    const CMatVector3 upper = o->m_position + CMatVector3(h.x, 2.0f * h.y, h.z) * o->m_rotation;
-    CCombatItemLadder::Create(level, PopulationBoxCentre(*o), o, lower, upper);
   }
 
   for (Logic::CObject* o : PopulationObjects(m_level, 1, 0)) {

@@ -103,6 +103,20 @@ TEST(CFileObjectTest, WrongTagOrShortHeaderIsRefusedWithoutLoad) {
   }
 }
 
+TEST(CFileObjectTest, ANewerVersionIsRefusedWithoutLoad) {
+  for (const uint16_t stored : {uint16_t(3), uint16_t(0x8002), uint16_t(0xFFFF)}) {
+    CProbe newer(kTagSavegames, stored);
+    CBaseMemoryStreamOut out;
+    WriteObject(out, newer);
+    CProbe reader;
+    reader.a = 7;
+    CBaseMemoryStreamIn in = InputOf(out, false);
+    EXPECT_FALSE(ReadObject(in, reader)) << stored;
+    EXPECT_EQ(reader.loads, 0) << stored;
+    EXPECT_EQ(reader.a, 7) << stored;
+  }
+}
+
 TEST(CFileObjectTest, OlderVersionReachesLoadUnchanged) {
   CProbe old(kTagSavegames, 1);
   old.a = 42;

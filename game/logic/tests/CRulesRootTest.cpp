@@ -11,6 +11,9 @@
 #include <functional>
 #include <iterator>
 #include <sstream>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CBaseMemoryStreamOut.h"
@@ -973,14 +976,14 @@ TEST_F(CSavegameTest, ANewerOrDamagedRecordIsRefused) {
   SavegameTool::SRootRecord record;
   record.world = WorldBytes(*source->GetWorld());
   record.hasLevel = true;
-  record.levelName = "harbour";
+  record.levelName = "harbour.lvl";
   auto root = MakeGame();
   root->GetOptions().difficulty = 1;
   CWorld* const world = root->GetWorld();
   const uint64_t hash = HashWorld(*world);
 
   // A newer version, or a record cut inside its header (19 bytes here): nothing changes.
-  for (const auto& [version, size] : {std::pair{6, 0u}, std::pair{200, 0u}, std::pair{5, 1u}, std::pair{5, 5u},
+  for (const auto& [version, size] : {std::pair{7, 0u}, std::pair{200, 0u}, std::pair{5, 1u}, std::pair{5, 5u},
                                       std::pair{5, 18u}}) {
     SavegameTool::SRootRecord newer = record;
     newer.version = uint8_t(version);
@@ -994,25 +997,33 @@ TEST_F(CSavegameTest, ANewerOrDamagedRecordIsRefused) {
     }
   }
 
-  // A level name that is no plain file name, a world of the wrong kind: the world and level are dropped.
+  // A level name that is no plain file name, or names neither a sector nor a map settings file, a world of
+  // the wrong kind: the record is refused and the running game stays as it was.
+  std::ofstream(m_root + "/configs/main_map_lighthouse.txt") << "Area 0 0 10 10\n";
   struct SCase {
     std::string levelName;
     bool wrongWorldTag;
     bool loads;
   };
-  for (const SCase& c : {SCase{"harbour", false, true}, SCase{"..\\x", false, false}, SCase{"a/b", false, false},
-                         SCase{"C:x", false, false}, SCase{"", false, false}, SCase{"harbour", true, false}}) {
+  for (const SCase& c : {SCase{"harbour.lvl", false, true}, SCase{"lighthouse.lvl", false, true},
+                         SCase{"harbour.xyz", false, false}, SCase{"harbour", false, false},
+                         SCase{"..\\x", false, false}, SCase{"a/b", false, false}, SCase{"C:x", false, false},
+                         SCase{"", false, false}, SCase{"harbour.lvl", true, false}}) {
     SavegameTool::SRootRecord damaged = record;
     damaged.levelName = c.levelName;
     if (c.wrongWorldTag) damaged.world[0] ^= 0x20;
     const std::vector<uint8_t> bytes = SavegameTool::WriteRootRecord(damaged);
     auto target = MakeGame();
+    CWorld* const running = target->GetWorld();
+    const uint64_t runningHash = HashWorld(*running);
     CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
     EXPECT_EQ(target->Load(in), c.loads) << c.levelName;
-    EXPECT_EQ(target->GetWorld() != nullptr, c.loads) << c.levelName;
     EXPECT_EQ(target->GetLevelInfo() != nullptr, c.loads) << c.levelName;
     if (c.loads) {
-      EXPECT_EQ(target->GetLevelInfo()->name, "harbour");
+      EXPECT_EQ(target->GetLevelInfo()->name, c.levelName);
+    } else {
+      EXPECT_EQ(target->GetWorld(), running) << c.levelName;
+      EXPECT_EQ(HashWorld(*running), runningHash) << c.levelName;
     }
   }
 }
@@ -1499,4 +1510,251 @@ TEST_F(CSavegameTest, ARevealEntryShowsTheSoldiersOfItsWorldSquad) {
   EXPECT_EQ(record->observer, -1);
   for (int i = 0; i < 3; ++i) ai->Update(1.0f / 60.0f, combat);
   EXPECT_TRUE(ai->GetBrainInfo().order.reveal.empty());
+}
+
+// --- Damaged registers and killed writes ------------------------------------------------------------
+
+namespace {
+
+std::vector<int32_t> SortedEntryNumbers(const CSavegames& register_) {
+  std::vector<int32_t> numbers = EntryNumbers(register_);
+  std::sort(numbers.begin(), numbers.end());
+  return numbers;
+}
+
+}  // namespace
+
+TEST_F(CSavegameTest, ADamagedRegisterIsKeptAsideAndTheListRebuiltFromTheSavegames) {
+  std::vector<SavegameTool::SRegisterEntry> entries(3);
+  for (int32_t n = 0; n < 3; ++n) entries[size_t(n)].number = n;
+  const std::vector<uint8_t> whole = SavegameTool::WriteRegister(2, 3, entries);
+  struct SCase {
+    const char* what;
+    size_t cut;
+    bool wrongTag;
+  };
+  for (const SCase& c : {SCase{"cut in an entry", 30, false}, SCase{"cut in the header", 3, false},
+                         SCase{"wrong tag", 0, true}}) {
+    std::filesystem::remove_all(Saves());
+    std::filesystem::create_directories(Saves());
+    for (const char* name : {"savegame0000.dat", "savegame0001.dat", "savegame0002.dat", "savegame_old.dat",
+                             "savegame00x3.dat"})
+      std::ofstream(Saves() + name) << "x";
+    std::vector<uint8_t> damaged = whole;
+    if (c.cut) damaged.resize(c.cut);
+    if (c.wrongTag) damaged[0] ^= 0x20;
+    WriteWholeFile(Saves() + "register.dat", damaged);
+    const std::string kept(damaged.begin(), damaged.end());
+
+    auto root = MakeGame();
+    EXPECT_EQ(SortedEntryNumbers(root->GetSavegames()), (std::vector<int32_t>{0, 1, 2})) << c.what;
+    EXPECT_EQ(ReadWholeFile(Saves() + "register.dat.bad"), kept) << c.what;
+    // The next save lists every savegame still; a register damaged again goes aside beside the first.
+    EXPECT_EQ(SaveGame(*root, 0), 3) << c.what;
+    EXPECT_EQ(SortedEntryNumbers(CSavegames(m_root + "\\saves\\")), (std::vector<int32_t>{0, 1, 2, 3})) << c.what;
+    WriteWholeFile(Saves() + "register.dat", damaged);
+    EXPECT_EQ(SortedEntryNumbers(CSavegames(m_root + "\\saves\\")), (std::vector<int32_t>{0, 1, 2, 3})) << c.what;
+    EXPECT_EQ(ReadWholeFile(Saves() + "register.dat.bad"), kept) << c.what;
+    EXPECT_EQ(ReadWholeFile(Saves() + "register.dat.bad1"), kept) << c.what;
+  }
+}
+
+TEST_F(CSavegameTest, NoSaveReusesAListedNumberAndNoEntryLacksItsFile) {
+  // The next number at the last one, which a listed savegame holds: a free save is refused.
+  std::ofstream(Saves() + "savegame2147483647.dat") << "listed";
+  SavegameTool::SRegisterEntry last;
+  last.number = INT32_MAX;
+  WriteWholeFile(Saves() + "register.dat", SavegameTool::WriteRegister(2, uint32_t(INT32_MAX), {last}));
+  {
+    auto root = MakeGame();
+    EXPECT_EQ(EntryNumbers(root->GetSavegames()), (std::vector<int32_t>{INT32_MAX}));
+    EXPECT_EQ(SaveGame(*root, 0), -1);
+    EXPECT_EQ(ReadWholeFile(Saves() + "savegame2147483647.dat"), "listed");
+    EXPECT_EQ(EntryNumbers(root->GetSavegames()), (std::vector<int32_t>{INT32_MAX}));
+  }
+  // SaveToSlot alone writes no savegame: it lists a number only where the file already stands.
+  std::filesystem::remove_all(Saves());
+  std::filesystem::create_directories(Saves());
+  auto root = MakeGame();
+  CSavegames& saves = root->GetSavegames();
+  EXPECT_EQ(saves.SaveToSlot(0, *root), -1);
+  EXPECT_EQ(saves.SaveToSlot(2, *root), -1);
+  EXPECT_TRUE(saves.GetEntries().empty());
+  ASSERT_EQ(SaveGame(*root, 2), 0);
+  EXPECT_EQ(saves.SaveToSlot(2, *root), 0);
+  EXPECT_EQ(EntryNumbers(saves), (std::vector<int32_t>{0}));
+}
+
+TEST_F(CSavegameTest, AWriteKilledAnywhereLeavesTheOldOrTheNewFileAndNoTemporaryAfterTheNextStart) {
+  const std::string target = m_root + "\\saves\\savegame0000.dat";
+  const std::string old = "the old savegame";
+  std::vector<uint8_t> fresh(48u << 20);
+  for (size_t i = 0; i < fresh.size(); ++i) fresh[i] = uint8_t(i * 131 + 7);
+  const std::string whole(fresh.begin(), fresh.end());
+  size_t olds = 0, news = 0;
+  for (const int delayMicros : {0, 200, 1000, 3000, 8000, 15000, 30000, 60000, 120000, 250000}) {
+    std::ofstream(Saves() + "savegame0000.dat", std::ios::binary) << old;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      Win32::WriteFileReplacing(target, fresh.data(), fresh.size());
+      ::_exit(0);
+    }
+    ::usleep(useconds_t(delayMicros));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const std::string now = ReadWholeFile(Saves() + "savegame0000.dat");
+    ASSERT_TRUE(now == old || now == whole) << delayMicros << ": " << now.size() << " bytes";
+    (now == old ? olds : news)++;
+  }
+  EXPECT_GT(olds, 0u);
+  // The next start clears what the killed writes left, and only that.
+  CSavegames register_(m_root + "\\saves\\");
+  for (const std::string& name : SaveFolderFiles()) EXPECT_NE(name[0], '~') << name;
+  EXPECT_TRUE(std::filesystem::exists(Saves() + "savegame0000.dat"));
+  RecordProperty("old", int(olds));
+  RecordProperty("new", int(news));
+}
+
+// --- Nested records, trailing bytes and a failed read into a running world ----------------------------
+
+namespace {
+
+// The offset of the first header of that tag with its current version in the bytes; npos when none.
+size_t FindRecordHeader(const std::vector<uint8_t>& bytes, uint32_t tag) {
+  const uint16_t version = GetFileObjectVersion(tag);
+  const uint8_t header[6] = {uint8_t(tag), uint8_t(tag >> 8), uint8_t(tag >> 16), uint8_t(tag >> 24),
+                             uint8_t(version), uint8_t(version >> 8)};
+  auto it = std::search(bytes.begin(), bytes.end(), std::begin(header), std::end(header));
+  return it == bytes.end() ? std::string::npos : size_t(it - bytes.begin());
+}
+
+}  // namespace
+
+TEST_F(CSavegameTest, NewerNestedRecordsAndBytesAfterTheRecordAreRefusedWithNothingChanged) {
+  auto source = MakeGame();
+  CWorld& sourceWorld = *source->GetWorld();
+  int32_t squad = -1;
+  ASSERT_TRUE(sourceWorld.HireCharacter(*sourceWorld.FindCharacter("Ansel Brook"), squad));
+  sourceWorld.Advance(600.0f);
+  CBaseMemoryStreamOut out;
+  ASSERT_TRUE(source->Save(out));
+  const std::vector<uint8_t> saved(out.GetBuffer(), out.GetBuffer() + out.GetPosition());
+  EXPECT_EQ(saved[0], CSystem::kRecordVersion);
+
+  struct SCase {
+    const char* what;
+    std::function<bool(std::vector<uint8_t>&)> damage;
+    bool loads;
+  };
+  const auto newer = [](uint32_t tag) {
+    return [tag](std::vector<uint8_t>& b) {
+      const size_t at = FindRecordHeader(b, tag);
+      if (at == std::string::npos) return false;
+      b[at + 4] = uint8_t(GetFileObjectVersion(tag) + 1);
+      return true;
+    };
+  };
+  // The quest manager's first state: count, quest id, then the state's own version byte.
+  const auto questState = [](size_t field, uint8_t value, int32_t id) {
+    return [field, value, id](std::vector<uint8_t>& b) {
+      const size_t at = FindRecordHeader(b, kTagQuestManager);
+      if (at == std::string::npos || b[at + 6] == 0) return false;
+      if (id != 0) std::memcpy(&b[at + 10], &id, 4);
+      if (field) b[at + field] = value;
+      return true;
+    };
+  };
+  const SCase cases[] = {
+      {"as saved", [](std::vector<uint8_t>&) { return true; }, true},
+      {"wrld", newer(kTagWorld), false},
+      {"wfnc", newer(kTagWorldFinances), false},
+      {"wmap", newer(kTagWorldMap), false},
+      {"wobj", newer(kTagWorldObject), false},
+      {"tmng", newer(kTagTroopManager), false},
+      {"qsmg", newer(kTagQuestManager), false},
+      {"wlco", newer(kTagWorldCommunication), false},
+      {"char", newer(kTagWorldCharacter), false},
+      {"quest state version", questState(14, 2, 0), false},
+      // A quest the quest list no longer has is read past.
+      {"unknown quest", questState(0, 0, 987654), true},
+      {"a byte after the record", [](std::vector<uint8_t>& b) { b.push_back(0); return true; }, false},
+      {"root version 5", [](std::vector<uint8_t>& b) { b[0] = 5; return true; }, true},
+  };
+  for (const SCase& c : cases) {
+    std::vector<uint8_t> bytes = saved;
+    ASSERT_TRUE(c.damage(bytes)) << c.what;
+    auto target = MakeGame();
+    target->GetOptions().difficulty = 1;
+    CWorld* const running = target->GetWorld();
+    const uint64_t hash = HashWorld(*running);
+    CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
+    EXPECT_EQ(target->Load(in), c.loads) << c.what;
+    if (!c.loads) {
+      EXPECT_EQ(target->GetWorld(), running) << c.what;
+      EXPECT_EQ(HashWorld(*running), hash) << c.what;
+      EXPECT_EQ(target->GetOptions().difficulty, 1) << c.what;
+    }
+  }
+}
+
+TEST_F(CSavegameTest, AWorldWhoseReadFailsCanStillBeAdvanced) {
+  auto root = MakeGame();
+  CWorld& world = *root->GetWorld();
+  int32_t squad = -1;
+  ASSERT_TRUE(world.HireCharacter(*world.FindCharacter("Ansel Brook"), squad));
+  world.EndOpening();
+  const std::vector<uint8_t> whole = WorldBytes(world);
+  struct SCase {
+    const char* what;
+    uint32_t tag;  // the record whose tag is damaged
+  };
+  for (const SCase& c : {SCase{"map", kTagWorldMap}, SCase{"troops", kTagTroopManager},
+                         SCase{"character", kTagWorldCharacter}, SCase{"quests", kTagQuestManager}}) {
+    std::vector<uint8_t> bytes = whole;
+    const size_t at = FindRecordHeader(bytes, c.tag);
+    ASSERT_NE(at, std::string::npos) << c.what;
+    bytes[at] ^= 0x20;
+    CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
+    EXPECT_FALSE(ReadObject(in, world)) << c.what;
+    // Under the sanitizers: nothing the world still holds points at what the read threw away.
+    world.Advance(2.0f);
+    world.Advance(3600.0f);
+  }
+}
+
+TEST_F(CSavegameTest, EndingTheOpeningInsideALocationKeepsItsLoneCount) {
+  std::ofstream(m_root + "/configs/main_locations.txt", std::ios::app)
+      << "\nLocation(\"Landing Camp\", 9, 3)\n{\n  Area 1980 420 2080 520\n  Faction 1\n  Function Farm\n}\n";
+  auto root = MakeGame();
+  CWorld& world = *root->GetWorld();
+  CWorldObjectLocation* camp = world.GetWorldMap().GetLocations().FindLocationById(9);
+  ASSERT_NE(camp, nullptr);
+  for (const char* name : {"Ansel Brook", "Corra Fenn"}) {
+    int32_t squad = -1;
+    ASSERT_TRUE(world.HireCharacter(*world.FindCharacter(name), squad)) << name;
+  }
+  world.EndOpening();
+  EXPECT_EQ(camp->loneMercenaries, 0);
+  for (const auto& location : world.GetWorldMap().GetLocations().GetAll()) EXPECT_GE(location->loneMercenaries, 0);
+}
+
+TEST_F(CSavegameTest, MilitiaSlotsFromTheTextBoundTheCivilians) {
+  std::string text = ReadSample("configs/main_locations.txt");
+  const size_t at = text.find("MilSlots 6");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 10, "MilSlots 30000000");
+  std::ofstream(m_root + "/configs/main_locations.txt", std::ios::binary | std::ios::trunc) << text;
+  auto root = MakeGame();
+  CWorld& world = *root->GetWorld();
+  int32_t squad = -1;
+  ASSERT_TRUE(world.HireCharacter(*world.FindCharacter("Ansel Brook"), squad));
+  world.GetTroops().GetPlayerSquad(squad)->position = CMatVector2(1440, 1800);
+  world.SetPendingEntry(CMatVector2(1440, 1800));
+  size_t civilians = 0;
+  for (const SEntryGroup& group : world.CollectEntryGroups())
+    if (group.order.kind == AIORDER_LOCATION_CIVILIANS) civilians += group.names.size();
+  EXPECT_GT(civilians, 0u);
+  EXPECT_LE(civilians, 1000u);
 }

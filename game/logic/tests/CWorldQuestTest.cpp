@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <limits>
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
@@ -467,7 +469,7 @@ TEST(CQuestRecordTest, RewardAndStateRecordsHaveTheirByteLayout) {
   EXPECT_EQ(fewer.startDay, 5);
 }
 
-TEST_F(CWorldQuestTest, ManagerRecordRoundTripsAndRefusesQuestsItNoLongerHas) {
+TEST_F(CWorldQuestTest, ManagerRecordRoundTripsReadsPastQuestsItNoLongerHasAndRefusesNewerStates) {
   Quest(2).state = QUEST_ACTIVE;
   Quest(2).startDay = 4;
   Quest(2).daysLeft = 1;
@@ -491,12 +493,36 @@ TEST_F(CWorldQuestTest, ManagerRecordRoundTripsAndRefusesQuestsItNoLongerHas) {
   ASSERT_EQ(loaded.GetPendingRewards().size(), quests->GetPendingRewards().size());
   EXPECT_EQ(loaded.GetPendingRewards()[6].reward.name, "Tamsin Oake");
 
-  // Quests without quest 2: its record cannot be stepped over.
+  // Quests without quest 2: its state record carries its own length and is read past; the rest loads.
   CConfigDatabase fewer("configs\\");
   fewer.LoadQuests("Quest(1, \"Wenna Harrow\") { }\nQuest(3, \"Wenna Harrow\") { }\nQuest(4, \"Odo\") { }\n");
   CWorldQuestManager older(fewer.GetQuests(), mail);
   CBaseMemoryStreamIn again(saved.data(), uint32_t(saved.size()), false, false);
-  EXPECT_FALSE(ReadObject(again, older));
+  EXPECT_TRUE(ReadObject(again, older));
+  EXPECT_TRUE(again.IsEnd());
+  EXPECT_TRUE(older.FindQuest(3)->changed);
+  EXPECT_EQ(older.GetPendingRewards().size(), quests->GetPendingRewards().size());
+
+  // A state or a reward of a newer layout is refused. The states: id, version, 4 + 4 + 1 + 1 + 1 bytes, a
+  // count and 5 bytes per entry; then the rewards' count and each reward's quest and player ids.
+  size_t at = 10;
+  uint32_t states = 0;
+  std::memcpy(&states, &saved[6], 4);
+  for (uint32_t i = 0; i < states; ++i) {
+    uint32_t entries = 0;
+    std::memcpy(&entries, &saved[at + 16], 4);
+    at += 20 + size_t(entries) * 5;
+  }
+  const size_t rewardVersion = at + 4 + 8;
+  ASSERT_LT(rewardVersion, saved.size());
+  for (const size_t versionAt : {size_t(14), rewardVersion}) {
+    std::vector<uint8_t> newer = saved;
+    ASSERT_EQ(newer[versionAt], 1) << versionAt;
+    newer[versionAt] = 2;
+    CWorldQuestManager reader(database.GetQuests(), mail);
+    CBaseMemoryStreamIn newerIn(newer.data(), uint32_t(newer.size()), false, false);
+    EXPECT_FALSE(ReadObject(newerIn, reader)) << versionAt;
+  }
 
   // Counts beyond the bytes left fail.
   std::vector<uint8_t> bad = saved;

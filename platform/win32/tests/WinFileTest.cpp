@@ -121,10 +121,12 @@ TEST_F(WinFileTest, ReplacingWritesAreAllOrNothing) {
     int failWrite;
     int failMove;
     bool written;
+    int failSync = 0;  // a folder flush failing after the move: the new file stands, and says so
   };
-  for (const SCase c : {SCase{0, 0, true}, SCase{1, 0, false}, SCase{0, 1, false}}) {
+  for (const SCase c : {SCase{0, 0, true}, SCase{1, 0, false}, SCase{0, 1, false}, SCase{0, 0, true, 1}}) {
     Write("Data/save.dat", "old");
     Win32::SetFileFaultsForTest(c.failWrite, c.failMove);
+    Win32::SetFolderSyncFaultForTest(c.failSync);
     EXPECT_EQ(Win32::WriteFileReplacing(m_root + "\\data\\SAVE.DAT", "newer", 5), c.written);
     Win32::SetFileFaultsForTest(0, 0);
     std::ifstream in(m_root + "/Data/save.dat", std::ios::binary);
@@ -136,6 +138,16 @@ TEST_F(WinFileTest, ReplacingWritesAreAllOrNothing) {
   EXPECT_TRUE(Win32::WriteFileReplacing(m_root + "/Data/fresh.dat", "x", 1));
   EXPECT_TRUE(Win32::FileExists(m_root + "/Data/fresh.dat"));
   EXPECT_FALSE(Win32::WriteFileReplacing(m_root + "/Missing/fresh.dat", "x", 1));
+}
+
+// What writes killed inside a replacing write leave is removed, and nothing else.
+TEST_F(WinFileTest, LeftoversOfKilledReplacingWritesAreRemoved) {
+  for (const char* name : {"Data/~save.dat.a1B2c3", "Data/~other.dat.XXXXXX", "Data/~short.dat.abc", "Data/save.dat",
+                           "Data/notes~.dat.abcdef"})
+    Write(name, "x");
+  EXPECT_EQ(Win32::RemoveReplacementLeftovers(m_root + "\\data"), 2);
+  EXPECT_EQ(Win32::FindFiles(m_root + "/Data", "*", false),
+            (std::vector<std::string>{"notes~.dat.abcdef", "save.dat", "~short.dat.abc"}));
 }
 
 TEST_F(WinFileTest, MoveReplacesOnlyWhenAsked) {

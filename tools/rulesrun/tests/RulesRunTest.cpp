@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -29,6 +30,7 @@
 #include "game/logic/tactical/CPlayerControl.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CCombatItem.h"
+#include "game/logic/tactical/CCombatItemContainer.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
 #include "tools/rulesrun/CRulesRun.h"
 
@@ -237,7 +239,32 @@ TEST(RulesRunDeterminismTest, AGameSavedOnTheMarchAndLoadedEndsAsTheUninterrupte
                                              << "\nloaded:\n" << JoinRulesRunLog(loaded.log);
 }
 
-// Saved 20 s into the fight (30 s into the counter-attack's) and loaded in a fresh system: the fight ends
+// What lasts of a level across a save: every container, pile, mine and door with its state, place, contents
+// and lock, in order; the ids of what the level data placed. Loose items made during the fight keep their
+// order but not their ids: the grenades and explosions that came before them are gone.
+std::vector<std::string> LastingLevelItems(Logic::BK::CSystem& rules) {
+  std::vector<std::string> out;
+  Logic::BK::CSystemLevelInstance* instance = rules.GetLevelInstance();
+  if (!instance) return out;
+  for (const auto& [id, item] : instance->GetCombat().GetCombatItemMap()) {
+    const int32_t kind = item->GetKind();
+    if (kind != Logic::BK::ITEMKIND_CONTAINER && kind != Logic::BK::ITEMKIND_MINE && kind != Logic::BK::ITEMKIND_DOOR)
+      continue;
+    const CMatVector3 p = item->GetPosition();
+    std::ostringstream line;
+    const bool placed = item->GetLayout() != nullptr;
+    line << (placed ? id : -1) << " kind " << kind << " state " << item->GetState() << " lock " << item->GetDifficulty() << " at "
+         << std::lround(p.x * 100) << " " << std::lround(p.y * 100) << " " << std::lround(p.z * 100);
+    if (kind == Logic::BK::ITEMKIND_CONTAINER)
+      for (const auto& [slot, s] : static_cast<Logic::BK::CCombatItemContainer*>(item)->GetContainer().GetSlots())
+        line << " " << s.id << "x" << s.count << "/" << s.charges << "/" << s.condition;
+    out.push_back(line.str());
+  }
+  return out;
+}
+
+// Saved 20 s into the fight (30 s into the counter-attack's) and loaded in a fresh system: right after the
+// load the level holds the containers, piles, mines and doors the saving game had, and the fight ends
 // the same way. The final bytes are not yet the same: a loaded level also lacks the player's running and
 // queued orders (its local entries store no control), the crowd agents' state and the soldiers' running
 // actions; with the orders dropped alike the logs still part at the first step after the load.
@@ -250,12 +277,17 @@ TEST(RulesRunDeterminismTest, AFightSavedAndLoadedEndsTheSameWay) {
     whole.savedBytes = &saved;
     whole.savedUnsaved = &unsaved;
     whole.dropOrdersAtSave = true;
+    std::vector<std::string> atSave, afterLoad;
+    whole.atFirstSave = [&atSave](Logic::BK::CSystem& rules) { atSave = LastingLevelItems(rules); };
     const RulesRun::SRunResult uninterrupted = RunChecked(scenario, whole);
     ASSERT_FALSE(saved.empty()) << name;
     RulesRun::SRunOptions resumed;
     resumed.loadBytes = &saved;
     resumed.loadUnsaved = &unsaved;
+    resumed.afterLoad = [&afterLoad](Logic::BK::CSystem& rules) { afterLoad = LastingLevelItems(rules); };
     const RulesRun::SRunResult loaded = RunChecked(scenario, resumed);
+    EXPECT_FALSE(atSave.empty()) << name;
+    EXPECT_EQ(afterLoad, atSave) << name;
     EXPECT_EQ(loaded.holder, uninterrupted.holder) << name;
     EXPECT_EQ(loaded.holder, scenario.expectSide) << name;
     EXPECT_EQ(CountLines(loaded.log, "level left"), 1u) << name;
