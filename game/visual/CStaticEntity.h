@@ -36,6 +36,8 @@ class CStaticEntity : public CEntity {
 
   const CMatBox& GetLocalBounds() const { return m_localBounds; }
   const CMatBox& GetWorldBounds() const { return m_worldBounds; }
+  // The box the trie places the entity by.
+  const CMatBox& GetWorldBox() const { return m_worldBounds; }
   float GetSize() const { return m_size; }
   CResource* GetResource() const { return m_resource; }
   CResource* GetShadowResource() const { return m_shadowResource; }

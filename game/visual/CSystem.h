@@ -22,6 +22,14 @@ namespace Visual::BK {
 
 class CSystem {
  public:
+  // How far small level entities stay visible: an entity at least sizeThreshold large always, a smaller
+  // one out to nearDistance + (farDistance - nearDistance) x size / sizeThreshold (world units).
+  struct DrawDistances {
+    uint32_t enabled = 0;
+    float sizeThreshold = 1.0f;
+    float nearDistance = 20.0f;
+    float farDistance = 50.0f;
+  };
   // basePath: the data root every file name is formed from. keepAll: templates never give their assets
   // back. physics: what physic templates and cooked meshes are made with (may be null).
   CSystem(const std::string& basePath, bool keepAll, CPskMain* physics);
