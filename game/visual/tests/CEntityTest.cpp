@@ -16,6 +16,7 @@
 #include "game/visual/CAnimation.h"
 #include "game/visual/CEffect.h"
 #include "game/visual/CEntityActionRotMove.h"
+#include "game/visual/CEntityScene.h"
 #include "game/visual/CPhysic.h"
 #include "game/visual/CResource.h"
 #include "game/visual/CStaticEntity.h"
@@ -31,14 +32,13 @@ using Visual::CEntityActionRotMove;
 using Visual::CEntityMotion;
 using Visual::CStaticEntity;
 
-std::string Tetrahedron() {
+// Edges of length s along the axes from the origin.
+std::string Tetrahedron(float s = 1.0f) {
   SceneBuildDescription d;
   std::string error;
-  EXPECT_TRUE(ParseSceneDescription(
-      "meshfile 0\nsubmesh 1 0 0\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nt 0 1 2\nt 0 2 3\nt 0 3 1\nt 1 3 2\n"
-      "shadow\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nt 0 1 2\nt 0 2 3\nt 0 3 1\nt 1 3 2\n",
-      d, error))
-      << error;
+  const std::string e = std::to_string(s);
+  const std::string v = "v 0 0 0\nv " + e + " 0 0\nv 0 " + e + " 0\nv 0 0 " + e + "\nt 0 1 2\nt 0 2 3\nt 0 3 1\nt 1 3 2\n";
+  EXPECT_TRUE(ParseSceneDescription("meshfile 0\nsubmesh 1 0 0\n" + v + "shadow\n" + v, d, error)) << error;
   const std::vector<uint8_t> bytes = BuildSceneResource(d);
   return std::string(bytes.begin(), bytes.end());
 }
@@ -55,13 +55,15 @@ class VisualEntity : public VisualTest {
     CEftManager::Create(false, 10.0f);
     assets->GetEffectCache().SetBridge(CEftManager::Get());
     WriteFile("tetra.crf", Tetrahedron());
+    WriteFile("small.crf", Tetrahedron(0.5f));
     WriteFile("glow.fx", "effect");
     WriteClip("idle.caf");
     CFmtTemplateRecord body = Record(4, "body", {{"default", 0, {}}});
     body.shapes = {CFmtTemplateShape{0, "stone", {0, 0, 0}, {1, 1, 1}, {0, 0, 0}}};
     CFmtTemplatePackage package;
     package.groups = {
-        CFmtTemplateGroup{0, {Record(1, "crate", {{"default", 0, {"tetra.crf"}}, {"damaged", 0, {"tetra.crf"}}})}},
+        CFmtTemplateGroup{0, {Record(1, "crate", {{"default", 0, {"tetra.crf"}}, {"damaged", 0, {"tetra.crf"}}}),
+                              Record(6, "small", {{"default", 0, {"small.crf"}}})}},
         CFmtTemplateGroup{1, {Record(2, "sway", {{"idle", 1, {"idle.caf"}}})}},
         CFmtTemplateGroup{2, {Record(3, "glow", {{"default", 0, {"glow.fx"}}})}},
         CFmtTemplateGroup{3, {body}},
@@ -92,7 +94,7 @@ class VisualEntity : public VisualTest {
     EXPECT_TRUE(display->BeginFrame());
     CDspView* view = display->CreateScreenView(0, 0xFFFFFFFF);
     CMatMatrix43 camera;
-    camera.SetLookAt({0, 0, 0}, {0, 0, -20}, {0, 1, 0});
+    camera.SetLookAt({0, 0, -20}, {0, 0, 0}, {0, 1, 0});  // at the origin, looking along -z
     view->SetNearFar(1.0f, 1000.0f);
     view->SetCamera(camera, 1.2f);
     return view;
@@ -265,4 +267,186 @@ TEST_F(VisualEntity, TheOffsetActsInEntitySpaceAndHiddenEntitiesDrawNothing) {
   e->SetFlag(CEntity::kRemove, true);
   EXPECT_FALSE(e->Update(0.1f));
   e->Release();
+}
+
+namespace {
+
+class VisualEntityScene : public VisualEntity {
+ protected:
+  // A new entity of the set, trie-placed when asked; the scene takes its own reference and this one is
+  // dropped.
+  CStaticEntity* Add(Visual::CEntityScene& scene, const Visual::CTemplateSet& set, uint32_t id, CMatVector3 at,
+                     bool trie, uint8_t renderFlags = CEntity::kRenderWithContext) {
+    auto* e = new CStaticEntity(set, At(at.x, at.y, at.z), id, 0, true);
+    e->SetFlag(CEntity::kInTrie, trie);
+    e->SetRenderFlags(renderFlags);
+    scene.AddStaticEntity(e);
+    e->Release();
+    return e;
+  }
+  static bool Contains(const std::vector<CStaticEntity*>& list, const CStaticEntity* e) {
+    return std::find(list.begin(), list.end(), e) != list.end();
+  }
+};
+
+}  // namespace
+
+TEST_F(VisualEntityScene, EntitiesWaitThenJoinTheirSetsAndBothViews) {
+  const Visual::CTemplateSet plain = Set({1, kNone, kNone, kNone, kNone});
+  const Visual::CTemplateSet swaying = Set({1, 2, kNone, kNone, kNone});
+  Visual::CEntityScene scene;
+  CStaticEntity* p = Add(scene, plain, 1, {0, 0, -20}, false);
+  CStaticEntity* t = Add(scene, plain, 2, {2, 0, -20}, true);
+  CStaticEntity* c = Add(scene, swaying, 3, {-2, 0, -20}, true);
+  EXPECT_EQ(scene.FindStaticEntity(2), t);
+  EXPECT_EQ(scene.FindStaticEntity(9), nullptr);
+  CDspView* view = MakeView();
+  const std::vector<CDspViewFrustum> two = {view->GetFrustum(), view->GetFrustum()};
+  scene.Update(0.016f, 100, two, true);
+  EXPECT_EQ(scene.GetPendingStatic().size(), 3u);  // the templates are not resolved yet
+  EXPECT_TRUE(scene.GetVisible(0).empty());
+
+  ResolveAndLoad();
+  scene.Update(0.016f, 101, two, false);
+  EXPECT_EQ(scene.GetPlain(), std::set<CStaticEntity*>({p}));
+  EXPECT_EQ(scene.GetTrieEntities(), std::set<CStaticEntity*>({t}));
+  EXPECT_EQ(scene.GetChangeable(), std::set<CStaticEntity*>({c}));
+  EXPECT_EQ(scene.GetTrie(), nullptr);  // the rebuild waits for permission
+  for (uint32_t v = 0; v < 2; ++v) {
+    EXPECT_TRUE(Contains(scene.GetVisible(v), p));
+    EXPECT_FALSE(Contains(scene.GetVisible(v), t));
+  }
+  scene.Update(0.016f, 102, two, true);
+  ASSERT_NE(scene.GetTrie(), nullptr);
+  for (uint32_t v = 0; v < 2; ++v) {
+    EXPECT_EQ(scene.GetVisible(v).size(), 3u) << v;
+    EXPECT_TRUE(Contains(scene.GetVisible(v), t)) << v;
+  }
+  EXPECT_TRUE(t->GetFlags() & CEntity::kVisible || !(t->GetFlags() & CEntity::kChangeable));
+  EXPECT_TRUE(c->GetFlags() & CEntity::kVisible);
+  // One camera: the reflection list is empty.
+  scene.Update(0.016f, 103, {view->GetFrustum()}, true);
+  EXPECT_EQ(scene.GetVisible(0).size(), 3u);
+  EXPECT_TRUE(scene.GetVisible(1).empty());
+  // The visible entities go to the list: one node each.
+  CScnList list(16);
+  list.BeginFrame(*view, 0, 0);
+  scene.AddToRenderList(view->GetFrustum(), false, list, nullptr);
+  EXPECT_EQ(list.GetRecordCount(), 3);
+  list.EndCollect();
+  CScnList reflection(16);
+  reflection.BeginFrame(*view, 0, 0);
+  scene.AddToRenderList(view->GetFrustum(), true, reflection, nullptr);
+  EXPECT_EQ(reflection.GetRecordCount(), 0);
+  reflection.EndCollect();
+  view->Release();
+  display->EndFrame();
+}
+
+TEST_F(VisualEntityScene, TheTrieRebuildsOnlyWhenAllowedAndMarksChangeOnce) {
+  const Visual::CTemplateSet plain = Set({1, kNone, kNone, kNone, kNone});
+  Visual::CEntityScene scene;
+  CStaticEntity* a = Add(scene, plain, 1, {0, 0, -20}, true);
+  CStaticEntity* b = Add(scene, plain, 2, {0, 0, -30}, false);
+  ResolveAndLoad();
+  // The level load: "Frustums" with -2 and no cameras, then the warm-ups 0, 1, 2 (rebuild on 2).
+  scene.Update(0.0f, 4294967294u, {}, false);
+  CDspView* view = MakeView();
+  const std::vector<CDspViewFrustum> one = {view->GetFrustum()};
+  scene.Update(0.0f, 0, one, false);
+  scene.Update(0.0f, 1, one, false);
+  EXPECT_EQ(scene.GetTrie(), nullptr);
+  scene.Update(0.0f, 2, one, true);
+  ASSERT_NE(scene.GetTrie(), nullptr);
+  EXPECT_TRUE(Contains(scene.GetVisible(0), a));
+  EXPECT_EQ(scene.GetLastStamp(0), 2u);
+  scene.Update(0.0f, 100, one, true);
+  EXPECT_TRUE(Contains(scene.GetVisible(0), a));
+
+  // The rules refer to both: both become changeable, once.
+  scene.MarkLogicEntities({1, 2, 2, 77});
+  EXPECT_EQ(scene.GetChangeable(), std::set<CStaticEntity*>({a, b}));
+  EXPECT_TRUE(scene.GetTrieEntities().empty());
+  scene.MarkLogicEntities({1});
+  EXPECT_EQ(scene.GetChangeable().size(), 2u);
+
+  // A changeable trie entity that moves makes the trie dirty; the rebuild waits for permission.
+  const auto* trie = scene.GetTrie();
+  CEntityMotion move;
+  move.move[0] = 1.0f;
+  a->PushAction(new CEntityActionRotMove(move, 0.0f));
+  scene.Update(0.016f, 101, one, false);  // the entity moves in this update
+  scene.Update(0.016f, 102, one, false);
+  EXPECT_TRUE(scene.IsTrieDirty());
+  EXPECT_EQ(scene.GetTrie(), trie);
+  scene.Update(0.016f, 103, one, true);
+  EXPECT_FALSE(scene.IsTrieDirty());
+  EXPECT_NE(scene.GetTrie(), trie);
+
+  // Removing an entity in no set releases nothing.
+  auto* stranger = new CStaticEntity(plain, At(0, 0, 0), 1, 0, true);
+  scene.RemoveStaticEntity(stranger);
+  EXPECT_EQ(stranger->GetRefCount(), 1);
+  EXPECT_EQ(scene.FindStaticEntity(1), a);
+  stranger->Release();
+  view->Release();
+  display->EndFrame();
+}
+
+TEST_F(VisualEntityScene, DrawDistancesDropOnlySmallFarEntities) {
+  const Visual::CTemplateSet small = Set({6, kNone, kNone, kNone, kNone});
+  const Visual::CTemplateSet large = Set({kNone, kNone, kNone, 4, kNone});
+  const struct {
+    bool enabled;
+    bool small;
+    float distance;
+    bool seen;
+  } cases[] = {{true, true, 10.0f, true},  {true, true, 34.9f, true},  {true, true, 35.1f, false},
+               {true, true, 45.0f, false}, {true, false, 45.0f, true}, {true, false, 300.0f, true},
+               {false, true, 300.0f, true}};
+  CDspView* view = MakeView();
+  view->SetNearFar(1.0f, 1000.0f);
+  const std::vector<CDspViewFrustum> one = {view->GetFrustum()};
+  for (const auto& c : cases) {
+    Visual::CEntityScene scene;
+    Visual::BK::CSystem::DrawDistances d;
+    d.enabled = c.enabled;
+    scene.SetDrawDistances(d);
+    CStaticEntity* e = Add(scene, c.small ? small : large, 1, {0, 0, -c.distance}, true);
+    ResolveAndLoad();
+    scene.Update(0.0f, 100, one, true);
+    ASSERT_EQ(scene.GetTrieEntities().size(), 1u);
+    ASSERT_FLOAT_EQ(e->GetSize(), c.small ? 0.5f : 2.0f);
+    EXPECT_EQ(Contains(scene.GetVisible(0), e), c.seen) << c.enabled << c.small << c.distance;
+  }
+  view->Release();
+  display->EndFrame();
+}
+
+TEST_F(VisualEntityScene, RemovalLeavesTheVisibleListsAtOnce) {
+  const Visual::CTemplateSet plain = Set({1, kNone, kNone, kNone, kNone});
+  const Visual::CTemplateSet swaying = Set({1, 2, kNone, kNone, kNone});
+  Visual::CEntityScene scene;
+  CStaticEntity* t = Add(scene, plain, 1, {0, 0, -20}, true);
+  CStaticEntity* c = Add(scene, swaying, 2, {0, 0, -25}, false);
+  ResolveAndLoad();
+  CDspView* view = MakeView();
+  const std::vector<CDspViewFrustum> two = {view->GetFrustum(), view->GetFrustum()};
+  scene.Update(0.0f, 100, two, true);
+  ASSERT_EQ(scene.GetVisible(0).size(), 2u);
+  scene.RemoveStaticEntity(t);  // the last reference: the entity dies here
+  for (uint32_t v = 0; v < 2; ++v) EXPECT_EQ(scene.GetVisible(v), std::vector<CStaticEntity*>({c}));
+  CScnList list(16);
+  list.BeginFrame(*view, 0, 0);
+  scene.AddToRenderList(view->GetFrustum(), false, list, nullptr);
+  EXPECT_EQ(list.GetRecordCount(), 1);
+  list.EndCollect();
+  // A changeable entity the game lets go of leaves with the next update.
+  c->SetFlag(CEntity::kRemove, true);
+  scene.Update(0.0f, 101, two, true);
+  EXPECT_EQ(scene.GetEntityCount(), 0u);
+  EXPECT_TRUE(scene.GetVisible(0).empty());
+  EXPECT_TRUE(scene.GetChangeable().empty());
+  view->Release();
+  display->EndFrame();
 }

@@ -161,7 +161,7 @@ TEST_F(VisualEntityResource, PreparedVolumesStandInForVisibleStaticNodes) {
   CDspView* view = display->CreateScreenView(0, 0xFFFFFFFF);
   ASSERT_NE(view, nullptr);
   CMatMatrix43 camera;
-  camera.SetLookAt({0, 0, 0}, {0, 0, -20}, {0, 1, 0});
+  camera.SetLookAt({0, 0, -20}, {0, 0, 0}, {0, 1, 0});  // at the origin, looking along -z
   view->SetNearFar(1.0f, 1000.0f);
   view->SetCamera(camera, 1.2f);
   const struct {
