@@ -64,10 +64,10 @@ class CResource : public CTemplateInstance {
   void CreatePart(uint16_t part);
   // A visible static node with a prepared shadow goes in as that record, every other node as itself.
   void AddNodes(CScnList& list, CDspContext* context);
-  void SetNodeFlags(uint32_t bits, bool set);
+  void SetNodeFlags(uint32_t bits, bool set) override;
   int CountPartNodes(const std::string& part) const;
   // The local boxes of every node merged; -1..1 without nodes.
-  CMatBox GetBounds() const;
+  CMatBox GetBounds() const override;
 
   void ApplyMaterialSets();
   void UseMaterialModifier(bool on);

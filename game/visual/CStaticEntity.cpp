@@ -5,7 +5,6 @@
 #include "code_shared/base/CBaseStream.h"
 #include "game/visual/CAnimation.h"
 #include "game/visual/CAnimationTemplate.h"
-#include "game/visual/CEffect.h"
 #include "game/visual/CPhysic.h"
 #include "game/visual/CResource.h"
 #include "game/visual/CTemplate.h"

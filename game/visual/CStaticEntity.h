@@ -42,7 +42,7 @@ class CStaticEntity : public CEntity {
   CResource* GetResource() const { return m_resource; }
   CResource* GetShadowResource() const { return m_shadowResource; }
   CAnimation* GetAnimation() const { return m_animation; }
-  CEffect* GetEffect() const { return m_effect; }
+  CTemplateInstance* GetEffect() const { return m_effect; }
   CPhysic* GetPhysic() const { return m_physic; }
 
  private:
@@ -52,7 +52,7 @@ class CStaticEntity : public CEntity {
   CResource* m_resource = nullptr;
   CResource* m_shadowResource = nullptr;
   CAnimation* m_animation = nullptr;
-  CEffect* m_effect = nullptr;
+  CTemplateInstance* m_effect = nullptr;
   CPhysic* m_physic = nullptr;
   float m_size = 2.0f;
 };

@@ -2,12 +2,17 @@
 
 #include "code_shared/base/CBaseStream.h"
 #include "game/visual/CAnimation.h"
-#include "game/visual/CEffect.h"
 #include "game/visual/CPhysic.h"
 #include "game/visual/CResource.h"
 #include "game/visual/CTemplateManager.h"
 
 namespace Visual {
+
+namespace {
+CTemplateSet::EffectMaker g_effectMaker = nullptr;
+}  // namespace
+
+void CTemplateSet::SetEffectMaker(EffectMaker maker) { g_effectMaker = maker; }
 
 bool CTemplateSet::Read(const CTemplateManager& templates, CBaseStreamIn& in) {
   m_resource = m_secondResource = nullptr;
@@ -39,8 +44,8 @@ CAnimation* CTemplateSet::CreateAnimation(uint32_t /*ownerValue*/) const {
   return m_animation ? new CAnimation(m_animation) : nullptr;
 }
 
-CEffect* CTemplateSet::CreateEffect(uint32_t ownerValue) const {
-  return m_effect ? new CEffect(m_effect, ownerValue) : nullptr;
+CTemplateInstance* CTemplateSet::CreateEffect(uint32_t ownerValue) const {
+  return m_effect && g_effectMaker ? g_effectMaker(m_effect, ownerValue) : nullptr;
 }
 
 CPhysic* CTemplateSet::CreatePhysic(uint32_t /*ownerValue*/) const {

@@ -16,11 +16,14 @@ class CPhysic;
 class CPhysicTemplate;
 class CResource;
 class CResourceTemplate;
+class CTemplateInstance;
 class CTemplateManager;
 
 class CTemplateSet {
  public:
   static constexpr uint32_t kNone = 0xFFFFFFFFu;
+  using EffectMaker = CTemplateInstance* (*)(CEffectTemplate*, uint32_t);
+  static void SetEffectMaker(EffectMaker maker);
   enum : int { kResourceId = 0, kAnimationId = 1, kEffectId = 2, kPhysicId = 3, kSecondResourceId = 4 };
 
   // Five 32-bit ids; -1 or an id the manager does not hold leaves that template null. False when the
@@ -31,7 +34,9 @@ class CTemplateSet {
   CResource* CreateResource(uint32_t ownerValue) const;
   CResource* CreateSecondResource(uint32_t ownerValue) const;
   CAnimation* CreateAnimation(uint32_t ownerValue) const;
-  CEffect* CreateEffect(uint32_t ownerValue) const;
+  // Null also while no effect maker is set: effects need the effects bridge, which only the programs that
+  // make it link.
+  CTemplateInstance* CreateEffect(uint32_t ownerValue) const;
   CPhysic* CreatePhysic(uint32_t ownerValue) const;
 
   CResourceTemplate* GetResourceTemplate() const { return m_resource; }

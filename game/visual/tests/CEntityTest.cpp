@@ -54,6 +54,7 @@ class VisualEntity : public VisualTest {
     ASSERT_TRUE(MakeDisplay());
     CEftManager::Create(false, 10.0f);
     assets->GetEffectCache().SetBridge(CEftManager::Get());
+    Visual::CTemplateSet::SetEffectMaker(&Visual::CEffect::Make);
     WriteFile("tetra.crf", Tetrahedron());
     WriteFile("small.crf", Tetrahedron(0.5f));
     WriteFile("glow.fx", "effect");
@@ -73,6 +74,7 @@ class VisualEntity : public VisualTest {
   void TearDown() override {
     templates.reset();
     assets.reset();
+    Visual::CTemplateSet::SetEffectMaker(nullptr);
     CEftManager::Destroy();
     VisualTest::TearDown();
   }
@@ -130,7 +132,7 @@ TEST_F(VisualEntity, AFullSetWaitsForItsTemplatesThenActivates) {
   EXPECT_TRUE(e->GetResource()->FindPart("damaged")->at(0).node->GetFlags() & 0x8000);
   EXPECT_TRUE(e->GetAnimation()->GetPlayback().playing);
   EXPECT_TRUE(e->GetAnimation()->GetPlayback().looping);
-  EXPECT_TRUE(e->GetEffect()->IsPlaying());
+  EXPECT_TRUE(static_cast<Visual::CEffect*>(e->GetEffect())->IsPlaying());
   // Bit 3: the shadow nodes are hidden, not drawable, casters of the second kind.
   for (const CScnNode* n : e->GetShadowResource()->GetAllNodes()) {
     EXPECT_EQ(n->GetFlags() & 0x8081, 0x8080u);

@@ -156,7 +156,7 @@ TEST_F(VisualEntityPhysic, TemplateSetsResolveTheirIdsAndMakeTheInstances) {
     for (int i = 0; i < 5; ++i) EXPECT_EQ(set.GetId(i), c.ids[i]);
     Visual::CResource* r = set.CreateResource(5);
     Visual::CAnimation* a = set.CreateAnimation(5);
-    Visual::CEffect* e = set.CreateEffect(5);
+    Visual::CTemplateInstance* e = set.CreateEffect(5);
     Visual::CPhysic* p = set.CreatePhysic(5);
     Visual::CResource* s = set.CreateSecondResource(5);
     EXPECT_EQ(r != nullptr, c.resource);
