@@ -210,7 +210,7 @@ inline void TransparentEnvScene(CDspView* view) {
   SceneDraw(m.get(), view, &quad, &context);
 }
 
-// Lacquer under two point lights: drawn twice, the second time added.
+// Lacquer under two point lights: drawn twice, the second pass with the second light, added.
 constexpr float kSceneLacquerLight = 0.1f;
 inline CMatVector3 SceneLacquerLightPosition(int i) { return CMatVector3(i == 0 ? -10.0f : 10.0f, 0.0f, -10.0f); }
 inline void LacquerScene(CDspView* view) {

@@ -128,25 +128,27 @@ TEST_F(MtlFamiliesGLTest, TransparentEnvironmentBlendsByTheDiffuseAlpha) {
   ExpectAt(Finish(), MtlGLColor(a, 0, 1 - a), 3);
 }
 
-TEST_F(MtlFamiliesGLTest, LacquerUnderTwoLightsDrawsTwice) {
+// Two point lights: the first pass lights with the first, the added second pass with the second alone, so the
+// picture is lit once by each, never twice.
+TEST_F(MtlFamiliesGLTest, LacquerUnderTwoLightsLightsOnceWithEach) {
   view->Clear(3, 0xFF000000);
   LacquerScene(view);
   const std::vector<uint32_t> pixels = Finish();
-  // One pass: sat(diffuse x 2 sum a C sat(n.l) + sum a C sat(n.h)^32); the second pass adds the same.
+  // Each pass: sat(diffuse x 2 a C sat(n.l) + a C sat(n.h)^32) for its own light; the passes add.
   const CMatVector3 n = MtlGLNormalised(CMatVector3(2 * 128 / 255.0f - 1, 2 * 128 / 255.0f - 1, -1));
   const float diffuse = 128 / 255.0f;
   for (const auto& at : {std::pair{48, 32}, std::pair{20, 20}, std::pair{76, 50}}) {
     const CMatVector3 p = MtlGLPoint(at.first, at.second);
     const CMatVector3 v = MtlGLNormalised(p);
-    float light = 0.0f, shine = 0.0f;
+    float sum = 0.0f;
     for (int i = 0; i < 2; ++i) {
       const CMatVector3 q = SceneLacquerLightPosition(i);
       const CMatVector3 l = MtlGLNormalised(CMatVector3(q.x - p.x, q.y - p.y, q.z - p.z));
       const CMatVector3 h = MtlGLNormalised(CMatVector3(l.x - v.x, l.y - v.y, l.z - v.z));
-      light += 2.0f * kSceneLacquerLight * std::max(0.0f, MtlGLDot(n, l));
-      shine += kSceneLacquerLight * std::pow(std::max(0.0f, MtlGLDot(n, h)), 32.0f);
+      const float light = 2.0f * kSceneLacquerLight * std::max(0.0f, MtlGLDot(n, l));
+      const float shine = kSceneLacquerLight * std::pow(std::max(0.0f, MtlGLDot(n, h)), 32.0f);
+      sum += std::min(1.0f, diffuse * light + shine);
     }
-    const float once = std::min(1.0f, diffuse * light + shine);
-    EXPECT_TRUE(PixelNear(pixels, kMtlGLWidth, at.first, at.second, MtlGLColor(2 * once, 2 * once, 2 * once), 4));
+    EXPECT_TRUE(PixelNear(pixels, kMtlGLWidth, at.first, at.second, MtlGLColor(sum, sum, sum), 4));
   }
 }
