@@ -395,8 +395,12 @@ std::unique_ptr<CDspPostEffectSequence> PostFxGLSample(const char* name) {
   return sequence;
 }
 
+// The sample sequences are read from the sources under EF_SOURCE_DIR, which CTest sets; run on its own, the
+// program skips them.
+
 // The game's own fade-in: black at its start, half way at 0.4 s, the picture itself once it has run out.
 TEST_F(PostEffectsGLTest, SampleFadeInComesUpFromBlack) {
+  if (!std::getenv("EF_SOURCE_DIR")) GTEST_SKIP() << "EF_SOURCE_DIR is not set: no sample sources";
   std::unique_ptr<CDspPostEffectSequence> fadeIn = PostFxGLSample("fadein");
   ASSERT_EQ(fadeIn->GetElements().size(), 1u);
   auto* matrix = static_cast<CDspPostEffectColorMatrix*>(fadeIn->GetElements()[0].effect.get());
@@ -426,6 +430,7 @@ TEST_F(PostEffectsGLTest, SampleFadeInComesUpFromBlack) {
 // The pause look: the colours drained towards grey, and the glow, whose threshold the dimmed quadrants stay
 // under, adds nothing to them.
 TEST_F(PostEffectsGLTest, SampleCombatPauseLookDrainsTheColours) {
+  if (!std::getenv("EF_SOURCE_DIR")) GTEST_SKIP() << "EF_SOURCE_DIR is not set: no sample sources";
   std::unique_ptr<CDspPostEffectSequence> combat = PostFxGLSample("combat_hud");
   ASSERT_EQ(combat->GetElements().size(), 2u);
   auto* matrix = static_cast<CDspPostEffectColorMatrix*>(combat->GetElements()[0].effect.get());
