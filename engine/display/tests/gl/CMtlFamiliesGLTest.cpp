@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
+#include <memory>
 
+#include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "engine/display/dx9/CDspRenderStateDX9.h"
 #include "engine/display/tests/MtlScenes.h"
 #include "engine/display/tests/gl/DisplayGLHarness.h"
@@ -73,6 +77,78 @@ TEST_F(MtlFamiliesGLTest, MirrorWaterWithoutAPlanarReflectionShowsTheCube) {
            MtlGLColor(c[0] * kSceneEnvironmentStrength, c[1] * kSceneEnvironmentStrength,
                       c[2] * kSceneEnvironmentStrength),
            3);
+}
+
+namespace {
+
+// A vertical curtain of simple vertices in the view's plane z = 0.5: columns + 1 pairs from x -1 to 1, the
+// upper row at y 0 (where the waves lift it), the lower one below the view.
+class WaterCurtain : public CDspMesh {
+ public:
+  explicit WaterCurtain(int columns)
+      : CDspMesh(uint32_t(2 * (columns + 1)), 1, uint32_t(2 * columns)),
+        m_v(std::make_unique<CDspSimpleVertices>(uint32_t(2 * (columns + 1)), 0)),
+        m_i(std::make_unique<CDspStdIndices>(uint32_t(6 * columns), 0)) {
+    std::vector<float> positions;
+    for (int c = 0; c <= columns; ++c) {
+      const float x = -1.0f + 2.0f * float(c) / float(columns);
+      for (const float y : {0.0f, -2.0f}) positions.insert(positions.end(), {x, y, 0.5f});
+    }
+    void* data = nullptr;
+    m_v->Lock(&data);
+    std::memcpy(data, positions.data(), positions.size() * sizeof(float));
+    m_v->Unlock();
+    std::vector<uint16_t> indices;
+    for (int c = 0; c < columns; ++c) {
+      const uint16_t top = uint16_t(2 * c), bottom = uint16_t(2 * c + 1);
+      indices.insert(indices.end(), {top, uint16_t(top + 2), bottom, bottom, uint16_t(top + 2), uint16_t(bottom + 2)});
+    }
+    m_i->Lock(&data);
+    std::memcpy(data, indices.data(), indices.size() * sizeof(uint16_t));
+    m_i->Unlock();
+  }
+  CDspVertices* GetVertices(uint32_t) const override { return m_v.get(); }
+  CDspIndices* GetIndices() const override { return m_i.get(); }
+
+ private:
+  std::unique_ptr<CDspVertices> m_v;
+  std::unique_ptr<CDspIndices> m_i;
+};
+
+}  // namespace
+
+// Water with two running waves seen edge-on: the top of the curtain at each probed column stands where
+// EvaluateSurface puts the surface (clear above, water below), so the picture and the level's height queries
+// agree.
+TEST_F(MtlFamiliesGLTest, WavyWaterSilhouetteFollowsEvaluateSurface) {
+  const std::string text =
+      "Wave 0.25 0.8 0 1 Wave 0.1 0.35 30 1 Wave 0 10 0 1 Wave 0 10 0 1\n"
+      "Color 0.4 0.6 0.8 1 Color 0.4 0.6 0.8 1 Color 1 1 1 1\nSpecular 0 1 1\nEnvironment 0.5 1\nFresnel 0 0 1\n";
+  CBaseMemoryStreamIn stream(text.data(), uint32_t(text.size()), false, false);
+  const CMtlWaterTemplate reference(&stream);
+  ASSERT_TRUE(reference.GetStoppedAt().empty()) << reference.GetStoppedAt();
+  WaterCurtain curtain(2 * kMtlGLWidth);
+  view->Clear(3, 0xFF000000);
+  WaterScene(view, false, nullptr, nullptr, &text, &curtain);
+  const std::vector<uint32_t> pixels = Finish();
+  ASSERT_EQ(pixels.size(), size_t(kMtlGLWidth * kMtlGLHeight));
+  float lowest = 1.0f, highest = -1.0f;
+  for (int column = 4; column < kMtlGLWidth; column += 7) {
+    const float x = 2.0f * float(column) / kMtlGLWidth - 1.0f;
+    float height = 0.0f;
+    reference.EvaluateSurface(0.0f, CMatVector3(x, 0.0f, 0.5f), &height, nullptr);
+    lowest = std::min(lowest, height);
+    highest = std::max(highest, height);
+    const int row = int(std::floor((1.0f - height) * 0.5f * kMtlGLHeight));
+    ASSERT_GE(row, 3);
+    ASSERT_LT(row, kMtlGLHeight - 3);
+    EXPECT_EQ(pixels[size_t(row - 2) * kMtlGLWidth + size_t(column)] & 0xFFFFFF, 0u)
+        << "above the surface at column " << column << " (height " << height << ")";
+    EXPECT_NE(pixels[size_t(row + 2) * kMtlGLWidth + size_t(column)] & 0xFFFFFF, 0u)
+        << "below the surface at column " << column << " (height " << height << ")";
+  }
+  // The probes see real waves: the surface moves by many pixels across them.
+  EXPECT_GT((highest - lowest) * 0.5f * kMtlGLHeight, 6.0f);
 }
 
 namespace {
