@@ -83,37 +83,24 @@ namespace {
 
 // A vertical curtain of simple vertices in the view's plane z = 0.5: columns + 1 pairs from x -1 to 1, the
 // upper row at y 0 (where the waves lift it), the lower one below the view.
-class WaterCurtain : public CDspMesh {
- public:
-  explicit WaterCurtain(int columns)
-      : CDspMesh(uint32_t(2 * (columns + 1)), 1, uint32_t(2 * columns)),
-        m_v(std::make_unique<CDspSimpleVertices>(uint32_t(2 * (columns + 1)), 0)),
-        m_i(std::make_unique<CDspStdIndices>(uint32_t(6 * columns), 0)) {
-    std::vector<float> positions;
-    for (int c = 0; c <= columns; ++c) {
-      const float x = -1.0f + 2.0f * float(c) / float(columns);
-      for (const float y : {0.0f, -2.0f}) positions.insert(positions.end(), {x, y, 0.5f});
-    }
-    void* data = nullptr;
-    m_v->Lock(&data);
-    std::memcpy(data, positions.data(), positions.size() * sizeof(float));
-    m_v->Unlock();
-    std::vector<uint16_t> indices;
-    for (int c = 0; c < columns; ++c) {
-      const uint16_t top = uint16_t(2 * c), bottom = uint16_t(2 * c + 1);
-      indices.insert(indices.end(), {top, uint16_t(top + 2), bottom, bottom, uint16_t(top + 2), uint16_t(bottom + 2)});
-    }
-    m_i->Lock(&data);
-    std::memcpy(data, indices.data(), indices.size() * sizeof(uint16_t));
-    m_i->Unlock();
+mtl_test::QuadMesh* WaterCurtain(int columns) {
+  auto* v = new CDspSimpleVertices(uint32_t(2 * (columns + 1)), 0);
+  std::vector<float> positions;
+  for (int c = 0; c <= columns; ++c) {
+    const float x = -1.0f + 2.0f * float(c) / float(columns);
+    for (const float y : {0.0f, -2.0f}) positions.insert(positions.end(), {x, y, 0.5f});
   }
-  CDspVertices* GetVertices(uint32_t) const override { return m_v.get(); }
-  CDspIndices* GetIndices() const override { return m_i.get(); }
-
- private:
-  std::unique_ptr<CDspVertices> m_v;
-  std::unique_ptr<CDspIndices> m_i;
-};
+  void* data = nullptr;
+  v->Lock(&data);
+  std::memcpy(data, positions.data(), positions.size() * sizeof(float));
+  v->Unlock();
+  std::vector<uint16_t> indices;
+  for (int c = 0; c < columns; ++c) {
+    const uint16_t top = uint16_t(2 * c), bottom = uint16_t(2 * c + 1);
+    indices.insert(indices.end(), {top, uint16_t(top + 2), bottom, bottom, uint16_t(top + 2), uint16_t(bottom + 2)});
+  }
+  return new mtl_test::QuadMesh(v, indices, uint32_t(2 * columns));
+}
 
 }  // namespace
 
@@ -127,9 +114,9 @@ TEST_F(MtlFamiliesGLTest, WavyWaterSilhouetteFollowsEvaluateSurface) {
   CBaseMemoryStreamIn stream(text.data(), uint32_t(text.size()), false, false);
   const CMtlWaterTemplate reference(&stream);
   ASSERT_TRUE(reference.GetStoppedAt().empty()) << reference.GetStoppedAt();
-  WaterCurtain curtain(2 * kMtlGLWidth);
+  std::unique_ptr<mtl_test::QuadMesh> curtain(WaterCurtain(2 * kMtlGLWidth));
   view->Clear(3, 0xFF000000);
-  WaterScene(view, false, nullptr, nullptr, &text, &curtain);
+  WaterScene(view, false, nullptr, nullptr, &text, curtain.get());
   const std::vector<uint32_t> pixels = Finish();
   ASSERT_EQ(pixels.size(), size_t(kMtlGLWidth * kMtlGLHeight));
   float lowest = 1.0f, highest = -1.0f;
