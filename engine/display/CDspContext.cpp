@@ -76,6 +76,7 @@ void CDspContext::AddPointLight(const CDspLight& light) {
   m_lightsB[n][0].Set(0.0f, 0.0f, 0.0f, 0.0f);
   m_lightsB[n][1].Set(-1.0f, 0.0f, 1.0f, 0.0f);
   m_ranges[n] = light.range;
+  m_spotSlots = uint8_t(m_spotSlots & ~(1u << n));
   ++m_lightCount;
   ++m_pointLightCount;
 }
@@ -101,7 +102,36 @@ void CDspContext::AddLight(const CDspSpotLight& light) {
   const double inner = std::cos(half);
   m_lightsB[n][1].Set(float(inner), float(1.0 / (inner - std::cos(half + edge))), light.falloff, 0.0f);
   m_ranges[n] = light.range;
+  m_spotSlots = uint8_t(m_spotSlots | (1u << n));
   ++m_lightCount;
+}
+
+void CDspContext::KeepLights(int first, int count, bool keepShared) {
+  if (first < 0) first = 0;
+  if (first > m_lightCount) first = m_lightCount;
+  if (count < 0) count = 0;
+  if (count > m_lightCount - first) count = m_lightCount - first;
+  uint8_t spots = 0, points = 0;
+  for (int i = 0; i < count; ++i) {
+    const int from = first + i;
+    for (int k = 0; k < 2; ++k) {
+      m_lightsA[i][k] = m_lightsA[from][k];
+      m_lightsB[i][k] = m_lightsB[from][k];
+    }
+    m_ranges[i] = m_ranges[from];
+    if (m_spotSlots & (1u << from))
+      spots = uint8_t(spots | (1u << i));
+    else
+      ++points;
+  }
+  m_lightCount = uint8_t(count);
+  m_pointLightCount = points;
+  m_spotSlots = spots;
+  if (!keepShared) {
+    m_hasDirectionalLight = false;
+    m_colors[0].Set(0.0f, 0.0f, 0.0f, 0.0f);
+    m_colors[1].Set(0.0f, 0.0f, 0.0f, 0.0f);
+  }
 }
 
 void CDspContext::SetColor(const float color[3], int index) {

@@ -49,6 +49,10 @@ class CDspContext {
   void AddFogVolume(const FogVolume& volume);
   // Empty the light slots (both counters) or the fog-volume slot for a new selection.
   void ClearLights() { m_lightCount = m_pointLightCount = 0; }
+  // For a pass that draws only part of the lights: keeps count point or spot lights from slot first on;
+  // without keepShared also drops the directional light and the two context colours, which an added pass
+  // must not add again.
+  void KeepLights(int first, int count, bool keepShared);
   void ClearFogVolumes() { m_fogVolumeCount = 0; }
   void UploadSkinningPalette(uint32_t firstRegister) const;
   void UploadFogVolumes(uint32_t firstRegister) const;
@@ -109,6 +113,7 @@ class CDspContext {
   CMatVector4 m_lightsB[kMaxLights][2];
   uint8_t m_lightCount = 0;
   uint8_t m_pointLightCount = 0;
+  uint8_t m_spotSlots = 0;  // bit i: slot i holds a spot light
   float m_ranges[kMaxLights] = {};
   CMatVector4 m_fogVolume[3];
   uint8_t m_fogVolumeCount = 0;

@@ -53,10 +53,23 @@ CMtlSpecularObjectNormalLacquer::~CMtlSpecularObjectNormalLacquer() {
   delete m_specific;
 }
 
+// The first pass lights with the directional light, the context colours and point or spot light 0; pass k
+// adds lights 2k - 1 and 2k alone, so that each light is counted once however many passes there are.
+CDspContext CMtlSpecularObjectNormalLacquer::PassLights(const CDspContext& context, int pass) {
+  CDspContext lights(context);
+  if (pass == 0)
+    lights.KeepLights(0, 1, true);
+  else
+    lights.KeepLights(2 * pass - 1, 2, false);
+  return lights;
+}
+
 bool CMtlSpecularObjectNormalLacquer::NextPass(CDspView*, const CDspContext* context, int pass) {
-  CMtlSpecularObjectNormalLacquerHandler::Acquire();
+  CMtlSpecularObjectNormalLacquerHandler* h = CMtlSpecularObjectNormalLacquerHandler::Acquire();
   const int lights = context ? context->GetLightCount() : 0;
   if (2 * pass > lights) return false;
+  const CDspContext passLights = PassLights(*context, pass);
+  if (!CMtlSpecularObjectNormalAO::ApplySpecularPixels(h->pixelShader, 0, &passLights)) return false;
   if (CDspRenderStateDX9* rs = CDspRenderStateDX9::Get()) {
     rs->SetBlendMode(1, 0, 0.5f);
     rs->SetDepthMode(7);
@@ -97,7 +110,12 @@ uint32_t CMtlSpecularObjectNormalLacquer::Apply(CDspView* view, const CDspContex
   const uint32_t bits = vs->Apply(context, &eye, 0, 0);
   MtlUploadVertexVector(*vs, kLacquerTransform, 0.5f, 0.5f, 0.5f, 0.5f);
   CDspGeneratedPixelShader* ps = h->pixelShader;
-  CMtlSpecularObjectNormalAO::ApplySpecularPixels(ps, 0, context);
+  if (context) {
+    const CDspContext firstLights = PassLights(*context, 0);
+    CMtlSpecularObjectNormalAO::ApplySpecularPixels(ps, 0, &firstLights);
+  } else {
+    CMtlSpecularObjectNormalAO::ApplySpecularPixels(ps, 0, nullptr);
+  }
   const CDspEnvironmentRecord* current =
       context && context->GetEnvironmentSet() ? context->GetEnvironmentRecord() : nullptr;
   // A node's colour replaces the default paint.

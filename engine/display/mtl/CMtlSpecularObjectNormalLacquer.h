@@ -1,10 +1,11 @@
 // Lacquered objects: the object-space specular material with a specific map (paint mask, reflection,
 // specular strength and exponent), a paint colour a scene node can override and an environment
-// reflection; more point and spot lights draw the mesh again, added.
+// reflection; more point and spot lights draw the mesh again, each pass adding lights of its own.
 #pragma once
 
 #include <cstdint>
 
+#include "engine/display/CDspContext.h"
 #include "engine/display/CDspMaterialHandler.h"
 #include "engine/display/mtl/CMtlMaterialBase.h"
 
@@ -21,8 +22,10 @@ class CMtlSpecularObjectNormalLacquer : public CMtlMaterialBase {
   ~CMtlSpecularObjectNormalLacquer() override;
 
   // Pass k (from 1) draws again, added where the first drew, while 2 k does not pass the context's point
-  // and spot lights. Each pass repeats the full lighting: the lights are not split between passes.
+  // and spot lights. The lights are split between the passes (see PassLights).
   bool NextPass(CDspView* view, const CDspContext* context, int pass) override;
+  // The lights pass number pass draws with.
+  static CDspContext PassLights(const CDspContext& context, int pass);
   uint16_t GetTypeCode() const override { return kTypeCode; }
   void Describe(CDspMaterialDescription& description) const override;
   uint32_t Apply(CDspView* view, const CDspContext* context, const CDspMaterialDynamicData* data) override;

@@ -308,7 +308,10 @@ std::vector<uint8_t> SamplePfx(const char* name) {
   return PfxBytesOf(text);
 }
 
+// The sample sequences are read from the sources under EF_SOURCE_DIR, which CTest sets; run on its own,
+// the program skips them.
 TEST(PostFxSequenceTest, SampleSequences) {
+  if (!std::getenv("EF_SOURCE_DIR")) GTEST_SKIP() << "EF_SOURCE_DIR is not set: no sample sources";
   // The fade-in: black at the start, half way at 0.4 s, the picture itself at the end.
   CDspPostEffectSequence fadeIn;
   ASSERT_TRUE(ReadPfx(SamplePfx("fadein"), fadeIn));

@@ -2,6 +2,8 @@
 // coordinate decodings, the overlay, the 0x10-only pixel variants and the states on the recording device.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/display/CDspContext.h"
 #include "engine/display/CDspLight.h"
 #include "engine/display/CDspMaterialDescription.h"
@@ -61,6 +63,49 @@ TEST_F(SpecularNormalTest, LacquerDrawsOnceMoreForEachTwoPointOrSpotLights) {
       EXPECT_EQ(rs->GetDepthMode(), 7);
     }
     EXPECT_EQ(draws, c.draws);
+  }
+}
+
+// Over all its passes the lacquer counts each point or spot light once, and the directional light and the
+// context colours only in the first pass: the lights of each pass, told apart by their positions.
+TEST_F(SpecularNormalTest, LacquerPassesShareTheLightsOut) {
+  struct Case {
+    int points, spots;
+    bool sun;
+  };
+  for (const Case c : {Case{0, 0, true}, Case{1, 0, false}, Case{2, 0, true}, Case{3, 0, false}, Case{1, 2, true},
+                       Case{4, 0, true}, Case{3, 2, false}, Case{8, 0, true}}) {
+    SCOPED_TRACE(c.points * 10 + c.spots);
+    CDspContext context = SpecularContext(c.points, c.spots, c.sun);
+    const float ambient[3] = {0.25f, 0.5f, 0.75f};
+    context.SetColor(ambient, 0);
+    context.SetColor(ambient, 1);
+    const int lights = c.points + c.spots;
+    std::vector<int> seen(size_t(lights), 0);
+    int passes = 0;
+    for (int pass = 0; pass == 0 || 2 * pass <= lights; ++pass) {
+      const CDspContext part = CMtlSpecularObjectNormalLacquer::PassLights(context, pass);
+      ++passes;
+      EXPECT_EQ(part.HasDirectionalLight(), c.sun && pass == 0) << pass;
+      EXPECT_EQ(part.GetColor(0).x, pass == 0 ? 0.25f : 0.0f) << pass;
+      EXPECT_EQ(part.GetColor(1).z, pass == 0 ? 0.75f : 0.0f) << pass;
+      EXPECT_LE(part.GetLightCount(), pass == 0 ? 1 : 2);
+      int points = 0;
+      for (int i = 0; i < part.GetLightCount(); ++i) {
+        // Point light i stands at (i, 1, 0), spot light i at (0, 3, i).
+        const CMatVector4& at = part.GetLightsA()[2 * i];
+        const int index = at.y == 1.0f ? int(at.x) : c.points + int(at.z);
+        ASSERT_GE(index, 0);
+        ASSERT_LT(index, lights);
+        ++seen[size_t(index)];
+        // Spots keep their cone: the records move with their lights.
+        EXPECT_EQ(part.GetLightsB()[2 * i + 1].x == -1.0f, index < c.points) << pass << " " << i;
+        points += index < c.points ? 1 : 0;
+      }
+      EXPECT_EQ(part.GetPointLightCount(), points) << pass;
+    }
+    for (int i = 0; i < lights; ++i) EXPECT_EQ(seen[size_t(i)], 1) << "light " << i;
+    EXPECT_EQ(passes, lights / 2 + 1);
   }
 }
 

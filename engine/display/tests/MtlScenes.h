@@ -113,13 +113,16 @@ inline std::string SceneWaterText(bool mirror) {
   return text;
 }
 
-// Flat water through its three passes: the masks of passes 3 and 5, the surface in pass 6.
-inline void WaterScene(CDspView* view, bool mirror, CDspTexture* cube, CDspTexture* reflection) {
-  const std::string text = SceneWaterText(mirror);
+// Flat water through its three passes: the masks of passes 3 and 5, the surface in pass 6; or the water of
+// another template text on another mesh of simple vertices.
+inline void WaterScene(CDspView* view, bool mirror, CDspTexture* cube, CDspTexture* reflection,
+                       const std::string* otherText = nullptr, CDspMesh* otherMesh = nullptr) {
+  const std::string text = otherText ? *otherText : SceneWaterText(mirror);
   CBaseMemoryStreamIn stream(text.data(), uint32_t(text.size()), false, false);
   CMtlWaterTemplate waterTemplate(&stream);
   CMtlWater water(&waterTemplate, 50.0f);
-  SceneQuad quad(new CDspSimpleVertices(4, 0));
+  SceneQuad flat(new CDspSimpleVertices(4, 0));
+  CDspMesh& quad = otherMesh ? *otherMesh : flat;
   CDspMaterialDynamicData vectors(2);
   vectors.GetVectors()[0].Set(1, 1, 0, 0);
   vectors.GetVectors()[1].Set(0, -1, 0, 0);  // the mesh brings its positions
@@ -210,7 +213,7 @@ inline void TransparentEnvScene(CDspView* view) {
   SceneDraw(m.get(), view, &quad, &context);
 }
 
-// Lacquer under two point lights: drawn twice, the second time added.
+// Lacquer under two point lights: drawn twice, the second pass with the second light, added.
 constexpr float kSceneLacquerLight = 0.1f;
 inline CMatVector3 SceneLacquerLightPosition(int i) { return CMatVector3(i == 0 ? -10.0f : 10.0f, 0.0f, -10.0f); }
 inline void LacquerScene(CDspView* view) {

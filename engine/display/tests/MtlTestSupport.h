@@ -59,12 +59,14 @@ inline std::string Dds(uint32_t color, uint32_t size = 4, uint32_t firstTexel = 
 class QuadMesh : public CDspMesh {
  public:
   explicit QuadMesh(CDspVertices* vertices, uint32_t triangles = 2)
+      : QuadMesh(vertices, std::vector<uint16_t>{0, 1, 2, 2, 1, 3}, triangles) {}
+  // Any triangle list over the vertices.
+  QuadMesh(CDspVertices* vertices, const std::vector<uint16_t>& indices, uint32_t triangles)
       : CDspMesh(vertices->GetCount(), 1, triangles), m_v(vertices) {
-    m_i = std::make_unique<CDspStdIndices>(6, 0);
+    m_i = std::make_unique<CDspStdIndices>(uint32_t(indices.size()), 0);
     void* data = nullptr;
     m_i->Lock(&data);
-    const uint16_t quad[6] = {0, 1, 2, 2, 1, 3};
-    std::memcpy(data, quad, sizeof(quad));
+    std::memcpy(data, indices.data(), indices.size() * sizeof(uint16_t));
     m_i->Unlock();
   }
   CDspVertices* GetVertices(uint32_t) const override { return m_v.get(); }

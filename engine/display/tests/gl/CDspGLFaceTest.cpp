@@ -81,6 +81,34 @@ class GLFaceTest : public ::testing::Test {
 
   std::vector<uint32_t> ReadBack() { return ReadBackBufferPixels(display); }
 
+  // One quad over the clear colour without blending, culling or depth test, point-sampling texture (when
+  // given) or showing constant 0; the picture is saved and read back.
+  std::vector<uint32_t> DrawPicture(const view_scene::Vertex quad[4], int vs, int ps, uint32_t clear,
+                                    CDspTexture* texture, const float constant[4]) {
+    std::vector<uint32_t> pixels;
+    if (!display->BeginFrame()) return pixels;
+    CDspView* view = display->CreateScreenView(4, 1);
+    EXPECT_TRUE(view->Begin(1, true, true));
+    view->Clear(3, clear);
+    CDspRenderStateDX9* rs = CDspRenderStateDX9::Get();
+    rs->SetBlendMode(0, 0, 0.0f);
+    rs->SetCullMode(0);
+    rs->SetDepthMode(0);
+    if (texture) {
+      rs->SetTexture(0, texture);
+      rs->SetFilter(0, 1);
+      rs->SetAddressMode(0, 1);
+    }
+    if (constant) rs->SetPixelConstants(constant, 0, 1);
+    view_scene::Painter(display).Quad(view, quad, vs, ps);
+    EXPECT_TRUE(SaveTestPicture(view));
+    pixels = ReadBack();
+    view->End(nullptr, true);
+    EXPECT_TRUE(display->EndFrame());
+    view->Release();
+    return pixels;
+  }
+
   void DrawTextured(CDspTexture* texture, std::vector<uint32_t>* pixels) {
     const int vs = Shader(false, kVertexProgram), ps = Shader(true, kTexturedPixels);
     ASSERT_TRUE(display->BeginFrame());
@@ -221,6 +249,52 @@ TEST_F(GLFaceTest, RenderTargetsKeepRowsTopDown) {
       << std::hex << pixels[size_t(4) * kSize + 16];
   EXPECT_TRUE(Near(pixels[size_t(27) * kSize + 16], 0x000000, 2))
       << std::hex << pixels[size_t(27) * kSize + 16];
+}
+
+// A checkerboard of one texel per pixel, drawn point-sampled over a quad moved up and left by half a pixel
+// (texel centres onto pixel centres, where pixel centres lie on whole coordinates): each pixel shows its own
+// texel. Without the face's half-pixel shift every sample falls on a texel edge and the board smears.
+TEST_F(GLFaceTest, CheckerboardOnHalfPixelQuadMapsTexelToPixel) {
+  CDspStdTexture texture(kSize, kSize, 0, 0);
+  CDspTextureLock lock;
+  ASSERT_TRUE(texture.Lock(&lock, false));
+  auto checker = [](int x, int y) { return ((x + y) & 1) ? 0xFFFFFFFFu : 0xFF000000u; };
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const uint32_t c = checker(x, y);
+      std::memcpy(lock.bits + size_t(y) * lock.pitch + size_t(x) * 4, &c, 4);
+    }
+  texture.Unlock();
+  const float half = 1.0f / kSize;  // half a pixel in clip units
+  view_scene::Vertex quad[4];
+  view_scene::Painter::Rectangle(quad, -1 - half, 1 + half, 1 - half, -1 + half);
+  const std::vector<uint32_t> pixels =
+      DrawPicture(quad, Shader(false, kVertexProgram), Shader(true, kTexturedPixels), 0xFF0000FF, &texture, nullptr);
+  ASSERT_EQ(pixels.size(), size_t(kSize * kSize));
+  int wrong = 0;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x)
+      if (!Near(pixels[size_t(y) * kSize + x], checker(x, y), 2) && ++wrong <= 4)
+        ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << pixels[size_t(y) * kSize + x];
+  EXPECT_EQ(wrong, 0);
+}
+
+// Pixel centres lie on whole coordinates: a one-pixel square from 10.25 to 11.25 covers pixel 11 alone
+// (pixel 10's centre is outside it). Without the half-pixel shift it would cover pixel 10 instead.
+TEST_F(GLFaceTest, QuadBetweenPixelCentresCoversThePixelWhoseCentreItHolds) {
+  const float white[4] = {1, 1, 1, 1};
+  auto clipX = [](float px) { return px / kSize * 2.0f - 1.0f; };
+  auto clipY = [](float py) { return 1.0f - py / kSize * 2.0f; };
+  view_scene::Vertex quad[4];
+  view_scene::Painter::Rectangle(quad, clipX(10.25f), clipY(10.25f), clipX(11.25f), clipY(11.25f));
+  const std::vector<uint32_t> pixels =
+      DrawPicture(quad, Shader(false, kVertexProgram), Shader(true, kConstantPixels), 0xFF000000, nullptr, white);
+  ASSERT_EQ(pixels.size(), size_t(kSize * kSize));
+  int lit = 0;
+  for (uint32_t p : pixels) lit += Near(p, 0xFFFFFF, 2) ? 1 : 0;
+  EXPECT_EQ(lit, 1);
+  EXPECT_TRUE(Near(pixels[size_t(11) * kSize + 11], 0xFFFFFF, 2)) << std::hex << pixels[size_t(11) * kSize + 11];
+  EXPECT_TRUE(Near(pixels[size_t(10) * kSize + 10], 0x000000, 2)) << std::hex << pixels[size_t(10) * kSize + 10];
 }
 
 }  // namespace

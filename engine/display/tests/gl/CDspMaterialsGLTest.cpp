@@ -2,6 +2,8 @@
 // 96 x 64 scene; each test saves its picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -108,6 +110,70 @@ TEST_F(MaterialsGLTest, DepthOnlyQuadHidesALaterOneAndKeepsTheColour) {
   const std::vector<uint32_t> pixels = Finish();
   EXPECT_TRUE(PixelNear(pixels, kWidth, 20, 32, 0x0000FF, 2));  // hidden by the depth-only quad
   EXPECT_TRUE(PixelNear(pixels, kWidth, 70, 32, 0xFF0000, 2));
+}
+
+// The standard material's light loop on a quad tipped up (normal (0, 0.6, -0.8)) under a point light of
+// range 1 in front of it and two ambient colours: each probe against the loop's formula, texel x (ambient
+// blended by the normal's height + 2 x attenuation x colour x N.L). The probes sit where the attenuation is
+// between 0 and 1, so a changed attenuation or ambient blend moves them.
+TEST_F(MaterialsGLTest, PointLightAndAmbientFollowTheLightLoop) {
+  const uint32_t texelColor = 0xFFBFFF80;
+  Files()["texel.dds"] = mtl_test::Dds(texelColor);
+  const std::vector<uint8_t> bytes =
+      CMaterialStreamWriter(0x7364).AddTexture(kDspCodeDiffuse, "texel.dds", 0).Write();
+  CBaseMemoryStreamIn stream(bytes.data(), uint32_t(bytes.size()), false, false);
+  std::unique_ptr<CDspMaterial> standard(CDspMaterial::Read(stream));
+  ASSERT_NE(standard, nullptr);
+  const float upper[3] = {0.2f, 0.1f, 0.0f}, lower[3] = {0.0f, 0.1f, 0.3f}, black[3] = {0, 0, 0};
+  const float lightColor[3] = {0.5f, 0.4f, 0.3f};
+  const CMatVector3 lightAt(0.0f, 0.0f, -0.3f);
+  const float range = 1.0f, z = 0.5f, normal[3] = {0.0f, 0.6f, -0.8f};
+  CDspContext context;
+  CDspDirectionalLight sun;
+  sun.Set(CMatVector3(0, 0, 1), black);
+  context.SetDirectionalLight(sun);
+  context.SetColor(upper, 0);
+  context.SetColor(lower, 1);
+  CDspLight lamp;
+  InitPointLight(lightAt, lightColor, lamp, range, 1.0f, 0);
+  context.AddPointLight(lamp);
+
+  auto* v = new CDspStdVertices(4, 0);
+  const float rows[4][8] = {{-1, 1, z, normal[0], normal[1], normal[2], 0, 0},
+                            {1, 1, z, normal[0], normal[1], normal[2], 1, 0},
+                            {-1, -1, z, normal[0], normal[1], normal[2], 0, 1},
+                            {1, -1, z, normal[0], normal[1], normal[2], 1, 1}};
+  void* data = nullptr;
+  v->Lock(&data);
+  std::memcpy(data, rows, sizeof(rows));
+  v->Unlock();
+  GLQuad quad(v);
+  view->Clear(3, 0xFF000000);
+  CDspMesh::Draw(standard.get(), view, &quad, &context, CMatMatrix43(), nullptr);
+  const std::vector<uint32_t> pixels = Finish();
+
+  const float texel[3] = {float((texelColor >> 16) & 255) / 255, float((texelColor >> 8) & 255) / 255,
+                          float(texelColor & 255) / 255};
+  auto expected = [&](int px, int py) {
+    // Pixel centres on whole coordinates; clip space is world space here.
+    const float x = 2.0f * px / kWidth - 1.0f, y = 1.0f - 2.0f * py / kHeight;
+    const float d[3] = {lightAt.x - x, lightAt.y - y, lightAt.z - z};
+    const float dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    const float a = std::min(1.0f, 2.0f * std::max(0.0f, 1.0f - dd / (range * range)));
+    const float nl = std::max(0.0f, (normal[0] * d[0] + normal[1] * d[1] + normal[2] * d[2]) / std::sqrt(dd));
+    const float up = 0.5f * normal[1] + 0.5f;
+    uint32_t out = 0;
+    for (int c = 0; c < 3; ++c) {
+      const float ambient = lower[c] + (upper[c] - lower[c]) * up;
+      const float value = std::min(1.0f, texel[c] * (ambient + 2.0f * a * lightColor[c] * nl));
+      out = (out << 8) | uint32_t(value * 255.0f + 0.5f);
+    }
+    return out;
+  };
+  const struct {
+    int x, y;
+  } probes[] = {{48, 32}, {67, 26}, {34, 45}, {20, 20}, {2, 60}};
+  for (const auto& p : probes) EXPECT_TRUE(PixelNear(pixels, kWidth, p.x, p.y, expected(p.x, p.y), 3));
 }
 
 }  // namespace materials_gl

@@ -104,12 +104,15 @@ class PostEffectsGLTest : public ::testing::Test {
 
   // Draws the quadrants, runs effect as the view's chain and reads the picture back.
   std::vector<uint32_t> Run(CDspPostEffect* effect) { return Run(std::vector<CDspPostEffect*>{effect}); }
-  std::vector<uint32_t> Run(const std::vector<CDspPostEffect*>& effects) {
-    std::string pixels = "in vec2 uv;\nvoid main() {\n  vec3 q[4] = vec3[4](";
-    for (int i = 0; i < 4; ++i)
-      pixels += "vec3(" + std::to_string(kQuadrants[i][0]) + ", " + std::to_string(kQuadrants[i][1]) + ", " +
-                std::to_string(kQuadrants[i][2]) + (i < 3 ? "), " : "));\n");
-    pixels += "  oC0 = vec4(q[int(uv.x >= 0.5) + 2 * int(uv.y >= 0.5)], 1.0);\n}\n";
+  // With a pixel program, that draws the picture in place of the quadrants.
+  std::vector<uint32_t> Run(const std::vector<CDspPostEffect*>& effects, std::string pixels = std::string()) {
+    if (pixels.empty()) {
+      pixels = "in vec2 uv;\nvoid main() {\n  vec3 q[4] = vec3[4](";
+      for (int i = 0; i < 4; ++i)
+        pixels += "vec3(" + std::to_string(kQuadrants[i][0]) + ", " + std::to_string(kQuadrants[i][1]) + ", " +
+                  std::to_string(kQuadrants[i][2]) + (i < 3 ? "), " : "));\n");
+      pixels += "  oC0 = vec4(q[int(uv.x >= 0.5) + 2 * int(uv.y >= 0.5)], 1.0);\n}\n";
+    }
     const int vs = painter->Shader(false, view_scene::kPlainVertices);
     const int ps = painter->Shader(true, pixels.c_str());
     CDspView* screen = display->CreateScreenView(0, 1);
@@ -171,6 +174,34 @@ TEST_F(PostEffectsGLTest, GammaRampAtWeightZeroLeavesThePicture) {
   ASSERT_EQ(picture.size(), size_t(kWidth * kHeight));
   for (int q = 0; q < 4; ++q)
     EXPECT_TRUE(PixelNear(picture, kWidth, kCentres[q][0], kCentres[q][1], PostFxGLPacked(kQuadrants[q]), 2)) << q;
+}
+
+// A colour matrix at weight 0 over a picture that changes from each pixel to the next (a one-pixel checker
+// over three fine ramps) gives the picture back bit for bit: the chain's copies read texel centres, so a
+// half-texel or one-pixel shift anywhere in it blends or moves neighbours and fails.
+TEST_F(PostEffectsGLTest, ColorMatrixAtWeightZeroReturnsADetailedPictureBitForBit) {
+  const std::string detailed =
+      "in vec2 uv;\nvoid main() {\n"
+      "  vec2 p = floor(uv * vec2(" + std::to_string(kWidth) + ".0, " + std::to_string(kHeight) + ".0));\n"
+      "  float checker = mod(p.x + p.y, 2.0);\n"
+      "  oC0 = vec4(0.5 * checker + 0.5 * fract(p.x / 7.0), fract(p.y / 5.0), 1.0 - 0.75 * checker * fract((p.x + p.y) / 11.0), 1.0);\n"
+      "}\n";
+  const std::vector<uint32_t> reference = Run(std::vector<CDspPostEffect*>{}, detailed);
+  ASSERT_EQ(reference.size(), size_t(kWidth * kHeight));
+  // The picture itself has detail at every pixel: neighbours differ.
+  EXPECT_NE(reference[size_t(40) * kWidth + 40] & 0xFFFFFF, reference[size_t(40) * kWidth + 41] & 0xFFFFFF);
+  EXPECT_NE(reference[size_t(40) * kWidth + 40] & 0xFFFFFF, reference[size_t(41) * kWidth + 40] & 0xFFFFFF);
+  auto matrix = PostFxGLKind<CDspPostEffectColorMatrix>(
+      "element comx\n desaturation 0.5 0 1 0\n contrast 0.5 0.5 0.5 0\n offset 0.1 0 0 0\n");
+  matrix->SetWeight(0.0f);
+  const std::vector<uint32_t> graded = Run(std::vector<CDspPostEffect*>{matrix.get()}, detailed);
+  ASSERT_EQ(graded.size(), reference.size());
+  int changed = 0;
+  for (size_t i = 0; i < graded.size(); ++i)
+    if ((graded[i] & 0xFFFFFF) != (reference[i] & 0xFFFFFF) && ++changed <= 4)
+      ADD_FAILURE() << "pixel " << i % kWidth << "," << i / kWidth << " is " << std::hex << graded[i] << ", was "
+                    << reference[i];
+  EXPECT_EQ(changed, 0);
 }
 
 // Identity and inverted ramps at the default blend (1, 1, 1, 0.75): three quarters of the way to what
@@ -364,8 +395,12 @@ std::unique_ptr<CDspPostEffectSequence> PostFxGLSample(const char* name) {
   return sequence;
 }
 
+// The sample sequences are read from the sources under EF_SOURCE_DIR, which CTest sets; run on its own, the
+// program skips them.
+
 // The game's own fade-in: black at its start, half way at 0.4 s, the picture itself once it has run out.
 TEST_F(PostEffectsGLTest, SampleFadeInComesUpFromBlack) {
+  if (!std::getenv("EF_SOURCE_DIR")) GTEST_SKIP() << "EF_SOURCE_DIR is not set: no sample sources";
   std::unique_ptr<CDspPostEffectSequence> fadeIn = PostFxGLSample("fadein");
   ASSERT_EQ(fadeIn->GetElements().size(), 1u);
   auto* matrix = static_cast<CDspPostEffectColorMatrix*>(fadeIn->GetElements()[0].effect.get());
@@ -395,6 +430,7 @@ TEST_F(PostEffectsGLTest, SampleFadeInComesUpFromBlack) {
 // The pause look: the colours drained towards grey, and the glow, whose threshold the dimmed quadrants stay
 // under, adds nothing to them.
 TEST_F(PostEffectsGLTest, SampleCombatPauseLookDrainsTheColours) {
+  if (!std::getenv("EF_SOURCE_DIR")) GTEST_SKIP() << "EF_SOURCE_DIR is not set: no sample sources";
   std::unique_ptr<CDspPostEffectSequence> combat = PostFxGLSample("combat_hud");
   ASSERT_EQ(combat->GetElements().size(), 2u);
   auto* matrix = static_cast<CDspPostEffectColorMatrix*>(combat->GetElements()[0].effect.get());

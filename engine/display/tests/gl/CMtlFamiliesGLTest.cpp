@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
+#include <memory>
 
+#include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "engine/display/dx9/CDspRenderStateDX9.h"
 #include "engine/display/tests/MtlScenes.h"
 #include "engine/display/tests/gl/DisplayGLHarness.h"
@@ -77,6 +81,65 @@ TEST_F(MtlFamiliesGLTest, MirrorWaterWithoutAPlanarReflectionShowsTheCube) {
 
 namespace {
 
+// A vertical curtain of simple vertices in the view's plane z = 0.5: columns + 1 pairs from x -1 to 1, the
+// upper row at y 0 (where the waves lift it), the lower one below the view.
+mtl_test::QuadMesh* WaterCurtain(int columns) {
+  auto* v = new CDspSimpleVertices(uint32_t(2 * (columns + 1)), 0);
+  std::vector<float> positions;
+  for (int c = 0; c <= columns; ++c) {
+    const float x = -1.0f + 2.0f * float(c) / float(columns);
+    for (const float y : {0.0f, -2.0f}) positions.insert(positions.end(), {x, y, 0.5f});
+  }
+  void* data = nullptr;
+  v->Lock(&data);
+  std::memcpy(data, positions.data(), positions.size() * sizeof(float));
+  v->Unlock();
+  std::vector<uint16_t> indices;
+  for (int c = 0; c < columns; ++c) {
+    const uint16_t top = uint16_t(2 * c), bottom = uint16_t(2 * c + 1);
+    indices.insert(indices.end(), {top, uint16_t(top + 2), bottom, bottom, uint16_t(top + 2), uint16_t(bottom + 2)});
+  }
+  return new mtl_test::QuadMesh(v, indices, uint32_t(2 * columns));
+}
+
+}  // namespace
+
+// Water with two running waves seen edge-on: the top of the curtain at each probed column stands where
+// EvaluateSurface puts the surface (clear above, water below), so the picture and the level's height queries
+// agree.
+TEST_F(MtlFamiliesGLTest, WavyWaterSilhouetteFollowsEvaluateSurface) {
+  const std::string text =
+      "Wave 0.25 0.8 0 1 Wave 0.1 0.35 30 1 Wave 0 10 0 1 Wave 0 10 0 1\n"
+      "Color 0.4 0.6 0.8 1 Color 0.4 0.6 0.8 1 Color 1 1 1 1\nSpecular 0 1 1\nEnvironment 0.5 1\nFresnel 0 0 1\n";
+  CBaseMemoryStreamIn stream(text.data(), uint32_t(text.size()), false, false);
+  const CMtlWaterTemplate reference(&stream);
+  ASSERT_TRUE(reference.GetStoppedAt().empty()) << reference.GetStoppedAt();
+  std::unique_ptr<mtl_test::QuadMesh> curtain(WaterCurtain(2 * kMtlGLWidth));
+  view->Clear(3, 0xFF000000);
+  WaterScene(view, false, nullptr, nullptr, &text, curtain.get());
+  const std::vector<uint32_t> pixels = Finish();
+  ASSERT_EQ(pixels.size(), size_t(kMtlGLWidth * kMtlGLHeight));
+  float lowest = 1.0f, highest = -1.0f;
+  for (int column = 4; column < kMtlGLWidth; column += 7) {
+    const float x = 2.0f * float(column) / kMtlGLWidth - 1.0f;
+    float height = 0.0f;
+    reference.EvaluateSurface(0.0f, CMatVector3(x, 0.0f, 0.5f), &height, nullptr);
+    lowest = std::min(lowest, height);
+    highest = std::max(highest, height);
+    const int row = int(std::floor((1.0f - height) * 0.5f * kMtlGLHeight));
+    ASSERT_GE(row, 3);
+    ASSERT_LT(row, kMtlGLHeight - 3);
+    EXPECT_EQ(pixels[size_t(row - 2) * kMtlGLWidth + size_t(column)] & 0xFFFFFF, 0u)
+        << "above the surface at column " << column << " (height " << height << ")";
+    EXPECT_NE(pixels[size_t(row + 2) * kMtlGLWidth + size_t(column)] & 0xFFFFFF, 0u)
+        << "below the surface at column " << column << " (height " << height << ")";
+  }
+  // The probes see real waves: the surface moves by many pixels across them.
+  EXPECT_GT((highest - lowest) * 0.5f * kMtlGLHeight, 6.0f);
+}
+
+namespace {
+
 float MtlGLChannel(uint32_t color, int shift) { return float((color >> shift) & 255) / 255.0f; }
 
 // The clip-space point of a pixel centre of the view.
@@ -128,25 +191,27 @@ TEST_F(MtlFamiliesGLTest, TransparentEnvironmentBlendsByTheDiffuseAlpha) {
   ExpectAt(Finish(), MtlGLColor(a, 0, 1 - a), 3);
 }
 
-TEST_F(MtlFamiliesGLTest, LacquerUnderTwoLightsDrawsTwice) {
+// Two point lights: the first pass lights with the first, the added second pass with the second alone, so the
+// picture is lit once by each, never twice.
+TEST_F(MtlFamiliesGLTest, LacquerUnderTwoLightsLightsOnceWithEach) {
   view->Clear(3, 0xFF000000);
   LacquerScene(view);
   const std::vector<uint32_t> pixels = Finish();
-  // One pass: sat(diffuse x 2 sum a C sat(n.l) + sum a C sat(n.h)^32); the second pass adds the same.
+  // Each pass: sat(diffuse x 2 a C sat(n.l) + a C sat(n.h)^32) for its own light; the passes add.
   const CMatVector3 n = MtlGLNormalised(CMatVector3(2 * 128 / 255.0f - 1, 2 * 128 / 255.0f - 1, -1));
   const float diffuse = 128 / 255.0f;
   for (const auto& at : {std::pair{48, 32}, std::pair{20, 20}, std::pair{76, 50}}) {
     const CMatVector3 p = MtlGLPoint(at.first, at.second);
     const CMatVector3 v = MtlGLNormalised(p);
-    float light = 0.0f, shine = 0.0f;
+    float sum = 0.0f;
     for (int i = 0; i < 2; ++i) {
       const CMatVector3 q = SceneLacquerLightPosition(i);
       const CMatVector3 l = MtlGLNormalised(CMatVector3(q.x - p.x, q.y - p.y, q.z - p.z));
       const CMatVector3 h = MtlGLNormalised(CMatVector3(l.x - v.x, l.y - v.y, l.z - v.z));
-      light += 2.0f * kSceneLacquerLight * std::max(0.0f, MtlGLDot(n, l));
-      shine += kSceneLacquerLight * std::pow(std::max(0.0f, MtlGLDot(n, h)), 32.0f);
+      const float light = 2.0f * kSceneLacquerLight * std::max(0.0f, MtlGLDot(n, l));
+      const float shine = kSceneLacquerLight * std::pow(std::max(0.0f, MtlGLDot(n, h)), 32.0f);
+      sum += std::min(1.0f, diffuse * light + shine);
     }
-    const float once = std::min(1.0f, diffuse * light + shine);
-    EXPECT_TRUE(PixelNear(pixels, kMtlGLWidth, at.first, at.second, MtlGLColor(2 * once, 2 * once, 2 * once), 4));
+    EXPECT_TRUE(PixelNear(pixels, kMtlGLWidth, at.first, at.second, MtlGLColor(sum, sum, sum), 4));
   }
 }

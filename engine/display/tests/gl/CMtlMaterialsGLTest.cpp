@@ -56,8 +56,10 @@ using mtl_test::Files;
 using mtl_test::StdQuad;
 
 // A packed 32-byte quad: normal (0, 0, -1), tangent x, binormal y, ambient factor 1, coordinates -1..1;
-// mirrored swaps left and right, so the quad faces away.
-MtlGLQuad* MtlPackedQuad(float l, float t, float r, float b, float z, bool mirrored = false) {
+// mirrored swaps left and right, so the quad faces away; secondSetReversed runs the second coordinate set
+// from right to left, so that a draw reading the wrong set shows it.
+MtlGLQuad* MtlPackedQuad(float l, float t, float r, float b, float z, bool mirrored = false,
+                         bool secondSetReversed = false) {
   if (mirrored) std::swap(l, r);
   auto* v = new CDspCompressed32ByteVertices(4, 0);
   struct Row {
@@ -71,10 +73,11 @@ MtlGLQuad* MtlPackedQuad(float l, float t, float r, float b, float z, bool mirro
   const uint32_t normal = 0xFF008080, tangent = 0xFF8080FF, binormal = 0xFF80FF80;
   const int16_t lo = -32767, hi = 32767;
   const int16_t ul = mirrored ? hi : lo, ur = mirrored ? lo : hi;
-  const Row rows[4] = {{l, t, z, normal, tangent, ul, lo, ul, lo, binormal},
-                       {r, t, z, normal, tangent, ur, lo, ur, lo, binormal},
-                       {l, b, z, normal, tangent, ul, hi, ul, hi, binormal},
-                       {r, b, z, normal, tangent, ur, hi, ur, hi, binormal}};
+  const int16_t sl = secondSetReversed ? ur : ul, sr = secondSetReversed ? ul : ur;
+  const Row rows[4] = {{l, t, z, normal, tangent, ul, lo, sl, lo, binormal},
+                       {r, t, z, normal, tangent, ur, lo, sr, lo, binormal},
+                       {l, b, z, normal, tangent, ul, hi, sl, hi, binormal},
+                       {r, b, z, normal, tangent, ur, hi, sr, hi, binormal}};
   void* data = nullptr;
   v->Lock(&data);
   std::memcpy(data, rows, sizeof(rows));
@@ -218,6 +221,52 @@ TEST_F(MtlMaterialsGLTest, LayeredWithAnOpaqueOverlayShowsTheOverlay) {
   const float o[3] = {0xC0 / 255.0f, 0x80 / 255.0f, 0x40 / 255.0f};
   EXPECT_TRUE(PixelNear(Finish(), kWidth, 48, 32,
                         MtlRgb(o[0] * Ambient(0), o[1] * Ambient(1), o[2] * Ambient(2)), 4));
+}
+
+// The layered tangent-normal material on a packed mesh under the sun: a texture red on its left half and
+// green on its right, read through the first coordinate set (the second runs the other way), and a normal
+// map whose four channels all differ, x in alpha and y in green. Each half against albedo x (2 sun N.L +
+// ambient(n.y)), with n built from the map in the quad's tangent frame.
+TEST_F(MtlMaterialsGLTest, TangentNormalMeshReadsItsTextureSetAndNormalChannels) {
+  DdsWriter::Header header;
+  header.width = header.height = 4;
+  std::vector<uint8_t> texels;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) {
+      const uint32_t c = x < 2 ? 0xFFE04020 : 0xFF30C060;
+      texels.insert(texels.end(), reinterpret_cast<const uint8_t*>(&c), reinterpret_cast<const uint8_t*>(&c) + 4);
+    }
+  Files()["halves.dds"] = DdsWriter::Build(header, texels);
+  const uint32_t normalTexel = 0xA6204DE0;  // a 0xA6 (x 0.30), r 0x20, g 0x4D (y -0.40), b 0xE0
+  Files()["n.dds"] = MtlGLDds({normalTexel}, 4);
+  std::unique_ptr<CDspMaterial> m = Make(CMaterialStreamWriter(0x6D6E)
+                                             .AddTexture(kDspCodeDiffuse, "halves.dds")
+                                             .AddTexture(kMtlCodeNormals, "n.dds")
+                                             .AddColor(kDspCodeSpecular, 0.0f, 0.0f, 0.0f));
+  ASSERT_NE(m, nullptr);
+  view->Clear(3, 0xFF000000);
+  std::unique_ptr<MtlGLQuad> quad(MtlPackedQuad(-1, 1, 1, -1, 0.5f, false, true));
+  CDspMesh::Draw(m.get(), view, quad.get(), &lit, CMatMatrix43(), nullptr);
+  const std::vector<uint32_t> pixels = Finish();
+  // The quad's frame as packed (each byte 2c - 1): tangent, binormal and normal.
+  auto unpack = [](uint32_t v, int shift) { return 2.0f * float((v >> shift) & 255) / 255.0f - 1.0f; };
+  const float frame[3][3] = {{unpack(0xFF8080FF, 0), unpack(0xFF8080FF, 8), unpack(0xFF8080FF, 16)},
+                             {unpack(0xFF80FF80, 0), unpack(0xFF80FF80, 8), unpack(0xFF80FF80, 16)},
+                             {unpack(0xFF008080, 0), unpack(0xFF008080, 8), unpack(0xFF008080, 16)}};
+  const float x = unpack(normalTexel, 24), y = unpack(normalTexel, 8);
+  const float w = std::sqrt(std::max(0.0f, 1.0f - x * x - y * y));
+  float n[3];
+  for (int i = 0; i < 3; ++i) n[i] = x * frame[0][i] + y * frame[1][i] + w * frame[2][i];
+  const float nl = std::max(0.0f, -n[2]);  // the sun shines along +z: towards the light is -z
+  for (const auto& half : {std::pair<int, uint32_t>{20, 0xE04020}, {76, 0x30C060}}) {
+    float c[3];
+    for (int i = 0; i < 3; ++i) {
+      const float albedo = float((half.second >> (16 - 8 * i)) & 255) / 255.0f;
+      const float ambient = kColor1[i] + (0.5f * n[1] + 0.5f) * (kColor0[i] - kColor1[i]);
+      c[i] = albedo * (2.0f * kSun[i] * nl + ambient);
+    }
+    EXPECT_TRUE(PixelNear(pixels, kWidth, half.first, 32, MtlRgb(c[0], c[1], c[2]), 4));
+  }
 }
 
 TEST_F(MtlMaterialsGLTest, SkinUnderContextColoursOnlyIsAmbientTimesAlbedo) {

@@ -2,12 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 
+#include "DetourNavMesh.h"
 #include "engine/display/CDspView.h"
 #include "engine/display/tests/gl/DisplayGLHarness.h"
+#include "engine/physics/navigation/CNavMeshRecastDebugDraw.h"
 #include "engine/physics/navigation/tests/NavTestLevel.h"
 
-// The test level seen from above tints the floor's polygons over the black clear.
+// The test level seen from above: a floor pixel is the black clear under two blends at Detour's polygon alpha
+// (64), first its area's colour, then the highlight's black over every polygon its flags pick.
 TEST(NavDebugDrawGLTest, NavMeshFromAboveTintsItsPolygons) {
   if (!DisplayServer::Ensure() || !D3D9GL::Available()) {
     if (std::getenv("CI")) FAIL() << "The GL face cannot start (no Xvfb and no EGL display) under CI";
@@ -30,8 +34,33 @@ TEST(NavDebugDrawGLTest, NavMeshFromAboveTintsItsPolygons) {
   const std::vector<uint32_t> pixels = ReadBackBufferPixels(display);
   view->End(nullptr, true);
   ASSERT_EQ(pixels.size(), size_t(96 * 64));
-  // The middle of the picture is floor: no longer the clear colour.
-  EXPECT_NE(pixels[32 * 96 + 30] & 0xFFFFFF, 0u);
+
+  // Every ground polygon of the level has one area and flags the default highlight (all flags) picks.
+  const dtNavMesh* detour = mesh->GetDetourMesh();
+  ASSERT_NE(detour, nullptr);
+  std::set<unsigned> areas;
+  for (int t = 0; t < detour->getMaxTiles(); ++t) {
+    const dtMeshTile* tile = detour->getTile(t);
+    if (!tile || !tile->header) continue;
+    for (int p = 0; p < tile->header->polyCount; ++p) {
+      const dtPoly& poly = tile->polys[p];
+      if (poly.getType() != DT_POLYTYPE_GROUND) continue;
+      areas.insert(poly.getArea());
+      EXPECT_NE(poly.flags & mesh->GetDebugDrawer()->GetHighlightFlags(), 0);
+    }
+  }
+  ASSERT_EQ(areas.size(), 1u);
+  const unsigned detourColour = mesh->GetDebugDrawer()->areaToCol(*areas.begin());  // red in the low byte
+  const float alpha = 64.0f / 255.0f;
+  uint32_t expected = 0;
+  for (int shift : {0, 8, 16}) {
+    const float tinted = float((detourColour >> shift) & 255) * alpha;  // over black
+    const float highlighted = tinted * (1.0f - alpha);                 // black over it
+    expected = (expected << 8) | uint32_t(highlighted + 0.5f);
+  }
+  // Floor pixels away from the polygons' edges and the wall.
+  for (const auto& at : {std::pair<int, int>{30, 32}, {20, 44}, {70, 36}})
+    EXPECT_TRUE(PixelNear(pixels, 96, at.first, at.second, expected, 2));
   view->Release();
   mesh.reset();
   StopDisplayOnGLFace();
