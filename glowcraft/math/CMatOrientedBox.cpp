@@ -14,18 +14,6 @@ CMatOrientedBox::CMatOrientedBox(const CMatBox& box, const CMatMatrix34& m) {
   m.TransformPoint(centre, (box.min + box.max) * 0.5f);
 }
 
-CMatMatrix34 CMatOrientedBox::AsMatrix() const {
-  CMatMatrix34 m;
-  const CMatVector3* axes[3] = {&axis0, &axis1, &axis2};
-  for (int i = 0; i < 3; ++i) {
-    m.r.m[i][0] = axes[i]->x;
-    m.r.m[i][1] = axes[i]->y;
-    m.r.m[i][2] = axes[i]->z;
-  }
-  m.t = centre;
-  return m;
-}
-
 CMatOrientedBoxHit& CMatOrientedBox::IntersectSegment(CMatOrientedBoxHit& out, const CMatRay& segment) const {
   out.hit = false;
   const CMatVector3 h = segment.direction * 0.5f;

@@ -35,8 +35,6 @@ struct CMatOrientedBox {
   CMatOrientedBox(const CMatBox& box, const CMatMatrix34& m);
 
   const CMatVector3& Axis(int i) const { return i == 0 ? axis0 : (i == 1 ? axis1 : axis2); }
-  // The same twelve floats as a transform.
-  CMatMatrix34 AsMatrix() const;
 
   // Overlap of the segment origin .. origin + direction with the box (separating axes). On a miss the
   // extents are left as they were; the axes are expected to be perpendicular.
