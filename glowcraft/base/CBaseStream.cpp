@@ -69,6 +69,36 @@ CBaseStreamIn& operator>>(CBaseStreamIn& in, std::string& value) {
   return in;
 }
 
+CBaseStreamOut& CBaseStreamOut::WriteWideString(const std::u16string& value) {
+  const uint32_t length = static_cast<uint32_t>(value.size());
+  WriteSwapped(&length, 4);
+  for (const char16_t unit : value) {
+    const uint16_t bits = static_cast<uint16_t>(unit);
+    WriteSwapped(&bits, 2);
+  }
+  return *this;
+}
+
+void CBaseStreamOut::WriteText(const char* text, bool withTerminator) {
+  if (text == nullptr) text = "";
+  for (const char* c = text; *c != '\0'; ++c) Write(c, 1);
+  if (withTerminator) {
+    const char zero = '\0';
+    Write(&zero, 1);
+  }
+}
+
+void CBaseStreamOut::WriteText(const std::string& text, bool withTerminator) {
+  WriteText(text.c_str(), withTerminator);
+}
+
+void CBaseStreamOut::WriteLine(const char* text) {
+  WriteText(text, false);
+  WriteText("\r\n", false);
+}
+
+void CBaseStreamOut::WriteLine(const std::string& text) { WriteLine(text.c_str()); }
+
 CBaseStreamOut& WriteStringToStream(CBaseStreamOut& out, const std::string& value) {
   const uint32_t length = static_cast<uint32_t>(value.size());
   out.WriteSwapped(&length, 4);

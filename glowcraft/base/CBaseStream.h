@@ -53,6 +53,14 @@ class CBaseStreamOut {
   virtual void Write(const void* data, int size) = 0;
   // Appends a value, byte-reversed when the swap flag is set and the size is 2, 4 or 8.
   virtual void WriteSwapped(const void* value, int size);
+  // The length in UTF-16 units as 32 bits, then each unit as 2 bytes, both through WriteSwapped.
+  CBaseStreamOut& WriteWideString(const std::u16string& value);
+  // The characters one byte at a time, then the zero byte when withTerminator is set.
+  void WriteText(const char* text, bool withTerminator);
+  void WriteText(const std::string& text, bool withTerminator);
+  // The text without terminator, then CR LF.
+  void WriteLine(const char* text);
+  void WriteLine(const std::string& text);
 
   bool GetSwap() const { return m_swap; }
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "glowcraft/base/CBaseStream.h"
+
 namespace glowcraft {
 
 namespace {
@@ -111,6 +113,13 @@ void CMatMatrix33::RotateAxisAngle(const CMatVector3& u, float angle) {
 CMatMatrix33& CMatMatrix33::FromScale(CMatMatrix33& out, float x, float y, float z) {
   out = {{{x, 0, 0}, {0, y, 0}, {0, 0, z}}};
   return out;
+}
+
+CBaseStreamIn& operator>>(CBaseStreamIn& in, CMatMatrix33& m) {
+  if (in.Remaining() < static_cast<int64_t>(sizeof(m.m))) return in;
+  for (auto& row : m.m)
+    for (float& value : row) in >> value;
+  return in;
 }
 
 }  // namespace glowcraft

@@ -47,4 +47,8 @@ inline constexpr CMatMatrix33 CMatMatrix33::Identity{{{1, 0, 0}, {0, 1, 0}, {0, 
 inline constexpr CMatMatrix33 CMatMatrix33::HalfPiDiagonal{
     {{MAT_HALF_PI, 0, 0}, {0, MAT_HALF_PI, 0}, {0, 0, MAT_HALF_PI}}};
 
+class CBaseStreamIn;
+// Three rows of three floats in the stream's byte order; a matrix not wholly present is left as it was.
+CBaseStreamIn& operator>>(CBaseStreamIn& in, CMatMatrix33& m);
+
 }  // namespace glowcraft
