@@ -17,9 +17,14 @@ CDesktop::CDesktop(const std::string& gameFolder, Game::BK::CSystem* game, CInte
       m_fadeQuad(fadeQuad),
       m_callbacks(callbacks) {}
 
+void CDesktop::LoadFonts(const std::string& folder) {
+  for (const char* name : {"universe", "fixed", "courier", "verdana_bold"})
+    AddFont(name, std::make_unique<CUIFont>(folder + name + ".jff"));
+}
+
 void CDesktop::CreateScreens(CBaseProgress* progress) {
   if (progress != nullptr) {
-    progress->BeginStep(0.1f, "Interface");
+    progress->BeginStep(0.5f, "Interface");
     Win32::OutputDebugStringA("Loading: Interface\n");
     progress->Advance(1.0f, true);
     progress->EndStep();
