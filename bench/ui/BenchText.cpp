@@ -5,13 +5,11 @@
 #include <memory>
 #include <string>
 
+#include "bench/ui/BenchUIStart.h"
 #include "code_shared/base/CBaseMemoryStreamIn.h"
-#include "engine/display/dx9/CDspMainDX9.h"
 #include "engine/ui/CUIDisplay.h"
 #include "engine/ui/CUIFont.h"
 #include "engine/ui/CUIFontOutput.h"
-#include "platform/d3d9/recording/D3D9Recording.h"
-#include "platform/win32/WinMessageBox.h"
 #include "tools/formats/CFmtFontWriter.h"
 
 namespace {
@@ -58,14 +56,7 @@ std::u16string BenchText(int lines) {
 }  // namespace
 
 void BM_DrawText2000(benchmark::State& state) {
-  D3D9Rec::ResetScript();
-  D3D9Rec::CurrentScript().logEnabled = false;
-  Win32::SetMessageEcho(false);
-  if (!CDspMain::Get()) CDspMain::Create(nullptr, nullptr, false);
-  if (!CDspMain::Get() || !CDspMain::Get()->Initialize(CDspDisplaySettings())) {
-    state.SkipWithError("display did not start");
-    return;
-  }
+  if (!StartUIBenchDisplay(state)) return;
   {
     const std::unique_ptr<CUIFont> font = BenchFont();
     CUIDisplay ui(20000, 2000, 1500, 3200);
