@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/ui/BenchUIStart.h"
 #include "engine/display/CDspTexture.h"
 #include "engine/display/dx9/CDspMainDX9.h"
 #include "engine/ui/CUIDisplay.h"
@@ -16,17 +17,7 @@ namespace {
 
 constexpr int kImages = 2000, kGlyphs = 10922, kLines = 1500;
 
-bool StartDisplay(benchmark::State& state) {
-  D3D9Rec::ResetScript();
-  D3D9Rec::CurrentScript().logEnabled = false;
-  Win32::SetMessageEcho(false);
-  if (!CDspMain::Get()) CDspMain::Create(nullptr, nullptr, false);
-  if (!CDspMain::Get() || !CDspMain::Get()->Initialize(CDspDisplaySettings())) {
-    state.SkipWithError("display did not start");
-    return false;
-  }
-  return true;
-}
+bool StartDisplay(benchmark::State& state) { return StartUIBenchDisplay(state); }
 
 void StopDisplay() {
   if (CDspMain::Get()) CDspMain::Get()->Release();

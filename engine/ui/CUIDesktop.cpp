@@ -1,5 +1,7 @@
 #include "engine/ui/CUIDesktop.h"
 
+#include <cctype>
+
 #include "engine/input/CCntrlMain.h"
 #include "engine/ui/CUIDragDropItem.h"
 
@@ -31,4 +33,26 @@ void CUIDesktop::RenderAll(uint32_t width, uint32_t height) {
   }
   PostRender(m_display);
   m_display.Flush(float(width), float(height));
+}
+
+namespace {
+
+std::string LowerName(const std::string& name) {
+  std::string lower = name;
+  for (char& c : lower) c = char(std::tolower(uint8_t(c)));
+  return lower;
+}
+
+}  // namespace
+
+void CUIDesktop::AddFont(const std::string& name, std::unique_ptr<CUIFont> font) {
+  if (!font || GetFont(name) != nullptr) return;
+  m_fonts.push_back({LowerName(name), std::move(font)});
+}
+
+CUIFont* CUIDesktop::GetFont(const std::string& name) const {
+  const std::string lower = LowerName(name);
+  for (const NamedFont& entry : m_fonts)
+    if (entry.name == lower) return entry.font.get();
+  return nullptr;
 }

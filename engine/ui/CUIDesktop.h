@@ -3,9 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/ui/CUIControls.h"
 #include "engine/ui/CUIDisplay.h"
+#include "engine/ui/CUIFont.h"
 #include "engine/ui/CUIWindow.h"
 
 class CUIDesktop : public CUIWindow {
@@ -27,7 +31,17 @@ class CUIDesktop : public CUIWindow {
   int GetWidth() const { return m_right - m_left; }
   int GetHeight() const { return m_bottom - m_top; }
 
+  // Takes the font under a name compared without case; a name already taken keeps its first font.
+  void AddFont(const std::string& name, std::unique_ptr<CUIFont> font);
+  // Null for a name not registered.
+  CUIFont* GetFont(const std::string& name) const;
+
  private:
   CUIControls m_controls;
   CUIDisplay m_display;
+  struct NamedFont {
+    std::string name;  // lower-case
+    std::unique_ptr<CUIFont> font;
+  };
+  std::vector<NamedFont> m_fonts;
 };

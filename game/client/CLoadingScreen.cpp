@@ -7,6 +7,7 @@
 #include "engine/display/CDspMain.h"
 #include "engine/display/CDspTexture.h"
 #include "engine/display/CDspView.h"
+#include "engine/ui/CUIFontOutput.h"
 #include "game/client/CFadeQuad.h"
 #include "game/client/CGameApplication.h"
 #include "game/client/interface/CDesktop.h"
@@ -16,9 +17,22 @@
 
 namespace Client {
 
+namespace {
+
+constexpr uint32_t kLabelColour = 0xFFFDE5A7u;  // red 253, green 229, blue 167
+
+}  // namespace
+
 CLoadingScreen::CLoadingScreen(CDspView* mainView, CFadeQuad* fadeQuad, Interface::CDesktop* desktop,
                                Game::BK::CAudio* audio, Client::CNetwork* network)
-    : m_network(network), m_view(mainView), m_fadeQuad(fadeQuad), m_desktop(desktop), m_audio(audio) {}
+    : m_network(network), m_view(mainView), m_fadeQuad(fadeQuad), m_desktop(desktop), m_audio(audio) {
+  if (m_desktop != nullptr) {
+    CUIFont* font = m_desktop->GetFont("universe");
+    m_labelFont = std::make_unique<CUIFontOutput>(font, 44, &m_desktop->GetDisplay(), 0);
+    m_dotFont = std::make_unique<CUIFontOutput>(font, 14, &m_desktop->GetDisplay(), 0);
+    m_labelFont->m_colours[0].first = kLabelColour;
+  }
+}
 
 CLoadingScreen::~CLoadingScreen() = default;
 
@@ -55,6 +69,19 @@ void CLoadingScreen::OnProgress() {
     const CUIRect source{0, 0, int16_t(std::min<uint32_t>(size.width, 32767)),
                          int16_t(std::min<uint32_t>(size.height, 32767))};
     display.DrawImage(CUIRect{0, 0, 1920, 1080}, m_pictureTexture.get(), source, 0xFF808080u, 0, 0);
+  }
+
+  if (m_dotFont) {
+    const int width = m_desktop->GetWidth(), height = m_desktop->GetHeight();
+    const int dots = DotCount(GetTotal());
+    for (int i = 0; i < dots; ++i) {
+      const int16_t x = int16_t(width - (5 * i + 10));
+      m_dotFont->DrawText(1, u".", CUIRect{x, int16_t(height - 38), int16_t(x + 10), int16_t(height - 8)}, 0);
+    }
+    const std::string label = m_desktop->GetText(2);
+    std::u16string wide;
+    for (char c : label) wide += char16_t(uint8_t(c));
+    m_labelFont->DrawText(1, wide, CUIRect{80, int16_t(height - 66), int16_t(width), int16_t(height - 36)}, 0);
   }
 
   if (m_fadeQuad != nullptr) m_fadeQuad->Update(delta);

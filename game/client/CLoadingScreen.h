@@ -10,6 +10,7 @@
 
 class CDspView;
 class CDspStdTexture;
+class CUIFontOutput;
 
 namespace Game::BK {
 class CAudio;
@@ -35,6 +36,8 @@ class CLoadingScreen : public CBaseProgress, public CDspPostRender {
   // Drawn over the finished picture.
   void OnFinishPostRender(float width, float height) override;
 
+  CUIFontOutput* GetLabelFont() const { return m_labelFont.get(); }
+  CUIFontOutput* GetDotFont() const { return m_dotFont.get(); }
   const std::string& GetPicture() const { return m_picture; }
   const std::string& GetTexture() const { return m_texture; }
   CDspStdTexture* GetPictureTexture() const { return m_pictureTexture.get(); }
@@ -54,6 +57,9 @@ class CLoadingScreen : public CBaseProgress, public CDspPostRender {
   std::string m_picture;
   std::string m_texture;  // the picture's texture name, empty while none
   std::unique_ptr<CDspStdTexture> m_pictureTexture;
+  // "universe" at 44 points for the label and at 14 for the dots; null without a desktop.
+  std::unique_ptr<CUIFontOutput> m_labelFont;
+  std::unique_ptr<CUIFontOutput> m_dotFont;
   int m_textureLoads = 0;
   int m_frames = 0;
 };

@@ -1,6 +1,7 @@
 #include "game/client/interface/CDesktop.h"
 
 #include "code_shared/base/CBaseProgress.h"
+#include "code_shared/fs/CFsFileSystem.h"
 #include "platform/win32/WinMessageBox.h"
 
 namespace Client::Interface {
@@ -17,9 +18,18 @@ CDesktop::CDesktop(const std::string& gameFolder, Game::BK::CSystem* game, CInte
       m_fadeQuad(fadeQuad),
       m_callbacks(callbacks) {}
 
+void CDesktop::LoadFonts(const std::string& folder) {
+  // A data set without a font (the start-up tests' own archives) leaves its name unregistered, and the
+  // screens that use it draw no text, rather than ending the process.
+  for (const char* name : {"universe", "fixed", "courier", "verdana_bold"}) {
+    const std::string path = folder + name + ".jff";
+    if (CFsFileSystem::Instance().FileExists(path)) AddFont(name, std::make_unique<CUIFont>(path));
+  }
+}
+
 void CDesktop::CreateScreens(CBaseProgress* progress) {
   if (progress != nullptr) {
-    progress->BeginStep(0.1f, "Interface");
+    progress->BeginStep(0.5f, "Interface");
     Win32::OutputDebugStringA("Loading: Interface\n");
     progress->Advance(1.0f, true);
     progress->EndStep();

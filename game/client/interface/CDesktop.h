@@ -55,6 +55,8 @@ class CDesktop : public CUIDesktop {
            CDesktopCallbacks* callbacks);
   ~CDesktop() override = default;
 
+  // Loads the interface fonts from folder (the data folder's "interface\\").
+  void LoadFonts(const std::string& folder);
   void CreateScreens(CBaseProgress* progress);
   void SwitchModule(int module);
   int GetModule() const { return m_module; }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CBaseTimer.h"
 #include "engine/display/CDspBuffer.h"
 #include "engine/display/CDspMain.h"
@@ -21,6 +22,7 @@
 #include "platform/dshow/DShowVideo.h"
 #include "platform/win32/WinKernel.h"
 #include "platform/win32/WinWindow.h"
+#include "tools/formats/CFmtFontWriter.h"
 
 namespace {
 
@@ -139,6 +141,64 @@ TEST_F(ScreenTest, LoadingScreenDrawsItsPicture) {
   CDspBuffer::Get()->UnlockVertexBuffer(handle);
   EXPECT_EQ(Client::CLoadingScreen::DotCount(0.5f), 25);
   EXPECT_EQ(Client::CLoadingScreen::DotCount(0.999f), 49);
+  view->Release();
+}
+
+// Dots at 14 points grow leftward from the right edge; the label "Loading" at 44 points starts at x 80,
+// both centred in their bands, the label in its own colour. The test font's sizes are 14 and 44, its
+// glyphs 4 wide from 2 right of the pen and 6 high from 5 above it.
+TEST_F(ScreenTest, LoadingScreenDrawsDotsAndLabelInUniverse) {
+  CFmtFontWriter writer;
+  for (int16_t pixels : {14, 44}) {
+    CFmtFontWriter::Size size;
+    size.pixelSize = pixels;
+    size.lineHeight = int16_t(pixels + 4);
+    size.spaceWidth = 3;
+    size.firstCharacter = u'.';
+    size.lastCharacter = u'z';
+    CFmtFontWriter::Glyph glyph;
+    glyph.right = glyph.width = 4;
+    glyph.bottom = glyph.height = 6;
+    glyph.offsetX = 2;
+    glyph.offsetY = -5;
+    glyph.advanceAfter = 1;
+    size.glyphs = {glyph};
+    size.index.assign(size_t(u'z' - u'.' + 1), 0);
+    writer.AddSize(size);
+  }
+  writer.AddPage("universe_0.tga");
+  const std::string bytes = writer.Write();
+  CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
+  auto font = std::make_unique<CUIFont>();
+  ASSERT_TRUE(font->Load(in));
+  Client::Interface::CDesktop desktop("", nullptr, nullptr, {0, 0, 800, 600}, nullptr, nullptr, nullptr);
+  desktop.AddFont("Universe", std::move(font));
+  desktop.AddFont("universe", std::make_unique<CUIFont>());  // the first font keeps the name
+  ASSERT_NE(desktop.GetFont("UNIVERSE"), nullptr);
+  EXPECT_EQ(desktop.GetFont("universe")->GetSizeCount(), 2u);
+  Client::CFadeQuad fade;
+  CDspView* view = CDspMain::Get()->CreateScreenView(0, 1);
+  Client::CLoadingScreen loading(view, &fade, &desktop, nullptr, nullptr);
+  loading.BeginStep(0.5f, "half");
+  loading.Advance(1.0f, true);
+  const CUIDisplay& display = desktop.GetDisplay();
+  const int handle = display.GetGlyphStream().GetSet(1 - display.GetBufferIndex())->GetHandle();
+  void* data = nullptr;
+  ASSERT_TRUE(CDspBuffer::Get()->LockVertexBufferAll(handle, &data));
+  const auto* v = static_cast<const CUIFontVertex*>(data);
+  // Dot pen y: (562 + 592) / 2 + 14 / 4 = 580; label pen y: (534 + 564) / 2 + 44 / 4 = 560.
+  for (int i = 0; i < 25; ++i) {
+    EXPECT_EQ(v[4 * i].x, 800 - (5 * i + 10) + 2) << i;
+    EXPECT_EQ(v[4 * i].y, 580 - 5) << i;
+    EXPECT_EQ(v[4 * i].colour, 0xFFFFFFFFu) << i;
+  }
+  for (int i = 0; i < 7; ++i) {
+    const CUIFontVertex& corner = v[4 * (25 + i)];
+    EXPECT_EQ(corner.x, 80 + 2 + 7 * i) << i;
+    EXPECT_EQ(corner.y, 560 - 5) << i;
+    EXPECT_EQ(corner.colour, 0xFFFDE5A7u) << i;
+  }
+  CDspBuffer::Get()->UnlockVertexBuffer(handle);
   view->Release();
 }
 

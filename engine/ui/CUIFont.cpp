@@ -1,0 +1,152 @@
+#include "engine/ui/CUIFont.h"
+
+#include <cstdlib>
+
+#include "code_shared/base/CBaseMemoryStreamIn.h"
+#include "code_shared/base/CBaseStream.h"
+#include "code_shared/fs/CFsFileInput.h"
+#include "engine/display/CDspTextures.h"
+
+namespace {
+
+// Smallest bytes on disk of each record, so that a count can be checked against what is left before
+// anything is allocated for it.
+constexpr uint64_t kSizeRecordBytes = 18;
+constexpr uint64_t kGlyphRecordBytes = 36;
+constexpr uint64_t kKerningPairBytes = 4;
+constexpr uint64_t kPageNameBytes = 4;
+
+template <typename T>
+bool ReadValue(CBaseStreamIn& in, T& value) {
+  if (!in.Read(&value, sizeof(T))) return false;
+  if (sizeof(T) > 1 && in.GetSwap()) ByteSwap(&value, sizeof(T));
+  return true;
+}
+
+bool Fits(const CBaseStreamIn& in, uint64_t count, uint64_t recordBytes) {
+  return count <= in.Remaining() / recordBytes;
+}
+
+}  // namespace
+
+bool ReadRect16(CBaseStreamIn& in, CUIRect& rect) {
+  return ReadValue(in, rect.left) && ReadValue(in, rect.top) && ReadValue(in, rect.right) &&
+         ReadValue(in, rect.bottom);
+}
+
+CUIFont::CUIFont() = default;
+
+CUIFont::CUIFont(const std::string& path) {
+  CFsFileInput file(path, 0);
+  if (!file.IsOpen()) return;
+  // Read whole first: a short read of the file stream is a fatal report, a short font only a bad font.
+  const uint64_t size = file.Remaining();
+  if (size > UINT32_MAX) return;
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  if (size != 0 && !file.Read(bytes.data(), uint32_t(size))) return;
+  CBaseMemoryStreamIn in(bytes.data(), uint32_t(size), false, file.GetSwap());
+  Load(in);
+}
+
+CUIFont::~CUIFont() = default;
+
+void CUIFont::Clear() {
+  m_sizes.clear();
+  m_pages.clear();
+  m_pageNames.clear();
+}
+
+bool CUIFont::Load(CBaseStreamIn& in) {
+  Clear();
+  uint32_t ignored0 = 0, ignored1 = 0, sizeCount = 0, pageCount = 0;
+  if (!ReadValue(in, ignored0) || !ReadValue(in, ignored1) || !ReadValue(in, sizeCount) ||
+      !ReadValue(in, pageCount) || !Fits(in, sizeCount, kSizeRecordBytes)) {
+    Clear();
+    return false;
+  }
+  m_sizes.reserve(sizeCount);
+  for (uint32_t i = 0; i < sizeCount; ++i) {
+    auto size = std::make_unique<CUIFontSize>();
+    if (!ReadSize(in, *size)) {
+      Clear();
+      return false;
+    }
+    m_sizes.push_back(std::move(size));
+  }
+  if (!Fits(in, pageCount, kPageNameBytes)) {
+    Clear();
+    return false;
+  }
+  m_pageNames.reserve(pageCount);
+  for (uint32_t i = 0; i < pageCount; ++i) {
+    std::string name;
+    uint32_t length = 0;
+    if (!ReadValue(in, length) || length > in.Remaining()) {
+      Clear();
+      return false;
+    }
+    name.resize(length);
+    if (length != 0 && !in.Read(name.data(), length)) {
+      Clear();
+      return false;
+    }
+    m_pageNames.push_back(std::move(name));
+  }
+  if (CDspTextures::Get() != nullptr) {
+    for (const std::string& name : m_pageNames)
+      m_pages.push_back(std::make_unique<CDspTexture>(name.c_str(), 384, 0, 0, 26));
+  }
+  for (auto& size : m_sizes) size->m_pageCount = pageCount;
+  return true;
+}
+
+bool CUIFont::ReadSize(CBaseStreamIn& in, CUIFontSize& size) {
+  uint16_t ignored = 0, glyphCount = 0;
+  if (!ReadValue(in, ignored) || !ReadValue(in, size.m_pixelSize) || !ReadValue(in, size.m_lineHeight) ||
+      !ReadValue(in, size.m_thirdMetric) || !ReadValue(in, size.m_tabWidth) || !ReadValue(in, size.m_spaceWidth) ||
+      !ReadValue(in, size.m_firstCharacter) || !ReadValue(in, size.m_lastCharacter) || !ReadValue(in, glyphCount))
+    return false;
+  // A reversed range gives no length for the index table, so nothing after it can be placed.
+  if (size.m_lastCharacter < size.m_firstCharacter) return false;
+  if (!Fits(in, glyphCount, kGlyphRecordBytes)) return false;
+  size.m_glyphs.resize(glyphCount);
+  for (CUIFontGlyph& glyph : size.m_glyphs)
+    if (!ReadGlyph(in, glyph)) return false;
+  const uint32_t entries = uint32_t(size.m_lastCharacter) - size.m_firstCharacter + 1;
+  if (!Fits(in, entries, 2)) return false;
+  size.m_index.resize(entries);
+  for (uint16_t& entry : size.m_index)
+    if (!ReadValue(in, entry)) return false;
+  return true;
+}
+
+bool CUIFont::ReadGlyph(CBaseStreamIn& in, CUIFontGlyph& glyph) {
+  uint16_t ignored16 = 0, kerningCount = 0, ignored16b = 0;
+  uint32_t ignored32 = 0;
+  if (!ReadRect16(in, glyph.source) || !ReadValue(in, glyph.offsetX) || !ReadValue(in, glyph.width) ||
+      !ReadValue(in, glyph.advanceAfter) || !ReadValue(in, glyph.height) || !ReadValue(in, glyph.offsetY) ||
+      !ReadValue(in, ignored16) || !ReadValue(in, glyph.page) || !ReadValue(in, glyph.channelMask) ||
+      !ReadValue(in, kerningCount) || !ReadValue(in, ignored16b) || !ReadValue(in, ignored32))
+    return false;
+  if (!Fits(in, kerningCount, kKerningPairBytes)) return false;
+  glyph.kerning.resize(kerningCount);
+  for (CUIFontKerningPair& pair : glyph.kerning) {
+    uint16_t next = 0;
+    if (!ReadValue(in, next) || !ReadValue(in, pair.adjustment)) return false;
+    pair.next = char16_t(next);
+  }
+  return true;
+}
+
+const CUIFontSize* CUIFont::FindNearestSize(int pixelSize) const {
+  const CUIFontSize* best = nullptr;
+  int bestDifference = 0;
+  for (const auto& size : m_sizes) {
+    const int difference = std::abs(int(size->m_pixelSize) - pixelSize);
+    if (best == nullptr || difference < bestDifference) {
+      best = size.get();
+      bestDifference = difference;
+    }
+  }
+  return best;
+}
