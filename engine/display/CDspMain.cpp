@@ -7,6 +7,11 @@
 
 CDspMain::CDspMain() { m_materialHandlers.Init(200); }
 
+void CDspMain::Destroy() {
+  if (s_display) s_display->Release();
+  s_display = nullptr;
+}
+
 CDspMain::~CDspMain() {
   if (s_display == this) s_display = nullptr;
 }

@@ -74,6 +74,8 @@ class CDspMain {
   // Makes the display when none exists; false when one does. window and instance are the main window's.
   static bool Create(void* window, void* instance, bool multithreaded);
   static CDspMain* Get() { return s_display; }
+  // Releases the display made by Create; nothing when none exists.
+  static void Destroy();
 
   virtual int GetAdapterCount() = 0;
   virtual void GetAdapterName(std::string& name, unsigned adapter) = 0;

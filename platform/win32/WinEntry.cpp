@@ -11,7 +11,8 @@ LaunchOptions ParseLaunchOptions(int argc, const char* const* argv) {
     const std::string argument = argv[i];
     if (argument == "--headless") {
       options.headless = true;
-    } else if (argument == "--frames" || argument == "--data" || argument == "--audio-capture") {
+    } else if (argument == "--frames" || argument == "--data" || argument == "--audio-capture" ||
+               argument == "--script") {
       if (i + 1 >= argc) {
         options.valid = false;
         options.error = argument + " needs a value";
@@ -20,6 +21,10 @@ LaunchOptions ParseLaunchOptions(int argc, const char* const* argv) {
       const std::string value = argv[++i];
       if (argument == "--data") {
         options.dataFolder = value;
+        continue;
+      }
+      if (argument == "--script") {
+        options.dialogScript = value;
         continue;
       }
       if (argument == "--audio-capture") {
@@ -41,6 +46,16 @@ LaunchOptions ParseLaunchOptions(int argc, const char* const* argv) {
   }
   return options;
 }
+
+namespace {
+std::string& DialogScriptPath() {
+  static std::string path;
+  return path;
+}
+}  // namespace
+
+void SetDialogScriptPath(const std::string& path) { DialogScriptPath() = path; }
+const std::string& GetDialogScriptPath() { return DialogScriptPath(); }
 
 void InstallFrameLimit(long frames) {
   if (frames < 0) return;

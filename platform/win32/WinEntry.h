@@ -16,6 +16,7 @@ struct LaunchOptions {
   long frames = -1;         // with a value >= 0: close the window after that many pumps that found no message
   std::string dataFolder;   // the working folder to run in
   std::string audioCapture;  // a WAVE file that receives the headless mixer's output
+  std::string dialogScript;  // --script: the steps that drive a headless dialog
   std::string commandLine;  // what is left for the program
   bool valid = true;
   std::string error;
@@ -25,5 +26,8 @@ struct LaunchOptions {
 LaunchOptions ParseLaunchOptions(int argc, const char* const* argv);
 // Installs the idle hook that posts WM_CLOSE to the program's window once frames pumps found no message.
 void InstallFrameLimit(long frames);
+// The --script file the entry was given (empty when none); dialogs of the headless face follow it.
+void SetDialogScriptPath(const std::string& path);
+const std::string& GetDialogScriptPath();
 
 }  // namespace Win32

@@ -54,9 +54,9 @@ std::string Utf16ToUtf8(const std::u16string& text) {
   return out;
 }
 
-int MessageBoxA(void*, const char* text, const char* caption, uint32_t flags) {
+int MessageBoxA(void* window, const char* text, const char* caption, uint32_t flags) {
   Sinks& sinks = GetSinks();
-  MessageBoxRecord record{text != nullptr ? text : "", caption != nullptr ? caption : "", flags};
+  MessageBoxRecord record{text != nullptr ? text : "", caption != nullptr ? caption : "", flags, window};
   MessageBoxPresenter presenter;
   {
     std::lock_guard<std::mutex> guard(sinks.lock);

@@ -10,6 +10,7 @@ namespace Win32 {
 
 constexpr uint32_t MB_OK = 0x0;
 constexpr uint32_t MB_ICONERROR = 0x10;
+constexpr uint32_t MB_ICONWARNING = 0x30;
 constexpr int IDOK = 1;
 
 // Shows a modal box with an OK button; answers IDOK. window may be null.
@@ -23,6 +24,7 @@ struct MessageBoxRecord {
   std::string text;  // UTF-8
   std::string caption;
   uint32_t flags = 0;
+  void* owner = nullptr;  // the window given, or null
 };
 
 // The boxes and debugger texts so far, oldest first.

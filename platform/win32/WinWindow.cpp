@@ -204,6 +204,7 @@ int GetSystemMetrics(int index) {
   State& s = S();
   if (index == SM_CXSCREEN) return s.face != nullptr ? s.face->ScreenWidth() : s.screenWidth;
   if (index == SM_CYSCREEN) return s.face != nullptr ? s.face->ScreenHeight() : s.screenHeight;
+  if (index == SM_CXICON || index == SM_CYICON) return 32;
   return 0;
 }
 

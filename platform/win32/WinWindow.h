@@ -78,6 +78,8 @@ constexpr int SW_SHOWDEFAULT = 10;
 constexpr uint32_t SWP_SHOWWINDOW = 0x0040;
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
+constexpr int SM_CXICON = 11;
+constexpr int SM_CYICON = 12;
 constexpr LRESULT HTCLIENT = 1;
 // Height of the caption a WS_CAPTION window adds above its client area.
 constexpr int32_t kCaptionHeight = 23;

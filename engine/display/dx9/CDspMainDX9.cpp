@@ -120,6 +120,41 @@ void CDspMainDX9::EnumerateAdapterModes(Adapter& adapter) {
   }
 }
 
+const CDspMainDX9::Adapter* CDspMainDX9::GetAdapterInfo(int adapter) const {
+  if (adapter < 0 || static_cast<size_t>(adapter) >= m_adapters.size()) return nullptr;
+  return &m_adapters[static_cast<size_t>(adapter)];
+}
+
+void CDspMainDX9::CollectDisplayModes(int displayFormat, const Adapter* adapter, bool unique,
+                                      std::vector<DisplayMode>& modes) {
+  if (!adapter || (displayFormat != 1 && displayFormat != 2)) return;
+  for (const DisplayMode& mode : adapter->modes[displayFormat - 1]) {
+    bool seen = false;
+    if (unique) {
+      for (const DisplayMode& known : modes) {
+        if (known.width == mode.width && known.height == mode.height) {
+          seen = true;
+          break;
+        }
+      }
+    }
+    if (!seen) modes.push_back(mode);
+  }
+}
+
+D3DFORMAT CDspMainDX9::ToD3DFormat(int displayFormat) {
+  switch (displayFormat) {
+    case 0:
+      return D3DFMT_A8R8G8B8;
+    case 1:
+      return D3DFMT_X8R8G8B8;
+    case 2:
+      return D3DFMT_R5G6B5;
+    default:
+      return D3DFMT_UNKNOWN;
+  }
+}
+
 bool CDspMainDX9::FindAdapterMode(const Adapter& adapter, const CDspDisplaySettings& settings,
                                   DisplayMode* mode) {
   if (settings.formatCode != 1 && settings.formatCode != 2) return false;

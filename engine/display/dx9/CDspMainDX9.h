@@ -83,6 +83,15 @@ class CDspMainDX9 : public CDspMain {
   // The choice of mode for the settings among an adapter's modes; false when none fits.
   static bool FindAdapterMode(const Adapter& adapter, const CDspDisplaySettings& settings, DisplayMode* mode);
 
+  // The adapter's record; null for a number outside the table.
+  const Adapter* GetAdapterInfo(int adapter) const;
+  // Appends the adapter's modes of display format 1 or 2 in the display's order; with unique, a mode whose
+  // width and height are already in the vector is skipped. Only the first adapter has modes.
+  static void CollectDisplayModes(int displayFormat, const Adapter* adapter, bool unique,
+                                  std::vector<DisplayMode>& modes);
+  // Display format number (0 A8R8G8B8, 1 X8R8G8B8, 2 R5G6B5) to the Direct3D format; unknown outside.
+  static D3DFORMAT ToD3DFormat(int displayFormat);
+
   IDirect3DDevice9* GetDevice() const { return m_device; }
   IDirect3D9* GetDirect3D() const { return m_d3d; }
   void* GetWindow() const { return m_window; }

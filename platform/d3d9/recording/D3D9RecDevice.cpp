@@ -42,6 +42,11 @@ Script& CurrentScript() {
   return g_script;
 }
 
+std::vector<CapabilityCheck>& CapabilityChecks() {
+  static std::vector<CapabilityCheck> checks;
+  return checks;
+}
+
 void ResetScript() {
   g_script = Script();
   DefaultModes(g_script.adapters[0]);
@@ -107,16 +112,22 @@ HRESULT CRecDirect3D::EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT mode
 }
 
 HRESULT CRecDirect3D::GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* caps) {
-  if (adapter >= m_script.adapters.size() || !caps) return D3DERR_INVALIDCALL;
+  CapabilityChecks().push_back({adapter, true, D3DFMT_UNKNOWN, 0, D3DFMT_UNKNOWN});
+  if (adapter >= m_script.adapters.size() || !caps || m_script.adapters[adapter].capsFail)
+    return D3DERR_INVALIDCALL;
   *caps = m_script.adapters[adapter].caps;
   caps->AdapterOrdinal = adapter;
   caps->DeviceType = type;
   return D3D_OK;
 }
 
-HRESULT CRecDirect3D::CheckDeviceFormat(UINT adapter, D3DDEVTYPE, D3DFORMAT, DWORD usage, D3DRESOURCETYPE,
-                                        D3DFORMAT checkFormat) {
+HRESULT CRecDirect3D::CheckDeviceFormat(UINT adapter, D3DDEVTYPE, D3DFORMAT adapterFormat, DWORD usage,
+                                        D3DRESOURCETYPE, D3DFORMAT checkFormat) {
+  CapabilityChecks().push_back({adapter, false, adapterFormat, usage, checkFormat});
   if (adapter >= m_script.adapters.size()) return D3DERR_INVALIDCALL;
+  const std::set<D3DFORMAT>& targets = m_script.adapters[adapter].renderTargetFormats;
+  if ((usage & D3DUSAGE_RENDERTARGET) && !targets.empty() && !targets.count(checkFormat))
+    return D3DERR_NOTAVAILABLE;
   const D3DFormatInfo info = D3DGetFormatInfo(checkFormat);
   if (!info.known) return D3DERR_NOTAVAILABLE;
   if (usage & D3DUSAGE_DEPTHSTENCIL)

@@ -23,7 +23,20 @@ struct AdapterScript {
   // Multisample types CheckDeviceMultiSampleType accepts (NONE always).
   std::set<D3DMULTISAMPLE_TYPE> multiSamples = {D3DMULTISAMPLE_2_SAMPLES, D3DMULTISAMPLE_4_SAMPLES};
   D3DCAPS9 caps;
+  bool capsFail = false;  // GetDeviceCaps fails
+  // Texture formats CheckDeviceFormat accepts as render targets; empty: every colour format.
+  std::set<D3DFORMAT> renderTargetFormats;
 };
+
+// One capability query of a Direct3D object made from the script, in call order.
+struct CapabilityCheck {
+  UINT adapter = 0;
+  bool caps = false;                        // GetDeviceCaps; else a CheckDeviceFormat
+  D3DFORMAT adapterFormat = D3DFMT_UNKNOWN;  // CheckDeviceFormat only
+  DWORD usage = 0;
+  D3DFORMAT checkFormat = D3DFMT_UNKNOWN;
+};
+std::vector<CapabilityCheck>& CapabilityChecks();
 
 // What the next Direct3D object and its device do. Tests change it before creating the display.
 struct Script {

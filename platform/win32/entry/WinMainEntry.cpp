@@ -8,6 +8,7 @@
 #include "platform/d3d9/gl/D3D9GL.h"
 #include "platform/fmod/FmodStandIn.h"
 #include "platform/win32/WinEntry.h"
+#include "platform/win32/WinProcess.h"
 #include "platform/win32/WinRegistry.h"
 #include "platform/win32/sdl/WinSdl.h"
 #include "platform/steam/SteamClient.h"
@@ -22,7 +23,7 @@ extern "C" Win32::CRegistryStore* Win32ProgramRegistryStore() {
 int main(int argc, char** argv) {
   Win32::LaunchOptions options = Win32::ParseLaunchOptions(argc, argv);
   if (!options.valid) {
-    std::fprintf(stderr, "%s\nusage: %s [--headless] [--frames N] [--data DIR] [--audio-capture FILE] [program options]\n",
+    std::fprintf(stderr, "%s\nusage: %s [--headless] [--frames N] [--data DIR] [--audio-capture FILE] [--script FILE] [program options]\n",
                  options.error.c_str(), argv[0]);
     return 2;
   }
@@ -54,6 +55,12 @@ int main(int argc, char** argv) {
   // The platform client follows the display too: a file store in a window, memory headless.
   Steam::SetFace(windowed ? Steam::EFace::kFile : Steam::EFace::kHeadless);
   Win32::InstallFrameLimit(options.frames);
+  Win32::SetDialogScriptPath(options.dialogScript);
+  // Headless, other programs are only recorded; in a window they really start.
+  Win32::SetProcessFace(windowed ? Win32::ProcessFace::kReal : Win32::ProcessFace::kHeadless);
+  Win32::SetDialogScriptPath(options.dialogScript);
+  // Headless, other programs are only recorded; in a window they really start.
+  Win32::SetProcessFace(windowed ? Win32::ProcessFace::kReal : Win32::ProcessFace::kHeadless);
   static int instance;
   const int result = WinMain(&instance, nullptr, options.commandLine.c_str(), 10);
   if (windowed) {

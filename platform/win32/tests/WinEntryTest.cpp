@@ -16,12 +16,15 @@ TEST(WinEntryTest, LayerOptionsAreTakenOut) {
     const char* data;
     const char* capture;
     const char* rest;
+    const char* script = "";
   };
   const Case cases[] = {
       {{"game", "--headless", "-x", "--frames", "5"}, true, true, 5, "", "", "-x"},
       {{"game", "--audio-capture", "out.wav", "--data", "d", "a", "b"}, true, false, -1, "d", "out.wav", "a b"},
       {{"game", "--audio-capture"}, false, false, -1, "", "", ""},
       {{"game", "--frames", "-1"}, false, false, -1, "", "", ""},
+      {{"launcher", "--headless", "--script", "steps.txt", "x"}, true, true, -1, "", "", "x", "steps.txt"},
+      {{"launcher", "--script"}, false, false, -1, "", "", ""},
   };
   for (const Case& c : cases) {
     const Win32::LaunchOptions options = Win32::ParseLaunchOptions(int(c.argv.size()), c.argv.data());
@@ -32,6 +35,7 @@ TEST(WinEntryTest, LayerOptionsAreTakenOut) {
     EXPECT_EQ(options.dataFolder, c.data);
     EXPECT_EQ(options.audioCapture, c.capture);
     EXPECT_EQ(options.commandLine, c.rest);
+    EXPECT_EQ(options.dialogScript, c.script);
   }
 }
 
