@@ -168,9 +168,13 @@ TEST(RulesRunScenarioTest, TheLogTellsWhyEachAISoldierDidWhatItDid) {
     options.seed = seed;
     const RulesRun::SRunResult result = RunChecked(scenario, options);
     size_t attacks = 0, turns = 0, alerts = 0, caused = 0, finals = 0;
+    // Soldiers whose alert changed, and those who fell before they noticed anything (a grenade's victims).
+    std::set<std::string> alerted, fellUnalerted;
     for (const std::string& line : result.log) {
       if (line.find(" ai ") == std::string::npos) {
         if (line.rfind("  soldier ", 0) == 0 && line.find(" alert ") != std::string::npos) ++finals;
+        if (line.rfind("  soldier ", 0) == 0 && line.find(" dead alert 1 Unalerted") != std::string::npos)
+          fellUnalerted.insert(line.substr(10, line.find(' ', 10) - 10));
         continue;
       }
       if (line.find(" plan Attack commands") != std::string::npos) ++attacks;
@@ -178,13 +182,18 @@ TEST(RulesRunScenarioTest, TheLogTellsWhyEachAISoldierDidWhatItDid) {
       if (line.size() >= lone.size() && line.compare(line.size() - lone.size(), lone.size(), lone) == 0) ++turns;
       if (line.find(" alert ") != std::string::npos) {
         ++alerts;
+        const size_t id = line.find(" ai ") + 4;
+        alerted.insert(line.substr(id, line.find(' ', id) - id));
         if (line.find(" -> 11 EnemyContact: saw ") != std::string::npos) ++caused;
       }
     }
     const std::string log = JoinRulesRunLog(result.log);
     EXPECT_GE(attacks, 1u) << log;
     EXPECT_GE(attacks, turns) << log;
-    EXPECT_GE(alerts, 6u) << log;
+    EXPECT_GE(alerts, 1u) << log;
+    size_t accounted = alerted.size();
+    for (const std::string& id : fellUnalerted) accounted += alerted.count(id) ? 0 : 1;
+    EXPECT_GE(accounted, 6u) << log;
     EXPECT_GE(caused, 1u) << log;
     EXPECT_GE(finals, 6u) << log;
   }
