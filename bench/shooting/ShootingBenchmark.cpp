@@ -130,14 +130,7 @@ class CShootingBenchRecorder : public CPskMain {
 struct SShootingBenchHarbour : STacticalBenchScene {
   SShootingBenchHarbour() {
     ok = LoadHarbour(EF_SHOOTING_SOURCE_DIR);
-    CPskMaterial* ground = physics->CreateMaterial("ground");
-    for (const CNavBuildBox& box : build.GetBoxes()) {
-      const CMatVector3 low(box.min[0], box.min[1], box.min[2]), high(box.max[0], box.max[1], box.max[2]);
-      CPskActorLayout* layout = physics->CreateActorLayout("box", true, false, 0);
-      layout->AddBox(ground, (high - low) * 0.5f, CMatMatrix43());
-      physics->CreateActor(layout, CMatMatrix43(CMatMatrix33(), (low + high) * 0.5f));
-      layout->Release();
-    }
+    AddSceneBoxesAsWalls(physics->CreateMaterial("ground"));
     body = physics->CreateMaterial("body");
     body->m_userId = 3;
     SWeaponData w;
