@@ -114,8 +114,9 @@ CUIFont* CUIDesktop::FindFont(const std::string& name) const {
 bool CUIDesktop::RegisterTexture(const std::string& name, const std::string& file) {
   const std::string key = UILowerName(name);
   if (m_textures.count(key)) return true;
-  // Without a texture manager (headless tools) the name is kept with an empty texture.
-  m_textures.emplace(key, CDspTextures::Get() != nullptr ? std::make_unique<CDspTexture>(file.c_str(), 0, 128, 0, 26)
+  // A full mip chain at the file's own size (texel rectangles address it); without a texture manager
+  // (headless tools) the name is kept with an empty texture.
+  m_textures.emplace(key, CDspTextures::Get() != nullptr ? std::make_unique<CDspStdTexture>(file.c_str(), 0, 128u, 26)
                                                          : std::make_unique<CDspTexture>());
   return true;
 }
