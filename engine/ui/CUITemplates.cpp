@@ -4,10 +4,10 @@
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CBaseProgress.h"
-#include "code_shared/fs/CFsFileInput.h"
 #include "code_shared/fs/CFsFileSystem.h"
 #include "engine/ui/CUIDesktop.h"
 #include "engine/ui/CUITemplatesVisitor.h"
+#include "engine/ui/UIDataFile.h"
 
 namespace {
 
@@ -87,12 +87,12 @@ bool ReadWindow(CReader& r, CUIWindowTemplate& w, int depth) {
 }  // namespace
 
 CUITemplates::CUITemplates(const std::string& path) {
-  CFsFileInput file(path, 0);
-  if (!file.IsOpen()) return;
-  // Read whole, then parsed from memory: there is no partial library.
-  const uint64_t size = file.Remaining();
-  std::vector<uint8_t> bytes(size <= UINT32_MAX ? static_cast<size_t>(size) : 0);
-  bool read = size <= UINT32_MAX && (size == 0 || file.Read(bytes.data(), uint32_t(size)));
+  // Read whole, then parsed from memory: there is no partial library. A missing file is reported by
+  // the file system itself.
+  std::vector<uint8_t> bytes;
+  bool swap = false, opened = false;
+  bool read = UIReadDataFile(path, bytes, swap, &opened);
+  if (!opened) return;
   if (read) {
     CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
     read = Load(in);

@@ -3,7 +3,6 @@
 // usage: launcher_texts <texts.txt> <output.cpp>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "tools/textbuild/CTextSource.h"
@@ -13,16 +12,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: launcher_texts <texts.txt> <output.cpp>\n");
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "launcher_texts: cannot read %s\n", argv[1]);
-    return 1;
-  }
-  std::stringstream source;
-  source << in.rdbuf();
   CFmtTextTableWriter writer;
   std::string error;
-  if (!ReadTextSource(source.str(), writer, error)) {
+  if (!ReadTextSourceFile(argv[1], writer, error)) {
     std::fprintf(stderr, "launcher_texts: %s\n", error.c_str());
     return 1;
   }

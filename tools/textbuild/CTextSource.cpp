@@ -1,5 +1,6 @@
 #include "tools/textbuild/CTextSource.h"
 
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <vector>
@@ -67,6 +68,19 @@ bool ReadTextSource(const std::string& source, CFmtTextTableWriter& writer, std:
     for (const auto& [id, text] : own) writer.AddText(language, id, text);
   }
   return true;
+}
+
+bool ReadTextSourceFile(const std::string& path, CFmtTextTableWriter& writer, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot read " + path;
+    return false;
+  }
+  std::stringstream source;
+  source << in.rdbuf();
+  if (ReadTextSource(source.str(), writer, error)) return true;
+  error = path + ": " + error;
+  return false;
 }
 
 std::string EmbedBytes(const std::string& bytes, const std::string& symbol, const std::string& origin) {

@@ -18,22 +18,8 @@ namespace {
 
 std::string Font() {
   CFmtFontWriter writer;
-  CFmtFontWriter::Size size;
-  size.pixelSize = 12;
-  size.lineHeight = 14;
-  size.spaceWidth = 4;
+  CFmtFontWriter::Size size = CFmtFontWriter::CellSize(12, 14, 1, 0x7F);
   size.tabWidth = 12;
-  size.firstCharacter = 1;
-  size.lastCharacter = 0x7F;
-  for (uint32_t c = size.firstCharacter; c <= size.lastCharacter; ++c) {
-    CFmtFontWriter::Glyph g;
-    g.right = g.width = 6;
-    g.bottom = g.height = 10;
-    g.offsetY = -8;
-    g.advanceAfter = 1;
-    size.index.push_back(uint16_t(size.glyphs.size()));
-    size.glyphs.push_back(g);
-  }
   writer.AddSize(size);
   writer.AddPage("interface\\fuzz_0.tga");
   return writer.Write();

@@ -58,23 +58,7 @@ void IgnoreFileErrors(void*, uint32_t, uint32_t, const std::string&) {}
 
 std::string SeedFont() {
   CFmtFontWriter writer;
-  CFmtFontWriter::Size size;
-  size.pixelSize = 12;
-  size.lineHeight = 14;
-  size.spaceWidth = 4;
-  size.firstCharacter = u' ';
-  size.lastCharacter = u'z';
-  for (uint32_t c = size.firstCharacter; c <= size.lastCharacter; ++c) {
-    CFmtFontWriter::Glyph g;
-    g.right = 6;
-    g.bottom = 10;
-    g.width = 6;
-    g.height = 10;
-    g.offsetY = -8;
-    size.index.push_back(uint16_t(size.glyphs.size()));
-    size.glyphs.push_back(g);
-  }
-  writer.AddSize(size);
+  writer.AddSize(CFmtFontWriter::CellSize(12, 14, u' ', u'z'));
   writer.AddPage("interface\\fuzz_0.tga");
   return writer.Write();
 }

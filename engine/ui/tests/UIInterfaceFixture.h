@@ -76,30 +76,20 @@ class UIInterfaceTest : public UIRecordingTest {
     CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
     return templates.Load(in);
   }
-  // The image quads of the frame so far, four vertices each (the display is flushed).
-  std::vector<CUITextureVertex> ImageVertices() {
+  // The image quads (or glyph quads) of the frame so far, four vertices each; the display is flushed.
+  std::vector<CUITextureVertex> ImageVertices() { return StreamVertices<CUITextureVertex>(desktop->GetDisplay().GetImageStream()); }
+  std::vector<CUIFontVertex> GlyphVertices() { return StreamVertices<CUIFontVertex>(desktop->GetDisplay().GetGlyphStream()); }
+  template <class Vertex, class Stream>
+  std::vector<Vertex> StreamVertices(const Stream& stream) {
     CUIDisplay& ui = desktop->GetDisplay();
-    const uint32_t count = ui.GetImageStream().GetCount();
+    const uint32_t count = stream.GetCount();
     const uint32_t index = ui.GetBufferIndex();
     ui.Flush(800, 600);
-    std::vector<CUITextureVertex> out;
+    std::vector<Vertex> out;
     void* data = nullptr;
-    const int handle = ui.GetImageStream().GetSet(index)->GetHandle();
+    const int handle = stream.GetSet(index)->GetHandle();
     if (!CDspBuffer::Get()->LockVertexBufferAll(handle, &data)) return out;
-    out.assign(static_cast<CUITextureVertex*>(data), static_cast<CUITextureVertex*>(data) + count);
-    CDspBuffer::Get()->UnlockVertexBuffer(handle);
-    return out;
-  }
-  std::vector<CUIFontVertex> GlyphVertices() {
-    CUIDisplay& ui = desktop->GetDisplay();
-    const uint32_t count = ui.GetGlyphStream().GetCount();
-    const uint32_t index = ui.GetBufferIndex();
-    ui.Flush(800, 600);
-    std::vector<CUIFontVertex> out;
-    void* data = nullptr;
-    const int handle = ui.GetGlyphStream().GetSet(index)->GetHandle();
-    if (!CDspBuffer::Get()->LockVertexBufferAll(handle, &data)) return out;
-    out.assign(static_cast<CUIFontVertex*>(data), static_cast<CUIFontVertex*>(data) + count);
+    out.assign(static_cast<Vertex*>(data), static_cast<Vertex*>(data) + count);
     CDspBuffer::Get()->UnlockVertexBuffer(handle);
     return out;
   }

@@ -3,7 +3,6 @@
 //        textbuild --embed <symbol> <texts.txt> <out.cpp>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "tools/textbuild/CTextSource.h"
@@ -15,22 +14,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   const char* sourcePath = embed ? argv[3] : argv[1];
-  const char* outPath = embed ? argv[4] : argv[2];
-  std::ifstream in(sourcePath, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "textbuild: cannot read %s\n", sourcePath);
-    return 1;
-  }
-  std::stringstream source;
-  source << in.rdbuf();
   CFmtTextTableWriter writer;
   std::string error;
-  if (!ReadTextSource(source.str(), writer, error)) {
-    std::fprintf(stderr, "textbuild: %s: %s\n", sourcePath, error.c_str());
+  if (!ReadTextSourceFile(sourcePath, writer, error)) {
+    std::fprintf(stderr, "textbuild: %s\n", error.c_str());
     return 1;
   }
   const std::string table = writer.Write();
-  std::ofstream out(outPath, std::ios::binary);
+  std::ofstream out(embed ? argv[4] : argv[2], std::ios::binary);
   out << (embed ? EmbedBytes(table, argv[2], sourcePath) : table);
   return out ? 0 : 1;
 }

@@ -17,6 +17,7 @@
 #include "engine/ui/CUIStyle.h"
 #include "engine/ui/CUIWindowFrame.h"
 #include "engine/ui/tests/UITestFont.h"
+#include "engine/ui/tests/gl/UIGLFixture.h"
 #include "tools/imagebuild/CImageBuild.h"
 
 namespace ui_text_gl {
@@ -40,10 +41,10 @@ bool ReadPage(const std::string& path, std::vector<uint8_t>* bytes) {
   return true;
 }
 
-class UITextGLTest : public ::testing::Test {
+class UITextGLTest : public UIGLTest {
  protected:
   void SetUp() override {
-    EF_REQUIRE_GL_FACE();
+    UIGLTest::SetUp();
     ImageBuild::Image image;
     std::string error;
     ASSERT_TRUE(ImageBuild::Parse("size 128 16\nfill 255 255 255 255\n", &image, &error)) << error;
@@ -52,28 +53,8 @@ class UITextGLTest : public ::testing::Test {
   }
   void TearDown() override {
     m_font.reset();
-    StopDisplayOnGLFace();
+    UIGLTest::TearDown();
     CDspTextures::SetFileAccess(nullptr, nullptr);
-  }
-  void Start(int width, int height) {
-    m_width = width;
-    m_height = height;
-    m_display = StartDisplayOnGLFace(width, height);
-    ASSERT_NE(m_display, nullptr);
-    ASSERT_TRUE(m_display->BeginFrame());
-    m_view = m_display->CreateScreenView(0, 1);
-    ASSERT_TRUE(m_view->Begin(1, true, true));
-    m_view->Clear(3, 0xFF000000);
-  }
-  std::vector<uint32_t> Finish(CUIDisplay& ui) {
-    ui.Flush(float(m_width), float(m_height));
-    std::vector<uint32_t> pixels = FinishTestPicture(m_display, m_view, m_width, m_height);
-    m_view->Release();
-    m_display->EndFrame();
-    return pixels;
-  }
-  uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) const {
-    return pixels[size_t(y) * m_width + x] & 0xFFFFFF;
   }
   // The first column of row y (from x0 on) that is not black; -1 when none.
   int FirstLit(const std::vector<uint32_t>& pixels, int y, int x0 = 0) const {
@@ -82,9 +63,6 @@ class UITextGLTest : public ::testing::Test {
     return -1;
   }
 
-  CDspMainDX9* m_display = nullptr;
-  CDspView* m_view = nullptr;
-  int m_width = 0, m_height = 0;
   std::unique_ptr<CUIFont> m_font;
 };
 
