@@ -2,11 +2,14 @@
 // who attack them, everyone with a rifle of best range 10 and rounds, the harbour's buildings as physics
 // boxes (from its navigation scene) over the quay's ground, and its cover grid. A step is the crowd, the
 // level and the whole army update at 60 steps a second, for 60 s of game time, timed in the thread's own
-// processor time. Goals on one core: mean step at most 2 ms and worst step at most 4 ms. Reported beside them: the army update's share of the step (mean
-// and worst) and the soldiers down at the end.
+// processor time (mean_step_us, worst_step_us) and on the wall clock (wall_*), which on a loaded machine
+// also counts the time other processes took the core. Goals on one core: mean step at most 2 ms and worst
+// step at most 4 ms. Reported beside them: the army update's share of the step (mean and worst), the
+// position searches the per-tick budget put off, and the soldiers down at the end.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <cfloat>
 #include <memory>
@@ -102,7 +105,8 @@ struct SFightBenchHarbour : STacticalBenchScene {
 };
 
 void BM_AIArmyFight(benchmark::State& state) {
-  double worst = 0.0, total = 0.0, armyTotal = 0.0, armyWorst = 0.0;
+  double worst = 0.0, total = 0.0, armyTotal = 0.0, armyWorst = 0.0, wallWorst = 0.0, wallTotal = 0.0;
+  uint32_t refused = 0;
   int64_t steps = 0;
   size_t down = 0, hurt = 0, contact = 0;
   int64_t rounds = 0;
@@ -116,12 +120,17 @@ void BM_AIArmyFight(benchmark::State& state) {
     }
     state.ResumeTiming();
     for (int i = 0; i < kFightBenchSteps; ++i) {
+      const auto wallStart = std::chrono::steady_clock::now();
       const double start = FightBenchThreadMicros();
       harbour->crowd->Update(kFightBenchStep);
       harbour->level->Update(kFightBenchStep);
       const double before = FightBenchThreadMicros();
       harbour->army.Update(false, kFightBenchStep, harbour->level.get());
       const double end = FightBenchThreadMicros();
+      const double wallUs =
+          std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - wallStart).count();
+      wallWorst = std::max(wallWorst, wallUs);
+      wallTotal += wallUs;
       const double us = end - start;
       const double armyUs = end - before;
       worst = std::max(worst, us);
@@ -131,6 +140,7 @@ void BM_AIArmyFight(benchmark::State& state) {
       ++steps;
     }
     state.PauseTiming();
+    refused += harbour->army.GetController().searchesRefused;
     down = hurt = contact = 0;
     rounds = 0;
     clip = 0.0;
@@ -147,6 +157,9 @@ void BM_AIArmyFight(benchmark::State& state) {
   const double n = double(std::max<int64_t>(1, steps));
   state.counters["mean_step_us"] = total / n;
   state.counters["worst_step_us"] = worst;
+  state.counters["wall_mean_step_us"] = wallTotal / n;
+  state.counters["wall_worst_step_us"] = wallWorst;
+  state.counters["searches_refused_per_run"] = double(refused) / double(std::max<int64_t>(1, state.iterations()));
   state.counters["goal_mean_us"] = 2000.0;
   state.counters["goal_worst_us"] = 4000.0;
   state.counters["army_mean_us"] = armyTotal / n;
