@@ -391,10 +391,12 @@ float GetAttackTargetTerm(const CTargetEvaluation& choice) {
   return choice.inCover ? choice.record->aiValue2 * 0.01f : 0.0f;
 }
 
-// The most any stance at the point can score: a record in range gives at most its value times
-// 1 - distance / range, one in cover a hundredth of its value, and the stance score grows with the target
-// term. The searches look at a spot only when this bound can beat what they have.
-float GetAttackPositionBound(CBrain& brain, const CMatVector3& point, float travelTerm, int32_t stance) {
+namespace {
+
+// The most the target term can be at the point: a record in range gives at most its value times
+// 1 - distance / range, one in cover a hundredth of its value. The stance score grows with the target term,
+// so the searches look at a spot or stance only when its bound can beat what they have.
+float CombatTargetBound(CBrain& brain, const CMatVector3& point) {
   const CPlayer& soldier = brain.GetPlayer();
   CPlayerPose probe;
   probe.InitFromValues(soldier.GetId(), point, STANCE_UPRIGHT, CMatVector3(1, 0, 0), true);
@@ -406,16 +408,23 @@ float GetAttackPositionBound(CBrain& brain, const CMatVector3& point, float trav
     if (record.age > 2.0f || distance > attacker.range || !(attacker.range > 0.0f)) continue;
     term = std::max({term, record.aiValue2 * (1.0f - distance / attacker.range), record.aiValue2 * 0.01f});
   }
-  if (term < kCombatLimit) return 0.0f;
+  return term;
+}
+
+// The bound of the stance's score (of every stance for -1), given the bound of the target term.
+float CombatStanceBound(CBrain& brain, int32_t stance, float travelTerm, float targetBound) {
+  if (targetBound < kCombatLimit) return 0.0f;
   float most = 0.0f;
   for (int32_t s = stance < 0 ? 0 : stance; s <= (stance < 0 ? 3 : stance); ++s)
-    most = std::max(most, GetAttackStanceScore(brain, s, travelTerm, term));
+    most = std::max(most, GetAttackStanceScore(brain, s, travelTerm, targetBound));
   return most;
 }
 
-float GetAttackTravelTerm(const CPlayer& soldier, const CMatVector3& point) {
+float CombatTravelTerm(const CPlayer& soldier, const CMatVector3& point) {
   return 1.0f - std::clamp(CMatVector3::Distance(soldier.GetPosition(), point) / 60.0f, 0.0f, 1.0f);
 }
+
+}  // namespace
 
 CAttackCandidate ScoreAttackPosition(CBrain& brain, const CMatVector3& point, float travelDistance, float toBeat) {
   CAttackCandidate best;
@@ -423,12 +432,13 @@ CAttackCandidate ScoreAttackPosition(CBrain& brain, const CMatVector3& point, fl
   best.travelDistance = travelDistance;
   const CPlayer& soldier = brain.GetPlayer();
   const CCombat& level = brain.GetLevel();
-  const float travelTerm = GetAttackTravelTerm(soldier, point);
+  const float travelTerm = CombatTravelTerm(soldier, point);
   const auto& records = brain.GetKnowledge().GetPlayers();
+  const float targetBound = CombatTargetBound(brain, point);
   bool free = false;
   for (int32_t stance = 0; stance < 4; ++stance) {
     // The target choice casts dozens of rays: a stance that cannot win is not looked at.
-    const float most = GetAttackPositionBound(brain, point, travelTerm, stance);
+    const float most = CombatStanceBound(brain, stance, travelTerm, targetBound);
     if (!(most > best.score) || most < toBeat) continue;
     if (!free) {
       if (!IsSpotFree(brain, point, kCombatSpotRadius)) return best;
@@ -509,8 +519,9 @@ CAttackCandidate FindBestAttackPosition(CBrain& brain, const CPlacement& placeme
   order.reserve(spots.size());
   const CPlayer& soldier = brain.GetPlayer();
   for (size_t i = 0; i < spots.size(); ++i)
-    order.push_back({GetAttackPositionBound(brain, spots[i].first, GetAttackTravelTerm(soldier, spots[i].first), -1),
-                     i});
+    order.push_back(
+        {CombatStanceBound(brain, -1, CombatTravelTerm(soldier, spots[i].first), CombatTargetBound(brain, spots[i].first)),
+         i});
   std::stable_sort(order.begin(), order.end(), [](const SBound& a, const SBound& b) { return a.most > b.most; });
   CAttackCandidate best;
   size_t bestIndex = spots.size();
