@@ -22,6 +22,7 @@
 #include "game/logic/data/CItemDescription.h"
 #include "game/logic/tactical/CGrid.h"
 #include "game/logic/tactical/CPlayerControl.h"
+#include "platform/win32/WinKernel.h"
 
 using namespace Logic::BK;
 
@@ -33,6 +34,11 @@ constexpr float kFightBenchStep = 1.0f / 60.0f;
 constexpr int kFightBenchSteps = 60 * 60;
 constexpr int16_t kFightBenchRifle = 10;
 constexpr int16_t kFightBenchRounds = 20;
+
+// The shots' spread draws from the millisecond clock: a clock that runs with the fight's steps (one count
+// a step, 60 a second) makes the fight the same run to run.
+int64_t g_fightBenchSteps = 0;
+int64_t FightBenchClock() { return g_fightBenchSteps; }
 
 // The thread's own processor time: on a shared machine a step that another process preempts still
 // counts only what it computed.
@@ -111,8 +117,10 @@ void BM_AIArmyFight(benchmark::State& state) {
   size_t down = 0, hurt = 0, contact = 0;
   int64_t rounds = 0;
   double clip = 0.0;
+  Win32::SetPerformanceCounterHook(&FightBenchClock, 60);
   for (auto _ : state) {
     state.PauseTiming();
+    g_fightBenchSteps = 0;
     auto harbour = std::make_unique<SFightBenchHarbour>();
     if (!harbour->ok) {
       state.SkipWithError("the harbour could not be set up");
@@ -131,6 +139,7 @@ void BM_AIArmyFight(benchmark::State& state) {
           std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - wallStart).count();
       wallWorst = std::max(wallWorst, wallUs);
       wallTotal += wallUs;
+      ++g_fightBenchSteps;
       const double us = end - start;
       const double armyUs = end - before;
       worst = std::max(worst, us);
@@ -154,6 +163,7 @@ void BM_AIArmyFight(benchmark::State& state) {
     harbour.reset();
     state.ResumeTiming();
   }
+  Win32::SetPerformanceCounterHook(nullptr, 0);
   const double n = double(std::max<int64_t>(1, steps));
   state.counters["mean_step_us"] = total / n;
   state.counters["worst_step_us"] = worst;
