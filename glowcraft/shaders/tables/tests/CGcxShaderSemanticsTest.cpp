@@ -16,6 +16,8 @@
 #include "glowcraft/shaders/CShdPS_PtlMultiply.h"
 #include "glowcraft/shaders/CShdPS_PtlStandard.h"
 #include "glowcraft/shaders/CShdVS_Emitter.h"
+#include "glowcraft/shaders/CShdVS_Lightning.h"
+#include "glowcraft/shaders/CShdVS_Trail.h"
 #include "glowcraft/testing/CGcxRecordingLayer.h"
 #include "glowcraft/testing/CGcxTestShaders.h"
 #include "platform/d3d9/testing/D3DXShaderInterpreter.h"
@@ -276,6 +278,141 @@ TEST(CGcxShaderSemanticsTest, EmitterVariantsComputeTheParticleSteps) {
         if (mask & 0x400) ExpectNear(FindOutput(program, machine, Usage::TexCoord, 1), want.fog, what + " fog");
       }
     }
+  }
+}
+
+// Sixteen keys at the age: the blended key, as the particles, trails and bolts sample them.
+void SampleKeys(const float (*c)[4], int32_t first, float age, float out[4]) {
+  const float x = age * 15, fl = std::floor(x);
+  const float* a = c[first + int(fl)];
+  const float* b = c[first + int(std::min(fl + 1, 15.0f))];
+  for (int i = 0; i < 4; ++i) out[i] = a[i] + (x - fl) * (b[i] - a[i]);
+}
+
+float Brightness(const float* af, const float* fade, float age) {
+  return (af[0] + age * (af[1] - af[0])) * (1 - std::max(Sat(fade[0] - age) * fade[2], Sat(age - fade[1]) * fade[3]));
+}
+
+template <typename Family>
+int32_t IndexOf(uint32_t mask) {
+  for (uint32_t i = 0; i < Family::kDescriptorCount; ++i)
+    if (Family::kVariants[i].mask == mask) return int32_t(i);
+  return -1;
+}
+
+TEST(CGcxShaderSemanticsTest, TrailVariantsFollowTheCurveThroughTheirPoints) {
+  std::mt19937 random(112);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f), signed1(-1.0f, 1.0f);
+  CGcxRecordingLayer layer;
+  CGcxTestManager manager(layer, 0x48);
+  const CGcxRecordingLayer::Buffer& ramp = layer.GetVertexBuffers()[size_t(manager.GetSharedVertexBuffers()[3])];
+  for (const uint32_t mask : {0x008u, 0x408u, 0x07Bu}) {
+    const int32_t index = IndexOf<CShdVS_Trail>(mask);
+    ASSERT_GE(index, 0);
+    const GcxTrailRegisterMap& m = CShdVS_Trail::kRegisterMaps[index];
+    const GcxShaderVariant& variant = CShdVS_Trail::kVariants[index];
+    const D3DXShaderAsm::Program program = Parse(variant);
+    D3DXShaderInterpreter::Machine machine;
+    for (auto& reg : machine.constants)
+      for (float& v : reg) v = signed1(random);
+    for (int node = 0; node < 50; ++node) machine.constants[m.trailPoints + 2 * node][3] = unit(random);  // ages
+    for (int32_t c = 0; c < variant.constantCount; ++c)
+      std::memcpy(machine.constants[variant.constants[c].registerIndex], &variant.constants[c].x, 16);
+    const auto& C = machine.constants;
+    for (int vertex : {0, 1, 37, 200, 511, 998, 999}) {
+      VertexInputs in;
+      Decode(ramp, vertex, in);
+      const Vec4 colour = in[{Usage::Color, 0}];
+      std::memcpy(machine.inputs[0], colour.data(), 16);
+      D3DXShaderInterpreter::Run(program, machine);
+      const float s = colour[0], t = colour[2];
+      const int k = int(std::lround(colour[1] * 255));
+      const float T[4] = {t * t * t, t * t, t, 1};
+      float h[4];
+      for (int j = 0; j < 4; ++j) h[j] = Dot4(T, C[m.splineBasis + j]);
+      const float *P0 = C[m.trailPoints + 2 * k], *T0 = C[m.trailPoints + 2 * k + 1], *P1 = C[m.trailPoints + 2 * k + 2],
+                  *T1 = C[m.trailPoints + 2 * k + 3];
+      float p[4] = {0, 0, 0, 1};
+      for (int i = 0; i < 3; ++i) p[i] = h[0] * P0[i] + h[1] * P1[i] + h[2] * T0[i] + h[3] * T1[i];
+      float e[4] = {Dot4(p, C[m.viewRows]), Dot4(p, C[m.viewRows + 1]), Dot4(p, C[m.viewRows + 2]), 1};
+      const float age = P0[3] + t * (P1[3] - P0[3]);
+      float tangent[4];
+      for (int i = 0; i < 4; ++i) tangent[i] = T0[i] + t * (T1[i] - T0[i]);
+      const float len = std::sqrt(Dot3(tangent, tangent));
+      const float u[3] = {tangent[0] / len, tangent[1] / len, tangent[2] / len};
+      const float x2 = u[0] * u[0], y2 = u[1] * u[1], z2 = u[2] * u[2];
+      float side[3] = {0, 0, 0};
+      if (x2 < y2 && x2 < z2) side[0] = 0, side[1] = u[2];
+      else if (y2 < z2) side[0] = -u[2], side[1] = 0;
+      else side[0] = u[1], side[1] = -u[0];
+      if (s < 0.5f) side[0] = -side[0], side[1] = -side[1];
+      const float sl = std::sqrt(side[0] * side[0] + side[1] * side[1]);
+      side[0] /= sl;
+      side[1] /= sl;
+      const float turned[2] = {Dot3(side, C[m.viewRows]), Dot3(side, C[m.viewRows + 1])};
+      float key[4];
+      SampleKeys(C, m.colorKeys, age, key);
+      e[0] += turned[0] * key[3] * tangent[3];
+      e[1] += turned[1] * key[3] * tangent[3];
+      Expected want;
+      for (int c = 0; c < 4; ++c) want.position[size_t(c)] = Dot4(e, C[m.projection + c]);
+      want.color = {key[0], key[1], key[2], Brightness(C[m.alphaFog], C[m.lifeFade], age)};
+      const float* tc = C[m.texCoords];
+      want.texCoord = {s * tc[0] + tc[1], age * tc[2], s * tc[0] + tc[1], age * tc[2]};
+      const std::string what = "trail " + std::to_string(mask) + " vertex " + std::to_string(vertex);
+      using D3DXShaderInterpreter::FindOutput;
+      ExpectNear(FindOutput(program, machine, Usage::Position, 0), want.position, what + " position");
+      ExpectNear(FindOutput(program, machine, Usage::Color, 0), want.color, what + " colour");
+      ExpectNear(FindOutput(program, machine, Usage::TexCoord, 0), want.texCoord, what + " texture");
+      if (mask & 0x400) {
+        const float* fc = C[m.fogColor];
+        ExpectNear(FindOutput(program, machine, Usage::TexCoord, 1),
+                   {fc[0], fc[1], fc[2], Sat(e[2] * C[m.alphaFog][2] + C[m.alphaFog][3])}, what + " fog");
+      }
+    }
+  }
+}
+
+TEST(CGcxShaderSemanticsTest, LightningVariantsSpreadTheBoltAcrossTheCamera) {
+  std::mt19937 random(113);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f), signed1(-1.0f, 1.0f);
+  for (const uint32_t mask : {0x008u, 0x408u}) {
+    const int32_t index = IndexOf<CShdVS_Lightning>(mask);
+    ASSERT_GE(index, 0);
+    const GcxLightningRegisterMap& m = CShdVS_Lightning::kRegisterMaps[index];
+    const GcxShaderVariant& variant = CShdVS_Lightning::kVariants[index];
+    const D3DXShaderAsm::Program program = Parse(variant);
+    D3DXShaderInterpreter::Machine machine;
+    for (auto& reg : machine.constants)
+      for (float& v : reg) v = signed1(random);
+    for (int node = 0; node < 60; ++node) machine.constants[m.boltPoints + 2 * node][3] = unit(random);
+    for (int32_t c = 0; c < variant.constantCount; ++c)
+      std::memcpy(machine.constants[variant.constants[c].registerIndex], &variant.constants[c].x, 16);
+    const auto& C = machine.constants;
+    for (int node : {0, 1, 19, 59})
+      for (int side : {0, 1}) {
+        // The bolt's vertex colour: side in the first component, the node's byte in the second.
+        const float colour[4] = {float(side), node / 255.0f, 0, 0};
+        std::memcpy(machine.inputs[0], colour, 16);
+        D3DXShaderInterpreter::Run(program, machine);
+        const float* P = C[m.boltPoints + 2 * node];
+        const float* Q = C[m.boltPoints + 2 * node + 1];
+        float key[4];
+        SampleKeys(C, m.colorKeys, P[3], key);
+        const float p[4] = {P[0], P[1], P[2], 1};
+        float c[4] = {Dot4(p, C[m.viewRows]), Dot4(p, C[m.viewRows + 1]), Dot4(p, C[m.viewRows + 2]), 1};
+        const float g = Sat((c[2] + C[m.nearFade][0]) * C[m.nearFade][1]);
+        if (g > 0) c[0] += key[3] * (2 * side - 1);
+        Expected want;
+        for (int i = 0; i < 4; ++i) want.position[size_t(i)] = Dot4(c, C[m.projection + i]);
+        want.color = {key[0], key[1], key[2], g * Brightness(C[m.alphaFog], C[m.lifeFade], Sat(Q[3]))};
+        want.texCoord = {side * Q[0] + Q[1], 0, 0, 0};
+        const std::string what = "lightning " + std::to_string(mask) + " node " + std::to_string(node);
+        using D3DXShaderInterpreter::FindOutput;
+        ExpectNear(FindOutput(program, machine, Usage::Position, 0), want.position, what + " position");
+        ExpectNear(FindOutput(program, machine, Usage::Color, 0), want.color, what + " colour");
+        ExpectNear(FindOutput(program, machine, Usage::TexCoord, 0), want.texCoord, what + " texture");
+      }
   }
 }
 
