@@ -11,24 +11,12 @@
 #include "platform/d3d9/D3D9ShaderContainer.h"
 #include "platform/d3d9/D3DX9.h"
 #include "platform/d3d9/d3dx/D3DXShaderAsm.h"
-#include "platform/d3d9/recording/D3D9Recording.h"
+#include "platform/d3d9/fuzz/FuzzRecordingDevice.h"
 #include "platform/d3d9/testing/D3DXShaderInterpreter.h"
 
 namespace {
 
-IDirect3DDevice9* Device() {
-  static IDirect3DDevice9* device = [] {
-    // One draw per input for a long run: the device keeps no log of them.
-    D3D9Rec::CurrentScript().logEnabled = false;
-    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS pp;
-    pp.BackBufferWidth = pp.BackBufferHeight = 16;
-    IDirect3DDevice9* created = nullptr;
-    d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &pp, &created);
-    return created;
-  }();
-  return device;
-}
+IDirect3DDevice9* Device() { return FuzzRecordingDevice(false); }
 
 // A partner of the other kind, so that every assembled program is drawn.
 IDirect3DVertexShader9* PartnerVertexShader() {

@@ -240,6 +240,22 @@ std::string PixelProgramText(const std::string& glsl) {
          "      (f == 5 && !(a > r)) || (f == 6 && a == r) || (f == 7 && !(a >= r))) discard;\n}\n";
 }
 
+// A compiled shader object, or 0 with the driver's message added to log.
+GLuint CompileShader(Functions& f, GLenum kind, const std::string& text, std::string* log) {
+  const GLuint shader = f.glCreateShader(kind);
+  const char* source = text.c_str();
+  f.glShaderSource(shader, 1, &source, nullptr);
+  f.glCompileShader(shader);
+  GLint ok = 0;
+  f.glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (ok) return shader;
+  char info[2048] = {};
+  f.glGetShaderInfoLog(shader, sizeof(info), nullptr, info);
+  if (log) *log += info;
+  f.glDeleteShader(shader);
+  return 0;
+}
+
 class CGLRenderer : public D3D9Rec::Renderer {
  public:
   CGLRenderer() = default;
@@ -709,19 +725,9 @@ class CGLRenderer : public D3D9Rec::Renderer {
   }
 
   GLuint Compile(GLenum kind, const std::string& source) {
-    const GLuint shader = gl.glCreateShader(kind);
-    const char* text = source.c_str();
-    gl.glShaderSource(shader, 1, &text, nullptr);
-    gl.glCompileShader(shader);
-    GLint ok = 0;
-    gl.glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-      char log[1024] = {};
-      gl.glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
-      std::fprintf(stderr, "d3d9 gl: compile failed: %s\n", log);
-      gl.glDeleteShader(shader);
-      return 0;
-    }
+    std::string log;
+    const GLuint shader = CompileShader(gl, kind, source, &log);
+    if (!shader) std::fprintf(stderr, "d3d9 gl: compile failed: %s\n", log.c_str());
     return shader;
   }
 
@@ -928,24 +934,8 @@ bool BuildProgram(const std::string& vertexGlsl, const std::string& pixelGlsl, s
     if (log) *log = "no current GL context";
     return false;
   }
-  const auto compile = [&](GLenum kind, const std::string& text) {
-    const GLuint shader = f.glCreateShader(kind);
-    const char* source = text.c_str();
-    f.glShaderSource(shader, 1, &source, nullptr);
-    f.glCompileShader(shader);
-    GLint ok = 0;
-    f.glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-      char info[2048] = {};
-      f.glGetShaderInfoLog(shader, sizeof(info), nullptr, info);
-      if (log) *log += info;
-      f.glDeleteShader(shader);
-      return GLuint(0);
-    }
-    return shader;
-  };
-  const GLuint v = compile(GL_VERTEX_SHADER, VertexProgramText(vertexGlsl));
-  const GLuint p = compile(GL_FRAGMENT_SHADER, PixelProgramText(pixelGlsl));
+  const GLuint v = CompileShader(f, GL_VERTEX_SHADER, VertexProgramText(vertexGlsl), log);
+  const GLuint p = CompileShader(f, GL_FRAGMENT_SHADER, PixelProgramText(pixelGlsl), log);
   bool linked = false;
   if (v && p) {
     const GLuint program = f.glCreateProgram();

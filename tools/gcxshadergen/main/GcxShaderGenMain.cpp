@@ -6,23 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/formats/CFmtFileOutput.h"
 #include "tools/gcxshadergen/CGcxShaderGen.h"
-
-namespace {
-
-bool WriteIfChanged(const std::string& path, const std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (in) {
-    std::ostringstream old;
-    old << in.rdbuf();
-    if (old.str() == text) return true;
-  }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  return bool(out);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
@@ -54,10 +39,10 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < sources.size(); ++i) std::fputs(GcxShaderGen::List(sources[i], variants[i]).c_str(), stdout);
     return 0;
   }
-  bool ok = WriteIfChanged(target + "/GcxShaderRegisterMaps.h", GcxShaderGen::WriteMapsHeader(sources));
+  bool ok = FmtWriteFileIfChanged(target + "/GcxShaderRegisterMaps.h", GcxShaderGen::WriteMapsHeader(sources));
   for (size_t i = 0; i < sources.size(); ++i) {
-    ok &= WriteIfChanged(target + "/" + sources[i].name + ".h", GcxShaderGen::WriteHeader(sources[i], variants[i]));
-    ok &= WriteIfChanged(target + "/" + sources[i].name + ".cpp", GcxShaderGen::WriteTables(sources[i], variants[i]));
+    ok &= FmtWriteFileIfChanged(target + "/" + sources[i].name + ".h", GcxShaderGen::WriteHeader(sources[i], variants[i]));
+    ok &= FmtWriteFileIfChanged(target + "/" + sources[i].name + ".cpp", GcxShaderGen::WriteTables(sources[i], variants[i]));
   }
   if (!ok) {
     std::fprintf(stderr, "gcxshadergen: cannot write into %s\n", target.c_str());

@@ -131,7 +131,9 @@ TEST_F(GeneratedClasses, CountsMasksAndTheFixedRows) {
       GcxShaderVariant v;
       family->GetVariantDescriptor(int32_t(i), v);
       EXPECT_EQ(v.model, 0x300u);
-      if (i) EXPECT_GT(v.mask, last) << info.name;
+      if (i) {
+        EXPECT_GT(v.mask, last) << info.name;
+      }
       last = v.mask;
       const int32_t index = info.pixel ? CGcxGeneratedPixelShader::GetVariantTable()[v.mask]
                                        : CGcxGeneratedVertexShader::GetVariantTable()[v.mask];
@@ -300,7 +302,9 @@ TEST_F(GeneratedClasses, EveryVariantReadsOnlyWhatItsMapAndLiteralsHold) {
       for (const D3DXShaderAsm::Instruction& in : l.program.code)
         for (int i = 0; i < in.srcCount; ++i) {
           const D3DXShaderAsm::Operand& o = in.src[i];
-          if (o.file == File::Const) EXPECT_TRUE(mapped(o.index)) << where << " line " << in.line << " c" << o.index;
+          if (o.file == File::Const) {
+            EXPECT_TRUE(mapped(o.index)) << where << " line " << in.line << " c" << o.index;
+          }
           if (o.file == File::Sampler) {
             bool known = false;
             for (size_t s = 0; s < info.slots.size(); ++s)
@@ -323,8 +327,11 @@ TEST_F(GeneratedClasses, EveryVariantReadsOnlyWhatItsMapAndLiteralsHold) {
         }
         EXPECT_EQ(inputs, ExpectedInputs(info.name, l.descriptor.mask)) << where;
         const std::string name = info.name;
-        if (name != "CShdVS_Trail" && name != "CShdVS_Lightning") particleWrites.push_back({l.descriptor.mask, writes});
-        else EXPECT_TRUE(writes.count({Usage::Color, 0}) && writes.count({Usage::TexCoord, 0})) << where;
+        if (name != "CShdVS_Trail" && name != "CShdVS_Lightning") {
+          particleWrites.push_back({l.descriptor.mask, writes});
+        } else {
+          EXPECT_TRUE(writes.count({Usage::Color, 0}) && writes.count({Usage::TexCoord, 0})) << where;
+        }
       }
     }
     if (info.pixel) ++classIndex;

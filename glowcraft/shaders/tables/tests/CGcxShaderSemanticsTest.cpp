@@ -274,7 +274,9 @@ TEST(CGcxShaderSemanticsTest, EmitterVariantsComputeTheParticleSteps) {
         ExpectNear(FindOutput(program, machine, Usage::Color, 0), want.color, what + " colour");
         const float* tex = FindOutput(program, machine, Usage::TexCoord, 0);
         ExpectNear(tex, want.texCoord, what + " texture");
-        if (mask & 0x04) EXPECT_NEAR(FindOutput(program, machine, Usage::Color, 1)[3], want.blend, 1e-4) << what;
+        if (mask & 0x04) {
+          EXPECT_NEAR(FindOutput(program, machine, Usage::Color, 1)[3], want.blend, 1e-4) << what;
+        }
         if (mask & 0x400) ExpectNear(FindOutput(program, machine, Usage::TexCoord, 1), want.fog, what + " fog");
       }
     }
@@ -293,6 +295,18 @@ float Brightness(const float* af, const float* fade, float age) {
   return (af[0] + age * (af[1] - af[0])) * (1 - std::max(Sat(fade[0] - age) * fade[2], Sat(age - fade[1]) * fade[3]));
 }
 
+// A constant block of random values in -1..1 with the point list's fourth components (ages, positions
+// along the bolt) in 0..1 and the variant's literals in place.
+void FillPointBlock(std::mt19937& random, const GcxShaderVariant& variant, int32_t points, int count,
+                    D3DXShaderInterpreter::Machine& machine) {
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f), signed1(-1.0f, 1.0f);
+  for (auto& reg : machine.constants)
+    for (float& v : reg) v = signed1(random);
+  for (int point = 0; point < count; ++point) machine.constants[points + 2 * point][3] = unit(random);
+  for (int32_t c = 0; c < variant.constantCount; ++c)
+    std::memcpy(machine.constants[variant.constants[c].registerIndex], &variant.constants[c].x, 16);
+}
+
 template <typename Family>
 int32_t IndexOf(uint32_t mask) {
   for (uint32_t i = 0; i < Family::kDescriptorCount; ++i)
@@ -302,7 +316,6 @@ int32_t IndexOf(uint32_t mask) {
 
 TEST(CGcxShaderSemanticsTest, TrailVariantsFollowTheCurveThroughTheirPoints) {
   std::mt19937 random(112);
-  std::uniform_real_distribution<float> unit(0.0f, 1.0f), signed1(-1.0f, 1.0f);
   CGcxRecordingLayer layer;
   CGcxTestManager manager(layer, 0x48);
   const CGcxRecordingLayer::Buffer& ramp = layer.GetVertexBuffers()[size_t(manager.GetSharedVertexBuffers()[3])];
@@ -313,11 +326,7 @@ TEST(CGcxShaderSemanticsTest, TrailVariantsFollowTheCurveThroughTheirPoints) {
     const GcxShaderVariant& variant = CShdVS_Trail::kVariants[index];
     const D3DXShaderAsm::Program program = Parse(variant);
     D3DXShaderInterpreter::Machine machine;
-    for (auto& reg : machine.constants)
-      for (float& v : reg) v = signed1(random);
-    for (int node = 0; node < 50; ++node) machine.constants[m.trailPoints + 2 * node][3] = unit(random);  // ages
-    for (int32_t c = 0; c < variant.constantCount; ++c)
-      std::memcpy(machine.constants[variant.constants[c].registerIndex], &variant.constants[c].x, 16);
+    FillPointBlock(random, variant, m.trailPoints, 50, machine);
     const auto& C = machine.constants;
     for (int vertex : {0, 1, 37, 200, 511, 998, 999}) {
       VertexInputs in;
@@ -375,7 +384,6 @@ TEST(CGcxShaderSemanticsTest, TrailVariantsFollowTheCurveThroughTheirPoints) {
 
 TEST(CGcxShaderSemanticsTest, LightningVariantsSpreadTheBoltAcrossTheCamera) {
   std::mt19937 random(113);
-  std::uniform_real_distribution<float> unit(0.0f, 1.0f), signed1(-1.0f, 1.0f);
   for (const uint32_t mask : {0x008u, 0x408u}) {
     const int32_t index = IndexOf<CShdVS_Lightning>(mask);
     ASSERT_GE(index, 0);
@@ -383,11 +391,7 @@ TEST(CGcxShaderSemanticsTest, LightningVariantsSpreadTheBoltAcrossTheCamera) {
     const GcxShaderVariant& variant = CShdVS_Lightning::kVariants[index];
     const D3DXShaderAsm::Program program = Parse(variant);
     D3DXShaderInterpreter::Machine machine;
-    for (auto& reg : machine.constants)
-      for (float& v : reg) v = signed1(random);
-    for (int node = 0; node < 60; ++node) machine.constants[m.boltPoints + 2 * node][3] = unit(random);
-    for (int32_t c = 0; c < variant.constantCount; ++c)
-      std::memcpy(machine.constants[variant.constants[c].registerIndex], &variant.constants[c].x, 16);
+    FillPointBlock(random, variant, m.boltPoints, 60, machine);
     const auto& C = machine.constants;
     for (int node : {0, 1, 19, 59})
       for (int side : {0, 1}) {
