@@ -17,6 +17,7 @@
 #include "glowcraft/shaders/CShdPS_PtlStandard.h"
 #include "glowcraft/shaders/CShdVS_Emitter.h"
 #include "glowcraft/shaders/CShdVS_Lightning.h"
+#include "glowcraft/shaders/CShdVS_Orbiter.h"
 #include "glowcraft/shaders/CShdVS_Trail.h"
 #include "glowcraft/testing/CGcxRecordingLayer.h"
 #include "glowcraft/testing/CGcxTestShaders.h"
@@ -66,12 +67,14 @@ float Frac(float x) { return x - std::floor(x); }
 float Dot3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 float Dot4(const float* a, const float* b) { return Dot3(a, b) + a[3] * b[3]; }
 
-// The emitter's register block, by map slot name.
-struct EmitterBlock {
+// A particle class's register block, by map slot name.
+template <typename Map>
+struct Block {
   const float (*c)[4];
-  const GcxEmitterRegisterMap& map;
+  const Map& map;
   const float* At(int32_t reg, int offset = 0) const { return c[reg + offset]; }
 };
+using EmitterBlock = Block<GcxEmitterRegisterMap>;
 
 struct Expected {
   Vec4 position, color, texCoord, fog;
@@ -79,50 +82,24 @@ struct Expected {
 };
 
 // The particle's steps for one vertex of the emitter (entry j, corner k).
-Expected EmitterReference(uint32_t mask, const EmitterBlock& b, const GcxRandomEntry& entry, const Vec4& corner,
-                          const Vec4& vertexColor, const Vec4& record) {
-  const GcxEmitterRegisterMap& m = b.map;
-  const bool world = mask & 0x200, wrap = mask & 0x100, animated = mask & 0x04, lit = mask & 0x01,
-             normalMapped = mask & 0x02;
-  const uint32_t shape = mask & 0x78;
-  const float* E3 = b.At(m.elementTransform, 3);
-  const float* E4 = b.At(m.elementTransform, 4);
+// The four random values of the particle of entry: its colour bytes under the element's signs.
+template <typename Map>
+void RandomValues(const Block<Map>& b, const GcxRandomEntry& entry, float r[4]) {
+  const float* E3 = b.At(b.map.elementTransform, 3);
+  const float* E4 = b.At(b.map.elementTransform, 4);
   const float entryBytes[4] = {float((entry.color >> 16) & 255), float((entry.color >> 8) & 255),
                                float(entry.color & 255), float(entry.color >> 24)};
-  float r[4];
   for (int i = 0; i < 4; ++i) r[i] = entryBytes[i] / 255.0f * E3[i] + E4[i];
+}
+
+// What every particle kind does with its particle: frame, key, corner, view, projection, alpha, light, fog.
+template <typename Map>
+Expected ParticleReference(uint32_t mask, const Block<Map>& b, const float r[4], float tau, float p[4],
+                           const Vec4& corner, const Vec4& vertexColor) {
+  const Map& m = b.map;
+  const bool animated = mask & 0x04, lit = mask & 0x01, normalMapped = mask & 0x02;
+  const uint32_t shape = mask & 0x78;
   const float* time = b.At(m.time);
-  float tau, p[4] = {0, 0, 0, 1};
-  if (world) {
-    for (int i = 0; i < 3; ++i) p[i] = record[size_t(i)];
-    tau = record[3];
-  } else {
-    const float* M0 = b.At(m.motion), *dir = b.At(m.motion, 1), *vol = b.At(m.motion, 2), *spread = b.At(m.motion, 3),
-                *stop = b.At(m.motion, 4), *swirl = b.At(m.motion, 5), *acc = b.At(m.acceleration);
-    const float q[4] = {entry.offset.x, entry.offset.y, entry.offset.z, entry.weight};
-    const float u[3] = {entry.direction.x, entry.direction.y, entry.direction.z};
-    const float delay = q[3] * M0[1];
-    const float h = wrap ? Frac(time[0] + delay) : Sat(time[0] - delay);
-    tau = Sat((1 + r[3] * M0[0]) * (wrap ? h : h / (1 - delay)));
-    const float t = (h * M0[3] + M0[2]) * time[2];
-    const float tc = std::min(std::max(t, 0.0f), stop[3]);
-    float d[3];
-    for (int i = 0; i < 3; ++i) d[i] = Dot3(u, b.At(m.elementTransform, i)) * spread[i];
-    const float len = std::sqrt(Dot3(d, d));
-    for (int i = 0; i < 3; ++i) d[i] = (len > 0 ? d[i] / len : 0) * spread[i] + dir[i];
-    const float k = 1 + spread[3] * (r[2] - 1);
-    const float qLen = std::sqrt(Dot4(q, q));
-    float q0[3];
-    for (int i = 0; i < 3; ++i) q0[i] = (q[i] + vol[3] * (q[i] / qLen - q[i])) * vol[i];
-    const float rho = swirl[0] * (1 + swirl[2] * (r[1] - 1));
-    const float omega = swirl[1] * (1 + swirl[3] * (r[2] - 1));
-    const float angle = omega * tc;
-    const float dd = Dot3(d, d);
-    const float f = (1 - std::cos(angle)) * (d[2] / dd);
-    const float w[3] = {f * d[0] - std::sin(angle) * d[1], f * d[1] + std::sin(angle) * d[0], f * d[2] + std::cos(angle)};
-    for (int i = 0; i < 3; ++i)
-      p[i] = q0[i] + d[i] * k * dir[3] * tc - d[i] * k * acc[3] * tc * tc + acc[i] * t * t + rho * w[i];
-  }
   Expected out;
   // Frame.
   const float fv = b.At(m.frameCount)[0];
@@ -200,27 +177,101 @@ Expected EmitterReference(uint32_t mask, const EmitterBlock& b, const GcxRandomE
   return out;
 }
 
+Expected EmitterReference(uint32_t mask, const EmitterBlock& b, const GcxRandomEntry& entry, const Vec4& corner,
+                          const Vec4& vertexColor, const Vec4& record) {
+  const GcxEmitterRegisterMap& m = b.map;
+  const bool world = mask & 0x200, wrap = mask & 0x100;
+  float r[4];
+  RandomValues(b, entry, r);
+  const float* time = b.At(m.time);
+  float tau, p[4] = {0, 0, 0, 1};
+  if (world) {
+    for (int i = 0; i < 3; ++i) p[i] = record[size_t(i)];
+    tau = record[3];
+  } else {
+    const float* M0 = b.At(m.motion), *dir = b.At(m.motion, 1), *vol = b.At(m.motion, 2), *spread = b.At(m.motion, 3),
+                *stop = b.At(m.motion, 4), *swirl = b.At(m.motion, 5), *acc = b.At(m.acceleration);
+    const float q[4] = {entry.offset.x, entry.offset.y, entry.offset.z, entry.weight};
+    const float u[3] = {entry.direction.x, entry.direction.y, entry.direction.z};
+    const float delay = q[3] * M0[1];
+    const float h = wrap ? Frac(time[0] + delay) : Sat(time[0] - delay);
+    tau = Sat((1 + r[3] * M0[0]) * (wrap ? h : h / (1 - delay)));
+    const float t = (h * M0[3] + M0[2]) * time[2];
+    const float tc = std::min(std::max(t, 0.0f), stop[3]);
+    float d[3];
+    for (int i = 0; i < 3; ++i) d[i] = Dot3(u, b.At(m.elementTransform, i)) * spread[i];
+    const float len = std::sqrt(Dot3(d, d));
+    for (int i = 0; i < 3; ++i) d[i] = (len > 0 ? d[i] / len : 0) * spread[i] + dir[i];
+    const float k = 1 + spread[3] * (r[2] - 1);
+    const float qLen = std::sqrt(Dot4(q, q));
+    float q0[3];
+    for (int i = 0; i < 3; ++i) q0[i] = (q[i] + vol[3] * (q[i] / qLen - q[i])) * vol[i];
+    const float rho = swirl[0] * (1 + swirl[2] * (r[1] - 1));
+    const float omega = swirl[1] * (1 + swirl[3] * (r[2] - 1));
+    const float angle = omega * tc;
+    const float dd = Dot3(d, d);
+    const float f = (1 - std::cos(angle)) * (d[2] / dd);
+    const float w[3] = {f * d[0] - std::sin(angle) * d[1], f * d[1] + std::sin(angle) * d[0], f * d[2] + std::cos(angle)};
+    for (int i = 0; i < 3; ++i)
+      p[i] = q0[i] + d[i] * k * dir[3] * tc - d[i] * k * acc[3] * tc * tc + acc[i] * t * t + rho * w[i];
+  }
+  return ParticleReference(mask, b, r, tau, p, corner, vertexColor);
+}
+
+
+// The orbiter's steps for one vertex: life, orbit offset and twist around the particle's start point.
+Expected OrbiterReference(uint32_t mask, const Block<GcxOrbiterRegisterMap>& b, const GcxRandomEntry& entry,
+                          const Vec4& corner, const Vec4& vertexColor, const Vec4&) {
+  const GcxOrbiterRegisterMap& m = b.map;
+  float r[4];
+  RandomValues(b, entry, r);
+  const float* O[10];
+  for (int i = 0; i < 10; ++i) O[i] = b.At(m.orbit, i);
+  const float T = b.At(m.time)[0];
+  const float d = entry.weight * O[0][1];
+  float f, s;
+  if (mask & 0x100) {
+    f = Frac(T + d);
+    s = f * O[0][3] + O[0][2];
+  } else {
+    const float a = Sat(T - d);
+    f = a / (1 - d);
+    s = a * O[0][3] + O[0][2];
+  }
+  const float start[3] = {entry.offset.x, entry.offset.y, entry.offset.z};
+  float P[3];
+  for (int i = 0; i < 3; ++i) {
+    const float g = 1 - O[7][i] * (1 - r[2]);
+    P[i] = g * O[3][i] * std::sin((s + O[1][i]) * O[2][i]) + O[6][i] * s + O[4][i] * s * s;
+  }
+  const float twist = Dot3(O[8], P);
+  float p[4] = {0, 0, 0, 1};
+  for (int i = 0; i < 3; ++i) p[i] = start[i] * O[5][i] + P[i] + twist * P[i] * O[9][i];
+  return ParticleReference(mask, b, r, f, p, corner, vertexColor);
+}
+
 void ExpectNear(const float* got, const Vec4& want, const std::string& what) {
   for (int c = 0; c < 4; ++c)
     EXPECT_NEAR(got[c], want[size_t(c)], 1e-4 * std::max(1.0f, std::fabs(want[size_t(c)]))) << what << " component " << c;
 }
 
-TEST(CGcxShaderSemanticsTest, EmitterVariantsComputeTheParticleSteps) {
-  // Each shape but the splint, and each feature alone and in company.
-  const uint32_t kMasks[] = {0x008, 0x038, 0x078, 0x088, 0x009, 0x00C, 0x108, 0x208, 0x408, 0x589, 0x03D, 0x679};
-  std::mt19937 random(76);
+// Runs the family's variants of masks over the shared vertices and random constant blocks; motion sets
+// the ranges the element code keeps for the class's own inputs, reference gives what a vertex must show.
+template <typename Family, typename Map, typename Motion, typename Reference>
+void CheckParticleVariants(std::initializer_list<uint32_t> masks, uint32_t seed, Motion motion, Reference reference) {
+  std::mt19937 random(seed);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f), signed1(-1.0f, 1.0f);
-  for (const uint32_t mask : kMasks) {
+  for (const uint32_t mask : masks) {
     const bool compact = mask & 0x80;
     CGcxRecordingLayer layer;
     CGcxTestManager manager(layer, 0x48 | (compact ? 0x1u : 0u));
-    CShdVS_Emitter family(manager);
+    Family family(manager);
     int32_t index = -1;
-    for (uint32_t i = 0; i < CShdVS_Emitter::kDescriptorCount; ++i)
-      if (CShdVS_Emitter::kVariants[i].mask == mask) index = int32_t(i);
+    for (uint32_t i = 0; i < Family::kDescriptorCount; ++i)
+      if (Family::kVariants[i].mask == mask) index = int32_t(i);
     ASSERT_GE(index, 0) << mask;
-    const GcxShaderVariant& variant = CShdVS_Emitter::kVariants[index];
-    const GcxEmitterRegisterMap& map = CShdVS_Emitter::kRegisterMaps[index];
+    const GcxShaderVariant& variant = Family::kVariants[index];
+    const Map& map = Family::kRegisterMaps[index];
     const D3DXShaderAsm::Program program = Parse(variant);
     for (int trial = 0; trial < 3; ++trial) {
       D3DXShaderInterpreter::Machine machine;
@@ -237,14 +288,11 @@ TEST(CGcxShaderSemanticsTest, EmitterVariantsComputeTheParticleSteps) {
       }
       set(map.frameCount, {unit(random) * 60.0f, 0, 0, 0});
       set(map.time, {unit(random), 1 + 3 * unit(random), 0.5f + 2 * unit(random), 10 * signed1(random)});
-      if (map.motion != 255) {
-        machine.constants[map.motion][1] = 0.8f * unit(random);
-        machine.constants[map.motion + 4][3] = 2 * unit(random);
-      }
+      motion(map, machine, random);
       set(map.nearFade, {signed1(random), 2.0f, 0, 0});
       for (int32_t c = 0; c < variant.constantCount; ++c)
         std::memcpy(machine.constants[variant.constants[c].registerIndex], &variant.constants[c].x, 16);
-      const EmitterBlock block{machine.constants, map};
+      const Block<Map> block{machine.constants, map};
       const CGcxRecordingLayer::Buffer& b0 = layer.GetVertexBuffers()[size_t(manager.GetSharedVertexBuffers()[0])];
       const CGcxRecordingLayer::Buffer& b1 = layer.GetVertexBuffers()[size_t(manager.GetSharedVertexBuffers()[1])];
       const CGcxRecordingLayer::Buffer& b2 = layer.GetVertexBuffers()[size_t(manager.GetSharedVertexBuffers()[2])];
@@ -267,7 +315,7 @@ TEST(CGcxShaderSemanticsTest, EmitterVariantsComputeTheParticleSteps) {
         static const float kCorners[4][2] = {{-0.5f, 0.5f}, {0.5f, 0.5f}, {-0.5f, -0.5f}, {0.5f, -0.5f}};
         const Vec4 corner = {kCorners[vertex % 4][0], kCorners[vertex % 4][1], 0, 0};
         D3DXShaderInterpreter::Run(program, machine);
-        const Expected want = EmitterReference(mask, block, entry, corner, vertexColor, record);
+        const Expected want = reference(mask, block, entry, corner, vertexColor, record);
         const std::string what = "mask " + std::to_string(mask) + " vertex " + std::to_string(vertex);
         using D3DXShaderInterpreter::FindOutput;
         ExpectNear(FindOutput(program, machine, Usage::Position, 0), want.position, what + " position");
@@ -281,6 +329,29 @@ TEST(CGcxShaderSemanticsTest, EmitterVariantsComputeTheParticleSteps) {
       }
     }
   }
+}
+
+TEST(CGcxShaderSemanticsTest, EmitterVariantsComputeTheParticleSteps) {
+  // Each shape but the splint, and each feature alone and in company.
+  CheckParticleVariants<CShdVS_Emitter, GcxEmitterRegisterMap>(
+      {0x008, 0x038, 0x078, 0x088, 0x009, 0x00C, 0x108, 0x208, 0x408, 0x589, 0x03D, 0x679}, 76,
+      [](const GcxEmitterRegisterMap& map, D3DXShaderInterpreter::Machine& machine, std::mt19937& random) {
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        if (map.motion == 255) return;
+        machine.constants[map.motion][1] = 0.8f * unit(random);
+        machine.constants[map.motion + 4][3] = 2 * unit(random);
+      },
+      EmitterReference);
+}
+
+TEST(CGcxShaderSemanticsTest, OrbiterVariantsComputeTheOrbitSteps) {
+  CheckParticleVariants<CShdVS_Orbiter, GcxOrbiterRegisterMap>(
+      {0x008, 0x038, 0x078, 0x088, 0x108, 0x009, 0x40C, 0x1BD}, 110,
+      [](const GcxOrbiterRegisterMap& map, D3DXShaderInterpreter::Machine& machine, std::mt19937& random) {
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        machine.constants[map.orbit][1] = 0.8f * unit(random);
+      },
+      OrbiterReference);
 }
 
 // Sixteen keys at the age: the blended key, as the particles, trails and bolts sample them.
