@@ -9,6 +9,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <type_traits>
 
 #include "glowcraft/base/CBaseInflatedBuffer.h"
 #include "glowcraft/base/CBaseMemoryStreamIn.h"
@@ -16,6 +17,7 @@
 #include "glowcraft/shaders/CShdPS_PtlMultiply.h"
 #include "glowcraft/shaders/CShdPS_PtlStandard.h"
 #include "glowcraft/shaders/CShdVS_Emitter.h"
+#include "glowcraft/shaders/CShdVS_EmitterCluster.h"
 #include "glowcraft/shaders/CShdVS_Lightning.h"
 #include "glowcraft/shaders/CShdVS_Orbiter.h"
 #include "glowcraft/shaders/CShdVS_Trail.h"
@@ -250,6 +252,47 @@ Expected OrbiterReference(uint32_t mask, const Block<GcxOrbiterRegisterMap>& b, 
   return ParticleReference(mask, b, r, f, p, corner, vertexColor);
 }
 
+// The cluster's steps for one vertex: the particle's emitter by its entry index, then an emitter's motion.
+Expected ClusterReference(uint32_t mask, const Block<GcxClusterRegisterMap>& b, const GcxRandomEntry& entry,
+                          const Vec4& corner, const Vec4& vertexColor, const Vec4& index) {
+  const GcxClusterRegisterMap& m = b.map;
+  float r[4];
+  RandomValues(b, entry, r);
+  const float* Q[6];
+  for (int i = 0; i < 6; ++i) Q[i] = b.At(m.motion, i);
+  const float* E = b.At(m.clusterEmitters, int(std::floor(index[0] * b.At(m.clusterScale)[0])));
+  const float d = entry.weight * Q[0][1], lifeScale = 1 + Q[0][0] * r[3];
+  float a, f;
+  if (mask & 0x100) {
+    a = Frac(E[3] + d);
+    f = Sat(lifeScale * a);
+  } else {
+    a = Sat(E[3] - d);
+    f = Sat(lifeScale * a / (1 - d));
+  }
+  const float s = (a * Q[0][3] + Q[0][2]) * b.At(m.time)[2];
+  const float sc = std::min(std::max(s, 0.0f), Q[4][3]);
+  const float q4[4] = {entry.offset.x, entry.offset.y, entry.offset.z, entry.weight};
+  const float qLen = std::sqrt(Dot4(q4, q4));
+  float start[3];
+  for (int i = 0; i < 3; ++i) start[i] = (q4[i] + Q[2][3] * (q4[i] / qLen - q4[i])) * Q[2][i] + E[i];
+  const float gs = 1 - Q[3][3] * (1 - r[2]);
+  const float n[3] = {entry.direction.x, entry.direction.y, entry.direction.z};
+  float u[3];
+  for (int i = 0; i < 3; ++i) u[i] = Dot3(n, b.At(m.elementTransform, i)) * Q[3][i];
+  const float ul = std::sqrt(Dot3(u, u));
+  float dir[3];
+  for (int i = 0; i < 3; ++i) dir[i] = u[i] / ul * Q[3][i] + Q[1][i];
+  const float rho = Q[5][0] * (1 - Q[5][2] * (1 - r[1])), omega = Q[5][1] * (1 - Q[5][3] * (1 - r[2]));
+  const float phi = omega * sc, c = (1 - std::cos(phi)) * dir[2] / Dot3(dir, dir);
+  const float W[3] = {-std::sin(phi) * dir[1] + c * dir[0], std::sin(phi) * dir[0] + c * dir[1], std::cos(phi) + c * dir[2]};
+  const float* acc = b.At(m.acceleration);
+  float p[4] = {0, 0, 0, 1};
+  for (int i = 0; i < 3; ++i)
+    p[i] = start[i] + dir[i] * Q[1][3] * gs * sc - dir[i] * acc[3] * gs * sc * sc + acc[i] * s * s + rho * W[i];
+  return ParticleReference(mask, b, r, f, p, corner, vertexColor);
+}
+
 void ExpectNear(const float* got, const Vec4& want, const std::string& what) {
   for (int c = 0; c < 4; ++c)
     EXPECT_NEAR(got[c], want[size_t(c)], 1e-4 * std::max(1.0f, std::fabs(want[size_t(c)]))) << what << " component " << c;
@@ -301,8 +344,10 @@ void CheckParticleVariants(std::initializer_list<uint32_t> masks, uint32_t seed,
         Decode(b0, vertex, in);
         Decode(b1, vertex, in);
         Decode(b2, vertex, in);
-        const Vec4 record = {signed1(random), signed1(random), signed1(random), unit(random)};
-        if (mask & 0x200) in[{Usage::Position, 0}] = record;  // the game's particle stream
+        Vec4 record = {signed1(random), signed1(random), signed1(random), unit(random)};
+        // An emitter in world coordinates reads the game's particle stream (a cluster's bit changes nothing).
+        if ((mask & 0x200) && std::is_same_v<Map, GcxEmitterRegisterMap>) in[{Usage::Position, 0}] = record;
+        if (std::is_same_v<Map, GcxClusterRegisterMap>) record = {float(vertex / 4), 0, 0, 0};  // the entry index
         for (const D3DXShaderAsm::Declaration& d : program.declarations)
           if (d.file == D3DXShaderAsm::File::Input) {
             ASSERT_TRUE(in.count({d.usage, d.usageIndex})) << mask << " usage " << int(d.usage);
@@ -352,6 +397,19 @@ TEST(CGcxShaderSemanticsTest, OrbiterVariantsComputeTheOrbitSteps) {
         machine.constants[map.orbit][1] = 0.8f * unit(random);
       },
       OrbiterReference);
+}
+
+TEST(CGcxShaderSemanticsTest, ClusterVariantsMoveEachParticleFromItsEmitter) {
+  CheckParticleVariants<CShdVS_EmitterCluster, GcxClusterRegisterMap>(
+      {0x008, 0x078, 0x088, 0x108, 0x009, 0x60C, 0x1BD}, 111,
+      [](const GcxClusterRegisterMap& map, D3DXShaderInterpreter::Machine& machine, std::mt19937& random) {
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        machine.constants[map.motion][1] = 0.8f * unit(random);
+        machine.constants[map.motion + 4][3] = 2 * unit(random);
+        machine.constants[map.clusterScale][0] = 0.05f * unit(random);  // 2,000 entries over at most 100 emitters
+        for (int e = 0; e < 100; ++e) machine.constants[map.clusterEmitters + e][3] = unit(random);
+      },
+      ClusterReference);
 }
 
 // Sixteen keys at the age: the blended key, as the particles, trails and bolts sample them.
