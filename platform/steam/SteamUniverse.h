@@ -12,6 +12,7 @@
 
 #include "platform/steam/SteamCallbacks.h"
 #include "platform/steam/SteamFriends.h"
+#include "platform/steam/SteamNetworking.h"
 #include "platform/steam/SteamStatsStore.h"
 #include "platform/steam/SteamUserStats.h"
 #include "platform/steam/SteamUtils.h"
@@ -27,14 +28,22 @@ class CClient {
   // The 64-bit game id the callbacks carry: the application id with a high word of 0.
   uint64_t GetGameId() const { return m_appId; }
   uint64_t GetSteamID() const { return m_userId; }
+  // The real face names its user after the port it bound.
+  void SetSteamID(uint64_t userId) { m_userId = userId; }
   const std::string& GetStorePath() const { return m_storePath; }
 
   CUserStats& UserStats() { return m_userStats; }
   CFriends& Friends() { return m_friends; }
   CUtils& Utils() { return m_utils; }
   CCallbacks& Callbacks() { return m_callbacks; }
+  CNetworking& Networking() { return m_networking; }
+  // Headless: a stopped client neither sends nor receives anything on the bus, without a word.
+  void SetStopped(bool stopped) { m_stopped = stopped; }
+  bool IsStopped() const { return m_stopped; }
 
   // Delivers the answers that are due, in the order they were queued.
+  // Delivers the answers that are due, in the order they were queued (the packet service is pumped
+  // first).
   void RunCallbacks();
   // Queues a callback for the next RunCallbacks (or a later one: after `dispatches` further ones).
   void Post(int callbackId, std::shared_ptr<const void> record, int dispatches = 0);
@@ -52,6 +61,10 @@ class CClient {
   std::string m_storePath;
   CCallbacks m_callbacks;
   std::deque<SQueued> m_queue;
+  CNetworking m_networking{*this};
+  std::unique_ptr<CP2PTransport> m_bus;
+  bool m_stopped = false;
+  friend class CUniverse;
   CUserStats m_userStats;
   CFriends m_friends;
   CUtils m_utils;
@@ -66,8 +79,15 @@ class CUniverse {
   CClient& AddFileClient(const std::string& persona, const std::string& storePath);
   size_t GetClientCount() const { return m_clients.size(); }
   CClient& GetClient(size_t index) { return *m_clients[index]; }
+  // The client of a user id, or null.
+  CClient* FindClient(uint64_t userId);
+  // The bus: hands a packet to the user's client, reliably and in order; false when there is no such
+  // client or either end is stopped.
+  bool Route(uint64_t from, uint64_t to, int channel, const uint8_t* data, uint32_t size);
 
  private:
+  CClient& Add(std::unique_ptr<CClient> client);
+
   uint32_t m_appId;
   std::vector<std::unique_ptr<CClient>> m_clients;
 };
