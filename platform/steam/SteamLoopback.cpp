@@ -245,6 +245,13 @@ void CLoopbackTransport::Pump() {
   m_pumping = false;
 }
 
+void CLoopbackTransport::Refuse(uint64_t user) {
+  auto it = m_peers.find(user);
+  if (it == m_peers.end()) return;
+  SendControl(it->second, kKindRefuse, 0, 0);
+  m_peers.erase(it);
+}
+
 void CLoopbackTransport::Lose(uint64_t user) {
   m_peers.erase(user);
   if (m_networking != nullptr) m_networking->LoseUser(user);
@@ -264,7 +271,7 @@ void CLoopbackTransport::HandleDatagram(const uint8_t* data, size_t size, uint32
     const uint64_t end = static_cast<uint64_t>(h.index) * kFragmentSize + payloadSize;
     fits = h.count >= 1 && h.count <= kMaxFragments && h.index < h.count && payloadSize <= kFragmentSize &&
            (h.index + 1 == h.count || payloadSize == kFragmentSize) && end <= kMaxP2PPacketSize && h.sequence != 0;
-  } else if (h.kind == kKindAck || h.kind == kKindHeartbeat) {
+  } else if (h.kind == kKindAck || h.kind == kKindHeartbeat || h.kind == kKindRefuse) {
     fits = payloadSize == 0 && h.index == 0 && h.count == 0;
   }
   if (!fits || h.sender != UserIdOfPort(port) || port == 0 || port == m_port) {
@@ -292,6 +299,10 @@ void CLoopbackTransport::HandleDatagram(const uint8_t* data, size_t size, uint32
   }
   peer.lastHeard = Now();
   if (h.kind == kKindHeartbeat) return;
+  if (h.kind == kKindRefuse) {
+    Lose(h.sender);
+    return;
+  }
   Acknowledge(peer, h.channel, h.ack);
   if (h.kind != kKindData) return;
 

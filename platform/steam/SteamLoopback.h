@@ -24,6 +24,7 @@ class CLoopbackTransport : public CP2PTransport {
   static constexpr uint8_t kKindData = 1;
   static constexpr uint8_t kKindAck = 2;
   static constexpr uint8_t kKindHeartbeat = 3;
+  static constexpr uint8_t kKindRefuse = 4;  // your packets were never taken
   static constexpr uint32_t kHeaderSize = 30;
   static constexpr uint32_t kFragmentSize = 16384;
   static constexpr uint8_t kMaxFragments = (kMaxP2PPacketSize + kFragmentSize - 1) / kFragmentSize;
@@ -61,6 +62,7 @@ class CLoopbackTransport : public CP2PTransport {
   bool Send(uint64_t to, int channel, const uint8_t* data, uint32_t size) override;
   void Pump() override;
   double Now() const override;
+  void Refuse(uint64_t user) override;
 
   // Handles one datagram as if it had arrived from address:port (address in host order).
   void HandleDatagram(const uint8_t* data, size_t size, uint32_t address, uint16_t port);

@@ -124,14 +124,17 @@ void CNetworking::Pump() {
   if (m_transport == nullptr) return;
   m_transport->Pump();
   const double now = m_transport->Now();
+  std::vector<uint64_t> refused;
   for (auto it = m_held.begin(); it != m_held.end();) {
     if (now - it->second.since > kHeldSeconds) {
       m_dropped += it->second.packets.size();
+      refused.push_back(it->first);
       it = m_held.erase(it);
     } else {
       ++it;
     }
   }
+  for (uint64_t user : refused) m_transport->Refuse(user);
 }
 
 size_t CNetworking::GetHeldCount(uint64_t user) const {

@@ -41,6 +41,8 @@ class CP2PTransport {
   virtual void Pump() {}
   // Seconds on the transport's clock (held packets expire by it).
   virtual double Now() const { return 0.0; }
+  // Tells the user that its packets were never taken: the user's session with us fails (1203 there).
+  virtual void Refuse(uint64_t) {}
 };
 
 class CNetworking {
@@ -77,7 +79,7 @@ class CNetworking {
   void Receive(uint64_t from, int channel, const uint8_t* data, uint32_t size);
   // Transport side: the user is gone; raises 1203 when a session was open, and ends it.
   void LoseUser(uint64_t user);
-  // Takes in what the transport has and expires held packets.
+  // Takes in what the transport has and expires held packets; their senders are refused.
   void Pump();
 
   bool HasSession(uint64_t user) const { return m_sessions.count(user) != 0; }

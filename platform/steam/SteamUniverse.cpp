@@ -46,6 +46,8 @@ class CBusTransport : public CP2PTransport {
   bool Send(uint64_t to, int channel, const uint8_t* data, uint32_t size) override {
     return m_universe.Route(m_client.GetSteamID(), to, channel, data, size);
   }
+  double Now() const override { return m_universe.GetTime(); }
+  void Refuse(uint64_t user) override { m_universe.RouteRefusal(m_client.GetSteamID(), user); }
 
  private:
   CUniverse& m_universe;
@@ -79,10 +81,18 @@ bool CUniverse::Route(uint64_t from, uint64_t to, int channel, const uint8_t* da
   CClient* sender = FindClient(from);
   CClient* receiver = FindClient(to);
   if (receiver == nullptr) return false;
+  if (m_routeHook) m_routeHook(from, to, channel, data, size);
   // A stopped end loses the packet without a word, as a vanished machine would.
   if (receiver->IsStopped() || (sender != nullptr && sender->IsStopped())) return true;
   receiver->Networking().Receive(from, channel, data, size);
   return true;
+}
+
+void CUniverse::RouteRefusal(uint64_t from, uint64_t to) {
+  CClient* sender = FindClient(from);
+  CClient* receiver = FindClient(to);
+  if (receiver == nullptr || receiver->IsStopped() || (sender != nullptr && sender->IsStopped())) return;
+  receiver->Networking().LoseUser(from);
 }
 
 std::string GetStatsFilePath(uint32_t appId) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,12 +85,22 @@ class CUniverse {
   // The bus: hands a packet to the user's client, reliably and in order; false when there is no such
   // client or either end is stopped.
   bool Route(uint64_t from, uint64_t to, int channel, const uint8_t* data, uint32_t size);
+  // The bus: the receiver never took the sender's packets; the sender's session with it fails.
+  void RouteRefusal(uint64_t from, uint64_t to);
+  // Sees every packet the bus carries (tests).
+  using RouteHook = std::function<void(uint64_t from, uint64_t to, int channel, const uint8_t* data, uint32_t size)>;
+  void SetRouteHook(RouteHook hook) { m_routeHook = std::move(hook); }
+  // The bus's clock in seconds (held packets expire by it); tests move it.
+  void SetTime(double seconds) { m_time = seconds; }
+  double GetTime() const { return m_time; }
 
  private:
   CClient& Add(std::unique_ptr<CClient> client);
 
   uint32_t m_appId;
   std::vector<std::unique_ptr<CClient>> m_clients;
+  RouteHook m_routeHook;
+  double m_time = 0.0;
 };
 
 // The store file of an application for the real face: <data folder>/emberfall/stats-<app id>.txt, the

@@ -28,7 +28,7 @@ class LoopbackTest : public ::testing::Test {
     Attach(m_a, m_ta);
     Attach(m_b, m_tb);
     m_b.Callbacks().Register(Steam::kP2PSessionRequest, [this](const void* record) {
-      m_b.Networking().AcceptP2PSessionWithUser(static_cast<const Steam::P2PSessionRequest*>(record)->remote);
+      if (m_accept) m_b.Networking().AcceptP2PSessionWithUser(static_cast<const Steam::P2PSessionRequest*>(record)->remote);
     });
     for (Steam::CClient* client : {&m_a, &m_b})
       client->Callbacks().Register(Steam::kP2PSessionConnectFail, [this, client](const void* record) {
@@ -53,6 +53,7 @@ class LoopbackTest : public ::testing::Test {
   CLoopbackTransport m_ta;
   CLoopbackTransport m_tb;
   double m_now = 100.0;
+  bool m_accept = true;
   std::map<Steam::CClient*, std::vector<uint64_t>> m_lost;
 };
 
@@ -228,6 +229,15 @@ TEST_F(LoopbackTest, ForgedAndMalformedDatagramsAreDroppedAndCounted) {
   }
   EXPECT_EQ(m_tb.GetRejectedCount(), rejected + 1);
   EXPECT_EQ(m_b.Networking().GetHeldCount(m_a.GetSteamID()), 0u);
+}
+
+TEST_F(LoopbackTest, AUserThatNeverTakesThePacketsRefusesTheSenderAfterTenSeconds) {
+  m_accept = false;
+  ASSERT_TRUE(m_a.Networking().SendP2PPacket(m_b.GetSteamID(), "x", 1, Steam::k_EP2PSendReliable, 1));
+  const double sent = m_now;
+  while (m_now < sent + 11.0) Step(0.25);
+  EXPECT_EQ(m_lost[&m_a], std::vector<uint64_t>{m_b.GetSteamID()});
+  EXPECT_FALSE(m_a.Networking().HasSession(m_b.GetSteamID()));
 }
 
 TEST_F(LoopbackTest, ARestartedProgramOnAKnownPortEndsTheOldUser) {

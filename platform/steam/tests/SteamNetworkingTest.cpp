@@ -86,6 +86,24 @@ TEST_F(BusTest, SizesAndHoldingAreBounded) {
   EXPECT_EQ(size, Steam::kMaxP2PPacketSize);
 }
 
+TEST_F(BusTest, PacketsNeverTakenForTenSecondsFailTheSendersSession) {
+  std::vector<uint64_t> lost;
+  m_a.Callbacks().Register(Steam::kP2PSessionConnectFail, [&](const void* record) {
+    lost.push_back(static_cast<const Steam::P2PSessionConnectFail*>(record)->remote);
+  });
+  SendAB(1, 0);
+  m_universe.SetTime(10.0);
+  m_b.RunCallbacks();
+  m_a.RunCallbacks();
+  EXPECT_TRUE(lost.empty());
+  m_universe.SetTime(10.01);
+  m_b.RunCallbacks();
+  m_a.RunCallbacks();
+  EXPECT_EQ(lost, std::vector<uint64_t>{m_b.GetSteamID()});
+  EXPECT_FALSE(m_a.Networking().HasSession(m_b.GetSteamID()));
+  EXPECT_EQ(m_b.Networking().GetHeldCount(m_a.GetSteamID()), 0u);
+}
+
 TEST_F(BusTest, AStoppedClientHearsNothingAndTellsNothing) {
   m_b.SetStopped(true);
   EXPECT_TRUE(SendAB(1, 0));
