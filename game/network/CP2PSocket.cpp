@@ -7,7 +7,10 @@
 
 namespace Network {
 
-CP2PSocketSteam::~CP2PSocketSteam() { CP2PSocketSteam::Close(); }
+CP2PSocketSteam::~CP2PSocketSteam() {
+  CP2PSocketSteam::Close();
+  CP2PSocketSteam::Disconnect();
+}
 
 void CP2PSocketSteam::Close() {
   if (m_state == kIdle || m_state == kClosing) return;

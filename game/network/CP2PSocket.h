@@ -57,7 +57,12 @@ class CP2PSocket : public CBaseOrphanable<SSocketNoLock>, public CBaseFlagSuperP
   // A closing socket becomes idle and reports its disconnection.
   virtual void OnClosed(float seconds) = 0;
 
-  void OnOrphaned() override { Close(); }
+  // A socket nobody owns any more also leaves the packet manager when it was refused or closed from the
+  // other side (idle but still registered): otherwise the manager would keep it past its deletion.
+  void OnOrphaned() override {
+    Close();
+    Disconnect();
+  }
 
   int GetState() const { return m_state; }
   void SetState(int state) { m_state = state; }

@@ -74,6 +74,22 @@ TEST_F(P2PTest, UnownedSocketsLeaveTheManagerAndClosingOnesGoIdleOnItsUpdate) {
   EXPECT_EQ(ownedLog.events, (std::vector<std::pair<char, int>>{{'d', 0}}));
 }
 
+TEST_F(P2PTest, ARefusedSocketLeavesThePacketManagerWhenItsOwnerLetsGo) {
+  CP2PSocket* socket = m_a.sockets.CreateSocket(0);
+  ASSERT_EQ(socket->Open(CEndpointUserId(m_b.Id()), 7), 0);
+  socket->SetState(CP2PSocket::kConnecting);
+  m_a.Packets().OnRemoteClose(m_b.Id(), 7);
+  ASSERT_EQ(socket->GetState(), CP2PSocket::kIdle);
+  ASSERT_EQ(m_a.Packets().GetSocketCount(), 1u);
+  socket->ReleaseHandle();
+  EXPECT_EQ(m_a.Packets().GetSocketCount(), 0u);
+  EXPECT_FALSE(m_a.client.Networking().HasSession(m_b.Id()));
+  m_a.sockets.Update(0.016f);  // deleted now
+  Raw(m_b, m_a, Message(1, 7), 0);
+  m_a.Update(0.016f);  // an accept for its key finds nothing
+  EXPECT_EQ(m_a.Packets().GetSocketCount(), 0u);
+}
+
 std::vector<Network::SChannelEntry> Table() { return {{1, 1}, {6, 0}, {0xFF, 1}}; }
 
 TEST_F(P2PTest, APeerHasAControlSocketAndDataSocketsForTheEnabledChannels) {
