@@ -122,7 +122,7 @@ void BM_MeshUpdate8Peers256Packets(benchmark::State& state) {
     state.ResumeTiming();
     mesh.Update();
   }
-  if (delivered != 256 * state.iterations()) state.SkipWithError("packets went missing");
+  if (delivered != 256 * static_cast<size_t>(state.iterations())) state.SkipWithError("packets went missing");
   state.counters["budget"] = benchmark::Counter(double(state.iterations()) * kMeshBudgetSeconds,
                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
