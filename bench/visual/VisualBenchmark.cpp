@@ -114,6 +114,14 @@ void TrieFrustumQuery(benchmark::State& state) {
 }
 BENCHMARK(TrieFrustumQuery)->Unit(benchmark::kMicrosecond);
 
+// A clip of one looping track with two keys.
+std::vector<uint8_t> ClipBytes() {
+  SceneBuildClip clip;
+  std::string error;
+  ParseClipDescription("clip 1 loop\ntrack root translation\nk 0 0 0 0\nk 1 0 1 0\n", clip, error);
+  return BuildClipFile(clip);
+}
+
 class Holder : public Visual::CTemplateInstance {
  public:
   explicit Holder(Visual::CTemplate* t) : CTemplateInstance(t) {}
@@ -124,10 +132,7 @@ class Holder : public Visual::CTemplateInstance {
 void FrameUpdateWithNothingToLoad(benchmark::State& state) {
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "bench_visual_clips";
   std::filesystem::create_directories(folder);
-  SceneBuildClip clip;
-  std::string error;
-  ParseClipDescription("clip 1 loop\ntrack root translation\nk 0 0 0 0\nk 1 0 1 0\n", clip, error);
-  const std::vector<uint8_t> clipBytes = BuildClipFile(clip);
+  const std::vector<uint8_t> clipBytes = ClipBytes();
   CFmtTemplatePackage package;
   package.groups.resize(1);
   package.groups[0].kind = 1;
@@ -186,9 +191,7 @@ void EntitySceneFrame(benchmark::State& state) {
   const std::vector<uint8_t> meshBytes = BuildSceneResource(mesh);
   std::ofstream(folder / "crate.crf", std::ios::binary)
       .write(reinterpret_cast<const char*>(meshBytes.data()), std::streamsize(meshBytes.size()));
-  SceneBuildClip clip;
-  ParseClipDescription("clip 1 loop\ntrack root translation\nk 0 0 0 0\nk 1 0 1 0\n", clip, error);
-  const std::vector<uint8_t> clipBytes = BuildClipFile(clip);
+  const std::vector<uint8_t> clipBytes = ClipBytes();
   std::ofstream(folder / "sway.caf", std::ios::binary)
       .write(reinterpret_cast<const char*>(clipBytes.data()), std::streamsize(clipBytes.size()));
   CFmtTemplatePackage package;

@@ -14,13 +14,10 @@
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CBaseMemoryStreamOut.h"
 #include "code_shared/base/CBaseProgress.h"
-#include "code_shared/fs/CFsFileSystem.h"
-#include "code_shared/fs/CFsPak.h"
 #include "engine/display/CDspContext.h"
 #include "engine/display/CDspLight.h"
 #include "engine/display/CDspView.h"
 #include "engine/display/dx9/CDspMainDX9.h"
-#include "engine/physics/nx/CPskMainNX.h"
 #include "engine/scene/CEftManager.h"
 #include "engine/scene/CScnList.h"
 #include "game/game/CDescriptionRegistry.h"
@@ -33,11 +30,7 @@
 #include "game/visual/CEntityScene.h"
 #include "game/visual/CTemplateManager.h"
 #include "game/visual/CTemplateSet.h"
-#include "glowcraft/fake/GcxFake.h"
-#include "platform/d3d9/recording/D3D9Recording.h"
-#include "tools/cookedmesh/CFmtCookedMeshWriter.h"
-#include "tools/formats/CFmtPakWriter.h"
-#include "tools/scenewriter/CSceneBuild.h"
+#include "game/visual/fuzz/VisualFuzzWorld.h"
 #include "tools/visualwriter/CFmtEntityFileWriter.h"
 #include "tools/visualwriter/CFmtTemplatePackageWriter.h"
 
@@ -50,69 +43,32 @@ constexpr char kPackage[] =
     "group physic\ntemplate 4 body\nbody static\nbox wood 0 1 0 1 1 1 0 0 0\npart default 0 deck.cpx\n"
     "group shadow\ntemplate 5 crate_shadow\npart default 0 crate.crf\n";
 
-std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
-
-std::string Archive() {
-  CFmtPakWriter pak;
-  SceneBuildDescription d;
-  std::string error;
-  const std::string v = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nt 0 1 2\nt 0 2 3\nt 0 3 1\nt 1 3 2\n";
-  ParseSceneDescription("meshfile 0\nsubmesh 1 0 0\n" + v + "shadow\n" + v, d, error);
-  pak.AddFile("fuzz\\crate.crf", Bytes(BuildSceneResource(d)));
-  SceneBuildClip clip;
-  ParseClipDescription("clip 1 loop\ntrack root translation\nk 0 0 0 0\nk 1 0 1 0\n", clip, error);
-  pak.AddFile("fuzz\\walk.caf", Bytes(BuildClipFile(clip)));
-  CFmtCookedMesh mesh;
-  mesh.vertices = {0, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0, 1};
-  mesh.indices = {0, 1, 2, 0, 2, 3};
-  pak.AddFile("fuzz\\deck.cpx", Bytes(CFmtCookedMeshWriter::Write(mesh)));
-  pak.AddFile("fuzz\\spark.fx", "effect");
-  return pak.Write(false);
-}
-
-void IgnoreFileError(void*, uint32_t, uint32_t, const std::string&) {}
-
 struct World {
-  std::string archiveBytes;
-  std::unique_ptr<CFsPak> archive;
+  VisualFuzzWorld base;
   std::vector<uint8_t> package;
   CPskMainNX* physics = nullptr;
   CDspView* views[2] = {nullptr, nullptr};
   bool ready = false;
 
   World() {
-    D3D9Rec::ResetScript();
-    D3D9Rec::CurrentScript().logEnabled = false;
-    if (!CDspMain::Create(nullptr, nullptr, false) || !CDspMain::Get()->Initialize(CDspDisplaySettings()))
-      return;
-    archiveBytes = Archive();
-    archive = std::make_unique<CFsPak>(archiveBytes.data(), archiveBytes.size(), false);
-    CFsFileSystem& files = CFsFileSystem::Instance();
-    files.SetErrorCallback(nullptr, IgnoreFileError);
-    if (!files.MountPak(archive.get())) return;
+    if (!base.Start()) return;
+    physics = base.physics;
     CFmtTemplatePackage p;
     std::string error;
     if (!CFmtTemplatePackageWriter::Parse(kPackage, p, error)) return;
     package = CFmtTemplatePackageWriter::Write(p);
-    physics = new CPskMainNX(CMatVector3(0, -92, 0), "eng");
-    GcxFake::Reset();
-    GcxFake::ElementScript element;
-    element.kind = GcxFake::Kind::kEmitter;
-    GcxFake::CurrentScript().elements = {element};
-    CEftManager::Create(false, 10.0f);
-    CEftManager::Get()->AddSearchPath("fuzz");
     Visual::CTemplateSet::SetEffectMaker(&Visual::CEffect::Make);
     CDspMain::Get()->BeginFrame();
-    // The main view looks along -z from the origin, the reflection view back along +z.
+    // Both views look at the origin, from 20 units along +z and along -z.
     for (int i = 0; i < 2; ++i) {
       views[i] = CDspMain::Get()->CreateScreenView(0, 0xFFFFFFFF);
       if (!views[i]) return;
       CMatMatrix43 camera;
-      camera.SetLookAt({0, 5, 0}, {0, 5, i == 0 ? -20.0f : 20.0f}, {0, 1, 0});
+      camera.SetLookAt({0, 5, 0}, {0, 5, i == 0 ? 20.0f : -20.0f}, {0, 1, 0});
       views[i]->SetNearFar(1.0f, 1000.0f);
       views[i]->SetCamera(camera, 1.2f);
     }
-    ready = physics->IsInitialized();
+    ready = true;
   }
 };
 
@@ -121,7 +77,7 @@ std::string Input(const std::vector<uint8_t>& descriptions, const std::vector<ui
   std::string out(2, '\0');
   out[0] = char(descriptions.size() & 0xFF);
   out[1] = char(descriptions.size() >> 8);
-  return out + Bytes(descriptions) + Bytes(level);
+  return out + VisualFuzzBytes(descriptions) + VisualFuzzBytes(level);
 }
 
 }  // namespace

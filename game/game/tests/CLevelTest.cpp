@@ -21,15 +21,6 @@
 
 namespace {
 
-std::string Tetrahedron() {
-  SceneBuildDescription d;
-  std::string error;
-  const std::string v = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nt 0 1 2\nt 0 2 3\nt 0 3 1\nt 1 3 2\n";
-  EXPECT_TRUE(ParseSceneDescription("meshfile 0\nsubmesh 1 0 0\n" + v, d, error)) << error;
-  const std::vector<uint8_t> bytes = BuildSceneResource(d);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 // A chunk that sets the first sub-mesh record of the resource's one "default" node to keys (a, a + 1).
 std::vector<uint8_t> Chunk(int32_t a) {
   CBaseMemoryStreamOut out;
@@ -43,7 +34,7 @@ class GameLevel : public VisualTest {
   void SetUp() override {
     VisualTest::SetUp();
     ASSERT_TRUE(MakeDisplay());
-    WriteFile("tetra.crf", Tetrahedron());
+    WriteFile("tetra.crf", TetrahedronFile());
     CFmtTemplatePackage package;
     package.groups = {CFmtTemplateGroup{0, {Record(1, "crate", {{"default", 0, {"tetra.crf"}}})}}};
     ASSERT_TRUE(Load(package));

@@ -34,17 +34,6 @@ using Visual::CEntityActionRotMove;
 using Visual::CEntityMotion;
 using Visual::CStaticEntity;
 
-// Edges of length s along the axes from the origin.
-std::string Tetrahedron(float s = 1.0f) {
-  SceneBuildDescription d;
-  std::string error;
-  const std::string e = std::to_string(s);
-  const std::string v = "v 0 0 0\nv " + e + " 0 0\nv 0 " + e + " 0\nv 0 0 " + e + "\nt 0 1 2\nt 0 2 3\nt 0 3 1\nt 1 3 2\n";
-  EXPECT_TRUE(ParseSceneDescription("meshfile 0\nsubmesh 1 0 0\n" + v + "shadow\n" + v, d, error)) << error;
-  const std::vector<uint8_t> bytes = BuildSceneResource(d);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 class VisualEntity : public VisualTest {
  protected:
   void SetUp() override {
@@ -57,8 +46,8 @@ class VisualEntity : public VisualTest {
     CEftManager::Create(false, 10.0f);
     assets->GetEffectCache().SetBridge(CEftManager::Get());
     Visual::CTemplateSet::SetEffectMaker(&Visual::CEffect::Make);
-    WriteFile("tetra.crf", Tetrahedron());
-    WriteFile("small.crf", Tetrahedron(0.5f));
+    WriteFile("tetra.crf", TetrahedronFile());
+    WriteFile("small.crf", TetrahedronFile(0.5f));
     WriteFile("glow.fx", "effect");
     WriteClip("idle.caf");
     CFmtTemplateRecord body = Record(4, "body", {{"default", 0, {}}});
