@@ -3,6 +3,7 @@
 // a chunk that lies about its size stops cleanly with what was whole.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -85,12 +86,24 @@ class GameLevel : public VisualTest {
 
 }  // namespace
 
+// A record placed at a non-finite point (a damaged file) is read and makes nothing; like any record that
+// makes no entity it has no chunk, so the states after it stay in step.
 TEST_F(GameLevel, RecordsBecomeEntitiesWithTheirStatesAndTheOtherVariantGoes) {
+  CFmtEntityRecord broken = file.records[0];
+  broken.id = 150;
+  broken.position[1] = std::numeric_limits<float>::quiet_NaN();
+  file.records.insert(file.records.begin() + 1, broken);
+  broken.id = 151;
+  broken.position[1] = 0.0f;
+  broken.rotation[4] = std::numeric_limits<float>::infinity();
+  file.records.insert(file.records.begin() + 1, broken);
   Visual::CEntityScene scene;
   const std::unique_ptr<Game::CLevel> level = Read(scene, CFmtEntityFileWriter::WriteLevelEntities(file));
   EXPECT_TRUE(level->IsComplete());
   EXPECT_EQ(level->GetVersion(), 2);
   EXPECT_EQ(scene.GetEntityCount(), 2u);
+  EXPECT_EQ(scene.FindStaticEntity(150), nullptr);
+  EXPECT_EQ(scene.FindStaticEntity(151), nullptr);
   EXPECT_EQ(KeyA(scene, 101), 10);
   EXPECT_EQ(KeyA(scene, 102), 20);
   EXPECT_EQ(scene.FindStaticEntity(103), nullptr);
