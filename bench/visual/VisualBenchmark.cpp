@@ -114,6 +114,19 @@ void TrieFrustumQuery(benchmark::State& state) {
 }
 BENCHMARK(TrieFrustumQuery)->Unit(benchmark::kMicrosecond);
 
+// The package read by a template manager, with asset caches over the folder.
+struct BenchTemplates {
+  BenchTemplates(const std::filesystem::path& folder, const CFmtTemplatePackage& package)
+      : assets(folder.string() + "/", nullptr), templates(false, nullptr) {
+    const std::vector<uint8_t> bytes = CFmtTemplatePackageWriter::Write(package);
+    CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
+    CBaseProgress progress;
+    templates.LoadTemplates(in, progress);
+  }
+  Visual::CAssetManager assets;
+  Visual::CTemplateManager templates;
+};
+
 // A clip of one looping track with two keys.
 std::vector<uint8_t> ClipBytes() {
   SceneBuildClip clip;
@@ -146,12 +159,10 @@ void FrameUpdateWithNothingToLoad(benchmark::State& state) {
     r.parts = {{"main", 0, {name}}};
     package.groups[0].records.push_back(r);
   }
-  const std::vector<uint8_t> bytes = CFmtTemplatePackageWriter::Write(package);
-  Visual::CAssetManager assets(folder.string() + "/", nullptr);
-  Visual::CTemplateManager templates(false, nullptr);
-  CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
+  BenchTemplates loaded(folder, package);
+  Visual::CAssetManager& assets = loaded.assets;
+  Visual::CTemplateManager& templates = loaded.templates;
   CBaseProgress progress;
-  templates.LoadTemplates(in, progress);
   std::vector<std::unique_ptr<Holder>> holders;
   for (Visual::CTemplate* t : templates.GetAllTemplates()) holders.push_back(std::make_unique<Holder>(t));
   templates.ResolvePending(assets);
@@ -198,13 +209,11 @@ void EntitySceneFrame(benchmark::State& state) {
   CFmtTemplatePackageWriter::Parse("group resource\ntemplate 1 crate\npart default 0 crate.crf\n"
                                    "group animation\ntemplate 2 sway\npart idle 0 sway.caf\n",
                                    package, error);
-  const std::vector<uint8_t> bytes = CFmtTemplatePackageWriter::Write(package);
   {
-    Visual::CAssetManager assets(folder.string() + "/", nullptr);
-    Visual::CTemplateManager templates(false, nullptr);
-    CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
+    BenchTemplates loaded(folder, package);
+    Visual::CAssetManager& assets = loaded.assets;
+    Visual::CTemplateManager& templates = loaded.templates;
     CBaseProgress progress;
-    templates.LoadTemplates(in, progress);
     const auto set = [&](uint32_t animation) {
       CBaseMemoryStreamOut out;
       for (uint32_t id : {1u, animation, Visual::CTemplateSet::kNone, Visual::CTemplateSet::kNone,
