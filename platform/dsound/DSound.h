@@ -21,8 +21,12 @@ enum : HRESULT {
   DSERR_NODRIVER = int32_t(0x88780078u),
   DSERR_PRIOLEVELNEEDED = int32_t(0x88780046u),
 };
-inline bool FAILED(HRESULT result) { return result < 0; }
-inline bool SUCCEEDED(HRESULT result) { return result >= 0; }
+// Shared with the other platform headers that test results.
+#ifndef EF_PLATFORM_RESULT_TESTS
+#define EF_PLATFORM_RESULT_TESTS
+inline bool FAILED(HRESULT hr) { return hr < 0; }
+inline bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
+#endif
 
 enum : DWORD {
   DSSCL_NORMAL = 1,
