@@ -94,15 +94,17 @@ bool DecodeWave(const uint8_t* data, size_t size, Pcm* out) {
   return true;
 }
 
-bool DecodeMp3(const uint8_t* data, size_t size, Pcm* out) {
+namespace {
+
+// A quiet decoder that gives 16-bit mono or stereo at any rate it knows.
+mpg123_handle* NewMp3Handle() {
   static const bool initialised = [] {
     mpg123_init();
     return true;
   }();
   (void)initialised;
-  int error = MPG123_OK;
-  mpg123_handle* handle = mpg123_new(nullptr, &error);
-  if (handle == nullptr) return false;
+  mpg123_handle* handle = mpg123_new(nullptr, nullptr);
+  if (handle == nullptr) return nullptr;
   mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
   mpg123_format_none(handle);
   const long* rates = nullptr;
@@ -110,6 +112,14 @@ bool DecodeMp3(const uint8_t* data, size_t size, Pcm* out) {
   mpg123_rates(&rates, &rateCount);
   for (size_t i = 0; i < rateCount; ++i)
     mpg123_format(handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+  return handle;
+}
+
+}  // namespace
+
+bool DecodeMp3(const uint8_t* data, size_t size, Pcm* out) {
+  mpg123_handle* handle = NewMp3Handle();
+  if (handle == nullptr) return false;
   bool ok = mpg123_open_feed(handle) == MPG123_OK && mpg123_feed(handle, data, size) == MPG123_OK;
   long rate = 0;
   int channels = 0, encoding = 0;
@@ -379,21 +389,9 @@ class Mp3Stream : public Stream {
     if (m_handle != nullptr) mpg123_delete(m_handle);
   }
   bool Open(const uint8_t* data, size_t size, Pcm* format) {
-    static const bool initialised = [] {
-      mpg123_init();
-      return true;
-    }();
-    (void)initialised;
     m_memory = {data, size, 0};
-    m_handle = mpg123_new(nullptr, nullptr);
+    m_handle = NewMp3Handle();
     if (m_handle == nullptr) return false;
-    mpg123_param(m_handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
-    mpg123_format_none(m_handle);
-    const long* rates = nullptr;
-    size_t rateCount = 0;
-    mpg123_rates(&rates, &rateCount);
-    for (size_t i = 0; i < rateCount; ++i)
-      mpg123_format(m_handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
     if (mpg123_replace_reader_handle(m_handle, Mp3Read, Mp3Seek, nullptr) != MPG123_OK ||
         mpg123_open_handle(m_handle, &m_memory) != MPG123_OK)
       return false;
