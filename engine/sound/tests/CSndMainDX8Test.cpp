@@ -67,6 +67,8 @@ class SoundDX8Test : public SoundFixture {
     DSoundStandIn::SetRestoreFailures(0);
     DSoundStandIn::Set3DFails(false);
     SoundFixture::TearDown();
+    FmodStandIn::SetFace(FmodStandIn::Face::kHeadless);
+    FmodStandIn::SetOpenALLoopback(false);
     std::system(("rm -rf " + m_folder).c_str());
   }
   void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -193,6 +195,22 @@ TEST_F(SoundDX8Test, VolumeAndPitchReachTheBufferAndTheMixer) {
   sound->m_pitch = 0.5f;
   sound->ApplyPitch();
   EXPECT_EQ(DSoundStandIn::State(buffer).frequency, 11025u);
+  delete sound;
+}
+
+TEST_F(SoundDX8Test, BuffersAreHeardThroughOpenAL) {
+  FmodStandIn::SetFace(FmodStandIn::Face::kOpenAL);
+  FmodStandIn::SetOpenALLoopback(true);
+  CSndMainDX8* main = StartDX8();
+  ASSERT_NE(main, nullptr);
+  CSndSound* sound = main->CreateSound("tone.wav", false, 0, 1);
+  sound->SetVolume(0.5f);
+  ASSERT_TRUE(sound->Play(true, false, 0));
+  main->Update();
+  std::vector<float> rendered;
+  ASSERT_TRUE(FmodStandIn::RenderLoopback(1024, &rendered));
+  EXPECT_NEAR(rendered[2 * 500], 0.1f * 10000.0f / 32768.0f, 1e-4f);
+  EXPECT_NEAR(rendered[2 * 500 + 1], 0.1f * 10000.0f / 32768.0f, 1e-4f);
   delete sound;
 }
 
