@@ -16,16 +16,18 @@ void ClearCallLog();
 
 // Makes DirectSoundCreate8 fail (no device).
 void SetCreateFails(bool fails);
-// Marks every secondary buffer created from now on (or an existing one) as lost until restored; Restore
-// keeps answering lost the given number of times first (-1: for ever).
+// Secondary buffers created from now on start lost (until restored).
 void SetNewBuffersLost(bool lost);
+// Marks one buffer lost (it stops) or found.
 void SetLost(IDirectSoundBuffer* buffer, bool lost);
+// The next `count` calls of Restore answer lost (-1: every call).
 void SetRestoreFailures(int count);
 // Makes SetAllParameters of 3D buffers fail.
 void Set3DFails(bool fails);
 // The secondary buffers alive, oldest first.
 std::vector<IDirectSoundBuffer*> Buffers();
-// What a buffer was last given: volume, frequency, whether a 3D record was set and its position.
+// What a buffer was last given: volume, frequency, flags, size, play state, 3D place and distances, and
+// how often it was asked to restore.
 struct BufferState {
   int32_t volume = 0;
   uint32_t frequency = 0;
