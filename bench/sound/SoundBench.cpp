@@ -1,6 +1,7 @@
 // One 60 Hz frame (800 samples at 48 kHz) of 48 3D channels and a stereo stream, in the headless mixer
 // and in OpenAL Soft's loopback device; and MP3 and Ogg decoding against plain mpg123_read and ov_read
-// loops over the same files. The ratios are printed after the runs.
+// loops over the same files; and the DirectSound back-end filling a buffer from a second of 44.1 kHz
+// 16-bit stereo WAVE. The ratios and the budget are printed after the runs.
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
@@ -8,8 +9,11 @@
 #include <mpg123.h>
 #include <vorbis/vorbisfile.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -17,6 +21,8 @@
 #include <vector>
 
 #include "bench/BenchRatioReporter.h"
+#include "engine/sound/dx8/CSndMainDX8.h"
+#include "platform/dsound/DSoundStandIn.h"
 #include "platform/fmod/Fmod.h"
 #include "platform/fmod/FmodDecode.h"
 #include "platform/fmod/FmodStandIn.h"
@@ -205,6 +211,35 @@ void BM_OvReadLoop(benchmark::State& state) {
   }
 }
 
+// A loose WAVE file, read byte by byte through the multimedia-file I/O buffer into the locked buffer.
+void BM_FillBufferFromWave(benchmark::State& state) {
+  FmodStandIn::SetFace(FmodStandIn::Face::kHeadless);
+  static const std::vector<uint8_t> wave = Synth::WriteWave(Tone(44100, 2, 440.0f), 44100, 2);
+  const std::string folder = "/tmp/bench_sound_" + std::to_string(::getpid()) + "/";
+  std::system(("mkdir -p " + folder).c_str());
+  if (FILE* file = std::fopen((folder + "second.wav").c_str(), "wb")) {
+    std::fwrite(wave.data(), 1, wave.size(), file);
+    std::fclose(file);
+  }
+  CreateSoundMain(kSndMainDirectSound, nullptr);
+  auto* main = dynamic_cast<CSndMainDX8*>(CSndMain::Get());
+  if (main == nullptr) {
+    state.SkipWithError("no DirectSound back-end");
+    return;
+  }
+  main->AddSoundDirectory(folder);
+  main->LoadSoundTemplates("second.wav", 1, 1, false, 0);
+  auto* soundTemplate = static_cast<CSndSoundTemplateDX8*>(main->FindTemplate("second.wav"));
+  IDirectSoundBuffer* buffer = soundTemplate != nullptr ? DSoundStandIn::Buffers().front() : nullptr;
+  if (buffer == nullptr || DSoundStandIn::State(buffer).bytes != 176400u) {
+    state.SkipWithError("no buffer of the second");
+  } else {
+    for (auto _ : state) benchmark::DoNotOptimize(soundTemplate->FillBuffer(buffer));
+  }
+  DestroySoundMain();
+  std::system(("rm -rf " + folder).c_str());
+}
+
 // Five repetitions each; the ratios use the fastest CPU time, which other work on a shared machine disturbs
 // least.
 BENCHMARK(BM_MixerFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5);
@@ -213,6 +248,7 @@ BENCHMARK(BM_DecodeMp3)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_Mpg123ReadLoop)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_DecodeOgg)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_OvReadLoop)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_FillBufferFromWave)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 }  // namespace
 
@@ -228,5 +264,8 @@ int main(int argc, char** argv) {
   ratio("BM_MixerFrame", "BM_OpenALLoopbackFrame", 1.5);
   ratio("BM_DecodeMp3", "BM_Mpg123ReadLoop", 1.1);
   ratio("BM_DecodeOgg", "BM_OvReadLoop", 1.1);
+  auto fill = reporter.times.find("BM_FillBufferFromWave");
+  if (fill != reporter.times.end())
+    std::printf("BM_FillBufferFromWave: %.3f ms (budget 1 ms)\n", fill->second * 1e-3);
   return 0;
 }

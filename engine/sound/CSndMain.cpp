@@ -4,6 +4,7 @@
 
 #include "code_shared/fs/CFsFileSystem.h"
 #include "engine/sound/CSndMainNull.h"
+#include "engine/sound/dx8/CSndMainDX8.h"
 #include "engine/sound/fmodex/CSndMainFMODEx.h"
 
 CSndMain* CSndMain::s_instance = nullptr;
@@ -118,13 +119,17 @@ bool FindSoundFile(const std::string& name, CSndMain* main, std::string* path) {
   return false;
 }
 
-void CreateSoundMain(int type, void* /*window*/) {
+void CreateSoundMain(int type, void* window) {
   if (CSndMain::Get() != nullptr) return;
   switch (type) {
-    case kSndMainDirectSound:
-      // The DirectSound back-end is not part of this program yet; silence stands in for it.
-      new CSndMainNull();
+    case kSndMainDirectSound: {
+      auto* directSound = new CSndMainDX8(window);
+      if (!directSound->IsStarted()) {
+        delete directSound;
+        new CSndMainNull();
+      }
       break;
+    }
     case kSndMainFMOD: {
       auto* mixer = new CSndMainFMODEx();
       if (!mixer->IsStarted()) {

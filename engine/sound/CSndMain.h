@@ -93,6 +93,7 @@ class CSndMain {
     m_templates[lowerName] = soundTemplate;
   }
   void DeleteAllTemplates();
+  const std::map<std::string, CSndSoundTemplate*>& GetTemplates() const { return m_templates; }
 
   std::vector<std::string> m_directories{std::string()};
   bool m_muted = false;

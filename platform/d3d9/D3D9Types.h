@@ -27,8 +27,12 @@ constexpr HRESULT D3DERR_DRIVERINTERNALERROR = static_cast<HRESULT>(0x8A760008u)
 constexpr HRESULT D3DXERR_INVALIDDATA = static_cast<HRESULT>(0x8A760101u);
 constexpr HRESULT D3DXERR_INVALIDMESH = static_cast<HRESULT>(0x8A760102u);
 
+// Shared with the other platform headers that test results.
+#ifndef EF_PLATFORM_RESULT_TESTS
+#define EF_PLATFORM_RESULT_TESTS
 inline bool FAILED(HRESULT hr) { return hr < 0; }
 inline bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
+#endif
 
 constexpr uint32_t D3D_SDK_VERSION = 32;
 

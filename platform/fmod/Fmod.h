@@ -191,6 +191,8 @@ class Channel {
   uint64_t m_startClock = 0;
   uint64_t m_endClock = 0;
   FMOD_VECTOR m_position3D{0, 0, 0};
+  FMOD_VECTOR m_velocity3D{0, 0, 0};
+  uint32_t m_generation = 0;  // a new play or a set position: the output starts it afresh
   float m_minDistance = 1.0f;
   float m_maxDistance = 10000.0f;
   float m_doppler = 1.0f;

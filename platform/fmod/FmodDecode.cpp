@@ -1,7 +1,11 @@
 #include "platform/fmod/FmodDecode.h"
 
+#include "platform/fmod/FmodStream.h"
+
 #include <mpg123.h>
 #include <vorbis/vorbisfile.h>
+
+#include <sys/types.h>
 
 #include <algorithm>
 #include <cstring>
@@ -29,9 +33,20 @@ void ConvertPcm(const uint8_t* bytes, uint32_t byteCount, int bits, std::vector<
   }
 }
 
-}  // namespace
+enum class Kind { kNone, kWave, kOgg, kMp3 };
 
-bool DecodeWave(const uint8_t* data, size_t size, Pcm* out) {
+// The decoder is picked by the leading bytes.
+Kind Detect(const uint8_t* data, size_t size) {
+  if (data == nullptr || size < 4) return Kind::kNone;
+  if (std::memcmp(data, "RIFF", 4) == 0) return Kind::kWave;
+  if (std::memcmp(data, "OggS", 4) == 0) return Kind::kOgg;
+  const bool id3 = std::memcmp(data, "ID3", 3) == 0;
+  const bool frameSync = data[0] == 0xFF && (data[1] & 0xE0) == 0xE0;
+  return id3 || frameSync ? Kind::kMp3 : Kind::kNone;
+}
+
+// Finds the PCM format and the "data" chunk of a RIFF WAVE image; a chunk that runs past the end is damage.
+bool FindWaveData(const uint8_t* data, size_t size, Pcm* format, size_t* offset, uint32_t* frames) {
   if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0) return false;
   bool haveFormat = false;
   int channels = 0, rate = 0, bits = 0;
@@ -40,7 +55,7 @@ bool DecodeWave(const uint8_t* data, size_t size, Pcm* out) {
     const uint8_t* chunk = data + at;
     const uint32_t chunkSize = ReadU32(chunk + 4);
     const size_t left = size - at - 8;
-    if (chunkSize > left) return false;  // a chunk that runs past the end: the file is damaged
+    if (chunkSize > left) return false;
     const uint8_t* body = chunk + 8;
     if (std::memcmp(chunk, "fmt ", 4) == 0) {
       if (chunkSize < 16) return false;
@@ -53,12 +68,12 @@ bool DecodeWave(const uint8_t* data, size_t size, Pcm* out) {
     } else if (std::memcmp(chunk, "data", 4) == 0) {
       if (!haveFormat) return false;
       const uint32_t frameBytes = uint32_t(channels * bits / 8);
-      const uint32_t frames = std::min(chunkSize / frameBytes, kMaxFrames);
-      out->type = FMOD_SOUND_TYPE_WAV;
-      out->rate = rate;
-      out->channels = channels;
-      out->bits = bits;
-      ConvertPcm(body, frames * frameBytes, bits, &out->samples);
+      format->type = FMOD_SOUND_TYPE_WAV;
+      format->rate = rate;
+      format->channels = channels;
+      format->bits = bits;
+      *offset = at + 8;
+      *frames = std::min(chunkSize / frameBytes, kMaxFrames);
       return true;
     }
     at += 8 + size_t(chunkSize) + (chunkSize & 1u);
@@ -67,15 +82,29 @@ bool DecodeWave(const uint8_t* data, size_t size, Pcm* out) {
   return false;
 }
 
-bool DecodeMp3(const uint8_t* data, size_t size, Pcm* out) {
+}  // namespace
+
+bool DecodeWave(const uint8_t* data, size_t size, Pcm* out) {
+  Pcm format;
+  size_t offset = 0;
+  uint32_t frames = 0;
+  if (!FindWaveData(data, size, &format, &offset, &frames)) return false;
+  *out = format;
+  ConvertPcm(data + offset, frames * uint32_t(format.channels * format.bits / 8), format.bits, &out->samples);
+  return true;
+}
+
+namespace {
+
+// A quiet decoder that gives 16-bit mono or stereo at any rate it knows.
+mpg123_handle* NewMp3Handle() {
   static const bool initialised = [] {
     mpg123_init();
     return true;
   }();
   (void)initialised;
-  int error = MPG123_OK;
-  mpg123_handle* handle = mpg123_new(nullptr, &error);
-  if (handle == nullptr) return false;
+  mpg123_handle* handle = mpg123_new(nullptr, nullptr);
+  if (handle == nullptr) return nullptr;
   mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
   mpg123_format_none(handle);
   const long* rates = nullptr;
@@ -83,6 +112,14 @@ bool DecodeMp3(const uint8_t* data, size_t size, Pcm* out) {
   mpg123_rates(&rates, &rateCount);
   for (size_t i = 0; i < rateCount; ++i)
     mpg123_format(handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+  return handle;
+}
+
+}  // namespace
+
+bool DecodeMp3(const uint8_t* data, size_t size, Pcm* out) {
+  mpg123_handle* handle = NewMp3Handle();
+  if (handle == nullptr) return false;
   bool ok = mpg123_open_feed(handle) == MPG123_OK && mpg123_feed(handle, data, size) == MPG123_OK;
   long rate = 0;
   int channels = 0, encoding = 0;
@@ -185,13 +222,12 @@ bool DecodeOgg(const uint8_t* data, size_t size, Pcm* out) {
 }
 
 bool Decode(const uint8_t* data, size_t size, Pcm* out) {
-  if (data == nullptr || size < 4) return false;
-  if (std::memcmp(data, "RIFF", 4) == 0) return DecodeWave(data, size, out);
-  if (std::memcmp(data, "OggS", 4) == 0) return DecodeOgg(data, size, out);
-  const bool id3 = std::memcmp(data, "ID3", 3) == 0;
-  const bool frameSync = data[0] == 0xFF && (data[1] & 0xE0) == 0xE0;
-  if (id3 || frameSync) return DecodeMp3(data, size, out);
-  return false;
+  switch (Detect(data, size)) {
+    case Kind::kWave: return DecodeWave(data, size, out);
+    case Kind::kOgg: return DecodeOgg(data, size, out);
+    case Kind::kMp3: return DecodeMp3(data, size, out);
+    default: return false;
+  }
 }
 
 bool IsBank(const uint8_t* data, size_t size) { return size >= 8 && std::memcmp(data, "EFSB", 4) == 0; }
@@ -230,6 +266,236 @@ bool DecodeBank(const uint8_t* data, size_t size, std::vector<BankEntry>* out) {
   }
   *out = std::move(entries);
   return true;
+}
+
+
+// ---- streams ----------------------------------------------------------------------------------------------
+
+void Stream::Start(uint64_t frames, int channels) {
+  m_frames = std::min<uint64_t>(frames, kMaxFrames);
+  m_channels = channels;
+}
+
+const int16_t* Stream::Frame(uint64_t frame) {
+  if (frame >= m_frames) return nullptr;
+  const uint64_t end = m_start + m_count;
+  const size_t width = size_t(m_channels);
+  if (frame >= m_start && frame < end) return m_window.data() + size_t(frame - m_start) * width;
+  if (frame >= end && frame < end + kWindow && m_next == end && m_count > 0) {
+    // Forward: the window's last frame stays, as interpolation reads it after its successor.
+    std::copy(m_window.end() - long(width), m_window.end(), m_window.begin());
+    m_start = end - 1;
+    m_count = 1;
+  } else {
+    if (!SeekTo(frame)) {
+      m_frames = 0;  // a stream that cannot seek plays no further
+      return nullptr;
+    }
+    m_start = m_next = frame;
+    m_count = 0;
+  }
+  m_window.resize(size_t(kWindow + 1) * width);
+  const uint32_t got = Decode(m_window.data() + size_t(m_count) * width, kWindow);
+  m_count += got;
+  m_next += got;
+  m_window.resize(size_t(m_count) * width);
+  if (got < kWindow) m_frames = std::min(m_frames, m_next);  // the decoder ran out: the end is here
+  return frame < m_start + m_count ? m_window.data() + size_t(frame - m_start) * width : nullptr;
+}
+
+uint32_t Stream::Read(uint64_t frame, int16_t* out, uint32_t frames) {
+  uint32_t done = 0;
+  const size_t width = size_t(m_channels);
+  while (done < frames) {
+    const int16_t* at = Frame(frame + done);
+    if (at == nullptr) break;
+    // The rest of the window in one copy.
+    const uint64_t inWindow = m_start + m_count - (frame + done);
+    const uint32_t run = uint32_t(std::min<uint64_t>(inWindow, frames - done));
+    std::memcpy(out + size_t(done) * width, at, size_t(run) * width * 2);
+    done += run;
+  }
+  return done;
+}
+
+namespace {
+
+class WaveStream : public Stream {
+ public:
+  bool Open(const uint8_t* data, size_t size, Pcm* format) {
+    uint32_t frames = 0;
+    if (!FindWaveData(data, size, format, &m_offset, &frames)) return false;
+    m_data = data;
+    m_frameBytes = uint32_t(format->channels * format->bits / 8);
+    m_bits = format->bits;
+    Start(frames, format->channels);
+    return frames > 0;
+  }
+
+ protected:
+  bool SeekTo(uint64_t frame) override {
+    m_at = frame;
+    return true;
+  }
+  uint32_t Decode(int16_t* out, uint32_t frames) override {
+    const uint64_t left = Frames() > m_at ? Frames() - m_at : 0;
+    const uint32_t count = uint32_t(std::min<uint64_t>(frames, left));
+    const uint8_t* bytes = m_data + m_offset + size_t(m_at) * m_frameBytes;
+    const size_t samples = size_t(count) * size_t(Channels());
+    if (m_bits == 8) {
+      for (size_t i = 0; i < samples; ++i) out[i] = int16_t((int(bytes[i]) - 128) << 8);
+    } else {
+      for (size_t i = 0; i < samples; ++i) out[i] = int16_t(ReadU16(bytes + 2 * i));
+    }
+    m_at += count;
+    return count;
+  }
+
+ private:
+  const uint8_t* m_data = nullptr;
+  size_t m_offset = 0;
+  uint32_t m_frameBytes = 1;
+  int m_bits = 16;
+  uint64_t m_at = 0;
+};
+
+struct Mp3Memory {
+  const uint8_t* data;
+  size_t size;
+  size_t at;
+};
+
+ssize_t Mp3Read(void* source, void* buffer, size_t count) {
+  auto* memory = static_cast<Mp3Memory*>(source);
+  const size_t n = std::min(count, memory->size - memory->at);
+  std::memcpy(buffer, memory->data + memory->at, n);
+  memory->at += n;
+  return ssize_t(n);
+}
+
+off_t Mp3Seek(void* source, off_t offset, int whence) {
+  auto* memory = static_cast<Mp3Memory*>(source);
+  const off_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? off_t(memory->at) : off_t(memory->size);
+  if (offset > off_t(memory->size) || offset < -off_t(memory->size)) return -1;
+  const off_t target = base + offset;
+  if (target < 0 || target > off_t(memory->size)) return -1;
+  memory->at = size_t(target);
+  return target;
+}
+
+class Mp3Stream : public Stream {
+ public:
+  ~Mp3Stream() override {
+    if (m_handle != nullptr) mpg123_delete(m_handle);
+  }
+  bool Open(const uint8_t* data, size_t size, Pcm* format) {
+    m_memory = {data, size, 0};
+    m_handle = NewMp3Handle();
+    if (m_handle == nullptr) return false;
+    if (mpg123_replace_reader_handle(m_handle, Mp3Read, Mp3Seek, nullptr) != MPG123_OK ||
+        mpg123_open_handle(m_handle, &m_memory) != MPG123_OK)
+      return false;
+    long rate = 0;
+    int encoding = 0;
+    if (mpg123_getformat(m_handle, &rate, &m_channelCount, &encoding) != MPG123_OK ||
+        !ValidFormat(int(rate), m_channelCount, 16))
+      return false;
+    mpg123_format_none(m_handle);
+    mpg123_format(m_handle, rate, m_channelCount, MPG123_ENC_SIGNED_16);  // no format changes midway
+    mpg123_scan(m_handle);
+    const off_t length = mpg123_length(m_handle);
+    if (length <= 0) return false;
+    format->type = FMOD_SOUND_TYPE_MPEG;
+    format->rate = int(rate);
+    format->channels = m_channelCount;
+    format->bits = 16;
+    Start(uint64_t(length), m_channelCount);
+    return Frame(0) != nullptr;
+  }
+
+ protected:
+  bool SeekTo(uint64_t frame) override { return mpg123_seek(m_handle, off_t(frame), SEEK_SET) >= 0; }
+  uint32_t Decode(int16_t* out, uint32_t frames) override {
+    uint32_t done = 0;
+    const size_t frameBytes = size_t(m_channelCount) * 2;
+    while (done < frames) {
+      size_t got = 0;
+      const int result =
+          mpg123_read(m_handle, reinterpret_cast<unsigned char*>(out + size_t(done) * size_t(m_channelCount)),
+                      size_t(frames - done) * frameBytes, &got);
+      done += uint32_t(got / frameBytes);
+      if (result != MPG123_OK || got == 0) break;
+    }
+    return done;
+  }
+
+ private:
+  Mp3Memory m_memory{};
+  mpg123_handle* m_handle = nullptr;
+  int m_channelCount = 0;
+};
+
+class OggStream : public Stream {
+ public:
+  ~OggStream() override {
+    if (m_open) ov_clear(&m_file);
+  }
+  bool Open(const uint8_t* data, size_t size, Pcm* format) {
+    m_memory = {data, size, 0};
+    ov_callbacks callbacks{OggRead, OggSeek, nullptr, OggTell};
+    if (ov_open_callbacks(&m_memory, &m_file, nullptr, 0, callbacks) != 0) return false;
+    m_open = true;
+    const vorbis_info* info = ov_info(&m_file, -1);
+    if (info == nullptr || !ValidFormat(int(info->rate), info->channels, 16) || ov_streams(&m_file) != 1) return false;
+    const ogg_int64_t total = ov_pcm_total(&m_file, -1);
+    if (total <= 0) return false;
+    format->type = FMOD_SOUND_TYPE_OGGVORBIS;
+    format->rate = int(info->rate);
+    format->channels = info->channels;
+    format->bits = 16;
+    Start(uint64_t(total), info->channels);
+    return Frame(0) != nullptr;
+  }
+
+ protected:
+  bool SeekTo(uint64_t frame) override { return ov_pcm_seek(&m_file, ogg_int64_t(frame)) == 0; }
+  uint32_t Decode(int16_t* out, uint32_t frames) override {
+    const size_t frameBytes = size_t(Channels()) * 2;
+    size_t want = size_t(frames) * frameBytes, done = 0;
+    char* bytes = reinterpret_cast<char*>(out);
+    while (done < want) {
+      int section = 0;
+      const long got = ov_read(&m_file, bytes + done, int(std::min<size_t>(want - done, 1 << 20)), 0, 2, 1, &section);
+      if (got <= 0 || section != 0) break;
+      done += size_t(got);
+    }
+    return uint32_t(done / frameBytes);
+  }
+
+ private:
+  OggMemory m_memory{};
+  OggVorbis_File m_file{};
+  bool m_open = false;
+};
+
+template <class T>
+std::unique_ptr<Stream> OpenAs(const uint8_t* data, size_t size, Pcm* format) {
+  auto stream = std::make_unique<T>();
+  Pcm found;
+  if (!stream->Open(data, size, &found)) return nullptr;
+  *format = found;
+  return stream;
+}
+
+}  // namespace
+
+std::unique_ptr<Stream> Stream::Open(const uint8_t* data, size_t size, Pcm* format) {
+  switch (Detect(data, size)) {
+    case Kind::kWave: return OpenAs<WaveStream>(data, size, format);
+    case Kind::kOgg: return OpenAs<OggStream>(data, size, format);
+    case Kind::kMp3: return OpenAs<Mp3Stream>(data, size, format);
+    default: return nullptr;
+  }
 }
 
 }  // namespace FmodDecode

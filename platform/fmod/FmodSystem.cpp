@@ -14,19 +14,36 @@
 #include "platform/fmod/FmodDecode.h"
 #include "platform/fmod/FmodOutput.h"
 #include "platform/fmod/FmodStandIn.h"
+#include "platform/fmod/FmodStream.h"
 
 namespace FMOD {
 
-struct SoundData {
+struct SoundData : FmodStandIn::VoiceSource {
   std::string name;
   FMOD_MODE mode = 0;
-  FmodDecode::Pcm pcm;  // no samples: a sound that plays nothing
+  FmodDecode::Pcm pcm;  // no samples: a sound that plays nothing (a stream keeps only its format here)
+  // A stream is decoded as it plays from its file bytes (a copy, unless the caller keeps them).
+  std::vector<uint8_t> encoded;
+  std::unique_ptr<FmodDecode::Stream> stream;
   bool user = false;
   FMOD_SOUND_FORMAT userFormat = FMOD_SOUND_FORMAT_NONE;
   std::vector<Sound*> subsounds;
   bool ownsSubsounds = false;
   Sound* bank = nullptr;  // the bank a sub-sound belongs to
   std::vector<int> sentence;
+
+  uint64_t Length() const { return stream ? stream->Frames() : pcm.Frames(); }
+  // One frame of a plain sound or a stream; null past its end.
+  const int16_t* FrameAt(uint64_t frame) const {
+    if (stream) return stream->Frame(frame);
+    return frame < pcm.Frames() ? pcm.samples.data() + size_t(frame) * size_t(pcm.channels) : nullptr;
+  }
+
+  int Rate() const override { return pcm.rate; }
+  int Channels() const override { return pcm.channels; }
+  uint64_t Frames() const override;
+  const int16_t* Samples() const override { return user || stream || pcm.samples.empty() ? nullptr : pcm.samples.data(); }
+  uint32_t Read(uint64_t frame, int16_t* out, uint32_t frames) const override;
 };
 
 namespace {
@@ -132,6 +149,7 @@ class SystemImpl : public System {
   FMOD_FILE_READCALLBACK read = nullptr;
   FMOD_FILE_SEEKCALLBACK seek = nullptr;
   Vec listenerPos{0, 0, 0};
+  Vec listenerVelocity{0, 0, 0};
   Vec listenerForward{0, 0, 1};
   Vec listenerUp{0, 1, 0};
   float dopplerScale = 1.0f, distanceFactor = 1.0f, rolloffScale = 1.0f;
@@ -142,12 +160,23 @@ class SystemImpl : public System {
   ChannelGroup* master = nullptr;
   std::unique_ptr<FmodStandIn::Output> output;
   std::unique_ptr<CaptureFile> capture;
+  std::vector<FmodStandIn::Voice> voices;
 
  private:
   bool ReadFile(const char* name, std::vector<uint8_t>* bytes);
   uint64_t TotalFrames(const SoundData& data) const;
   void Mix(float* out, uint32_t frames, std::vector<Channel*>* ended);
   void MixChannel(Channel& c, float* out, float* groupOut, uint32_t frames, std::vector<Channel*>* ended);
+  struct Span;
+  // What of the next `frames` output samples a channel plays, and how fast; false when it plays none of
+  // them (the channel is then put in `ended` if it ends here).
+  bool SpanOf(const Channel& c, uint32_t frames, Span* span, std::vector<Channel*>* ended) const;
+  float Doppler(const Channel& c) const;
+  float Gain(const Channel& c) const;
+  bool Is3D(const Channel& c) const;
+  // Moves a channel on by `frames` output samples without mixing (the output plays it).
+  void AdvanceChannel(Channel& c, uint32_t frames, std::vector<Channel*>* ended);
+  void PlayVoices();
   void EndChannel(Channel* channel);
   bool m_keepGroups = false;
 };
@@ -224,7 +253,7 @@ FMOD_RESULT Sound::getName(char* name, int namelen) {
 }
 FMOD_RESULT Sound::getLength(unsigned int* length, FMOD_TIMEUNIT unit) {
   if (length == nullptr) return FMOD_ERR_INVALID_PARAM;
-  const uint64_t frames = m_data->pcm.Frames();
+  const uint64_t frames = m_data->Length();
   const int rate = m_data->pcm.rate;
   if (unit == FMOD_TIMEUNIT_PCM)
     *length = unsigned(frames);
@@ -269,6 +298,11 @@ FMOD_RESULT Sound::setSubSoundSentence(const int* list, int count) {
 
 void SystemImpl::ReleaseSound(Sound* sound) {
   if (sounds.count(sound) == 0) return;
+  if (output) {
+    output->Forget(sound->m_data);
+    for (Sound* sub : sound->m_data->subsounds)
+      if (sub != nullptr && sound->m_data->ownsSubsounds) output->Forget(sub->m_data);
+  }
   for (int i = 0; i < channelCount; ++i)
     if (channels[i].m_active && channels[i].m_sound == sound) StopChannel(&channels[i]);
   // No user sound keeps pointing at it.
@@ -334,6 +368,7 @@ FMOD_RESULT Channel::setPosition(unsigned int position, FMOD_TIMEUNIT unit) {
     m_position = double(uint64_t(position) * uint64_t(rate) / 1000u);
   else
     return FMOD_ERR_INVALID_PARAM;
+  ++m_generation;
   return FMOD_OK;
 }
 FMOD_RESULT Channel::getPosition(unsigned int* position, FMOD_TIMEUNIT unit) {
@@ -354,7 +389,7 @@ FMOD_RESULT Channel::getPosition(unsigned int* position, FMOD_TIMEUNIT unit) {
     uint64_t within = 0;
     for (int index : data.sentence) {
       const Sound* sub = data.subsounds[size_t(index)];
-      const uint64_t length = sub != nullptr ? sub->m_data->pcm.Frames() : 0;
+      const uint64_t length = sub != nullptr ? sub->m_data->Length() : 0;
       if (frame < start + length) {
         entry = index;
         within = frame - start;
@@ -404,9 +439,10 @@ FMOD_RESULT Channel::getDelay(FMOD_DELAYTYPE type, unsigned int* hi, unsigned in
   if (lo) *lo = unsigned(clock & 0xFFFFFFFFu);
   return FMOD_OK;
 }
-FMOD_RESULT Channel::set3DAttributes(const FMOD_VECTOR* position, const FMOD_VECTOR*) {
+FMOD_RESULT Channel::set3DAttributes(const FMOD_VECTOR* position, const FMOD_VECTOR* velocity) {
   FMOD_LIVE_CHANNEL();
   if (position) m_position3D = *position;
+  if (velocity) m_velocity3D = *velocity;
   return FMOD_OK;
 }
 FMOD_RESULT Channel::set3DMinMaxDistance(float minDistance, float maxDistance) {
@@ -452,6 +488,7 @@ void SystemImpl::StopChannel(Channel* channel) {
 
 SystemImpl::~SystemImpl() {
   if (g_current == this) g_current = nullptr;
+  output.reset();  // its sources first: they read the sounds
   for (int i = 0; i < channelCount; ++i) {
     channels[i].m_callback = nullptr;
     channels[i].m_active = false;
@@ -571,6 +608,16 @@ FMOD_RESULT SystemImpl::CreateSound(const char* nameOrData, FMOD_MODE mode, FMOD
         data->subsounds.push_back(sub);
       }
       data->ownsSubsounds = true;
+    } else if (stream) {
+      if (!(mode & FMOD_OPENMEMORY_POINT)) {
+        data->encoded = owned.empty() ? std::vector<uint8_t>(bytes, bytes + size) : std::move(owned);
+        bytes = data->encoded.data();
+      }
+      data->stream = FmodDecode::Stream::Open(bytes, size, &data->pcm);
+      if (!data->stream) {
+        Log(line + " badformat");
+        return FMOD_ERR_FORMAT;
+      }
     } else if (!FmodDecode::Decode(bytes, size, &data->pcm)) {
       Log(line + " badformat");
       return FMOD_ERR_FORMAT;
@@ -611,6 +658,8 @@ FMOD_RESULT SystemImpl::PlaySound(Sound* sound, bool paused, Channel** out) {
     c.m_startClock = 0;
     c.m_endClock = 0;
     c.m_position3D = {0, 0, 0};
+    c.m_velocity3D = {0, 0, 0};
+    ++c.m_generation;
     c.m_minDistance = 1.0f;
     c.m_maxDistance = 10000.0f;
     c.m_doppler = 1.0f;
@@ -620,14 +669,46 @@ FMOD_RESULT SystemImpl::PlaySound(Sound* sound, bool paused, Channel** out) {
   return FMOD_ERR_CHANNEL_ALLOC;
 }
 
-uint64_t SystemImpl::TotalFrames(const SoundData& data) const {
-  if (!data.user) return data.pcm.Frames();
+uint64_t SystemImpl::TotalFrames(const SoundData& data) const { return data.Frames(); }
+
+uint64_t SoundData::Frames() const {
+  if (!user) return Length();
   uint64_t total = 0;
-  for (int index : data.sentence) {
-    const Sound* sub = data.subsounds[size_t(index)];
-    if (sub != nullptr) total += sub->m_data->pcm.Frames();
+  for (int index : sentence) {
+    const Sound* sub = subsounds[size_t(index)];
+    if (sub != nullptr) total += sub->Data()->Length();
   }
   return total;
+}
+
+uint32_t SoundData::Read(uint64_t frame, int16_t* out, uint32_t frames) const {
+  const size_t width = size_t(std::max(pcm.channels, 1));
+  if (!user) {
+    if (stream) return stream->Read(frame, out, frames);
+    const uint64_t length = pcm.Frames();
+    if (frame >= length) return 0;
+    const uint32_t count = uint32_t(std::min<uint64_t>(frames, length - frame));
+    std::memcpy(out, pcm.samples.data() + size_t(frame) * width, size_t(count) * width * 2);
+    return count;
+  }
+  // A sentence: its entries back to back; an entry of another channel count plays silence.
+  uint64_t start = 0;
+  uint32_t done = 0;
+  for (int index : sentence) {
+    if (done == frames) break;
+    const Sound* sub = subsounds[size_t(index)];
+    const SoundData* entry = sub != nullptr ? sub->Data() : nullptr;
+    const uint64_t length = entry != nullptr ? entry->Length() : 0;
+    const uint64_t at = frame + done;
+    if (at < start + length) {
+      const uint32_t want = uint32_t(std::min<uint64_t>(frames - done, start + length - at));
+      const uint32_t got = entry->pcm.channels == pcm.channels ? entry->Read(at - start, out + done * width, want) : 0;
+      std::fill(out + (done + got) * width, out + (done + want) * width, int16_t(0));
+      done += want;
+    }
+    start += length;
+  }
+  return done;
 }
 
 namespace {
@@ -640,36 +721,36 @@ struct FrameReader {
   uint64_t entryStart = 0;
 
   void Read(uint64_t frame, float* left, float* right) {
-    const FmodDecode::Pcm* pcm = &data->pcm;
+    const SoundData* sound = data;
     if (data->user) {
       const auto& sentence = data->sentence;
       if (frame < entryStart) {
         entry = 0;
         entryStart = 0;
       }
-      pcm = nullptr;
+      sound = nullptr;
       while (entry < sentence.size()) {
         const Sound* sub = data->subsounds[size_t(sentence[entry])];
-        const uint64_t length = sub != nullptr ? sub->Data()->pcm.Frames() : 0;
+        const uint64_t length = sub != nullptr ? sub->Data()->Length() : 0;
         if (frame < entryStart + length) {
-          pcm = &sub->Data()->pcm;
+          sound = sub->Data();
           frame -= entryStart;
           break;
         }
         entryStart += length;
         ++entry;
       }
-      if (pcm == nullptr) {
+      if (sound == nullptr) {
         *left = *right = 0.0f;
         return;
       }
     }
-    const uint32_t channels = uint32_t(pcm->channels);
-    if (channels == 0 || frame >= pcm->Frames()) {
+    const uint32_t channels = uint32_t(sound->pcm.channels);
+    const int16_t* s = channels > 0 ? sound->FrameAt(frame) : nullptr;
+    if (s == nullptr) {
       *left = *right = 0.0f;
       return;
     }
-    const int16_t* s = pcm->samples.data() + frame * channels;
     *left = float(s[0]) * (1.0f / 32768.0f);
     *right = channels > 1 ? float(s[1]) * (1.0f / 32768.0f) : *left;
   }
@@ -749,15 +830,101 @@ bool MixPlain(const PlainBlock& b, uint32_t begin, uint32_t limit, uint64_t step
 
 }  // namespace
 
-void SystemImpl::MixChannel(Channel& c, float* out, float* groupOut, uint32_t frames, std::vector<Channel*>* ended) {
+struct SystemImpl::Span {
+  uint64_t total;
+  bool loop;
+  double step;  // source frames per output sample
+  uint32_t begin, limit;
+  bool endsByDelay;
+};
+
+bool SystemImpl::Is3D(const Channel& c) const {
   const SoundData& data = *c.m_sound->m_data;
-  const uint64_t total = TotalFrames(data);
-  const bool loop = (c.m_mode & FMOD_LOOP_NORMAL) != 0;
+  return (c.m_mode & FMOD_3D) != 0 || ((data.mode & FMOD_3D) != 0 && (c.m_mode & FMOD_2D) == 0);
+}
+
+float SystemImpl::Gain(const Channel& c) const {
   const ChannelGroup* group = c.m_group != nullptr ? c.m_group : master;
   float gain = c.m_volume * (group->mute ? 0.0f : group->volume);
   if (group != master) gain *= master->mute ? 0.0f : master->volume;
+  return gain;
+}
+
+// The pitch factor of the motion of listener and channel along the line between them, scaled by the
+// channel's Doppler level and the system's Doppler scale (sound travels 340 units a second times the
+// distance factor).
+float SystemImpl::Doppler(const Channel& c) const {
+  const float level = c.m_doppler * dopplerScale;
+  if (!(level > 0.0f) || !std::isfinite(level) || !Is3D(c)) return 1.0f;
+  const float speed = 340.0f * (distanceFactor > 0.0f && std::isfinite(distanceFactor) ? distanceFactor : 1.0f);
+  const Vec toListener{listenerPos.x - c.m_position3D.x, listenerPos.y - c.m_position3D.y,
+                       listenerPos.z - c.m_position3D.z};
+  const float distance = std::sqrt(Dot(toListener, toListener));
+  if (!(distance > 1e-6f) || !std::isfinite(distance)) return 1.0f;
+  const float limit = speed / level;
+  const float listenerSpeed = std::min(Dot(toListener, listenerVelocity) / distance, limit);
+  const float sourceSpeed = std::min(Dot(toListener, ToVec(c.m_velocity3D)) / distance, limit);
+  const float denominator = speed - level * sourceSpeed;
+  if (!std::isfinite(listenerSpeed) || !std::isfinite(sourceSpeed)) return 1.0f;
+  if (!(denominator > speed * 0.1f)) return 10.0f;
+  return std::clamp((speed - level * listenerSpeed) / denominator, 0.0f, 10.0f);
+}
+
+bool SystemImpl::SpanOf(const Channel& c, uint32_t frames, Span* span, std::vector<Channel*>* ended) const {
+  const SoundData& data = *c.m_sound->m_data;
+  const ChannelGroup* group = c.m_group != nullptr ? c.m_group : master;
+  span->total = TotalFrames(data);
+  span->loop = (c.m_mode & FMOD_LOOP_NORMAL) != 0;
+  span->step = double(c.m_frequency) * double(group->pitch) * double(Doppler(c)) / double(FmodStandIn::kOutputRate);
+  // The part of this block the channel plays: from its start delay to its end delay.
+  span->begin = 0;
+  span->limit = frames;
+  if (c.m_startClock > clock) span->begin = uint32_t(std::min<uint64_t>(frames, c.m_startClock - clock));
+  span->endsByDelay = false;
+  if (c.m_endClock != 0 && c.m_endClock < clock + frames) {
+    span->limit = c.m_endClock > clock ? uint32_t(c.m_endClock - clock) : 0;
+    span->endsByDelay = true;
+  }
+  if (span->total == 0 && !span->loop && span->begin < frames) {
+    ended->push_back(const_cast<Channel*>(&c));
+    return false;
+  }
+  if (span->total == 0 || !(span->step > 0.0) || span->begin >= span->limit) {
+    if (span->endsByDelay) ended->push_back(const_cast<Channel*>(&c));
+    return false;
+  }
+  return true;
+}
+
+void SystemImpl::AdvanceChannel(Channel& c, uint32_t frames, std::vector<Channel*>* ended) {
+  Span span;
+  if (!SpanOf(c, frames, &span, ended)) return;
+  const double length = double(span.total);
+  double position = c.m_position + span.step * double(span.limit - span.begin);
+  if (position >= length) {
+    if (!span.loop) {
+      c.m_position = length;
+      ended->push_back(&c);
+      return;
+    }
+    position = std::fmod(position, length);
+  }
+  c.m_position = position;
+  if (span.endsByDelay) ended->push_back(&c);
+}
+
+void SystemImpl::MixChannel(Channel& c, float* out, float* groupOut, uint32_t frames, std::vector<Channel*>* ended) {
+  Span span;
+  if (!SpanOf(c, frames, &span, ended)) return;
+  const SoundData& data = *c.m_sound->m_data;
+  const uint64_t total = span.total;
+  const bool loop = span.loop;
+  const double step = span.step;
+  const uint32_t begin = span.begin, limit = span.limit;
+  const bool endsByDelay = span.endsByDelay;
+  const float gain = Gain(c);
   float gainLeft = gain, gainRight = gain;
-  const bool is3D = (c.m_mode & FMOD_3D) != 0 || ((data.mode & FMOD_3D) != 0 && (c.m_mode & FMOD_2D) == 0);
+  const bool is3D = Is3D(c);
   if (is3D) {
     const Vec rel{c.m_position3D.x - listenerPos.x, c.m_position3D.y - listenerPos.y,
                   c.m_position3D.z - listenerPos.z};
@@ -782,26 +949,9 @@ void SystemImpl::MixChannel(Channel& c, float* out, float* groupOut, uint32_t fr
     gainLeft = gain * attenuation * std::min(1.0f, 1.0f - pan);
     gainRight = gain * attenuation * std::min(1.0f, 1.0f + pan);
   }
-  const double step = double(c.m_frequency) * double(group->pitch) / double(FmodStandIn::kOutputRate);
-  // The part of this block the channel plays: from its start delay to its end delay.
-  uint32_t begin = 0, limit = frames;
-  if (c.m_startClock > clock) begin = uint32_t(std::min<uint64_t>(frames, c.m_startClock - clock));
-  bool endsByDelay = false;
-  if (c.m_endClock != 0 && c.m_endClock < clock + frames) {
-    limit = c.m_endClock > clock ? uint32_t(c.m_endClock - clock) : 0;
-    endsByDelay = true;
-  }
-  if (total == 0 && !loop && begin < frames) {
-    ended->push_back(&c);
-    return;
-  }
-  if (total == 0 || !(step > 0.0) || begin >= limit) {
-    if (endsByDelay) ended->push_back(&c);
-    return;
-  }
   const double length = double(total);
   double position = c.m_position;
-  if (!data.user) {
+  if (!data.user && !data.stream) {
     // A plain sound: its samples are read directly, the position in 32.32 fixed point.
     PlainBlock block{data.pcm.samples.data(), total, loop, gainLeft / 32768.0f, gainRight / 32768.0f,
                      out, groupOut};
@@ -871,9 +1021,60 @@ void SystemImpl::Mix(float* out, uint32_t frames, std::vector<Channel*>* ended) 
   }
 }
 
+void SystemImpl::PlayVoices() {
+  voices.assign(size_t(channelCount), FmodStandIn::Voice());
+  for (int i = 0; i < channelCount; ++i) {
+    const Channel& c = channels[i];
+    if (!c.m_active) continue;
+    const SoundData* data = c.m_sound->m_data;
+    const ChannelGroup* group = c.m_group != nullptr ? c.m_group : master;
+    FmodStandIn::Voice& v = voices[size_t(i)];
+    v.source = data;
+    v.generation = c.m_generation;
+    v.pitch = data->pcm.rate > 0 ? c.m_frequency * group->pitch * Doppler(c) / float(data->pcm.rate) : 0.0f;
+    v.audible = !c.m_paused && c.m_startClock <= clock && v.pitch > 0.0f && std::isfinite(v.pitch);
+    v.loop = (c.m_mode & FMOD_LOOP_NORMAL) != 0;
+    v.is3D = Is3D(c);
+    v.linear = (c.m_mode & FMOD_3D_LINEARROLLOFF) != 0;
+    v.position = c.m_position;
+    v.gain = Gain(c);
+    v.x = c.m_position3D.x;
+    v.y = c.m_position3D.y;
+    v.z = c.m_position3D.z;
+    v.minDistance = c.m_minDistance;
+    v.maxDistance = c.m_maxDistance;
+    v.rolloff = rolloffScale;
+  }
+  FmodStandIn::Listener listener;
+  const Vec* from[3] = {&listenerPos, &listenerForward, &listenerUp};
+  float* to[3] = {listener.position, listener.forward, listener.up};
+  for (int k = 0; k < 3; ++k) {
+    to[k][0] = from[k]->x;
+    to[k][1] = from[k]->y;
+    to[k][2] = from[k]->z;
+  }
+  output->Play(voices, listener);
+}
+
 FMOD_RESULT SystemImpl::Update() {
   if (!initialised) return FMOD_ERR_UNINITIALIZED;
   uint64_t wanted = output->FramesWanted(clock);
+  if (output->PlaysVoices()) {
+    // The output plays the channels; the mixer keeps their positions, delays and ends on the clock.
+    G().lastOutput.clear();
+    std::vector<Channel*> ended;
+    while (wanted > 0) {
+      const uint32_t frames = uint32_t(std::min<uint64_t>(wanted, 1024));
+      ended.clear();
+      for (int i = 0; i < channelCount; ++i)
+        if (channels[i].m_active && !channels[i].m_paused) AdvanceChannel(channels[i], frames, &ended);
+      clock += frames;
+      wanted -= frames;
+      for (Channel* channel : ended) StopChannel(channel);
+    }
+    PlayVoices();
+    return FMOD_OK;
+  }
   // The last update's output that tests read is at most ten seconds long.
   constexpr uint64_t kKeep = uint64_t(FmodStandIn::kOutputRate) * 10;
   auto& last = G().lastOutput;
@@ -945,11 +1146,12 @@ FMOD_RESULT System::getSoftwareFormat(int* samplerate, FMOD_SOUND_FORMAT* format
   if (numoutputchannels) *numoutputchannels = 2;
   return FMOD_OK;
 }
-FMOD_RESULT System::set3DListenerAttributes(int listener, const FMOD_VECTOR* pos, const FMOD_VECTOR*,
+FMOD_RESULT System::set3DListenerAttributes(int listener, const FMOD_VECTOR* pos, const FMOD_VECTOR* vel,
                                             const FMOD_VECTOR* forward, const FMOD_VECTOR* up) {
   if (listener != 0) return FMOD_ERR_INVALID_PARAM;
   SystemImpl* impl = Impl(this);
   if (pos) impl->listenerPos = ToVec(*pos);
+  if (vel) impl->listenerVelocity = ToVec(*vel);
   if (forward) impl->listenerForward = ToVec(*forward);
   if (up) impl->listenerUp = ToVec(*up);
   return FMOD_OK;

@@ -20,6 +20,12 @@ void RemoveResource(const std::string& type, int id);
 // False when the program carries no resource of that type and id.
 bool FindResource(const std::string& type, int id, Resource* resource);
 
+// Resources named by a string (a sound's path), found whatever the case of the name, as Windows does.
+// None by default.
+void AddResource(const std::string& type, const std::string& name, const void* data, size_t size);
+void RemoveResource(const std::string& type, const std::string& name);
+bool FindResource(const std::string& type, const std::string& name, Resource* resource);
+
 // Registers a resource from a static initialiser of a generated source.
 struct ResourceRegistrar {
   ResourceRegistrar(const char* type, int id, const void* data, size_t size) {

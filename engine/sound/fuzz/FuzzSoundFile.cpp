@@ -1,5 +1,6 @@
 // Any bytes as a sound file, read through the mixer's file hooks into a template, a stream and a
-// two-entry playlist, all played for 30 headless frames.
+// two-entry playlist, all played for 30 frames in the headless mixer, then again through OpenAL's loopback
+// device (a source per channel, the stream and the playlist from queued buffers).
 #include <vector>
 
 #include "cmake/FuzzTarget.h"
@@ -15,9 +16,11 @@ void EfFuzzSeeds(std::vector<std::string>& seeds) {
     seeds.emplace_back(bytes.begin(), bytes.end());
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  SndFuzzRig rig("sounds\\f.wav", data, size);
-  if (rig.main == nullptr) return 0;
+namespace {
+
+void PlayThrough(const uint8_t* data, size_t size, bool openAL) {
+  SndFuzzRig rig("sounds\\f.wav", data, size, openAL);
+  if (rig.main == nullptr) return;
   CSndSoundTemplate* soundTemplate = rig.main->GetSoundTemplate("f.wav", true, 0, 2);
   CSndSound* sound = soundTemplate != nullptr ? soundTemplate->CreateSound() : nullptr;
   if (sound != nullptr) {
@@ -45,5 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ReleaseSoundStream(stream);
   if (sound != nullptr && sound->DropRef()) delete sound;
   ReleaseSoundTemplate(soundTemplate);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  PlayThrough(data, size, false);
+  PlayThrough(data, size, true);
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "engine/sound/CSndMainNull.h"
+#include "engine/sound/dx8/CSndMainDX8.h"
 #include "engine/sound/fmodex/CSndSoundFMODEx.h"
 #include "engine/sound/tests/SndFixture.h"
 
@@ -19,9 +20,10 @@ TEST_F(SoundFactoryTest, TypesPickTheirBackEnds) {
   struct Case {
     int type;
     bool initFails;
-    const char* expected;  // "mixer", "silent" or "none"
+    const char* expected;  // "mixer", "directsound", "silent" or "none"
   };
-  const Case cases[] = {{0, false, "silent"}, {1, false, "mixer"}, {1, true, "silent"},
+  // DirectSound's device mixes through the mixer too: without it, silence.
+  const Case cases[] = {{0, false, "directsound"}, {0, true, "silent"}, {1, false, "mixer"}, {1, true, "silent"},
                         {2, false, "silent"}, {5, false, "none"}};
   for (const Case& c : cases) {
     FmodStandIn::SetInitFails(c.initFails);
@@ -29,6 +31,7 @@ TEST_F(SoundFactoryTest, TypesPickTheirBackEnds) {
     CSndMain* made = CSndMain::Get();
     const std::string kind = made == nullptr                                 ? "none"
                              : dynamic_cast<CSndMainFMODEx*>(made) != nullptr ? "mixer"
+                             : dynamic_cast<CSndMainDX8*>(made) != nullptr   ? "directsound"
                              : dynamic_cast<CSndMainNull*>(made) != nullptr   ? "silent"
                                                                               : "other";
     EXPECT_EQ(kind, c.expected) << "type " << c.type << " fails " << c.initFails;

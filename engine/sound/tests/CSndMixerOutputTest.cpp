@@ -120,6 +120,33 @@ TEST_F(SoundMixerTest, PitchResamples) {
   delete sound;
 }
 
+TEST_F(SoundMixerTest, DopplerShiftsThePitchByTheListenersMotion) {
+  // The listener moves along +z at 34 units a second, a tenth of the speed of sound; the sound stands
+  // ahead at z 100 or behind at z -100.
+  struct Case {
+    float level, z;
+    float frames;  // source frames played in one frame of 800 samples
+  };
+  const Case cases[] = {{0.0f, 100.0f, 800.0f}, {1.0f, 100.0f, 880.0f}, {1.0f, -100.0f, 720.0f},
+                        {0.5f, 100.0f, 840.0f}};
+  for (const Case& c : cases) {
+    StartMixer();
+    CMatMatrix43 listener;
+    main_->SetListener(listener, 1.0f / 60.0f);
+    listener.translation.z = 34.0f / 60.0f;
+    main_->SetListener(listener, 1.0f / 60.0f);
+    CSndSound* sound = Sound("sine.wav", true);
+    sound->m_maxDistance = 1000.0f;
+    sound->m_dopplerLevel = c.level;
+    sound->SetPosition({0, 0, c.z});
+    ASSERT_TRUE(sound->Play(true, false, 0));
+    Frame(800);
+    EXPECT_NEAR(sound->GetPlayPosition() * 48000.0f, c.frames, 1.01f) << c.level << " " << c.z;  // whole frames
+    delete sound;
+    DestroySoundMain();
+  }
+}
+
 TEST_F(SoundMixerTest, FastPitchesLoopShortSoundsWithinTheirFrames) {
   // Three frames stepped 2.5 at a time: every read wraps or interpolates across the loop point.
   const std::vector<int16_t> mono = {1000, 2000, 3000};
@@ -210,6 +237,58 @@ TEST_F(SoundOpenALTest, LoopbackRendersWhatTheMixerMixes) {
   EXPECT_GT(Rms(rendered, 1), 2.0f * Rms(rendered, 0));
   EXPECT_GT(Rms(rendered, 1), 0.01f);
   delete right;
+}
+
+TEST_F(SoundOpenALTest, LoopbackSourcesRollOffLinearlyAndSentencesQueueBackToBack) {
+  Mount({{"sounds\\a.wav", Wave(Constant(1000, 5000))}, {"sounds\\b.wav", Wave(Constant(3000, 5000))}});
+  FmodStandIn::SetFace(FmodStandIn::Face::kOpenAL);
+  FmodStandIn::SetOpenALLoopback(true);
+  StartMixer();
+  ASSERT_TRUE(main_->IsStarted());
+  // The same source inside the near distance and at 30 between 10 and 50: half the level, on both sides.
+  std::vector<float> rendered;
+  float levels[2][2] = {};
+  const float distances[2] = {5.0f, 30.0f};
+  for (int i = 0; i < 2; ++i) {
+    CSndSound* sound = Sound("flat.wav", true);
+    sound->m_minDistance = 10.0f;
+    sound->m_maxDistance = 50.0f;
+    sound->SetPosition({0, 0, distances[i]});
+    ASSERT_TRUE(sound->Play(true, true, 0));
+    main_->Update();
+    ASSERT_TRUE(FmodStandIn::RenderLoopback(2048, &rendered));
+    levels[i][0] = Rms(rendered, 0);
+    levels[i][1] = Rms(rendered, 1);
+    delete sound;
+    main_->Update();
+  }
+  ASSERT_GT(levels[0][0], 0.05f);
+  EXPECT_NEAR(levels[1][0] / levels[0][0], 0.5f, 0.01f);
+  EXPECT_NEAR(levels[1][1] / levels[0][1], 0.5f, 0.01f);
+
+  // Two entries of a playlist through the source's queue: a's level, then b's right after it.
+  CSndStream* a = main_->CreateStreamFromFile("a.wav");
+  CSndStream* b = main_->CreateStreamFromFile("b.wav");
+  CSndPlaylist* list = main_->CreatePlaylist({a, b}, false);
+  ASSERT_EQ(list->GetEntryCount(), 2u);
+  ASSERT_TRUE(list->Play(false));
+  main_->Update();
+  std::vector<float> all;
+  for (int i = 0; i < 12; ++i) {
+    ASSERT_TRUE(FmodStandIn::RenderLoopback(1024, &rendered));
+    all.insert(all.end(), rendered.begin(), rendered.end());
+    main_->Update();
+  }
+  for (int channel : {0, 1}) {
+    EXPECT_NEAR(all[2 * 100 + channel], 1000.0f / 32768.0f, 1e-4f);
+    EXPECT_NEAR(all[2 * 4999 + channel], 1000.0f / 32768.0f, 1e-4f);
+    EXPECT_NEAR(all[2 * 5000 + channel], 3000.0f / 32768.0f, 1e-4f);
+    EXPECT_NEAR(all[2 * 9990 + channel], 3000.0f / 32768.0f, 1e-4f);
+    EXPECT_NEAR(all[2 * 10100 + channel], 0.0f, 1e-6f);  // not looping: silent after the sentence
+  }
+  delete list;
+  ReleaseSoundStream(a);
+  ReleaseSoundStream(b);
 }
 
 TEST_F(SoundOpenALTest, ARealDevicePlaysWithoutError) {

@@ -24,6 +24,7 @@
 #include "engine/input/CCntrlDirectXMain.h"
 #include "engine/physics/navigation/CNavMeshRECAST.h"
 #include "engine/physics/CPskMain.h"
+#include "engine/sound/dx8/CSndMainDX8.h"
 #include "engine/sound/fmodex/CSndMainFMODEx.h"
 #include "game/client/CGameRegistryKey.h"
 #include "game/client/CInterfaceHost.h"
@@ -679,6 +680,41 @@ TEST_F(ApplicationTest, TheMenuMusicPlaysInTheMusicGroupAndDeactivationMutesEver
   EXPECT_EQ(interfacePeak, 0.0f);
   EXPECT_EQ(mutedGroups, CSndMainFMODEx::kGroupCount);
   EXPECT_EQ(mutedAfter, 0);
+}
+
+TEST_F(ApplicationTest, TheMenuRunsOnTheDirectSoundBackEnd) {
+  // The game never asks for type 0; made first, it is the one the program keeps and plays on.
+  WriteArchives(true);
+  SetDword("BrennockEF\\gamesettings", "disable_intro", 1);
+  CreateSoundMain(kSndMainDirectSound, nullptr);
+  CSndMain* made = CSndMain::Get();
+  ASSERT_NE(dynamic_cast<CSndMainDX8*>(made), nullptr);
+  Client::CApplication app;
+  int menuFrames = 0;
+  bool kept = true;
+  int mutedOnDeactivation = -1, mutedAfter = -1;
+  RunProgram(app, 1000000, [&](int) {
+    Client::CSystem* system = app.GetClientSystem();
+    if (system == nullptr || system->GetInterfaceHost() == nullptr ||
+        system->GetInterfaceHost()->GetDesktop()->GetModule() != Client::Interface::kModuleMainMenu)
+      return;
+    kept = kept && CSndMain::Get() == made;
+    ++menuFrames;
+    if (menuFrames == 200) {
+      Win32::PostMessageA(app.GetWindow(), Win32::WM_ACTIVATEAPP, 0, 0);
+    } else if (menuFrames == 201) {
+      mutedOnDeactivation = CSndMain::Get()->IsMuted();
+      Win32::PostMessageA(app.GetWindow(), Win32::WM_ACTIVATEAPP, 1, 0);
+    } else if (menuFrames == 202) {
+      mutedAfter = CSndMain::Get()->IsMuted();
+      Win32::PostMessageA(app.GetWindow(), Win32::WM_CLOSE, 0, 0);
+    }
+  });
+  EXPECT_GE(menuFrames, 202);
+  EXPECT_TRUE(kept);
+  EXPECT_EQ(mutedOnDeactivation, 1);
+  EXPECT_EQ(mutedAfter, 0);
+  EXPECT_EQ(CSndMain::Get(), nullptr);  // the program let it go at its end
 }
 
 }  // namespace

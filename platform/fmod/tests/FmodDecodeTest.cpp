@@ -1,5 +1,6 @@
 // Decoding by content: good files of each kind, and damaged ones that must give no sound.
 #include "platform/fmod/FmodDecode.h"
+#include "platform/fmod/FmodStream.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,53 @@ TEST(SoundDecodeTest, CompressedFilesDecodeAndTheirCutHeadersDoNot) {
       if (Decodes(std::vector<uint8_t>(c.bytes.begin(), c.bytes.begin() + long(cut)), &part))
         EXPECT_LE(part.Frames(), pcm.Frames() + 1152u) << c.kind << cut;
     }
+  }
+}
+
+TEST(SoundDecodeTest, StreamsDecodeAsTheyPlayWhatTheWholeDecodeHolds) {
+  const int rate = 44100;
+  const std::vector<int16_t> tone = Tone(rate, rate);
+  std::vector<int16_t> stereo(tone.size() * 2);
+  for (size_t i = 0; i < tone.size(); ++i) stereo[2 * i] = stereo[2 * i + 1] = tone[i];
+  struct Case {
+    const char* kind;
+    std::vector<uint8_t> bytes;
+    int channels;
+    int tolerance;  // after a seek back: the MP3 decoder restarts from an earlier frame
+  };
+  const Case cases[] = {{"wave", Synth::WriteWave(stereo, rate, 2), 2, 0},
+                        {"wave8", Synth::WriteWave(tone, rate, 1, 8), 1, 0},
+                        {"mp3", Synth::EncodeMp3(stereo, rate, 2), 2, 400},
+                        {"ogg", Synth::EncodeOgg(tone, rate, 1), 1, 0}};
+  for (const Case& c : cases) {
+    FmodDecode::Pcm whole, format;
+    ASSERT_TRUE(Decodes(c.bytes, &whole)) << c.kind;
+    std::unique_ptr<FmodDecode::Stream> stream = FmodDecode::Stream::Open(c.bytes.data(), c.bytes.size(), &format);
+    ASSERT_NE(stream, nullptr) << c.kind;
+    EXPECT_EQ(format.type, whole.type);
+    EXPECT_EQ(format.rate, rate);
+    EXPECT_EQ(format.channels, c.channels);
+    EXPECT_TRUE(format.samples.empty());
+    EXPECT_NEAR(double(stream->Frames()), double(whole.Frames()), 1152.0) << c.kind;
+    // Front to back in windows, then a jump back across a window edge and one far forward.
+    const uint64_t frames = std::min<uint64_t>(stream->Frames(), whole.Frames());
+    auto same = [&](uint64_t first, uint64_t count, int tolerance) {
+      for (uint64_t f = first; f < first + count && f < frames; ++f) {
+        const int16_t* got = stream->Frame(f);
+        ASSERT_NE(got, nullptr) << c.kind << f;
+        for (int k = 0; k < c.channels; ++k)
+          ASSERT_NEAR(got[k], whole.samples[size_t(f) * size_t(c.channels) + size_t(k)], tolerance) << c.kind << f;
+      }
+    };
+    same(0, frames, 0);
+    same(FmodDecode::Stream::kWindow - 10, 30, c.tolerance);
+    same(frames - 3000, 100, c.tolerance);
+    same(5, 10, c.tolerance);
+    EXPECT_EQ(stream->Frame(stream->Frames()), nullptr);
+    // A block read returns what the frames hold.
+    std::vector<int16_t> block(size_t(5000) * size_t(c.channels));
+    ASSERT_EQ(stream->Read(0, block.data(), 5000), 5000u);
+    for (size_t i = 0; i < block.size(); ++i) ASSERT_NEAR(block[i], whole.samples[i], c.tolerance) << c.kind << i;
   }
 }
 
