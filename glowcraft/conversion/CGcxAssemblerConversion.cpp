@@ -96,13 +96,11 @@ void CGcxAssemblerConversion::Convert() {
     parser->ReadIdentifier(m_word);
     const int32_t id = FindKeyword(kInstructionKeywords, m_word.c_str());
     if (id >= 0) {
-      std::vector<std::string> operands;
-      for (int32_t i = 0, n = GetOperandCount(id); i < n; ++i) {
-        std::string operand;
-        if (!ReadOperand(*parser, operand)) operand.clear();
-        operands.push_back(operand);
-      }
-      ConvertInstruction(id, operands);
+      // One list for every statement: its texts keep their room from one statement to the next.
+      const int32_t count = GetOperandCount(id);
+      m_operands.resize(size_t(count));
+      for (std::string& operand : m_operands) ReadOperand(*parser, operand);
+      ConvertInstruction(id, m_operands);
       continue;
     }
     const int32_t declaration = FindKeyword(kDeclarationKeywords, m_word.c_str());
@@ -226,13 +224,17 @@ int32_t CGcxAssemblerConversion::ReadNumber(const std::string& text, size_t at, 
 
 bool CGcxAssemblerConversion::IsComponentSuffix(const std::string& suffix) {
   if (suffix.size() < 2 || suffix.size() > 5 || suffix[0] != '.') return false;
-  for (size_t i = 1; i < suffix.size(); ++i)
-    if (std::string("xyzwrgba").find(suffix[i]) == std::string::npos) return false;
+  for (size_t i = 1; i < suffix.size(); ++i) {
+    switch (suffix[i]) {
+      case 'x': case 'y': case 'z': case 'w': case 'r': case 'g': case 'b': case 'a': break;
+      default: return false;
+    }
+  }
   return true;
 }
 
 bool CGcxAssemblerConversion::TakeOperandApart(const std::string& operand, GcxOperandParts& parts) {
-  CBaseStringParser split(operand, false);
+  CBaseStringParser split(operand, true);
   SplitOperand(split, parts.name, parts.negation, parts.suffix);
   parts.number = -1;
   parts.plain = parts.relative = false;
@@ -244,7 +246,7 @@ bool CGcxAssemblerConversion::TakeOperandApart(const std::string& operand, GcxOp
   // 'c' digits '[' 'a' digit '.' component ']' and nothing after.
   parts.relative = parts.number >= 0 && n[0] == 'c' && n.size() == end + 6 && n[end] == '[' && n[end + 1] == 'a' &&
                    IsDigit(n[end + 2]) && n[end + 3] == '.' &&
-                   std::string("xyzw").find(n[end + 4]) != std::string::npos && n[end + 5] == ']';
+                   (n[end + 4] == 'x' || n[end + 4] == 'y' || n[end + 4] == 'z' || n[end + 4] == 'w') && n[end + 5] == ']';
   return true;
 }
 

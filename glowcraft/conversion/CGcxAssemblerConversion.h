@@ -120,6 +120,7 @@ class CGcxAssemblerConversion {
 
   std::vector<std::string> m_untranslated;
   std::string m_word;  // the word of the current statement
+  std::vector<std::string> m_operands;
 };
 
 }  // namespace glowcraft

@@ -120,8 +120,9 @@ void CGcxAssemblerConversionOGL_GLSL::ConvertDeclaration(int32_t id, const std::
 }
 
 bool CGcxAssemblerConversionOGL_GLSL::ReadSource(const std::string& operand, Source& out) const {
-  GcxOperandParts parts;
-  out = Source();
+  GcxOperandParts& parts = m_parts;
+  out.texture = false;
+  out.text.clear();
   if (!TakeOperandApart(operand, parts)) return false;
   out.swizzle = Widen(parts.suffix);
   const std::string& name = parts.name;
@@ -137,7 +138,10 @@ bool CGcxAssemblerConversionOGL_GLSL::ReadSource(const std::string& operand, Sou
     if (literal) {
       text = name;
     } else {
-      text = std::string(vertexStage ? kVertexConstants : kPixelConstants) + "[" + MakeIndexExpression(name) + "]";
+      text = vertexStage ? kVertexConstants : kPixelConstants;
+      text += '[';
+      text += MakeIndexExpression(name);
+      text += ']';
       const int32_t count = vertexStage ? kVertexConstantCount : kPixelConstantCount;
       covered = (parts.plain && parts.number < count) || (parts.relative && name[name.size() - 4] <= '2');
     }
@@ -157,7 +161,8 @@ bool CGcxAssemblerConversionOGL_GLSL::ReadSource(const std::string& operand, Sou
   } else {
     text = name;
   }
-  out.text = parts.negation + text;
+  out.text = parts.negation;
+  out.text += text;
   return covered;
 }
 
@@ -268,67 +273,142 @@ void CGcxAssemblerConversionOGL_GLSL::ConvertInstruction(int32_t id, const std::
     return;
   }
 
-  std::vector<Source> sources(operands.size() - 1);
+  std::vector<Source>& sources = m_sources;
+  sources.resize(operands.size() - 1);
   // texld's sampler is no value: its declaration stands behind it below.
   for (size_t i = 1; i < operands.size(); ++i)
     complete &= ReadSource(operands[i], sources[i - 1]) || (id == kTexLd && i == 2);
   // The components of a source a component-wise instruction reads: those the mask selects.
+  // The value is appended piece by piece to one text kept for its room.
+  std::string& v = m_value;
+  v.clear();
+  // The components of a source a component-wise instruction reads: those the mask selects.
   auto select = [&](const Source& s) {
-    std::string letters;
-    for (size_t i = 0; i < count; ++i) letters += s.swizzle[size_t(selectMask.empty() ? int(i) : ComponentIndex(selectMask[i + 1]))];
-    return letters == "xyzw" && selectMask.empty() ? s.text : s.text + "." + letters;
-  };
-  auto first = [](const Source& s, size_t n) { return n == 4 && s.swizzle == "xyzw" ? s.text : s.text + "." + s.swizzle.substr(0, n); };
-  auto scalar = [](const Source& s) { return s.text + "." + s.swizzle[3]; };
-  // A one-value result fills every component of the mask.
-  auto widen = [&](const std::string& value) { return count == 1 ? value : vector + "(" + value + ")"; };
-  auto resultComponents = [&]() { return selectMask.empty() ? std::string() : "." + selectMask.substr(1); };
-
-  std::string value;
-  switch (id) {
-    case kMov: value = select(sources[0]); break;
-    case kMul:
-    case kAdd: value = select(sources[0]) + " " + row->text + " " + select(sources[1]); break;
-    case kMad: {
-      const std::string last = select(sources[2]);
-      value = select(sources[0]) + " * " + select(sources[1]) + (last[0] == '-' ? "" : "+") + last;
-      break;
+    char letters[4];
+    bool identity = selectMask.empty();
+    for (size_t i = 0; i < count; ++i) {
+      letters[i] = s.swizzle[size_t(selectMask.empty() ? int(i) : ComponentIndex(selectMask[i + 1]))];
+      identity &= letters[i] == "xyzw"[i];
     }
+    v += s.text;
+    if (identity) return;
+    v += '.';
+    v.append(letters, count);
+  };
+  auto first = [&](const Source& s, size_t n) {
+    v += s.text;
+    if (n == 4 && s.swizzle == "xyzw") return;
+    v += '.';
+    v.append(s.swizzle, 0, n);
+  };
+  auto scalar = [&](const Source& s) {
+    v += s.text;
+    v += '.';
+    v += s.swizzle[3];
+  };
+  // A one-value result fills every component of the mask.
+  auto widenOpen = [&] {
+    if (count > 1) v += vector + "(";
+  };
+  auto widenClose = [&] {
+    if (count > 1) v += ')';
+  };
+  auto resultComponents = [&] {
+    if (!selectMask.empty()) v.append(selectMask);
+  };
+
+  switch (id) {
+    case kMov: select(sources[0]); break;
+    case kMul:
+    case kAdd:
+      select(sources[0]);
+      v += id == kMul ? " * " : " + ";
+      select(sources[1]);
+      break;
+    case kMad:
+      select(sources[0]);
+      v += " * ";
+      select(sources[1]);
+      if (sources[2].text[0] != '-') v += '+';
+      select(sources[2]);
+      break;
     case kSlt:
     case kSge:
-      if (count == 1)
-        value = "(" + select(sources[0]) + " " + row->text + " " + select(sources[1]) + ") ? 1.0 : 0.0";
-      else
-        value = vector + "(" + (id == kSlt ? "lessThan(" : "greaterThanEqual(") + select(sources[0]) + ", " +
-                select(sources[1]) + "))";
+      if (count == 1) {
+        v += '(';
+        select(sources[0]);
+        v += id == kSlt ? " < " : " >= ";
+        select(sources[1]);
+        v += ") ? 1.0 : 0.0";
+      } else {
+        v += vector;
+        v += id == kSlt ? "(lessThan(" : "(greaterThanEqual(";
+        select(sources[0]);
+        v += ", ";
+        select(sources[1]);
+        v += "))";
+      }
       break;
     case kAbs:
-    case kFrc: value = std::string(row->text) + "(" + select(sources[0]) + ")"; break;
+    case kFrc:
     case kMin:
-    case kMax: value = std::string(row->text) + "(" + select(sources[0]) + ", " + select(sources[1]) + ")"; break;
+    case kMax:
+      v += row->text;
+      v += '(';
+      select(sources[0]);
+      if (id == kMin || id == kMax) {
+        v += ", ";
+        select(sources[1]);
+      }
+      v += ')';
+      break;
     case kLrp:
-      value = "mix(" + select(sources[2]) + ", " + select(sources[1]) + ", " + select(sources[0]) + ")";
+      v += "mix(";
+      select(sources[2]);
+      v += ", ";
+      select(sources[1]);
+      v += ", ";
+      select(sources[0]);
+      v += ')';
       break;
     case kDp3:
-    case kDp4: {
-      const size_t n = id == kDp3 ? 3 : 4;
-      value = widen("dot(" + first(sources[0], n) + ", " + first(sources[1], n) + ")");
+    case kDp4:
+      widenOpen();
+      v += "dot(";
+      first(sources[0], id == kDp3 ? 3 : 4);
+      v += ", ";
+      first(sources[1], id == kDp3 ? 3 : 4);
+      v += ')';
+      widenClose();
       break;
-    }
-    case kRcp: value = widen("1.0/(" + scalar(sources[0]) + ")"); break;
+    case kRcp:
     case kRsq:
-    case kExp: value = widen(std::string(row->text) + "(" + scalar(sources[0]) + ")"); break;
-    case kLog: value = widen("log2(abs(" + scalar(sources[0]) + "))"); break;
-    case kMova:
-      value = (count == 1 ? std::string("int") : "ivec" + std::to_string(count)) + "(floor(" + select(sources[0]) +
-              " + 0.5))";
+    case kExp:
+    case kLog:
+      widenOpen();
+      v += id == kRcp ? "1.0/(" : id == kRsq ? "inversesqrt(" : id == kExp ? "exp2(" : "log2(abs(";
+      scalar(sources[0]);
+      v += id == kLog ? "))" : ")";
+      widenClose();
       break;
-    case kNrm: value = select(sources[0]) + " / length(" + first(sources[0], 3) + ")"; break;
+    case kMova:
+      v += count == 1 ? std::string("int") : "ivec" + std::to_string(count);
+      v += "(floor(";
+      select(sources[0]);
+      v += " + 0.5))";
+      break;
+    case kNrm:
+      select(sources[0]);
+      v += " / length(";
+      first(sources[0], 3);
+      v += ')';
+      break;
     case kDst: {
       const Source& a = sources[0];
       const Source& b = sources[1];
-      value = "vec4(1.0, " + a.text + "." + a.swizzle[1] + " * " + b.text + "." + b.swizzle[1] + ", " + a.text + "." +
-              a.swizzle[2] + ", " + b.text + "." + b.swizzle[3] + ")" + resultComponents();
+      v += "vec4(1.0, " + a.text + "." + a.swizzle[1] + " * " + b.text + "." + b.swizzle[1] + ", " + a.text + "." +
+           a.swizzle[2] + ", " + b.text + "." + b.swizzle[3] + ")";
+      resultComponents();
       break;
     }
     case kTexLd: {
@@ -340,15 +420,24 @@ void CGcxAssemblerConversionOGL_GLSL::ConvertInstruction(int32_t id, const std::
       const size_t n = kind == kDcl2D ? 2 : 3;
       const Source& c = sources[0];
       const bool bare = c.texture && c.swizzle == "xyzw";
-      const std::string coordinate = c.text + "." + (bare ? std::string("stp").substr(0, n) : c.swizzle.substr(0, n));
-      const char* call = kind == kDcl3D ? "texture3D" : kind == kDclCube ? "textureCube" : "texture2D";
-      value = std::string(call) + "(" + sources[1].text + ", " + coordinate + ")" + resultComponents();
+      v += kind == kDcl3D ? "texture3D(" : kind == kDclCube ? "textureCube(" : "texture2D(";
+      v += sources[1].text;
+      v += ", ";
+      v += c.text;
+      v += '.';
+      v.append(bare ? std::string("stp") : c.swizzle, 0, n);
+      v += ')';
+      resultComponents();
       break;
     }
     default: complete = false; break;
   }
   if (!complete) return MarkUntranslated(operands);
-  output += destination + (fog ? "" : mask) + " = " + value + ";\n";
+  output += destination;
+  if (!fog) output += mask;
+  output += " = ";
+  output += v;
+  output += ";\n";
 }
 
 }  // namespace glowcraft

@@ -57,6 +57,10 @@ class CGcxAssemblerConversionOGL_GLSL : public CGcxAssemblerConversion {
   bool IsSinCosConstant(const std::string& operand) const;
 
   std::vector<Literal> m_literals;
+  // Kept from one statement to the next for their room.
+  std::vector<Source> m_sources;
+  std::string m_value;
+  mutable GcxOperandParts m_parts;
   std::vector<std::pair<std::string, int32_t>> m_samplers;  // name and declaration id
 };
 
