@@ -96,14 +96,14 @@ inline GLFaceTestMissingDisplay GLFaceTestDecide(bool canDraw, const char* ciVar
 
 // For a fixture's SetUp: runs on when canDraw holds, else skips or fails as above; what names the GL
 // layer that could not start.
-#define EF_REQUIRE_GL_DRAWING(canDraw, what)                                                             \
-  switch (GLFaceTestDecide((canDraw), std::getenv("CI"))) {                                              \
-    case GLFaceTestMissingDisplay::kRun:                                                                 \
-      break;                                                                                             \
-    case GLFaceTestMissingDisplay::kSkip:                                                                \
-      GTEST_SKIP() << "No X server (Xvfb) and no EGL display: " what " cannot be tested here";           \
-    case GLFaceTestMissingDisplay::kFail:                                                                \
-      FAIL() << "No X server (Xvfb) and no EGL display, and CI is set: CI must be able to run " what;    \
+#define EF_REQUIRE_GL_DRAWING(canDraw, what)                                                          \
+  switch (GLFaceTestDecide((canDraw), std::getenv("CI"))) {                                           \
+    case GLFaceTestMissingDisplay::kRun:                                                              \
+      break;                                                                                          \
+    case GLFaceTestMissingDisplay::kSkip:                                                             \
+      GTEST_SKIP() << "No X server (Xvfb) and no EGL display: " what " cannot be tested here";        \
+    case GLFaceTestMissingDisplay::kFail:                                                             \
+      FAIL() << "No X server (Xvfb) and no EGL display, and CI is set: CI must be able to run " what; \
   }
 
 // Whether red, green and blue of two 0x..RRGGBB values differ by at most tolerance each.
@@ -122,7 +122,8 @@ inline ::testing::AssertionResult PixelNear(const std::vector<uint32_t>& pixels,
   if (at >= pixels.size()) return ::testing::AssertionFailure() << "no pixel at " << x << "," << y;
   if (ColorNear(pixels[at], expected, tolerance)) return ::testing::AssertionSuccess();
   std::ostringstream text;
-  text << "pixel " << x << "," << y << " is " << std::hex << (pixels[at] & 0xFFFFFF) << ", expected " << expected;
+  text << "pixel " << x << "," << y << " is " << std::hex << (pixels[at] & 0xFFFFFF) << ", expected "
+       << expected;
   return ::testing::AssertionFailure() << text.str();
 }
 
@@ -143,7 +144,8 @@ inline std::string TestPicturePath(const char* suite = nullptr, const char* name
 
 // Writes width x height pixels given as 0xAARRGGBB, row by row from the top, as an RGBA PNG file.
 inline bool SaveTestPNG(const std::string& path, int width, int height, const std::vector<uint32_t>& pixels) {
-  if (path.empty() || width <= 0 || height <= 0 || pixels.size() < size_t(width) * size_t(height)) return false;
+  if (path.empty() || width <= 0 || height <= 0 || pixels.size() < size_t(width) * size_t(height))
+    return false;
   std::vector<unsigned char> raw;
   raw.reserve(size_t(height) * (size_t(width) * 4 + 1));
   for (int y = 0; y < height; ++y) {

@@ -21,13 +21,14 @@ constexpr double kBudgetSeconds = 0.0005;
 std::string MakeText(bool vertex, int statements) {
   std::string text = vertex ? "vs_2_0\ndcl_position v0\ndcl_normal v1\ndcl_color v5\ndcl_texcoord v7\n"
                             : "ps_2_0\ndcl t0\ndcl_2d s0\ndef c20, 1.0, 0.5, 0.25, 0\n";
-  const char* vertexForms[] = {"mul r%d, v0, c%d", "mad r%d.xyz, r1, c%d.x, r2", "dp4 oPos.x, v0, c%d",
-                               "dp3 r%d.x, v1, c%d", "add r%d, r3, -c%d", "mova a0.x, c%d.x",
-                               "mov r%d, c%d[a0.x]", "slt r%d, r4, c%d", "max r%d.w, r5, c%d",
-                               "rsq r%d.x, c%d.w", "lrp r%d, c%d.x, r6, r7", "nrm r%d, c%d"};
-  const char* pixelForms[] = {"texld r%d, t0, s0", "mul r%d, r0, c%d", "mad r%d.xyz, r1, c%d.x, v0",
-                              "add r%d, r2, c20", "lrp r%d, c%d.w, r3, r4", "max r%d.w, r5, c%d",
-                              "sge r%d, r1, c%d", "mov r%d.xy, c%d.zw", "rcp r%d.x, c%d.x", "frc r%d, c%d"};
+  const char* vertexForms[] = {"mul r%d, v0, c%d",   "mad r%d.xyz, r1, c%d.x, r2", "dp4 oPos.x, v0, c%d",
+                               "dp3 r%d.x, v1, c%d", "add r%d, r3, -c%d",          "mova a0.x, c%d.x",
+                               "mov r%d, c%d[a0.x]", "slt r%d, r4, c%d",           "max r%d.w, r5, c%d",
+                               "rsq r%d.x, c%d.w",   "lrp r%d, c%d.x, r6, r7",     "nrm r%d, c%d"};
+  const char* pixelForms[] = {"texld r%d, t0, s0", "mul r%d, r0, c%d",       "mad r%d.xyz, r1, c%d.x, v0",
+                              "add r%d, r2, c20",  "lrp r%d, c%d.w, r3, r4", "max r%d.w, r5, c%d",
+                              "sge r%d, r1, c%d",  "mov r%d.xy, c%d.zw",     "rcp r%d.x, c%d.x",
+                              "frc r%d, c%d"};
   const int formCount = vertex ? 12 : 10;
   char line[96];
   for (int i = 0; i < statements; ++i) {
@@ -49,7 +50,8 @@ void BM_GcxConvertGlslPair(benchmark::State& state) {
   const std::string vertexText = MakeText(true, 300), pixelText = MakeText(false, 96);
   const GcxShaderConstant records[] = {{10, 0, 0, 0, 0}, {11, 0, 0, 0, 0}};
   {
-    const CGcxAssemblerConversionOGL_GLSL vertex(vertexText, true, records, 2), pixel(pixelText, false, nullptr, 0);
+    const CGcxAssemblerConversionOGL_GLSL vertex(vertexText, true, records, 2),
+        pixel(pixelText, false, nullptr, 0);
     for (const CGcxAssemblerConversionOGL_GLSL* conversion : {&vertex, &pixel})
       if (!conversion->IsComplete()) {
         static std::string error;
@@ -76,6 +78,7 @@ int main(int argc, char** argv) {
   const auto pair = reporter.times.find("BM_GcxConvertGlslPair");
   // The reporter keeps times in the benchmark's unit, microseconds.
   if (pair != reporter.times.end())
-    std::printf("BM_GcxConvertGlslPair / 0.5 ms budget: %.3f (goal at most 1)\n", pair->second * 1e-6 / kBudgetSeconds);
+    std::printf("BM_GcxConvertGlslPair / 0.5 ms budget: %.3f (goal at most 1)\n",
+                pair->second * 1e-6 / kBudgetSeconds);
   return 0;
 }

@@ -18,31 +18,56 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 const CBaseKeyword CGcxAssemblerConversion::kInstructionKeywords[] = {
-    {"mov", kMov},       {"def", kDef},       {"mul", kMul},          {"expp", kExp},         {"exp", kExp},
-    {"log", kLog},       {"rsq", kRsq},       {"rcp", kRcp},          {"add", kAdd},          {"mad", kMad},
-    {"slt", kSlt},       {"sge", kSge},       {"frc", kFrc},          {"min", kMin},          {"max", kMax},
-    {"dp3", kDp3},       {"dp4", kDp4},       {"dst", kDst},          {"abs", kAbs},          {"vs_1_1", kVersion},
-    {"vs_2_0", kVersion}, {"ps_1_1", kVersion}, {"ps_2_0", kVersion}, {"sincos", kSinCos},    {"nrm", kNrm},
-    {"lrp", kLrp},       {"mova", kMova},     {"dcl", kDcl},          {"dcl_2d", kDcl2D},     {"dcl_3d", kDcl3D},
-    {"dcl_cube", kDclCube}, {"tex", kTex},    {"texld", kTexLd},      {"", -1}};
+    {"mov", kMov},          {"def", kDef},
+    {"mul", kMul},          {"expp", kExp},
+    {"exp", kExp},          {"log", kLog},
+    {"rsq", kRsq},          {"rcp", kRcp},
+    {"add", kAdd},          {"mad", kMad},
+    {"slt", kSlt},          {"sge", kSge},
+    {"frc", kFrc},          {"min", kMin},
+    {"max", kMax},          {"dp3", kDp3},
+    {"dp4", kDp4},          {"dst", kDst},
+    {"abs", kAbs},          {"vs_1_1", kVersion},
+    {"vs_2_0", kVersion},   {"ps_1_1", kVersion},
+    {"ps_2_0", kVersion},   {"sincos", kSinCos},
+    {"nrm", kNrm},          {"lrp", kLrp},
+    {"mova", kMova},        {"dcl", kDcl},
+    {"dcl_2d", kDcl2D},     {"dcl_3d", kDcl3D},
+    {"dcl_cube", kDclCube}, {"tex", kTex},
+    {"texld", kTexLd},      {"", -1}};
 
 const int32_t CGcxAssemblerConversion::kOperandCounts[][2] = {
-    {kMov, 2},   {kDef, 5},    {kMul, 3},    {kExp, 2},     {kLog, 2},    {kRsq, 2},  {kRcp, 2},
-    {kAdd, 3},   {kMad, 4},    {kSlt, 3},    {kSge, 3},     {kFrc, 2},    {kMin, 3},  {kMax, 3},
-    {kDp3, 3},   {kDp4, 3},    {kDst, 3},    {kAbs, 2},     {kVersion, 0}, {kSinCos, 4}, {kNrm, 2},
-    {kLrp, 4},   {kMova, 2},   {kDcl, 1},    {kDcl2D, 1},   {kDcl3D, 1},  {kDclCube, 1}, {kTex, 1},
-    {kTexLd, 3}, {-1, 0}};
+    {kMov, 2},   {kDef, 5},   {kMul, 3},     {kExp, 2},    {kLog, 2},   {kRsq, 2}, {kRcp, 2},  {kAdd, 3},
+    {kMad, 4},   {kSlt, 3},   {kSge, 3},     {kFrc, 2},    {kMin, 3},   {kMax, 3}, {kDp3, 3},  {kDp4, 3},
+    {kDst, 3},   {kAbs, 2},   {kVersion, 0}, {kSinCos, 4}, {kNrm, 2},   {kLrp, 4}, {kMova, 2}, {kDcl, 1},
+    {kDcl2D, 1}, {kDcl3D, 1}, {kDclCube, 1}, {kTex, 1},    {kTexLd, 3}, {-1, 0}};
 
-const CBaseKeyword CGcxAssemblerConversion::kDeclarationKeywords[] = {
-    {"dcl_position", 0},      {"dcl_normal", 1},        {"dcl_binormal", 2},      {"dcl_tangent", 3},
-    {"dcl_color", 4},         {"dcl_color1", 5},        {"dcl_texcoord", 6},      {"dcl_texcoord1", 7},
-    {"dcl_texcoord2", 8},     {"dcl_texcoord3", 9},     {"dcl_texcoord4", 10},    {"dcl_texcoord5", 11},
-    {"dcl_texcoord6", 12},    {"dcl_texcoord7", 13},    {"dcl_blendweight", 14},  {"dcl_blendweight1", 15},
-    {"dcl_blendweight2", 16}, {"dcl_blendweight3", 17}, {"dcl_blendindices", 18}, {"dcl_blendindices1", 19},
-    {"dcl_blendindices2", 20}, {"dcl_blendindices3", 21}, {"", -1}};
+const CBaseKeyword CGcxAssemblerConversion::kDeclarationKeywords[] = {{"dcl_position", 0},
+                                                                      {"dcl_normal", 1},
+                                                                      {"dcl_binormal", 2},
+                                                                      {"dcl_tangent", 3},
+                                                                      {"dcl_color", 4},
+                                                                      {"dcl_color1", 5},
+                                                                      {"dcl_texcoord", 6},
+                                                                      {"dcl_texcoord1", 7},
+                                                                      {"dcl_texcoord2", 8},
+                                                                      {"dcl_texcoord3", 9},
+                                                                      {"dcl_texcoord4", 10},
+                                                                      {"dcl_texcoord5", 11},
+                                                                      {"dcl_texcoord6", 12},
+                                                                      {"dcl_texcoord7", 13},
+                                                                      {"dcl_blendweight", 14},
+                                                                      {"dcl_blendweight1", 15},
+                                                                      {"dcl_blendweight2", 16},
+                                                                      {"dcl_blendweight3", 17},
+                                                                      {"dcl_blendindices", 18},
+                                                                      {"dcl_blendindices1", 19},
+                                                                      {"dcl_blendindices2", 20},
+                                                                      {"dcl_blendindices3", 21},
+                                                                      {"", -1}};
 
 const CBaseKeyword CGcxAssemblerConversion::kOutputRegisterKeywords[] = {
-    {"oPos", 0}, {"oD0", 1}, {"oD1", 2}, {"oT0", 3},  {"oT1", 4},  {"oT2", 5}, {"oT3", 6}, {"oT4", 7},
+    {"oPos", 0}, {"oD0", 1}, {"oD1", 2},  {"oT0", 3},   {"oT1", 4},  {"oT2", 5},  {"oT3", 6}, {"oT4", 7},
     {"oT5", 8},  {"oT6", 9}, {"oT7", 10}, {"oFog", 11}, {"oC0", 12}, {"oC1", 13}, {"", -1}};
 
 const std::string* GcxReplacementList::Find(const std::string& name) const {
@@ -51,8 +76,8 @@ const std::string* GcxReplacementList::Find(const std::string& name) const {
   return nullptr;
 }
 
-CGcxAssemblerConversion::CGcxAssemblerConversion(const std::string& text, const GcxShaderConstant* constantRecords,
-                                                 uint32_t count)
+CGcxAssemblerConversion::CGcxAssemblerConversion(const std::string& text,
+                                                 const GcxShaderConstant* constantRecords, uint32_t count)
     : constants(constantRecords),
       constantCount(constantRecords ? count : 0),
       source(text),
@@ -121,7 +146,8 @@ void CGcxAssemblerConversion::Convert() {
   WriteFooter();
 }
 
-void CGcxAssemblerConversion::AddOutputRegisters(const GcxConversionEntry* outputs, GcxReplacementList& list) {
+void CGcxAssemblerConversion::AddOutputRegisters(const GcxConversionEntry* outputs,
+                                                 GcxReplacementList& list) {
   for (int32_t id = 0; id <= 14; ++id) {
     std::string name;
     const GcxConversionEntry* entry = FindConversionEntry(outputs, id);
@@ -150,8 +176,8 @@ bool CGcxAssemblerConversion::ReadOperand(CBaseStringParser& parser, std::string
   return true;
 }
 
-bool CGcxAssemblerConversion::SplitOperand(CBaseStringParser& parser, std::string& name, std::string& negation,
-                                           std::string& suffix) {
+bool CGcxAssemblerConversion::SplitOperand(CBaseStringParser& parser, std::string& name,
+                                           std::string& negation, std::string& suffix) {
   name.clear();
   negation.clear();
   suffix.clear();
@@ -188,7 +214,8 @@ std::string CGcxAssemblerConversion::MakeIndexExpression(const std::string& name
   return number;
 }
 
-const GcxConversionEntry* CGcxAssemblerConversion::FindConversionEntry(const GcxConversionEntry* table, int32_t id) {
+const GcxConversionEntry* CGcxAssemblerConversion::FindConversionEntry(const GcxConversionEntry* table,
+                                                                       int32_t id) {
   for (; table->id != -1; ++table)
     if (table->id == id) return table;
   return nullptr;
@@ -226,8 +253,17 @@ bool CGcxAssemblerConversion::IsComponentSuffix(const std::string& suffix) {
   if (suffix.size() < 2 || suffix.size() > 5 || suffix[0] != '.') return false;
   for (size_t i = 1; i < suffix.size(); ++i) {
     switch (suffix[i]) {
-      case 'x': case 'y': case 'z': case 'w': case 'r': case 'g': case 'b': case 'a': break;
-      default: return false;
+      case 'x':
+      case 'y':
+      case 'z':
+      case 'w':
+      case 'r':
+      case 'g':
+      case 'b':
+      case 'a':
+        break;
+      default:
+        return false;
     }
   }
   return true;
@@ -244,9 +280,10 @@ bool CGcxAssemblerConversion::TakeOperandApart(const std::string& operand, GcxOp
   const std::string& n = parts.name;
   parts.plain = parts.number >= 0 && end == n.size();
   // 'c' digits '[' 'a' digit '.' component ']' and nothing after.
-  parts.relative = parts.number >= 0 && n[0] == 'c' && n.size() == end + 6 && n[end] == '[' && n[end + 1] == 'a' &&
-                   IsDigit(n[end + 2]) && n[end + 3] == '.' &&
-                   (n[end + 4] == 'x' || n[end + 4] == 'y' || n[end + 4] == 'z' || n[end + 4] == 'w') && n[end + 5] == ']';
+  parts.relative = parts.number >= 0 && n[0] == 'c' && n.size() == end + 6 && n[end] == '[' &&
+                   n[end + 1] == 'a' && IsDigit(n[end + 2]) && n[end + 3] == '.' &&
+                   (n[end + 4] == 'x' || n[end + 4] == 'y' || n[end + 4] == 'z' || n[end + 4] == 'w') &&
+                   n[end + 5] == ']';
   return true;
 }
 

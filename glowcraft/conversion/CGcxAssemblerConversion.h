@@ -26,7 +26,9 @@ struct GcxConversionEntry {
 // Register names as written in the assembly and their replacements; the first pair of a name wins.
 class GcxReplacementList {
  public:
-  void Add(const std::string& name, const std::string& replacement) { m_pairs.emplace_back(name, replacement); }
+  void Add(const std::string& name, const std::string& replacement) {
+    m_pairs.emplace_back(name, replacement);
+  }
   // The replacement of the first pair named name, or null.
   const std::string* Find(const std::string& name) const;
 
@@ -47,10 +49,35 @@ class CGcxAssemblerConversion {
  public:
   // Instruction ids of the keyword table.
   enum : int32_t {
-    kMov = 0, kDef = 1, kMul = 2, kExp = 3, kLog = 4, kRsq = 5, kRcp = 6, kAdd = 7, kMad = 8, kSlt = 9,
-    kSge = 10, kFrc = 11, kMin = 12, kMax = 13, kDp3 = 14, kDp4 = 15, kDst = 16, kAbs = 17, kVersion = 18,
-    kSinCos = 19, kNrm = 20, kLrp = 21, kMova = 22, kDcl = 23, kDcl2D = 24, kDcl3D = 25, kDclCube = 26,
-    kTex = 27, kTexLd = 28
+    kMov = 0,
+    kDef = 1,
+    kMul = 2,
+    kExp = 3,
+    kLog = 4,
+    kRsq = 5,
+    kRcp = 6,
+    kAdd = 7,
+    kMad = 8,
+    kSlt = 9,
+    kSge = 10,
+    kFrc = 11,
+    kMin = 12,
+    kMax = 13,
+    kDp3 = 14,
+    kDp4 = 15,
+    kDst = 16,
+    kAbs = 17,
+    kVersion = 18,
+    kSinCos = 19,
+    kNrm = 20,
+    kLrp = 21,
+    kMova = 22,
+    kDcl = 23,
+    kDcl2D = 24,
+    kDcl3D = 25,
+    kDclCube = 26,
+    kTex = 27,
+    kTexLd = 28
   };
   static const CBaseKeyword kInstructionKeywords[];
   static const int32_t kOperandCounts[][2];  // id and operand count, ended by id -1
@@ -83,7 +110,8 @@ class CGcxAssemblerConversion {
   static int32_t GetOperandCount(int32_t id);
 
  protected:
-  CGcxAssemblerConversion(const std::string& text, const GcxShaderConstant* constants, uint32_t constantCount);
+  CGcxAssemblerConversion(const std::string& text, const GcxShaderConstant* constants,
+                          uint32_t constantCount);
 
   // Runs the conversion; each converter's constructor calls it last.
   void Convert();
@@ -99,7 +127,9 @@ class CGcxAssemblerConversion {
   void MarkUntranslated(const std::string& statement) { m_untranslated.push_back(statement); }
   // The statement being converted as it was read (its word and operands), for the untranslated list.
   std::string DescribeStatement(const std::vector<std::string>& operands) const;
-  void MarkUntranslated(const std::vector<std::string>& operands) { MarkUntranslated(DescribeStatement(operands)); }
+  void MarkUntranslated(const std::vector<std::string>& operands) {
+    MarkUntranslated(DescribeStatement(operands));
+  }
   // The decimal number from text[at] to end (at most six digits); -1 when no digit stands at at.
   static int32_t ReadNumber(const std::string& text, size_t at, size_t& end);
   // Whether a component suffix is a dot and one to four component letters (xyzw or rgba).

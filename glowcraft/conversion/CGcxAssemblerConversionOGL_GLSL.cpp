@@ -12,10 +12,17 @@ constexpr int32_t kOperator = 0, kFunction = 1, kGlobal = 2;
 
 int ComponentIndex(char c) {
   switch (c) {
-    case 'x': case 'r': return 0;
-    case 'y': case 'g': return 1;
-    case 'z': case 'b': return 2;
-    default: return 3;
+    case 'x':
+    case 'r':
+      return 0;
+    case 'y':
+    case 'g':
+      return 1;
+    case 'z':
+    case 'b':
+      return 2;
+    default:
+      return 3;
   }
 }
 
@@ -70,12 +77,19 @@ const GcxConversionEntry CGcxAssemblerConversionOGL_GLSL::kInstructions[] = {
     {kTexLd, "texture2D", kFunction, 0},
     {-1, nullptr, 0, 0}};
 
-const GcxConversionEntry CGcxAssemblerConversionOGL_GLSL::kDeclarations[] = {
-    {0, "gl_Vertex", 0, 0},          {1, "gl_Normal", 0, 0},          {4, "gl_Color", 0, 0},
-    {5, "gl_SecondaryColor", 0, 0},  {6, "gl_MultiTexCoord0", 0, 0},  {7, "gl_MultiTexCoord1", 0, 0},
-    {8, "gl_MultiTexCoord2", 0, 0},  {9, "gl_MultiTexCoord3", 0, 0},  {10, "gl_MultiTexCoord4", 0, 0},
-    {11, "gl_MultiTexCoord5", 0, 0}, {12, "gl_MultiTexCoord6", 0, 0}, {13, "gl_MultiTexCoord7", 0, 0},
-    {-1, nullptr, 0, 0}};
+const GcxConversionEntry CGcxAssemblerConversionOGL_GLSL::kDeclarations[] = {{0, "gl_Vertex", 0, 0},
+                                                                             {1, "gl_Normal", 0, 0},
+                                                                             {4, "gl_Color", 0, 0},
+                                                                             {5, "gl_SecondaryColor", 0, 0},
+                                                                             {6, "gl_MultiTexCoord0", 0, 0},
+                                                                             {7, "gl_MultiTexCoord1", 0, 0},
+                                                                             {8, "gl_MultiTexCoord2", 0, 0},
+                                                                             {9, "gl_MultiTexCoord3", 0, 0},
+                                                                             {10, "gl_MultiTexCoord4", 0, 0},
+                                                                             {11, "gl_MultiTexCoord5", 0, 0},
+                                                                             {12, "gl_MultiTexCoord6", 0, 0},
+                                                                             {13, "gl_MultiTexCoord7", 0, 0},
+                                                                             {-1, nullptr, 0, 0}};
 
 const GcxConversionEntry CGcxAssemblerConversionOGL_GLSL::kOutputs[] = {
     {0, "gl_Position", 0, 0},    {1, "gl_FrontColor", 0, 0},   {2, "gl_FrontSecondaryColor", 0, 0},
@@ -101,9 +115,12 @@ CGcxAssemblerConversionOGL_GLSL::CGcxAssemblerConversionOGL_GLSL(const std::stri
 
 void CGcxAssemblerConversionOGL_GLSL::WriteHeader() {
   if (vertexStage)
-    output += "uniform vec4 globalConstTable[256];\nvoid main(void){\nvec4 R0,R1,R2,R3,R4,R5,R6,R7,R8;\nivec4 A0,A1,A2;\n";
+    output +=
+        "uniform vec4 globalConstTable[256];\nvoid main(void){\nvec4 R0,R1,R2,R3,R4,R5,R6,R7,R8;\nivec4 "
+        "A0,A1,A2;\n";
   else
-    output += "uniform vec4 pixelConstTable[224];\nvoid main(void){\nvec4 R0,R1,R2,R3,R4,R5;\nivec4 A0,A1,A2;\n";
+    output +=
+        "uniform vec4 pixelConstTable[224];\nvoid main(void){\nvec4 R0,R1,R2,R3,R4,R5;\nivec4 A0,A1,A2;\n";
 }
 
 void CGcxAssemblerConversionOGL_GLSL::WriteFooter() { output = declarations + output + "}\n"; }
@@ -169,8 +186,8 @@ bool CGcxAssemblerConversionOGL_GLSL::ReadSource(const std::string& operand, Sou
 bool CGcxAssemblerConversionOGL_GLSL::ConvertSampler(int32_t id, const GcxConversionEntry& row,
                                                      const std::vector<std::string>& operands) {
   GcxOperandParts parts;
-  if (!TakeOperandApart(operands[0], parts) || parts.name[0] != 's' || !parts.plain || !parts.suffix.empty() ||
-      !parts.negation.empty())
+  if (!TakeOperandApart(operands[0], parts) || parts.name[0] != 's' || !parts.plain ||
+      !parts.suffix.empty() || !parts.negation.empty())
     return false;
   for (const auto& sampler : m_samplers)
     if (sampler.first == parts.name) return false;
@@ -182,8 +199,8 @@ bool CGcxAssemblerConversionOGL_GLSL::ConvertSampler(int32_t id, const GcxConver
 // 'def cN, x, y, z, w' becomes a constant of the program named cN, its values as written.
 bool CGcxAssemblerConversionOGL_GLSL::ConvertLiteral(const std::vector<std::string>& operands) {
   GcxOperandParts parts;
-  if (!TakeOperandApart(operands[0], parts) || parts.name[0] != 'c' || !parts.plain || !parts.suffix.empty() ||
-      !parts.negation.empty())
+  if (!TakeOperandApart(operands[0], parts) || parts.name[0] != 'c' || !parts.plain ||
+      !parts.suffix.empty() || !parts.negation.empty())
     return false;
   Literal literal{parts.number, {}};
   for (const Literal& l : m_literals)
@@ -193,14 +210,15 @@ bool CGcxAssemblerConversionOGL_GLSL::ConvertLiteral(const std::vector<std::stri
     literal.values[i] = std::strtof(operands[size_t(i) + 1].c_str(), nullptr);
   }
   m_literals.push_back(literal);
-  declarations += "const vec4 " + parts.name + " = vec4(" + operands[1] + ", " + operands[2] + ", " + operands[3] +
-                  ", " + operands[4] + ");\n";
+  declarations += "const vec4 " + parts.name + " = vec4(" + operands[1] + ", " + operands[2] + ", " +
+                  operands[3] + ", " + operands[4] + ");\n";
   return true;
 }
 
 bool CGcxAssemblerConversionOGL_GLSL::IsSinCosConstant(const std::string& operand) const {
   GcxOperandParts parts;
-  if (!TakeOperandApart(operand, parts) || parts.name[0] != 'c' || !parts.plain || parts.number > 255) return false;
+  if (!TakeOperandApart(operand, parts) || parts.name[0] != 'c' || !parts.plain || parts.number > 255)
+    return false;
   const float* values = nullptr;
   for (const Literal& l : m_literals)
     if (!values && l.registerIndex == parts.number) values = l.values;
@@ -236,7 +254,8 @@ bool CGcxAssemblerConversionOGL_GLSL::ConvertSinCos(const std::string& destinati
   return true;
 }
 
-void CGcxAssemblerConversionOGL_GLSL::ConvertInstruction(int32_t id, const std::vector<std::string>& operands) {
+void CGcxAssemblerConversionOGL_GLSL::ConvertInstruction(int32_t id,
+                                                         const std::vector<std::string>& operands) {
   if (id == kDcl) return;  // inputs of the pixel stage need no declaration here
   if (id == kMov && !operands.empty() && !operands[0].empty() && operands[0][0] == 'a') id = kMova;
   const GcxConversionEntry* row = FindConversionEntry(kInstructions, id);
@@ -253,12 +272,14 @@ void CGcxAssemblerConversionOGL_GLSL::ConvertInstruction(int32_t id, const std::
 
   // The destination: a temporary, an output of the stage or, for mova, an address register.
   GcxOperandParts target;
-  bool complete = TakeOperandApart(operands[0], target) && target.negation.empty() && IsWriteMask(target.suffix);
+  bool complete =
+      TakeOperandApart(operands[0], target) && target.negation.empty() && IsWriteMask(target.suffix);
   std::string destination;
   if (complete) {
     Source written;
     complete = ReadSource(target.name, written) && (id == kMova) == (target.name[0] == 'a') &&
-               target.name[0] != 'c' && target.name[0] != 't' && target.name[0] != 'v' && target.name[0] != 's';
+               target.name[0] != 'c' && target.name[0] != 't' && target.name[0] != 'v' &&
+               target.name[0] != 's';
     destination = written.text;
   }
   std::string mask = complete ? target.suffix : std::string();
@@ -318,7 +339,9 @@ void CGcxAssemblerConversionOGL_GLSL::ConvertInstruction(int32_t id, const std::
   };
 
   switch (id) {
-    case kMov: select(sources[0]); break;
+    case kMov:
+      select(sources[0]);
+      break;
     case kMul:
     case kAdd:
       select(sources[0]);
@@ -406,8 +429,8 @@ void CGcxAssemblerConversionOGL_GLSL::ConvertInstruction(int32_t id, const std::
     case kDst: {
       const Source& a = sources[0];
       const Source& b = sources[1];
-      v += "vec4(1.0, " + a.text + "." + a.swizzle[1] + " * " + b.text + "." + b.swizzle[1] + ", " + a.text + "." +
-           a.swizzle[2] + ", " + b.text + "." + b.swizzle[3] + ")";
+      v += "vec4(1.0, " + a.text + "." + a.swizzle[1] + " * " + b.text + "." + b.swizzle[1] + ", " + a.text +
+           "." + a.swizzle[2] + ", " + b.text + "." + b.swizzle[3] + ")";
       resultComponents();
       break;
     }
@@ -430,7 +453,9 @@ void CGcxAssemblerConversionOGL_GLSL::ConvertInstruction(int32_t id, const std::
       resultComponents();
       break;
     }
-    default: complete = false; break;
+    default:
+      complete = false;
+      break;
   }
   if (!complete) return MarkUntranslated(operands);
   output += destination;

@@ -25,8 +25,8 @@ class CGcxAssemblerConversionOGL_GLSL : public CGcxAssemblerConversion {
   static constexpr int32_t kPixelConstantCount = 224;
 
   // Converts text at once; constants are the variant's literal records (sincos reads them), may be null.
-  CGcxAssemblerConversionOGL_GLSL(const std::string& text, bool vertexStage, const GcxShaderConstant* constants,
-                                  uint32_t constantCount);
+  CGcxAssemblerConversionOGL_GLSL(const std::string& text, bool vertexStage,
+                                  const GcxShaderConstant* constants, uint32_t constantCount);
 
  protected:
   void WriteHeader() override;
@@ -40,8 +40,8 @@ class CGcxAssemblerConversionOGL_GLSL : public CGcxAssemblerConversion {
 
  private:
   struct Source {
-    std::string text;     // negation and name
-    std::string swizzle;  // four letters
+    std::string text;      // negation and name
+    std::string swizzle;   // four letters
     bool texture = false;  // a 't' register
   };
   struct Literal {
@@ -52,7 +52,8 @@ class CGcxAssemblerConversionOGL_GLSL : public CGcxAssemblerConversion {
   bool ReadSource(const std::string& operand, Source& out) const;
   bool ConvertSampler(int32_t id, const GcxConversionEntry& row, const std::vector<std::string>& operands);
   bool ConvertLiteral(const std::vector<std::string>& operands);
-  bool ConvertSinCos(const std::string& destination, const std::string& mask, const std::vector<std::string>& operands);
+  bool ConvertSinCos(const std::string& destination, const std::string& mask,
+                     const std::vector<std::string>& operands);
   // Whether constant register number holds one of the sincos vectors: a def line, else a record.
   bool IsSinCosConstant(const std::string& operand) const;
 

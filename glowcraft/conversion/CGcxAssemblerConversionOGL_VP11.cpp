@@ -3,16 +3,14 @@
 namespace glowcraft {
 
 const GcxConversionEntry CGcxAssemblerConversionOGL_VP11::kInstructions[] = {
-    {0, "MOV", 0, 0},  {1, "DEF", 0, 0},  {2, "MUL", 0, 0},  {3, "EXP", 0, 0},  {4, "LOG", 0, 0},
-    {5, "RSQ", 0, 0},  {6, "RCP", 0, 0},  {7, "ADD", 0, 0},  {8, "MAD", 0, 0},  {9, "SLT", 0, 0},
-    {10, "SGE", 0, 0}, {11, "FRC", 0, 0}, {12, "MIN", 0, 0}, {13, "MAX", 0, 0}, {14, "DP3", 0, 0},
-    {15, "DP4", 0, 0}, {16, "DST", 0, 0}, {17, "ABS", 0, 0},
-    {18, "!!VP1.1", 0, 0},
-    {-1, nullptr, 0, 0}};
+    {0, "MOV", 0, 0},  {1, "DEF", 0, 0},  {2, "MUL", 0, 0},  {3, "EXP", 0, 0},      {4, "LOG", 0, 0},
+    {5, "RSQ", 0, 0},  {6, "RCP", 0, 0},  {7, "ADD", 0, 0},  {8, "MAD", 0, 0},      {9, "SLT", 0, 0},
+    {10, "SGE", 0, 0}, {11, "FRC", 0, 0}, {12, "MIN", 0, 0}, {13, "MAX", 0, 0},     {14, "DP3", 0, 0},
+    {15, "DP4", 0, 0}, {16, "DST", 0, 0}, {17, "ABS", 0, 0}, {18, "!!VP1.1", 0, 0}, {-1, nullptr, 0, 0}};
 
 const GcxConversionEntry CGcxAssemblerConversionOGL_VP11::kDeclarations[] = {
-    {0, "v[OPOS]", 0, 0}, {1, "v[NRML]", 0, 0}, {4, "v[COL0]", 0, 0},  {5, "v[COL1]", 0, 0},
-    {6, "v[TEX0]", 0, 0}, {7, "v[TEX1]", 0, 0}, {8, "v[TEX2]", 0, 0},  {9, "v[TEX3]", 0, 0},
+    {0, "v[OPOS]", 0, 0},  {1, "v[NRML]", 0, 0},  {4, "v[COL0]", 0, 0},  {5, "v[COL1]", 0, 0},
+    {6, "v[TEX0]", 0, 0},  {7, "v[TEX1]", 0, 0},  {8, "v[TEX2]", 0, 0},  {9, "v[TEX3]", 0, 0},
     {10, "v[TEX4]", 0, 0}, {11, "v[TEX5]", 0, 0}, {12, "v[TEX6]", 0, 0}, {13, "v[TEX7]", 0, 0},
     {-1, nullptr, 0, 0}};
 
@@ -22,11 +20,12 @@ const GcxConversionEntry CGcxAssemblerConversionOGL_VP11::kOutputs[] = {
     {8, "o[TEX5]", 0, 0}, {9, "o[TEX6]", 0, 0}, {10, "o[TEX7]", 0, 0}, {11, "o[FOGC]", 0, 0},
     {-1, nullptr, 0, 0}};
 
-const GcxProgramLineForm CGcxAssemblerConversionOGL_VP11::kForm = {kInstructions, kDeclarations, kOutputs,
-    "",
-    "END\n",
-    12, 96, true, false, false};
+const GcxProgramLineForm CGcxAssemblerConversionOGL_VP11::kForm = {
+    kInstructions, kDeclarations, kOutputs, "", "END\n", 12, 96, true, false, false};
 
-CGcxAssemblerConversionOGL_VP11::CGcxAssemblerConversionOGL_VP11(const std::string& text) : CGcxProgramLineConversion(text, kForm) { Convert(); }
+CGcxAssemblerConversionOGL_VP11::CGcxAssemblerConversionOGL_VP11(const std::string& text)
+    : CGcxProgramLineConversion(text, kForm) {
+  Convert();
+}
 
 }  // namespace glowcraft

@@ -26,8 +26,11 @@ using namespace glowcraft;
 
 const std::vector<GcxShaderConstant> kConstantSets[] = {
     {},
-    {{10, -1.5500992e-6f, -2.1701389e-5f, 0.0026041667f, 0.00026041668f}, {11, -0.020833334f, -0.125f, 1.0f, 0.5f}},
-    {{0, -0.020833334f, -0.125f, 1.0f, 0.5f}, {0, 1, 2, 3, 4}, {255, -1.5500992e-6f, -2.1701389e-5f, 0.0026041667f, 0.00026041668f}},
+    {{10, -1.5500992e-6f, -2.1701389e-5f, 0.0026041667f, 0.00026041668f},
+     {11, -0.020833334f, -0.125f, 1.0f, 0.5f}},
+    {{0, -0.020833334f, -0.125f, 1.0f, 0.5f},
+     {0, 1, 2, 3, 4},
+     {255, -1.5500992e-6f, -2.1701389e-5f, 0.0026041667f, 0.00026041668f}},
     {{1, 0, 0, 0, 0}, {200, 1e30f, -1e30f, 0, 0}},
 };
 
@@ -66,12 +69,16 @@ void EfFuzzSeeds(std::vector<std::string>& seeds) {
       "vs_1_1\ndcl_position v0\ndp4 oPos.x, v0, c0\nmov a0.x, r1.x\nmov r0, c0[a0.x]\nmad r0, -r1, c2, v3\n",
       "ps_1_1\ntex t0\nmul r0, t0, v0\ndef c0, 1.0, 0.5, 0, 1\n+mov r0.a, c0\n",
       "ps_2_0\ndcl_2d s0\ntexld r0, t0, s0\nmul r0, r0, v0\nmov oC0, r0\n",
-      "vs_2_0\ndcl_position v0\ndcl_color v5\nmov r0.xyz, c4\nmov r0.w, r1\nslt r0, r1, r2\nsge r0.x, r1, r2\n"
+      "vs_2_0\ndcl_position v0\ndcl_color v5\nmov r0.xyz, c4\nmov r0.w, r1\nslt r0, r1, r2\nsge r0.x, r1, "
+      "r2\n"
       "mova a0.x, r1.x\nmov oD0, c5[a0.x]\nsincos r1.xy, c8.x, c10, c11\nlrp r0, c0.x, c1, c2\nnrm r0, r1\n"
-      "log r0.x, r1.y\ndst r0, r1, r2\nrcp r0, r1.x\nrsq r0.x, r1\nexpp r0.x, r1.y\nexp r0.x, r1.y\nfrc r0, r1\n"
-      "abs r0, r1\nmin r0, r1, r2\nmax r0, r1, r2\ndp3 r0.x, r1, r2\ndp4 r0, r1, r2\nadd r0, r1, r2\nmov oFog, r0.x\n",
+      "log r0.x, r1.y\ndst r0, r1, r2\nrcp r0, r1.x\nrsq r0.x, r1\nexpp r0.x, r1.y\nexp r0.x, r1.y\nfrc r0, "
+      "r1\n"
+      "abs r0, r1\nmin r0, r1, r2\nmax r0, r1, r2\ndp3 r0.x, r1, r2\ndp4 r0, r1, r2\nadd r0, r1, r2\nmov "
+      "oFog, r0.x\n",
       "ps_2_0\ndcl t0\ndcl_3d s1\ndcl_cube s2\ntexld r0, t0, s1\ntexld r1, r0, s2\nmov oC0, r1\n",
-      "vs_3_0\ndcl_position v0\ndcl_texcoord v1.xy\ndcl_position o0\nmov o0, v0 // x\n; y\nmul_sat r0, r1, r2\n",
+      "vs_3_0\ndcl_position v0\ndcl_texcoord v1.xy\ndcl_position o0\nmov o0, v0 // x\n; y\nmul_sat r0, r1, "
+      "r2\n",
       "ps_3_0\ndef c1, 1e-5, -2, .5, 3.\nsincos r0.xy, r1.x\nmov_pp oC0, c1\n",
   };
   for (char set = 0; set < 4; ++set)

@@ -39,7 +39,8 @@ bool ReadConstants(const std::string& path, std::vector<GcxShaderConstant>& out)
     std::string rest;
     if (!(fields >> registerIndex >> record.x >> record.y >> record.z >> record.w) || (fields >> rest) ||
         registerIndex < 0 || registerIndex > 255) {
-      std::cerr << "gcx-convert: " << path << ":" << number << ": expected a register 0-255 and four values\n";
+      std::cerr << "gcx-convert: " << path << ":" << number
+                << ": expected a register 0-255 and four values\n";
       return false;
     }
     record.registerIndex = static_cast<uint8_t>(registerIndex);
@@ -76,7 +77,8 @@ int main(int argc, char** argv) {
     conversion = std::make_unique<CGcxAssemblerConversionOGL_VP11>(text);
   else if (to == "glsl-vs" || to == "glsl-fs")
     conversion = std::make_unique<CGcxAssemblerConversionOGL_GLSL>(
-        text, to == "glsl-vs", constants.empty() ? nullptr : constants.data(), static_cast<uint32_t>(constants.size()));
+        text, to == "glsl-vs", constants.empty() ? nullptr : constants.data(),
+        static_cast<uint32_t>(constants.size()));
   else
     return Usage();
   std::fwrite(conversion->output.data(), 1, conversion->output.size(), stdout);

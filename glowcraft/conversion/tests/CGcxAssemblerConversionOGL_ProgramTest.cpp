@@ -58,12 +58,16 @@ TEST(CGcxAssemblerConversionOGL_ProgramTest, CompleteTextsGiveTheirPrograms) {
       {Form::kVertex, "vs_1_1\ndef c3, 1.0, 0.5, 0, 1e-5\nmov r0, c3\nmov r1, c3[a0.x]",
        kVertexVersion + "PARAM c3 = {1.0, 0.5, 0, 1e-5};\nMOV R0, c3;\nMOV R1, c[A0.x+3];\nEND\n"},
       {Form::kFragment, "ps_1_1\ntex t0\nmul r0, t0, v0\n",
-       kFragmentVersion + "TEMP t0;\nTEX t0, fragment.texcoord[0], texture[0], 2D;\nMUL R0, t0, v0;\n" + kFragmentFooter},
+       kFragmentVersion + "TEMP t0;\nTEX t0, fragment.texcoord[0], texture[0], 2D;\nMUL R0, t0, v0;\n" +
+           kFragmentFooter},
       {Form::kFragment, "ps_1_1\ndef c0, 1.0, 0.5, 0, 1\nmov r0, c0\n+mov r0.a, v1.a",
        kFragmentVersion + "PARAM c0 = {1.0, 0.5, 0, 1};\nMOV R0, c0;\nMOV R0.a, v1.a;\n" + kFragmentFooter},
-      {Form::kFragment, "ps_1_1\ntex t1\ntex t1\nmov r0, t1", kFragmentVersion +
-       "TEMP t1;\nTEX t1, fragment.texcoord[1], texture[1], 2D;\nTEX t1, fragment.texcoord[1], texture[1], 2D;\n"
-       "MOV R0, t1;\n" + kFragmentFooter},
+      {Form::kFragment, "ps_1_1\ntex t1\ntex t1\nmov r0, t1",
+       kFragmentVersion +
+           "TEMP t1;\nTEX t1, fragment.texcoord[1], texture[1], 2D;\nTEX t1, fragment.texcoord[1], "
+           "texture[1], 2D;\n"
+           "MOV R0, t1;\n" +
+           kFragmentFooter},
       {Form::kVP11, "vs_1_1\ndcl_position v0\ndcl_normal v3\ndp4 oPos.x, v0, c0\nmov oD0, v3",
        "!!VP1.1 \nDP4 o[HPOS].x, v[OPOS], c[0];\nMOV o[COL0], v[NRML];\nEND\n"},
       {Form::kVP11, "vs_1_1\nmov a0.x, r2.w\nmov r11, c4[a0.x]\nmov oT7, -c95.x",
@@ -75,7 +79,8 @@ TEST(CGcxAssemblerConversionOGL_ProgramTest, CompleteTextsGiveTheirPrograms) {
   for (const auto& c : cases) {
     const Result result = ConvertAs(c.form, c.text);
     EXPECT_EQ(result.output, c.program) << c.text;
-    EXPECT_TRUE(result.untranslated.empty()) << c.text << "\n" << (result.untranslated.empty() ? "" : result.untranslated[0]);
+    EXPECT_TRUE(result.untranslated.empty()) << c.text << "\n"
+                                             << (result.untranslated.empty() ? "" : result.untranslated[0]);
   }
 }
 
@@ -87,25 +92,39 @@ TEST(CGcxAssemblerConversionOGL_ProgramTest, UntranslatedStatementsAreNamed) {
     std::string program;
     std::vector<std::string> untranslated;
   } cases[] = {
-      {Form::kVertex, "vs_1_1\nmad r0, -r1, c2, v3", kVertexVersion + "MAD R0, -R1, c[2], v3;\nEND\n",
+      {Form::kVertex,
+       "vs_1_1\nmad r0, -r1, c2, v3",
+       kVertexVersion + "MAD R0, -R1, c[2], v3;\nEND\n",
        {"mad r0, -r1, c2, v3"}},
-      {Form::kVertex, "vs_1_1\nsincos r0.xy, r1.x, c1, c2\ndcl_blendindices v4", kVertexVersion + "END\n",
+      {Form::kVertex,
+       "vs_1_1\nsincos r0.xy, r1.x, c1, c2\ndcl_blendindices v4",
+       kVertexVersion + "END\n",
        {"sincos r0.xy, r1.x, c1, c2", "dcl_blendindices v4"}},
-      {Form::kVertex, "vs_1_1\nmul_sat r0, r1, r2", kVertexVersion + "END\n",
+      {Form::kVertex,
+       "vs_1_1\nmul_sat r0, r1, r2",
+       kVertexVersion + "END\n",
        {"mul_sat", "r0", ",", "r1", ",", "r2"}},
-      {Form::kVertex, "dp4 oPos.x, v0, c0", "DP4 result.position.x, v0, c[0];\nEND\n",
+      {Form::kVertex,
+       "dp4 oPos.x, v0, c0",
+       "DP4 result.position.x, v0, c[0];\nEND\n",
        {"dp4 oPos.x, v0, c0", "missing version line"}},
       // No texture registers, no second address register, no temporary past R8, no oC1 in a vertex program.
-      {Form::kVertex, "vs_1_1\nmov oT0, t0\nmov r0, c0[a1.x]\nmov r9, r0\nmov oC1, r0\nmov r0, c96",
-       kVertexVersion + "MOV result.texcoord[0], t0;\nMOV R0, c[A1.x+0];\nMOV R9, R0;\nMOV oC1, R0;\nMOV R0, c[96];\nEND\n",
+      {Form::kVertex,
+       "vs_1_1\nmov oT0, t0\nmov r0, c0[a1.x]\nmov r9, r0\nmov oC1, r0\nmov r0, c96",
+       kVertexVersion + "MOV result.texcoord[0], t0;\nMOV R0, c[A1.x+0];\nMOV R9, R0;\nMOV oC1, R0;\nMOV R0, "
+                        "c[96];\nEND\n",
        {"mov oT0, t0", "mov r0, c0[a1.x]", "mov r9, r0", "mov oC1, r0", "mov r0, c96"}},
-      {Form::kVertex, "vs_1_1\ndef c0, 1, 2, 3\nmov r0, r1\ndef c1, 1, 2, x, 4\ndef c2[a0.x], 1, 2, 3, 4",
+      {Form::kVertex,
+       "vs_1_1\ndef c0, 1, 2, 3\nmov r0, r1\ndef c1, 1, 2, x, 4\ndef c2[a0.x], 1, 2, 3, 4",
        kVertexVersion + "END\n",
        {"def c0, 1, 2, 3, mov", "r0", ",", "r1", "def c1, 1, 2, x, 4", "def c2[a0.x], 1, 2, 3, 4"}},
-      {Form::kFragment, "ps_1_1\ntexld r0, t0, s0\ntex r0\ntex t9\ntex t\nmov r0, t2",
+      {Form::kFragment,
+       "ps_1_1\ntexld r0, t0, s0\ntex r0\ntex t9\ntex t\nmov r0, t2",
        kFragmentVersion + "MOV R0, t2;\n" + kFragmentFooter,
        {"texld r0, t0, s0", "tex r0", "tex t9", "tex t", "mov r0, t2"}},
-      {Form::kVP11, "vs_1_1\ndef c0, 1, 0, 0, 1\nmov r12, c0", "!!VP1.1 \nDEF c[0], 1, 0, 0, 1;\nMOV R12, c[0];\nEND\n",
+      {Form::kVP11,
+       "vs_1_1\ndef c0, 1, 0, 0, 1\nmov r12, c0",
+       "!!VP1.1 \nDEF c[0], 1, 0, 0, 1;\nMOV R12, c[0];\nEND\n",
        {"def c0, 1, 0, 0, 1", "mov r12, c0"}},
       {Form::kVP11, "mov r0, r1", "MOV R0, R1;\nEND\n", {"mov r0, r1", "missing version line"}},
       {Form::kFragment, "", kFragmentFooter, {"missing version line"}},

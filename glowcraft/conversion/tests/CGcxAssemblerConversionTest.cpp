@@ -12,7 +12,9 @@ namespace {
 // register; header and footer as "H" and "F".
 class CRecordingConversion : public CGcxAssemblerConversion {
  public:
-  explicit CRecordingConversion(const std::string& text) : CGcxAssemblerConversion(text, nullptr, 0) { Convert(); }
+  explicit CRecordingConversion(const std::string& text) : CGcxAssemblerConversion(text, nullptr, 0) {
+    Convert();
+  }
 
  protected:
   void WriteHeader() override { output += "H\n"; }
@@ -28,10 +30,12 @@ class CRecordingConversion : public CGcxAssemblerConversion {
 };
 
 TEST(CGcxAssemblerConversionTest, TablesHoldTheIdsAndOperandCounts) {
-  const char* names[] = {"mov", "def", "mul", "exp", "log", "rsq", "rcp", "add", "mad", "slt",
-                         "sge", "frc", "min", "max", "dp3", "dp4", "dst", "abs", "vs_1_1", "sincos",
-                         "nrm", "lrp", "mova", "dcl", "dcl_2d", "dcl_3d", "dcl_cube", "tex", "texld"};
-  const int32_t counts[] = {2, 5, 3, 2, 2, 2, 2, 3, 4, 3, 3, 2, 3, 3, 3, 3, 3, 2, 0, 4, 2, 4, 2, 1, 1, 1, 1, 1, 3};
+  const char* names[] = {"mov",    "def",    "mul",      "exp",    "log",  "rsq", "rcp",  "add",
+                         "mad",    "slt",    "sge",      "frc",    "min",  "max", "dp3",  "dp4",
+                         "dst",    "abs",    "vs_1_1",   "sincos", "nrm",  "lrp", "mova", "dcl",
+                         "dcl_2d", "dcl_3d", "dcl_cube", "tex",    "texld"};
+  const int32_t counts[] = {2, 5, 3, 2, 2, 2, 2, 3, 4, 3, 3, 2, 3, 3, 3,
+                            3, 3, 2, 0, 4, 2, 4, 2, 1, 1, 1, 1, 1, 3};
   for (int32_t id = 0; id <= 28; ++id) {
     EXPECT_EQ(FindKeyword(CGcxAssemblerConversion::kInstructionKeywords, names[id]), id) << names[id];
     EXPECT_EQ(CGcxAssemblerConversion::GetOperandCount(id), counts[id]) << names[id];
@@ -44,15 +48,15 @@ TEST(CGcxAssemblerConversionTest, TablesHoldTheIdsAndOperandCounts) {
   EXPECT_EQ(CGcxAssemblerConversion::GetOperandCount(29), 0);
 
   const char* declarations[] = {
-      "dcl_position",     "dcl_normal",       "dcl_binormal",     "dcl_tangent",       "dcl_color",
-      "dcl_color1",       "dcl_texcoord",     "dcl_texcoord1",    "dcl_texcoord2",     "dcl_texcoord3",
-      "dcl_texcoord4",    "dcl_texcoord5",    "dcl_texcoord6",    "dcl_texcoord7",     "dcl_blendweight",
-      "dcl_blendweight1", "dcl_blendweight2", "dcl_blendweight3", "dcl_blendindices",  "dcl_blendindices1",
+      "dcl_position",      "dcl_normal",       "dcl_binormal",     "dcl_tangent",      "dcl_color",
+      "dcl_color1",        "dcl_texcoord",     "dcl_texcoord1",    "dcl_texcoord2",    "dcl_texcoord3",
+      "dcl_texcoord4",     "dcl_texcoord5",    "dcl_texcoord6",    "dcl_texcoord7",    "dcl_blendweight",
+      "dcl_blendweight1",  "dcl_blendweight2", "dcl_blendweight3", "dcl_blendindices", "dcl_blendindices1",
       "dcl_blendindices2", "dcl_blendindices3"};
   for (int32_t id = 0; id <= 21; ++id)
     EXPECT_EQ(FindKeyword(CGcxAssemblerConversion::kDeclarationKeywords, declarations[id]), id);
 
-  const char* outputs[] = {"oPos", "oD0", "oD1", "oT0", "oT1", "oT2", "oT3",
+  const char* outputs[] = {"oPos", "oD0", "oD1", "oT0", "oT1",  "oT2", "oT3",
                            "oT4",  "oT5", "oT6", "oT7", "oFog", "oC0", "oC1"};
   for (int32_t id = 0; id <= 13; ++id) {
     std::string name;
@@ -99,7 +103,8 @@ TEST(CGcxAssemblerConversionTest, OperandsAreReadSplitAndIndexed) {
   EXPECT_EQ(CGcxAssemblerConversion::MakeIndexExpression("c12"), "12");
   EXPECT_EQ(CGcxAssemblerConversion::MakeIndexExpression("c0[a0.x"), "A0.x+0");
 
-  const GcxConversionEntry table[] = {{3, "a", 0, 0}, {5, "b", 0, 0}, {3, "c", 0, 0}, {-1, nullptr, 0, 0}, {7, "d", 0, 0}};
+  const GcxConversionEntry table[] = {
+      {3, "a", 0, 0}, {5, "b", 0, 0}, {3, "c", 0, 0}, {-1, nullptr, 0, 0}, {7, "d", 0, 0}};
   EXPECT_STREQ(CGcxAssemblerConversion::FindConversionEntry(table, 3)->text, "a");
   EXPECT_EQ(CGcxAssemblerConversion::FindConversionEntry(table, 7), nullptr);
 }

@@ -39,14 +39,17 @@ const std::string kColourPixel11 = "ps_1_1\nmov r0, v0\n";
 const std::string kColourPixel20 = "ps_2_0\nmov r0, v0\nmov oC0, r0\n";
 const std::string kTexturePixel20 = "ps_2_0\ndcl_2d s0\ntexld r0, t0, s0\nmul r0, r0, v0\nmov oC0, r0\n";
 
-std::vector<std::pair<int, Vector>> Identity() { return {{0, {1, 0, 0, 0}}, {1, {0, 1, 0, 0}}, {2, {0, 0, 1, 0}}, {3, {0, 0, 0, 1}}}; }
+std::vector<std::pair<int, Vector>> Identity() {
+  return {{0, {1, 0, 0, 0}}, {1, {0, 1, 0, 0}}, {2, {0, 0, 1, 0}}, {3, {0, 0, 0, 1}}};
+}
 
 const Vector kSinCos1 = {-1.5500992e-6f, -2.1701389e-5f, 0.0026041667f, 0.00026041668f};
 const Vector kSinCos2 = {-0.020833334f, -0.125f, 1.0f, 0.5f};
 
 uint32_t Pack(const Vector& v) {
   uint32_t packed = 0;
-  for (int i : {3, 0, 1, 2}) packed = packed << 8 | uint32_t(std::lround(std::fmin(std::fmax(v[size_t(i)], 0.f), 1.f) * 255));
+  for (int i : {3, 0, 1, 2})
+    packed = packed << 8 | uint32_t(std::lround(std::fmin(std::fmax(v[size_t(i)], 0.f), 1.f) * 255));
   return packed;
 }
 
@@ -54,42 +57,51 @@ uint32_t Pack(const Vector& v) {
   const uint32_t actual = pixels.at(size_t(y * CGcxGLTestLayer::kSize + x));
   for (int shift = 0; shift < 32; shift += 8)
     if (std::abs(int((actual >> shift) & 255) - int((expected >> shift) & 255)) > 1)
-      return ::testing::AssertionFailure() << "pixel " << x << "," << y << " is " << std::hex << actual
-                                           << ", expected " << expected;
+      return ::testing::AssertionFailure()
+             << "pixel " << x << "," << y << " is " << std::hex << actual << ", expected " << expected;
   return ::testing::AssertionSuccess();
 }
 
 template <typename Conversion, typename... Args>
 std::string Complete(const std::string& text, Args... args) {
   Conversion conversion(text, args...);
-  EXPECT_TRUE(conversion.IsComplete()) << text << "\n" << (conversion.IsComplete() ? "" : conversion.GetUntranslated()[0]);
+  EXPECT_TRUE(conversion.IsComplete()) << text << "\n"
+                                       << (conversion.IsComplete() ? "" : conversion.GetUntranslated()[0]);
   return conversion.output;
 }
 
 class CGcxConversionGLTest : public ::testing::Test {
  protected:
-  void SetUp() override { EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure() && Layer().Open(), "the GL test layer"); }
+  void SetUp() override {
+    EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure() && Layer().Open(), "the GL test layer");
+  }
 
   int32_t Load(bool vertex, const std::string& program) {
-    const int32_t handle = vertex ? Layer().CreateVertexShader(0, program.c_str(), int32_t(program.size() + 1))
-                                  : Layer().CreatePixelShader(0, program.c_str(), int32_t(program.size() + 1));
+    const int32_t handle = vertex
+                               ? Layer().CreateVertexShader(0, program.c_str(), int32_t(program.size() + 1))
+                               : Layer().CreatePixelShader(0, program.c_str(), int32_t(program.size() + 1));
     EXPECT_NE(handle, -1) << program << "\n" << Layer().GetError();
     return handle;
   }
   std::vector<uint32_t> Draw(const char* name, int32_t vertex, int32_t pixel, const Inputs& inputs) {
     std::vector<uint32_t> pixels;
     EXPECT_TRUE(Layer().Draw(vertex, pixel, inputs, pixels)) << Layer().GetError();
-    EXPECT_TRUE(SaveTestPNG(TestPicturePath("gcx_conversion", name), CGcxGLTestLayer::kSize, CGcxGLTestLayer::kSize, pixels));
+    EXPECT_TRUE(SaveTestPNG(TestPicturePath("gcx_conversion", name), CGcxGLTestLayer::kSize,
+                            CGcxGLTestLayer::kSize, pixels));
     Layer().ReleaseVertexShader(vertex);
     Layer().ReleasePixelShader(pixel);
     if (pixels.empty()) pixels.assign(CGcxGLTestLayer::kSize * CGcxGLTestLayer::kSize, 0);
     return pixels;
   }
-  int32_t ArbVertex(const std::string& text) { return Load(true, Complete<CGcxAssemblerConversionOGL_ARB_VP10>(text)); }
-  int32_t ArbPixel(const std::string& text) { return Load(false, Complete<CGcxAssemblerConversionOGL_ARB_FP10>(text)); }
+  int32_t ArbVertex(const std::string& text) {
+    return Load(true, Complete<CGcxAssemblerConversionOGL_ARB_VP10>(text));
+  }
+  int32_t ArbPixel(const std::string& text) {
+    return Load(false, Complete<CGcxAssemblerConversionOGL_ARB_FP10>(text));
+  }
   int32_t GlslVertex(const std::string& text, const std::vector<GcxShaderConstant>& records = {}) {
-    return Load(true, Complete<CGcxAssemblerConversionOGL_GLSL>(text, true, records.empty() ? nullptr : records.data(),
-                                                                uint32_t(records.size())));
+    return Load(true, Complete<CGcxAssemblerConversionOGL_GLSL>(
+                          text, true, records.empty() ? nullptr : records.data(), uint32_t(records.size())));
   }
   int32_t GlslPixel(const std::string& text) {
     return Load(false, Complete<CGcxAssemblerConversionOGL_GLSL>(text, false, nullptr, 0u));
@@ -105,7 +117,8 @@ class CGcxConversionGLTest : public ::testing::Test {
     for (int i = 0; i < 4; ++i) {
       const Vector t = texels[i];
       const uint32_t expected = Pack({t[0], t[1], t[2], t[3] * 0.5f});
-      for (int corner : {0, 3}) EXPECT_TRUE(Near(pixels, (i % 2) * 4 + corner, (i / 2) * 4 + corner, expected)) << i;
+      for (int corner : {0, 3})
+        EXPECT_TRUE(Near(pixels, (i % 2) * 4 + corner, (i / 2) * 4 + corner, expected)) << i;
     }
   }
   static Inputs TextureInputs() {
@@ -123,7 +136,8 @@ TEST_F(CGcxConversionGLTest, ArbProgramsDrawTheirColours) {
   inputs.color = {1, 0.5f, 0, 1};
   ExpectEverywhere(Draw("case1", ArbVertex(kVertex11), ArbPixel(kColourPixel11), inputs), inputs.color);
 
-  ExpectTexels(Draw("case2", ArbVertex(kVertex11), ArbPixel("ps_1_1\ntex t0\nmul r0, t0, v0\n"), TextureInputs()));
+  ExpectTexels(
+      Draw("case2", ArbVertex(kVertex11), ArbPixel("ps_1_1\ntex t0\nmul r0, t0, v0\n"), TextureInputs()));
 
   // The address register picks c[2 + 5].
   Inputs relative;
@@ -135,8 +149,9 @@ TEST_F(CGcxConversionGLTest, ArbProgramsDrawTheirColours) {
                         ArbPixel(kColourPixel11), relative),
                    {0, 0, 1, 1});
 
-  ExpectEverywhere(Draw("case4", ArbVertex(kVertex11), ArbPixel("ps_1_1\ndef c0, 0, 1, 0, 1\nmov r0, c0\n"), inputs),
-                   {0, 1, 0, 1});
+  ExpectEverywhere(
+      Draw("case4", ArbVertex(kVertex11), ArbPixel("ps_1_1\ndef c0, 0, 1, 0, 1\nmov r0, c0\n"), inputs),
+      {0, 1, 0, 1});
 }
 
 TEST_F(CGcxConversionGLTest, GlslPairsDrawWhatTheAssemblyComputes) {
@@ -150,7 +165,9 @@ TEST_F(CGcxConversionGLTest, GlslPairsDrawWhatTheAssemblyComputes) {
   const std::vector<GcxShaderConstant> records = {{10, kSinCos1[0], kSinCos1[1], kSinCos1[2], kSinCos1[3]},
                                                   {11, kSinCos2[0], kSinCos2[1], kSinCos2[2], kSinCos2[3]}};
   ExpectEverywhere(
-      Draw("case6", GlslVertex("vs_2_0\n" + kPosition + "sincos r1.xy, c8.x, c10, c11\nmov r1.zw, c9\nmov oD0, r1\n", records),
+      Draw("case6",
+           GlslVertex("vs_2_0\n" + kPosition + "sincos r1.xy, c8.x, c10, c11\nmov r1.zw, c9\nmov oD0, r1\n",
+                      records),
            GlslPixel(kColourPixel20), sincos),
       {std::cos(angle), std::sin(angle), 0, 1});
 
@@ -163,7 +180,9 @@ TEST_F(CGcxConversionGLTest, GlslPairsDrawWhatTheAssemblyComputes) {
       // The mask's component of the source: w of c1, not x.
       {"case7", "mov r0, c0\nmov r0.w, c1\n", {{0, {1, 0, 0, 1}}, {1, {0, 0, 0, 0.25f}}}, {1, 0, 0, 0.25f}},
       {"case8", "slt r0, c0, c1\n", {{0, {0, 1, 0, 1}}, {1, {0.5f, 0.5f, 0.5f, 0.5f}}}, {1, 0, 1, 0}},
-      {"case9", "lrp r0, c0.x, c1, c2\n", {{0, {0.25f, 0, 0, 0}}, {1, {1, 0, 0, 1}}, {2, {0, 0, 1, 1}}},
+      {"case9",
+       "lrp r0, c0.x, c1, c2\n",
+       {{0, {0.25f, 0, 0, 0}}, {1, {1, 0, 0, 1}}, {2, {0, 0, 1, 1}}},
        {0.25f, 0, 0.75f, 1}},
   };
   for (const auto& c : pixelCases) {
@@ -171,7 +190,8 @@ TEST_F(CGcxConversionGLTest, GlslPairsDrawWhatTheAssemblyComputes) {
     inputs.vertexConstants = Identity();
     inputs.pixelConstants = c.constants;
     SCOPED_TRACE(c.name);
-    ExpectEverywhere(Draw(c.name, GlslVertex(kVertex20), GlslPixel(std::string("ps_2_0\n") + c.body + "mov oC0, r0\n"), inputs),
+    ExpectEverywhere(Draw(c.name, GlslVertex(kVertex20),
+                          GlslPixel(std::string("ps_2_0\n") + c.body + "mov oC0, r0\n"), inputs),
                      c.expected);
   }
 }
@@ -185,7 +205,8 @@ TEST_F(CGcxConversionGLTest, AManagerWithConversionFlagsCreatesProgramsThatDraw)
   for (const auto& run : runs) {
     CGcxTestManager manager(Layer(), 0);
     manager.SetFlags(run.flags);
-    CGcxTestVertexShader vertex(manager, {{0x008, kGcxShaderModel11, kVertex11, {}}, {0x008, kGcxShaderModel20, kVertex20, {}}});
+    CGcxTestVertexShader vertex(
+        manager, {{0x008, kGcxShaderModel11, kVertex11, {}}, {0x008, kGcxShaderModel20, kVertex20, {}}});
     CGcxTestPixelShader pixel(manager, {{0x00, kGcxShaderModel11, "ps_1_1\ntex t0\nmul r0, t0, v0\n", {}},
                                         {0x00, kGcxShaderModel20, kTexturePixel20, {}}});
     const int32_t vs = vertex.GetShader(0x008), ps = pixel.GetShader(0x00);
@@ -193,7 +214,8 @@ TEST_F(CGcxConversionGLTest, AManagerWithConversionFlagsCreatesProgramsThatDraw)
     ASSERT_NE(ps, -1) << run.name << " " << Layer().GetError();
     std::vector<uint32_t> pixels;
     ASSERT_TRUE(Layer().Draw(vs, ps, TextureInputs(), pixels)) << Layer().GetError();
-    EXPECT_TRUE(SaveTestPNG(TestPicturePath("gcx_conversion", run.name), CGcxGLTestLayer::kSize, CGcxGLTestLayer::kSize, pixels));
+    EXPECT_TRUE(SaveTestPNG(TestPicturePath("gcx_conversion", run.name), CGcxGLTestLayer::kSize,
+                            CGcxGLTestLayer::kSize, pixels));
     ExpectTexels(pixels);
   }
 }
@@ -233,7 +255,8 @@ TEST_F(CGcxConversionGLTest, IncompleteTextsCreateNothing) {
       end = operands.find(", ", start);
       if (end == std::string::npos) end = operands.size();
       if (!std::regex_match(operands.substr(start, end - start), operand))
-        return ::testing::AssertionFailure() << "operand " << operands.substr(start, end - start) << " of " << lines[i];
+        return ::testing::AssertionFailure()
+               << "operand " << operands.substr(start, end - start) << " of " << lines[i];
     }
   }
   return ::testing::AssertionSuccess();
@@ -251,7 +274,8 @@ std::vector<std::string> ArbOpcodes(const std::string& program) {
 }
 
 TEST(CGcxConversionVP11Test, CasesOneAndThreeAreVertexProgram11Text) {
-  for (const std::string& text : {kVertex11, "vs_1_1\n" + kPosition + "mov a0.x, c4.x\nmov oD0, c5[a0.x]\n"}) {
+  for (const std::string& text :
+       {kVertex11, "vs_1_1\n" + kPosition + "mov a0.x, c4.x\nmov oD0, c5[a0.x]\n"}) {
     const std::string program = Complete<CGcxAssemblerConversionOGL_VP11>(text);
     std::vector<std::string> opcodes;
     EXPECT_TRUE(IsVertexProgram11(program, opcodes)) << program;
@@ -259,8 +283,9 @@ TEST(CGcxConversionVP11Test, CasesOneAndThreeAreVertexProgram11Text) {
   }
   // The checker has teeth.
   std::vector<std::string> opcodes;
-  for (const char* bad : {"!!VP1.1 \nMOV R12, c[0];\nEND\n", "!!VP1.1 \nMOV R0, c[96];\nEND\n",
-                          "!!VP1.1 \nTEX R0, v[OPOS];\nEND\n", "!!VP1.1 \nMOV R0, v0;\nEND\n", "MOV R0, R1;\nEND\n"})
+  for (const char* bad :
+       {"!!VP1.1 \nMOV R12, c[0];\nEND\n", "!!VP1.1 \nMOV R0, c[96];\nEND\n",
+        "!!VP1.1 \nTEX R0, v[OPOS];\nEND\n", "!!VP1.1 \nMOV R0, v0;\nEND\n", "MOV R0, R1;\nEND\n"})
     EXPECT_FALSE(IsVertexProgram11(bad, opcodes)) << bad;
 }
 

@@ -1,8 +1,8 @@
 #include "CGcxGLTestLayer.h"
 
-#include <SDL2/SDL.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <SDL2/SDL.h>
 
 #include <cstring>
 
@@ -11,38 +11,38 @@ namespace glowcraft {
 namespace {
 
 // Entry points past OpenGL 1.1, found through SDL once a context exists.
-#define GCX_GL_FUNCTIONS(X)                                                                            \
-  X(PFNGLGENPROGRAMSARBPROC, glGenProgramsARB)                                                         \
-  X(PFNGLBINDPROGRAMARBPROC, glBindProgramARB)                                                         \
-  X(PFNGLPROGRAMSTRINGARBPROC, glProgramStringARB)                                                     \
-  X(PFNGLDELETEPROGRAMSARBPROC, glDeleteProgramsARB)                                                   \
-  X(PFNGLPROGRAMENVPARAMETER4FVARBPROC, glProgramEnvParameter4fvARB)                                   \
-  X(PFNGLPROGRAMLOCALPARAMETER4FVARBPROC, glProgramLocalParameter4fvARB)                               \
-  X(PFNGLCREATESHADERPROC, glCreateShader)                                                             \
-  X(PFNGLSHADERSOURCEPROC, glShaderSource)                                                             \
-  X(PFNGLCOMPILESHADERPROC, glCompileShader)                                                           \
-  X(PFNGLGETSHADERIVPROC, glGetShaderiv)                                                               \
-  X(PFNGLGETSHADERINFOLOGPROC, glGetShaderInfoLog)                                                     \
-  X(PFNGLDELETESHADERPROC, glDeleteShader)                                                             \
-  X(PFNGLCREATEPROGRAMPROC, glCreateProgram)                                                           \
-  X(PFNGLATTACHSHADERPROC, glAttachShader)                                                             \
-  X(PFNGLLINKPROGRAMPROC, glLinkProgram)                                                               \
-  X(PFNGLGETPROGRAMIVPROC, glGetProgramiv)                                                             \
-  X(PFNGLGETPROGRAMINFOLOGPROC, glGetProgramInfoLog)                                                   \
-  X(PFNGLDELETEPROGRAMPROC, glDeleteProgram)                                                           \
-  X(PFNGLUSEPROGRAMPROC, glUseProgram)                                                                 \
-  X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation)                                                 \
-  X(PFNGLUNIFORM4FVPROC, glUniform4fv)                                                                 \
-  X(PFNGLUNIFORM1IPROC, glUniform1i)                                                                   \
-  X(PFNGLACTIVETEXTUREPROC, glActiveTexture)                                                           \
-  X(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers)                                                       \
-  X(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)                                                       \
-  X(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers)                                                 \
-  X(PFNGLGENRENDERBUFFERSPROC, glGenRenderbuffers)                                                     \
-  X(PFNGLBINDRENDERBUFFERPROC, glBindRenderbuffer)                                                     \
-  X(PFNGLDELETERENDERBUFFERSPROC, glDeleteRenderbuffers)                                               \
-  X(PFNGLRENDERBUFFERSTORAGEPROC, glRenderbufferStorage)                                               \
-  X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, glFramebufferRenderbuffer)                                       \
+#define GCX_GL_FUNCTIONS(X)                                              \
+  X(PFNGLGENPROGRAMSARBPROC, glGenProgramsARB)                           \
+  X(PFNGLBINDPROGRAMARBPROC, glBindProgramARB)                           \
+  X(PFNGLPROGRAMSTRINGARBPROC, glProgramStringARB)                       \
+  X(PFNGLDELETEPROGRAMSARBPROC, glDeleteProgramsARB)                     \
+  X(PFNGLPROGRAMENVPARAMETER4FVARBPROC, glProgramEnvParameter4fvARB)     \
+  X(PFNGLPROGRAMLOCALPARAMETER4FVARBPROC, glProgramLocalParameter4fvARB) \
+  X(PFNGLCREATESHADERPROC, glCreateShader)                               \
+  X(PFNGLSHADERSOURCEPROC, glShaderSource)                               \
+  X(PFNGLCOMPILESHADERPROC, glCompileShader)                             \
+  X(PFNGLGETSHADERIVPROC, glGetShaderiv)                                 \
+  X(PFNGLGETSHADERINFOLOGPROC, glGetShaderInfoLog)                       \
+  X(PFNGLDELETESHADERPROC, glDeleteShader)                               \
+  X(PFNGLCREATEPROGRAMPROC, glCreateProgram)                             \
+  X(PFNGLATTACHSHADERPROC, glAttachShader)                               \
+  X(PFNGLLINKPROGRAMPROC, glLinkProgram)                                 \
+  X(PFNGLGETPROGRAMIVPROC, glGetProgramiv)                               \
+  X(PFNGLGETPROGRAMINFOLOGPROC, glGetProgramInfoLog)                     \
+  X(PFNGLDELETEPROGRAMPROC, glDeleteProgram)                             \
+  X(PFNGLUSEPROGRAMPROC, glUseProgram)                                   \
+  X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation)                   \
+  X(PFNGLUNIFORM4FVPROC, glUniform4fv)                                   \
+  X(PFNGLUNIFORM1IPROC, glUniform1i)                                     \
+  X(PFNGLACTIVETEXTUREPROC, glActiveTexture)                             \
+  X(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers)                         \
+  X(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)                         \
+  X(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers)                   \
+  X(PFNGLGENRENDERBUFFERSPROC, glGenRenderbuffers)                       \
+  X(PFNGLBINDRENDERBUFFERPROC, glBindRenderbuffer)                       \
+  X(PFNGLDELETERENDERBUFFERSPROC, glDeleteRenderbuffers)                 \
+  X(PFNGLRENDERBUFFERSTORAGEPROC, glRenderbufferStorage)                 \
+  X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, glFramebufferRenderbuffer)         \
   X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)
 
 #define GCX_GL_DECLARE(type, name) type p_##name = nullptr;
@@ -50,8 +50,8 @@ GCX_GL_FUNCTIONS(GCX_GL_DECLARE)
 
 bool LoadFunctions() {
   bool all = true;
-#define GCX_GL_LOAD(type, name)                                             \
-  p_##name = reinterpret_cast<type>(SDL_GL_GetProcAddress(#name));          \
+#define GCX_GL_LOAD(type, name)                                    \
+  p_##name = reinterpret_cast<type>(SDL_GL_GetProcAddress(#name)); \
   all = all && p_##name != nullptr;
   GCX_GL_FUNCTIONS(GCX_GL_LOAD)
   return all;
@@ -66,7 +66,9 @@ bool HasExtension(const char* name) {
   return false;
 }
 
-bool StartsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+bool StartsWith(const char* text, const char* prefix) {
+  return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
 
 }  // namespace
 
@@ -294,7 +296,8 @@ bool CGcxGLTestLayer::Draw(int32_t vertexShader, int32_t pixelShader, const Inpu
   for (int y = 0; y < kSize; ++y)
     for (int x = 0; x < kSize; ++x) {
       const uint8_t* p = bytes + ((kSize - 1 - y) * kSize + x) * 4;
-      pixels[size_t(y * kSize + x)] = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+      pixels[size_t(y * kSize + x)] =
+          uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
     }
   return true;
 }

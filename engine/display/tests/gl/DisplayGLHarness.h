@@ -16,7 +16,8 @@
 #include "platform/win32/WinMessageBox.h"
 
 // For a fixture's SetUp: runs on when the GL face can draw, else skips or fails as above.
-#define EF_REQUIRE_GL_FACE() EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure() && D3D9GL::Available(), "the GL face")
+#define EF_REQUIRE_GL_FACE() \
+  EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure() && D3D9GL::Available(), "the GL face")
 
 // Installs the GL face (hidden window) and starts a windowed display of width x height on it; null
 // when a step fails.
@@ -46,7 +47,8 @@ inline std::vector<uint32_t> ReadBackBufferPixels(CDspMainDX9* display) {
   if (!device || FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back))) return pixels;
   D3DSURFACE_DESC desc;
   back->GetDesc(&desc);
-  device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr);
+  device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
+                                      nullptr);
   if (copy && SUCCEEDED(device->GetRenderTargetData(back, copy))) {
     D3DLOCKED_RECT locked;
     copy->LockRect(&locked, nullptr, D3DLOCK_READONLY);
