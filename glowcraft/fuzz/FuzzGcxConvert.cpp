@@ -4,6 +4,7 @@
 // which must load or refuse it without harm. Each input gets a time budget.
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -40,6 +41,7 @@ CGcxGLTestLayer* Layer() {
     auto opened = std::make_unique<CGcxGLTestLayer>();
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display || !opened->Open()) opened.reset();
+    std::fprintf(stderr, opened ? "GL test layer open: complete outputs are loaded\n" : "no GL test layer\n");
     return opened;
   }();
   return layer.get();
