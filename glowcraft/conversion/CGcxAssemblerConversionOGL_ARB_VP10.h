@@ -9,6 +9,7 @@ namespace glowcraft {
 
 class CGcxAssemblerConversionOGL_ARB_VP10 : public CGcxProgramLineConversion {
  public:
+  // The rows past those every program language shares: the version line.
   static const GcxConversionEntry kInstructions[];
   static const GcxConversionEntry kDeclarations[];
   static const GcxConversionEntry kOutputs[];

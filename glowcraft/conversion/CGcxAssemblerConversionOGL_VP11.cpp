@@ -2,11 +2,8 @@
 
 namespace glowcraft {
 
-const GcxConversionEntry CGcxAssemblerConversionOGL_VP11::kInstructions[] = {
-    {0, "MOV", 0, 0},  {1, "DEF", 0, 0},  {2, "MUL", 0, 0},  {3, "EXP", 0, 0},      {4, "LOG", 0, 0},
-    {5, "RSQ", 0, 0},  {6, "RCP", 0, 0},  {7, "ADD", 0, 0},  {8, "MAD", 0, 0},      {9, "SLT", 0, 0},
-    {10, "SGE", 0, 0}, {11, "FRC", 0, 0}, {12, "MIN", 0, 0}, {13, "MAX", 0, 0},     {14, "DP3", 0, 0},
-    {15, "DP4", 0, 0}, {16, "DST", 0, 0}, {17, "ABS", 0, 0}, {18, "!!VP1.1", 0, 0}, {-1, nullptr, 0, 0}};
+const GcxConversionEntry CGcxAssemblerConversionOGL_VP11::kInstructions[] = {{18, "!!VP1.1", 0, 0},
+                                                                             {-1, nullptr, 0, 0}};
 
 const GcxConversionEntry CGcxAssemblerConversionOGL_VP11::kDeclarations[] = {
     {0, "v[OPOS]", 0, 0},  {1, "v[NRML]", 0, 0},  {4, "v[COL0]", 0, 0},  {5, "v[COL1]", 0, 0},

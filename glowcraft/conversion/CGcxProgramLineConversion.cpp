@@ -2,6 +2,12 @@
 
 namespace glowcraft {
 
+const GcxConversionEntry CGcxProgramLineConversion::kInstructions[] = {
+    {0, "MOV", 0, 0},  {1, "DEF", 0, 0},  {2, "MUL", 0, 0},  {3, "EXP", 0, 0},   {4, "LOG", 0, 0},
+    {5, "RSQ", 0, 0},  {6, "RCP", 0, 0},  {7, "ADD", 0, 0},  {8, "MAD", 0, 0},   {9, "SLT", 0, 0},
+    {10, "SGE", 0, 0}, {11, "FRC", 0, 0}, {12, "MIN", 0, 0}, {13, "MAX", 0, 0},  {14, "DP3", 0, 0},
+    {15, "DP4", 0, 0}, {16, "DST", 0, 0}, {17, "ABS", 0, 0}, {-1, nullptr, 0, 0}};
+
 CGcxProgramLineConversion::CGcxProgramLineConversion(const std::string& text, const GcxProgramLineForm& form)
     : CGcxAssemblerConversion(text, nullptr, 0), m_form(form) {
   AddOutputRegisters(form.outputs, replacements);
@@ -50,6 +56,7 @@ bool CGcxProgramLineConversion::RewriteOperand(const std::string& operand, std::
 
 void CGcxProgramLineConversion::ConvertInstruction(int32_t id, const std::vector<std::string>& operands) {
   const GcxConversionEntry* entry = FindConversionEntry(m_form.instructions, id);
+  if (!entry) entry = FindConversionEntry(kInstructions, id);
   if (!entry) {
     MarkUntranslated(operands);
     return;

@@ -11,7 +11,7 @@ namespace glowcraft {
 
 // The tables and limits of one program language.
 struct GcxProgramLineForm {
-  const GcxConversionEntry* instructions;
+  const GcxConversionEntry* instructions;  // the rows past the shared ones
   const GcxConversionEntry* declarations;
   const GcxConversionEntry* outputs;
   const char* versionText;  // written after the version line's opcode and a blank
@@ -24,6 +24,10 @@ struct GcxProgramLineForm {
 };
 
 class CGcxProgramLineConversion : public CGcxAssemblerConversion {
+ public:
+  // The instruction rows of ids 0 to 17, the same in every language; a converter's own rows come first.
+  static const GcxConversionEntry kInstructions[];
+
  protected:
   CGcxProgramLineConversion(const std::string& text, const GcxProgramLineForm& form);
 
