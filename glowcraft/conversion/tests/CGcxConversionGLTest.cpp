@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <regex>
 #include <string>
 #include <vector>
@@ -12,6 +13,14 @@
 #include "glowcraft/conversion/CGcxAssemblerConversionOGL_ARB_VP10.h"
 #include "glowcraft/conversion/CGcxAssemblerConversionOGL_GLSL.h"
 #include "glowcraft/conversion/CGcxAssemblerConversionOGL_VP11.h"
+#include "glowcraft/shaders/CShdPS_PtlAdd.h"
+#include "glowcraft/shaders/CShdPS_PtlMultiply.h"
+#include "glowcraft/shaders/CShdPS_PtlStandard.h"
+#include "glowcraft/shaders/CShdVS_Emitter.h"
+#include "glowcraft/shaders/CShdVS_EmitterCluster.h"
+#include "glowcraft/shaders/CShdVS_Lightning.h"
+#include "glowcraft/shaders/CShdVS_Orbiter.h"
+#include "glowcraft/shaders/CShdVS_Trail.h"
 #include "glowcraft/testing/CGcxTestShaders.h"
 
 // The GL drivers keep allocations until the process ends and unload before the leak check runs, so
@@ -229,6 +238,54 @@ TEST_F(CGcxConversionGLTest, IncompleteTextsCreateNothing) {
   GcxStatistics statistics;
   manager.GetStatistics(&statistics);
   EXPECT_EQ(statistics.pixelShaders, 0);
+}
+
+// Every stored variant of the library's classes under flag 0x400 (alone, and with the pixel model 3.0 bit
+// 0x40, so that the stored model 3.0 pixel texts are converted) gives a program Mesa compiled, or -1
+// with nothing created; a text reaches the layer only when it converted whole.
+template <typename Family>
+void ExpectEveryStoredVariantCreatedOrRefused(uint32_t flags, const char* name, int& handles, int& refused) {
+  CGcxTestManager manager(Layer(), 0);
+  manager.SetFlags(flags);
+  Family family(manager);
+  for (uint32_t i = 0; i < Family::kDescriptorCount; ++i) {
+    const uint32_t mask = Family::kVariants[i].mask;
+    GcxStatistics before, after;
+    manager.GetStatistics(&before);
+    const int calls = Layer().GetCreateCalls(), created = Layer().GetCreated();
+    uint32_t count = 0;
+    const GcxShaderConstant* constants = nullptr;
+    const int32_t handle = family.GetShaderWithConstants(mask, count, constants);
+    manager.GetStatistics(&after);
+    const int shaders = after.pixelShaders + after.vertexShaders - before.pixelShaders - before.vertexShaders;
+    if (handle == -1) {
+      EXPECT_EQ(shaders, 0) << name << " mask " << mask;
+      EXPECT_EQ(Layer().GetCreated(), created) << name << " mask " << mask;
+      ++refused;
+    } else {
+      EXPECT_EQ(Layer().GetCreateCalls(), calls + 1) << name << " mask " << mask;
+      EXPECT_EQ(Layer().GetCreated(), created + 1) << name << " mask " << mask;
+      ++handles;
+    }
+  }
+}
+
+TEST_F(CGcxConversionGLTest, StoredVariantsUnderGlslConversionGiveAProgramOrNothing) {
+  for (uint32_t flags : {0x400u, 0x440u}) {
+    int handles = 0, refused = 0;
+    const int calls = Layer().GetCreateCalls();
+    ExpectEveryStoredVariantCreatedOrRefused<CShdPS_PtlStandard>(flags, "standard", handles, refused);
+    ExpectEveryStoredVariantCreatedOrRefused<CShdPS_PtlAdd>(flags, "add", handles, refused);
+    ExpectEveryStoredVariantCreatedOrRefused<CShdPS_PtlMultiply>(flags, "multiply", handles, refused);
+    ExpectEveryStoredVariantCreatedOrRefused<CShdVS_Emitter>(flags, "emitter", handles, refused);
+    ExpectEveryStoredVariantCreatedOrRefused<CShdVS_Orbiter>(flags, "orbiter", handles, refused);
+    ExpectEveryStoredVariantCreatedOrRefused<CShdVS_EmitterCluster>(flags, "cluster", handles, refused);
+    ExpectEveryStoredVariantCreatedOrRefused<CShdVS_Trail>(flags, "trail", handles, refused);
+    ExpectEveryStoredVariantCreatedOrRefused<CShdVS_Lightning>(flags, "lightning", handles, refused);
+    EXPECT_EQ(handles + refused, 1500);
+    std::printf("stored variants under %#x: %d programs, %d -1, %d texts reached the layer\n", flags, handles,
+                refused, Layer().GetCreateCalls() - calls);
+  }
 }
 
 // Vertex program 1.1 text, which no host here loads, checked line by line against its language.

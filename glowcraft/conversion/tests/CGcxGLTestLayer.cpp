@@ -124,6 +124,7 @@ int32_t CGcxGLTestLayer::CreatePixelShader(uint16_t, const char* text, int32_t l
 
 int32_t CGcxGLTestLayer::Create(bool vertex, const char* text, int32_t length) {
   m_error.clear();
+  ++m_createCalls;
   // The length counts the final zero.
   if (!m_window || !text || length < 1 || std::memchr(text, 0, size_t(length)) != text + length - 1) {
     m_error = "no context, or a text whose length does not end at its zero";
@@ -167,6 +168,7 @@ int32_t CGcxGLTestLayer::Create(bool vertex, const char* text, int32_t length) {
     }
   }
   program.used = true;
+  ++m_created;
   for (size_t i = 0; i < m_programs.size(); ++i)
     if (!m_programs[i].used) {
       m_programs[i] = program;

@@ -25,6 +25,9 @@ class CGcxGLTestLayer : public GcxSystemLayer {
   // programs and GLSL; false (and every program refused) when there is none.
   bool Open();
   bool IsOpen() const { return m_window != nullptr; }
+  // How many program texts reached the layer, and how many of them loaded or compiled.
+  int GetCreateCalls() const { return m_createCalls; }
+  int GetCreated() const { return m_created; }
   // Why the last program did not load or link, or why Open failed.
   const std::string& GetError() const { return m_error; }
 
@@ -71,6 +74,7 @@ class CGcxGLTestLayer : public GcxSystemLayer {
   std::vector<Program> m_programs;
   std::string m_error;
   int32_t m_buffers = 1;
+  int m_createCalls = 0, m_created = 0;
 };
 
 }  // namespace glowcraft
