@@ -1,5 +1,5 @@
 // Conversions of shader assembly for hosts that run other program forms. Each gives false, with out left
-// empty, when it cannot convert the text; until the converters are built every conversion gives false.
+// empty, when it cannot convert every statement of the text.
 #pragma once
 
 #include <cstdint>

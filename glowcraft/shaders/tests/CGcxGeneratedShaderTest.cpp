@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "glowcraft/shaders/CGcxGeneratedShader.h"
+#include "glowcraft/shaders/GcxProgramConversion.h"
 #include "glowcraft/testing/CGcxRecordingLayer.h"
 #include "glowcraft/testing/CGcxTestShaders.h"
 
@@ -175,9 +176,9 @@ TEST(CGcxGeneratedShaderTest, ProgramsAreRoutedByFlagWordAndModel) {
     uint32_t flags;
     uint16_t model;
     bool created;
-  } cases[] = {{false, 0x49, 0x300, true},  {true, 0x49, 0x300, true},   {false, 0x400, 0x300, false},
+  } cases[] = {{false, 0x49, 0x300, true},  {true, 0x49, 0x300, true},   {false, 0x400, 0x300, true},
                {false, 0x00, 0x200, true},  {false, 0x00, 0x101, true},  {false, 0x100, 0x101, false},
-               {true, 0x40, 0x300, false},  {true, 0x400, 0x300, false}, {true, 0x04, 0x200, true},
+               {true, 0x40, 0x300, false},  {true, 0x400, 0x300, true},  {true, 0x04, 0x200, true},
                {true, 0x08, 0x200, false},  {true, 0x02, 0x101, true},   {true, 0x200, 0x101, false},
                {true, 0x80, 0x101, false},  {true, 0x00, 0x101, false},  {false, 0x49, 0x250, false},
                {true, 0x49, 0x250, false}};
@@ -201,10 +202,14 @@ TEST(CGcxGeneratedShaderTest, ProgramsAreRoutedByFlagWordAndModel) {
       EXPECT_TRUE(calls.empty()) << label;
       continue;
     }
-    EXPECT_NE(handle, -1) << label;
+    // Flag 0x400 alone turns the text into GLSL first, which the recording host (it assembles Direct3D
+    // text only) then refuses.
+    std::string expected = text;
+    if (c.flags == 0x400) EXPECT_TRUE(ConvertToGlsl(text.c_str(), c.vertex, nullptr, 0, expected)) << label;
+    EXPECT_EQ(handle == -1, c.flags == 0x400) << label;
     ASSERT_EQ(calls.size(), 1u) << label;
-    EXPECT_EQ(calls[0].text, text) << label;
-    EXPECT_EQ(calls[0].length, int32_t(text.size() + 1)) << label;
+    EXPECT_EQ(calls[0].text, expected) << label;
+    EXPECT_EQ(calls[0].length, int32_t(expected.size() + 1)) << label;
     EXPECT_EQ(calls[0].model, c.model) << label;
   }
 }

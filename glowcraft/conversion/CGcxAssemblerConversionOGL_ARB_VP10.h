@@ -1,0 +1,22 @@
+// Vertex shader 1.1 assembly to an ARB vertex program 1.0.
+#pragma once
+
+#include <string>
+
+#include "glowcraft/conversion/CGcxProgramLineConversion.h"
+
+namespace glowcraft {
+
+class CGcxAssemblerConversionOGL_ARB_VP10 : public CGcxProgramLineConversion {
+ public:
+  // The rows past those every program language shares: the version line.
+  static const GcxConversionEntry kInstructions[];
+  static const GcxConversionEntry kDeclarations[];
+  static const GcxConversionEntry kOutputs[];
+  static const GcxProgramLineForm kForm;
+
+  // Converts text at once; the program is then in output.
+  explicit CGcxAssemblerConversionOGL_ARB_VP10(const std::string& text);
+};
+
+}  // namespace glowcraft
