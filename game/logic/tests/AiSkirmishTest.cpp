@@ -105,7 +105,7 @@ struct SSkirmishItems {
 
 class aiSkirmishTest : public LogicTest::CSampleHarbourTest {
  protected:
-  aiSkirmishTest() : CSampleHarbourTest("ef_ai_skirmish_" + std::to_string(getpid())) {}
+  aiSkirmishTest() : CSampleHarbourTest("ef_ai_skirmish") {}
 
   void SetUp() override {
     CSampleHarbourTest::SetUp();

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include <unistd.h>
 #include <vector>
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
@@ -38,12 +40,12 @@ inline std::vector<uint8_t> BuildSampleNavigation(const std::string& relative) {
 
 inline void SampleHarbourIgnoreExit(int) {}
 
-// A fixture whose root folder (under the temporary folder) holds the sample world; a fatal file report fails
-// the test.
+// A fixture whose root folder (under the temporary folder, one per process, so that test runs of two
+// checkouts at once never share it) holds the sample world; a fatal file report fails the test.
 class CSampleHarbourTest : public ::testing::Test {
  protected:
   explicit CSampleHarbourTest(const std::string& folder)
-      : m_root(std::filesystem::temp_directory_path().string() + "/" + folder) {}
+      : m_root(std::filesystem::temp_directory_path().string() + "/" + folder + "_" + std::to_string(getpid())) {}
 
   void SetUp() override {
     std::filesystem::remove_all(m_root);
