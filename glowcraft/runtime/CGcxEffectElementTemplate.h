@@ -12,6 +12,8 @@
 namespace glowcraft {
 
 class CBaseStreamIn;
+class CGcxEffect;
+class CGcxEffectElement;
 class CGcxEffectTemplate;
 class CGcxManager;
 
@@ -35,6 +37,9 @@ class CGcxEffectElementTemplate {
   // Tells the game's template responder of this template through the interface of its kind; the answer
   // becomes the responder index.
   virtual int32_t Announce(GcxEffectTemplateResponder& responder) = 0;
+  // A new element of this template for the effect, reported to the effect's responder by its kind; null
+  // when it cannot be made.
+  virtual CGcxEffectElement* CreateElement(CGcxEffect* effect) = 0;
 
   // The block version (int32), then from version 2 angles, position, the whole flag word and the start delay.
   void ReadCommonBlock(CBaseStreamIn& in);

@@ -4,10 +4,12 @@
 #include <cctype>
 #include <map>
 #include <memory>
+#include <new>
 
 #include "glowcraft/base/CBaseMemoryStreamIn.h"
 #include "glowcraft/base/CBaseStream.h"
 #include "glowcraft/math/CMatVector3.h"
+#include "glowcraft/runtime/CGcxEffect.h"
 #include "glowcraft/runtime/CGcxEffectElementTemplate.h"
 #include "glowcraft/runtime/CGcxManager.h"
 
@@ -50,8 +52,9 @@ CGcxEffectTemplate::~CGcxEffectTemplate() {
 
 void CGcxEffectTemplate::Release() { delete this; }
 
-// Effects come with the effect instances; until then a template makes none.
-GcxEffect* CGcxEffectTemplate::CreateEffect(GcxEffectResponder*) { return nullptr; }
+GcxEffect* CGcxEffectTemplate::CreateEffect(GcxEffectResponder* responder) {
+  return new (std::nothrow) CGcxEffect(this, responder);
+}
 
 void CGcxEffectTemplate::Load(const std::string& name) {
   if (!m_responder) return;
