@@ -1,6 +1,7 @@
 // Fuzz target of the effect file reader: the bytes as the file a template asks for, read on the recording
 // layer with the test kind in the kind table (so known records reach a kind's reader and the responder),
-// at world scale and with axis conversion and unit element scale; then the template's effect and release.
+// at world scale and with axis conversion and unit element scale; then an effect of it started and stepped
+// near and beyond the fade distance, its state saved and loaded into a second effect, which steps on.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -69,7 +70,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size_t(effectTemplate->GetElementCount()) * 6 > size) std::abort();
     if (responder.lightTemplates.size() != size_t(effectTemplate->GetElementCount())) std::abort();
     glowcraft::CGcxRecordingEffectResponder effects;
-    if (GcxEffect* effect = made->CreateEffect(&effects)) effect->Release();
+    GcxEffect* effect = made->CreateEffect(&effects);
+    GcxEffect* second = made->CreateEffect(&effects);
+    if (!effect || !second) std::abort();
+    effect->Start(true, 0);
+    for (int step = 0; step < 30; ++step) {
+      const float position[3] = {0, 0, step < 15 ? 10.0f : 5000.0f};
+      effect->SetPosition(position);
+      effect->Update(1.0f / 30.0f);
+    }
+    uint32_t bytes = 0;
+    effect->SaveState(nullptr, 0, &bytes);
+    std::vector<unsigned char> blob(bytes);
+    if (!effect->SaveState(blob.data(), bytes, &bytes)) std::abort();
+    second->LoadState(blob.data(), bytes);
+    second->Update(1.0f / 30.0f);
+    effect->Release();
+    second->Release();
     made->Release();
   }
   return 0;
