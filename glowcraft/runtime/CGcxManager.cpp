@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "glowcraft/math/CMatColor.h"
+#include "glowcraft/runtime/CGcxEffectTemplate.h"
 
 namespace glowcraft {
 namespace {
@@ -82,8 +83,9 @@ GcxEffectTemplate* CGcxManager::CreateEffectTemplate(const char* name, GcxEffect
   return CreateEffectTemplateFromString(std::string(name ? name : ""), responder);
 }
 
-GcxEffectTemplate* CGcxManager::CreateEffectTemplateFromString(const std::string&, GcxEffectTemplateResponder*) {
-  return nullptr;
+GcxEffectTemplate* CGcxManager::CreateEffectTemplateFromString(const std::string& name,
+                                                              GcxEffectTemplateResponder* responder) {
+  return new CGcxEffectTemplate(this, name, responder);
 }
 
 void CGcxManager::FillRandomTable() {

@@ -54,7 +54,7 @@ class CGcxManager : public GcxManager {
   void SetNearFadeDistances(float start, float end) override;
   void SetFog(float start, float end, float red, float green, float blue) override;
   void GetStatistics(GcxStatistics* out) override;
-  // Null while no effect template kind is built.
+  // A template for any name; a missing file gives one without elements.
   virtual GcxEffectTemplate* CreateEffectTemplateFromString(const std::string& name,
                                                             GcxEffectTemplateResponder* responder);
 

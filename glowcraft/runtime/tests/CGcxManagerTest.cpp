@@ -343,12 +343,17 @@ TEST(CGcxManagerTest, AxisConversionOnlyWithItsFlag) {
   }
 }
 
-TEST(CGcxManagerTest, EffectTemplatesAreNullWhileNoKindIsBuilt) {
+TEST(CGcxManagerTest, EffectTemplatesComeForAnyName) {
   CGcxRecordingLayer layer;
   const ManagerPtr manager = MakeManager(layer, 0x13);
   CGcxRecordingTemplateResponder responder;
-  EXPECT_EQ(manager->CreateEffectTemplate("fire.eft", &responder), nullptr);
-  EXPECT_EQ(manager->CreateEffectTemplate(nullptr, &responder), nullptr);
+  for (const char* name : {"fire.eft", static_cast<const char*>(nullptr)}) {
+    GcxEffectTemplate* made = manager->CreateEffectTemplate(name, &responder);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetElementCount(), 0);
+    made->Release();
+  }
+  EXPECT_EQ(responder.requests, (std::vector<std::string>{"fire.eft", ""}));
   manager->GetStatistics(nullptr);
 }
 

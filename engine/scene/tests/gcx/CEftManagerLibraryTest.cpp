@@ -17,6 +17,7 @@
 #include "engine/scene/CEftEffectTemplate.h"
 #include "engine/scene/CEftManager.h"
 #include "engine/scene/CScnEffectNode.h"
+#include "tools/effectwriter/CFmtEffectWriter.h"
 
 namespace {
 
@@ -95,19 +96,32 @@ TEST_F(EftLibraryTest, TheLibrarysReleaseEmptiesTheBridgesTables) {
   EXPECT_EQ(Live(bridge->GetIndexBuffers()), 2u);
 }
 
-// Until the library reads effect files it makes no template: the bridge's templates and effects stay empty.
-TEST_F(EftLibraryTest, EffectsStayEmptyWhileTheLibraryMakesNoTemplates) {
+// The library reads the bridge's effect files into templates, a file longer than its first buffer whole. Its
+// element kinds are not in the game yet, so the template has no elements and makes no effect.
+TEST_F(EftLibraryTest, TheLibraryReadsTheBridgesEffectFilesIntoTemplates) {
   const std::filesystem::path home = std::filesystem::current_path();
   char folder[] = "/tmp/eft_gcx_test_XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
   std::filesystem::current_path(folder);
-  std::ofstream("Fire.fx", std::ios::binary) << std::string(64, 'x');
+  CFmtEffectFile file;
+  file.version = 8;
+  file.duration = 3.0f;
+  for (const char* name : {"a", "b"}) {
+    CFmtEffectRecord& record = file.records.emplace_back();
+    record.name.assign(150000, name[0]);
+    record.code = CFmtEffectWriter::Code("none");
+  }
+  const std::string bytes = CFmtEffectWriter::Write(file);
+  ASSERT_GT(bytes.size(), 0x40000u);
+  std::ofstream("Fire.fx", std::ios::binary) << bytes;
   ASSERT_TRUE(MakeDisplay());
   CEftManager::Create(false, 10.0f);
   {
     std::unique_ptr<CEftEffectTemplate> fire(CEftManager::Get()->LoadEffectTemplate("Fire.fx"));
     ASSERT_NE(fire, nullptr);
-    EXPECT_EQ(fire->GetLibraryTemplate(), nullptr);
+    ASSERT_NE(fire->GetLibraryTemplate(), nullptr);
+    EXPECT_EQ(fire->GetFileSize(), int32_t(bytes.size()));
+    EXPECT_EQ(fire->GetLibraryTemplate()->GetElementCount(), 0);
     EXPECT_TRUE(fire->GetRenderTemplates().empty());
     CScnEffectNode node(fire.get(), CMatMatrix43());
     ASSERT_NE(node.GetEffect(), nullptr);
