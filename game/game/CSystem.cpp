@@ -7,7 +7,13 @@
 #include "code_shared/base/CBaseTimer.h"
 #include "code_shared/fs/CFsFileInput.h"
 #include "code_shared/fs/CFsFileSystem.h"
+#include "game/game/CDescriptionRegistry.h"
 #include "game/game/CEquipmentBase.h"
+#include "game/game/CLevel.h"
+#include "game/visual/CAssetManager.h"
+#include "game/visual/CLevel.h"
+#include "game/visual/CTemplateManager.h"
+#include "engine/display/CDspLight.h"
 #include "game/logic/level/CLevel.h"
 #include "game/logic/strategic/CSystem.h"
 #include "game/logic/strategic/CWorld.h"
@@ -38,6 +44,7 @@ CSystem::CSystem(const std::string& rootPath, const std::string& gameFolder, CCu
       m_audio(rootPath + "music\\") {}
 
 CSystem::~CSystem() {
+  m_gameLevel.reset();
   m_rules.reset();
   m_equipment.reset();
   m_visual.reset();
@@ -65,12 +72,56 @@ bool CSystem::LoadLevel(const std::string& name, const CMatVector3&, float, bool
     CFsFileInput in(path, 1);
     ok = in.IsOpen() && m_rules->GetLevel()->Read(in, path, progress);
   }
+  if (!LoadLevelEntities(level.GetDrive() + level.GetDirectory() + level.GetName())) ok = false;
   m_rules->CreateMoveEntities();
   m_rules->EnterLevel(name);
   return ok;
 }
 
+bool CSystem::LoadLevelEntities(const std::string& base) {
+  if (!m_visual || !m_descriptions) return true;
+  Visual::CLevel* visual = m_visual->CreateLevel();
+  Visual::CEntityScene& scene = visual->GetEntityScene();
+  bool ok = true;
+  const std::string path = base + ".entities";
+  if (CFsFileSystem::Instance().FileExists(path)) {
+    CFsFileInput in(path, 1);
+    if (in.IsOpen()) {
+      m_gameLevel = std::make_unique<Game::CLevel>(*m_descriptions, scene, in, m_night ? 1 : 0);
+      ok = m_gameLevel->IsComplete();
+    } else {
+      ok = false;
+    }
+  }
+  // The assets the entities ask for, then the rules' entities become changeable.
+  Visual::CTemplateManager& templates = m_visual->GetTemplateManager();
+  Visual::CAssetManager& assets = m_visual->GetAssetManager();
+  CBaseProgress unseen;
+  templates.ResolvePending(assets);
+  assets.LoadRequested(unseen);
+  templates.ResolvePending(assets);
+  if (m_rules && m_rules->GetLevel()) {
+    std::vector<uint32_t> ids;
+    m_rules->GetLevel()->CollectEntityIds(ids);
+    scene.MarkLogicEntities(ids);
+  }
+  // "Frustums" without cameras, then three warm-up frames; only the last places the trie.
+  visual->Update(0.0f, 4294967294u, {}, false);
+  for (uint32_t frame = 0; frame < 3; ++frame) visual->Update(0.0f, frame, {}, frame == 2);
+  if (m_gameLevel) m_gameLevel->ApplyEntityStates();
+  // The sun of the default light scene: its direction lowered to height -2 and reversed, far away.
+  CMatVector3 d = CMatVector3(0.8164966f, -0.4082483f, 0.4082483f).Normalized();
+  d.y = -2.0f;
+  d = d.Normalized() * -1.0f;
+  CDspLight sun;
+  const float white[3] = {1.0f, 1.0f, 1.0f};
+  InitPointLight(d * 500000.0f, white, sun, 5000000.0f, 1.0f, 0);
+  scene.BuildShadowVolumes(true, 1, sun, 6.0f, 0.05f);
+  return ok;
+}
+
 void CSystem::UnloadLevel() {
+  m_gameLevel.reset();
   if (m_rules) m_rules->UnloadLevel();
   if (m_visual) m_visual->ReleaseLevel();
 }
@@ -84,7 +135,17 @@ bool CSystem::InitLogicLevelFromSavegame(CBaseStreamIn& in) { return m_rules && 
 bool CSystem::LoadConfig(const std::string& name, CBaseProgress* progress, int) {
   m_config = name;
   // The visual templates of the configuration come first.
-  const bool visuals = !m_visual || m_visual->LoadGameConfig(name, progress);
+  bool visuals = !m_visual || m_visual->LoadGameConfig(name, progress);
+  // The entity descriptions, bound to the templates just read.
+  if (m_visual) {
+    m_gameLevel.reset();
+    m_descriptions = std::make_unique<Game::CDescriptionRegistry>(m_visual->GetTemplateManager());
+    const std::string dsc = m_rootPath + name + ".dsc";
+    if (CFsFileSystem::Instance().FileExists(dsc)) {
+      CFsFileInput in(dsc, 0);
+      visuals = in.IsOpen() && m_descriptions->Load(in) && visuals;
+    }
+  }
   if (m_rules && !m_equipment) m_equipment = std::make_unique<CEquipmentSet>(m_rootPath, &m_rules->GetConfig());
   if (progress != nullptr) {
     progress->BeginStep(0.1f, "Config");
@@ -95,10 +156,12 @@ bool CSystem::LoadConfig(const std::string& name, CBaseProgress* progress, int) 
   return visuals;
 }
 
-void CSystem::Update(float seconds, float, uint32_t, int) {
+void CSystem::Update(float seconds, float, uint32_t frame, int) {
   UpdateRules(seconds);
-  // Templates that gained instances this frame resolve, and what they asked for loads, in this frame.
-  if (m_visual) m_visual->Update();
+  if (m_gameLevel) m_gameLevel->Update(seconds);
+  // The level's entities, then templates that gained instances this frame resolve, and what they asked
+  // for loads, in this frame. No camera is given until a world view exists.
+  if (m_visual) m_visual->Update(seconds, frame + 100, {}, true);
 }
 
 void CSystem::UpdateRules(float seconds) {

@@ -22,6 +22,11 @@ namespace Game::BK {
 class CEquipmentSet;
 }
 
+namespace Game {
+class CDescriptionRegistry;
+class CLevel;
+}  // namespace Game
+
 namespace Visual::BK {
 class CSystem;
 }
@@ -108,6 +113,9 @@ class CSystem {
   bool InitLogicLevelFromSavegame(CBaseStreamIn& in);
   Logic::BK::CSystem* GetRules() const { return m_rules.get(); }
   Visual::BK::CSystem* GetVisual() const { return m_visual.get(); }
+  Game::CDescriptionRegistry* GetDescriptions() const { return m_descriptions.get(); }
+  // The game part of the level: its entities; null outside a level.
+  Game::CLevel* GetGameLevel() const { return m_gameLevel.get(); }
   bool IsNight() const { return m_night; }
   virtual void Render(void* postRender, uint32_t frame);
   void SetPaused(bool paused) { m_paused = paused; }
@@ -134,6 +142,9 @@ class CSystem {
 
  private:
   void UpdateRules(float seconds);
+  // The level's entities from "levels\" + base + ".entities" when that exists, then their assets, the
+  // rules' entities marked, the first updates, their saved states and the sun's shadow volumes.
+  bool LoadLevelEntities(const std::string& base);
 
   std::string m_rootPath;
   std::string m_gameFolder;
@@ -153,6 +164,8 @@ class CSystem {
   bool m_autoPaused = false;
   bool m_night = false;
   std::unique_ptr<Visual::BK::CSystem> m_visual;
+  std::unique_ptr<Game::CDescriptionRegistry> m_descriptions;
+  std::unique_ptr<Game::CLevel> m_gameLevel;
   std::unique_ptr<CEquipmentSet> m_equipment;  // outlives the rules, whose database refers to its records
   std::unique_ptr<Logic::BK::CSystem> m_rules;
 };

@@ -23,6 +23,10 @@ GcxEffect* EffectOf(const CScnEffectNode& node) {
 
 }  // namespace
 
+CTemplateInstance* CEffect::Make(CEffectTemplate* effectTemplate, uint32_t selector) {
+  return new CEffect(effectTemplate, selector);
+}
+
 CEffect::CEffect(CEffectTemplate* effectTemplate, uint32_t selector)
     : CTemplateInstance(effectTemplate), m_selector(selector), m_effectTemplate(effectTemplate) {}
 

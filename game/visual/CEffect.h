@@ -20,6 +20,8 @@ class CEffect : public CTemplateInstance {
  public:
   // selector: the owner's choice (an entity id, say); picks the effect of parts in modes 1 and 2.
   CEffect(CEffectTemplate* effectTemplate, uint32_t selector);
+  // The maker template sets use (CTemplateSet::SetEffectMaker) where the effects bridge is linked.
+  static CTemplateInstance* Make(CEffectTemplate* effectTemplate, uint32_t selector);
   ~CEffect() override;
 
   void SetPartVisible(const std::string& part, bool visible) override;
@@ -37,15 +39,15 @@ class CEffect : public CTemplateInstance {
   // and a later call tries again.
   void CreatePart(const std::string& part);
   // Starts the visible nodes.
-  void Play(bool loop);
+  void Play(bool loop) override;
   // Stops every node at once, hidden ones too.
   void Stop();
   // True when any node's effect plays, hidden ones included.
   bool IsPlaying() const;
   // Sets or clears the bits on the element nodes of every node; the nodes' own flags stay.
-  void SetNodeFlags(uint32_t bits, bool on);
+  void SetNodeFlags(uint32_t bits, bool on) override;
   // The union of the nodes' boxes; -1..1 without nodes.
-  CMatBox GetBounds() const;
+  CMatBox GetBounds() const override;
   void AddNodes(CScnList& list, CDspContext* context);
 
   uint32_t GetSelector() const { return m_selector; }

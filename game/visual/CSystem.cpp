@@ -3,6 +3,7 @@
 #include "code_shared/base/CBaseStream.h"
 #include "code_shared/fs/CFsFileInput.h"
 #include "game/visual/CAssetManager.h"
+#include "game/visual/CLevel.h"
 #include "game/visual/CTemplateManager.h"
 
 namespace Visual::BK {
@@ -14,6 +15,8 @@ CSystem::CSystem(const std::string& basePath, bool keepAll, CPskMain* physics)
       m_templates(std::make_unique<Visual::CTemplateManager>(keepAll, physics)) {}
 
 CSystem::~CSystem() {
+  // Entities hold template instances.
+  m_level.reset();
   // Templates refer to cached assets: they go first.
   m_templates.reset();
   m_assets.reset();
@@ -32,7 +35,22 @@ void CSystem::Update() {
   m_assets->LoadRequested(m_updateProgress);
 }
 
-void CSystem::ReleaseLevel() { m_templates->ReleaseUnused(*m_assets); }
+void CSystem::Update(float seconds, uint32_t stamp, const std::vector<CDspViewFrustum>& cameras,
+                     bool rebuildAllowed) {
+  if (m_level) m_level->Update(seconds, stamp, cameras, rebuildAllowed);
+  Update();
+}
+
+CLevel* CSystem::CreateLevel() {
+  m_level.reset();
+  m_level = std::make_unique<CLevel>();
+  return m_level.get();
+}
+
+void CSystem::ReleaseLevel() {
+  m_level.reset();
+  m_templates->ReleaseUnused(*m_assets);
+}
 
 void CSystem::SaveState(CBaseStreamOut& out) {
   out << uint8_t(1);

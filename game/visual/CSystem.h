@@ -6,15 +6,18 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "code_shared/base/CBaseProgress.h"
 
 class CBaseStreamIn;
 class CBaseStreamOut;
 class CPskMain;
+struct CDspViewFrustum;
 
 namespace Visual {
 class CAssetManager;
+class CLevel;
 class CTemplateManager;
 }  // namespace Visual
 
@@ -22,6 +25,14 @@ namespace Visual::BK {
 
 class CSystem {
  public:
+  // How far small level entities stay visible: an entity at least sizeThreshold large always, a smaller
+  // one out to nearDistance + (farDistance - nearDistance) x size / sizeThreshold (world units).
+  struct DrawDistances {
+    uint32_t enabled = 0;
+    float sizeThreshold = 1.0f;
+    float nearDistance = 20.0f;
+    float farDistance = 50.0f;
+  };
   // basePath: the data root every file name is formed from. keepAll: templates never give their assets
   // back. physics: what physic templates and cooked meshes are made with (may be null).
   CSystem(const std::string& basePath, bool keepAll, CPskMain* physics);
@@ -34,7 +45,13 @@ class CSystem {
   bool LoadGameConfig(const std::string& name, CBaseProgress* progress);
   // Every frame: resolves pending templates, then loads what they requested, unseen.
   void Update();
-  // Templates without instances give their assets back.
+  // The level's frame first (seconds: frame time; stamp: the frame's culling stamp; cameras: main view
+  // first), then the templates as above.
+  void Update(float seconds, uint32_t stamp, const std::vector<CDspViewFrustum>& cameras, bool rebuildAllowed);
+  // A new visual level replacing any earlier one; the system owns it.
+  CLevel* CreateLevel();
+  CLevel* GetLevel() const { return m_level.get(); }
+  // The level goes, then templates without instances give their assets back.
   void ReleaseLevel();
 
   void SaveState(CBaseStreamOut& out);
@@ -52,6 +69,7 @@ class CSystem {
   std::string m_basePath;
   std::unique_ptr<Visual::CAssetManager> m_assets;
   std::unique_ptr<Visual::CTemplateManager> m_templates;
+  std::unique_ptr<Visual::CLevel> m_level;
   CBaseProgress m_updateProgress;  // nobody shows it
 };
 

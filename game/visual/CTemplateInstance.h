@@ -5,6 +5,7 @@
 #include <string>
 
 #include "code_shared/base/CBaseSmallObject.h"
+#include "code_shared/base/CMatBox.h"
 
 class CDspContext;
 class CScnList;
@@ -13,6 +14,7 @@ struct CMatMatrix43;
 namespace Visual {
 
 class CTemplate;
+struct CEntityHit;
 
 class CTemplateInstance : public CBaseSmallObject {
  public:
@@ -32,6 +34,13 @@ class CTemplateInstance : public CBaseSmallObject {
   virtual void AddToRenderList(CScnList& /*list*/, bool /*reflectionPass*/, CDspContext* /*context*/) {}
   virtual void AddShadowCasters(CScnList& /*list*/, bool /*reflectionPass*/) {}
   virtual void ReservedHook(void* /*argument*/) {}
+  // What the mesh and effect kinds share, so that holders need not know which kind they hold.
+  virtual void SetNodeFlags(uint32_t /*bits*/, bool /*set*/) {}
+  // -1..1 for kinds without nodes.
+  virtual CMatBox GetBounds() const { return CMatBox({-1, -1, -1}, {1, 1, 1}); }
+  virtual void Play(bool /*loop*/) {}
+  // Shows only the part named by the hit's state when the template has one; otherwise nothing changes.
+  virtual void Hit(const CEntityHit& hit);
 
   CTemplate* GetTemplate() const { return m_template; }
 

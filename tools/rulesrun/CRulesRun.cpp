@@ -61,6 +61,7 @@
 #include "game/logic/tactical/CSystemLevelInstance.h"
 #include "game/network/CMain.h"
 #include "game/network/CNetwork.h"
+#include "engine/display/CDspMain.h"
 #include "platform/steam/SteamClient.h"
 #include "platform/steam/SteamUniverse.h"
 #include "game/visual/CSystem.h"
@@ -267,6 +268,7 @@ class CRulesRunner {
 
   ~CRulesRunner() {
     m_system.reset();
+    if (m_ownDisplay && CDspMain::Get()) CDspMain::Get()->Release();
     m_cursor.reset();
     m_network.reset();
     Network::CMain::DestroyInstance();
@@ -324,6 +326,12 @@ class CRulesRunner {
     m_network = std::make_unique<Client::CNetwork>(m_root + "\\data\\", m_root + "\\saves\\", false,
                                                    m_root + "\\data\\");
     m_cursor = std::make_unique<Client::CCursor>(nullptr);
+    // The level's meshes load into the display's buffers: the recording display comes first, as on screen.
+    if (!CDspMain::Get()) {
+      if (!CDspMain::Create(nullptr, nullptr, false) || !CDspMain::Get()->Initialize(CDspDisplaySettings()))
+        return Fail("the display did not start");
+      m_ownDisplay = true;
+    }
     m_system = std::make_unique<Client::CSystem>(m_root + "\\saves\\", m_cursor.get(), m_root + "\\data\\",
                                                  m_network.get());
     if (!m_system->GetGameSystem() || !m_system->GetGameSystem()->GetRules()) return Fail("the game system did not start");
@@ -897,6 +905,7 @@ class CRulesRunner {
   std::unique_ptr<Client::CNetwork> m_network;
   std::unique_ptr<Client::CCursor> m_cursor;
   std::unique_ptr<Client::CSystem> m_system;
+  bool m_ownDisplay = false;
   Game::BK::CSystem* m_game = nullptr;
   Logic::BK::CSystem* m_rules = nullptr;
   CRulesRunDecisions m_decisions{m_log, m_clock, m_rules};

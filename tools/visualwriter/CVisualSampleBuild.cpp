@@ -7,6 +7,7 @@
 
 #include "tools/cookedmesh/CFmtCookedMeshWriter.h"
 #include "tools/scenewriter/CSceneBuild.h"
+#include "tools/visualwriter/CFmtEntityFileWriter.h"
 #include "tools/visualwriter/CFmtTemplatePackageWriter.h"
 
 namespace {
@@ -61,6 +62,21 @@ bool BuildVisualSample(const std::string& sample, const std::string& data, std::
   if (!CFmtTemplatePackageWriter::Parse(list, package, error) ||
       !WriteBytes(fs::path(data) / "main.vtp", CFmtTemplatePackageWriter::Write(package)))
     return false;
+  // The entity descriptions and the harbour's placed objects, where the sample has them.
+  std::string text;
+  if (ReadText(fs::path(sample) / "configs" / "main_descriptions.txt", text)) {
+    std::vector<CFmtEntityDescription> descriptions;
+    if (!CFmtEntityFileWriter::ParseDescriptions(text, descriptions, error) ||
+        !WriteBytes(fs::path(data) / "main.dsc", CFmtEntityFileWriter::WriteDescriptions(descriptions)))
+      return false;
+  }
+  if (ReadText(fs::path(sample) / "levels" / "harbour" / "harbour_entities.txt", text)) {
+    CFmtLevelEntities level;
+    fs::create_directories(fs::path(data) / "levels", ec);
+    if (!CFmtEntityFileWriter::ParseLevelEntities(text, level, error) ||
+        !WriteBytes(fs::path(data) / "levels" / "harbour.entities", CFmtEntityFileWriter::WriteLevelEntities(level)))
+      return false;
+  }
   const bool resources =
       BuildFolder(fs::path(sample) / "meshes", meshes, ".crf", error,
                   [](const std::string& text, std::vector<uint8_t>& bytes, std::string& e) {
