@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -43,7 +45,8 @@ inline void SampleHarbourIgnoreExit(int) {}
 class CSampleHarbourTest : public ::testing::Test {
  protected:
   explicit CSampleHarbourTest(const std::string& folder)
-      : m_root(std::filesystem::temp_directory_path().string() + "/" + folder) {}
+      // The process id keeps runs from other checkouts out of each other's folders.
+      : m_root(std::filesystem::temp_directory_path().string() + "/" + folder + "_" + std::to_string(::getpid())) {}
 
   void SetUp() override {
     std::filesystem::remove_all(m_root);
