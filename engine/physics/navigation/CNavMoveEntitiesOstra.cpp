@@ -20,6 +20,24 @@ void ToNav(const CMatVector3& v, float* out) {
 
 CMatVector3 FromNav(const float* v) { return CMatVector3(v[0] * kFromNav, v[1] * kFromNav, v[2] * kFromNav); }
 
+// The crowd value that reads back as exactly v where one does: a point taken from an agent (and stored in a
+// savegame) puts an agent back on the same spot, where the plain product may land one unit in the last place
+// beside it and move the soldier at every load.
+float ToNavExact(float v) {
+  float n = v * kToNav;
+  if (!std::isfinite(n)) return n;
+  const float nearest = n;
+  for (int step = 0; step < 4 && n * kFromNav != v; ++step)
+    n = std::nextafter(n, n * kFromNav < v ? HUGE_VALF : -HUGE_VALF);
+  return n * kFromNav == v ? n : nearest;
+}
+
+void ToNavExact(const CMatVector3& v, float* out) {
+  out[0] = ToNavExact(v.x);
+  out[1] = ToNavExact(v.y);
+  out[2] = ToNavExact(v.z);
+}
+
 Crowd::dtCrowdAgentParams DefaultAgentParams(int movementType) {
   Crowd::dtCrowdAgentParams p{};
   p.radius = 0.3f;
@@ -76,7 +94,7 @@ CNavMoveEntity* CNavMoveEntitiesOstra::AddEntity(int movementType, const CMatVec
   const bool found = Navigation::FindNearestPoint(5, *m_mesh, snapped, ref, 1);
   const Crowd::dtCrowdAgentParams params = DefaultAgentParams(movementType);
   float pos[3];
-  ToNav(position, pos);
+  ToNavExact(position, pos);
   const int idx = m_crowd->addAgent(pos, &params);
   if (idx < 0) return nullptr;
   if (!found) {
@@ -121,7 +139,7 @@ CMatVector3& CNavMoveEntityOstra::GetPosition(CMatVector3& out) {
 
 bool CNavMoveEntityOstra::SetPosition(const CMatVector3& position) {
   float pos[3];
-  ToNav(position, pos);
+  ToNavExact(position, pos);
   return m_crowd->setDetachedAgentPosition(m_agentIndex, pos);
 }
 

@@ -285,16 +285,15 @@ TEST_F(levelSaveHarbour, WhatHappenedInTheLevelIsThereAfterLoadingUnderTheSameId
   EXPECT_EQ(KnownItems(after), known);
   EXPECT_TRUE(loaded->GetWorld()->GetFinances().deliveredItems.empty());
 
-  // Saved again, the loaded game and the one that went on write records of the same length: nothing is lost
-  // or told twice (the knowledge read over what the population told made it longer). Their bytes part only
-  // in two floats: the mine is put on the ground again by a ray cast that lands a few thousandths higher,
-  // and the soldier's position snapped onto the mesh again moves by one unit in the last place.
+  // Saved again, the loaded game writes the bytes of the one that went on, and so does a game loaded from
+  // that save: no soldier moves and no mine is put down again. (Each save draws the seed it writes, so the
+  // second cycle compares with the next save of the game that went on.)
   {
-    const std::vector<uint8_t> again = SaveBytes(*loaded), went = SaveBytes(*source);
-    ASSERT_EQ(again.size(), went.size());
-    size_t differing = 0;
-    for (size_t i = 0; i < again.size(); ++i) differing += again[i] != went[i];
-    EXPECT_LE(differing, 4u);
+    const std::vector<uint8_t> again = SaveBytes(*loaded);
+    EXPECT_EQ(again, SaveBytes(*source));
+    auto second = LoadInFreshRoot(again);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(SaveBytes(*second), SaveBytes(*source));
   }
 
   // One stored item of a chest changed in the running level reaches the file.

@@ -201,3 +201,26 @@ TEST(MoveEntitiesOffMesh, AgentsStopAtLinksAndCrossThemWhenTheRulesSaySo) {
   EXPECT_NEAR(e->GetDistanceToTarget(), 0.0f, 1.0f);
   e->Release();
 }
+
+TEST_F(MoveEntitiesTest, AnAgentPutWhereAnotherStandsStandsExactlyThere) {
+  // A soldier's stored position is the one its agent reported; loaded, it must not move by a last place.
+  int moved = 0, first = -1;
+  for (int i = 0; i < 400; ++i) {
+    const CMatVector3 start(3.0f + float(i) * 0.98731f, 0.0f, 2.0f + float(i) * 0.48713f);
+    CNavMoveEntity* a = crowd->AddEntity(0, start);
+    ASSERT_NE(a, nullptr) << i;
+    CMatVector3 there;
+    a->GetPosition(there);
+    a->Release();
+    CNavMoveEntity* b = crowd->AddEntity(0, there);
+    ASSERT_NE(b, nullptr) << i;
+    CMatVector3 again;
+    b->GetPosition(again);
+    b->Release();
+    if (again.x != there.x || again.y != there.y || again.z != there.z) {
+      ++moved;
+      if (first < 0) first = i;
+    }
+  }
+  EXPECT_EQ(moved, 0) << "first at " << first;
+}
