@@ -78,12 +78,18 @@ void CUIDisplay::BeginFrame() {
   m_imageBatches.clear();
   m_glyphBatches.clear();
   m_lineBatches.clear();
+  m_imageRun = {};
+  m_glyphRun = {};
+  m_lineRun = {};
   for (CUIDisplayElement* element : m_elements) element->ClearBatches();
   m_enabled = true;
 }
 
 void CUIDisplay::EndDrawing() {
   m_enabled = false;
+  m_imageRun = {};
+  m_glyphRun = {};
+  m_lineRun = {};
   m_images->Unlock();
   m_glyphs->Unlock();
   m_lines->Unlock();
@@ -148,12 +154,15 @@ CUIImageBatch* CUIDisplay::FindImageBatch(CDspTexture* texture, uint8_t blend, u
   if (!m_imageBatches.empty()) {
     CUIImageBatch& last = m_imageBatches.back();
     if (last.texture == texture && (!texture || UITextureHandle(last.texture) == UITextureHandle(texture)) &&
-        last.blend == blend && last.layer == layer)
+        last.blend == blend && last.layer == layer) {
+      m_imageRun = {true, texture, blend, layer, &last};
       return &last;
+    }
   }
   if (!m_images->IsLocked() && !m_images->Lock(m_bufferIndex)) return nullptr;
   m_imageBatches.push_back({texture, m_images->GetCount(), 0, blend, layer});
   RaiseHighest(layer);
+  m_imageRun = {true, texture, blend, layer, &m_imageBatches.back()};
   return &m_imageBatches.back();
 }
 
@@ -171,10 +180,12 @@ CUIGlyphBatch* CUIDisplay::FindGlyphBatch(CDspTexture* texture, uint8_t layerOff
 
 CUILineBatch* CUIDisplay::FindLineBatch(uint8_t layerOffset) {
   const uint8_t layer = uint8_t(m_layer + layerOffset);
-  if (!m_lineBatches.empty() && m_lineBatches.back().layer == layer) return &m_lineBatches.back();
-  if (!m_lines->IsLocked() && !m_lines->Lock(m_bufferIndex)) return nullptr;
-  m_lineBatches.push_back({m_lines->GetCount(), 0, layer});
-  RaiseHighest(layer);
+  if (m_lineBatches.empty() || m_lineBatches.back().layer != layer) {
+    if (!m_lines->IsLocked() && !m_lines->Lock(m_bufferIndex)) return nullptr;
+    m_lineBatches.push_back({m_lines->GetCount(), 0, layer});
+    RaiseHighest(layer);
+  }
+  m_lineRun = {true, nullptr, 0, layer, &m_lineBatches.back()};
   return &m_lineBatches.back();
 }
 
@@ -194,12 +205,6 @@ void CUIDisplay::AddQuad(uint8_t blend, uint8_t layerOffset, CDspTexture* textur
   batch->count += 4;
 }
 
-void CUIDisplay::DrawImage(const CUIRect& d, CDspTexture* texture, const CUIRect& s, uint32_t colour, uint8_t blend,
-                           uint8_t layerOffset, CUIPoint offset) {
-  CUITextColor flat{0, colour, colour};
-  DrawImageGradient(d, texture, s, flat, blend, layerOffset, offset);
-}
-
 void CUIDisplay::DrawImageGradient(const CUIRect& d, CDspTexture* texture, const CUIRect& s,
                                    const CUITextColor& colour, uint8_t blend, uint8_t layerOffset, CUIPoint offset) {
   if (!m_enabled || int16_t(d.right - d.left) <= 0 || int16_t(d.bottom - d.top) <= 0) return;
@@ -209,12 +214,7 @@ void CUIDisplay::DrawImageGradient(const CUIRect& d, CDspTexture* texture, const
   if (!v) return;
   uint32_t c[4];
   CornerColours(colour, c);
-  const int16_t l = int16_t(d.left + offset.x), r = int16_t(d.right + offset.x);
-  const int16_t t = int16_t(d.top + offset.y), b = int16_t(d.bottom + offset.y);
-  v[0] = {l, t, c[0], s.left, s.top};
-  v[1] = {r, t, c[1], s.right, s.top};
-  v[2] = {l, b, c[2], s.left, s.bottom};
-  v[3] = {r, b, c[3], s.right, s.bottom};
+  WriteImage(v, d, s, offset, c[0], c[1], c[2], c[3]);
   batch->count += 4;
 }
 
@@ -239,23 +239,22 @@ void CUIDisplay::DrawImageRotated(const CUIRect& dest, CDspTexture* texture, con
   AddQuad(1, layerOffset, texture, corners, {});
 }
 
-void CUIDisplay::DrawGlyph(CDspTexture* page, const CUIRect& d, const CUIRect& s, const CUITextColor& colour,
-                           uint32_t mask, uint8_t layerOffset) {
+void CUIDisplay::DrawGlyphStartingRun(CDspTexture* page, const CUIRect& d, const CUIRect& s,
+                                      const CUITextColor& colour, uint32_t mask, uint8_t layerOffset) {
   if (!m_enabled) return;
   CUIGlyphBatch* batch = GlyphBatchFor(page, layerOffset);
   if (!batch) return;
+  m_glyphRun = {true, page, 1, uint8_t(m_layer + layerOffset), batch};
   CUIFontVertex* v = m_glyphs->Reserve(4);
   if (!v) return;  // the stream is full: the rest of the frame is dropped
   uint32_t c[4];
   CornerColours(colour, c);
-  v[0] = {d.left, d.top, c[0], mask, s.left, s.top};
-  v[1] = {d.right, d.top, c[1], mask, s.right, s.top};
-  v[2] = {d.left, d.bottom, c[2], mask, s.left, s.bottom};
-  v[3] = {d.right, d.bottom, c[3], mask, s.right, s.bottom};
+  WriteGlyph(v, d, s, c[0], c[1], c[2], c[3], mask);
   batch->count += 4;
 }
 
-void CUIDisplay::DrawLine(const CUILineVertex& a, const CUILineVertex& b, CUIPoint offset, uint8_t layerOffset) {
+void CUIDisplay::DrawLineStartingRun(const CUILineVertex& a, const CUILineVertex& b, CUIPoint offset,
+                                     uint8_t layerOffset) {
   if (!m_enabled) return;
   CUILineBatch* batch = FindLineBatch(layerOffset);
   if (!batch) return;

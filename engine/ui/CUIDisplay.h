@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <bit>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -51,6 +53,9 @@ struct CUILineBatch {
   uint8_t layer;
 };
 
+// The packed vertex writes below lay fields out in little-endian order.
+static_assert(std::endian::native == std::endian::little);
+
 class CUIDisplay {
  public:
   // 10922 quads of four vertices stay below 65536 and their indices fit the 16-bit index buffer.
@@ -83,8 +88,20 @@ class CUIDisplay {
   void RemoveElement(CUIDisplayElement* element);
 
   // Rectangles {left, top, right, bottom}; source rectangles in texels; offset added to every position.
+  // A run of images of one texture, blend and layer takes the inline path.
   void DrawImage(const CUIRect& dest, CDspTexture* texture, const CUIRect& source, uint32_t colour, uint8_t blend,
-                 uint8_t layerOffset, CUIPoint offset = {});
+                 uint8_t layerOffset, CUIPoint offset = {}) {
+    if (m_imageRun.Continues(texture, blend, uint8_t(m_layer + layerOffset)) &&
+        int16_t(dest.right - dest.left) > 0 && int16_t(dest.bottom - dest.top) > 0) {
+      if (CUITextureVertex* v = m_images->Reserve(4)) {
+        const uint32_t c = ScaleAlpha(colour);
+        WriteImage(v, dest, source, offset, c, c, c, c);
+        m_imageRun.batch->count += 4;
+      }
+      return;
+    }
+    DrawImageGradient(dest, texture, source, CUITextColor{0, colour, colour}, blend, layerOffset, offset);
+  }
   void DrawImageGradient(const CUIRect& dest, CDspTexture* texture, const CUIRect& source,
                          const CUITextColor& colour, uint8_t blend, uint8_t layerOffset, CUIPoint offset = {});
   // Rotated about the rectangle's centre by angle radians; always blended.
@@ -93,9 +110,30 @@ class CUIDisplay {
   // corners: top-left, top-right, bottom-left, bottom-right.
   void AddQuad(uint8_t blend, uint8_t layerOffset, CDspTexture* texture, const CUITextureVertex corners[4],
                CUIPoint offset = {});
+  // Running text takes the inline path: the page and layer of the glyph before, one colour, full alpha.
   void DrawGlyph(CDspTexture* page, const CUIRect& dest, const CUIRect& source, const CUITextColor& colour,
-                 uint32_t channelMask, uint8_t layerOffset);
-  void DrawLine(const CUILineVertex& a, const CUILineVertex& b, CUIPoint offset, uint8_t layerOffset);
+                 uint32_t channelMask, uint8_t layerOffset) {
+    if (m_glyphRun.Continues(page, 1, uint8_t(m_layer + layerOffset)) && colour.type == 0 && m_alpha == 1.0f) {
+      if (CUIFontVertex* v = m_glyphs->Reserve(4)) {
+        WriteGlyph(v, dest, source, colour.first, colour.first, colour.first, colour.first, channelMask);
+        m_glyphRun.batch->count += 4;
+      }
+      return;
+    }
+    DrawGlyphStartingRun(page, dest, source, colour, channelMask, layerOffset);
+  }
+  void DrawLine(const CUILineVertex& a, const CUILineVertex& b, CUIPoint offset, uint8_t layerOffset) {
+    if (m_lineRun.Continues(nullptr, 0, uint8_t(m_layer + layerOffset))) {
+      if (CUILineVertex* v = m_lines->Reserve(2)) {
+        char* out = reinterpret_cast<char*>(v);
+        StoreWord(out, PackWord(int16_t(a.x + offset.x), int16_t(a.y + offset.y), ScaleAlpha(a.colour)));
+        StoreWord(out + 8, PackWord(int16_t(b.x + offset.x), int16_t(b.y + offset.y), ScaleAlpha(b.colour)));
+        m_lineRun.batch->count += 2;
+      }
+      return;
+    }
+    DrawLineStartingRun(a, b, offset, layerOffset);
+  }
 
   // The colour of corner 0..3 (top-left, top-right, bottom-left, bottom-right).
   static uint32_t GetGradientColor(const CUITextColor& colour, int corner);
@@ -137,6 +175,47 @@ class CUIDisplay {
     }
     return FindGlyphBatch(page, layerOffset);
   }
+  void DrawGlyphStartingRun(CDspTexture* page, const CUIRect& dest, const CUIRect& source, const CUITextColor& colour,
+                            uint32_t channelMask, uint8_t layerOffset);
+  void DrawLineStartingRun(const CUILineVertex& a, const CUILineVertex& b, CUIPoint offset, uint8_t layerOffset);
+
+  // Vertices are packed into words in registers and stored as such: fields written one by one and read
+  // back whole would stall the stores.
+  static uint64_t PackWord(int16_t x, int16_t y, uint32_t high) {
+    return uint64_t(uint16_t(x)) | uint64_t(uint16_t(y)) << 16 | uint64_t(high) << 32;
+  }
+  static void StoreWord(char* at, uint64_t value) { std::memcpy(at, &value, 8); }
+  static void StoreHalf(char* at, int16_t u, int16_t v) {
+    const uint32_t value = uint32_t(uint16_t(u)) | uint32_t(uint16_t(v)) << 16;
+    std::memcpy(at, &value, 4);
+  }
+  static void WriteImage(CUITextureVertex* v, const CUIRect& d, const CUIRect& s, CUIPoint offset, uint32_t c0,
+                         uint32_t c1, uint32_t c2, uint32_t c3) {
+    const int16_t l = int16_t(d.left + offset.x), r = int16_t(d.right + offset.x);
+    const int16_t t = int16_t(d.top + offset.y), b = int16_t(d.bottom + offset.y);
+    char* out = reinterpret_cast<char*>(v);
+    StoreWord(out, PackWord(l, t, c0));
+    StoreHalf(out + 8, s.left, s.top);
+    StoreWord(out + 12, PackWord(r, t, c1));
+    StoreHalf(out + 20, s.right, s.top);
+    StoreWord(out + 24, PackWord(l, b, c2));
+    StoreHalf(out + 32, s.left, s.bottom);
+    StoreWord(out + 36, PackWord(r, b, c3));
+    StoreHalf(out + 44, s.right, s.bottom);
+  }
+  static void WriteGlyph(CUIFontVertex* v, const CUIRect& d, const CUIRect& s, uint32_t c0, uint32_t c1, uint32_t c2,
+                         uint32_t c3, uint32_t mask) {
+    char* out = reinterpret_cast<char*>(v);
+    const uint64_t m = mask;
+    StoreWord(out, PackWord(d.left, d.top, c0));
+    StoreWord(out + 8, m | uint64_t(PackWord(s.left, s.top, 0)) << 32);
+    StoreWord(out + 16, PackWord(d.right, d.top, c1));
+    StoreWord(out + 24, m | uint64_t(PackWord(s.right, s.top, 0)) << 32);
+    StoreWord(out + 32, PackWord(d.left, d.bottom, c2));
+    StoreWord(out + 40, m | uint64_t(PackWord(s.left, s.bottom, 0)) << 32);
+    StoreWord(out + 48, PackWord(d.right, d.bottom, c3));
+    StoreWord(out + 56, m | uint64_t(PackWord(s.right, s.bottom, 0)) << 32);
+  }
   void RaiseHighest(uint8_t layer) {
     if (layer > m_highest) m_highest = layer;
   }
@@ -166,5 +245,21 @@ class CUIDisplay {
   uint32_t m_bufferIndex = 0;
   std::vector<CUIDisplayElement*> m_elements;
   bool m_enabled = true;
+  // The last batch of a kind with the texture, blend and layer it was last found for, while drawing is on:
+  // a draw of the same key extends it without a search. Set wherever a batch is found or started.
+  template <class Batch>
+  struct Run {
+    bool open = false;
+    CDspTexture* texture = nullptr;
+    uint8_t blend = 0;
+    uint8_t layer = 0;
+    Batch* batch = nullptr;
+    bool Continues(const CDspTexture* t, uint8_t b, uint8_t l) const {
+      return open && t == texture && b == blend && l == layer;
+    }
+  };
+  Run<CUIImageBatch> m_imageRun;
+  Run<CUIGlyphBatch> m_glyphRun;
+  Run<CUILineBatch> m_lineRun;
 };
 

@@ -16,7 +16,8 @@ std::atomic<Clock> g_clock{nullptr};
 std::atomic<bool> g_real{false};
 
 // Plays for the scripted time on the clock; frame n's pixel at column x of picture row y holds
-// (B, G, R, A) = (n & 0xFF, y & 0xFF, x & 0xFF, 0xFF).
+// (B, G, R, A) = (n & 0xFF, y & 0xFF, x & 0xFF, 0xFF), in the frame's own coordinates when the scripted
+// frame size differs from the connected one.
 class CHeadlessGraph : public CGraph {
  public:
   bool RenderFile(const std::string& linuxPath) override {
@@ -36,13 +37,20 @@ class CHeadlessGraph : public CGraph {
     if (!m_rendered || g_script.failGrab || uint64_t(size) != uint64_t(m_width) * m_height * 4) return false;
     const int64_t frames = std::max<int64_t>(1, int64_t(std::ceil(m_duration * m_fps)));
     const int64_t index = std::clamp<int64_t>(int64_t(Position() * m_fps), 0, frames - 1);
+    const uint64_t frameWidth = g_script.frameWidth ? g_script.frameWidth : m_width;
+    const uint64_t frameHeight = g_script.frameHeight ? g_script.frameHeight : m_height;
+    if (frameWidth > kMaxFrameSide || frameHeight > kMaxFrameSide) return false;
+    // The frame pixel under the centre of connected pixel i: floor((i + 1/2) * frame / connected).
+    const auto source = [](uint64_t i, uint64_t frame, uint64_t connected) {
+      return uint32_t((2 * i + 1) * frame / (2 * connected));
+    };
     for (uint32_t row = 0; row < m_height; ++row) {
-      const uint32_t y = m_height - 1 - row;
+      const uint32_t y = source(m_height - 1 - row, frameHeight, m_height);
       uint8_t* out = buffer + size_t(row) * m_width * 4;
       for (uint32_t x = 0; x < m_width; ++x, out += 4) {
         out[0] = uint8_t(index);
         out[1] = uint8_t(y);
-        out[2] = uint8_t(x);
+        out[2] = uint8_t(source(x, frameWidth, m_width));
         out[3] = 0xFF;
       }
     }

@@ -23,6 +23,10 @@ struct HeadlessScript {
   uint32_t height = 240;
   double framesPerSecond = 25.0;
   double duration = 1.0;  // seconds
+  // The size frames are generated in, 0 for the connected size; another size is scaled to the connected
+  // one by taking, for each connected pixel, the frame pixel under its centre.
+  uint32_t frameWidth = 0;
+  uint32_t frameHeight = 0;
   bool failRender = false;
   bool failRun = false;
   bool failGrab = false;

@@ -209,6 +209,57 @@ TEST_F(UIRendererTest, BatchesJoinOnlyTheLastAndLayersWrap) {
   EXPECT_TRUE(ui.IsEnabled());
 }
 
+// A run of glyphs extends its batch while page and layer hold, whatever the colour or alpha; every glyph
+// keeps its own corners, mask and colours, and no run outlives its frame.
+TEST_F(UIRendererTest, GlyphRunsKeepEveryGlyphsColoursAndEndWithTheFrame) {
+  CUIDisplay ui(20, 20, 20, 0);
+  auto a = Texture(16, 16), b = Texture(16, 16);
+  for (int frame = 0; frame < 2; ++frame) {
+    SCOPED_TRACE(frame);
+    ui.BeginFrame();
+    ui.DrawGlyph(a.get(), {0, 0, 8, 16}, {0, 0, 8, 16}, {0, 0xFF102030, 0}, 0xFF000000, 0);
+    ui.DrawGlyph(a.get(), {8, 0, 16, 16}, {8, 0, 16, 16}, {0, 0xFF102030, 0}, 0x00FF0000, 0);
+    ui.SetAlpha(0.5f);
+    ui.DrawGlyph(a.get(), {16, 0, 24, 16}, {0, 0, 8, 16}, {0, 0xFF102030, 0}, 0xFF000000, 0);
+    ui.SetAlpha(1.0f);
+    ui.DrawGlyph(a.get(), {24, 0, 32, 16}, {0, 0, 8, 16}, {1, 0xFF111111, 0xFF222222}, 0xFF000000, 0);
+    ui.DrawGlyph(a.get(), {32, 0, 40, 16}, {0, 0, 8, 16}, {0, 0xFF102030, 0}, 0xFF000000, 1);  // next layer
+    ui.DrawGlyph(b.get(), {40, 0, 48, 16}, {0, 0, 8, 16}, {0, 0xFF102030, 0}, 0xFF000000, 1);
+    ui.DrawGlyph(b.get(), {48, 0, 56, 16}, {0, 0, 8, 16}, {0, 0xFF102030, 0}, 0xFF000000, 1);
+    ASSERT_EQ(ui.GetGlyphBatches().size(), 3u);
+    EXPECT_EQ(ui.GetGlyphBatches()[0].count, 16u);
+    EXPECT_EQ(ui.GetGlyphBatches()[1].count, 4u);
+    EXPECT_EQ(ui.GetGlyphBatches()[2].count, 8u);
+    EXPECT_EQ(ui.GetGlyphBatches()[2].texture, b.get());
+    ui.EndDrawing();
+    ui.DrawGlyph(b.get(), {0, 0, 8, 16}, {0, 0, 8, 16}, {0, 0xFF102030, 0}, 0xFF000000, 1);  // drawing is off
+    EXPECT_EQ(ui.GetGlyphStream().GetCount(), 28u);
+    const auto v = Vertices<CUIFontVertex>(ui.GetGlyphStream(), ui.GetBufferIndex());
+    ASSERT_EQ(v.size(), 28u);
+    const struct {
+      size_t vertex;
+      int16_t x, y, u, v;
+      uint32_t colour, mask;
+    } expected[] = {
+        {0, 0, 0, 0, 0, 0xFF102030, 0xFF000000},      {5, 16, 0, 16, 0, 0xFF102030, 0x00FF0000},
+        {7, 16, 16, 16, 16, 0xFF102030, 0x00FF0000}, {8, 16, 0, 0, 0, 0x7F102030, 0xFF000000},
+        {13, 32, 0, 8, 0, 0xFF111111, 0xFF000000},   {14, 24, 16, 0, 16, 0xFF222222, 0xFF000000},
+        {27, 56, 16, 8, 16, 0xFF102030, 0xFF000000},
+    };
+    for (const auto& e : expected) {
+      SCOPED_TRACE(e.vertex);
+      const CUIFontVertex& got = v[e.vertex];
+      EXPECT_EQ(got.x, e.x);
+      EXPECT_EQ(got.y, e.y);
+      EXPECT_EQ(got.u, e.u);
+      EXPECT_EQ(got.v, e.v);
+      EXPECT_EQ(got.colour, e.colour);
+      EXPECT_EQ(got.mask, e.mask);
+    }
+    ui.Flush(kW, kH);
+  }
+}
+
 TEST_F(UIRendererTest, HandlesSortWithinALayerSoTheLowerDrawsFirst) {
   CUIDisplay ui(20, 20, 20, 0);
   auto first = Texture(4, 4), second = Texture(8, 8);

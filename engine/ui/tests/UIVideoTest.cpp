@@ -102,6 +102,47 @@ TEST_F(UIVideoTest, TheRingQueuesTheFrameGrabbedAFrameEarlierRowsFlipped) {
   EXPECT_EQ(video.GetPositionMs(), 410);
 }
 
+// Frames delivered in another size reach the textures in the opened size, each pixel taken from the frame
+// pixel under its centre: frame coordinate floor((i + 1/2) * frame / opened).
+TEST_F(UIVideoTest, FramesOfAnotherSizeAreScaledToTheOpenedSize) {
+  struct Case {
+    uint32_t frameWidth, frameHeight;
+    uint8_t column[3], row[3];  // at the texture's (0, 0), (63, 31), (10, 5)
+  };
+  const Case cases[] = {
+      {128, 16, {1, 127, 21}, {0, 15, 2}},  // halved across, doubled down
+      {48, 40, {0, 47, 7}, {0, 39, 6}},     // stretched across, shrunk down
+  };
+  const uint32_t points[3][2] = {{0, 0}, {63, 31}, {10, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frameWidth);
+    DShow::Headless().width = 64;
+    DShow::Headless().height = 32;
+    DShow::Headless().frameWidth = c.frameWidth;
+    DShow::Headless().frameHeight = c.frameHeight;
+    CUIDisplay ui(1, 1, 1, 1);
+    CUIDisplayVideoElement element(&ui);
+    CUIVideoAVIWin32 video({0, 0, 1280, 1024});
+    ASSERT_TRUE(video.Open(File("clip.wmv", "bytes")));
+    EXPECT_EQ(video.GetWidth(), 64u);
+    EXPECT_EQ(video.GetHeight(), 32u);
+    ASSERT_TRUE(video.Play(false));
+    g_now = 0.01;
+    ui.BeginFrame();
+    video.Draw(&element, nullptr, {}, {1, 1, 1, 1}, 5);
+    ASSERT_EQ(element.GetBatches().size(), 1u);
+    CDspTexture* queued = element.GetBatches()[0].frame;
+    ASSERT_EQ(queued->GetDescription().width, 64u);
+    for (int i = 0; i < 3; ++i) {
+      const std::array<uint8_t, 4> pixel = Pixel(queued, points[i][0], points[i][1]);
+      EXPECT_EQ(pixel[0], 0) << i;  // frame 0
+      EXPECT_EQ(pixel[1], c.row[i]) << i;
+      EXPECT_EQ(pixel[2], c.column[i]) << i;
+    }
+    ui.Flush(800, 600);
+  }
+}
+
 TEST_F(UIVideoTest, EndStopsOrLoopsAndPauseKeepsQueuing) {
   DShow::Headless().duration = 0.5;
   CUIDisplay ui(1, 1, 1, 1);
