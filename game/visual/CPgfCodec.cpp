@@ -11,6 +11,10 @@ constexpr int kPgfOrder3[3] = {2, 1, 0};
 constexpr int kPgfOrder4[4] = {3, 2, 1, 0};
 // Room the encoder's growable stream starts with.
 constexpr size_t kPgfEncodeStreamSize = 204800;
+// Version flags: the 16-bit header of version 2, the coding of version 5, the 32-bit header size of
+// version 6 are required; 32-bit values, regions of interest and the version-7 codec number may be set.
+constexpr uint8_t kPgfRequiredVersionBits = 0x02 | 0x10 | 0x20;
+constexpr uint8_t kPgfKnownVersionBits = 0x02 | 0x04 | 0x08 | 0x10 | 0x20 | 0x40;
 // Magic and version, header size, then the 16-byte header.
 constexpr uint32_t kPgfHeaderBytes = 24;
 
@@ -44,6 +48,13 @@ const int* CPgfCodec::ChannelMap(uint32_t channels, bool keepOrder) const {
 
 bool CPgfCodec::ReadHeader(const uint8_t* data, uint32_t byteCount, Header* header) {
   if (data == nullptr || byteCount < kPgfHeaderBytes || std::memcmp(data, "PGF", 3) != 0) return false;
+  // Only the layout the library writes today: a 32-bit header size (older streams keep 16 bits there, and
+  // the fields would be read from the wrong place), a header that fits the stream.
+  const uint8_t version = data[3];
+  if ((version & kPgfRequiredVersionBits) != kPgfRequiredVersionBits || (version & ~kPgfKnownVersionBits) != 0)
+    return false;
+  const uint32_t headerSize = PgfReadU32(data + 4);
+  if (headerSize < 16 || headerSize > byteCount - 8) return false;
   const uint8_t* h = data + 8;
   header->width = PgfReadU32(h);
   header->height = PgfReadU32(h + 4);

@@ -99,6 +99,13 @@ TEST(PgfCodecTest, DamagedStreamsAnswerFalse) {
   std::vector<uint8_t> huge = file;
   huge[8] = huge[9] = huge[10] = 0xFF;  // width about 16 million
   bad.push_back(huge);
+  // A stream of the older layout, with a 16-bit header size, whose fields would be read shifted (a fuzzing
+  // find: the library freed memory it did not own).
+  bad.push_back({0x50, 0x47, 0x46, 0x50, 0x47, 0x47, 0x46, 0x00, 0x03, 0x03, 0x00, 0x00, 0x01, 0x06,
+                 0x00, 0x00, 0x01, 0x46, 0x18, 0x03, 0x03, 0x03, 0xeb, 0x03, 0x03, 0x00});
+  std::vector<uint8_t> hugeHeader = file;
+  hugeHeader[4] = hugeHeader[5] = hugeHeader[6] = 0xFF;
+  bad.push_back(hugeHeader);
   std::vector<uint8_t> fourChannelsAsThree = file;
   fourChannelsAsThree[8 + 11] = 3;
   bad.push_back(fourChannelsAsThree);
