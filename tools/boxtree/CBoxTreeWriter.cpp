@@ -1,5 +1,7 @@
 #include "tools/boxtree/CBoxTreeWriter.h"
 
+#include "tools/formats/CFmtDescriptionLines.h"
+
 #include <algorithm>
 #include <cmath>
 #include <sstream>
@@ -13,38 +15,25 @@ using glowcraft::CMatVector3;
 bool CBoxTreeMesh::Parse(const std::string& text, std::string& error) {
   vertices.clear();
   indices.clear();
-  std::istringstream lines(text);
-  std::string line;
-  int number = 0;
-  while (std::getline(lines, line)) {
-    ++number;
-    const size_t hash = line.find('#');
-    if (hash != std::string::npos) line.resize(hash);
-    std::istringstream words(line);
-    std::string kind;
-    if (!(words >> kind)) continue;
+  CFmtDescriptionLines lines(text, error);
+  std::string kind;
+  std::istringstream words;
+  while (lines.Next(kind, words)) {
     if (kind == "v") {
       float x, y, z;
-      if (!(words >> x >> y >> z) || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
-        error = "line " + std::to_string(number) + ": a vertex needs three finite numbers";
-        return false;
-      }
-      if (VertexCount() >= 65536) {
-        error = "line " + std::to_string(number) + ": more than 65536 vertices";
-        return false;
-      }
+      if (!(words >> x >> y >> z) || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
+        return lines.Fail("a vertex needs three finite numbers");
+      if (VertexCount() >= 65536)
+        return lines.Fail("more than 65536 vertices");
       vertices.insert(vertices.end(), {x, y, z, 0.0f});
     } else if (kind == "t") {
       long a, b, c;
       if (!(words >> a >> b >> c) || a < 0 || b < 0 || c < 0 || a >= VertexCount() || b >= VertexCount() ||
-          c >= VertexCount()) {
-        error = "line " + std::to_string(number) + ": a triangle needs three indices of earlier vertices";
-        return false;
-      }
+          c >= VertexCount())
+        return lines.Fail("a triangle needs three indices of earlier vertices");
       indices.insert(indices.end(), {static_cast<uint16_t>(a), static_cast<uint16_t>(b), static_cast<uint16_t>(c)});
     } else {
-      error = "line " + std::to_string(number) + ": unknown entry \"" + kind + "\"";
-      return false;
+      return lines.Fail("unknown entry \"" + kind + "\"");
     }
   }
   return true;

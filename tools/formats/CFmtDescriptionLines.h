@@ -18,10 +18,15 @@ class CFmtDescriptionLines {
       if (hash != std::string::npos) line.resize(hash);
       rest.clear();
       rest.str(line);
-      if (rest >> word) return true;
+      if (rest >> word) {
+        m_line = line;
+        return true;
+      }
     }
     return false;
   }
+  // The line last read, without its comment.
+  const std::string& Line() const { return m_line; }
   // Sets the error, "line N: " and `what` for the line last read, and returns false.
   bool Fail(const std::string& what) {
     m_error = "line " + std::to_string(m_number) + ": " + what;
@@ -31,5 +36,6 @@ class CFmtDescriptionLines {
  private:
   std::istringstream m_lines;
   std::string& m_error;
+  std::string m_line;
   int m_number = 0;
 };

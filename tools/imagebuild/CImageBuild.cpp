@@ -1,5 +1,7 @@
 #include "tools/imagebuild/CImageBuild.h"
 
+#include "tools/formats/CFmtDescriptionLines.h"
+
 #include <algorithm>
 #include <sstream>
 
@@ -7,16 +9,10 @@ namespace ImageBuild {
 
 bool Parse(const std::string& text, Image* out, std::string* error) {
   Image image;
-  std::istringstream lines(text);
-  std::string line;
-  int number = 0;
-  while (std::getline(lines, line)) {
-    ++number;
-    const size_t hash = line.find('#');
-    if (hash != std::string::npos) line.resize(hash);
-    std::istringstream words(line);
-    std::string key;
-    if (!(words >> key)) continue;
+  CFmtDescriptionLines lines(text, *error);
+  std::string key;
+  std::istringstream words;
+  while (lines.Next(key, words)) {
     int v[8] = {};
     bool ok = false;
     if (key == "size") {
@@ -43,8 +39,7 @@ bool Parse(const std::string& text, Image* out, std::string* error) {
     }
     std::string rest;
     if (!ok || (words >> rest)) {
-      *error = "line " + std::to_string(number) + ": cannot read '" + line + "'";
-      return false;
+      return lines.Fail("cannot read '" + lines.Line() + "'");
     }
   }
   if (image.rgba.empty()) {

@@ -1,5 +1,7 @@
 #include "tools/soundsynth/CSynthScore.h"
 
+#include "tools/formats/CFmtDescriptionLines.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -99,20 +101,16 @@ struct Parsed {
 };
 
 bool Parse(const std::string& text, Parsed* p, std::string* error) {
-  std::istringstream lines(text);
-  std::string line;
-  int number = 0;
+  std::string failure;
+  CFmtDescriptionLines lines(text, failure);
   auto fail = [&](const std::string& why) {
-    if (error) *error = "line " + std::to_string(number) + ": " + why;
+    lines.Fail(why);
+    if (error) *error = failure;
     return false;
   };
-  while (std::getline(lines, line)) {
-    ++number;
-    const size_t hash = line.find('#');
-    if (hash != std::string::npos) line.resize(hash);
-    std::istringstream words(line);
-    std::string word;
-    if (!(words >> word)) continue;
+  std::string word;
+  std::istringstream words;
+  while (lines.Next(word, words)) {
     if (word == "rate") {
       if (!(words >> p->rate) || p->rate < 8000 || p->rate > 96000) return fail("rate 8000..96000");
     } else if (word == "channels") {

@@ -1,5 +1,7 @@
 #include "tools/videowriter/CVideoWriter.h"
 
+#include "tools/formats/CFmtDescriptionLines.h"
+
 #include <algorithm>
 #include <cmath>
 #include <sstream>
@@ -25,16 +27,10 @@ bool Channel(int value, uint8_t* out) {
 
 bool Parse(const std::string& text, Description* out, std::string* error) {
   Description d;
-  std::istringstream lines(text);
-  std::string line;
-  int number = 0;
-  while (std::getline(lines, line)) {
-    ++number;
-    const size_t hash = line.find('#');
-    if (hash != std::string::npos) line.resize(hash);
-    std::istringstream words(line);
-    std::string key;
-    if (!(words >> key)) continue;
+  CFmtDescriptionLines lines(text, *error);
+  std::string key;
+  std::istringstream words;
+  while (lines.Next(key, words)) {
     bool ok = false;
     if (key == "size") {
       ok = bool(words >> d.width >> d.height) && d.width > 0 && d.height > 0 && d.width <= 4096 && d.height <= 4096;
@@ -58,10 +54,7 @@ bool Parse(const std::string& text, Description* out, std::string* error) {
       else d.bar = f, d.hasBar = true;
     }
     std::string rest;
-    if (!ok || (words >> rest)) {
-      *error = "line " + std::to_string(number) + ": cannot read '" + line + "'";
-      return false;
-    }
+    if (!ok || (words >> rest)) return lines.Fail("cannot read '" + lines.Line() + "'");
   }
   *out = d;
   return true;
