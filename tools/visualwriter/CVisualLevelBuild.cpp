@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "game/visual/CPgfCodec.h"
+#include "tools/formats/CFmtDescriptionLines.h"
 #include "tools/imagebuild/CImageBuild.h"
 #include "tools/visualwriter/CFmtHeightfieldWriter.h"
 #include "tools/visualwriter/CFmtLightSceneWriter.h"
@@ -47,20 +48,11 @@ bool BuildVisualLevel(const std::string& text, std::vector<uint8_t>& out, std::s
   CFmtLightScene scene;
   std::vector<VisualLevelLightMaps> sets;
   CFmtWaterSection water;
-  std::istringstream lines(text);
-  std::string line;
-  int number = 0;
-  auto fail = [&](const std::string& what) {
-    error = "line " + std::to_string(number) + ": " + what;
-    return false;
-  };
-  while (std::getline(lines, line)) {
-    ++number;
-    const size_t hash = line.find('#');
-    if (hash != std::string::npos) line.resize(hash);
-    std::istringstream words(line);
-    std::string key;
-    if (!(words >> key)) continue;
+  CFmtDescriptionLines lines(text, error);
+  auto fail = [&](const std::string& what) { return lines.Fail(what); };
+  std::string key;
+  std::istringstream words;
+  while (lines.Next(key, words)) {
     if (key == "heightfield") {
       if (!(words >> field.columns >> field.rows >> field.origin[0] >> field.origin[1] >> field.extent[0] >>
             field.extent[1] >> base) ||
@@ -134,20 +126,19 @@ bool BuildVisualLevel(const std::string& text, std::vector<uint8_t>& out, std::s
                             page.max[1] >> page.max[2] >> flag >> quality))
         return fail("page ID MIN MAX FLAG QUALITY after lightmaps");
       page.flag = uint8_t(flag);
-      std::string picture, pictureLine;
+      std::string picture, word;
+      std::istringstream rest;
       bool ended = false;
-      while (std::getline(lines, pictureLine)) {
-        ++number;
-        std::istringstream first(pictureLine);
-        std::string word;
-        if (first >> word && word == "endpage") {
+      while (lines.Next(word, rest)) {
+        if (word == "endpage") {
           ended = true;
           break;
         }
-        picture += pictureLine + "\n";
+        picture += lines.Line() + "\n";
       }
       if (!ended) return fail("page without endpage");
-      if (!VisualLevelEncodePage(picture, quality, page.image, error)) return fail(error);
+      std::string pictureError;
+      if (!VisualLevelEncodePage(picture, quality, page.image, pictureError)) return fail(pictureError);
       sets.back().pages.push_back(std::move(page));
     } else if (key == "water") {
       int version = 0;

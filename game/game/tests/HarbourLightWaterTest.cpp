@@ -3,38 +3,18 @@
 // the night lamps burn only at night, and a box at the quay's edge stands in water.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 
-#include "code_shared/base/CBaseMemoryStreamIn.h"
-#include "code_shared/base/CBaseMemoryStreamOut.h"
 #include "code_shared/base/CBaseProgress.h"
-#include "code_shared/fs/CFsArchiveKey.h"
-#include "code_shared/fs/CFsEncipheredContainer.h"
-#include "code_shared/fs/CFsFileSystem.h"
-#include "code_shared/fs/CFsPak.h"
-#include "engine/display/CDspMain.h"
-#include "engine/physics/nx/CPskMainNX.h"
 #include "engine/scene/CScnRenderTextures.h"
 #include "game/game/CSystem.h"
+#include "game/game/tests/HarbourSample.h"
 #include "game/network/CNetwork.h"
 #include "game/visual/CLevel.h"
 #include "game/visual/CSystem.h"
 #include "game/visual/CWaterTemplates.h"
-#include "platform/d3d9/recording/D3D9Recording.h"
-#include "platform/win32/WinMessageBox.h"
 
 namespace {
-
-std::unique_ptr<CFsPak> OpenHarbourConfigs() {
-  std::ifstream file(std::string(EF_SAMPLE_DATA_DIR) + "/configs_ef_win32.pak.crypt", std::ios::binary);
-  const std::string image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  CBaseMemoryStreamIn input(image.data(), uint32_t(image.size()), false, false);
-  CBaseMemoryStreamOut output;
-  if (!DecryptStream(std::string(kFsArchiveKey, 16), input, output)) return nullptr;
-  return std::make_unique<CFsPak>(output.GetBuffer(), output.GetPosition(), true);
-}
 
 // Records the labels of the loading steps.
 class HarbourSteps : public CBaseProgress {
@@ -48,20 +28,8 @@ class HarbourSteps : public CBaseProgress {
 }  // namespace
 
 TEST(HarbourLightWater, TheHarbourLoadsItsLightMapsLampsAndWaterForDayAndNight) {
-  CFsPak pak(std::string(EF_SAMPLE_DATA_DIR) + "/data_win32.pak");
-  ASSERT_TRUE(pak.HasSource()) << "the sample archive is built with the tests";
-  CFsFileSystem& files = CFsFileSystem::Instance();
-  ASSERT_TRUE(files.MountPak(&pak));
-  std::unique_ptr<CFsPak> configs = OpenHarbourConfigs();
-  ASSERT_TRUE(configs && configs->HasSource());
-  ASSERT_TRUE(files.MountPak(configs.get()));
-  D3D9Rec::ResetScript();
-  Win32::SetMessageEcho(false);
-  ASSERT_TRUE(CDspMain::Create(nullptr, nullptr, false));
-  ASSERT_TRUE(CDspMain::Get()->Initialize(CDspDisplaySettings()));
-  auto* physics = new CPskMainNX(CMatVector3(0, -92, 0), "eng");
-  CPskMain* previous = g_pPskMain;
-  g_pPskMain = physics;
+  HarbourSampleWorld world;
+  ASSERT_TRUE(world.Ready()) << "the sample archives are built with the tests";
   {
     Client::CNetwork network("bin_win32\\", "", false);
     Game::BK::CSystem game("bin_win32\\", "", nullptr, &network);
@@ -124,10 +92,4 @@ TEST(HarbourLightWater, TheHarbourLoadsItsLightMapsLampsAndWaterForDayAndNight) 
       game.UnloadLevel();
     }
   }
-  g_pPskMain = previous;
-  physics->Release();
-  files.UnmountPak(configs.get());
-  files.UnmountPak(&pak);
-  CDspMain::Get()->Release();
-  Win32::SetMessageEcho(true);
 }
