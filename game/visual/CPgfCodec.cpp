@@ -15,6 +15,9 @@ constexpr size_t kPgfEncodeStreamSize = 204800;
 // version 6 are required; 32-bit values, regions of interest and the version-7 codec number may be set.
 constexpr uint8_t kPgfRequiredVersionBits = 0x02 | 0x10 | 0x20;
 constexpr uint8_t kPgfKnownVersionBits = 0x02 | 0x04 | 0x08 | 0x10 | 0x20 | 0x40;
+// The coarsest quantisation the library handles in either of its value widths; beyond it its coder
+// shifts past its bit planes and writes outside its buffers.
+constexpr uint32_t kPgfMaxQuality = 15;
 // Magic and version, header size, then the 16-byte header.
 constexpr uint32_t kPgfHeaderBytes = 24;
 
@@ -74,7 +77,9 @@ bool CPgfCodec::Decode(const uint8_t* data, uint32_t byteCount, bool keepOrder) 
   Header header{};
   if (!ReadHeader(data, byteCount, &header)) return false;
   if (header.width == 0 || header.height == 0 || header.width > kMaxSide || header.height > kMaxSide) return false;
-  if (!PgfIsSupported(header.channels, header.bpp, header.mode) || header.levels > MaxLevel) return false;
+  if (!PgfIsSupported(header.channels, header.bpp, header.mode) || header.levels > MaxLevel ||
+      header.quality > kPgfMaxQuality)
+    return false;
   try {
     CPGFMemoryStream stream(const_cast<uint8_t*>(data), byteCount);
     CPGFImage image;
@@ -105,7 +110,7 @@ bool CPgfCodec::Decode(const uint8_t* data, uint32_t byteCount, bool keepOrder) 
 bool CPgfCodec::Encode(const uint8_t* pixels, uint32_t, uint32_t width, uint32_t height, uint32_t channels,
                        uint32_t quality, bool keepOrder) {
   if (pixels == nullptr || width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) return false;
-  if (channels != 3 && channels != 4) return false;
+  if ((channels != 3 && channels != 4) || quality > kPgfMaxQuality) return false;
   try {
     CPGFImage image;
     CPGFMemoryStream stream(kPgfEncodeStreamSize);

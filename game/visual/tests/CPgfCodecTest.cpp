@@ -89,6 +89,8 @@ TEST(PgfCodecTest, ReorderingReversesTheChannelsUnlessTheOrderIsKept) {
 
 TEST(PgfCodecTest, DamagedStreamsAnswerFalse) {
   const std::vector<uint8_t> file = PgfEncoded(PgfGradient(16, 16, 4), 16, 16, 4);
+  CPgfCodec encoder(false);
+  EXPECT_FALSE(encoder.Encode(PgfGradient(4, 4, 4).data(), 0, 4, 4, 4, 16, true));
   std::vector<std::vector<uint8_t>> bad;
   bad.push_back({});
   bad.emplace_back(file.begin(), file.begin() + 10);
@@ -106,6 +108,9 @@ TEST(PgfCodecTest, DamagedStreamsAnswerFalse) {
   std::vector<uint8_t> hugeHeader = file;
   hugeHeader[4] = hugeHeader[5] = hugeHeader[6] = 0xFF;
   bad.push_back(hugeHeader);
+  std::vector<uint8_t> coarse = file;
+  coarse[8 + 9] = 130;  // a quality past the library's bit planes
+  bad.push_back(coarse);
   std::vector<uint8_t> fourChannelsAsThree = file;
   fourChannelsAsThree[8 + 11] = 3;
   bad.push_back(fourChannelsAsThree);
