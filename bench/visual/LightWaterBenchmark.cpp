@@ -207,9 +207,7 @@ void ThousandWaterQueries(benchmark::State& state) {
   std::filesystem::create_directories(folder / "water");
   std::ofstream(folder / "water" / "list.txt") << "1 'harbour' 'harbour.txt'\n";
   std::ofstream(folder / "water" / "harbour.txt") << "Wave 0.6 90.0 330.0 14.0\nWave 0.3 42.0 280.0 10.5\nYOffset 0.2\n";
-  const std::filesystem::path home = std::filesystem::current_path();
-  std::filesystem::current_path(folder);
-  Visual::CWaterTemplates templates("water\\", 50.0f);
+  Visual::CWaterTemplates templates((folder / "water").string() + "/", 50.0f);
   templates.Load("list.txt", nullptr);
   CDspMeshGrids grids(4096, 8);
   CFmtWaterSection section;
@@ -229,7 +227,7 @@ void ThousandWaterQueries(benchmark::State& state) {
   Visual::CWaterScene scene(&templates, &grids, in, 0);
   std::mt19937 random(5);
   std::vector<CMatMatrix43> places(1000);
-  for (CMatMatrix43& m : places) m.translation = CMatVector3(float(random() % 1200), -0.5f, -float(random() % 200));
+  for (CMatMatrix43& m : places) m.translation = CMatVector3(float(random() % 1200), -2.5f, -float(random() % 200));
   const CMatBox box(CMatVector3(-1, -1, -1), CMatVector3(1, 1, 1));
   int hits = 0;
   for (auto _ : state) {
@@ -239,7 +237,9 @@ void ThousandWaterQueries(benchmark::State& state) {
     }
   }
   state.counters["hits"] = double(hits) / double(state.iterations());
-  std::filesystem::current_path(home);
+  state.counters["waters"] = double(scene.GetInstances().size());
+
+  state.counters["templates"] = double(templates.GetTemplates().size());
   std::filesystem::remove_all(folder);
 }
 
