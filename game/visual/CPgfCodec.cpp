@@ -18,6 +18,7 @@ constexpr uint8_t kPgfKnownVersionBits = 0x02 | 0x04 | 0x08 | 0x10 | 0x20 | 0x40
 // The coarsest quantisation the library handles in either of its value widths; beyond it its coder
 // shifts past its bit planes and writes outside its buffers.
 constexpr uint32_t kPgfMaxQuality = 15;
+constexpr uint32_t kPgfMinCoarseSide = 4;
 // Magic and version, header size, then the 16-byte header.
 constexpr uint32_t kPgfHeaderBytes = 24;
 
@@ -80,6 +81,10 @@ bool CPgfCodec::Decode(const uint8_t* data, uint32_t byteCount, bool keepOrder) 
   if (!PgfIsSupported(header.channels, header.bpp, header.mode) || header.levels > MaxLevel ||
       header.quality > kPgfMaxQuality)
     return false;
+  // Every wavelet level halves the sides; the library itself keeps at least six pixels at the coarsest
+  // one, and a side that halves to nothing makes it free memory it never had.
+  const uint32_t shortSide = header.width < header.height ? header.width : header.height;
+  if ((shortSide >> header.levels) < kPgfMinCoarseSide) return false;
   try {
     CPGFMemoryStream stream(const_cast<uint8_t*>(data), byteCount);
     CPGFImage image;

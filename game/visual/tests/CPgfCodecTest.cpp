@@ -108,6 +108,13 @@ TEST(PgfCodecTest, DamagedStreamsAnswerFalse) {
   std::vector<uint8_t> hugeHeader = file;
   hugeHeader[4] = hugeHeader[5] = hugeHeader[6] = 0xFF;
   bad.push_back(hugeHeader);
+  // 504 x 10 pixels claiming four wavelet levels: the short side halves to nothing (a fuzzing find).
+  std::vector<uint8_t> flat = file;
+  flat[8] = 0xF8;
+  flat[9] = 0x01;
+  flat[12] = 10;
+  flat[16] = 4;
+  bad.push_back(flat);
   std::vector<uint8_t> coarse = file;
   coarse[8 + 9] = 130;  // a quality past the library's bit planes
   bad.push_back(coarse);
