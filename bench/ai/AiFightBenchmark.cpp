@@ -2,11 +2,14 @@
 // who attack them, everyone with a rifle of best range 10 and rounds, the harbour's buildings as physics
 // boxes (from its navigation scene) over the quay's ground, and its cover grid. A step is the crowd, the
 // level and the whole army update at 60 steps a second, for 60 s of game time, timed in the thread's own
-// processor time. Goals on one core: mean step at most 2 ms and worst step at most 4 ms. Reported beside them: the army update's share of the step (mean
-// and worst) and the soldiers down at the end.
+// processor time (mean_step_us, worst_step_us) and on the wall clock (wall_*), which on a loaded machine
+// also counts the time other processes took the core. Goals on one core: mean step at most 2 ms and worst
+// step at most 4 ms. Reported beside them: the army update's share of the step (mean and worst), the
+// position searches the per-tick budget put off, and the soldiers down at the end.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <cfloat>
 #include <memory>
@@ -19,6 +22,7 @@
 #include "game/logic/data/CItemDescription.h"
 #include "game/logic/tactical/CGrid.h"
 #include "game/logic/tactical/CPlayerControl.h"
+#include "platform/win32/WinKernel.h"
 
 using namespace Logic::BK;
 
@@ -30,6 +34,11 @@ constexpr float kFightBenchStep = 1.0f / 60.0f;
 constexpr int kFightBenchSteps = 60 * 60;
 constexpr int16_t kFightBenchRifle = 10;
 constexpr int16_t kFightBenchRounds = 20;
+
+// The shots' spread draws from the millisecond clock: a clock that runs with the fight's steps (one count
+// a step, 60 a second) makes the fight the same run to run.
+int64_t g_fightBenchSteps = 0;
+int64_t FightBenchClock() { return g_fightBenchSteps; }
 
 // The thread's own processor time: on a shared machine a step that another process preempts still
 // counts only what it computed.
@@ -102,13 +111,16 @@ struct SFightBenchHarbour : STacticalBenchScene {
 };
 
 void BM_AIArmyFight(benchmark::State& state) {
-  double worst = 0.0, total = 0.0, armyTotal = 0.0, armyWorst = 0.0;
+  double worst = 0.0, total = 0.0, armyTotal = 0.0, armyWorst = 0.0, wallWorst = 0.0, wallTotal = 0.0;
+  uint32_t refused = 0;
   int64_t steps = 0;
   size_t down = 0, hurt = 0, contact = 0;
   int64_t rounds = 0;
   double clip = 0.0;
+  Win32::SetPerformanceCounterHook(&FightBenchClock, 60);
   for (auto _ : state) {
     state.PauseTiming();
+    g_fightBenchSteps = 0;
     auto harbour = std::make_unique<SFightBenchHarbour>();
     if (!harbour->ok) {
       state.SkipWithError("the harbour could not be set up");
@@ -116,12 +128,18 @@ void BM_AIArmyFight(benchmark::State& state) {
     }
     state.ResumeTiming();
     for (int i = 0; i < kFightBenchSteps; ++i) {
+      const auto wallStart = std::chrono::steady_clock::now();
       const double start = FightBenchThreadMicros();
       harbour->crowd->Update(kFightBenchStep);
       harbour->level->Update(kFightBenchStep);
       const double before = FightBenchThreadMicros();
       harbour->army.Update(false, kFightBenchStep, harbour->level.get());
       const double end = FightBenchThreadMicros();
+      const double wallUs =
+          std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - wallStart).count();
+      wallWorst = std::max(wallWorst, wallUs);
+      wallTotal += wallUs;
+      ++g_fightBenchSteps;
       const double us = end - start;
       const double armyUs = end - before;
       worst = std::max(worst, us);
@@ -131,6 +149,7 @@ void BM_AIArmyFight(benchmark::State& state) {
       ++steps;
     }
     state.PauseTiming();
+    refused += harbour->army.GetController().searchesRefused;
     down = hurt = contact = 0;
     rounds = 0;
     clip = 0.0;
@@ -144,9 +163,13 @@ void BM_AIArmyFight(benchmark::State& state) {
     harbour.reset();
     state.ResumeTiming();
   }
+  Win32::SetPerformanceCounterHook(nullptr, 0);
   const double n = double(std::max<int64_t>(1, steps));
   state.counters["mean_step_us"] = total / n;
   state.counters["worst_step_us"] = worst;
+  state.counters["wall_mean_step_us"] = wallTotal / n;
+  state.counters["wall_worst_step_us"] = wallWorst;
+  state.counters["searches_refused_per_run"] = double(refused) / double(std::max<int64_t>(1, state.iterations()));
   state.counters["goal_mean_us"] = 2000.0;
   state.counters["goal_worst_us"] = 4000.0;
   state.counters["army_mean_us"] = armyTotal / n;

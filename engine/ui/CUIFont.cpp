@@ -4,8 +4,8 @@
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CBaseStream.h"
-#include "code_shared/fs/CFsFileInput.h"
 #include "engine/display/CDspTextures.h"
+#include "engine/ui/UIDataFile.h"
 
 namespace {
 
@@ -37,14 +37,11 @@ bool ReadRect16(CBaseStreamIn& in, CUIRect& rect) {
 CUIFont::CUIFont() = default;
 
 CUIFont::CUIFont(const std::string& path) {
-  CFsFileInput file(path, 0);
-  if (!file.IsOpen()) return;
   // Read whole first: a short read of the file stream is a fatal report, a short font only a bad font.
-  const uint64_t size = file.Remaining();
-  if (size > UINT32_MAX) return;
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  if (size != 0 && !file.Read(bytes.data(), uint32_t(size))) return;
-  CBaseMemoryStreamIn in(bytes.data(), uint32_t(size), false, file.GetSwap());
+  std::vector<uint8_t> bytes;
+  bool swap = false;
+  if (!UIReadDataFile(path, bytes, swap)) return;
+  CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, swap);
   Load(in);
 }
 

@@ -17,6 +17,7 @@ class CUIFontOutputBase {
   // Switches to the font's nearest size when pixelSize differs from the current one; a font without
   // sizes keeps the current record.
   void SetFontSize(int16_t pixelSize);
+  void SetLineHeight(int16_t lineHeight) { m_lineHeight = lineHeight; }
   // The current size's glyph of code, else the fallback's, else null.
   const CUIFontGlyph* FindGlyph(char16_t code) const;
   // Width in pixels of the text's first line; colour codes add nothing, control characters are measured

@@ -15,8 +15,7 @@ CInterfaceHost::CInterfaceHost(const std::string& rootPath, const std::string& g
   if (CDspMain::Get() != nullptr) CDspMain::Get()->GetBackBufferSize(&width, &height);
   Interface::CDesktopRect rect{0, 0, width, height};
   m_desktop =
-      std::make_unique<Interface::CDesktop>(gameFolder, game, this, rect, cursor, fadeQuad, callbacks);
-  m_desktop->LoadFonts(m_rootPath + "interface\\");
+      std::make_unique<Interface::CDesktop>(gameFolder, rootPath, game, this, rect, cursor, fadeQuad, callbacks);
   const char* names[2] = {"fadein", "combat_hud"};
   for (int i = 0; i < 2; ++i) {
     // Severity 0: a missing sequence is a fatal data error, reported by the file system.

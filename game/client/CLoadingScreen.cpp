@@ -78,10 +78,7 @@ void CLoadingScreen::OnProgress() {
       const int16_t x = int16_t(width - (5 * i + 10));
       m_dotFont->DrawText(1, u".", CUIRect{x, int16_t(height - 38), int16_t(x + 10), int16_t(height - 8)}, 0);
     }
-    const std::string label = m_desktop->GetText(2);
-    std::u16string wide;
-    for (char c : label) wide += char16_t(uint8_t(c));
-    m_labelFont->DrawText(1, wide, CUIRect{80, int16_t(height - 66), int16_t(width), int16_t(height - 36)}, 0);
+    m_labelFont->DrawText(1, m_desktop->GetText(Interface::kTextMain, 2), CUIRect{80, int16_t(height - 66), int16_t(width), int16_t(height - 36)}, 0);
   }
 
   if (m_fadeQuad != nullptr) m_fadeQuad->Update(delta);

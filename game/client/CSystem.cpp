@@ -140,6 +140,17 @@ bool CSystem::Update(float seconds) {
     listener.translation = m_game->GetCameraPosition();
     sound->SetListener(listener, seconds);
   }
+  if (CDspView* view = m_game->GetMainView()) {
+    // The interface places its markers through the camera of this frame.
+    const CDspViewParameters& camera = view->GetParameters();
+    Interface::CViewSnapshot snapshot;
+    snapshot.position = camera.camera.translation;
+    snapshot.view = camera.inverseCamera.ToMatrix44();
+    snapshot.projection = camera.projection;
+    snapshot.viewProjection = camera.viewProjection;
+    for (int i = 0; i < 4; ++i) snapshot.viewport[i] = camera.viewportScale[i];
+    desktop->SetViewSnapshot(snapshot);
+  }
   m_game->SetPointerOverWorld(!overInterface, desktop->m_worldInput[0]);
   UpdateModule(seconds);
   return result;

@@ -4,6 +4,7 @@
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CBaseMemoryStreamOut.h"
+#include "code_shared/base/CBaseString.h"
 #include "code_shared/base/CBaseTimer.h"
 #include "code_shared/fs/CFsFileInput.h"
 #include "code_shared/fs/CFsFileSystem.h"
@@ -40,7 +41,11 @@ constexpr int kTransitionSectorTitleText = 353;
 constexpr int kTransitionTutorialTitleText = 484;
 constexpr uint32_t kTransitionNetworkStill = 0x2;
 
-std::u16string TransitionWide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+std::string TransitionNarrow(const std::u16string& text) {
+  std::string out;
+  WideToNarrow(text, out);
+  return out;
+}
 
 Interface::SLevelBounds TransitionBounds(const Logic::BK::SSectorRect& r) { return {r.x0, r.y0, r.x1, r.y1}; }
 
@@ -56,9 +61,9 @@ bool CSystem::RunStartLevel(const std::string& name, CBaseStreamIn* savedLevel) 
   m_game->GetAudio().FadeOutMusic(tutorial ? 30.0f : 10.0f);
   const Logic::BK::SSectorEntry* sector = world ? world->GetWorldMap().FindSectorByName(name) : nullptr;
   if (sector) {
-    desktop->SetLevelLoadingTitle(desktop->GetText(kTransitionSectorTitleText + sector->id));
+    desktop->SetLevelLoadingTitle(TransitionNarrow(desktop->GetText(Interface::kTextMain, kTransitionSectorTitleText + sector->id)));
   } else if (tutorial) {
-    desktop->SetLevelLoadingTitle(desktop->GetText(kTransitionTutorialTitleText));
+    desktop->SetLevelLoadingTitle(TransitionNarrow(desktop->GetText(Interface::kTextMain, kTransitionTutorialTitleText)));
   } else {
     desktop->SetLevelLoadingTitle("<unknown map is loading>");
   }
@@ -205,7 +210,7 @@ void CSystem::LoadSavegame(int number) {
 
 void CSystem::ShowSavedMessage(int kind) {
   Interface::CDesktop* desktop = m_host->GetDesktop();
-  const std::u16string text = TransitionWide(desktop->GetText(kTransitionSavedText + kind));
+  const std::u16string& text = desktop->GetText(Interface::kTextMain, kTransitionSavedText + kind);
   if (m_game->HasLevel()) {
     desktop->GetCombatHUD().ShowMessage(kind, text, 0);
   } else {

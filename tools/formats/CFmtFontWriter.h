@@ -24,6 +24,27 @@ class CFmtFontWriter {
     std::vector<uint16_t> index;
   };
 
+  // A size whose every character first..last is a cell of 6 x 10 texels at the page's corner, 8 above
+  // the pen and 1 apart.
+  static Size CellSize(int16_t pixelSize, int16_t lineHeight, char16_t first, char16_t last) {
+    Size size;
+    size.pixelSize = pixelSize;
+    size.lineHeight = lineHeight;
+    size.spaceWidth = 4;
+    size.firstCharacter = first;
+    size.lastCharacter = last;
+    for (uint32_t c = first; c <= last; ++c) {
+      Glyph g;
+      g.right = g.width = 6;
+      g.bottom = g.height = 10;
+      g.offsetY = -8;
+      g.advanceAfter = 1;
+      size.index.push_back(uint16_t(size.glyphs.size()));
+      size.glyphs.push_back(g);
+    }
+    return size;
+  }
+
   void AddSize(const Size& size) { m_sizes.push_back(size); }
   void AddPage(const std::string& name) { m_pages.push_back(name); }
   std::string Write() const;

@@ -648,7 +648,7 @@ bool CNavMeshRECAST::GetDistanceToWall(const CMatVector3& position, float& dista
   CMatVector3 snapped = position;
   uint32_t ref = 0;
   if (!FindNearestWithExtents(snapped, ref, filterClass, 8)) return false;
-  float c[3], hit[3], normal[3], d = 0;
+  float c[3], hit[3] = {}, normal[3] = {}, d = 0;  // Detour leaves the hit unset when no wall is within the radius
   ToNav(snapped, c);
   if (m_query->findDistanceToWall(ref, c, radius * kToNav, GetDetourFilter(filterClass), &d, hit, normal) !=
       DT_SUCCESS)

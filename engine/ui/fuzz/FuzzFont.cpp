@@ -18,25 +18,9 @@ void EfFuzzSeeds(std::vector<std::string>& seeds) {
   for (int variant = 0; variant < 2; ++variant) {
     CFmtFontWriter writer;
     for (int16_t pixels : {12, 16}) {
-      CFmtFontWriter::Size size;
-      size.pixelSize = pixels;
-      size.lineHeight = int16_t(pixels + 2);
+      CFmtFontWriter::Size size = CFmtFontWriter::CellSize(pixels, int16_t(pixels + 2), variant == 0 ? u'A' : 1, u'Z');
       size.tabWidth = 16;
-      size.spaceWidth = 4;
-      size.firstCharacter = variant == 0 ? u'A' : 1;
-      size.lastCharacter = u'Z';
-      for (uint32_t c = size.firstCharacter; c <= size.lastCharacter; ++c) {
-        CFmtFontWriter::Glyph g;
-        g.right = 6;
-        g.bottom = 10;
-        g.width = 6;
-        g.height = 10;
-        g.advanceAfter = 1;
-        g.offsetY = -8;
-        g.kerning = {{u'V', -2}};
-        size.index.push_back(uint16_t(size.glyphs.size()));
-        size.glyphs.push_back(g);
-      }
+      for (CFmtFontWriter::Glyph& g : size.glyphs) g.kerning = {{u'V', -2}};
       writer.AddSize(size);
     }
     writer.AddPage("interface\\fuzz_0.tga");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/ui/CUIDesktop.h"
+#include "engine/ui/CUITemplates.h"
 #include "game/client/interface/CCombatHUD.h"
 #include "game/client/interface/CStrategicMap.h"
 
@@ -48,15 +49,27 @@ struct CDesktopRect {
   int left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// The world camera as the interface last saw it: three vectors, then the matrices and the viewport.
+struct CViewSnapshot {
+  CMatVector3 position, direction, up;
+  CMatMatrix44 view, projection, viewProjection;
+  float viewport[4] = {0, 0, 0, 0};
+};
+void CopyViewSnapshot(CViewSnapshot& destination, const CViewSnapshot& source);
+
+// The six text contexts in their order.
+enum ETextContext : int { kTextMain = 0, kTextHelp, kTextMail, kTextEquipment, kTextCharacter, kTextQuests, kTextContexts };
+
 class CDesktop : public CUIDesktop {
  public:
-  CDesktop(const std::string& gameFolder, Game::BK::CSystem* game, CInterfaceHost* host,
-           const CDesktopRect& rect, Game::BK::CCursor* cursor, CFadeQuad* fadeQuad,
+  // Loads the four fonts, the template library and the six text tables from the data folder's
+  // "interface\\". A data set without a template library has no interface: the desktop then starts
+  // empty (the start-up tests' own archives); one with a library must hold all of it.
+  CDesktop(const std::string& gameFolder, const std::string& dataFolder, Game::BK::CSystem* game,
+           CInterfaceHost* host, const CDesktopRect& rect, Game::BK::CCursor* cursor, CFadeQuad* fadeQuad,
            CDesktopCallbacks* callbacks);
-  ~CDesktop() override = default;
+  ~CDesktop() override;
 
-  // Loads the interface fonts from folder (the data folder's "interface\\").
-  void LoadFonts(const std::string& folder);
   void CreateScreens(CBaseProgress* progress);
   void SwitchModule(int module);
   int GetModule() const { return m_module; }
@@ -66,16 +79,26 @@ class CDesktop : public CUIDesktop {
   CModule* GetOverlay() { return nullptr; }
   // Prepares the current module and overlay for drawing.
   void PrepareRender() {}
-  // The text of the current text table, or the fallback when the table does not hold it.
-  std::string GetText(int id) const;
-  void SetText(int id, const std::string& text) { m_texts[id] = text; }
+  // The text of a context (0..5) by id: "<invalid text>" past the table, empty without a table.
+  const std::u16string& GetText(int context, int32_t id) const;
+  int32_t GetTextContextId(int context) const {
+    return context >= 0 && context < kTextContexts ? m_textContexts[context] : -1;
+  }
+  CUITemplates* GetTemplates() const { return m_templates.get(); }
+  // Main text 793 with the squad's letter text, then "#n" from squad 27 on.
+  std::u16string GetSquadName(int32_t squad) const;
+  // "ui_icons_worldmap" and the squad's 20 x 20 cell in the row of the two flags (source out).
+  CDspTexture* GetSquadIcon(int32_t squad, bool first, bool second, CUIRect& source) const;
+  // The mugshot sheet and 96 x 96 cell of a character key (without case); null for an unknown key.
+  CDspTexture* GetCharacterMugshot(const std::string& key, CUIRect& source) const;
+  void SetViewSnapshot(const CViewSnapshot& snapshot) { CopyViewSnapshot(m_view, snapshot); }
+  // The world point on the screen through the view snapshot, within -15000..15000.
+  CUIPoint WorldToScreen(const CMatVector3& point) const;
   CCombatHUD& GetCombatHUD() { return m_combatHUD; }
   CStrategicMap& GetStrategicMap() { return m_strategicMap; }
   // The title the level loading screen shows.
   void SetLevelLoadingTitle(const std::string& title) { m_levelLoadingTitle = title; }
   const std::string& GetLevelLoadingTitle() const { return m_levelLoadingTitle; }
-  void PlaySound(int32_t id) override { m_sounds.push_back(id); }
-  const std::vector<int>& GetSounds() const { return m_sounds; }
 
   bool m_quit = false;
   bool m_worldInput[2] = {true, false};
@@ -84,6 +107,7 @@ class CDesktop : public CUIDesktop {
 
  private:
   std::string m_gameFolder;
+  std::string m_dataFolder;
   Game::BK::CSystem* m_game;
   CInterfaceHost* m_host;
   Game::BK::CCursor* m_cursor;
@@ -91,11 +115,12 @@ class CDesktop : public CUIDesktop {
   CDesktopCallbacks* m_callbacks;
   int m_module = kModuleNone;
   CModule m_modules[kModuleNone];
-  std::map<int, std::string> m_texts;
+  std::unique_ptr<CUITemplates> m_templates;
+  int32_t m_textContexts[kTextContexts] = {-1, -1, -1, -1, -1, -1};
+  CViewSnapshot m_view;
   CCombatHUD m_combatHUD;
   CStrategicMap m_strategicMap;
   std::string m_levelLoadingTitle;
-  std::vector<int> m_sounds;
 };
 
 }  // namespace Client::Interface

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
+#include "tools/formats/CFmtTextTableWriter.h"
 #include "code_shared/base/CBaseTimer.h"
 #include "engine/display/CDspBuffer.h"
 #include "engine/display/CDspMain.h"
@@ -111,7 +112,7 @@ class ScreenTest : public ::testing::Test {
 
 // The picture is one image quad over (0, 0, 1920, 1080) in grey 128, flushed into the main view.
 TEST_F(ScreenTest, LoadingScreenDrawsItsPicture) {
-  Client::Interface::CDesktop desktop("", nullptr, nullptr, {0, 0, 800, 600}, nullptr, nullptr, nullptr);
+  Client::Interface::CDesktop desktop("", "", nullptr, nullptr, {0, 0, 800, 600}, nullptr, nullptr, nullptr);
   Client::CFadeQuad fade;
   CDspView* view = CDspMain::Get()->CreateScreenView(0, 1);
   Client::CLoadingScreen loading(view, &fade, &desktop, nullptr, nullptr);
@@ -171,11 +172,17 @@ TEST_F(ScreenTest, LoadingScreenDrawsDotsAndLabelInUniverse) {
   CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
   auto font = std::make_unique<CUIFont>();
   ASSERT_TRUE(font->Load(in));
-  Client::Interface::CDesktop desktop("", nullptr, nullptr, {0, 0, 800, 600}, nullptr, nullptr, nullptr);
+  Client::Interface::CDesktop desktop("", "", nullptr, nullptr, {0, 0, 800, 600}, nullptr, nullptr, nullptr);
   desktop.AddFont("Universe", std::move(font));
   desktop.AddFont("universe", std::make_unique<CUIFont>());  // the first font keeps the name
   ASSERT_NE(desktop.GetFont("UNIVERSE"), nullptr);
   EXPECT_EQ(desktop.GetFont("universe")->GetSizeCount(), 2u);
+  // The label is main text 2 (without a library the main context's id is -1).
+  CFmtTextTableWriter texts;
+  texts.AddText("eng", 2, u"Loading");
+  const std::string table = texts.Write();
+  CBaseMemoryStreamIn tableIn(table.data(), uint32_t(table.size()), false, false);
+  desktop.AddTextTable(desktop.GetTextContextId(Client::Interface::kTextMain), std::make_unique<CUIText>(tableIn, "eng"));
   Client::CFadeQuad fade;
   CDspView* view = CDspMain::Get()->CreateScreenView(0, 1);
   Client::CLoadingScreen loading(view, &fade, &desktop, nullptr, nullptr);

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "code_shared/base/CBaseMemoryStreamIn.h"
+#include "tools/formats/CFmtTextTableWriter.h"
 #include "code_shared/fs/CFsFileSystem.h"
 #include "engine/physics/CPskMain.h"
 #include "game/client/CCursor.h"
@@ -112,9 +114,15 @@ class TransitionsTest : public ::testing::Test {
     rules->SelectContent(nullptr, false, false);
     rules->NewGame();
     desktop = m_system->GetInterfaceHost()->GetDesktop();
-    desktop->SetText(170, "Quicksaved");
-    desktop->SetText(171, "Saved");
-    desktop->SetText(354, "Harbour is loading");
+    // The test archives have no interface: the main texts go under the context id -1.
+    CFmtTextTableWriter texts;
+    texts.AddText("eng", 170, u"Quicksaved");
+    texts.AddText("eng", 171, u"Saved");
+    texts.AddText("eng", 354, u"Harbour is loading");
+    const std::string table = texts.Write();
+    CBaseMemoryStreamIn tableIn(table.data(), uint32_t(table.size()), false, false);
+    desktop->AddTextTable(desktop->GetTextContextId(Client::Interface::kTextMain),
+                          std::make_unique<CUIText>(tableIn, "eng"));
   }
   void TearDown() override {
     m_system.reset();

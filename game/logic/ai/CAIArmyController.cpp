@@ -57,6 +57,8 @@ void CAIArmyController::Clear() {
   m_grid.reset();
   m_controls.clear();
   m_paths = nullptr;
+  m_searchQueue.clear();
+  m_searchGranted.clear();
 }
 
 void CAIArmyController::RegisterLevel(CCombat* combat, Logic::CLevel*) {
@@ -64,6 +66,8 @@ void CAIArmyController::RegisterLevel(CCombat* combat, Logic::CLevel*) {
   if (combat && combat->GetNavMesh()) m_grid = std::make_unique<CSpatialGrid>(*combat->GetNavMesh(), kGridCellSize);
   // The controls of the level left were deleted by Clear; whatever is still here belongs to no level.
   m_controls.clear();
+  m_searchQueue.clear();
+  m_searchGranted.clear();
   m_paths = combat ? &combat->GetPathManager() : nullptr;
 }
 
@@ -74,6 +78,14 @@ int32_t CAIArmyController::GetHighestAlert(int32_t side) const {
 void CAIArmyController::Update(float dt, CCombat* level) {
   ++updates;
   if (!level) return;
+  m_searchesLeft = m_searchBudget;
+  m_searchGranted.clear();
+  // A soldier who fell, left or lost his brain while waiting waits no more.
+  std::erase_if(m_searchQueue, [this](int32_t id) {
+    const CPlayerControlAI* control = GetControl(id);
+    return !control || !control->GetBrainPtr() || !control->GetPlayer().IsActive() ||
+           !ControllerIsAlive(control->GetPlayer());
+  });
   if (m_grid) {
     m_grid->Clear();
     for (const auto& [id, control] : m_controls)
@@ -137,7 +149,34 @@ const CPlayerControlAI* CAIArmyController::GetControl(int32_t characterId) const
   return it == m_controls.end() ? nullptr : it->second.get();
 }
 
+bool CAIArmyController::MaySearch(int32_t characterId) {
+  if (std::find(m_searchGranted.begin(), m_searchGranted.end(), characterId) != m_searchGranted.end()) return true;
+  const auto waiting = std::find(m_searchQueue.begin(), m_searchQueue.end(), characterId);
+  // Those who waited longer keep their places in this tick's budget.
+  if (waiting - m_searchQueue.begin() < m_searchesLeft) {
+    if (waiting != m_searchQueue.end()) m_searchQueue.erase(waiting);
+    --m_searchesLeft;
+    m_searchGranted.push_back(characterId);
+    return true;
+  }
+  if (waiting == m_searchQueue.end()) m_searchQueue.push_back(characterId);
+  ++searchesRefused;
+  return false;
+}
+
+bool CAIArmyController::IsSearchTurn(int32_t characterId) const {
+  const auto waiting = std::find(m_searchQueue.begin(), m_searchQueue.end(), characterId);
+  return waiting != m_searchQueue.end() && waiting - m_searchQueue.begin() < m_searchesLeft;
+}
+
+bool CAIArmyController::IsWaitingToSearch(int32_t characterId) const {
+  return std::find(m_searchQueue.begin(), m_searchQueue.end(), characterId) != m_searchQueue.end();
+}
+
+void CAIArmyController::LeaveSearchQueue(int32_t characterId) { std::erase(m_searchQueue, characterId); }
+
 CPlayerControlAI* CAIArmyController::RemoveControl(int32_t characterId) {
+  LeaveSearchQueue(characterId);
   auto it = m_controls.find(characterId);
   if (it == m_controls.end()) return nullptr;
   CPlayerControlAI* control = it->second.release();

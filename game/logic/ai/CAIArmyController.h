@@ -5,6 +5,7 @@
 // ignores every report.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -76,6 +77,20 @@ class CAIArmyController : public CCombatListener {
   // The listed soldiers' brains wait 3.5 s before they call for help themselves.
   void SetHelpTimer(const std::vector<CPlayer*>& players);
 
+  // The position searches of one tick (attack positions, cover) cost milliseconds each, so only a few brains
+  // may search per tick: a brain refused waits, and brains that waited go first on later ticks, in the order
+  // they were refused. MaySearch answers for the brain of the id; a brain once let through in a tick may
+  // search again in it.
+  static constexpr int32_t kSearchingBrainsPerTick = 1;
+  bool MaySearch(int32_t characterId);
+  // Whether the brain of the id waits for a search and its turn has come in this tick.
+  bool IsSearchTurn(int32_t characterId) const;
+  // The brain thought without being refused: it waits no more.
+  void LeaveSearchQueue(int32_t characterId);
+  bool IsWaitingToSearch(int32_t characterId) const;
+  // At least 1.
+  void SetSearchBudget(int32_t brainsPerTick) { m_searchBudget = std::max(1, brainsPerTick); }
+
   // The listener to the soldiers' decisions (not owned); null for none.
   void SetDecisionLog(CAIDecisionLog* log) { m_decisionLog = log; }
   CAIDecisionLog* GetDecisionLog() const { return m_decisionLog; }
@@ -105,6 +120,8 @@ class CAIArmyController : public CCombatListener {
 
   // AI ticks run, for tests of the pause.
   uint32_t updates = 0;
+  // Searches refused for want of budget, for the tests and the benchmark.
+  uint32_t searchesRefused = 0;
 
  private:
   CAITemplates m_templates;
@@ -117,6 +134,10 @@ class CAIArmyController : public CCombatListener {
   bool m_side1UnderThreat = true;
   std::array<int32_t, 6> m_highestAlert{11, 11, 11, 11, 11, 11};
   std::string m_basePath;
+  int32_t m_searchBudget = kSearchingBrainsPerTick;
+  int32_t m_searchesLeft = kSearchingBrainsPerTick;
+  std::vector<int32_t> m_searchQueue;    // refused brains, the longest waiting first
+  std::vector<int32_t> m_searchGranted;  // let through in this tick
 };
 
 }  // namespace Logic::BK

@@ -93,6 +93,11 @@ int32_t CBrain::GetAlertLevel() const { return GetPlayer().GetAlertLevel(); }
 void CBrain::Update(float seconds) {
   m_info.helpTimer -= seconds;
   m_alert->Update(m_info, seconds);
+  Think();
+}
+
+void CBrain::Think() {
+  m_searchWaiting = false;
   CPlayer& player = GetPlayer();
   if (player.IsReadyForCommand() && m_info.plan.commands.empty()) {
     m_info.plan.level = 0;
@@ -205,6 +210,11 @@ void CBrain::FollowSharedCommand() {
   TryTacticalMove(2, request);
 }
 
+bool CBrain::ClaimSearch() {
+  CAIArmyController* controller = m_info.control ? m_info.control->GetController() : nullptr;
+  return !controller || controller->MaySearch(GetPlayer().GetId());
+}
+
 bool CBrain::TryCallback(int32_t priority, CBrainCallback builder) {
   if (!builder) return false;
   return TryPlan(priority, [&] { return builder(*this); });
@@ -231,7 +241,7 @@ bool CBrain::TryBerserk(int32_t priority, float range) {
 }
 
 bool CBrain::TryTakeAttackPosition(int32_t priority, const CPlacement& placement) {
-  return TryPlan(priority, [&] { return m_builders->takeAttackPosition(*this, placement); });
+  return TryPlan(priority, [&] { return m_builders->takeAttackPosition(*this, placement); }, true);
 }
 
 bool CBrain::TryAttack(uint8_t rangeCheck) {
@@ -251,7 +261,7 @@ bool CBrain::TryTakeCoverPreComb(const CCoverRequest& request) {
 }
 
 bool CBrain::TryTakeCover(int32_t priority, const CTakeCoverParams& params) {
-  return TryPlan(priority, [&] { return m_builders->takeCover(*this, params); });
+  return TryPlan(priority, [&] { return m_builders->takeCover(*this, params); }, true);
 }
 
 bool CBrain::TryTakeCoverStances(int32_t priority, const std::vector<int32_t>& stances, float wait) {

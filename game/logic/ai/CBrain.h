@@ -31,6 +31,11 @@ class CBrain {
 
   // Called when the reaction timer fires, with the interval that has just elapsed.
   virtual void Update(float seconds);
+  // The re-planning of Update without the passing of time: also run on the tick where a brain that was
+  // refused a search gets its turn.
+  void Think();
+  // Refused a position search in its last think: the rest of that think was left for its turn.
+  bool IsWaitingToSearch() const { return m_searchWaiting; }
 
   virtual void OnUnalerted() = 0;
   virtual void OnHeardSomething() = 0;
@@ -89,14 +94,17 @@ class CBrain {
 
  protected:
   // The shape every Try shares: level and priority checks, then a plan with commands replaces the old one.
+  // A search (attack position, cover) needs the controller's leave for this tick.
   template <typename Build>
-  bool TryPlan(int32_t priority, Build&& build);
+  bool TryPlan(int32_t priority, Build&& build, bool search = false);
+  bool ClaimSearch();
   // Tells the controller's decision listener, when there is one, that the plan has just been set.
   void ReportPlanStarted() const;
 
   CBrainInfo m_info;
   std::unique_ptr<CAlertManager> m_alert;
   const CBehaviourBuilders* m_builders;
+  bool m_searchWaiting = false;
 };
 
 // Null for a type above 7; otherwise the brain of the order's type with a copy of the info and a new alert
@@ -114,8 +122,15 @@ int32_t ChooseGrenade(CBrainInfo& info);
 bool EquipHealingItem(CBrainInfo& info);
 
 template <typename Build>
-bool CBrain::TryPlan(int32_t priority, Build&& build) {
+bool CBrain::TryPlan(int32_t priority, Build&& build, bool search) {
+  // Refused a search, the brain tries nothing else before its turn: what it would fall back on now could
+  // keep it from the search then.
+  if (m_searchWaiting) return false;
   if (m_info.plan.level > GetAlertLevel() || m_info.plan.priority >= priority) return false;
+  if (search && !ClaimSearch()) {
+    m_searchWaiting = true;
+    return false;
+  }
   CBrainPlan plan = build();
   if (plan.commands.empty() || !ResetPlan()) return false;
   plan.priority = priority;

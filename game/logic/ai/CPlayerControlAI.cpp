@@ -207,13 +207,23 @@ void CPlayerControlAI::Update(float dt, CCombat& level) {
   m_knowledge.Update(dt);
   m_knowledge.RefreshPositions();
   UpdateEvasion(level);
+  bool thought = false;
   if (TickReactionTimer(dt)) {
     if (CPlayerPerception* perception = m_player.GetPerception())
       m_knowledge.MergePerception(perception->GetKnowledge(), m_controller);
     m_knowledge.UpdateThreatScores();
     m_knowledge.UpdateProximityScores();
-    if (m_brain) m_brain->Update(m_timer.previous);
+    if (m_brain) {
+      m_brain->Update(m_timer.previous);
+      thought = true;
+    }
+  } else if (m_brain && m_controller && m_controller->IsSearchTurn(m_player.GetId())) {
+    // Refused a search on an earlier tick, the brain thinks again now that its turn has come.
+    m_brain->Think();
+    thought = true;
   }
+  if (thought && m_controller && m_brain && !m_brain->IsWaitingToSearch())
+    m_controller->LeaveSearchQueue(m_player.GetId());
   CPlayerControl::Update(dt, level);
 }
 

@@ -1,6 +1,8 @@
 #include "game/logic/tactical/CTargetChoice.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "game/logic/data/CItemDescription.h"
 #include "game/logic/strategic/CWorldCharacter.h"
@@ -135,17 +137,41 @@ bool IsCoverPeekExposed(const CAttackerPose& attacker, const CKnowledgePlayer& r
 
 CTargetEvaluation SelectBestTarget(const CAttackerPose& attacker, const std::vector<CKnowledgePlayer>& records,
                                    const CCombat& level, bool allowCover) {
-  CTargetEvaluation best;
-  float bestScore = -1.0f;
-  for (const CKnowledgePlayer& record : records) {
+  // An evaluation casts dozens of rays, but its score is at most the weight times 1 - distance / range (or
+  // a hundredth of the weight for a target in cover): the records are evaluated best bound first, and one
+  // whose bound cannot beat the best score so far is left out. Ties go to the earlier record, as in the
+  // order of the records.
+  struct SBound {
+    float most;
+    size_t index;
+  };
+  std::vector<SBound> order;
+  order.reserve(records.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    const CKnowledgePlayer& record = records[i];
     if (record.flags & (2u | 4u)) continue;
     if (attacker.side != 6 && GetSideRelation(attacker.side, record.side) != RELATION_HOSTILE) continue;
+    const float distance = CMatVector3::Distance(attacker.GetPosition(), record.position);
+    float most = 0.0f;
+    if (!(record.age > 2.0f || distance > attacker.range) && attacker.range > 0.0f)
+      most = std::max({0.0f, record.aiValue1 * (1.0f - distance / attacker.range), record.aiValue1 * 0.01f});
+    order.push_back({most, i});
+  }
+  std::stable_sort(order.begin(), order.end(), [](const SBound& a, const SBound& b) { return a.most > b.most; });
+  CTargetEvaluation best;
+  float bestScore = -1.0f;
+  size_t bestIndex = records.size();
+  for (const SBound& bound : order) {
+    if (bound.most < bestScore) break;
+    if (bound.most == bestScore && bound.index > bestIndex) continue;
+    const CKnowledgePlayer& record = records[bound.index];
     const CTargetEvaluation e = EvaluateTarget(attacker, record, level, allowCover);
     const float weight = record.aiValue1;
     const float score = e.chance > kTargetLimit ? weight * e.chance : e.inCover ? weight * 0.01f : 0.0f;
-    if (score > bestScore) {
+    if (score > bestScore || (score == bestScore && bestIndex < records.size() && bound.index < bestIndex)) {
       bestScore = score;
       best = e;
+      bestIndex = bound.index;
     }
   }
   return best;

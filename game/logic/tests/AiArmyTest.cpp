@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <memory>
 #include <vector>
@@ -24,6 +25,8 @@
 #include "game/logic/ai/CPlayerControlAI.h"
 #include "game/logic/ai/behaviours/PatrolBehaviours.h"
 #include "game/logic/ai/behaviours/CombatBehaviours.h"
+#include "game/logic/ai/behaviours/MovementBlocks.h"
+#include "game/logic/tests/AiIdleBrain.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/tactical/CPlayerAction.h"
 #include "game/logic/tests/CharacterTestItems.h"
@@ -725,10 +728,16 @@ namespace {
 struct ArmyTestHarbourRun {
   std::vector<std::string> events;
   std::vector<std::vector<int32_t>> levels;
+  CArmyTestDecisions decisions;
+  uint32_t refused = 0;  // searches the controller's budget put off
   bool ok = false;
 };
 
-ArmyTestHarbourRun ArmyTestRunHarbour(uint32_t seed) {
+// The harbour's posts: the two quay posts and the start and middle of the quay patrol.
+const std::vector<CMatVector3> kArmyTestHarbourPosts = {{20, 0, 60}, {280, 0, 20}, {20, 0, 30}, {150, 0, 30}};
+
+ArmyTestHarbourRun ArmyTestRunHarbour(uint32_t seed, const std::vector<CMatVector3>& posts = kArmyTestHarbourPosts,
+                                      int seconds = 40) {
   ArmyTestHarbourRun run;
   CNavBuild build;
   CNavBuildSettings settings;
@@ -743,8 +752,7 @@ ArmyTestHarbourRun ArmyTestRunHarbour(uint32_t seed) {
   army.GetController().RegisterLevel(t.level.get(), nullptr);
   std::vector<std::string> trace;
   std::vector<std::unique_ptr<LogicTest::CRecordingPlayerListener>> listeners;
-  // The harbour's posts: the two quay posts and the start and middle of the quay patrol.
-  const CMatVector3 posts[] = {{20, 0, 60}, {280, 0, 20}, {20, 0, 30}, {150, 0, 30}};
+  army.GetController().SetDecisionLog(&run.decisions);
   const CCharacterDefinition* garrison = t.world.database.FindCharacterDefinition("Garrison Soldier");
   if (!garrison) return run;
   std::vector<CPlayer*> defenders;
@@ -778,7 +786,7 @@ ArmyTestHarbourRun ArmyTestRunHarbour(uint32_t seed) {
   }
   army.RebuildIndex();
   const float dt = 1.0f / 60.0f;
-  for (int step = 0; step < 60 * 40; ++step) {
+  for (int step = 0; step < 60 * seconds; ++step) {
     t.crowd->Update(dt);
     t.level->Update(dt);
     army.Update(false, dt, t.level.get());
@@ -789,6 +797,8 @@ ArmyTestHarbourRun ArmyTestRunHarbour(uint32_t seed) {
     for (std::string& line : trace) run.events.push_back(std::to_string(step) + " " + line);
     trace.clear();
   }
+  run.refused = army.GetController().searchesRefused;
+  army.GetController().SetDecisionLog(nullptr);
   run.ok = true;
   return run;
 }
@@ -886,4 +896,97 @@ TEST(aiArmyTest, TheControllerKeepsEachSidesHighestAlertAndSideOnesThreat) {
   f.controller.Update(kArmyTestStep, f.t.level.get());
   EXPECT_FALSE(f.controller.IsSide1UnderThreat()) << "inactive soldiers are no threat";
   EXPECT_EQ(f.controller.GetHighestAlert(2), 1);
+}
+
+namespace {
+
+// Who looked for an attack position on which controller tick, and who fell back on an attack.
+struct ArmyTestSearchLog {
+  std::vector<std::pair<uint32_t, int32_t>> searches;
+  std::vector<int32_t> attacks;
+};
+ArmyTestSearchLog* g_armyTestSearchLog = nullptr;
+
+// Unalerted, it looks for an attack position where it stands, and attacks when it finds none.
+class CArmyTestSearcher : public LogicTest::CIdleBrain {
+ public:
+  using CIdleBrain::CIdleBrain;
+  void OnUnalerted() override {
+    CPlacement here;
+    here.position = GetPlayer().GetPosition();
+    TryTakeAttackPosition(4, here);
+    TryAttack(1);
+  }
+};
+
+const CBehaviourBuilders& ArmyTestSearchBuilders() {
+  static const CBehaviourBuilders builders = [] {
+    CBehaviourBuilders b = GetDefaultBuilders();
+    b.takeAttackPosition = [](CBrain& brain, const CPlacement&) {
+      g_armyTestSearchLog->searches.emplace_back(brain.GetControl().GetController()->updates, brain.GetPlayer().GetId());
+      return MakePlan(brain, BEHAVIOUR_TAKE_ATTACK_POS, {MakeWaitCommand(30.0f)});
+    };
+    b.attack = [](CBrain& brain, uint8_t) {
+      g_armyTestSearchLog->attacks.push_back(brain.GetPlayer().GetId());
+      return MakePlan(brain, BEHAVIOUR_ATTACK);
+    };
+    return b;
+  }();
+  return builders;
+}
+
+}  // namespace
+
+TEST(aiArmyTest, OnlyTheBudgetOfBrainsSearchesInATickAndTheRefusedSearchLaterInTheOrderTheyWaited) {
+  struct Case {
+    int32_t budget;
+    std::vector<uint32_t> ticks;  // of the searches of soldiers 1..5
+  } cases[] = {{1, {1, 2, 3, 4, 5}}, {2, {1, 1, 2, 2, 3}}};
+  for (const Case& c : cases) {
+    ArmyTestSearchLog log;
+    g_armyTestSearchLog = &log;
+    ArmyTestFixture f;
+    f.controller.SetSearchBudget(c.budget);
+    for (int32_t id = 1; id <= 5; ++id) {
+      CPlayer* p = f.t.Spawn(id, 2, 10.0f + 10.0f * float(id), 10.0f);
+      CPlayerControlAI& control = f.Bare(*p);
+      CBrainInfo info;
+      info.control = &control;
+      auto brain = std::make_unique<CArmyTestSearcher>(info);
+      brain->SetBuilders(&ArmyTestSearchBuilders());
+      control.AttachBrain(std::move(brain));
+      // Four think on the first tick; the fifth comes fresh on the second, behind those still waiting.
+      control.GetReactionTimer().remaining = id < 5 ? 0.0f : 1.5f * kArmyTestStep;
+    }
+    for (int tick = 0; tick < 8; ++tick) f.controller.Update(kArmyTestStep, f.t.level.get());
+    std::vector<int32_t> order;
+    std::vector<uint32_t> ticks;
+    for (const auto& [tick, id] : log.searches) {
+      order.push_back(id);
+      ticks.push_back(tick);
+    }
+    EXPECT_EQ(order, (std::vector<int32_t>{1, 2, 3, 4, 5})) << "budget " << c.budget;
+    EXPECT_EQ(ticks, c.ticks) << "budget " << c.budget;
+    EXPECT_TRUE(log.attacks.empty()) << "a refused brain falls back on nothing while it waits";
+    EXPECT_GT(f.controller.searchesRefused, 0u);
+    for (int32_t id = 1; id <= 5; ++id) EXPECT_FALSE(f.controller.IsWaitingToSearch(id)) << id;
+    g_armyTestSearchLog = nullptr;
+  }
+}
+
+TEST(aiArmyTest, AGarrisonOfTwelveMeetsTheSearchBudgetAndTheSameSeedDecidesTheSame) {
+  std::vector<CMatVector3> posts;
+  for (int i = 0; i < 12; ++i) posts.push_back({20.0f + 23.0f * float(i), 0.0f, i % 2 ? 60.0f : 30.0f});
+  const ArmyTestHarbourRun run = ArmyTestRunHarbour(23, posts, 30);
+  ASSERT_TRUE(run.ok);
+  EXPECT_GT(run.refused, 0u) << "searches of one tick met the budget";
+  const auto contact = std::count_if(run.decisions.alerts.begin(), run.decisions.alerts.end(),
+                                     [](const std::string& a) { return a.find(">11 ") != std::string::npos; });
+  EXPECT_GE(contact, 6) << "the garrison meets the mercenaries";
+  EXPECT_FALSE(run.decisions.plans.empty());
+  const ArmyTestHarbourRun again = ArmyTestRunHarbour(23, posts, 30);
+  EXPECT_EQ(again.decisions.plans, run.decisions.plans);
+  EXPECT_EQ(again.decisions.alerts, run.decisions.alerts);
+  EXPECT_EQ(again.events, run.events);
+  EXPECT_EQ(again.refused, run.refused);
 }

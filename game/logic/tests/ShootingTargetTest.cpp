@@ -1,7 +1,11 @@
 // Target choice from knowledge records, the engagement range and the hit distribution preview.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "game/logic/strategic/CWorldCharacter.h"
+#include "game/logic/strategic/SideRelation.h"
 #include "game/logic/tactical/CKnowledge.h"
 #include "game/logic/tactical/CRaycast.h"
 #include "game/logic/tactical/CTargetChoice.h"
@@ -103,6 +107,58 @@ TEST_F(shootingTargetTest, BestTargetByWeightTimesChance) {
   const Logic::BK::CTargetEvaluation any = Logic::BK::SelectBestTarget(attacker, records, *s.level, false);
   ASSERT_NE(any.record, nullptr);
   EXPECT_EQ(any.record->observedId, 6);
+}
+
+// Every record evaluated, in order, the first best score kept: what the choice must agree with.
+Logic::BK::CTargetEvaluation TargetTestEvaluateAll(const Logic::BK::CAttackerPose& attacker,
+                                                   const std::vector<Logic::BK::CKnowledgePlayer>& records,
+                                                   const Logic::BK::CCombat& level) {
+  Logic::BK::CTargetEvaluation best;
+  float bestScore = -1.0f;
+  for (const Logic::BK::CKnowledgePlayer& r : records) {
+    if ((r.flags & 6u) || Logic::BK::GetSideRelation(attacker.side, r.side) != Logic::BK::RELATION_HOSTILE) continue;
+    const Logic::BK::CTargetEvaluation e = Logic::BK::EvaluateTarget(attacker, r, level, true);
+    const float score = e.chance > 1.1920929e-7f ? r.aiValue1 * e.chance : e.inCover ? r.aiValue1 * 0.01f : 0.0f;
+    if (score > bestScore) bestScore = score, best = e;
+  }
+  return best;
+}
+
+TEST_F(shootingTargetTest, TheChoiceLeavesOutRecordsThatCannotWinAndAgreesWithEvaluatingThemAll) {
+  attacker.range = 200.0f;
+  Logic::BK::CPlayer* near = s.Soldier(7, 2, 90, 50);
+  Logic::BK::CPlayer* far = s.Soldier(8, 2, 170, 50);
+  Logic::BK::CPlayer* hidden = s.Soldier(9, 2, 50, 130);
+  s.Wall(CMatVector3(50, 10, 90), CMatVector3(20, 10, 1), 0);  // hides soldier 9
+  const float cNear = Logic::BK::EvaluateTarget(attacker, Known(*near, 1.0f), *s.level, true).chance;
+  const float cFar = Logic::BK::EvaluateTarget(attacker, Known(*far, 1.0f), *s.level, true).chance;
+  ASSERT_GT(cNear, cFar);
+  ASSERT_GT(cFar, 0.0f);
+  const float even = cNear / cFar;
+  struct Case {
+    float wNear, wFar, wHidden;
+    bool fewerRays;  // the winner's bound beats every other record's
+  } cases[] = {{1.0f, 1.0f, 1.0f, true},   {1.0f, even, 0.5f, false}, {0.5f, 3.0f, 0.1f, false},
+               {-1.0f, -1.0f, -1.0f, false}, {0.0f, 0.0f, 5.0f, false}, {2.0f, 0.2f, 0.0f, true}};
+  for (const Case& c : cases) {
+    std::vector<Logic::BK::CKnowledgePlayer> records = {Known(*hidden, c.wHidden), Known(*far, c.wFar),
+                                                        Known(*near, c.wNear), Known(*far, c.wFar, 3.0f)};
+    records[0].aiValue2 = records[1].aiValue2 = 1.0f;
+    const uint64_t before = Logic::BK::CRaycast::GetFilteredCasts() + Logic::BK::CRaycast::GetPlainCasts();
+    const Logic::BK::CTargetEvaluation all = TargetTestEvaluateAll(attacker, records, *s.level);
+    const uint64_t between = Logic::BK::CRaycast::GetFilteredCasts() + Logic::BK::CRaycast::GetPlainCasts();
+    const Logic::BK::CTargetEvaluation chosen = Logic::BK::SelectBestTarget(attacker, records, *s.level, true);
+    const uint64_t after = Logic::BK::CRaycast::GetFilteredCasts() + Logic::BK::CRaycast::GetPlainCasts();
+    const std::string tag = std::to_string(c.wNear) + " " + std::to_string(c.wFar) + " " + std::to_string(c.wHidden);
+    EXPECT_EQ(chosen.record, all.record) << tag;
+    EXPECT_EQ(chosen.chance, all.chance) << tag;
+    EXPECT_EQ(chosen.inCover, all.inCover) << tag;
+    for (int part = 0; part < 4; ++part) EXPECT_EQ(chosen.partClear[part], all.partClear[part]) << tag;
+    if (c.fewerRays)
+      EXPECT_LT(after - between, between - before) << tag;
+    else
+      EXPECT_LE(after - between, between - before) << tag;
+  }
 }
 
 TEST_F(shootingTargetTest, HitDistributionCastsHundredTwentyOneRays) {

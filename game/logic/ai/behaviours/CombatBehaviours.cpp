@@ -391,16 +391,59 @@ float GetAttackTargetTerm(const CTargetEvaluation& choice) {
   return choice.inCover ? choice.record->aiValue2 * 0.01f : 0.0f;
 }
 
-CAttackCandidate ScoreAttackPosition(CBrain& brain, const CMatVector3& point, float travelDistance) {
+namespace {
+
+// The most the target term can be at the point: a record in range gives at most its value times
+// 1 - distance / range, one in cover a hundredth of its value. The stance score grows with the target term,
+// so the searches look at a spot or stance only when its bound can beat what they have.
+float CombatTargetBound(CBrain& brain, const CMatVector3& point) {
+  const CPlayer& soldier = brain.GetPlayer();
+  CPlayerPose probe;
+  probe.InitFromValues(soldier.GetId(), point, STANCE_UPRIGHT, CMatVector3(1, 0, 0), true);
+  const CAttackerPose attacker = CombatAttackerAt(soldier, probe);
+  float term = 0.0f;
+  for (const CKnowledgePlayer& record : brain.GetKnowledge().GetPlayers()) {
+    if (record.flags & (2u | 4u)) continue;
+    const float distance = CMatVector3::Distance(attacker.GetPosition(), record.position);
+    if (record.age > 2.0f || distance > attacker.range || !(attacker.range > 0.0f)) continue;
+    term = std::max({term, record.aiValue2 * (1.0f - distance / attacker.range), record.aiValue2 * 0.01f});
+  }
+  return term;
+}
+
+// The bound of the stance's score (of every stance for -1), given the bound of the target term.
+float CombatStanceBound(CBrain& brain, int32_t stance, float travelTerm, float targetBound) {
+  if (targetBound < kCombatLimit) return 0.0f;
+  float most = 0.0f;
+  for (int32_t s = stance < 0 ? 0 : stance; s <= (stance < 0 ? 3 : stance); ++s)
+    most = std::max(most, GetAttackStanceScore(brain, s, travelTerm, targetBound));
+  return most;
+}
+
+float CombatTravelTerm(const CPlayer& soldier, const CMatVector3& point) {
+  return 1.0f - std::clamp(CMatVector3::Distance(soldier.GetPosition(), point) / 60.0f, 0.0f, 1.0f);
+}
+
+}  // namespace
+
+CAttackCandidate ScoreAttackPosition(CBrain& brain, const CMatVector3& point, float travelDistance, float toBeat) {
   CAttackCandidate best;
   best.pose.InitFromValues(brain.GetPlayer().GetId(), point, STANCE_UPRIGHT, CMatVector3(1, 0, 0), true);
   best.travelDistance = travelDistance;
   const CPlayer& soldier = brain.GetPlayer();
   const CCombat& level = brain.GetLevel();
-  if (!IsSpotFree(brain, point, kCombatSpotRadius)) return best;
-  const float travelTerm = 1.0f - std::clamp(CMatVector3::Distance(soldier.GetPosition(), point) / 60.0f, 0.0f, 1.0f);
+  const float travelTerm = CombatTravelTerm(soldier, point);
   const auto& records = brain.GetKnowledge().GetPlayers();
+  const float targetBound = CombatTargetBound(brain, point);
+  bool free = false;
   for (int32_t stance = 0; stance < 4; ++stance) {
+    // The target choice casts dozens of rays: a stance that cannot win is not looked at.
+    const float most = CombatStanceBound(brain, stance, travelTerm, targetBound);
+    if (!(most > best.score) || most < toBeat) continue;
+    if (!free) {
+      if (!IsSpotFree(brain, point, kCombatSpotRadius)) return best;
+      free = true;
+    }
     if (stance == STANCE_LYING && !HasWallClearance(point, brain)) continue;
     CPlayerPose pose;
     pose.InitFromValues(soldier.GetId(), point, stance, CMatVector3(1, 0, 0), true);
@@ -443,35 +486,56 @@ void CollectFlankPoints(CBrain& brain, float radius, std::vector<CAttackCandidat
 }
 
 CAttackCandidate FindBestAttackPosition(CBrain& brain, const CPlacement& placement) {
-  CAttackCandidate best;
   const CMatVector3& centre = placement.position;
   const float radius = placement.heading;  // the placement's second field carries the search radius
-  auto consider = [&](const CMatVector3& point, float travel) {
-    CAttackCandidate candidate = ScoreAttackPosition(brain, point, travel);
-    if (candidate.score > best.score) best = candidate;
-  };
+  // The spots in the order they are drawn: the first of the best scores wins.
+  std::vector<std::pair<CMatVector3, float>> spots;
   if (CGrid* grid = brain.GetLevel().GetGrid()) {
     std::vector<CGridPoint*> points;
     grid->GetPointsNear(centre, radius, points, GetNavigationClass(brain.GetPlayer()));
     // The travel estimates live in the points until the next query: copy them first.
-    std::vector<std::pair<CMatVector3, float>> spots;
-    spots.reserve(points.size());
-    for (const CGridPoint* point : points) spots.emplace_back(point->ground, point->scratchDistance);
-    const float chance = spots.empty() ? 0.0f : 3.0f / static_cast<float>(spots.size());
-    int evaluated = 0;
-    for (const auto& [point, travel] : spots) {
-      if (evaluated >= 5) break;
-      if (!(CombatUniform(brain) < chance)) continue;
-      ++evaluated;
-      consider(point, travel);
+    std::vector<std::pair<CMatVector3, float>> near;
+    near.reserve(points.size());
+    for (const CGridPoint* point : points) near.emplace_back(point->ground, point->scratchDistance);
+    const float chance = near.empty() ? 0.0f : 3.0f / static_cast<float>(near.size());
+    for (const auto& spot : near) {
+      if (spots.size() >= 5) break;
+      if (CombatUniform(brain) < chance) spots.push_back(spot);
     }
   }
   if (radius > kCombatLimit) {
     std::vector<CAttackCandidate> flanks;
     CollectFlankPoints(brain, radius, flanks);
-    for (const CAttackCandidate& flank : flanks) consider(flank.pose.GetPosition(), flank.travelDistance);
+    for (const CAttackCandidate& flank : flanks) spots.emplace_back(flank.pose.GetPosition(), flank.travelDistance);
   }
-  consider(centre, 0.0f);
+  spots.emplace_back(centre, 0.0f);
+  // Scored best bound first, a spot whose bound is below the best score so far is left out; ties go to
+  // the spot drawn first, as in drawing order.
+  struct SBound {
+    float most;
+    size_t index;
+  };
+  std::vector<SBound> order;
+  order.reserve(spots.size());
+  const CPlayer& soldier = brain.GetPlayer();
+  for (size_t i = 0; i < spots.size(); ++i)
+    order.push_back(
+        {CombatStanceBound(brain, -1, CombatTravelTerm(soldier, spots[i].first), CombatTargetBound(brain, spots[i].first)),
+         i});
+  std::stable_sort(order.begin(), order.end(), [](const SBound& a, const SBound& b) { return a.most > b.most; });
+  CAttackCandidate best;
+  size_t bestIndex = spots.size();
+  for (const SBound& spot : order) {
+    if (spot.most < best.score) break;
+    if (spot.most == best.score && spot.index > bestIndex) continue;
+    const CAttackCandidate candidate =
+        ScoreAttackPosition(brain, spots[spot.index].first, spots[spot.index].second, best.score);
+    const bool earlier = bestIndex < spots.size() && spot.index < bestIndex;
+    if (candidate.score > best.score || (candidate.score == best.score && earlier)) {
+      best = candidate;
+      bestIndex = spot.index;
+    }
+  }
   return best;
 }
 

@@ -2,6 +2,7 @@
 // whether its arc is free, whom to heal, the call for help, and the search and scoring of attack positions.
 #pragma once
 
+#include <cfloat>
 #include <cstdint>
 #include <vector>
 
@@ -60,8 +61,10 @@ CCommandList BuildCallHelp(CBrain& brain, const CMatVector3& point, int32_t kind
 CSharedCommand MakeHelpCall(CBrain& brain, const CMatVector3& point, int32_t kind);
 
 CAttackCandidate FindBestAttackPosition(CBrain& brain, const CPlacement& placement);
-// Scores the point for every stance the soldier may take there and keeps the best.
-CAttackCandidate ScoreAttackPosition(CBrain& brain, const CMatVector3& point, float travelDistance);
+// Scores the point for every stance the soldier may take there and keeps the best. A caller that only wants
+// a score of at least toBeat may get a lower one in place of the exact score of a point that cannot reach it.
+CAttackCandidate ScoreAttackPosition(CBrain& brain, const CMatVector3& point, float travelDistance,
+                                     float toBeat = -FLT_MAX);
 // The target's proximity score times the hit chance; a hundredth of it for a target that can only be
 // suppressed; 0 without a target.
 float GetAttackTargetTerm(const CTargetEvaluation& choice);

@@ -26,6 +26,7 @@ constexpr float kCoverSpotRadius = 6.0f;
 constexpr float kCoverThreatAhead = 150.0f;
 constexpr float kCoverSearchAhead = 50.0f;
 constexpr int32_t kCoverNoWeaponClass = 3;
+constexpr float kCoverMostProtection = 1.0001f;
 
 // The way from one angle to the next in increasing angle, in [0, 2 pi).
 float CoverAngleAhead(float from, float to) {
@@ -125,29 +126,34 @@ bool IsCoverPointFree(CBrain& brain, const CGridPoint& point) {
   return IsSpotFree(brain, point.position, kCoverSpotRadius);
 }
 
-CCoverPose ScoreCoverPoint(CBrain& brain, const CGridPoint& point, const CTakeCoverParams& params) {
+CCoverPose ScoreCoverPoint(CBrain& brain, const CGridPoint& point, const CTakeCoverParams& params, float toBeat) {
   CCoverPose best;
   best.point = &point;
   best.travel = point.scratchDistance;
-  if (!IsCoverPointFree(brain, point)) return best;
+  const float weight = kCoverKindWeights[std::clamp(params.kind, 0, 3)];
+  const float nearness = 1.0f - std::clamp(point.scratchDistance / 60.0f, 0.0f, 1.0f);
+  const bool bonus = params.bonus && point.neighbours.size() < 2;
+  // The protection is a weighted mean of values up to 1 (the margin covers its rounding): a point that
+  // cannot beat what the caller has is not looked at.
+  if (!(weight * (kCoverMostProtection + (bonus ? 1.0f : 0.0f)) + nearness > toBeat)) return best;
   const std::vector<CKnowledgePlayer>& known = brain.GetKnowledge().GetPlayers();
   // Without a threat no stance protects anything: the wall-clearance rays are spared.
   if (std::none_of(known.begin(), known.end(), [](const CKnowledgePlayer& r) { return r.aiValue1 > 0.0f; }))
     return best;
-  const float weight = kCoverKindWeights[std::clamp(params.kind, 0, 3)];
-  const float nearness = 1.0f - std::clamp(point.scratchDistance / 60.0f, 0.0f, 1.0f);
-  const bool bonus = params.bonus && point.neighbours.size() < 2;
+  bool free = false;
   for (int32_t stance = params.allowProne ? 0 : 1; stance <= 2; ++stance) {
     if (point.cover[stance].empty()) continue;  // shelters nothing
-    if (stance == 0 && !HasWallClearance(point.ground, brain)) continue;
     CCoverPose cover = MakeCoverPose(point, stance, true);
     const float protection = GetCoverProtection(known, cover);
     if (protection < kCoverEpsilon) continue;
     const float score = weight * (protection + (bonus ? 1.0f : 0.0f)) + nearness;
-    if (score > best.score) {
-      best = cover;
-      best.score = score;
-    }
+    if (!(score > best.score) || !(score > toBeat)) continue;
+    // The occupancy test and the wall-clearance rays only for a stance that would win.
+    if (stance == 0 && !HasWallClearance(point.ground, brain)) continue;
+    if (!free && !IsCoverPointFree(brain, point)) return best;  // nothing kept yet
+    free = true;
+    best = cover;
+    best.score = score;
   }
   return best;
 }
@@ -159,7 +165,7 @@ CCoverPose FindBestCover(CBrain& brain, const CMatVector3& position, const CTake
   std::vector<CGridPoint*> points;
   grid->GetPointsNear(position, params.searchRadius, points, GetNavigationClass(brain.GetPlayer()));
   for (CGridPoint* point : points) {
-    CCoverPose cover = ScoreCoverPoint(brain, *point, params);
+    CCoverPose cover = ScoreCoverPoint(brain, *point, params, best.score);
     if (cover.score > best.score) best = cover;
   }
   return best;
@@ -177,7 +183,7 @@ CCommandList BuildCoverMove(CBrain& brain, const CCoverRequest& request) {
     if (!IsCoverPointFree(brain, *point)) continue;
     for (int32_t stance = request.allowProne ? 0 : 1; stance <= 2; ++stance) {
       if (stance == 0 && !HasWallClearance(point->ground, brain)) continue;
-      CCoverPose cover = MakeCoverPose(*point, stance, false);
+      CCoverPose cover = MakeCoverPose(*point, stance, true);
       cover.score = GetProtectionAgainst(threat, cover);
       if (cover.score > kCoverEpsilon && request.hasWeapon && point->neighbours.size() < 2) cover.score += 1.0f;
       if (cover.score > best.score) best = cover;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cfloat>
 #include <vector>
 
 #include "code_shared/base/CMatVector3.h"
@@ -45,8 +46,11 @@ float GetCoverProtection(const std::vector<CKnowledgePlayer>& records, const CCo
 
 // Usable, not taken and no other AI soldier within 6 of it.
 bool IsCoverPointFree(CBrain& brain, const CGridPoint& point);
-// The best stance at the point against the soldier's known players; score 0 when none counts.
-CCoverPose ScoreCoverPoint(CBrain& brain, const CGridPoint& point, const CTakeCoverParams& params);
+// The best stance at the point against the soldier's known players; score 0 when none counts. A caller
+// that only wants a score above toBeat may get a lower one in place of the exact score of a point that
+// cannot reach it.
+CCoverPose ScoreCoverPoint(CBrain& brain, const CGridPoint& point, const CTakeCoverParams& params,
+                           float toBeat = -FLT_MAX);
 // The best scored point within the parameters' radius of the position; score 0 when none.
 CCoverPose FindBestCover(CBrain& brain, const CMatVector3& position, const CTakeCoverParams& params);
 // Cover against a threat assumed 150 ahead of the request's position; empty when no point shelters.

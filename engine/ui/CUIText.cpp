@@ -1,0 +1,15 @@
+#include "engine/ui/CUIText.h"
+
+#include <vector>
+
+#include "code_shared/base/CBaseMemoryStreamIn.h"
+#include "engine/ui/UIDataFile.h"
+
+CUIText::CUIText(const std::string& path, const std::string& languageCode) {
+  // Read whole first, so that a malformed table is an empty table rather than a fatal short read.
+  std::vector<uint8_t> bytes;
+  bool swap = false;
+  if (!UIReadDataFile(path, bytes, swap)) return;
+  CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, swap);
+  Load(in, languageCode);
+}
