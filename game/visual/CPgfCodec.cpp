@@ -1,6 +1,8 @@
 #include "game/visual/CPgfCodec.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include <PGFimage.h>
 #include <PGFstream.h>
@@ -21,6 +23,40 @@ constexpr uint32_t kPgfMaxQuality = 15;
 constexpr uint32_t kPgfMinCoarseSide = 4;
 // Magic and version, header size, then the 16-byte header.
 constexpr uint32_t kPgfHeaderBytes = 24;
+
+// The encoder's output, growing as the library writes: the library's own growable memory stream frees
+// what it allocated with new[] through realloc once the image outgrows its first block.
+class CPgfGrowingStream : public CPGFStream {
+ public:
+  explicit CPgfGrowingStream(size_t reserve) { m_bytes.reserve(reserve); }
+  void Write(int* count, void* buffer) override {
+    if (*count <= 0) return;
+    const size_t end = m_position + size_t(*count);
+    if (end > m_bytes.size()) m_bytes.resize(end);
+    std::memcpy(m_bytes.data() + m_position, buffer, size_t(*count));
+    m_position = end;
+  }
+  void Read(int* count, void* buffer) override {
+    const size_t left = m_position < m_bytes.size() ? m_bytes.size() - m_position : 0;
+    const size_t n = *count <= 0 ? 0 : std::min(left, size_t(*count));
+    if (n) std::memcpy(buffer, m_bytes.data() + m_position, n);
+    m_position += n;
+    *count = int(n);
+  }
+  void SetPos(short mode, INT64 offset) override {
+    const INT64 base = mode == FSFromCurrent ? INT64(m_position) : mode == FSFromEnd ? INT64(m_bytes.size()) : 0;
+    const INT64 target = base + offset;
+    if (target < 0 || target > INT64(m_bytes.size())) throw IOException(InvalidStreamPos);
+    m_position = size_t(target);
+  }
+  UINT64 GetPos() const override { return m_position; }
+  bool IsValid() const override { return true; }
+  const std::vector<uint8_t>& Bytes() const { return m_bytes; }
+
+ private:
+  std::vector<uint8_t> m_bytes;
+  size_t m_position = 0;
+};
 
 uint32_t PgfReadU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
@@ -118,7 +154,7 @@ bool CPgfCodec::Encode(const uint8_t* pixels, uint32_t, uint32_t width, uint32_t
   if ((channels != 3 && channels != 4) || quality > kPgfMaxQuality) return false;
   try {
     CPGFImage image;
-    CPGFMemoryStream stream(kPgfEncodeStreamSize);
+    CPgfGrowingStream stream(kPgfEncodeStreamSize);
     PGFHeader header;
     header.width = width;
     header.height = height;
@@ -140,8 +176,8 @@ bool CPgfCodec::Encode(const uint8_t* pixels, uint32_t, uint32_t width, uint32_t
     image.ImportBitmap(int(width * channels), const_cast<uint8_t*>(pixels), header.bpp, order ? map : nullptr);
     UINT32 written = 0;
     image.Write(&stream, &written);
-    const uint32_t size = uint32_t(stream.GetPos());
-    std::memcpy(EnsureBuffer(size), stream.GetBuffer(), size);
+    const uint32_t size = uint32_t(stream.Bytes().size());
+    std::memcpy(EnsureBuffer(size), stream.Bytes().data(), size);
     m_size = size;
     return true;
   } catch (...) {

@@ -52,6 +52,20 @@ TEST(PgfCodecTest, LosslessRoundTripsWriteTheHeaderOfTheirChannelCount) {
   }
 }
 
+TEST(PgfCodecTest, ImagesLargerThanTheFirstOutputBlockEncode) {
+  // Noise does not compress: 272 x 504 pixels outgrow the encoder's first 204800 bytes (a fuzzing find:
+  // the library's own growing stream mixed its allocators).
+  std::vector<uint8_t> pixels(272 * 504 * 4);
+  uint32_t x = 52;
+  for (uint8_t& p : pixels) p = uint8_t((x = x * 1103515245u + 12345u) >> 24);
+  CPgfCodec codec(false);
+  ASSERT_TRUE(codec.Encode(pixels.data(), 0, 272, 504, 4, 0, true));
+  EXPECT_GT(codec.GetSize(), 204800u);
+  const std::vector<uint8_t> file(codec.GetBuffer(), codec.GetBuffer() + codec.GetSize());
+  ASSERT_TRUE(codec.Decode(file.data(), uint32_t(file.size()), true));
+  EXPECT_EQ(std::memcmp(codec.GetBuffer(), pixels.data(), pixels.size()), 0);
+}
+
 TEST(PgfCodecTest, ASmallerImageKeepsTheCapacity) {
   const std::vector<uint8_t> big = PgfEncoded(PgfGradient(32, 32, 4), 32, 32, 4);
   const std::vector<uint8_t> small = PgfEncoded(PgfGradient(8, 4, 4), 8, 4, 4);
