@@ -3,6 +3,9 @@
 //     loop over the same boxes (counter "ratio").
 //   FrameUpdateWithNothingToLoad: ResolvePending + LoadRequested with 500 resolved templates and nothing
 //     requested stays within 50 microseconds (0.3 % of a 60 Hz frame; counter "budget_used").
+//   EntitySceneFrame: the entity scene's Update and AddToRenderList for two cameras over 2,000 trie-placed
+//     entities and 50 changeable ones (a swaying mesh each) stay within 1 ms (6 % of a 60 Hz frame;
+//     counter "budget_used"), on the recording display.
 // Run: build/release/bench/visual/bench_visual
 #include <benchmark/benchmark.h>
 
@@ -13,8 +16,17 @@
 #include <vector>
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
+#include "code_shared/base/CBaseMemoryStreamOut.h"
 #include "code_shared/base/CBaseProgress.h"
+#include "engine/display/CDspContext.h"
+#include "engine/display/CDspView.h"
+#include "engine/display/dx9/CDspMainDX9.h"
+#include "engine/scene/CScnList.h"
 #include "engine/scene/CScnTrie.h"
+#include "game/visual/CEntityScene.h"
+#include "game/visual/CStaticEntity.h"
+#include "game/visual/CTemplateSet.h"
+#include "platform/d3d9/recording/D3D9Recording.h"
 #include "game/visual/CAssetManager.h"
 #include "game/visual/CTemplate.h"
 #include "game/visual/CTemplateInstance.h"
@@ -102,6 +114,27 @@ void TrieFrustumQuery(benchmark::State& state) {
 }
 BENCHMARK(TrieFrustumQuery)->Unit(benchmark::kMicrosecond);
 
+// The package read by a template manager, with asset caches over the folder.
+struct BenchTemplates {
+  BenchTemplates(const std::filesystem::path& folder, const CFmtTemplatePackage& package)
+      : assets(folder.string() + "/", nullptr), templates(false, nullptr) {
+    const std::vector<uint8_t> bytes = CFmtTemplatePackageWriter::Write(package);
+    CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
+    CBaseProgress progress;
+    templates.LoadTemplates(in, progress);
+  }
+  Visual::CAssetManager assets;
+  Visual::CTemplateManager templates;
+};
+
+// A clip of one looping track with two keys.
+std::vector<uint8_t> ClipBytes() {
+  SceneBuildClip clip;
+  std::string error;
+  ParseClipDescription("clip 1 loop\ntrack root translation\nk 0 0 0 0\nk 1 0 1 0\n", clip, error);
+  return BuildClipFile(clip);
+}
+
 class Holder : public Visual::CTemplateInstance {
  public:
   explicit Holder(Visual::CTemplate* t) : CTemplateInstance(t) {}
@@ -112,10 +145,7 @@ class Holder : public Visual::CTemplateInstance {
 void FrameUpdateWithNothingToLoad(benchmark::State& state) {
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "bench_visual_clips";
   std::filesystem::create_directories(folder);
-  SceneBuildClip clip;
-  std::string error;
-  ParseClipDescription("clip 1 loop\ntrack root translation\nk 0 0 0 0\nk 1 0 1 0\n", clip, error);
-  const std::vector<uint8_t> clipBytes = BuildClipFile(clip);
+  const std::vector<uint8_t> clipBytes = ClipBytes();
   CFmtTemplatePackage package;
   package.groups.resize(1);
   package.groups[0].kind = 1;
@@ -129,12 +159,10 @@ void FrameUpdateWithNothingToLoad(benchmark::State& state) {
     r.parts = {{"main", 0, {name}}};
     package.groups[0].records.push_back(r);
   }
-  const std::vector<uint8_t> bytes = CFmtTemplatePackageWriter::Write(package);
-  Visual::CAssetManager assets(folder.string() + "/", nullptr);
-  Visual::CTemplateManager templates(false, nullptr);
-  CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
+  BenchTemplates loaded(folder, package);
+  Visual::CAssetManager& assets = loaded.assets;
+  Visual::CTemplateManager& templates = loaded.templates;
   CBaseProgress progress;
-  templates.LoadTemplates(in, progress);
   std::vector<std::unique_ptr<Holder>> holders;
   for (Visual::CTemplate* t : templates.GetAllTemplates()) holders.push_back(std::make_unique<Holder>(t));
   templates.ResolvePending(assets);
@@ -156,6 +184,106 @@ void FrameUpdateWithNothingToLoad(benchmark::State& state) {
   std::filesystem::remove_all(folder);
 }
 BENCHMARK(FrameUpdateWithNothingToLoad)->Unit(benchmark::kMicrosecond);
+
+// The level's entities: the boxes' places for the trie-placed ones, the changeable ones before the camera.
+void EntitySceneFrame(benchmark::State& state) {
+  D3D9Rec::ResetScript();
+  D3D9Rec::CurrentScript().logEnabled = false;  // the call log would grow with every frame
+  if (!CDspMain::Create(nullptr, nullptr, false) || !CDspMain::Get()->Initialize(CDspDisplaySettings())) {
+    state.SkipWithError("the display did not start");
+    return;
+  }
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "bench_visual_entities";
+  std::filesystem::create_directories(folder);
+  SceneBuildDescription mesh;
+  std::string error;
+  ParseSceneDescription("meshfile 0\nsubmesh 1 0 0\nv 0 0 0\nv 4 0 0\nv 0 4 0\nv 0 0 4\n"
+                        "t 0 1 2\nt 0 2 3\nt 0 3 1\nt 1 3 2\n", mesh, error);
+  const std::vector<uint8_t> meshBytes = BuildSceneResource(mesh);
+  std::ofstream(folder / "crate.crf", std::ios::binary)
+      .write(reinterpret_cast<const char*>(meshBytes.data()), std::streamsize(meshBytes.size()));
+  const std::vector<uint8_t> clipBytes = ClipBytes();
+  std::ofstream(folder / "sway.caf", std::ios::binary)
+      .write(reinterpret_cast<const char*>(clipBytes.data()), std::streamsize(clipBytes.size()));
+  CFmtTemplatePackage package;
+  CFmtTemplatePackageWriter::Parse("group resource\ntemplate 1 crate\npart default 0 crate.crf\n"
+                                   "group animation\ntemplate 2 sway\npart idle 0 sway.caf\n",
+                                   package, error);
+  {
+    BenchTemplates loaded(folder, package);
+    Visual::CAssetManager& assets = loaded.assets;
+    Visual::CTemplateManager& templates = loaded.templates;
+    CBaseProgress progress;
+    const auto set = [&](uint32_t animation) {
+      CBaseMemoryStreamOut out;
+      for (uint32_t id : {1u, animation, Visual::CTemplateSet::kNone, Visual::CTemplateSet::kNone,
+                          Visual::CTemplateSet::kNone})
+        out << id;
+      CBaseMemoryStreamIn ids(out.GetBuffer(), out.GetPosition(), false, false);
+      Visual::CTemplateSet s;
+      s.Read(templates, ids);
+      return s;
+    };
+    const Visual::CTemplateSet plain = set(Visual::CTemplateSet::kNone);
+    const Visual::CTemplateSet swaying = set(2);
+    Visual::CEntityScene scene;
+    const std::vector<Box> boxes = LevelBoxes();
+    uint32_t id = 1;
+    const auto add = [&](const Visual::CTemplateSet& s, const CMatVector3& at, bool trie) {
+      CMatMatrix43 placement;
+      placement.translation = at;
+      auto* e = new Visual::CStaticEntity(s, placement, id++, 0, true);
+      e->SetFlag(Visual::CEntity::kInTrie, trie);
+      e->SetRenderFlags(Visual::CEntity::kRenderWithContext | Visual::CEntity::kRenderReflection);
+      scene.AddStaticEntity(e);
+      e->Release();
+    };
+    for (const Box& b : boxes) add(plain, b.box.min, true);
+    for (int i = 0; i < 50; ++i) add(swaying, CMatVector3(250.0f - float(i % 10) * 8.0f, 5, 250.0f - float(i / 10) * 8.0f), false);
+    templates.ResolvePending(assets);
+    assets.LoadRequested(progress);
+    templates.ResolvePending(assets);
+    CDspMain::Get()->BeginFrame();
+    CDspView* views[2];
+    for (int v = 0; v < 2; ++v) {
+      views[v] = CDspMain::Get()->CreateScreenView(0, 0xFFFFFFFF);
+      CMatMatrix43 camera;
+      camera.SetLookAt({300, v == 0 ? 10.0f : -10.0f, 300}, {0, v == 0 ? 60.0f : -60.0f, 0}, {0, 1, 0});
+      views[v]->SetNearFar(1.0f, 400.0f);
+      views[v]->SetCamera(camera, 1.2f);
+    }
+    const std::vector<CDspViewFrustum> cameras = {views[0]->GetFrustum(), views[1]->GetFrustum()};
+    scene.Update(0.0f, 4294967294u, {}, false);
+    for (uint32_t frame = 0; frame < 3; ++frame) scene.Update(0.0f, frame, {}, frame == 2);
+    if (scene.GetTrieEntities().size() != 2000 || scene.GetChangeable().size() != 50)
+      state.SkipWithError("the entities did not become ready");
+    CDspContext context;
+    CScnList mainList(4096), reflectionList(4096);
+    CScnList* lists[2] = {&mainList, &reflectionList};
+    uint32_t stamp = 100;
+    size_t records = 0;
+    const auto t0 = Clock::now();
+    for (auto _ : state) {
+      scene.Update(0.016f, stamp++, cameras, true);
+      for (int v = 0; v < 2; ++v) {
+        lists[v]->BeginFrame(*views[v], 0, 0);
+        scene.AddToRenderList(cameras[v], v == 1, *lists[v], &context);
+        records = size_t(lists[v]->GetRecordCount());
+        lists[v]->EndCollect();
+      }
+    }
+    const double perFrame = std::chrono::duration<double>(Clock::now() - t0).count() / double(state.iterations());
+    state.counters["frame_us"] = perFrame * 1e6;
+    state.counters["budget_used"] = perFrame / 1e-3;
+    state.counters["visible"] = double(scene.GetVisible(0).size());
+    state.counters["records"] = double(records);
+    for (CDspView* v : views) v->Release();
+    CDspMain::Get()->EndFrame();
+  }
+  CDspMain::Get()->Release();
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(EntitySceneFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

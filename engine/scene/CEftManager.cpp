@@ -169,19 +169,24 @@ void CEftManager::ReleaseShader(int32_t handle) {
   slot = -1;
 }
 
-int32_t CEftManager::CreateVertexShader(uint16_t, const char* text, int32_t) {
+// A text is taken only with its zero byte inside the length the library gives: the display reads it to there.
+static bool TerminatedWithin(const char* text, int32_t length) {
+  return text && length > 0 && std::memchr(text, 0, size_t(length)) != nullptr;
+}
+
+int32_t CEftManager::CreateVertexShader(uint16_t, const char* text, int32_t length) {
   CDspMain* display = CDspMain::Get();
   int handle = -1;
-  if (!display || !text || !display->AssembleVertexShader(text, &handle) || handle < 0) return -1;
+  if (!display || !TerminatedWithin(text, length) || !display->AssembleVertexShader(text, &handle) || handle < 0) return -1;
   return StoreShader(handle);
 }
 
 void CEftManager::ReleaseVertexShader(int32_t handle) { ReleaseShader(handle); }
 
-int32_t CEftManager::CreatePixelShader(uint16_t, const char* text, int32_t) {
+int32_t CEftManager::CreatePixelShader(uint16_t, const char* text, int32_t length) {
   CDspMain* display = CDspMain::Get();
   int handle = -1;
-  if (!display || !text || !display->AssemblePixelShader(text, &handle) || handle < 0) return -1;
+  if (!display || !TerminatedWithin(text, length) || !display->AssemblePixelShader(text, &handle) || handle < 0) return -1;
   return StoreShader(handle);
 }
 

@@ -1,6 +1,7 @@
 #include "game/game/CEntity.h"
 
 #include "game/game/CEntityDescription.h"
+#include "game/visual/CEntityHit.h"
 #include "game/visual/CStaticEntity.h"
 
 namespace Game {
@@ -11,6 +12,10 @@ CStaticEntity::CStaticEntity(const CEntityDescription& description, const CMatMa
       m_visual(new Visual::CStaticEntity(description.templates, placement, id, ownerValue, !physics)) {}
 
 CStaticEntity::~CStaticEntity() { ReleaseVisual(); }
+
+void CStaticEntity::ApplyHit(const Visual::CEntityHit& hit) {
+  if (m_visual) m_visual->Hit(hit);
+}
 
 void CStaticEntity::ReleaseVisual() {
   if (!m_visual) return;

@@ -8,6 +8,7 @@
 
 namespace Visual {
 class CStaticEntity;
+struct CEntityHit;
 }
 
 namespace Game {
@@ -48,6 +49,8 @@ class CStaticEntity : public CEntity {
   Visual::CStaticEntity* GetVisualEntity() const override { return m_visual; }
   // Marks the visual entity for removal and drops the reference.
   void ReleaseVisual() override;
+  // Passes the record to the visual entity's parts; nothing without a visual entity.
+  void ApplyHit(const Visual::CEntityHit& hit);
 
  private:
   Visual::CStaticEntity* m_visual = nullptr;

@@ -2,6 +2,7 @@
 
 #include "code_shared/base/CMatMatrix33.h"
 #include "game/visual/CEntityAction.h"
+#include "game/visual/CEntityHit.h"
 #include "game/visual/CTemplateInstance.h"
 
 namespace Visual {
@@ -50,6 +51,10 @@ void CEntity::AddShadowCasters(CScnList& list, bool reflection) {
 
 void CEntity::ShowOnlyPart(const std::string& part) {
   for (CTemplateInstance* i : m_instances) i->ShowOnlyPart(part);
+}
+
+void CEntity::Hit(const CEntityHit& hit) {
+  for (CTemplateInstance* i : m_instances) i->Hit(hit);
 }
 
 void CEntity::PushAction(CEntityAction* action) {

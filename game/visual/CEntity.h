@@ -18,6 +18,7 @@ class CScnList;
 namespace Visual {
 
 class CEntityAction;
+struct CEntityHit;
 class CTemplateInstance;
 
 class CEntity : public CBaseSmallObject, public CBaseReferenceable {
@@ -55,6 +56,8 @@ class CEntity : public CBaseSmallObject, public CBaseReferenceable {
   virtual void UpdateWorldBounds() {}
 
   void ShowOnlyPart(const std::string& part);
+  // Hands the record, unchanged, to every instance.
+  void Hit(const CEntityHit& hit);
   // The entity owns the action.
   void PushAction(CEntityAction* action);
   void ClearActions();

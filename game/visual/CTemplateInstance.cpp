@@ -1,5 +1,6 @@
 #include "game/visual/CTemplateInstance.h"
 
+#include "game/visual/CEntityHit.h"
 #include "game/visual/CTemplate.h"
 #include "game/visual/CTemplateListener.h"
 
@@ -15,6 +16,10 @@ CTemplateInstance::~CTemplateInstance() {
   m_template->RemoveInstance();
   if (m_template->GetInstanceCount() <= 0 && m_template->GetListener())
     m_template->GetListener()->OnLastInstance(m_template);
+}
+
+void CTemplateInstance::Hit(const CEntityHit& hit) {
+  if (m_template->FindPartIndex(hit.state) != CTemplate::kNoPart) ShowOnlyPart(hit.state);
 }
 
 }  // namespace Visual

@@ -14,6 +14,7 @@ struct CMatMatrix43;
 namespace Visual {
 
 class CTemplate;
+struct CEntityHit;
 
 class CTemplateInstance : public CBaseSmallObject {
  public:
@@ -38,6 +39,8 @@ class CTemplateInstance : public CBaseSmallObject {
   // -1..1 for kinds without nodes.
   virtual CMatBox GetBounds() const { return CMatBox({-1, -1, -1}, {1, 1, 1}); }
   virtual void Play(bool /*loop*/) {}
+  // Shows only the part named by the hit's state when the template has one; otherwise nothing changes.
+  virtual void Hit(const CEntityHit& hit);
 
   CTemplate* GetTemplate() const { return m_template; }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/steam/SteamLoopback.h"
 #include "platform/steam/SteamUniverse.h"
 
 #ifndef EF_STEAM_APP_ID
@@ -21,6 +22,7 @@ std::atomic<WarningHook> g_hook{nullptr};
 EFace g_face = EFace::kHeadless;
 std::unique_ptr<CUniverse> g_universe;
 void (*g_setup)(CClient&) = nullptr;
+std::unique_ptr<CLoopbackTransport> g_loopback;
 
 // Each Init adds a fresh client; the earlier ones stay alive, as objects made over them may still refer
 // to them.
@@ -29,6 +31,12 @@ void MakeClient() {
   if (g_face == EFace::kFile) {
     CClient& client = g_universe->AddFileClient(GetLoginName(), GetStatsFilePath(GetAppId()));
     client.UserStats().Load();
+    if (g_loopback) {
+      // The newest client takes the port over; its user id is the port's.
+      client.SetSteamID(g_loopback->GetUserId());
+      client.Networking().SetTransport(g_loopback.get());
+      g_loopback->Attach(&client.Networking());
+    }
   } else {
     g_universe->AddClient("Player");
   }
@@ -57,6 +65,24 @@ bool IsRunning() {
 }
 
 uint32_t GetAppId() { return EF_STEAM_APP_ID; }
+
+uint16_t OpenLoopback(uint16_t basePort) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  auto transport = std::make_unique<CLoopbackTransport>();
+  if (!transport->Open(basePort)) return 0;
+  g_loopback = std::move(transport);
+  return g_loopback->GetPort();
+}
+
+uint16_t GetLoopbackPort() {
+  std::lock_guard<std::mutex> guard(g_lock);
+  return g_loopback ? g_loopback->GetPort() : 0;
+}
+
+uint64_t GetLoopbackUserId() {
+  std::lock_guard<std::mutex> guard(g_lock);
+  return g_loopback ? g_loopback->GetUserId() : 0;
+}
 
 void SetFace(EFace face) {
   std::lock_guard<std::mutex> guard(g_lock);

@@ -36,6 +36,14 @@ void RaiseWarning(int severity, const char* text);
 // The language the game is set to, lower case ("english", "german", ...).
 std::string GetCurrentGameLanguage();
 
+// The real face's packet transport: binds the first free port of [basePort, basePort + 16) on
+// 127.0.0.1 for the file clients Init makes from now on. 0 when no port is free.
+constexpr uint16_t kDefaultLoopbackPort = 47310;
+uint16_t OpenLoopback(uint16_t basePort);
+uint16_t GetLoopbackPort();
+// The user id a client on the loopback port has (0 before OpenLoopback).
+uint64_t GetLoopbackUserId();
+
 // Test and launch controls.
 void SetInitFailure(bool fail);
 void SetGameLanguage(const std::string& language);

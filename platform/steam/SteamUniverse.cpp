@@ -21,6 +21,7 @@ void CClient::Post(int callbackId, std::shared_ptr<const void> record, int dispa
 }
 
 void CClient::RunCallbacks() {
+  m_networking.Pump();
   // Only what was queued before this dispatch is looked at: answers posted by a callback wait for the next.
   std::deque<SQueued> due;
   std::deque<SQueued> later;
@@ -36,14 +37,62 @@ void CClient::RunCallbacks() {
   for (const SQueued& entry : due) m_callbacks.Deliver(entry.id, entry.record.get());
 }
 
-CClient& CUniverse::AddClient(const std::string& persona) {
-  m_clients.push_back(std::make_unique<CClient>(m_appId, m_clients.size() + 1, persona, std::string()));
+namespace {
+
+// The headless transport: the universe's bus.
+class CBusTransport : public CP2PTransport {
+ public:
+  CBusTransport(CUniverse& universe, CClient& client) : m_universe(universe), m_client(client) {}
+  bool Send(uint64_t to, int channel, const uint8_t* data, uint32_t size) override {
+    return m_universe.Route(m_client.GetSteamID(), to, channel, data, size);
+  }
+  double Now() const override { return m_universe.GetTime(); }
+  void Refuse(uint64_t user) override { m_universe.RouteRefusal(m_client.GetSteamID(), user); }
+
+ private:
+  CUniverse& m_universe;
+  CClient& m_client;
+};
+
+}  // namespace
+
+CClient& CUniverse::Add(std::unique_ptr<CClient> client) {
+  client->m_bus = std::make_unique<CBusTransport>(*this, *client);
+  client->m_networking.SetTransport(client->m_bus.get());
+  m_clients.push_back(std::move(client));
   return *m_clients.back();
 }
 
+CClient& CUniverse::AddClient(const std::string& persona) {
+  return Add(std::make_unique<CClient>(m_appId, m_clients.size() + 1, persona, std::string()));
+}
+
 CClient& CUniverse::AddFileClient(const std::string& persona, const std::string& storePath) {
-  m_clients.push_back(std::make_unique<CClient>(m_appId, m_clients.size() + 1, persona, storePath));
-  return *m_clients.back();
+  return Add(std::make_unique<CClient>(m_appId, m_clients.size() + 1, persona, storePath));
+}
+
+CClient* CUniverse::FindClient(uint64_t userId) {
+  for (auto& client : m_clients)
+    if (client->GetSteamID() == userId) return client.get();
+  return nullptr;
+}
+
+bool CUniverse::Route(uint64_t from, uint64_t to, int channel, const uint8_t* data, uint32_t size) {
+  CClient* sender = FindClient(from);
+  CClient* receiver = FindClient(to);
+  if (receiver == nullptr) return false;
+  if (m_routeHook) m_routeHook(from, to, channel, data, size);
+  // A stopped end loses the packet without a word, as a vanished machine would.
+  if (receiver->IsStopped() || (sender != nullptr && sender->IsStopped())) return true;
+  receiver->Networking().Receive(from, channel, data, size);
+  return true;
+}
+
+void CUniverse::RouteRefusal(uint64_t from, uint64_t to) {
+  CClient* sender = FindClient(from);
+  CClient* receiver = FindClient(to);
+  if (receiver == nullptr || receiver->IsStopped() || (sender != nullptr && sender->IsStopped())) return;
+  receiver->Networking().LoseUser(from);
 }
 
 std::string GetStatsFilePath(uint32_t appId) {

@@ -6,12 +6,14 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/steam/SteamCallbacks.h"
 #include "platform/steam/SteamFriends.h"
+#include "platform/steam/SteamNetworking.h"
 #include "platform/steam/SteamStatsStore.h"
 #include "platform/steam/SteamUserStats.h"
 #include "platform/steam/SteamUtils.h"
@@ -27,14 +29,22 @@ class CClient {
   // The 64-bit game id the callbacks carry: the application id with a high word of 0.
   uint64_t GetGameId() const { return m_appId; }
   uint64_t GetSteamID() const { return m_userId; }
+  // The real face names its user after the port it bound.
+  void SetSteamID(uint64_t userId) { m_userId = userId; }
   const std::string& GetStorePath() const { return m_storePath; }
 
   CUserStats& UserStats() { return m_userStats; }
   CFriends& Friends() { return m_friends; }
   CUtils& Utils() { return m_utils; }
   CCallbacks& Callbacks() { return m_callbacks; }
+  CNetworking& Networking() { return m_networking; }
+  // Headless: a stopped client neither sends nor receives anything on the bus, without a word.
+  void SetStopped(bool stopped) { m_stopped = stopped; }
+  bool IsStopped() const { return m_stopped; }
 
   // Delivers the answers that are due, in the order they were queued.
+  // Delivers the answers that are due, in the order they were queued (the packet service is pumped
+  // first).
   void RunCallbacks();
   // Queues a callback for the next RunCallbacks (or a later one: after `dispatches` further ones).
   void Post(int callbackId, std::shared_ptr<const void> record, int dispatches = 0);
@@ -52,6 +62,10 @@ class CClient {
   std::string m_storePath;
   CCallbacks m_callbacks;
   std::deque<SQueued> m_queue;
+  CNetworking m_networking{*this};
+  std::unique_ptr<CP2PTransport> m_bus;
+  bool m_stopped = false;
+  friend class CUniverse;
   CUserStats m_userStats;
   CFriends m_friends;
   CUtils m_utils;
@@ -66,10 +80,27 @@ class CUniverse {
   CClient& AddFileClient(const std::string& persona, const std::string& storePath);
   size_t GetClientCount() const { return m_clients.size(); }
   CClient& GetClient(size_t index) { return *m_clients[index]; }
+  // The client of a user id, or null.
+  CClient* FindClient(uint64_t userId);
+  // The bus: hands a packet to the user's client, reliably and in order; false when there is no such
+  // client or either end is stopped.
+  bool Route(uint64_t from, uint64_t to, int channel, const uint8_t* data, uint32_t size);
+  // The bus: the receiver never took the sender's packets; the sender's session with it fails.
+  void RouteRefusal(uint64_t from, uint64_t to);
+  // Sees every packet the bus carries (tests).
+  using RouteHook = std::function<void(uint64_t from, uint64_t to, int channel, const uint8_t* data, uint32_t size)>;
+  void SetRouteHook(RouteHook hook) { m_routeHook = std::move(hook); }
+  // The bus's clock in seconds (held packets expire by it); tests move it.
+  void SetTime(double seconds) { m_time = seconds; }
+  double GetTime() const { return m_time; }
 
  private:
+  CClient& Add(std::unique_ptr<CClient> client);
+
   uint32_t m_appId;
   std::vector<std::unique_ptr<CClient>> m_clients;
+  RouteHook m_routeHook;
+  double m_time = 0.0;
 };
 
 // The store file of an application for the real face: <data folder>/emberfall/stats-<app id>.txt, the

@@ -12,7 +12,7 @@ LaunchOptions ParseLaunchOptions(int argc, const char* const* argv) {
     if (argument == "--headless") {
       options.headless = true;
     } else if (argument == "--frames" || argument == "--data" || argument == "--audio-capture" ||
-               argument == "--script") {
+               argument == "--script" || argument == "--steam-port") {
       if (i + 1 >= argc) {
         options.valid = false;
         options.error = argument + " needs a value";
@@ -29,6 +29,17 @@ LaunchOptions ParseLaunchOptions(int argc, const char* const* argv) {
       }
       if (argument == "--audio-capture") {
         options.audioCapture = value;
+        continue;
+      }
+      if (argument == "--steam-port") {
+        char* end = nullptr;
+        const long port = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || port < 1 || port > 65535) {
+          options.valid = false;
+          options.error = "--steam-port needs a port, not '" + value + "'";
+          return options;
+        }
+        options.steamPort = port;
         continue;
       }
       char* end = nullptr;

@@ -17,6 +17,7 @@ struct LaunchOptions {
   std::string dataFolder;   // the working folder to run in
   std::string audioCapture;  // a WAVE file that receives the headless mixer's output
   std::string dialogScript;  // --script: the steps that drive a headless dialog
+  long steamPort = -1;       // --steam-port: the first of the loopback ports the platform client tries
   std::string commandLine;  // what is left for the program
   bool valid = true;
   std::string error;

@@ -44,7 +44,13 @@ TEST_F(DisplayTest, AssembledShadersCarryTheirProgram) {
   const std::string* source = D3D9Rec::ShaderSource(CDspShaderManagerDX9::Get()->GetShaderObject(handle));
   ASSERT_NE(source, nullptr);
   EXPECT_EQ(*source, "void main() { oC0 = pc[0]; }\n");
-  EXPECT_FALSE(display->AssembleVertexShader("vs_2_0\nmov oPos, v0\n", &handle));
+  // Shader assembly is taken too, turned into the same GLSL form; text that is neither is refused.
+  ASSERT_TRUE(display->AssembleVertexShader("vs_2_0\nmov oPos, v0\n", &handle));
+  source = D3D9Rec::ShaderSource(CDspShaderManagerDX9::Get()->GetShaderObject(handle));
+  ASSERT_NE(source, nullptr);
+  EXPECT_NE(source->find("gl_Position = o32;"), std::string::npos) << *source;
+  EXPECT_FALSE(display->AssembleVertexShader("vs_2_0\nmov oPos, v99\n", &handle));
+  EXPECT_FALSE(display->AssembleVertexShader("not a shader\n", &handle));
 }
 
 TEST(D3D9ShaderContainerTest, ParseChecksTheTokenStream) {

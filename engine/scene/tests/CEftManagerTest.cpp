@@ -71,7 +71,10 @@ TEST_F(EftTest, ShadersShareOneTableAndFailuresStoreNothing) {
   EXPECT_EQ(vs, int32_t(before));
   EXPECT_EQ(ps, int32_t(before + 1));
   const int shadersBefore = CDspShaderManagerDX9::Get()->GetShaderCount();
+  // A text whose zero byte lies past the given length is refused before the display reads it; with the zero
+  // byte the same assembly is created (below).
   EXPECT_EQ(bridge->CreateVertexShader(0x200, "vs_2_0\nmov oPos, v0\n", 20), -1);
+  EXPECT_EQ(bridge->CreateVertexShader(0x200, "vs_2_0\nmov oPos, v0\n", 0), -1);
   EXPECT_EQ(bridge->CreatePixelShader(0x200, nullptr, 0), -1);
   EXPECT_EQ(bridge->GetShaders().size(), before + 2);
   bridge->ReleaseVertexShader(vs);
@@ -82,6 +85,9 @@ TEST_F(EftTest, ShadersShareOneTableAndFailuresStoreNothing) {
   bridge->ReleasePixelShader(999);
   bridge->ReleasePixelShader(-1);
   EXPECT_EQ(bridge->GetShaders().size(), before + 2);
+  const int32_t assembled = bridge->CreateVertexShader(0x200, "vs_2_0\nmov oPos, v0\n", 21);
+  EXPECT_NE(assembled, -1);
+  EXPECT_GE(bridge->GetShader(assembled), 0);
 }
 
 TEST_F(EftTest, VertexElementsAreConvertedAndBuffersChecked) {

@@ -11,8 +11,6 @@
 #include "cmake/FuzzTarget.h"
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CBaseProgress.h"
-#include "code_shared/fs/CFsFileSystem.h"
-#include "code_shared/fs/CFsPak.h"
 #include "engine/display/CDspView.h"
 #include "engine/display/dx9/CDspMainDX9.h"
 #include "engine/physics/CPskActor.h"
@@ -26,11 +24,8 @@
 #include "game/visual/CPhysicTemplate.h"
 #include "game/visual/CResourceTemplate.h"
 #include "game/visual/CTemplateManager.h"
+#include "game/visual/fuzz/VisualFuzzWorld.h"
 #include "glowcraft/fake/GcxFake.h"
-#include "platform/d3d9/recording/D3D9Recording.h"
-#include "tools/cookedmesh/CFmtCookedMeshWriter.h"
-#include "tools/formats/CFmtPakWriter.h"
-#include "tools/scenewriter/CSceneBuild.h"
 #include "tools/visualwriter/CFmtTemplatePackageWriter.h"
 
 namespace {
@@ -46,29 +41,6 @@ constexpr char kSeedList[] =
     "group physic\ntemplate 6 still\nbody static\npart default 0 deck.cpx\n"
     "group 7\ntemplate 8\n";
 
-std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
-
-// The archive the caches read: everything under "fuzz\".
-std::string Archive() {
-  CFmtPakWriter pak;
-  SceneBuildDescription d;
-  std::string error;
-  ParseSceneDescription(
-      "meshfile 0\nsubmesh 1 0 0\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nt 0 1 2\nt 0 2 3\nt 0 3 1\nt 1 3 2\n"
-      "shadow\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nt 0 1 2\nt 0 2 3\nt 0 3 1\nt 1 3 2\n",
-      d, error);
-  pak.AddFile("fuzz\\crate.crf", Bytes(BuildSceneResource(d)));
-  SceneBuildClip clip;
-  ParseClipDescription("clip 1 loop\ntrack root translation\nk 0 0 0 0\nk 1 0 1 0\n", clip, error);
-  pak.AddFile("fuzz\\walk.caf", Bytes(BuildClipFile(clip)));
-  CFmtCookedMesh mesh;
-  mesh.vertices = {0, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0, 1};
-  mesh.indices = {0, 1, 2, 0, 2, 3};
-  pak.AddFile("fuzz\\deck.cpx", Bytes(CFmtCookedMeshWriter::Write(mesh)));
-  pak.AddFile("fuzz\\spark.fx", "effect");
-  return pak.Write(false);
-}
-
 // Holds an instance of a template whose instance kind is not the effect's.
 class PartsInstance : public Visual::CTemplateInstance {
  public:
@@ -77,39 +49,22 @@ class PartsInstance : public Visual::CTemplateInstance {
   void ShowOnlyPart(const std::string&) override {}
 };
 
-void IgnoreFileError(void*, uint32_t, uint32_t, const std::string&) {}
-
 struct World {
-  std::string archiveBytes;
-  std::unique_ptr<CFsPak> archive;
+  VisualFuzzWorld base;
   CPskMainNX* physics = nullptr;
   CDspView* view = nullptr;
   bool ready = false;
 
   World() {
-    D3D9Rec::ResetScript();
-    D3D9Rec::CurrentScript().logEnabled = false;  // the call log would grow with every input
-    if (!CDspMain::Create(nullptr, nullptr, false) || !CDspMain::Get()->Initialize(CDspDisplaySettings()))
-      return;
-    archiveBytes = Archive();
-    archive = std::make_unique<CFsPak>(archiveBytes.data(), archiveBytes.size(), false);
-    CFsFileSystem& files = CFsFileSystem::Instance();
-    files.SetErrorCallback(nullptr, IgnoreFileError);
-    if (!files.MountPak(archive.get())) return;
-    physics = new CPskMainNX(CMatVector3(0, -92, 0), "eng");
-    GcxFake::Reset();
-    GcxFake::ElementScript element;
-    element.kind = GcxFake::Kind::kEmitter;
-    GcxFake::CurrentScript().elements = {element};
-    CEftManager::Create(false, 10.0f);
-    CEftManager::Get()->AddSearchPath("fuzz");
+    if (!base.Start()) return;
+    physics = base.physics;
     CDspMain::Get()->BeginFrame();
     view = CDspMain::Get()->CreateScreenView(0, 0xFFFFFFFF);
     CMatMatrix43 camera;
     camera.SetLookAt({0, 0, 0}, {0, 0, -20}, {0, 1, 0});
     view->SetNearFar(1.0f, 1000.0f);
     view->SetCamera(camera, 1.2f);
-    ready = physics->IsInitialized() && view;
+    ready = view != nullptr;
   }
 };
 
@@ -119,7 +74,7 @@ void EfFuzzSeeds(std::vector<std::string>& seeds) {
   CFmtTemplatePackage package;
   std::string error;
   CFmtTemplatePackageWriter::Parse(kSeedList, package, error);
-  seeds.push_back(Bytes(CFmtTemplatePackageWriter::Write(package)));
+  seeds.push_back(VisualFuzzBytes(CFmtTemplatePackageWriter::Write(package)));
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -9,6 +9,7 @@
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CBaseMemoryStreamOut.h"
+#include "engine/display/CDspContext.h"
 #include "engine/display/CDspView.h"
 #include "engine/physics/CPskActor.h"
 #include "engine/scene/CEftManager.h"
@@ -16,6 +17,7 @@
 #include "game/visual/CAnimation.h"
 #include "game/visual/CEffect.h"
 #include "game/visual/CEntityActionRotMove.h"
+#include "game/visual/CEntityHit.h"
 #include "game/visual/CEntityScene.h"
 #include "game/visual/CPhysic.h"
 #include "game/visual/CResource.h"
@@ -32,17 +34,6 @@ using Visual::CEntityActionRotMove;
 using Visual::CEntityMotion;
 using Visual::CStaticEntity;
 
-// Edges of length s along the axes from the origin.
-std::string Tetrahedron(float s = 1.0f) {
-  SceneBuildDescription d;
-  std::string error;
-  const std::string e = std::to_string(s);
-  const std::string v = "v 0 0 0\nv " + e + " 0 0\nv 0 " + e + " 0\nv 0 0 " + e + "\nt 0 1 2\nt 0 2 3\nt 0 3 1\nt 1 3 2\n";
-  EXPECT_TRUE(ParseSceneDescription("meshfile 0\nsubmesh 1 0 0\n" + v + "shadow\n" + v, d, error)) << error;
-  const std::vector<uint8_t> bytes = BuildSceneResource(d);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 class VisualEntity : public VisualTest {
  protected:
   void SetUp() override {
@@ -55,8 +46,8 @@ class VisualEntity : public VisualTest {
     CEftManager::Create(false, 10.0f);
     assets->GetEffectCache().SetBridge(CEftManager::Get());
     Visual::CTemplateSet::SetEffectMaker(&Visual::CEffect::Make);
-    WriteFile("tetra.crf", Tetrahedron());
-    WriteFile("small.crf", Tetrahedron(0.5f));
+    WriteFile("tetra.crf", TetrahedronFile());
+    WriteFile("small.crf", TetrahedronFile(0.5f));
     WriteFile("glow.fx", "effect");
     WriteClip("idle.caf");
     CFmtTemplateRecord body = Record(4, "body", {{"default", 0, {}}});
@@ -148,6 +139,32 @@ TEST_F(VisualEntity, AFullSetWaitsForItsTemplatesThenActivates) {
   EXPECT_EQ(e->GetWorldBounds(), local.Transformed(e->GetTransform()));
   EXPECT_FLOAT_EQ(e->GetSize(), std::max({local.max.x - local.min.x, local.max.y - local.min.y,
                                           local.max.z - local.min.z}));
+  e->Release();
+}
+
+// A hit names the item's new state: the parts whose templates have a part of that name show only it, the
+// others (and every part, for a state no template knows) keep what they show.
+TEST_F(VisualEntity, AHitShowsTheStatesPartWhereATemplateHasOne) {
+  const Visual::CTemplateSet set = Set({1, 2, 3, 4, 5});
+  CStaticEntity* e = new CStaticEntity(set, At(0, 0, -20), 42, 0, false);
+  ResolveAndLoad();
+  ASSERT_TRUE(e->TryActivate());
+  const auto hidden = [&](const char* part) { return (e->GetResource()->FindPart(part)->at(0).node->GetFlags() & 0x8000) != 0; };
+  CPskActor* body = e->GetPhysic()->GetActors().begin()->second;
+  e->Hit({"open"});
+  EXPECT_FALSE(hidden("default"));
+  EXPECT_TRUE(hidden("damaged"));
+  e->Hit({"damaged"});
+  EXPECT_TRUE(hidden("default"));
+  EXPECT_FALSE(hidden("damaged"));
+  // The body's template has no "damaged": the body stays, and so does the shadow mesh's "default".
+  ASSERT_EQ(e->GetPhysic()->GetActors().size(), 1u);
+  EXPECT_EQ(e->GetPhysic()->GetActors().begin()->second, body);
+  EXPECT_FALSE(e->GetShadowResource()->FindPart("default")->at(0).node->GetFlags() & 0x8000);
+  EXPECT_TRUE(e->GetAnimation()->GetPlayback().playing);
+  e->Hit({"default"});
+  EXPECT_FALSE(hidden("default"));
+  EXPECT_TRUE(hidden("damaged"));
   e->Release();
 }
 
@@ -341,6 +358,34 @@ TEST_F(VisualEntityScene, EntitiesWaitThenJoinTheirSetsAndBothViews) {
   scene.AddToRenderList(view->GetFrustum(), true, reflection, nullptr);
   EXPECT_EQ(reflection.GetRecordCount(), 0);
   reflection.EndCollect();
+  view->Release();
+  display->EndFrame();
+}
+
+// Render-flag bit 2 sends an entity to the list with the pass's context; without it the entity goes as a
+// shadow caster, with the list's own context and its light selection.
+TEST_F(VisualEntityScene, RenderBitTwoPicksThePassContextOverTheCastersWay) {
+  const Visual::CTemplateSet plain = Set({1, kNone, kNone, kNone, kNone});
+  Visual::CEntityScene scene;
+  CStaticEntity* with = Add(scene, plain, 1, {0, 0, -20}, false, CEntity::kRenderWithContext);
+  CStaticEntity* without = Add(scene, plain, 2, {2, 0, -20}, false, 0);
+  ResolveAndLoad();
+  CDspView* view = MakeView();
+  scene.Update(0.0f, 100, {view->GetFrustum()}, true);
+  CDspContext pass;
+  pass.SetMode(5);
+  CScnList list(16);
+  list.BeginFrame(*view, 0, 0);
+  scene.AddToRenderList(view->GetFrustum(), false, list, &pass);
+  ASSERT_EQ(list.GetRecordCount(), 2);
+  for (int i = 0; i < list.GetRecordCount(); ++i) {
+    const CScnObjectRecord& r = list.GetRecord(i);
+    const bool passContext = r.node == with->GetResource()->GetAllNodes()[0];
+    ASSERT_TRUE(passContext || r.node == without->GetResource()->GetAllNodes()[0]);
+    EXPECT_EQ(r.context.GetMode() == 5, passContext) << i;
+    EXPECT_EQ((r.flags & kScnRecordSelectLights) == 0, passContext) << i;
+  }
+  list.EndCollect();
   view->Release();
   display->EndFrame();
 }

@@ -47,7 +47,8 @@ class VisualEntityResource : public VisualTest {
     CFmtTemplateGroup g;
     g.kind = 0;
     g.records = {Record(1, "crate", {{"default", 0, {"tetra.crf"}}, {"damaged", 0, {"tetra.crf", "tetra.crf"}}}),
-                 Record(2, "one", {{"default", 0, {"tetra.crf"}}, {"damaged", 0, {"tetra.crf"}}})};
+                 Record(2, "one", {{"default", 0, {"tetra.crf"}}, {"damaged", 0, {"tetra.crf"}}}),
+                 Record(3, "many", {{"default", 0, {"many.crf"}}})};
     package.groups = {g};
     ASSERT_TRUE(Load(package));
     crate = templates->GetResourceTemplate(1);
@@ -187,6 +188,52 @@ TEST_F(VisualEntityResource, PreparedVolumesStandInForVisibleStaticNodes) {
   r.AddShadowCasters(list, false);
   EXPECT_TRUE(list.GetVolumes().empty());
   EXPECT_GT(list.GetRecordCount(), 0);
+  list.EndCollect();
+  view->Release();
+  display->EndFrame();
+}
+
+// A shadow mesh whose volume would pass the 16-bit index range (5,000 separate tetrahedra, over 65,535
+// volume vertices) prepares nothing: the node goes to the list as itself.
+TEST_F(VisualEntityResource, AVolumePastSixteenBitIndicesLeavesTheNodeToDrawItself) {
+  static const int kFaces[4][3] = {{0, 1, 2}, {0, 2, 3}, {0, 3, 1}, {1, 3, 2}};
+  std::string v, t;
+  for (int i = 0; i < 5000; ++i) {
+    const float x = float(i % 100) * 2.0f, z = float(i / 100) * 2.0f;
+    const float corners[4][3] = {{x, 0, z}, {x + 1, 0, z}, {x, 1, z}, {x, 0, z + 1}};
+    for (const auto& c : corners)
+      v += "v " + std::to_string(c[0]) + " " + std::to_string(c[1]) + " " + std::to_string(c[2]) + "\n";
+    for (const auto& f : kFaces)
+      t += "t " + std::to_string(4 * i + f[0]) + " " + std::to_string(4 * i + f[1]) + " " + std::to_string(4 * i + f[2]) + "\n";
+  }
+  SceneBuildDescription d;
+  std::string error;
+  ASSERT_TRUE(ParseSceneDescription("meshfile 0\nsubmesh 1 0 0\nv 0 0 0\nv 1 0 0\nv 0 1 0\nt 0 1 2\nshadow\n" + v + t, d,
+                                    error))
+      << error;
+  const std::vector<uint8_t> bytes = BuildSceneResource(d);
+  WriteFile("many.crf", std::string(bytes.begin(), bytes.end()));
+  Visual::CResource r(templates->GetResourceTemplate(3), 0);
+  ResolveAndLoad();
+  r.ActivatePart("default");
+  ASSERT_EQ(r.GetAllNodes().size(), 1u);
+  CDspLight light;
+  light.position = {0, 50, 0};
+  light.range = 1000;
+  r.BuildShadowVolumes(true, 1, light, 6.0f, 0.05f);
+  ASSERT_EQ(r.GetPreparedShadows().size(), 1u);
+  EXPECT_EQ(r.GetPreparedShadows()[0], nullptr);
+  ASSERT_TRUE(display->BeginFrame());
+  CDspView* view = display->CreateScreenView(0, 0xFFFFFFFF);
+  CMatMatrix43 camera;
+  camera.SetLookAt({0, 0, 0}, {0, 0, 20}, {0, 1, 0});
+  view->SetNearFar(1.0f, 1000.0f);
+  view->SetCamera(camera, 1.2f);
+  CScnList list(16);
+  list.BeginFrame(*view, 0, 0);
+  r.AddShadowCasters(list, false);
+  EXPECT_TRUE(list.GetVolumes().empty());
+  EXPECT_EQ(list.GetRecordCount(), 1);
   list.EndCollect();
   view->Release();
   display->EndFrame();

@@ -94,6 +94,17 @@ class VisualTest : public DisplayTest {
     if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
   }
+  // A scene resource of one tetrahedron with edges of the given length along the axes from the origin, in
+  // one red sub-mesh, with the same tetrahedron as its shadow mesh.
+  static std::string TetrahedronFile(float size = 1.0f) {
+    SceneBuildDescription d;
+    std::string error;
+    const std::string e = std::to_string(size);
+    const std::string v = "v 0 0 0\nv " + e + " 0 0\nv 0 " + e + " 0\nv 0 0 " + e + "\nt 0 1 2\nt 0 2 3\nt 0 3 1\nt 1 3 2\n";
+    EXPECT_TRUE(ParseSceneDescription("meshfile 0\nsubmesh 1 0 0\n" + v + "shadow\n" + v, d, error)) << error;
+    const std::vector<uint8_t> bytes = BuildSceneResource(d);
+    return std::string(bytes.begin(), bytes.end());
+  }
   // A clip of one track with two keys.
   static void WriteClip(const std::string& path) {
     SceneBuildClip clip;

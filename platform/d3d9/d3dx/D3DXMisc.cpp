@@ -6,6 +6,7 @@
 
 #include "platform/d3d9/D3D9ShaderContainer.h"
 #include "platform/d3d9/D3DX9.h"
+#include "platform/d3d9/d3dx/D3DXShaderAsm.h"
 
 namespace {
 
@@ -99,28 +100,42 @@ D3DXPLANE* D3DXPlaneFromPointNormal(D3DXPLANE* out, const D3DXVECTOR3* point, co
   return out;
 }
 
-// The assembly text the layer takes is GLSL behind a first line "glsl.vs" or "glsl.ps", optionally with
-// the shader model ("glsl.ps 2.0"). Anything else is an assembly error.
+// The assembly text the layer takes is either GLSL behind a first line "glsl.vs" or "glsl.ps", optionally
+// with the shader model ("glsl.ps 2.0"), or shader-model 2/3 assembly, which D3DXShaderAsm translates into
+// the same GLSL form. Anything else is an assembly error, explained in errors.
 HRESULT D3DXAssembleShader(const char* text, UINT length, const void*, void*, DWORD, ID3DXBuffer** shader,
                            ID3DXBuffer** errors) {
   if (errors) *errors = nullptr;
   if (!shader) return E_INVALIDARG;
   *shader = nullptr;
-  if (!text) return D3DXERR_INVALIDDATA;
-  const std::string source(text, strnlen(text, length));
+  const auto refuse = [errors](const std::string& why) {
+    if (errors) *errors = D3DXCreateBufferFrom(why.c_str(), why.size() + 1);
+    return D3DXERR_INVALIDDATA;
+  };
+  if (!text) return refuse("no text");
+  const size_t size = strnlen(text, length);
+  if (size > D3DXShaderAsm::kMaxTextBytes) return refuse("text too long");
+  const std::string source(text, size);
   const size_t lineEnd = source.find('\n');
   const std::string first = source.substr(0, lineEnd);
   bool pixel;
-  if (first.rfind("glsl.vs", 0) == 0)
+  if (first.rfind("glsl.vs", 0) == 0) {
     pixel = false;
-  else if (first.rfind("glsl.ps", 0) == 0)
+  } else if (first.rfind("glsl.ps", 0) == 0) {
     pixel = true;
-  else
-    return D3DXERR_INVALIDDATA;
+  } else {
+    D3DXShaderAsm::Program program;
+    std::string error;
+    if (!D3DXShaderAsm::Parse(source.data(), source.size(), program, error)) return refuse(error);
+    const std::vector<uint32_t> tokens =
+        D3D9Shader::Build(program.pixel, program.version, D3DXShaderAsm::WriteGlsl(program));
+    *shader = D3DXCreateBufferFrom(tokens.data(), tokens.size() * 4);
+    return D3D_OK;
+  }
   uint16_t version = 0x300;
   if (first.find("2.0") != std::string::npos) version = 0x200;
   const std::string body = lineEnd == std::string::npos ? std::string() : source.substr(lineEnd + 1);
-  if (body.empty()) return D3DXERR_INVALIDDATA;
+  if (body.empty()) return refuse("no program text");
   const std::vector<uint32_t> tokens = D3D9Shader::Build(pixel, version, body);
   *shader = D3DXCreateBufferFrom(tokens.data(), tokens.size() * 4);
   return D3D_OK;

@@ -9,21 +9,12 @@
 #include "engine/display/dx9/CDspFormatsDX9.h"
 #include "engine/display/dx9/CDspTexturesDX9.h"
 #include "platform/d3d9/D3DX9.h"
+#include "platform/d3d9/fuzz/FuzzRecordingDevice.h"
 #include "platform/d3d9/fuzz/ImageFindings.h"
 
 namespace {
 
-IDirect3DDevice9* Device() {
-  static IDirect3DDevice9* device = [] {
-    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS pp;
-    pp.BackBufferWidth = pp.BackBufferHeight = 16;
-    IDirect3DDevice9* created = nullptr;
-    d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &pp, &created);
-    return created;
-  }();
-  return device;
-}
+IDirect3DDevice9* Device() { return FuzzRecordingDevice(); }
 
 void Word(std::string& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(char(v >> (8 * i)));

@@ -2,6 +2,8 @@
 // through SDL2's GL context (Mesa's llvmpipe where there is no GPU).
 #pragma once
 
+#include <string>
+
 #include "platform/d3d9/D3D9.h"
 
 namespace D3D9GL {
@@ -23,5 +25,9 @@ bool Available();
 // the face opens a window of its own.
 using WindowResolver = void* (*)(D3DWINDOW window);
 void SetWindowResolver(WindowResolver resolver);
+
+// Compiles and links a pair of program texts (the GLSL a shader container carries) as the face does, on the
+// current GL context; false with the driver's messages in log when either fails.
+bool BuildProgram(const std::string& vertexGlsl, const std::string& pixelGlsl, std::string* log);
 
 }  // namespace D3D9GL

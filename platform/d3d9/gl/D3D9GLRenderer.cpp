@@ -217,6 +217,45 @@ std::string StripVersion(const std::string& source) {
   return end == std::string::npos ? std::string() : source.substr(end + 1);
 }
 
+// The whole GLSL the face compiles around a program's text: the constant files, and the wrapper that keeps
+// Direct3D's clip space and alpha test.
+std::string VertexProgramText(const std::string& glsl) {
+  return "#version 330 core\nuniform vec4 vc[256];\nuniform vec4 ef_Fix;\nuniform vec4 ef_Clip;\n"
+         "#define main ef_main\n" +
+         StripVersion(glsl) +
+         "\n#undef main\nvoid main() {\n  ef_main();\n  gl_ClipDistance[0] = dot(ef_Clip, gl_Position);\n"
+         "  gl_Position.y = -gl_Position.y;\n"
+         "  gl_Position.xy += ef_Fix.xy * gl_Position.w;\n  gl_Position.z = 2.0 * gl_Position.z - "
+         "gl_Position.w;\n}\n";
+}
+
+std::string PixelProgramText(const std::string& glsl) {
+  return "#version 330 core\nuniform vec4 pc[224];\nuniform vec4 ef_Alpha;\nlayout(location = 0) out vec4 "
+         "oC0;\n"
+         "#define main ef_main\n" +
+         StripVersion(glsl) +
+         "\n#undef main\nvoid main() {\n  ef_main();\n  int f = int(ef_Alpha.x);\n  float a = oC0.a, r = "
+         "ef_Alpha.y;\n"
+         "  if (f == 1 || (f == 2 && !(a < r)) || (f == 3 && a != r) || (f == 4 && !(a <= r)) ||\n"
+         "      (f == 5 && !(a > r)) || (f == 6 && a == r) || (f == 7 && !(a >= r))) discard;\n}\n";
+}
+
+// A compiled shader object, or 0 with the driver's message added to log.
+GLuint CompileShader(Functions& f, GLenum kind, const std::string& text, std::string* log) {
+  const GLuint shader = f.glCreateShader(kind);
+  const char* source = text.c_str();
+  f.glShaderSource(shader, 1, &source, nullptr);
+  f.glCompileShader(shader);
+  GLint ok = 0;
+  f.glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (ok) return shader;
+  char info[2048] = {};
+  f.glGetShaderInfoLog(shader, sizeof(info), nullptr, info);
+  if (log) *log += info;
+  f.glDeleteShader(shader);
+  return 0;
+}
+
 class CGLRenderer : public D3D9Rec::Renderer {
  public:
   CGLRenderer() = default;
@@ -642,24 +681,8 @@ class CGLRenderer : public D3D9Rec::Renderer {
     const std::string* vsText = D3D9Rec::ShaderSource(vs);
     const std::string* psText = D3D9Rec::ShaderSource(ps);
     if (!vsText || !psText) return nullptr;
-    const std::string vertex =
-        "#version 330 core\nuniform vec4 vc[256];\nuniform vec4 ef_Fix;\nuniform vec4 ef_Clip;\n"
-        "#define main ef_main\n" +
-        StripVersion(*vsText) +
-        "\n#undef main\nvoid main() {\n  ef_main();\n  gl_ClipDistance[0] = dot(ef_Clip, gl_Position);\n"
-        "  gl_Position.y = -gl_Position.y;\n"
-        "  gl_Position.xy += ef_Fix.xy * gl_Position.w;\n  gl_Position.z = 2.0 * gl_Position.z - "
-        "gl_Position.w;\n}\n";
-    const std::string pixel =
-        "#version 330 core\nuniform vec4 pc[224];\nuniform vec4 ef_Alpha;\nlayout(location = 0) out vec4 "
-        "oC0;\n"
-        "#define main ef_main\n" +
-        StripVersion(*psText) +
-        "\n#undef main\nvoid main() {\n  ef_main();\n  int f = int(ef_Alpha.x);\n  float a = oC0.a, r = "
-        "ef_Alpha.y;\n"
-        "  if (f == 1 || (f == 2 && !(a < r)) || (f == 3 && a != r) || (f == 4 && !(a <= r)) ||\n"
-        "      (f == 5 && !(a > r)) || (f == 6 && a == r) || (f == 7 && !(a >= r))) discard;\n}\n";
-    const GLuint v = Compile(GL_VERTEX_SHADER, vertex), p = Compile(GL_FRAGMENT_SHADER, pixel);
+    const GLuint v = Compile(GL_VERTEX_SHADER, VertexProgramText(*vsText)),
+                 p = Compile(GL_FRAGMENT_SHADER, PixelProgramText(*psText));
     if (!v || !p) {
       if (v) gl.glDeleteShader(v);
       if (p) gl.glDeleteShader(p);
@@ -702,19 +725,9 @@ class CGLRenderer : public D3D9Rec::Renderer {
   }
 
   GLuint Compile(GLenum kind, const std::string& source) {
-    const GLuint shader = gl.glCreateShader(kind);
-    const char* text = source.c_str();
-    gl.glShaderSource(shader, 1, &text, nullptr);
-    gl.glCompileShader(shader);
-    GLint ok = 0;
-    gl.glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-      char log[1024] = {};
-      gl.glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
-      std::fprintf(stderr, "d3d9 gl: compile failed: %s\n", log);
-      gl.glDeleteShader(shader);
-      return 0;
-    }
+    std::string log;
+    const GLuint shader = CompileShader(gl, kind, source, &log);
+    if (!shader) std::fprintf(stderr, "d3d9 gl: compile failed: %s\n", log.c_str());
     return shader;
   }
 
@@ -914,6 +927,35 @@ std::unique_ptr<D3D9Rec::Renderer> MakeRenderer() { return std::make_unique<CGLR
 IDirect3D9* CreateFace() { return D3D9Rec::CreateDirect3D(&MakeRenderer); }
 
 }  // namespace
+
+bool BuildProgram(const std::string& vertexGlsl, const std::string& pixelGlsl, std::string* log) {
+  Functions f;
+  if (!SDL_GL_GetCurrentContext() || !f.Load()) {
+    if (log) *log = "no current GL context";
+    return false;
+  }
+  const GLuint v = CompileShader(f, GL_VERTEX_SHADER, VertexProgramText(vertexGlsl), log);
+  const GLuint p = CompileShader(f, GL_FRAGMENT_SHADER, PixelProgramText(pixelGlsl), log);
+  bool linked = false;
+  if (v && p) {
+    const GLuint program = f.glCreateProgram();
+    f.glAttachShader(program, v);
+    f.glAttachShader(program, p);
+    f.glLinkProgram(program);
+    GLint ok = 0;
+    f.glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    linked = ok != 0;
+    if (!linked && log) {
+      char info[2048] = {};
+      f.glGetProgramInfoLog(program, sizeof(info), nullptr, info);
+      *log += info;
+    }
+    f.glDeleteProgram(program);
+  }
+  if (v) f.glDeleteShader(v);
+  if (p) f.glDeleteShader(p);
+  return linked;
+}
 
 bool Available() {
   if (g_available >= 0) return g_available == 1;

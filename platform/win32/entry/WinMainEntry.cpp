@@ -23,7 +23,7 @@ extern "C" Win32::CRegistryStore* Win32ProgramRegistryStore() {
 int main(int argc, char** argv) {
   Win32::LaunchOptions options = Win32::ParseLaunchOptions(argc, argv);
   if (!options.valid) {
-    std::fprintf(stderr, "%s\nusage: %s [--headless] [--frames N] [--data DIR] [--audio-capture FILE] [--script FILE] [program options]\n",
+    std::fprintf(stderr, "%s\nusage: %s [--headless] [--frames N] [--data DIR] [--audio-capture FILE] [--script FILE] [--steam-port N] [program options]\n",
                  options.error.c_str(), argv[0]);
     return 2;
   }
@@ -45,7 +45,18 @@ int main(int argc, char** argv) {
       windowed = false;
     }
   }
-  std::fprintf(stderr, "platform: %s\n", windowed ? "window" : "headless");
+  // In a window the platform client meets other game processes over loopback UDP: the port is bound now.
+  uint16_t steamPort = 0;
+  if (windowed) {
+    const long base = options.steamPort > 0 ? options.steamPort : Steam::kDefaultLoopbackPort;
+    steamPort = Steam::OpenLoopback(static_cast<uint16_t>(base));
+  }
+  if (steamPort != 0) {
+    std::fprintf(stderr, "platform: window, user %llu, port %u\n",
+                 static_cast<unsigned long long>(Steam::GetLoopbackUserId()), static_cast<unsigned>(steamPort));
+  } else {
+    std::fprintf(stderr, "platform: %s\n", windowed ? "window" : "headless");
+  }
   // Sound follows the display: aloud through OpenAL in a window, the silent mixer headless.
   FmodStandIn::SetFace(windowed ? FmodStandIn::Face::kOpenAL : FmodStandIn::Face::kHeadless);
   if (!options.audioCapture.empty()) {

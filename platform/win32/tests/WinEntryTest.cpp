@@ -17,6 +17,7 @@ TEST(WinEntryTest, LayerOptionsAreTakenOut) {
     const char* capture;
     const char* rest;
     const char* script = "";
+    long steamPort = -1;
   };
   const Case cases[] = {
       {{"game", "--headless", "-x", "--frames", "5"}, true, true, 5, "", "", "-x"},
@@ -25,6 +26,10 @@ TEST(WinEntryTest, LayerOptionsAreTakenOut) {
       {{"game", "--frames", "-1"}, false, false, -1, "", "", ""},
       {{"launcher", "--headless", "--script", "steps.txt", "x"}, true, true, -1, "", "", "x", "steps.txt"},
       {{"launcher", "--script"}, false, false, -1, "", "", ""},
+      {{"game", "--steam-port", "40000", "x"}, true, false, -1, "", "", "x", "", 40000},
+      {{"game", "--steam-port", "0"}, false, false, -1, "", "", ""},
+      {{"game", "--steam-port", "65536"}, false, false, -1, "", "", ""},
+      {{"game", "--steam-port"}, false, false, -1, "", "", ""},
   };
   for (const Case& c : cases) {
     const Win32::LaunchOptions options = Win32::ParseLaunchOptions(int(c.argv.size()), c.argv.data());
@@ -36,6 +41,7 @@ TEST(WinEntryTest, LayerOptionsAreTakenOut) {
     EXPECT_EQ(options.audioCapture, c.capture);
     EXPECT_EQ(options.commandLine, c.rest);
     EXPECT_EQ(options.dialogScript, c.script);
+    EXPECT_EQ(options.steamPort, c.steamPort);
   }
 }
 

@@ -16,6 +16,7 @@
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CBaseMemoryStreamOut.h"
+#include "engine/physics/CPskRaycastHit.h"
 #include "game/logic/ai/CAIArmyController.h"
 #include "game/logic/ai/CAINames.h"
 #include "game/logic/ai/CArmy.h"
@@ -31,6 +32,7 @@
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CCombatItem.h"
 #include "game/logic/tactical/CCombatItemContainer.h"
+#include "game/logic/tactical/CRaycast.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
 #include "tools/rulesrun/CRulesRun.h"
 
@@ -105,7 +107,15 @@ TEST(RulesRunScenarioTest, TheAssaultTakesTheHarbour) {
   const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
   RulesRun::SRunOptions options;
   size_t doors = 0, ladders = 0;
+  // The customs shed's south wall stands in the driver's harbour: a line of sight from the quay towards
+  // the shed's door-less part stops on it.
+  bool wallStopsSight = false;
   options.afterStep = [&](Logic::BK::CSystem& rules) {
+    if (!wallStopsSight) {
+      const CPskRaycastHit hit = Logic::BK::CRaycast::TypedRaycast(0, -1, Logic::BK::CRaycast::kSenderNone,
+                                                                   {50, 10, 100}, {0, 0, 1}, 40);
+      wallStopsSight = hit.m_hit && hit.m_position.z >= 119.9f && hit.m_position.z <= 122.1f;
+    }
     std::vector<Logic::BK::CCombatItem*> items;
     rules.GetLevelInstance()->GetCombat().GetDoors(items);
     doors = std::max(doors, items.size());
@@ -116,6 +126,7 @@ TEST(RulesRunScenarioTest, TheAssaultTakesTheHarbour) {
   const RulesRun::SRunResult result = RunChecked(scenario, options);
   EXPECT_EQ(doors, 2u);
   EXPECT_EQ(ladders, 1u);
+  EXPECT_TRUE(wallStopsSight);
   EXPECT_EQ(result.holder, scenario.expectSide) << JoinRulesRunLog(result.log);
   for (const char* event : {"clock day", "encounter", "pending entry", "autosave", "level entered harbour.lvl",
                             "combat started", "combat ended", " hit ", " killed Garrison", "experience ", "level left",

@@ -3,19 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tools/formats/CFmtFileOutput.h"
 #include "tools/shadergen/CShaderGen.h"
-
-static bool ShaderGenWriteIfChanged(const std::string& path, const std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (in) {
-    std::ostringstream old;
-    old << in.rdbuf();
-    if (old.str() == text) return true;
-  }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  return bool(out);
-}
 
 int main(int argc, char** argv) {
   if (argc < 5) {
@@ -41,7 +30,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "shadergen: %s\n", error.c_str());
     return 1;
   }
-  if (!ShaderGenWriteIfChanged(argv[1], header) || !ShaderGenWriteIfChanged(argv[2], tables)) {
+  if (!FmtWriteFileIfChanged(argv[1], header) || !FmtWriteFileIfChanged(argv[2], tables)) {
     std::fprintf(stderr, "shadergen: cannot write the output\n");
     return 1;
   }
