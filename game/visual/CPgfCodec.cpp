@@ -14,9 +14,10 @@ constexpr int kPgfOrder4[4] = {3, 2, 1, 0};
 // Room the encoder's growable stream starts with.
 constexpr size_t kPgfEncodeStreamSize = 204800;
 // Version flags: the 16-bit header of version 2, the coding of version 5, the 32-bit header size of
-// version 6 are required; 32-bit values, regions of interest and the version-7 codec number may be set.
+// version 6 are required; 32-bit values and the version-7 codec number may be set. Streams coded by
+// regions of interest are refused: the library dereferences a null decoder exporting some of them.
 constexpr uint8_t kPgfRequiredVersionBits = 0x02 | 0x10 | 0x20;
-constexpr uint8_t kPgfKnownVersionBits = 0x02 | 0x04 | 0x08 | 0x10 | 0x20 | 0x40;
+constexpr uint8_t kPgfKnownVersionBits = 0x02 | 0x04 | 0x10 | 0x20 | 0x40;
 // The coarsest quantisation the library handles in either of its value widths; beyond it its coder
 // shifts past its bit planes and writes outside its buffers.
 constexpr uint32_t kPgfMaxQuality = 15;

@@ -129,6 +129,9 @@ TEST(PgfCodecTest, DamagedStreamsAnswerFalse) {
   flat[12] = 10;
   flat[16] = 4;
   bad.push_back(flat);
+  std::vector<uint8_t> regions = file;
+  regions[3] |= 0x08;  // coded by regions of interest (a fuzzing find: the library crashed exporting one)
+  bad.push_back(regions);
   std::vector<uint8_t> coarse = file;
   coarse[8 + 9] = 130;  // a quality past the library's bit planes
   bad.push_back(coarse);
