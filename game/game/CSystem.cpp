@@ -23,6 +23,8 @@
 #include "game/network/CNetwork.h"
 #include "game/visual/CSystem.h"
 #include "engine/display/CDspMain.h"
+#include "code_shared/base/CBaseThread.h"
+#include "engine/scene/CScnRenderTextures.h"
 #include "engine/display/CDspView.h"
 #include "engine/physics/CPskMain.h"
 #include "engine/sound/CSndMain.h"
@@ -59,9 +61,12 @@ bool CSystem::Init(int flag) {
 
 bool CSystem::HasLevel() const { return m_rules && m_rules->GetLevel() != nullptr; }
 
-bool CSystem::LoadLevel(const std::string& name, const CMatVector3&, float, bool night, CBaseProgress* progress) {
+bool CSystem::LoadLevel(const std::string& name, const CMatVector3& reference, float farValue, bool night,
+                        CBaseProgress* progress) {
   if (!m_rules) return false;
   m_night = night;
+  m_reference = reference;
+  m_farValue = farValue;
   m_rules->NewLevel(progress);
   // The logic section lies beside the level under the level's name without its extension, as its grid
   // does: "harbour.lvl" reads "levels\\harbour.logic".
@@ -72,17 +77,34 @@ bool CSystem::LoadLevel(const std::string& name, const CMatVector3&, float, bool
     CFsFileInput in(path, 1);
     ok = in.IsOpen() && m_rules->GetLevel()->Read(in, path, progress);
   }
-  if (!LoadLevelEntities(level.GetDrive() + level.GetDirectory() + level.GetName())) ok = false;
+  if (!LoadLevelEntities(level.GetDrive() + level.GetDirectory() + level.GetName(), progress)) ok = false;
   m_rules->CreateMoveEntities();
   m_rules->EnterLevel(name);
   return ok;
 }
 
-bool CSystem::LoadLevelEntities(const std::string& base) {
+bool CSystem::LoadLevelEntities(const std::string& base, CBaseProgress* progress) {
   if (!m_visual || !m_descriptions) return true;
   Visual::CLevel* visual = m_visual->CreateLevel();
   Visual::CEntityScene& scene = visual->GetEntityScene();
   bool ok = true;
+  // Light maps of the last level are no longer registered.
+  if (!m_renderTextures) m_renderTextures = std::make_unique<CScnRenderTextures>();
+  m_renderTextures->ClearIds();
+  const uint32_t variant = m_night ? 1 : 0;
+  // The visual section: heightfield, light scene (its light maps around the reference point queued) and
+  // water, before the entities.
+  const std::string visualPath = base + ".visual";
+  if (CFsFileSystem::Instance().FileExists(visualPath)) {
+    CFsFileInput in(visualPath, 1);
+    if (in.IsOpen()) {
+      CBaseProgress unseen;
+      visual->Read(in, m_reference, m_farValue, variant, progress ? progress : &unseen);
+      if (in.HasFailed()) ok = false;
+    } else {
+      ok = false;
+    }
+  }
   const std::string path = base + ".entities";
   if (CFsFileSystem::Instance().FileExists(path)) {
     CFsFileInput in(path, 1);
@@ -106,11 +128,15 @@ bool CSystem::LoadLevelEntities(const std::string& base) {
     scene.MarkLogicEntities(ids);
   }
   // "Frustums" without cameras, then three warm-up frames; only the last places the trie.
-  visual->Update(0.0f, 4294967294u, {}, false);
-  for (uint32_t frame = 0; frame < 3; ++frame) visual->Update(0.0f, frame, {}, frame == 2);
+  visual->Update(0.0f, 4294967294u, {}, false, m_reference, m_farValue, m_renderTextures.get());
+  for (uint32_t frame = 0; frame < 3; ++frame)
+    visual->Update(0.0f, frame, {}, frame == 2, m_reference, m_farValue, m_renderTextures.get());
+  DecodeLightMaps(*visual, progress);
   if (m_gameLevel) m_gameLevel->ApplyEntityStates();
-  // The sun of the default light scene: its direction lowered to height -2 and reversed, far away.
-  CMatVector3 d = CMatVector3(0.8164966f, -0.4082483f, 0.4082483f).Normalized();
+  // The sun of the variant's light settings: its direction lowered to height -2 and reversed, far away.
+  CMatVector3 sunDirection(0.8164966f, -0.4082483f, 0.4082483f);
+  if (const Visual::CLightScene* lights = visual->GetLightScene()) sunDirection = lights->GetSettings(variant).vectors[0];
+  CMatVector3 d = sunDirection.Normalized();
   d.y = -2.0f;
   d = d.Normalized() * -1.0f;
   CDspLight sun;
@@ -120,9 +146,34 @@ bool CSystem::LoadLevelEntities(const std::string& base) {
   return ok;
 }
 
+void CSystem::DecodeLightMaps(Visual::CLevel& visual, CBaseProgress* progress) {
+  Visual::CLightScene* lights = visual.GetLightScene();
+  if (!lights) return;
+  Visual::CLightMaps& maps = lights->GetCurrentLightMaps();
+  if (progress != nullptr) progress->BeginStep(0.1f, "Decoding Lightmaps");
+  // Bounded: pages a worker never finishes get the default texture after 30 s, and the load goes on.
+  constexpr int kPolls = 3000;
+  int poll = 0;
+  for (; poll < kPolls && !maps.IsDecoded(); ++poll) {
+    if (progress != nullptr) progress->Advance(0.0f, true);
+    CBaseThread::Sleep(10);
+    m_visual->Update(0.0f, 3, {}, false, m_reference, m_farValue, m_renderTextures.get());
+  }
+  if (!maps.IsDecoded()) {
+    const uint32_t late = maps.GiveUpPending(m_renderTextures.get());
+    Win32::OutputDebugStringA(("Decoding Lightmaps: " + std::to_string(late) + " pages not decoded in time\n").c_str());
+  }
+  if (progress != nullptr) {
+    progress->Advance(1.0f, true);
+    progress->EndStep();
+  }
+}
+
 void CSystem::UnloadLevel() {
   m_gameLevel.reset();
   if (m_rules) m_rules->UnloadLevel();
+  // The registered light maps die with the visual level.
+  if (m_renderTextures) m_renderTextures->ClearIds();
   if (m_visual) m_visual->ReleaseLevel();
 }
 
@@ -161,7 +212,7 @@ void CSystem::Update(float seconds, float, uint32_t frame, int) {
   if (m_gameLevel) m_gameLevel->Update(seconds);
   // The level's entities, then templates that gained instances this frame resolve, and what they asked
   // for loads, in this frame. No camera is given until a world view exists.
-  if (m_visual) m_visual->Update(seconds, frame + 100, {}, true);
+  if (m_visual) m_visual->Update(seconds, frame + 100, {}, true, m_camera, m_farValue, m_renderTextures.get());
 }
 
 void CSystem::UpdateRules(float seconds) {

@@ -13,6 +13,11 @@
 class CBaseProgress;
 class CBaseStreamIn;
 class CDspView;
+class CScnRenderTextures;
+
+namespace Visual {
+class CLevel;
+}
 
 namespace Logic::BK {
 class CSystem;
@@ -116,6 +121,7 @@ class CSystem {
   Game::CDescriptionRegistry* GetDescriptions() const { return m_descriptions.get(); }
   // The game part of the level: its entities; null outside a level.
   Game::CLevel* GetGameLevel() const { return m_gameLevel.get(); }
+  CScnRenderTextures* GetRenderTextures() const { return m_renderTextures.get(); }
   bool IsNight() const { return m_night; }
   virtual void Render(void* postRender, uint32_t frame);
   void SetPaused(bool paused) { m_paused = paused; }
@@ -144,7 +150,9 @@ class CSystem {
   void UpdateRules(float seconds);
   // The level's entities from "levels\" + base + ".entities" when that exists, then their assets, the
   // rules' entities marked, the first updates, their saved states and the sun's shadow volumes.
-  bool LoadLevelEntities(const std::string& base);
+  bool LoadLevelEntities(const std::string& base, CBaseProgress* progress);
+  // "Decoding Lightmaps": the visual update every 10 ms until the variant's light maps are decoded.
+  void DecodeLightMaps(Visual::CLevel& visual, CBaseProgress* progress);
 
   std::string m_rootPath;
   std::string m_gameFolder;
@@ -163,6 +171,10 @@ class CSystem {
   int m_applied = 0;
   bool m_autoPaused = false;
   bool m_night = false;
+  CMatVector3 m_reference{};
+  float m_farValue = 0.0f;
+  // The light maps' textures by page id, until a world view takes them over.
+  std::unique_ptr<CScnRenderTextures> m_renderTextures;
   std::unique_ptr<Visual::BK::CSystem> m_visual;
   std::unique_ptr<Game::CDescriptionRegistry> m_descriptions;
   std::unique_ptr<Game::CLevel> m_gameLevel;

@@ -5,6 +5,9 @@
 #include "game/visual/CAssetManager.h"
 #include "game/visual/CLevel.h"
 #include "game/visual/CTemplateManager.h"
+#include "game/visual/CWaterTemplates.h"
+#include "engine/display/CDspMain.h"
+#include "code_shared/fs/CFsFileSystem.h"
 
 namespace Visual::BK {
 
@@ -12,11 +15,22 @@ CSystem::CSystem(const std::string& basePath, bool keepAll, CPskMain* physics)
     : m_basePath(basePath),
       // Effects join when the effects bridge is made here; until then effect assets fail.
       m_assets(std::make_unique<Visual::CAssetManager>(basePath, physics)),
-      m_templates(std::make_unique<Visual::CTemplateManager>(keepAll, physics)) {}
+      m_templates(std::make_unique<Visual::CTemplateManager>(keepAll, physics)),
+      m_waterTemplates(std::make_unique<Visual::CWaterTemplates>(basePath + "configs\\water\\", 50.0f)) {
+  // The grids' shared vertex stream lives on the device: without a display it waits for the first level.
+  if (CDspMain::Get() != nullptr) GetMeshGrids();
+}
+
+CDspMeshGrids* CSystem::GetMeshGrids() {
+  if (!m_meshGrids) m_meshGrids = std::make_unique<CDspMeshGrids>(4096, 8);
+  return m_meshGrids.get();
+}
 
 CSystem::~CSystem() {
-  // Entities hold template instances.
+  // Entities hold template instances; water instances hold grids and materials.
   m_level.reset();
+  m_waterTemplates.reset();
+  m_meshGrids.reset();
   // Templates refer to cached assets: they go first.
   m_templates.reset();
   m_assets.reset();
@@ -26,7 +40,11 @@ bool CSystem::LoadGameConfig(const std::string& name, CBaseProgress* progress) {
   CFsFileInput in(m_basePath + name + ".vtp", 0);
   if (!in.IsOpen()) return false;
   CBaseProgress unseen;
-  return m_templates->LoadTemplates(in, progress ? *progress : unseen);
+  const bool ok = m_templates->LoadTemplates(in, progress ? *progress : unseen);
+  // The configuration's water templates, where it has a list.
+  const std::string water = name + ".txt";
+  if (CFsFileSystem::Instance().FileExists(m_waterTemplates->GetFolder() + water)) m_waterTemplates->Load(water, progress);
+  return ok;
 }
 
 void CSystem::Update() {
@@ -36,14 +54,14 @@ void CSystem::Update() {
 }
 
 void CSystem::Update(float seconds, uint32_t stamp, const std::vector<CDspViewFrustum>& cameras,
-                     bool rebuildAllowed) {
-  if (m_level) m_level->Update(seconds, stamp, cameras, rebuildAllowed);
+                     bool rebuildAllowed, const CMatVector3& centre, float radius, CScnRenderTextures* textures) {
+  if (m_level) m_level->Update(seconds, stamp, cameras, rebuildAllowed, centre, radius, textures);
   Update();
 }
 
 CLevel* CSystem::CreateLevel() {
   m_level.reset();
-  m_level = std::make_unique<CLevel>();
+  m_level = std::make_unique<CLevel>(m_waterTemplates.get(), GetMeshGrids());
   return m_level.get();
 }
 

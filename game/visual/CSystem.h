@@ -10,14 +10,19 @@
 
 #include "code_shared/base/CBaseProgress.h"
 
+#include "code_shared/base/CMatVector3.h"
+#include "engine/display/CDspMeshGrids.h"
+
 class CBaseStreamIn;
 class CBaseStreamOut;
 class CPskMain;
+class CScnRenderTextures;
 struct CDspViewFrustum;
 
 namespace Visual {
 class CAssetManager;
 class CLevel;
+class CWaterTemplates;
 class CTemplateManager;
 }  // namespace Visual
 
@@ -47,7 +52,9 @@ class CSystem {
   void Update();
   // The level's frame first (seconds: frame time; stamp: the frame's culling stamp; cameras: main view
   // first), then the templates as above.
-  void Update(float seconds, uint32_t stamp, const std::vector<CDspViewFrustum>& cameras, bool rebuildAllowed);
+  // centre and radius: the sphere whose light maps the level wants; textures: where they are registered.
+  void Update(float seconds, uint32_t stamp, const std::vector<CDspViewFrustum>& cameras, bool rebuildAllowed,
+              const CMatVector3& centre = CMatVector3(), float radius = 0.0f, CScnRenderTextures* textures = nullptr);
   // A new visual level replacing any earlier one; the system owns it.
   CLevel* CreateLevel();
   CLevel* GetLevel() const { return m_level.get(); }
@@ -61,6 +68,8 @@ class CSystem {
   const std::string& GetBasePath() const { return m_basePath; }
   Visual::CAssetManager& GetAssetManager() { return *m_assets; }
   Visual::CTemplateManager& GetTemplateManager() { return *m_templates; }
+  Visual::CWaterTemplates& GetWaterTemplates() { return *m_waterTemplates; }
+  CDspMeshGrids* GetMeshGrids();
 
   uint32_t saves = 0;
   uint32_t loads = 0;
@@ -69,6 +78,8 @@ class CSystem {
   std::string m_basePath;
   std::unique_ptr<Visual::CAssetManager> m_assets;
   std::unique_ptr<Visual::CTemplateManager> m_templates;
+  std::unique_ptr<Visual::CWaterTemplates> m_waterTemplates;
+  std::unique_ptr<CDspMeshGrids> m_meshGrids;
   std::unique_ptr<Visual::CLevel> m_level;
   CBaseProgress m_updateProgress;  // nobody shows it
 };

@@ -64,6 +64,10 @@ class CMtlWaterTemplate {
   const CMatVector4* GetRippleConstants() const { return m_rippleConstants; }
   const CMatVector4& GetSlopeWeights() const { return m_slopeWeights; }
   float GetMeanHeight() const { return m_meanHeight; }
+  // The height the surface rests at without waves (its height offset).
+  float GetBaseHeight() const { return m_yOffset; }
+  // The lowest height the waves reach: every wave at its trough.
+  float GetLowestHeight() const { return m_yOffset - GetAmplitudeSum() - SumAbsAmplitudes(); }
   float GetAmplitudeSum() const;
 
   // Where the last parse ended before its text did (the keyword whose values could not be read, or the first

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
+#include "code_shared/base/CBaseMemoryStreamOut.h"
+#include "code_shared/fs/CFsArchiveKey.h"
+#include "code_shared/fs/CFsEncipheredContainer.h"
 #include "code_shared/fs/CFsPak.h"
 #include "engine/display/CDspContext.h"
 #include "engine/display/CDspMaterialDescription.h"
@@ -338,9 +343,15 @@ TEST_F(WaterDrawTest, PassesSetTheirShadersAndStates) {
 }
 
 TEST(CMtlWaterTemplate, HarbourTemplateFromTheBuiltArchive) {
-  CFsPak pak(std::string(EF_SAMPLE_DATA_DIR) + "/data_win32.pak");
-  ASSERT_TRUE(pak.HasSource()) << "the sample archive is built with the tests";
-  CFsPak::CDirectory* folder = pak.FindDirectory("\\bin_win32\\water\\");
+  // The water templates lie with the configuration texts, in the enciphered archive.
+  std::ifstream crypt(std::string(EF_SAMPLE_DATA_DIR) + "/configs_ef_win32.pak.crypt", std::ios::binary);
+  const std::string image((std::istreambuf_iterator<char>(crypt)), std::istreambuf_iterator<char>());
+  CBaseMemoryStreamIn input(image.data(), uint32_t(image.size()), false, false);
+  CBaseMemoryStreamOut output;
+  ASSERT_TRUE(DecryptStream(std::string(kFsArchiveKey, 16), input, output)) << "the sample archive is built with the tests";
+  CFsPak pak(output.GetBuffer(), output.GetPosition(), true);
+  ASSERT_TRUE(pak.HasSource());
+  CFsPak::CDirectory* folder = pak.FindDirectory("\\bin_win32\\configs\\water\\");
   ASSERT_NE(folder, nullptr);
   CFsPak::CFile* file = folder->FindFile("harbour.txt");
   ASSERT_NE(file, nullptr);

@@ -22,6 +22,7 @@
 #include "game/game/CDescriptionRegistry.h"
 #include "game/game/CLevel.h"
 #include "game/game/CSystem.h"
+#include "game/game/tests/HarbourSample.h"
 #include "game/logic/tactical/CRaycast.h"
 #include "game/network/CNetwork.h"
 #include "game/visual/CEntityScene.h"
@@ -54,16 +55,6 @@ bool Inside(const CMatVector3& p, const Box& b) {
          p.z >= b.min.z - e && p.z <= b.max.z + e;
 }
 
-// The enciphered configuration archive, opened as the program opens it.
-std::unique_ptr<CFsPak> OpenConfigs() {
-  std::ifstream file(std::string(EF_SAMPLE_DATA_DIR) + "/configs_ef_win32.pak.crypt", std::ios::binary);
-  const std::string image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  CBaseMemoryStreamIn input(image.data(), uint32_t(image.size()), false, false);
-  CBaseMemoryStreamOut output;
-  if (!DecryptStream(std::string(kFsArchiveKey, 16), input, output)) return nullptr;
-  return std::make_unique<CFsPak>(output.GetBuffer(), output.GetPosition(), true);
-}
-
 size_t LiveActors(const CPskMainNX& physics) {
   size_t n = 0;
   for (uint32_t i = 0; i < physics.GetActorTableSize(); ++i) n += physics.GetActorEntry(i) != nullptr;
@@ -73,20 +64,9 @@ size_t LiveActors(const CPskMainNX& physics) {
 }  // namespace
 
 TEST(HarbourWalls, TheHarbourEntitiesStopSightAndFireAtTheirBoxes) {
-  CFsPak pak(std::string(EF_SAMPLE_DATA_DIR) + "/data_win32.pak");
-  ASSERT_TRUE(pak.HasSource()) << "the sample archive is built with the tests";
-  CFsFileSystem& files = CFsFileSystem::Instance();
-  ASSERT_TRUE(files.MountPak(&pak));
-  std::unique_ptr<CFsPak> configs = OpenConfigs();
-  ASSERT_TRUE(configs && configs->HasSource());
-  ASSERT_TRUE(files.MountPak(configs.get()));
-  D3D9Rec::ResetScript();
-  Win32::SetMessageEcho(false);
-  ASSERT_TRUE(CDspMain::Create(nullptr, nullptr, false));
-  ASSERT_TRUE(CDspMain::Get()->Initialize(CDspDisplaySettings()));
-  auto* physics = new CPskMainNX(CMatVector3(0, -92, 0), "eng");
-  CPskMain* previous = g_pPskMain;
-  g_pPskMain = physics;
+  HarbourSampleWorld world;
+  ASSERT_TRUE(world.Ready()) << "the sample archives are built with the tests";
+  CPskMainNX* physics = world.physics;
   {
     Client::CNetwork network("bin_win32\\", "", false);
     Game::BK::CSystem game("bin_win32\\", "", nullptr, &network);
@@ -141,10 +121,4 @@ TEST(HarbourWalls, TheHarbourEntitiesStopSightAndFireAtTheirBoxes) {
     EXPECT_EQ(game.GetVisual()->GetLevel(), nullptr);
     EXPECT_EQ(LiveActors(*physics), before);
   }
-  g_pPskMain = previous;
-  physics->Release();
-  files.UnmountPak(configs.get());
-  files.UnmountPak(&pak);
-  CDspMain::Get()->Release();
-  Win32::SetMessageEcho(true);
 }

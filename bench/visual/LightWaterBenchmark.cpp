@@ -1,0 +1,279 @@
+// The level's light maps and water: DXT compression against the packaged stb_dxt (pixels per second and
+// error), PGF decoding against the PGF library's own calls, light-map pages on N workers against one,
+// and water queries.
+#include <benchmark/benchmark.h>
+#include <stb/stb_dxt.h>
+
+#include <PGFimage.h>
+#include <PGFstream.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "bench/BenchRatioReporter.h"
+#include "code_shared/base/CBaseMemoryStreamIn.h"
+#include "code_shared/base/CBaseThread.h"
+#include "engine/display/CDspMain.h"
+#include "engine/display/CDspMeshGrids.h"
+#include "engine/scene/CScnRenderTextures.h"
+#include "game/visual/CICmCreateDXT.h"
+#include "game/visual/CLightMaps.h"
+#include "game/visual/CPgfCodec.h"
+#include "game/visual/CWaterScene.h"
+#include "game/visual/CWaterTemplates.h"
+#include "platform/d3d9/recording/D3D9Recording.h"
+#include "tools/visualwriter/CFmtLightSceneWriter.h"
+#include "tools/visualwriter/CFmtWaterSectionWriter.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A light-map-like picture: a soft brightness gradient, tinted, with a few bright pools and some noise,
+// 4 bytes a pixel (blue, green, red, brightness).
+std::vector<uint8_t> LightMapPicture(uint32_t side, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<uint8_t> pixels(size_t(side) * side * 4);
+  for (uint32_t y = 0; y < side; ++y)
+    for (uint32_t x = 0; x < side; ++x) {
+      const float fx = float(x) / float(side), fy = float(y) / float(side);
+      float v = 0.35f + 0.3f * fx + 0.2f * fy;
+      for (int pool = 0; pool < 3; ++pool) {
+        const float cx = 0.2f + 0.3f * float(pool), cy = 0.5f + 0.1f * float(pool);
+        v += 0.5f * std::exp(-((fx - cx) * (fx - cx) + (fy - cy) * (fy - cy)) * 60.0f);
+      }
+      const float noise = float(int(random() % 9) - 4);
+      auto channel = [&](float tint) {
+        const float c = v * tint * 200.0f + noise;
+        return uint8_t(c < 0 ? 0 : c > 255 ? 255 : c);
+      };
+      uint8_t* p = &pixels[(size_t(y) * side + x) * 4];
+      p[0] = channel(0.8f);
+      p[1] = channel(0.95f);
+      p[2] = channel(1.0f);
+      p[3] = channel(1.1f);
+    }
+  return pixels;
+}
+
+// The DXT5 decoding of one block's colour and alpha, for the error of either encoder.
+double DxtSquaredError(const uint8_t* blocks, const std::vector<uint8_t>& pixels, uint32_t side, bool bgra) {
+  double sum = 0.0;
+  for (uint32_t by = 0; by < side / 4; ++by)
+    for (uint32_t bx = 0; bx < side / 4; ++bx) {
+      const uint8_t* b = blocks + (size_t(by) * (side / 4) + bx) * 16;
+      int alpha[8] = {b[0], b[1]};
+      for (int k = 1; k < 7; ++k)
+        alpha[k + 1] = b[0] > b[1] ? ((7 - k) * b[0] + k * b[1]) / 7 : (k < 5 ? ((5 - k) * b[0] + k * b[1]) / 5 : (k == 5 ? 0 : 255));
+      uint64_t bits = 0;
+      for (int k = 0; k < 6; ++k) bits |= uint64_t(b[2 + k]) << (8 * k);
+      const int c0 = b[8] | b[9] << 8, c1 = b[10] | b[11] << 8;
+      const uint32_t indices = uint32_t(b[12] | b[13] << 8 | b[14] << 16 | b[15] << 24);
+      auto expand = [](int c, int shift, int bitsCount) {
+        const int v = (c >> shift) & ((1 << bitsCount) - 1);
+        return bitsCount == 5 ? (v << 3 | v >> 2) : (v << 2 | v >> 4);
+      };
+      int palette[4][3];
+      for (int k = 0; k < 2; ++k) {
+        const int c = k == 0 ? c0 : c1;
+        palette[k][0] = expand(c, 11, 5);
+        palette[k][1] = expand(c, 5, 6);
+        palette[k][2] = expand(c, 0, 5);
+      }
+      for (int ch = 0; ch < 3; ++ch) {
+        palette[2][ch] = (2 * palette[0][ch] + palette[1][ch]) / 3;
+        palette[3][ch] = (palette[0][ch] + 2 * palette[1][ch]) / 3;
+      }
+      for (int i = 0; i < 16; ++i) {
+        const uint32_t x = bx * 4 + i % 4, y = by * 4 + i / 4;
+        const uint8_t* p = &pixels[(size_t(y) * side + x) * 4];
+        const int* c = palette[(indices >> (2 * i)) & 3];
+        const int r = bgra ? p[2] : p[0], g = p[1], bl = bgra ? p[0] : p[2];
+        const double d[4] = {double(c[0] - r), double(c[1] - g), double(c[2] - bl),
+                             double(alpha[(bits >> (3 * i)) & 7] - p[3])};
+        for (double e : d) sum += e * e;
+      }
+    }
+  return sum;
+}
+
+constexpr uint32_t kSide = 512;
+
+void DxtOurs(benchmark::State& state, bool sse2) {
+  const std::vector<uint8_t> pixels = LightMapPicture(kSide, 1);
+  std::vector<uint8_t> out(size_t(kSide) * kSide);
+  std::unique_ptr<CICmCreateDXT> dxt(CreateDxtCompressor(sse2, false));
+  for (auto _ : state) {
+    dxt->Compress(pixels.data(), out.data(), kSide, kSide, true);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide);
+  state.counters["rmse"] = std::sqrt(DxtSquaredError(out.data(), pixels, kSide, true) / (double(kSide) * kSide * 4));
+}
+void DxtSse2(benchmark::State& state) { DxtOurs(state, true); }
+void DxtScalar(benchmark::State& state) { DxtOurs(state, false); }
+
+void DxtStb(benchmark::State& state) {
+  // stb takes red first: the same picture with its bytes in that order.
+  std::vector<uint8_t> pixels = LightMapPicture(kSide, 1);
+  for (size_t i = 0; i < pixels.size(); i += 4) std::swap(pixels[i], pixels[i + 2]);
+  std::vector<uint8_t> out(size_t(kSide) * kSide);
+  for (auto _ : state) {
+    uint8_t block[64];
+    uint8_t* o = out.data();
+    for (uint32_t by = 0; by < kSide; by += 4)
+      for (uint32_t bx = 0; bx < kSide; bx += 4) {
+        for (int r = 0; r < 4; ++r) std::memcpy(block + 16 * r, &pixels[((by + r) * size_t(kSide) + bx) * 4], 16);
+        stb_compress_dxt_block(o, block, 1, STB_DXT_NORMAL);
+        o += 16;
+      }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide);
+  state.counters["rmse"] = std::sqrt(DxtSquaredError(out.data(), pixels, kSide, false) / (double(kSide) * kSide * 4));
+}
+
+std::vector<uint8_t> EncodedPage(uint32_t side, uint32_t seed) {
+  const std::vector<uint8_t> pixels = LightMapPicture(side, seed);
+  CPgfCodec codec(false);
+  codec.Encode(pixels.data(), 0, side, side, 4, 0, true);
+  return std::vector<uint8_t>(codec.GetBuffer(), codec.GetBuffer() + codec.GetSize());
+}
+
+void PgfCodecDecode(benchmark::State& state) {
+  const std::vector<uint8_t> file = EncodedPage(kSide, 2);
+  CPgfCodec codec(false);
+  for (auto _ : state) benchmark::DoNotOptimize(codec.Decode(file.data(), uint32_t(file.size()), true));
+}
+
+void PgfLibraryDecode(benchmark::State& state) {
+  std::vector<uint8_t> file = EncodedPage(kSide, 2);
+  std::vector<uint8_t> out(size_t(kSide) * kSide * 4);
+  for (auto _ : state) {
+    CPGFMemoryStream stream(file.data(), file.size());
+    CPGFImage image;
+    image.Open(&stream);
+    image.Read(0);
+    image.GetBitmap(int(kSide * 4), out.data(), 32);
+    benchmark::ClobberMemory();
+  }
+}
+
+// Sixteen 512 x 512 pages decoded and registered, on the given number of workers.
+void LightMapWorkers(benchmark::State& state) {
+  const int workers = int(state.range(0));
+  std::vector<CFmtLightMapPage> pages;
+  for (uint32_t id = 0; id < 16; ++id) {
+    CFmtLightMapPage page;
+    page.id = id;
+    page.max[0] = page.max[1] = page.max[2] = 10.0f;
+    page.image = EncodedPage(kSide, id);
+    pages.push_back(std::move(page));
+  }
+  const std::vector<uint8_t> bytes = CFmtLightSceneWriter::WriteLightMapSet(4, pages);
+  CScnRenderTextures textures;
+  double updateSeconds = 0.0;
+  int64_t updates = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
+    auto maps = std::make_unique<Visual::CLightMaps>(in, workers);
+    state.ResumeTiming();
+    maps->RequestInSphere(CMatVector3(0, 0, 0), 100.0f);
+    while (!maps->IsDecoded()) {
+      const auto t0 = Clock::now();
+      maps->Update(CMatVector3(0, 0, 0), 100.0f, &textures);
+      updateSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
+      ++updates;
+      CBaseThread::Sleep(1);
+    }
+    state.PauseTiming();
+    maps.reset();
+    textures.ClearIds();
+    state.ResumeTiming();
+  }
+  state.counters["update_ms"] = updates ? updateSeconds / double(updates) * 1e3 : 0.0;
+}
+
+void ThousandWaterQueries(benchmark::State& state) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "bench_light_water";
+  std::filesystem::create_directories(folder / "water");
+  std::ofstream(folder / "water" / "list.txt") << "1 'harbour' 'harbour.txt'\n";
+  std::ofstream(folder / "water" / "harbour.txt") << "Wave 0.6 90.0 330.0 14.0\nWave 0.3 42.0 280.0 10.5\nYOffset 0.2\n";
+  Visual::CWaterTemplates templates((folder / "water").string() + "/", 50.0f);
+  templates.Load("list.txt", nullptr);
+  CDspMeshGrids grids(4096, 8);
+  CFmtWaterSection section;
+  for (uint32_t i = 0; i < 8; ++i) {
+    CFmtWaterInstance w;
+    w.id = i + 1;
+    w.templateId = 1;
+    w.columns = 12;
+    w.rows = 4;
+    w.cellSize = 25.0f;
+    w.translation[0] = float(i % 4) * 300.0f;
+    w.translation[2] = float(i / 4) * -100.0f;
+    section.instances.push_back(w);
+  }
+  const std::vector<uint8_t> bytes = CFmtWaterSectionWriter::Write(section);
+  CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
+  Visual::CWaterScene scene(&templates, &grids, in, 0);
+  std::mt19937 random(5);
+  std::vector<CMatMatrix43> places(1000);
+  for (CMatMatrix43& m : places) m.translation = CMatVector3(float(random() % 1200), -2.5f, -float(random() % 200));
+  const CMatBox box(CMatVector3(-1, -1, -1), CMatVector3(1, 1, 1));
+  int hits = 0;
+  for (auto _ : state) {
+    for (const CMatMatrix43& m : places) {
+      Visual::CWaterHit hit;
+      hits += scene.QueryWater(box, m, hit);
+    }
+  }
+  state.counters["hits"] = double(hits) / double(state.iterations());
+  state.counters["waters"] = double(scene.GetInstances().size());
+
+  state.counters["templates"] = double(templates.GetTemplates().size());
+  std::filesystem::remove_all(folder);
+}
+
+BENCHMARK(DxtSse2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DxtScalar)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DxtStb)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PgfCodecDecode)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PgfLibraryDecode)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LightMapWorkers)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ThousandWaterQueries)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  D3D9Rec::ResetScript();
+  if (!CDspMain::Create(nullptr, nullptr, false) || !CDspMain::Get()->Initialize(CDspDisplaySettings())) return 1;
+  benchmark::Initialize(&argc, argv);
+  BenchRatioReporter reporter(true);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  auto ratio = [&](const char* a, const char* b) {
+    const auto ia = reporter.times.find(a), ib = reporter.times.find(b);
+    return ia == reporter.times.end() || ib == reporter.times.end() ? 0.0 : ib->second / ia->second;
+  };
+  std::printf("SSE2 pixels/s over stb_dxt: %.2f (goal >= 3)\n", ratio("DxtSse2", "DxtStb"));
+  std::printf("scalar pixels/s over stb_dxt: %.2f\n", ratio("DxtScalar", "DxtStb"));
+  std::printf("CPgfCodec::Decode / library decode: %.2f (goal <= 1.1)\n", 1.0 / ratio("PgfCodecDecode", "PgfLibraryDecode"));
+  const int cores = CBaseThread::GetProcessorCount();
+  for (int n : {2, 4}) {
+    const auto one = reporter.times.find("LightMapWorkers/1/real_time");
+    const auto many = reporter.times.find("LightMapWorkers/" + std::to_string(n) + "/real_time");
+    if (one != reporter.times.end() && many != reporter.times.end())
+      std::printf("%d workers: %.2f times faster (goal >= %.2f)\n", n, one->second / many->second,
+                  0.6 * std::min(n, cores));
+  }
+  CDspMain::Get()->Release();
+  return 0;
+}

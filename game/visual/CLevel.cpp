@@ -1,0 +1,48 @@
+#include "game/visual/CLevel.h"
+
+#include "code_shared/base/CBaseProgress.h"
+#include "code_shared/base/CBaseStream.h"
+
+namespace Visual {
+
+CLevel::CLevel(CWaterTemplates* waterTemplates, CDspMeshGrids* meshGrids)
+    : m_waterTemplates(waterTemplates), m_meshGrids(meshGrids) {}
+
+CLevel::~CLevel() {
+  m_waterScene.reset();
+  m_lightScene.reset();
+  m_heightfield.reset();
+}
+
+void CLevel::Read(CBaseStreamIn& in, const CMatVector3& centre, float radius, uint32_t variant,
+                  CBaseProgress* progress, int workerCount) {
+  CBaseProgress unseen;
+  CBaseProgress& p = progress ? *progress : unseen;
+  m_lightScene.reset();
+  p.BeginStep(0.1f, "Heightfield");
+  m_heightfield = std::make_unique<CHeightfield>(in);
+  p.EndStep();
+  p.BeginStep(0.3f, "Light Scene");
+  m_lightScene = std::make_unique<CLightScene>(in, variant, workerCount);
+  m_lightScene->GetCurrentLightMaps().RequestInSphere(centre, radius);
+  p.EndStep();
+  p.BeginStep(0.1f, "Water Scene");
+  m_waterScene.reset();
+  m_waterScene = std::make_unique<CWaterScene>(m_waterTemplates, m_meshGrids, in, variant);
+  p.EndStep();
+}
+
+void CLevel::Update(float seconds, uint32_t stamp, const std::vector<CDspViewFrustum>& cameras, bool rebuildAllowed,
+                    const CMatVector3& centre, float radius, CScnRenderTextures* textures) {
+  m_entities.Update(seconds, stamp, cameras, rebuildAllowed);
+  if (m_waterScene) m_waterScene->Update(seconds, cameras, stamp);
+  if (m_lightScene) m_lightScene->GetCurrentLightMaps().Update(centre, radius, textures);
+}
+
+void CLevel::AddToRenderList(const CDspViewFrustum& camera, bool reflection, CScnList& list, CDspContext* context) {
+  if (m_lightScene) m_lightScene->AddLights(&camera, list);
+  if (!reflection && m_waterScene) m_waterScene->AddToRenderList(false, list, context);
+  m_entities.AddToRenderList(camera, reflection, list, context);
+}
+
+}  // namespace Visual

@@ -1,0 +1,31 @@
+// visualbuild DESCRIPTION OUTPUT: a level's visual section (heightfield, light scene, water) from its
+// readable description.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tools/visualwriter/CVisualLevelBuild.h"
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: visualbuild DESCRIPTION OUTPUT\n");
+    return 2;
+  }
+  std::ifstream in(argv[1], std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "visualbuild: cannot read %s\n", argv[1]);
+    return 1;
+  }
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!BuildVisualLevel(text, bytes, error)) {
+    std::fprintf(stderr, "visualbuild: %s: %s\n", argv[1], error.c_str());
+    return 1;
+  }
+  std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return out ? 0 : 1;
+}
