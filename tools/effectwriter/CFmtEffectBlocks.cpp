@@ -1,21 +1,10 @@
 #include "tools/effectwriter/CFmtEffectBlocks.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "tools/formats/CFmtBytes.h"
 
 namespace {
-
-void BlockFloat(CFmtBytes& out, float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, 4);
-  out.U32(bits);
-}
-
-void BlockFloats(CFmtBytes& out, const float* values, int count) {
-  for (int i = 0; i < count; ++i) BlockFloat(out, values[i]);
-}
 
 uint32_t Count(int64_t override, size_t actual) {
   return override >= 0 ? uint32_t(override) : uint32_t(actual);
@@ -29,7 +18,7 @@ std::string Write(const CFmtEmitterBlock& b) {
   CFmtBytes out;
   out.U32(b.version);
   out.U32(b.particleCount);
-  BlockFloat(out, b.lifetime);
+  out.F32(b.lifetime);
   if (b.version >= 3)
     out.U8(uint8_t(b.reverse));
   else
@@ -40,12 +29,12 @@ std::string Write(const CFmtEmitterBlock& b) {
 std::string Write(const CFmtMaterialBlock& b) {
   CFmtBytes out;
   out.U32(b.version);
-  BlockFloats(out, b.variation, 4);
-  BlockFloat(out, b.spinRate);
+  out.F32s(b.variation, 4);
+  out.F32(b.spinRate);
   out.U32(Count(b.frameCountOverride, b.frames.size()));
   for (const CFmtAtlasFrame& f : b.frames) {
     const float values[4] = {f.u, f.v, f.scale, f.size};
-    BlockFloats(out, values, 4);
+    out.F32s(values, 4);
   }
   std::string name(256, '\0');
   name.replace(0, std::min<size_t>(b.textureName.size(), 256), b.textureName.substr(0, 256));
@@ -59,7 +48,7 @@ std::string Write(const CFmtMaterialBlock& b) {
   else if (b.version >= 2)
     out.U32(b.animated);
   if (b.version >= 3) out.U32(uint32_t(b.shape));
-  if (b.version >= 4) BlockFloat(out, b.frameCycles);
+  if (b.version >= 4) out.F32(b.frameCycles);
   return out.Bytes();
 }
 
@@ -69,15 +58,15 @@ std::string Write(const CFmtCurvesBlock& b) {
   out.U32(Count(b.colorCountOverride, b.colorKeys.size()));
   for (const CFmtColorKey& k : b.colorKeys) {
     const float values[4] = {k.red, k.green, k.blue, k.time};
-    BlockFloats(out, values, 4);
+    out.F32s(values, 4);
   }
   out.U32(Count(b.sizeCountOverride, b.sizeKeys.size()));
   for (const CFmtScalarKey& k : b.sizeKeys) {
-    BlockFloat(out, k.value);
-    BlockFloat(out, k.time);
+    out.F32(k.value);
+    out.F32(k.time);
   }
-  BlockFloats(out, b.alphaRange, 4);
-  BlockFloats(out, b.fade, 4);
+  out.F32s(b.alphaRange, 4);
+  out.F32s(b.fade, 4);
   if (b.version >= 3)
     out.U8(uint8_t(b.noNearFade));
   else if (b.version == 2)
@@ -88,13 +77,13 @@ std::string Write(const CFmtCurvesBlock& b) {
 std::string Write(const CFmtPhysicsBlock& b) {
   CFmtBytes out;
   out.U32(b.version);
-  BlockFloats(out, b.timing, 4);
-  BlockFloats(out, b.direction, 4);
-  BlockFloats(out, b.volume, 4);
-  BlockFloats(out, b.spread, 4);
-  BlockFloats(out, b.stop, 4);
-  BlockFloats(out, b.gravity, 4);
-  if (b.version >= 5) BlockFloats(out, b.swirl, 4);
+  out.F32s(b.timing, 4);
+  out.F32s(b.direction, 4);
+  out.F32s(b.volume, 4);
+  out.F32s(b.spread, 4);
+  out.F32s(b.stop, 4);
+  out.F32s(b.gravity, 4);
+  if (b.version >= 5) out.F32s(b.swirl, 4);
   if (b.version <= 1)
     out.U8(uint8_t(b.flags));
   else
@@ -114,8 +103,8 @@ std::string Write(const CFmtLightingBlock& b) {
   }
   out.String(b.normalTextureName);
   if (b.version >= 2) {
-    BlockFloat(out, b.bend);
-    BlockFloat(out, b.wrap);
+    out.F32(b.bend);
+    out.F32(b.wrap);
   }
   return out.Bytes();
 }
@@ -123,7 +112,7 @@ std::string Write(const CFmtLightingBlock& b) {
 std::string Write(const CFmtOrbitBlock& b) {
   CFmtBytes out;
   out.U32(b.version);
-  for (const auto& key : b.keys) BlockFloats(out, key, 4);
+  for (const auto& key : b.keys) out.F32s(key, 4);
   out.U32(b.flags);
   return out.Bytes();
 }
@@ -134,7 +123,7 @@ std::string Write(const CFmtClusterBlock& b) {
   out.U32(b.clusterCount);
   out.U32(b.clusterFlags);
   out.U32(b.placement);
-  BlockFloats(out, b.extent, 3);
+  out.F32s(b.extent, 3);
   return out.Bytes();
 }
 
@@ -144,11 +133,11 @@ std::string Write(const CFmtTrailBlock& b) {
   out.U32(uint32_t(b.blendMode));
   out.String(b.textureName);
   out.U32(uint32_t(b.nodeCount));
-  BlockFloat(out, b.nodeLifetime);
-  BlockFloats(out, b.textureMapping, 4);
-  BlockFloats(out, b.startPoint, 4);
+  out.F32(b.nodeLifetime);
+  out.F32s(b.textureMapping, 4);
+  out.F32s(b.startPoint, 4);
   out.U32(b.trailFlags);
-  BlockFloat(out, b.widthVariation);
+  out.F32(b.widthVariation);
   return out.Bytes();
 }
 
@@ -158,11 +147,11 @@ std::string Write(const CFmtLightningBlock& b) {
   out.U32(uint32_t(b.blendMode));
   out.String(b.textureName);
   out.U8(b.nodeCount);
-  BlockFloat(out, b.lifetime);
-  BlockFloat(out, b.strikePeriod);
-  BlockFloat(out, b.spreadTime);
+  out.F32(b.lifetime);
+  out.F32(b.strikePeriod);
+  out.F32(b.spreadTime);
   out.U32(b.lightningFlags);
-  BlockFloat(out, b.stripWidth);
+  out.F32(b.stripWidth);
   out.U32(uint32_t(b.stripCount));
   return out.Bytes();
 }

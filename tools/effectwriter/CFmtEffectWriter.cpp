@@ -8,16 +8,6 @@
 
 namespace {
 
-void PutFloat(CFmtBytes& out, float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, 4);
-  out.U32(bits);
-}
-
-void PutFloats(CFmtBytes& out, const float* values, int count) {
-  for (int i = 0; i < count; ++i) PutFloat(out, values[i]);
-}
-
 bool ReadFloats(std::istringstream& rest, float* values, int count) {
   for (int i = 0; i < count; ++i)
     if (!(rest >> values[i])) return false;
@@ -35,7 +25,7 @@ uint32_t CFmtEffectWriter::Code(const std::string& s) {
 
 void CFmtEffectWriter::Float(std::string& out, float value) {
   CFmtBytes bytes;
-  PutFloat(bytes, value);
+  bytes.F32(value);
   out += bytes.Bytes();
 }
 
@@ -43,10 +33,10 @@ std::string CFmtEffectWriter::CommonBlock(const CFmtEffectCommonBlock& block) {
   CFmtBytes out;
   out.U32(uint32_t(block.version));
   if (block.version >= 2) {
-    PutFloats(out, block.angles, 3);
-    PutFloats(out, block.position, 3);
+    out.F32s(block.angles, 3);
+    out.F32s(block.position, 3);
     out.U32(block.flags);
-    PutFloat(out, block.startDelay);
+    out.F32(block.startDelay);
   }
   return out.Bytes();
 }
@@ -56,8 +46,8 @@ std::string CFmtEffectWriter::Write(const CFmtEffectFile& file) {
   const uint8_t v = file.version;
   out.U8(v);
   if (v >= 2) {
-    PutFloat(out, file.duration);
-    PutFloat(out, file.elementScale);
+    out.F32(file.duration);
+    out.F32(file.elementScale);
   }
   if (v >= 7) out.U32(file.flags);
   if (v >= 8) out.U32(uint32_t(file.reserved));
@@ -66,14 +56,14 @@ std::string CFmtEffectWriter::Write(const CFmtEffectFile& file) {
     out.String(r.name);
     if (v <= 1) {
       // The old transform: translation, then three rotation rows (written as identity, read and dropped).
-      PutFloats(out, r.position, 3);
+      out.F32s(r.position, 3);
       const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-      PutFloats(out, identity, 9);
-      PutFloats(out, r.angles, 3);
+      out.F32s(identity, 9);
+      out.F32s(r.angles, 3);
     } else if (v <= 5) {
-      PutFloat(out, r.startDelay);
-      PutFloats(out, r.position, 3);
-      PutFloats(out, r.angles, 3);
+      out.F32(r.startDelay);
+      out.F32s(r.position, 3);
+      out.F32s(r.angles, 3);
     }
     if (v >= 4 && v <= 5) out.U8(r.repeat);
     if (v <= 4) {
