@@ -6,6 +6,73 @@
 
 namespace {
 
+// One key of a block's description line: count values of a type into the block's field.
+struct CFmtBlockKey {
+  const char* key;
+  char type;  // 'f' float, 'u' uint32, 'i' int32, 'b' byte, 's' word
+  void* field;
+  int count;
+};
+
+bool ReadKeyValues(const CFmtBlockKey& k, std::istringstream& rest) {
+  for (int i = 0; i < k.count; ++i) {
+    bool ok = false;
+    switch (k.type) {
+      case 'f':
+        ok = bool(rest >> static_cast<float*>(k.field)[i]);
+        break;
+      case 'u':
+        ok = bool(rest >> static_cast<uint32_t*>(k.field)[i]);
+        break;
+      case 'i':
+        ok = bool(rest >> static_cast<int32_t*>(k.field)[i]);
+        break;
+      case 'b': {
+        unsigned value = 0;
+        ok = bool(rest >> value) && value <= 255;
+        static_cast<uint8_t*>(k.field)[i] = uint8_t(value);
+        break;
+      }
+      case 's':
+        ok = bool(rest >> static_cast<std::string*>(k.field)[i]);
+        break;
+    }
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// The keys after the block name; repeated adds keys of the lists (frames, colour and size keys).
+template <typename Repeated>
+bool ReadBlockKeys(std::istringstream& rest, const std::vector<CFmtBlockKey>& keys, Repeated repeated,
+                   std::string& error) {
+  std::string key;
+  while (rest >> key) {
+    bool known = false;
+    for (const CFmtBlockKey& k : keys) {
+      if (key != k.key) continue;
+      known = true;
+      if (!ReadKeyValues(k, rest)) {
+        error = "bad value for '" + key + "'";
+        return false;
+      }
+    }
+    if (known) continue;
+    bool ok = true;
+    if (!repeated(key, rest, ok)) {
+      error = "unknown key '" + key + "'";
+      return false;
+    }
+    if (!ok) {
+      error = "bad value for '" + key + "'";
+      return false;
+    }
+  }
+  return true;
+}
+
+const auto kNoListKeys = [](const std::string&, std::istringstream&, bool&) { return false; };
+
 uint32_t Count(int64_t override, size_t actual) {
   return override >= 0 ? uint32_t(override) : uint32_t(actual);
 }
@@ -13,6 +80,134 @@ uint32_t Count(int64_t override, size_t actual) {
 }  // namespace
 
 namespace CFmtEffectBlocks {
+
+bool IsBlockName(const std::string& word) {
+  for (const char* name : {"emitter", "material", "curves", "physics", "lighting", "orbit", "cluster", "trail",
+                           "lightning"})
+    if (word == name) return true;
+  return false;
+}
+
+bool ParseLine(const std::string& block, std::istringstream& rest, std::string& bytes, std::string& error) {
+  if (block == "emitter") {
+    CFmtEmitterBlock b;
+    if (!ReadBlockKeys(rest, {{"version", 'u', &b.version, 1}, {"particles", 'u', &b.particleCount, 1},
+                              {"lifetime", 'f', &b.lifetime, 1}, {"reverse", 'u', &b.reverse, 1}},
+                       kNoListKeys, error))
+      return false;
+    bytes += Write(b);
+  } else if (block == "material") {
+    CFmtMaterialBlock b;
+    bool framesGiven = false;
+    const auto frames = [&](const std::string& key, std::istringstream& in, bool& ok) {
+      if (key != "frame") return false;
+      if (!framesGiven) b.frames.clear();
+      framesGiven = true;
+      CFmtAtlasFrame& f = b.frames.emplace_back();
+      ok = bool(in >> f.u >> f.v >> f.scale >> f.size);
+      return true;
+    };
+    if (!ReadBlockKeys(rest, {{"version", 'u', &b.version, 1}, {"variation", 'f', b.variation, 4},
+                              {"spin", 'f', &b.spinRate, 1},
+                              {"texture", 's', &b.textureName, 1}, {"blend", 'i', &b.blendMode, 1},
+                              {"animated", 'u', &b.animated, 1}, {"shape", 'i', &b.shape, 1},
+                              {"cycles", 'f', &b.frameCycles, 1}},
+                       [&](const std::string& key, std::istringstream& in, bool& ok) {
+                         if (key == "count") {
+                           uint32_t count = 0;
+                           ok = bool(in >> count);
+                           b.frameCountOverride = count;
+                           return true;
+                         }
+                         return frames(key, in, ok);
+                       },
+                       error))
+      return false;
+    bytes += Write(b);
+  } else if (block == "curves") {
+    CFmtCurvesBlock b;
+    bool colorsGiven = false, sizesGiven = false;
+    if (!ReadBlockKeys(rest, {{"version", 'u', &b.version, 1}, {"alpha", 'f', b.alphaRange, 4},
+                              {"fade", 'f', b.fade, 4}, {"nonearfade", 'u', &b.noNearFade, 1}},
+                       [&](const std::string& key, std::istringstream& in, bool& ok) {
+                         if (key == "color") {
+                           if (!colorsGiven) b.colorKeys.clear();
+                           colorsGiven = true;
+                           CFmtColorKey& k = b.colorKeys.emplace_back();
+                           ok = bool(in >> k.red >> k.green >> k.blue >> k.time);
+                           return true;
+                         }
+                         if (key == "size") {
+                           if (!sizesGiven) b.sizeKeys.clear();
+                           sizesGiven = true;
+                           CFmtScalarKey& k = b.sizeKeys.emplace_back();
+                           ok = bool(in >> k.value >> k.time);
+                           return true;
+                         }
+                         return false;
+                       },
+                       error))
+      return false;
+    bytes += Write(b);
+  } else if (block == "physics") {
+    CFmtPhysicsBlock b;
+    if (!ReadBlockKeys(rest, {{"version", 'u', &b.version, 1}, {"timing", 'f', b.timing, 4},
+                              {"direction", 'f', b.direction, 4}, {"volume", 'f', b.volume, 4},
+                              {"spread", 'f', b.spread, 4}, {"stop", 'f', b.stop, 4},
+                              {"gravity", 'f', b.gravity, 4}, {"swirl", 'f', b.swirl, 4},
+                              {"flags", 'u', &b.flags, 1}},
+                       kNoListKeys, error))
+      return false;
+    bytes += Write(b);
+  } else if (block == "lighting") {
+    CFmtLightingBlock b;
+    if (!ReadBlockKeys(rest, {{"version", 'u', &b.version, 1}, {"lit", 'u', &b.lit, 1},
+                              {"normal", 'u', &b.useNormalTexture, 1}, {"texture", 's', &b.normalTextureName, 1},
+                              {"bend", 'f', &b.bend, 1}, {"wrap", 'f', &b.wrap, 1}},
+                       kNoListKeys, error))
+      return false;
+    bytes += Write(b);
+  } else if (block == "orbit") {
+    CFmtOrbitBlock b;
+    static const char* const kOrbitKeys[10] = {"o0", "o1", "o2", "o3", "o4", "o5", "o6", "o7", "o8", "o9"};
+    std::vector<CFmtBlockKey> keys = {{"version", 'u', &b.version, 1}, {"flags", 'u', &b.flags, 1}};
+    for (int i = 0; i < 10; ++i) keys.push_back({kOrbitKeys[i], 'f', b.keys[i], 4});
+    if (!ReadBlockKeys(rest, keys, kNoListKeys, error)) return false;
+    bytes += Write(b);
+  } else if (block == "cluster") {
+    CFmtClusterBlock b;
+    if (!ReadBlockKeys(rest, {{"version", 'u', &b.version, 1}, {"count", 'u', &b.clusterCount, 1},
+                              {"flags", 'u', &b.clusterFlags, 1}, {"placement", 'u', &b.placement, 1},
+                              {"extent", 'f', b.extent, 3}},
+                       kNoListKeys, error))
+      return false;
+    bytes += Write(b);
+  } else if (block == "trail") {
+    CFmtTrailBlock b;
+    if (!ReadBlockKeys(rest, {{"version", 'u', &b.version, 1}, {"blend", 'i', &b.blendMode, 1},
+                              {"texture", 's', &b.textureName, 1}, {"nodes", 'i', &b.nodeCount, 1},
+                              {"lifetime", 'f', &b.nodeLifetime, 1}, {"mapping", 'f', b.textureMapping, 4},
+                              {"start", 'f', b.startPoint, 4}, {"flags", 'u', &b.trailFlags, 1},
+                              {"width", 'f', &b.widthVariation, 1}},
+                       kNoListKeys, error))
+      return false;
+    bytes += Write(b);
+  } else if (block == "lightning") {
+    CFmtLightningBlock b;
+    if (!ReadBlockKeys(rest, {{"version", 'u', &b.version, 1}, {"blend", 'i', &b.blendMode, 1},
+                              {"texture", 's', &b.textureName, 1}, {"nodes", 'b', &b.nodeCount, 1},
+                              {"lifetime", 'f', &b.lifetime, 1}, {"period", 'f', &b.strikePeriod, 1},
+                              {"spread", 'f', &b.spreadTime, 1}, {"flags", 'u', &b.lightningFlags, 1},
+                              {"strip", 'f', &b.stripWidth, 1}, {"strips", 'i', &b.stripCount, 1}},
+                       kNoListKeys, error))
+      return false;
+    bytes += Write(b);
+  } else {
+    error = "unknown block '" + block + "'";
+    return false;
+  }
+  return true;
+}
 
 std::string Write(const CFmtEmitterBlock& b) {
   CFmtBytes out;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,27 @@ struct CFmtLightningBlock {
 };
 
 namespace CFmtEffectBlocks {
+// A block from its description line: the block's name ("emitter", "material", "curves", "physics",
+// "lighting", "orbit", "cluster", "trail", "lightning") as the word, then keys each followed by its values;
+// what the line does not say keeps the defaults. The keys, by block (f a float, n a number, s a word):
+//   every block: version n
+//   emitter:   particles n | lifetime f | reverse n
+//   material:  variation f f f f | spin f | frame u v scale size (each adds a frame; the first replaces the
+//              default) | count n (written in place of the number of frames) | texture s | blend n |
+//              animated n | shape n | cycles f
+//   curves:    color r g b time | size value time (each adds a key; the first of a kind replaces the
+//              defaults) | alpha f f f f | fade f f f f | nonearfade n
+//   physics:   timing f f f f (age rate, spawn spread, time offset, time scale) | direction | volume | spread |
+//              stop | gravity | swirl (each f f f f) | flags n
+//   lighting:  lit n | normal n | texture s | bend f | wrap f
+//   orbit:     o0 ... o9 (each f f f f) | flags n
+//   cluster:   count n | flags n | placement n | extent f f f
+//   trail:     blend n | texture s | nodes n | lifetime f | mapping f f f f | start f f f f | flags n | width f
+//   lightning: blend n | texture s | nodes n | lifetime f | period f | spread f | flags n | strip f | strips n
+// False with the error for an unknown block or key or a bad value.
+bool IsBlockName(const std::string& word);
+bool ParseLine(const std::string& block, std::istringstream& rest, std::string& bytes, std::string& error);
+
 std::string Write(const CFmtEmitterBlock& block);
 std::string Write(const CFmtMaterialBlock& block);
 std::string Write(const CFmtCurvesBlock& block);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "tools/effectwriter/CFmtEffectBlocks.h"
 #include "tools/formats/CFmtBytes.h"
 #include "tools/formats/CFmtDescriptionLines.h"
 
@@ -124,6 +125,35 @@ bool CFmtEffectWriter::Parse(const std::string& text, CFmtEffectFile& file, std:
       record->repeat = uint8_t(repeat);
     } else if (word == "extra") {
       ok = bool(rest >> record->extraBlocks) && record->extraBlocks >= 0 && record->extraBlocks <= 4096;
+    } else if (word == "kind") {
+      int version = 0;
+      ok = bool(rest >> version) && version >= -32768 && version <= 32767;
+      record->body += std::string{char(version & 0xFF), char((version >> 8) & 0xFF)};
+    } else if (word == "common") {
+      CFmtEffectCommonBlock common;
+      std::string key;
+      while (ok && rest >> key) {
+        if (key == "version")
+          ok = bool(rest >> common.version);
+        else if (key == "angles")
+          ok = ReadFloats(rest, common.angles, 3);
+        else if (key == "position")
+          ok = ReadFloats(rest, common.position, 3);
+        else if (key == "flags")
+          ok = bool(rest >> common.flags);
+        else if (key == "delay")
+          ok = bool(rest >> common.startDelay);
+        else
+          return lines.Fail("unknown key '" + key + "' of the common block");
+      }
+      record->body += CommonBlock(common);
+    } else if (word == "float") {
+      float value = 0.0f;
+      while (ok && rest >> value) Float(record->body, value);
+      ok = rest.eof();
+    } else if (CFmtEffectBlocks::IsBlockName(word)) {
+      std::string blockError;
+      if (!CFmtEffectBlocks::ParseLine(word, rest, record->body, blockError)) return lines.Fail(blockError);
     } else {
       return lines.Fail("unknown key '" + word + "'");
     }

@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "glowcraft/base/CBaseMemoryStreamIn.h"
@@ -520,6 +521,49 @@ TEST(GcxParameterBlocksTest, DefaultsAndScalesOfTheOtherBlocks) {
   const float cycles[3] = {1, 0.5f, 0};
   o.SetPhases(offsets, cycles);
   ExpectVector(o.keys[2], 6.2831855f, 3.1415927f, 0, 0, "phases");
+}
+
+// Description lines of the blocks: what a line leaves out keeps the defaults, lists replace theirs.
+TEST(GcxParameterBlocksTest, BlockDescriptionLinesWriteWhatTheReadersRead) {
+  const auto bytesOf = [](const std::string& block, const std::string& keys) {
+    std::istringstream rest(keys);
+    std::string bytes, error;
+    EXPECT_TRUE(CFmtEffectBlocks::ParseLine(block, rest, bytes, error)) << block << ": " << error;
+    return bytes;
+  };
+  const GcxEmitterBlock e = ReadFrom(bytesOf("emitter", "particles 40 reverse 1"), ReadEmitterBlock);
+  EXPECT_EQ(e.particleCount, 40u);
+  EXPECT_TRUE(e.reverse);
+  EXPECT_EQ(e.lifetime, 2.0f);
+  const GcxMaterialBlock m = ReadFrom(
+      bytesOf("material", "texture fx\\smoke.dds blend 5 frame 0 0 0.5 1 frame 0.5 0 0.5 2 animated 1 version 1"),
+      ReadMaterialBlock);
+  EXPECT_STREQ(m.textureName, "smoke.dds");
+  EXPECT_EQ(m.blendMode, 1);  // version 1's numbering
+  EXPECT_EQ(m.frameCount, 2u);
+  EXPECT_FALSE(m.animated);   // version 1 has no flag
+  EXPECT_EQ(m.maxFrameSize, 2.0f);
+  const GcxCurvesBlock c = ReadFrom(bytesOf("curves", "color 1 0 0 0 color 0 0 1 1 size 2 0 size 4 1"), ReadCurvesBlock);
+  ASSERT_EQ(c.colorKeys.size(), 2u);
+  EXPECT_FLOAT_EQ(c.table[15].z, 1.0f);
+  EXPECT_FLOAT_EQ(c.maxSize, 4.0f);
+  const GcxPhysicsBlock p = ReadFrom(bytesOf("physics", "gravity 0 -9 0 0 flags 9"), ReadPhysicsBlock);
+  EXPECT_EQ(p.gravity.y, -9.0f);
+  EXPECT_EQ(p.flags, 9u);
+  EXPECT_EQ(p.stop.w, FLT_MAX);
+  EXPECT_EQ(ReadFrom(bytesOf("lighting", "lit 1 texture n.dds"), ReadLightingBlock).normalTextureName, "n.dds");
+  EXPECT_EQ(ReadFrom(bytesOf("orbit", "o3 2 2 2 0"), ReadOrbitBlock).keys[3].x, 2.0f);
+  EXPECT_EQ(ReadFrom(bytesOf("cluster", "count 3 extent 1 2 3"), ReadClusterBlock).extent.z, 3.0f);
+  EXPECT_EQ(ReadFrom(bytesOf("trail", "nodes 8 texture t.dds"), ReadTrailBlock).nodeCount, 8);
+  EXPECT_EQ(ReadFrom(bytesOf("lightning", "nodes 12 strips 3"), ReadLightningBlock).nodeCount, 12);
+
+  std::string bytes, error;
+  std::istringstream bad("nodes 300");
+  EXPECT_FALSE(CFmtEffectBlocks::ParseLine("lightning", bad, bytes, error));
+  EXPECT_EQ(error, "bad value for 'nodes'");
+  std::istringstream none("");
+  EXPECT_FALSE(CFmtEffectBlocks::ParseLine("sparkle", none, bytes, error));
+  EXPECT_EQ(error, "unknown block 'sparkle'");
 }
 
 }  // namespace blocks_test
