@@ -7,10 +7,12 @@
 #include <PGFimage.h>
 #include <PGFstream.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -166,6 +168,12 @@ void PgfLibraryDecode(benchmark::State& state) {
   }
 }
 
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 // Sixteen 512 x 512 pages decoded and registered, on the given number of workers.
 void LightMapWorkers(benchmark::State& state) {
   const int workers = int(state.range(0));
@@ -179,8 +187,8 @@ void LightMapWorkers(benchmark::State& state) {
   }
   const std::vector<uint8_t> bytes = CFmtLightSceneWriter::WriteLightMapSet(4, pages);
   CScnRenderTextures textures;
-  double updateSeconds = 0.0;
-  int64_t updates = 0;
+  double updateSeconds = 0.0, longest = 0.0;
+  int64_t updates = 0, pagesDone = 0;
   for (auto _ : state) {
     state.PauseTiming();
     CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
@@ -188,18 +196,44 @@ void LightMapWorkers(benchmark::State& state) {
     state.ResumeTiming();
     maps->RequestInSphere(CMatVector3(0, 0, 0), 100.0f);
     while (!maps->IsDecoded()) {
-      const auto t0 = Clock::now();
+      // The main thread's own processor time: on a loaded machine its wall time also counts the turns other
+      // threads take.
+      const double t0 = ThreadSeconds();
       maps->Update(CMatVector3(0, 0, 0), 100.0f, &textures);
-      updateSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
+      const double seconds = ThreadSeconds() - t0;
+      updateSeconds += seconds;
+      longest = std::max(longest, seconds);
       ++updates;
       CBaseThread::Sleep(1);
     }
+    pagesDone += int64_t(pages.size());
     state.PauseTiming();
     maps.reset();
     textures.ClearIds();
     state.ResumeTiming();
   }
+  // The main thread's share: the longest single update (one frame's), and its whole time per page.
   state.counters["update_ms"] = updates ? updateSeconds / double(updates) * 1e3 : 0.0;
+  state.counters["longest_update_ms"] = longest * 1e3;
+  state.counters["main_ms_per_page"] = pagesDone ? updateSeconds / double(pagesDone) * 1e3 : 0.0;
+}
+
+// What the main thread does for each decoded page: a 512 x 512 DXT5 texture made on the recording device,
+// its blocks copied in row by row, registered under the page's id.
+void PageTextureFill(benchmark::State& state) {
+  const std::vector<uint8_t> blocks(size_t(kSide) * kSide, 0x5A);
+  CScnRenderTextures textures;
+  for (auto _ : state) {
+    auto texture = std::make_unique<CDspStdTexture>(kSide, kSide, 8, 0u);
+    CDspTextureLock lock;
+    if (texture->Lock(&lock, false)) {
+      for (uint32_t row = 0; row < kSide / 4; ++row)
+        std::memcpy(lock.bits + size_t(row) * lock.pitch, blocks.data() + size_t(row) * kSide * 4, kSide * 4);
+      texture->Unlock();
+    }
+    textures.SetId(1, texture.get());
+    benchmark::ClobberMemory();
+  }
 }
 
 void ThousandWaterQueries(benchmark::State& state) {
@@ -249,6 +283,7 @@ BENCHMARK(DxtStb)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PgfCodecDecode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PgfLibraryDecode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LightMapWorkers)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PageTextureFill)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ThousandWaterQueries)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
