@@ -17,6 +17,9 @@
 #include <fstream>
 #include <memory>
 #include <random>
+#include <sstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/BenchRatioReporter.h"
@@ -25,14 +28,18 @@
 #include "engine/display/CDspMain.h"
 #include "engine/display/CDspMeshGrids.h"
 #include "engine/scene/CScnRenderTextures.h"
+#include "game/visual/CHeightfield.h"
 #include "game/visual/CICmCreateDXT.h"
+#include "game/visual/CLightMapWorker.h"
 #include "game/visual/CLightMaps.h"
+#include "game/visual/CLightScene.h"
 #include "game/visual/CPgfCodec.h"
 #include "game/visual/CWaterScene.h"
 #include "game/visual/CWaterTemplates.h"
 #include "platform/d3d9/recording/D3D9Recording.h"
 #include "tools/visualwriter/CFmtLightSceneWriter.h"
 #include "tools/visualwriter/CFmtWaterSectionWriter.h"
+#include "tools/visualwriter/CVisualLevelBuild.h"
 
 namespace {
 
@@ -140,6 +147,63 @@ void DxtStb(benchmark::State& state) {
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide);
   state.counters["rmse"] = std::sqrt(DxtSquaredError(out.data(), pixels, kSide, false) / (double(kSide) * kSide * 4));
+}
+
+// The harbour's light-map pages, day and night, as the workers hand them to the compressor (decoded, the
+// colour scaled to full brightness, the brightness in the fourth byte): the error of ours and of stb_dxt
+// over all of them. Where a block holds a warm lamp pool on the blue night light, its two colours differ in
+// opposite directions across the components, and the bounding box's diagonal, which the compressor's end
+// points lie on, passes far from both.
+void DxtSamplePages(benchmark::State& state) {
+  std::ifstream file(std::string(EF_BENCH_SOURCE_DIR) + "/sample/levels/harbour/harbour_visual.txt");
+  std::stringstream text;
+  text << file.rdbuf();
+  std::vector<uint8_t> section;
+  std::string error;
+  if (!BuildVisualLevel(text.str(), section, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  std::vector<std::pair<uint32_t, std::vector<uint8_t>>> pages;  // side, pixels
+  for (uint32_t variant : {0u, 1u}) {
+    CBaseMemoryStreamIn in(section.data(), uint32_t(section.size()), false, false);
+    Visual::CHeightfield heightfield(in);
+    Visual::CLightScene lights(in, variant, 1);
+    for (const auto& [id, page] : lights.GetCurrentLightMaps().GetPages()) {
+      CPgfCodec codec(false);
+      if (!codec.Decode(page.image.data(), uint32_t(page.image.size()), false) || codec.GetWidth() != codec.GetHeight())
+        continue;
+      std::vector<uint8_t> pixels(codec.GetBuffer(), codec.GetBuffer() + codec.GetSize());
+      for (size_t i = 0; i < pixels.size(); i += 4) Visual::CLightMapWorker::NormalizeColorBytes(&pixels[i]);
+      pages.emplace_back(codec.GetWidth(), std::move(pixels));
+    }
+  }
+  std::unique_ptr<CICmCreateDXT> dxt(CreateDxtCompressor(true, false));
+  double ours = 0.0, theirs = 0.0, count = 0.0;
+  for (auto _ : state) {
+    ours = theirs = count = 0.0;
+    for (const auto& [side, pixels] : pages) {
+      std::vector<uint8_t> out(size_t(side) * side), stbOut(size_t(side) * side);
+      dxt->Compress(pixels.data(), out.data(), side, side, true);
+      std::vector<uint8_t> rgba = pixels;
+      for (size_t i = 0; i < rgba.size(); i += 4) std::swap(rgba[i], rgba[i + 2]);
+      uint8_t block[64];
+      uint8_t* o = stbOut.data();
+      for (uint32_t by = 0; by < side; by += 4)
+        for (uint32_t bx = 0; bx < side; bx += 4) {
+          for (int r = 0; r < 4; ++r) std::memcpy(block + 16 * r, &rgba[((by + r) * size_t(side) + bx) * 4], 16);
+          stb_compress_dxt_block(o, block, 1, STB_DXT_NORMAL);
+          o += 16;
+        }
+      ours += DxtSquaredError(out.data(), pixels, side, true);
+      theirs += DxtSquaredError(stbOut.data(), rgba, side, false);
+      count += double(side) * side * 4;
+    }
+    benchmark::ClobberMemory();
+  }
+  state.counters["pages"] = double(pages.size());
+  state.counters["rmse"] = count > 0 ? std::sqrt(ours / count) : 0.0;
+  state.counters["rmse_stb"] = count > 0 ? std::sqrt(theirs / count) : 0.0;
 }
 
 std::vector<uint8_t> EncodedPage(uint32_t side, uint32_t seed) {
@@ -280,6 +344,7 @@ void ThousandWaterQueries(benchmark::State& state) {
 BENCHMARK(DxtSse2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DxtScalar)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DxtStb)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DxtSamplePages)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PgfCodecDecode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PgfLibraryDecode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LightMapWorkers)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
