@@ -129,20 +129,24 @@ void DxtOurs(benchmark::State& state, bool sse2) {
 void DxtSse2(benchmark::State& state) { DxtOurs(state, true); }
 void DxtScalar(benchmark::State& state) { DxtOurs(state, false); }
 
+// stb_dxt over a side x side picture of red-first pixels, as DXT5 blocks.
+void StbCompress(const std::vector<uint8_t>& rgba, uint32_t side, uint8_t* out) {
+  uint8_t block[64];
+  for (uint32_t by = 0; by < side; by += 4)
+    for (uint32_t bx = 0; bx < side; bx += 4) {
+      for (int r = 0; r < 4; ++r) std::memcpy(block + 16 * r, &rgba[((by + r) * size_t(side) + bx) * 4], 16);
+      stb_compress_dxt_block(out, block, 1, STB_DXT_NORMAL);
+      out += 16;
+    }
+}
+
 void DxtStb(benchmark::State& state) {
   // stb takes red first: the same picture with its bytes in that order.
   std::vector<uint8_t> pixels = LightMapPicture(kSide, 1);
   for (size_t i = 0; i < pixels.size(); i += 4) std::swap(pixels[i], pixels[i + 2]);
   std::vector<uint8_t> out(size_t(kSide) * kSide);
   for (auto _ : state) {
-    uint8_t block[64];
-    uint8_t* o = out.data();
-    for (uint32_t by = 0; by < kSide; by += 4)
-      for (uint32_t bx = 0; bx < kSide; bx += 4) {
-        for (int r = 0; r < 4; ++r) std::memcpy(block + 16 * r, &pixels[((by + r) * size_t(kSide) + bx) * 4], 16);
-        stb_compress_dxt_block(o, block, 1, STB_DXT_NORMAL);
-        o += 16;
-      }
+    StbCompress(pixels, kSide, out.data());
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide);
@@ -187,14 +191,7 @@ void DxtSamplePages(benchmark::State& state) {
       dxt->Compress(pixels.data(), out.data(), side, side, true);
       std::vector<uint8_t> rgba = pixels;
       for (size_t i = 0; i < rgba.size(); i += 4) std::swap(rgba[i], rgba[i + 2]);
-      uint8_t block[64];
-      uint8_t* o = stbOut.data();
-      for (uint32_t by = 0; by < side; by += 4)
-        for (uint32_t bx = 0; bx < side; bx += 4) {
-          for (int r = 0; r < 4; ++r) std::memcpy(block + 16 * r, &rgba[((by + r) * size_t(side) + bx) * 4], 16);
-          stb_compress_dxt_block(o, block, 1, STB_DXT_NORMAL);
-          o += 16;
-        }
+      StbCompress(rgba, side, stbOut.data());
       ours += DxtSquaredError(out.data(), pixels, side, true);
       theirs += DxtSquaredError(stbOut.data(), rgba, side, false);
       count += double(side) * side * 4;
