@@ -6,6 +6,7 @@
 
 #include "glowcraft/base/CBaseStream.h"
 #include "glowcraft/kinds/CGcxPtlEmitterTemplate.h"
+#include "glowcraft/kinds/GcxParticleKindShared.h"
 #include "glowcraft/runtime/CGcxEffect.h"
 #include "glowcraft/runtime/CGcxManager.h"
 
@@ -15,10 +16,6 @@ namespace {
 
 constexpr int kShapeSpark = 2;
 
-// Rows r of the 3x4 matrix transposed: (R0r, R1r, R2r, Tr).
-void PutTransposed(CMatVector4 out[3], const CMatMatrix34& m) {
-  for (int r = 0; r < 3; ++r) out[r] = {m.r.m[0][r], m.r.m[1][r], m.r.m[2][r], m.t[r]};
-}
 
 }  // namespace
 
@@ -128,11 +125,11 @@ bool CGcxPtlEmitterElement::IsVisible(float totalTime, float cycleFraction, floa
     WorldStep(totalTime, std::min(drawn, m_atoms->GetCapacity()), fade);
     data.particles = m_atoms->GetRecords();
     data.particleCount = int32_t(drawn);
-    PutTransposed(&m_constants[5], camera);
+    PutTransposedRows(&m_constants[5], camera);
   } else {
     CMatMatrix34 view;
     camera.Multiply(view, GetTransform());
-    PutTransposed(&m_constants[5], view);
+    PutTransposedRows(&m_constants[5], view);
   }
   if (manager) {
     const CMatMatrix44& projection = manager->GetProjection();

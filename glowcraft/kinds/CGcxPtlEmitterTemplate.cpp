@@ -8,6 +8,7 @@
 
 #include "glowcraft/base/CBaseStream.h"
 #include "glowcraft/kinds/CGcxPtlEmitterElement.h"
+#include "glowcraft/kinds/GcxParticleKindShared.h"
 #include "glowcraft/runtime/CGcxEffect.h"
 #include "glowcraft/runtime/CGcxEffectTemplate.h"
 #include "glowcraft/runtime/CGcxManager.h"
@@ -35,14 +36,10 @@ constexpr uint32_t kMaskOptimizedVertex = 0x80;
 constexpr uint32_t kMaskWrapPhaseVariance = 0x100;
 constexpr uint32_t kMaskWorldCoordinates = 0x200;
 constexpr uint32_t kMaskFog = 0x400;
-constexpr uint32_t kShapeBits[4] = {0x8, 0x18, 0x38, 0x78};
-
-bool IsUnusedSlot(int32_t slot) { return slot == 255 || slot < 0; }
+bool IsUnusedSlot(int32_t slot) { return IsUnusedRegisterSlot(slot); }
 
 const GcxEmitterRegisterMap& CurrentMap(const CShdVS_Emitter* family) {
-  const int32_t* words = family && family->currentRegisterMap ? family->currentRegisterMap
-                                                               : CGcxGeneratedShader::UnusedRegisterMap();
-  return *reinterpret_cast<const GcxEmitterRegisterMap*>(words);
+  return CurrentRegisterMap<GcxEmitterRegisterMap>(family);
 }
 
 float LittleFloat(const unsigned char* bytes) {
@@ -275,7 +272,7 @@ void CGcxPtlEmitterTemplate::UpdateShaderSetup() {
   if (m_blocks.physics.flags & GcxPhysicsBlock::kFlagWrapPhaseVariance) mask |= kMaskWrapPhaseVariance;
   if (managerFlags & kManagerFlagFog) mask |= kMaskFog;
   if (!IsGpuMode()) mask = (mask & ~kMaskWrapPhaseVariance) | kMaskWorldCoordinates;
-  mask |= kShapeBits[std::clamp(material.shape, 0, 3)];
+  mask |= ShapeMaskBits(material.shape);
   m_featureMask = mask;
 
   GcxRenderSetup& setup = RenderSetup();

@@ -1,12 +1,14 @@
 #include "glowcraft/kinds/GcxParticleKinds.h"
 
 #include "glowcraft/kinds/CGcxPtlEmitterTemplate.h"
+#include "glowcraft/kinds/CGcxPtlOrbiterTemplate.h"
 #include "glowcraft/runtime/CGcxEffectTemplate.h"
 
 namespace glowcraft {
 
 void RegisterParticleKinds() {
   CGcxEffectTemplate::RegisterKind(CGcxEffectTemplate::kEmitterCode, &CGcxPtlEmitterTemplate::Read);
+  CGcxEffectTemplate::RegisterKind(CGcxPtlOrbiterTemplate::kOrbiterCode, &CGcxPtlOrbiterTemplate::Read);
 }
 
 namespace {
