@@ -1,5 +1,6 @@
 #include "glowcraft/kinds/GcxParticleKinds.h"
 
+#include "glowcraft/kinds/CGcxPtlEmitterClusterTemplate.h"
 #include "glowcraft/kinds/CGcxPtlEmitterTemplate.h"
 #include "glowcraft/kinds/CGcxPtlOrbiterTemplate.h"
 #include "glowcraft/runtime/CGcxEffectTemplate.h"
@@ -9,6 +10,7 @@ namespace glowcraft {
 void RegisterParticleKinds() {
   CGcxEffectTemplate::RegisterKind(CGcxEffectTemplate::kEmitterCode, &CGcxPtlEmitterTemplate::Read);
   CGcxEffectTemplate::RegisterKind(CGcxPtlOrbiterTemplate::kOrbiterCode, &CGcxPtlOrbiterTemplate::Read);
+  CGcxEffectTemplate::RegisterKind(CGcxPtlEmitterClusterTemplate::kClusterCode, &CGcxPtlEmitterClusterTemplate::Read);
 }
 
 namespace {
