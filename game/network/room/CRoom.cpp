@@ -133,7 +133,12 @@ void CRoom::RemovePlayer(uint32_t number, int reason) {
   if (!wasLocal) return;
   for (const THandle<CPlayer>& p : m_players)
     if (p->IsLocal()) return;
-  Close(reason);
+  // The reason may come from a peer's packet: one rooms do not know closes as a general failure.
+  switch (reason) {
+    case kCloseByOwner: case kCloseFailure: case kCloseRefused: case kCloseNoRoom: case kCloseMatchOutOfStep:
+    case kCloseReleased: case kCloseAnotherRoom: case kCloseHostLeft: Close(reason); break;
+    default: Close(kCloseFailure);
+  }
 }
 
 void CRoom::SetPlayerReady(uint32_t number, bool ready) {

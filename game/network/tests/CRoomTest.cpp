@@ -142,6 +142,11 @@ TEST_F(CRoomTest, RemovingTheLastLocalPlayerClosesWithItsReason) {
   EXPECT_EQ(kept->GetRoom(), nullptr);
 }
 
+TEST_F(CRoomTest, ARemovalReasonRoomsDoNotKnowClosesAsAGeneralFailure) {
+  Room().RemovePlayer(1, 38);
+  EXPECT_EQ(Room().closes.front(), 1);
+}
+
 TEST_F(CRoomTest, AFullListWithoutTheHostPlayerClosesARoomThatHasPlayers) {
   Room().SetPlayerList({Record(1, 9, kLocal, 0), Record(2, 10, kOther, 0)}, 44);
   EXPECT_EQ(Room().closes.front(), 1);
