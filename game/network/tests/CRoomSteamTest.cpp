@@ -125,6 +125,23 @@ TEST_F(RoomTest, AJoinerThatDoesNotReachEveryMemberIsToldToWaitAndIntroducesItse
   ASSERT_GE(hellos.size(), 2u);
   EXPECT_NEAR(hellos[1] - hellos[0], 1.0, 0.11);
   EXPECT_EQ(c.room->GetState(), CRoom::kJoining);
+  // Host packets before the verdict are not taken.
+  {
+    namespace H = Network::RoomPacket::Host;
+    CBaseMemoryStreamOut out;
+    Network::RoomPacket::PlayerRecord stray;
+    stray.number = 40;
+    stray.byteId = 40;
+    stray.peerUserId = a.Id();
+    H::CRoomData({1}, {}).Write(out);
+    H::CAddPlayer(stray).Write(out);
+    H::CCreateMatch(3, {}).Write(out);
+    H::CMatchEnding(3).Write(out);
+    c.room->GetActiveComm()->ParseRoomMessage(out.GetBuffer(), out.GetPosition(), a.Id());
+    EXPECT_TRUE(c.room->GetPlayers().empty());
+    EXPECT_EQ(c.room->GetCurrentMatch(), nullptr);
+    EXPECT_TRUE(c.room->GetDescription().empty());
+  }
   // Once C reaches B, the next introduction is taken.
   c.room->GetPeerMesh()->AddPeer(b.Id(), Network::CEndpointUserId(b.Id()));
   ASSERT_TRUE(Connect({&c}));
