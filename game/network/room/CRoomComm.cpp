@@ -373,8 +373,7 @@ void CRoomCommHost::Dispatch(PeerRecord& record, uint64_t sender, uint8_t id, co
     }
     case C::CLoadedMatch::kId:
     case C::CStartedMatch::kId: {
-      const auto& p = static_cast<const RoomPacket::CMatchIdPacket<C::CLoadedMatch::kId>&>(packet);
-      const uint32_t matchId = id == C::CLoadedMatch::kId ? p.matchId
+      const uint32_t matchId = id == C::CLoadedMatch::kId ? static_cast<const C::CLoadedMatch&>(packet).matchId
                                                           : static_cast<const C::CStartedMatch&>(packet).matchId;
       if (match == nullptr || match->GetId() != matchId) break;
       record.progress = id == C::CLoadedMatch::kId ? kLoaded : kStarted;
