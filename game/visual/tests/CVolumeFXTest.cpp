@@ -87,7 +87,7 @@ CFmtVolumeFXSection VfxSection() {
   return s;
 }
 
-class VolumeFXTest : public SceneViewTest {
+class volumefx_scene : public SceneViewTest {
  protected:
   bool Read(CScene& scene, const std::vector<uint8_t>& bytes, uint32_t variant) {
     CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
@@ -335,7 +335,7 @@ TEST(volumefx_geometry, ViewFacingSlicesAlongAnAxisAreQuadrilaterals) {
   for (const CMatVector3& p : slant) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
 }
 
-TEST_F(VolumeFXTest, ReadingKeepsEveryInstanceAndShowsThemByVariant) {
+TEST_F(volumefx_scene, ReadingKeepsEveryInstanceAndShowsThemByVariant) {
   const std::vector<uint8_t> bytes = CFmtVolumeFXWriter::Write(VfxSection());
   CScene scene(&factory);
   ASSERT_TRUE(Read(scene, bytes, 0));
@@ -387,7 +387,7 @@ TEST_F(VolumeFXTest, ReadingKeepsEveryInstanceAndShowsThemByVariant) {
   EXPECT_EQ(first->GetSliceCount(), 3u);
 }
 
-TEST_F(VolumeFXTest, SlicePositionsAndIndicesFollowTheKind) {
+TEST_F(volumefx_scene, SlicePositionsAndIndicesFollowTheKind) {
   CFmtVolumeFXSection s;
   s.templates.push_back(VfxTemplate("x", 0x434D, 0, 3));
   s.templates.push_back(VfxTemplate("y", 0x434D, 1, 1));
@@ -440,7 +440,7 @@ TEST_F(VolumeFXTest, SlicePositionsAndIndicesFollowTheKind) {
   EXPECT_EQ(scene.FindTemplate("most")->GetVertices()->GetCount(), 65532u);
 }
 
-TEST_F(VolumeFXTest, DrawsSetTheSliceStatesAndRestoreThem) {
+TEST_F(volumefx_scene, DrawsSetTheSliceStatesAndRestoreThem) {
   CFmtVolumeFXSection s;
   s.templates.push_back(VfxTemplate("x", 0x434D, 0, 3));
   s.templates.push_back(VfxTemplate("facing", 0x434D, 3, 4));
@@ -489,7 +489,7 @@ TEST_F(VolumeFXTest, DrawsSetTheSliceStatesAndRestoreThem) {
     return one.GetFogVolumes().size();
   };
   // Turned so that its x axis runs along the view: the far half of the indices first.
-  drawOne("x", {0, 0, 0}, {2, 2, 2}, CMatMatrix33::FromAxisRotation(1, -1.5707964f));
+  drawOne("x", {0, 0, 0}, {2, 2, 2}, CMatMatrix33::FromAxisRotation(1, 1.5707964f));
   ASSERT_EQ(Log().draws.size(), 1u);
   EXPECT_EQ(Log().draws[0].startIndex, 18u);
   // The view-facing kind: n x 6 vertices, 4n triangles from index 0.
@@ -514,7 +514,7 @@ TEST_F(VolumeFXTest, DrawsSetTheSliceStatesAndRestoreThem) {
 
 }
 
-TEST_F(VolumeFXTest, TheTextureKindUploadsItsTableAndTheFogVariantMovesItsRegisters) {
+TEST_F(volumefx_scene, TheTextureKindUploadsItsTableAndTheFogVariantMovesItsRegisters) {
   CMaterialParameters p = CTexture2DMaterial::Defaults();
   p.vectors[CTexture2DMaterial::kColor] = {0.5f, 0.25f, 1};
   p.vectors[CTexture2DMaterial::kMainMove] = {1, 2, 3};
@@ -525,10 +525,13 @@ TEST_F(VolumeFXTest, TheTextureKindUploadsItsTableAndTheFogVariantMovesItsRegist
   ASSERT_TRUE(view->Begin(1, false, true));
   Log().Clear();
   ASSERT_TRUE(tex->BeginDraw(*view, &context, record, 10.0f, 4, {1, 1, 1}));
-  view->DrawIndexed(3, 1, 0, 0, 0, 0);
+  CDspRenderStateDX9* rs = CDspRenderStateDX9::Get();
+  EXPECT_EQ(rs->GetTexture(0), tex->GetMainTexture());
+  EXPECT_EQ(rs->GetTexture(1), tex->GetDetailTexture());
+  EXPECT_EQ(rs->GetBlendMode(), 5);
   tex->EndDraw();
   view->End(nullptr, true);
-  std::map<int, std::vector<float>> pc = PixelConstantsAt(0);
+  std::map<int, std::vector<float>> pc = PixelConstantsAt(-1);
   const float* s = p.scalars;
   const CMatVector3* v = p.vectors;
   using T = CTexture2DMaterial;
@@ -548,9 +551,6 @@ TEST_F(VolumeFXTest, TheTextureKindUploadsItsTableAndTheFogVariantMovesItsRegist
       {6, {0.5f, 0.25f, 1, CMaterial::TextureSliceAlpha(0.1f, 10.0f, 4)}},
   };
   for (const auto& [reg, value] : expected) EXPECT_EQ(pc[reg], value) << reg;
-  const D3D9Rec::DrawRecord& draw = Log().draws.at(0);
-  EXPECT_NE(draw.textures[0], nullptr);
-  EXPECT_NE(draw.textures[1], nullptr);
   EXPECT_EQ(tex->GetPixelShader()->GetLightSlotCount(), 0);
 
   // Without a fog volume: registers 11, 14 for the matrices; with one the variant with bit 8 and every
@@ -594,7 +594,7 @@ TEST_F(VolumeFXTest, TheTextureKindUploadsItsTableAndTheFogVariantMovesItsRegist
   }
 }
 
-TEST_F(VolumeFXTest, BrokenSectionsAreRefusedWhole) {
+TEST_F(volumefx_scene, BrokenSectionsAreRefusedWhole) {
   const CFmtVolumeFXSection good = VfxSection();
   const std::vector<uint8_t> bytes = CFmtVolumeFXWriter::Write(good);
   // Every truncation.

@@ -30,7 +30,7 @@ uint32_t Rgb(float r, float g, float b) {
   return (c(r) << 16) | (c(g) << 8) | c(b);
 }
 
-class VolumeFXGLTest : public ::testing::Test {
+class volumefx_gl : public ::testing::Test {
  protected:
   void SetUp() override {
     EF_REQUIRE_GL_FACE();
@@ -108,7 +108,7 @@ class VolumeFXGLTest : public ::testing::Test {
 
 using namespace volumefx_gl;
 
-TEST_F(VolumeFXGLTest, FourRedSlicesOverWhiteLetThroughNineTenths) {
+TEST_F(volumefx_gl, FourRedSlicesOverWhiteLetThroughNineTenths) {
   // 0.1 per metre through 10 m in 4 slices across z: 0.9 of the white, 0.1 of the red.
   CFmtVolumeFXSection s;
   AddWall(s);
@@ -120,7 +120,7 @@ TEST_F(VolumeFXGLTest, FourRedSlicesOverWhiteLetThroughNineTenths) {
   EXPECT_TRUE(PixelNear(p, kWidth, 2, 2, 0xFFFFFF, 3));
 }
 
-TEST_F(VolumeFXGLTest, AQuadInsideAFogBoxTakesTheFogByItsDepth) {
+TEST_F(volumefx_gl, AQuadInsideAFogBoxTakesTheFogByItsDepth) {
   // A blue fog box ("Distance" 1, "Scale" 1) from z 0 to 10; green quads in it at depth 2 (left) and
   // 1.5 (right).
   CFmtVolumeFXSection s;
@@ -149,14 +149,15 @@ TEST_F(VolumeFXGLTest, AQuadInsideAFogBoxTakesTheFogByItsDepth) {
   EXPECT_TRUE(PixelNear(p, kWidth, column(right), kHeight / 2, Rgb(0, 0.5f, 0.5f), 3));
 }
 
-TEST_F(VolumeFXGLTest, TheTextureKindShowsEachQuadrantWhereItsDirectionsPutIt) {
-  // A 2 x 2 texture: red, green over blue, white (rows from the top), mapped with U = (4, 0, 0) and
+TEST_F(volumefx_gl, TheTextureKindShowsEachQuadrantWhereItsDirectionsPutIt) {
+  // A quadrant texture: red, green over blue, white (rows from the top), mapped with U = (4, 0, 0) and
   // V = (0, 4, 0) onto a box from (0, 0) to (4, 4): the first row at world y 0.
   const std::string name = std::string("volumefx_gl_quadrants.tga");
   ImageBuild::Image image;
   std::string error;
-  ASSERT_TRUE(ImageBuild::Parse("size 2 2\nrect 0 0 1 1 255 0 0 255\nrect 1 0 2 1 0 255 0 255\n"
-                                "rect 0 1 1 2 0 0 255 255\nrect 1 1 2 2 255 255 255 255\n",
+  // 8 x 8 texels, each quadrant one block of the compressed format, so that it keeps its colour.
+  ASSERT_TRUE(ImageBuild::Parse("size 8 8\nrect 0 0 4 4 255 0 0 255\nrect 4 0 8 4 0 255 0 255\n"
+                                "rect 0 4 4 8 0 0 255 255\nrect 4 4 8 8 255 255 255 255\n",
                                 &image, &error))
       << error;
   const std::vector<uint8_t> tga = ImageBuild::WriteTga(image);
@@ -192,7 +193,7 @@ TEST_F(VolumeFXGLTest, TheTextureKindShowsEachQuadrantWhereItsDirectionsPutIt) {
   EXPECT_TRUE(at(3, 3, Rgb(a, a, a)));     // u 0.75, v 0.75
 }
 
-TEST_F(VolumeFXGLTest, AViewFacingStackComposesItsSlicesOverTheThickness) {
+TEST_F(volumefx_gl, AViewFacingStackComposesItsSlicesOverTheThickness) {
   // Seen along z, the nearest corner rule gives |g| = 10 for a box 4 x 4 x 10: 4 slices of the colour
   // kind's alpha for 10 m.
   CFmtVolumeFXSection s;
