@@ -56,7 +56,10 @@ TEST(HarbourVolumeFX, TheFogBankHazeAndSteamShowInTheGamesFrame) {
     EXPECT_EQ(volumes->GetVariant(), night ? 1u : 0u);
     game.Update(0.016f, 1000.0f, 1, 0);
     D3D9Rec::CurrentLog()->Clear();
+    // The frame as the client's loop runs it.
+    ASSERT_TRUE(CDspMain::Get()->BeginFrame());
     game.Render(nullptr, 1);
+    CDspMain::Get()->EndFrame();
     Game::CWorldView* view = game.GetWorldView();
     ASSERT_NE(view, nullptr);
     // The fog bank hands the frame its fog volume: grey-green, thickening 2 units in over 6.

@@ -109,18 +109,6 @@ class volumefx_scene : public SceneViewTest {
     }
     view->End(nullptr, true);
   }
-  // The pixel constants uploaded before the draw (register, then its last value).
-  std::map<int, std::vector<float>> PixelConstantsAt(int draw) const {
-    std::map<int, std::vector<float>> out;
-    for (const D3D9Rec::Call& c : D3D9Rec::CurrentLog()->calls) {
-      if (c.drawIndex == draw) break;
-      if (c.op != D3D9Rec::Op::SetPixelShaderConstantF) continue;
-      for (DWORD r = 0; r < c.args[1]; ++r)
-        out[int(c.args[0] + r)] = std::vector<float>(c.data.begin() + r * 4, c.data.begin() + r * 4 + 4);
-    }
-    return out;
-  }
-
   CDefaultMaterialFactory factory;
   CDspContext context;
   std::unique_ptr<CScnList> list;
@@ -531,7 +519,9 @@ TEST_F(volumefx_scene, TheTextureKindUploadsItsTableAndTheFogVariantMovesItsRegi
   EXPECT_EQ(rs->GetBlendMode(), 5);
   tex->EndDraw();
   view->End(nullptr, true);
-  std::map<int, std::vector<float>> pc = PixelConstantsAt(-1);
+  const float(*state)[4] = D3D9Rec::CurrentState()->pixelConstants;
+  std::map<int, std::vector<float>> pc;
+  for (int r = 0; r < 16; ++r) pc[r] = std::vector<float>(state[r], state[r] + 4);
   const float* s = p.scalars;
   const CMatVector3* v = p.vectors;
   using T = CTexture2DMaterial;
@@ -551,7 +541,10 @@ TEST_F(volumefx_scene, TheTextureKindUploadsItsTableAndTheFogVariantMovesItsRegi
       {6, {0.5f, 0.25f, 1, CMaterial::TextureSliceAlpha(0.1f, 10.0f, 4)}},
   };
   for (const auto& [reg, value] : expected) EXPECT_EQ(pc[reg], value) << reg;
+  // Lit or not, no light slots: the same program for every pixel feature.
+  ASSERT_TRUE(tex->GetPixelShader()->Apply(0x1F, &context));
   EXPECT_EQ(tex->GetPixelShader()->GetLightSlotCount(), 0);
+  tex->GetPixelShader()->Unbind();
 
   // Without a fog volume: registers 11, 14 for the matrices; with one the variant with bit 8 and every
   // register after the fog volume three higher.
