@@ -19,14 +19,6 @@
 
 namespace {
 
-class HarbourVolumeSteps : public CBaseProgress {
- public:
-  void OnProgress() override {
-    if (labels.empty() || labels.back() != GetLabel()) labels.push_back(GetLabel());
-  }
-  std::vector<std::string> labels;
-};
-
 // The draws of a slice stack of this many vertices and triangles, with whether the clip plane was on.
 std::vector<bool> HarbourVolumeDraws(uint32_t vertices, uint32_t triangles) {
   std::vector<bool> clipped;
@@ -43,7 +35,7 @@ TEST(HarbourVolumeFX, TheFogBankHazeAndSteamShowInTheGamesFrame) {
   Client::CNetwork network("bin_win32\\", "", false);
   Game::BK::CSystem game("bin_win32\\", "", nullptr, &network);
   ASSERT_TRUE(game.Init(0));
-  HarbourVolumeSteps progress;
+  HarbourSteps progress;
   ASSERT_TRUE(game.LoadConfig("main", &progress, 1));
   for (bool night : {false, true}) {
     SCOPED_TRACE(night);

@@ -11,12 +11,15 @@
 #include <vector>
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
+#include "code_shared/base/CBaseProgress.h"
 #include "engine/display/CDspContext.h"
 #include "engine/display/CDspIndices.h"
 #include "engine/display/CDspShaders.h"
 #include "engine/display/dx9/CDspRenderStateDX9.h"
 #include "engine/scene/CScnList.h"
 #include "engine/scene/tests/SceneViewFixture.h"
+#include "game/visual/CLevel.h"
+#include "game/visual/CSystem.h"
 #include "game/visual/volumefx/CColorMaterial.h"
 #include "game/visual/volumefx/CDefaultMaterialFactory.h"
 #include "game/visual/volumefx/CScene.h"
@@ -86,6 +89,18 @@ CFmtVolumeFXSection VfxSection() {
   s.instances.push_back(VfxInstance("facing", 5, {0, 1, 1}, {1, 1, 1}));
   return s;
 }
+
+// The labels of the steps and the weight of the last one begun.
+class VisualSteps : public CBaseProgress {
+ public:
+  void OnProgress() override {
+    if (!labels.empty() && labels.back() == GetLabel()) return;
+    labels.push_back(GetLabel());
+    weight = GetWeight();
+  }
+  std::vector<std::string> labels;
+  float weight = 0.0f;
+};
 
 class volumefx_scene : public SceneViewTest {
  protected:
@@ -373,6 +388,35 @@ TEST_F(volumefx_scene, ReadingKeepsEveryInstanceAndShowsThemByVariant) {
   EXPECT_EQ(nine->GetTemplate()->GetSliceCount(), 5u);
   EXPECT_EQ(scene.GetInstances()[0]->GetTemplate(), first);
   EXPECT_EQ(first->GetSliceCount(), 3u);
+}
+
+TEST_F(volumefx_scene, TheVisualLevelReadsItsVolumesOverTheSystemsFactory) {
+  Visual::BK::CSystem system("", false, nullptr);
+  Visual::VolumeFX::CMaterialFactory* made = system.CreateMaterialFactory();
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(system.CreateMaterialFactory(), made);  // made once
+  Visual::CLevel* level = system.CreateLevel();
+  const std::vector<uint8_t> bytes = CFmtVolumeFXWriter::Write(VfxSection());
+  CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
+  VisualSteps steps;
+  ASSERT_TRUE(level->ReadVolumeEffects(in, 2, &steps));
+  EXPECT_EQ(steps.labels, (std::vector<std::string>{"VolumeFX"}));
+  EXPECT_FLOAT_EQ(steps.weight, 0.05f);
+  ASSERT_NE(level->GetVolumeScene(), nullptr);
+  EXPECT_EQ(level->GetVolumeScene()->GetVariant(), 2u);
+  EXPECT_NE(dynamic_cast<CTexture2DMaterial*>(level->GetVolumeScene()->FindTemplate("steam")->GetMaterial()), nullptr);
+  level->Update(0.016f, 1, {view->GetFrustum()}, true);
+  // Not in the reflection pass; in the main pass all four with a template.
+  for (bool reflection : {true, false}) {
+    CScnList pass(64);
+    pass.BeginFrame(*view, 0, 0);
+    level->AddToRenderList(view->GetFrustum(), reflection, pass, nullptr);
+    EXPECT_EQ(pass.GetRecordCount(), reflection ? 0 : 4);
+  }
+  // A section that does not read leaves the level an empty scene.
+  CBaseMemoryStreamIn cut(bytes.data(), 20, false, false);
+  EXPECT_FALSE(level->ReadVolumeEffects(cut, 0, nullptr));
+  EXPECT_TRUE(level->GetVolumeScene()->GetInstances().empty());
 }
 
 TEST_F(volumefx_scene, SlicePositionsAndIndicesFollowTheKind) {
