@@ -1,7 +1,7 @@
 // The volume effects' frame: 64 view-facing volumes of 16 slices each added to the render list and drawn
 // (the slices cut towards the view every draw) on the recording device with the log off. Goal: the
-// collection and the blended pass together at most 0.5 ms of CPU (3 % of a 60 Hz frame); the counter
-// "budget_ratio" is the measured time over that budget. Run: build/release/bench/volumefx/bench_volumefx
+// collection and the blended pass together at most 0.5 ms of CPU (3 % of a 60 Hz frame): compare the
+// CPU column with the "budget_ms" counter. Run: build/release/bench/volumefx/bench_volumefx
 #include <benchmark/benchmark.h>
 
 #include <chrono>

@@ -285,6 +285,20 @@ TEST(volumefx_geometry, SortedPolygonsAndTextureMatricesStayFinite) {
     const CMatVector3 e1 = square[(i + 1) % n] - square[i], e2 = square[(i + 2) % n] - square[(i + 1) % n];
     EXPECT_GT(CMatVector3::Cross(e1, e2).z, 0.0f) << i;  // turning one way all round
   }
+  // A hexagon in any order comes back turning one way round its centre, whichever point comes first.
+  const int orders[][6] = {{0, 1, 2, 3, 4, 5}, {3, 0, 5, 1, 4, 2}, {5, 4, 3, 2, 1, 0}, {2, 5, 0, 3, 1, 4}};
+  for (const auto& order : orders) {
+    CMatVector3 hexagon[6];
+    for (int i = 0; i < 6; ++i) {
+      const float a = 1.0472f * float(order[i]) + 0.3f;
+      hexagon[i] = CMatVector3(5 + 2 * std::cos(a), 0, 1 + 2 * std::sin(a));
+    }
+    ASSERT_EQ(CTemplate::SortPolygon(hexagon, {0, -1, 0}, 6), 6);
+    for (int i = 0; i < 6; ++i) {
+      const CMatVector3 e1 = hexagon[(i + 1) % 6] - hexagon[i], e2 = hexagon[(i + 2) % 6] - hexagon[(i + 1) % 6];
+      EXPECT_LT(CMatVector3::Cross(e1, e2).y, 0.0f) << i;
+    }
+  }
   // Collinear points order along their line without NaN.
   CMatVector3 line[3] = {{2, 0, 0}, {0, 0, 0}, {1, 0, 0}};
   ASSERT_EQ(CTemplate::SortPolygon(line, {0, 0, 1}, 3), 3);

@@ -18,6 +18,15 @@ namespace {
 
 bool TemplateFinite(const CMatVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+// A key that orders directions (x, y) as atan2(y, x) does, in (-2, 2], without the arc tangent: the
+// slices of every view-facing volume are sorted every frame.
+float TemplateAngleKey(float y, float x) {
+  const float s = std::fabs(x) + std::fabs(y);
+  if (!(s > 0.0f)) return 0.0f;
+  const float p = y / s;
+  return x >= 0.0f ? p : (y >= 0.0f ? 2.0f - p : -2.0f - p);
+}
+
 }  // namespace
 
 CTemplate::CTemplate(CBaseStreamIn& in, CMaterialFactory* factory) : CBaseReferenceable(1), m_factory(factory) {
@@ -178,7 +187,7 @@ int CTemplate::SortPolygon(CMatVector3* points, const CMatVector3& normal, int c
   float keys[6];
   for (int k = 0; k < kept; ++k) {
     const CMatVector3 d = points[k] - m;
-    keys[k] = std::atan2(b.Dot(d), a.Dot(d));
+    keys[k] = TemplateAngleKey(b.Dot(d), a.Dot(d));
   }
   // At most six points: an insertion sort keeps it simple and stable.
   for (int k = 1; k < kept; ++k)
