@@ -215,6 +215,30 @@ TEST(volumefx_factory, CodesMakeTheirKindsWithTheTablesDefaults) {
   }
 }
 
+TEST(volumefx_build, DescriptionsBecomeSectionsAndBadLinesNameThemselves) {
+  CFmtVolumeFXSection s;
+  std::string error;
+  ASSERT_TRUE(CFmtVolumeFXWriter::Build("template bank fog 0 1 3 # both variants\nvector 0 0.5 0.6 0.5\nscalar 1 6\n"
+                                        "texture 1 d.tga\ninstance bank 7 b 1 2 3 90 4 5 6\n",
+                                        s, error))
+      << error;
+  ASSERT_EQ(s.templates.size(), 1u);
+  EXPECT_EQ(s.templates[0].typeCode, 0x5646);
+  EXPECT_EQ(s.templates[0].variantMask, 3u);
+  EXPECT_EQ(s.templates[0].scalars, (std::vector<float>{0, 6}));
+  EXPECT_EQ(s.templates[0].textures, (std::vector<std::string>{"", "d.tga"}));
+  ASSERT_EQ(s.instances.size(), 1u);
+  // The yaw turns about y as the maths library's rotation does.
+  const CMatMatrix33 quarter = CMatMatrix33::FromAxisRotation(1, 1.5707964f);
+  for (int i = 0; i < 9; ++i) EXPECT_NEAR(s.instances[0].rotation[i], quarter.Get(i / 3, i % 3), 1e-6f) << i;
+  const char* const bad[] = {"template a smoke 0 1 3\n", "vector 0 1 1 1\n", "template a fog 0 70000 3\n",
+                             "template a fog 0 1 3\nscalar 40 1\n", "instance a 1 n 0 0\n", "volume 3\n"};
+  for (const char* text : bad) {
+    EXPECT_FALSE(CFmtVolumeFXWriter::Build(text, s, error)) << text;
+    EXPECT_EQ(error.rfind("line ", 0), 0u) << error;
+  }
+}
+
 TEST(volumefx_alpha, SlicesLetThroughWhatTheOpacityLeaves) {
   // Colour kind: 1 - (1 - opacity x t x 0.1)^(1/n), the transmittance held at 1e-6.
   EXPECT_NEAR(CMaterial::ColorSliceAlpha(0.1f, 10.0f, 4), 0.0260, 5e-5);
