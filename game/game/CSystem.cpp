@@ -105,6 +105,8 @@ bool CSystem::LoadLevelEntities(const std::string& base, CBaseProgress* progress
       ok = false;
     }
   }
+  // The ambient sounds beside it, of the same variant.
+  if (!visual->ReadAmbientSounds(base + ".ambient", variant, progress)) ok = false;
   const std::string path = base + ".entities";
   if (CFsFileSystem::Instance().FileExists(path)) {
     CFsFileInput in(path, 1);
@@ -210,6 +212,12 @@ bool CSystem::LoadConfig(const std::string& name, CBaseProgress* progress, int) 
 void CSystem::Update(float seconds, float, uint32_t frame, int) {
   UpdateRules(seconds);
   if (m_gameLevel) m_gameLevel->Update(seconds);
+  // The listener stands at the camera; the level's ambient sounds play around it in the visual update.
+  if (CSndMain* sound = CSndMain::Get(); sound != nullptr && m_visual && m_visual->GetLevel() != nullptr) {
+    CMatMatrix43 listener;
+    listener.translation = m_camera;
+    sound->SetListener(listener, seconds);
+  }
   // The level's entities, then templates that gained instances this frame resolve, and what they asked
   // for loads, in this frame. No camera is given until a world view exists.
   if (m_visual) m_visual->Update(seconds, frame + 100, {}, true, m_camera, m_farValue, m_renderTextures.get());
