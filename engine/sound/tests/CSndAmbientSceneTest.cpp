@@ -229,11 +229,14 @@ TEST_F(SoundAmbientTest, OneEntryWithoutDelaysRetriggersAsSoonAsItStops) {
 
 TEST_F(SoundAmbientTest, TwoEntriesWithoutDelaysLoopOnePlaylistOnGroupTwo) {
   ASSERT_NE(StartWithFiles(), nullptr);
+  // The generator's first draw after a seed is small, so one draw is spent first: seeds 8 and 11 then draw
+  // a larger value before a smaller one, 12 the other way round.
   struct Case {
     uint8_t selection;
+    unsigned seed;
     int draws;       // taken while the channel is made
     size_t streams;  // in the playlist
-  } cases[] = {{0, 2, 2}, {1, 2, 2}, {2, 0, 2}, {3, 1, 1}};
+  } cases[] = {{0, 8, 2, 2}, {1, 12, 2, 2}, {1, 11, 2, 2}, {2, 8, 0, 2}, {3, 9, 1, 1}, {3, 12, 1, 1}};
   for (const Case& k : cases) {
     SCOPED_TRACE(int(k.selection));
     CFmtAmbientSection section;
@@ -242,9 +245,10 @@ TEST_F(SoundAmbientTest, TwoEntriesWithoutDelaysLoopOnePlaylistOnGroupTwo) {
     section.templates.push_back(Template("sea", 100.0f, {c}));
     section.instances = {Instance(1, "sea", {0, 0, 0}, 2.0f)};
     FmodStandIn::ClearCallLog();
-    const unsigned seed = 11u + k.selection;
-    const std::vector<int> reference = Draws(seed, 3);
-    Win32::srand(seed);
+    std::vector<int> reference = Draws(k.seed, 4);
+    reference.erase(reference.begin());
+    Win32::srand(k.seed);
+    Win32::rand();
     std::unique_ptr<CSndAmbientScene> scene = Read(section);
     // The next draw shows how many the channel took.
     EXPECT_EQ(Win32::rand(), reference[size_t(k.draws)]);
