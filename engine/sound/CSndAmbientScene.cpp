@@ -43,7 +43,8 @@ CSndAmbientScene::CSndAmbientScene(CBaseStreamIn& in, uint32_t, CFactory* factor
         break;
       }
     }
-    if (found == nullptr) continue;
+    // A sphere too large for a float is no place to be inside of.
+    if (found == nullptr || !std::isfinite(found->GetRadius() * scale)) continue;
     auto instance = std::make_unique<CSndAmbientInstance>(found, name, id, position);
     instance->SetScale(scale);
     m_instances.push_back(std::move(instance));

@@ -24,8 +24,8 @@ class CSndAmbientScene {
 
   // Reads the scene's records. The records carry no day/night variant: the one set serves every variant.
   // Counts that cannot fit in the bytes left, or any cut, leave the scene empty and the stream failed.
-  // Instances of an unknown template name (exact and case-sensitive) or with a position or scale that is
-  // not finite are read and dropped. factory: null for the plain one.
+  // Instances of an unknown template name (exact and case-sensitive), with a position, scale or scaled
+  // radius that is not finite are read and dropped. factory: null for the plain one.
   CSndAmbientScene(CBaseStreamIn& in, uint32_t variant, CFactory* factory = nullptr);
   ~CSndAmbientScene();
   CSndAmbientScene(const CSndAmbientScene&) = delete;

@@ -509,6 +509,7 @@ TEST_F(SoundAmbientTest, ValuesThatAreNotFiniteDropTheirRecord) {
       {"max delay", [](CFmtAmbientSection& s) { s.templates[0].channels[0].maxDelay = kInf; }, 2, 1, 2, 4.0f},
       {"position", [](CFmtAmbientSection& s) { s.instances[0].position[1] = kNaN; }, 2, 2, 1, 4.0f},
       {"scale", [](CFmtAmbientSection& s) { s.instances[0].scale = kInf; }, 2, 2, 1, 4.0f},
+      {"scaled radius", [](CFmtAmbientSection& s) { s.instances[0].scale = 1e38f; }, 2, 2, 1, 4.0f},
       {"NaN weight", [](CFmtAmbientSection& s) { s.templates[0].channels[1].entries[0].weight = kNaN; }, 2, 2, 2, 3.0f},
       {"negative weight", [](CFmtAmbientSection& s) { s.templates[0].channels[1].entries[0].weight = -1; }, 2, 2, 2, 3.0f},
       {"infinite weight", [](CFmtAmbientSection& s) { s.templates[0].channels[1].entries[0].weight = kInf; }, 2, 2, 2, 3.0f},
