@@ -113,6 +113,8 @@ bool CSystem::LoadLevelEntities(const std::string& base, CBaseProgress* progress
     CFsFileInput in(volumePath, 1);
     if (!in.IsOpen() || !visual->ReadVolumeEffects(in, variant, progress)) ok = false;
   }
+  // The ambient sounds of the same variant.
+  if (!visual->ReadAmbientSounds(base + ".ambient", variant, progress)) ok = false;
   const std::string path = base + ".entities";
   if (CFsFileSystem::Instance().FileExists(path)) {
     CFsFileInput in(path, 1);
@@ -232,6 +234,12 @@ bool CSystem::LoadConfig(const std::string& name, CBaseProgress* progress, int) 
 void CSystem::Update(float seconds, float, uint32_t frame, int) {
   UpdateRules(seconds);
   if (m_gameLevel) m_gameLevel->Update(seconds);
+  // The listener stands at the camera; the level's ambient sounds play around it in the visual update.
+  if (CSndMain* sound = CSndMain::Get(); sound != nullptr && m_visual && m_visual->GetLevel() != nullptr) {
+    CMatMatrix43 listener;
+    listener.translation = m_camera;
+    sound->SetListener(listener, seconds);
+  }
   // The level's entities, then templates that gained instances this frame resolve, and what they asked
   // for loads, in this frame. No camera is given until a world view exists.
   // The visual update sees the main camera once a world view exists.

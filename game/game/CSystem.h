@@ -142,6 +142,8 @@ class CSystem {
   // Made on first use when there is a display; null without one.
   Game::CWorldView* GetWorldView();
   const CMatVector3& GetCameraPosition() const { return m_camera; }
+  // The world view's camera position (world units); the sound listener follows it each frame.
+  void SetCameraPosition(const CMatVector3& position) { m_camera = position; }
   bool IsCommandDrag() const { return m_commandDrag; }
   bool IsPlayerPaused() const { return m_paused; }
   float GetTimeScale() const { return m_timeScale; }

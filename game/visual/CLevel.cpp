@@ -3,6 +3,8 @@
 #include "code_shared/base/CBaseProgress.h"
 #include "code_shared/base/CBaseStream.h"
 #include "game/visual/volumefx/CScene.h"
+#include "code_shared/fs/CFsFileInput.h"
+#include "code_shared/fs/CFsFileSystem.h"
 
 namespace Visual {
 
@@ -11,6 +13,7 @@ CLevel::CLevel(CWaterTemplates* waterTemplates, CDspMeshGrids* meshGrids,
     : m_waterTemplates(waterTemplates), m_meshGrids(meshGrids), m_volumeMaterialFactory(volumeMaterialFactory) {}
 
 CLevel::~CLevel() {
+  m_ambientScene.reset();
   m_waterScene.reset();
   m_lightScene.reset();
   m_volumeScene.reset();
@@ -46,10 +49,27 @@ bool CLevel::ReadVolumeEffects(CBaseStreamIn& in, uint32_t variant, CBaseProgres
   return ok;
 }
 
+bool CLevel::ReadAmbientSounds(const std::string& path, uint32_t variant, CBaseProgress* progress) {
+  m_ambientScene.reset();
+  if (!CFsFileSystem::Instance().FileExists(path)) return true;
+  CBaseProgress unseen;
+  CBaseProgress& p = progress ? *progress : unseen;
+  p.BeginStep(0.1f, "Ambient sounds");
+  CFsFileInput in(path, 1);
+  bool ok = in.IsOpen();
+  if (ok) {
+    m_ambientScene = std::make_unique<CSndAmbientScene>(in, variant);
+    ok = !in.HasFailed();
+  }
+  p.EndStep();
+  return ok;
+}
+
 void CLevel::Update(float seconds, uint32_t stamp, const std::vector<CDspViewFrustum>& cameras, bool rebuildAllowed,
                     const CMatVector3& centre, float radius, CScnRenderTextures* textures) {
   m_entities.Update(seconds, stamp, cameras, rebuildAllowed);
   if (m_waterScene) m_waterScene->Update(seconds, cameras, stamp);
+  if (m_ambientScene) m_ambientScene->Update(seconds);
   if (m_lightScene) m_lightScene->GetCurrentLightMaps().Update(centre, radius, textures);
   if (m_volumeScene) m_volumeScene->Update(seconds);
 }

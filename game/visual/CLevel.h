@@ -1,15 +1,17 @@
-// The visual part of a loaded level: its heightfield, light scene, water scene and entity scene, read
-// from the level's visual section, updated and drawn each frame.
+// The visual part of a loaded level: its heightfield, light scene, water scene, ambient sounds and entity
+// scene, read from the level's sections, updated and drawn each frame.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "game/visual/CEntityScene.h"
 #include "game/visual/CHeightfield.h"
 #include "game/visual/CLightScene.h"
 #include "game/visual/CWaterScene.h"
+#include "engine/sound/CSndAmbientScene.h"
 
 class CBaseProgress;
 class CBaseStreamIn;
@@ -42,7 +44,11 @@ class CLevel {
   // last. False (the scene empty) when the section does not read.
   bool ReadVolumeEffects(CBaseStreamIn& in, uint32_t variant, CBaseProgress* progress);
 
-  // seconds: frame time; stamp: the frame's culling stamp; cameras: main view first, reflection second;
+  // The ambient sounds from the file at path (the level's ".ambient" beside its visual section), after the
+  // water, in a progress step. No file: no ambient sounds. False when the file does not read whole.
+  bool ReadAmbientSounds(const std::string& path, uint32_t variant, CBaseProgress* progress);
+
+  // seconds: the real frame time; stamp: the frame's culling stamp; cameras: main view first, reflection second;
   // centre and radius: the sphere whose light maps are wanted; textures: where decoded light maps go.
   void Update(float seconds, uint32_t stamp, const std::vector<CDspViewFrustum>& cameras, bool rebuildAllowed,
               const CMatVector3& centre = CMatVector3(), float radius = 0.0f, CScnRenderTextures* textures = nullptr);
@@ -54,6 +60,7 @@ class CLevel {
   CLightScene* GetLightScene() const { return m_lightScene.get(); }
   CWaterScene* GetWaterScene() const { return m_waterScene.get(); }
   VolumeFX::CScene* GetVolumeScene() const { return m_volumeScene.get(); }
+  CSndAmbientScene* GetAmbientScene() const { return m_ambientScene.get(); }
 
  private:
   CWaterTemplates* m_waterTemplates;
@@ -61,6 +68,7 @@ class CLevel {
   VolumeFX::CMaterialFactory* m_volumeMaterialFactory;
   CEntityScene m_entities;
   std::unique_ptr<CWaterScene> m_waterScene;
+  std::unique_ptr<CSndAmbientScene> m_ambientScene;
   std::unique_ptr<CLightScene> m_lightScene;
   std::unique_ptr<VolumeFX::CScene> m_volumeScene;
   std::unique_ptr<CHeightfield> m_heightfield;

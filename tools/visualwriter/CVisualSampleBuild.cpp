@@ -7,6 +7,7 @@
 
 #include "tools/cookedmesh/CFmtCookedMeshWriter.h"
 #include "tools/scenewriter/CSceneBuild.h"
+#include "tools/formats/CFmtAmbientSectionWriter.h"
 #include "tools/visualwriter/CFmtEntityFileWriter.h"
 #include "tools/visualwriter/CFmtTemplatePackageWriter.h"
 #include "tools/visualwriter/CVisualLevelBuild.h"
@@ -90,6 +91,13 @@ bool BuildVisualSample(const std::string& sample, const std::string& data, std::
     fs::create_directories(fs::path(data) / "levels", ec);
     if (!CFmtEntityFileWriter::ParseLevelEntities(text, level, error) ||
         !WriteBytes(fs::path(data) / "levels" / "harbour.entities", CFmtEntityFileWriter::WriteLevelEntities(level)))
+      return false;
+  }
+  if (ReadText(fs::path(sample) / "levels" / "harbour" / "harbour_ambient.txt", text)) {
+    CFmtAmbientSection ambient;
+    fs::create_directories(fs::path(data) / "levels", ec);
+    if (!CFmtAmbientSectionWriter::Parse(text, ambient, error) ||
+        !WriteBytes(fs::path(data) / "levels" / "harbour.ambient", CFmtAmbientSectionWriter::Write(ambient)))
       return false;
   }
   const bool resources =
