@@ -2,6 +2,7 @@
 
 #include "code_shared/base/CBaseProgress.h"
 #include "code_shared/base/CBaseStream.h"
+#include "game/visual/terrain/CMain.h"
 
 namespace Visual {
 
@@ -9,6 +10,8 @@ CLevel::CLevel(CWaterTemplates* waterTemplates, CDspMeshGrids* meshGrids)
     : m_waterTemplates(waterTemplates), m_meshGrids(meshGrids) {}
 
 CLevel::~CLevel() {
+  // The terrain's world is the level's.
+  if (m_terrain != nullptr) m_terrain->ReleaseWorld();
   m_waterScene.reset();
   m_lightScene.reset();
   m_heightfield.reset();
@@ -35,8 +38,13 @@ void CLevel::Read(CBaseStreamIn& in, const CMatVector3& centre, float radius, ui
 void CLevel::Update(float seconds, uint32_t stamp, const std::vector<CDspViewFrustum>& cameras, bool rebuildAllowed,
                     const CMatVector3& centre, float radius, CScnRenderTextures* textures) {
   m_entities.Update(seconds, stamp, cameras, rebuildAllowed);
+  if (!cameras.empty()) PrepareTerrainFrame(cameras.front());
   if (m_waterScene) m_waterScene->Update(seconds, cameras, stamp);
   if (m_lightScene) m_lightScene->GetCurrentLightMaps().Update(centre, radius, textures);
+}
+
+void CLevel::PrepareTerrainFrame(const CDspViewFrustum& camera) {
+  if (m_terrain != nullptr) m_terrain->PrepareFrame(camera, 255);
 }
 
 void CLevel::AddToRenderList(const CDspViewFrustum& camera, bool reflection, CScnList& list, CDspContext* context) {

@@ -16,6 +16,10 @@ class CBaseStreamIn;
 class CDspMeshGrids;
 class CScnRenderTextures;
 
+namespace PatchGround {
+class CMain;
+}
+
 namespace Visual {
 
 class CWaterTemplates;
@@ -44,6 +48,11 @@ class CLevel {
   CHeightfield* GetHeightfield() const { return m_heightfield.get(); }
   CLightScene* GetLightScene() const { return m_lightScene.get(); }
   CWaterScene* GetWaterScene() const { return m_waterScene.get(); }
+  // The system's terrain, whose world is this level's while the level lives (may be null).
+  void SetTerrain(PatchGround::CMain* terrain) { m_terrain = terrain; }
+  PatchGround::CMain* GetTerrain() const { return m_terrain; }
+  // Visibility, level of detail and bakes of the terrain's patches for the camera, all layers.
+  void PrepareTerrainFrame(const CDspViewFrustum& camera);
 
  private:
   CWaterTemplates* m_waterTemplates;
@@ -52,6 +61,7 @@ class CLevel {
   std::unique_ptr<CWaterScene> m_waterScene;
   std::unique_ptr<CLightScene> m_lightScene;
   std::unique_ptr<CHeightfield> m_heightfield;
+  PatchGround::CMain* m_terrain = nullptr;
 };
 
 }  // namespace Visual
