@@ -1,5 +1,6 @@
 #include "game/visual/terrain/CPatchInstance.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -47,7 +48,7 @@ float CPatchInstance::WeightedDistance(const CMatBox& box, const CMatVector3& p)
   float h = 0.0f;
   if (e > 0.0f) {
     const float g = std::asin(std::min(1.0f, (a * a) / e));
-    h = 1.1f * std::pow(1.0f - g / 1.5707964f, 1.3f);
+    h = 1.1f * std::pow(std::max(0.0f, 1.0f - g / 1.5707964f), 1.3f);
   }
   return distance * (1.0f + h * h);
 }
