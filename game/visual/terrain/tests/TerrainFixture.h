@@ -37,6 +37,11 @@ class TerrainProgress : public CBaseProgress {
 };
 
 class TerrainTest : public DisplayTest {
+ public:
+  // A patch of columns x rows cells at (x, z) whose sample (c, r) is height(c, r), with its box fitted.
+  static CFmtTerrainPatch Patch(uint32_t id, uint8_t columns, uint8_t rows, float x, float z,
+                                int16_t (*height)(int, int) = nullptr, float y = 0.0f);
+
  protected:
   void SetUp() override {
     DisplayTest::SetUp();
@@ -72,25 +77,6 @@ class TerrainTest : public DisplayTest {
   }
   PatchGround::CWorld& World() { return *main->GetWorld(); }
 
-  // A patch of columns x rows cells at (x, z) whose sample (c, r) is height(c, r), with its box fitted.
-  static CFmtTerrainPatch Patch(uint32_t id, uint8_t columns, uint8_t rows, float x, float z,
-                                int16_t (*height)(int, int) = nullptr, float y = 0.0f) {
-    CFmtTerrainPatch p;
-    p.id = id;
-    p.columns = columns;
-    p.rows = rows;
-    p.origin[0] = x;
-    p.origin[1] = y;
-    p.origin[2] = z;
-    for (int r = 0; r <= rows; ++r)
-      for (int c = 0; c <= columns; ++c) p.heights.push_back(height ? height(c, r) : int16_t(0));
-    p.cellLayers.assign(size_t(columns) * rows, 0);
-    p.links.assign(2 * size_t(columns) + 2 * size_t(rows), {255, 0, 255, 0});
-    p.FitBox();
-    p.boxMin[1] += y;
-    p.boxMax[1] += y;
-    return p;
-  }
   // Patterns and textures enough for patches that name pattern 0.
   static CFmtTerrainWorld OneLayerWorld() {
     CFmtTerrainWorld w;
@@ -99,16 +85,7 @@ class TerrainTest : public DisplayTest {
   }
 
   // A perspective camera at eye looking at target.
-  CDspViewFrustum Camera(const CMatVector3& eye, const CMatVector3& target, float farDistance = 2000.0f) {
-    if (view == nullptr) view = display->CreateScreenView(0, 0xFFFFFFFF);
-    CMatMatrix43 camera;
-    camera.SetLookAt(target, eye, std::fabs(eye.x - target.x) + std::fabs(eye.z - target.z) < 1e-3f
-                                      ? CMatVector3(0, 0, 1)
-                                      : CMatVector3(0, 1, 0));
-    view->SetNearFar(1.0f, farDistance);
-    view->SetCamera(camera, 1.2f);
-    return view->GetFrustum();
-  }
+  CDspViewFrustum Camera(const CMatVector3& eye, const CMatVector3& target, float farDistance = 2000.0f);
 
   CPskMainNX* physics = nullptr;
   std::unique_ptr<CDspMeshGrids> grids;
@@ -117,3 +94,32 @@ class TerrainTest : public DisplayTest {
   CDspView* view = nullptr;
   uint32_t consumed = 0;
 };
+
+inline CFmtTerrainPatch TerrainTest::Patch(uint32_t id, uint8_t columns, uint8_t rows, float x, float z,
+                                           int16_t (*height)(int, int), float y) {
+  CFmtTerrainPatch p;
+  p.id = id;
+  p.columns = columns;
+  p.rows = rows;
+  p.origin[0] = x;
+  p.origin[1] = y;
+  p.origin[2] = z;
+  for (int r = 0; r <= rows; ++r)
+      for (int c = 0; c <= columns; ++c) p.heights.push_back(height ? height(c, r) : int16_t(0));
+  p.cellLayers.assign(size_t(columns) * rows, 0);
+  p.links.assign(2 * size_t(columns) + 2 * size_t(rows), {255, 0, 255, 0});
+  p.FitBox();
+  p.boxMin[1] += y;
+  p.boxMax[1] += y;
+  return p;
+}
+
+inline CDspViewFrustum TerrainTest::Camera(const CMatVector3& eye, const CMatVector3& target, float farDistance) {
+  if (view == nullptr) view = display->CreateScreenView(0, 0xFFFFFFFF);
+  CMatMatrix43 camera;
+  const bool straightDown = std::fabs(eye.x - target.x) + std::fabs(eye.z - target.z) < 1e-3f;
+  camera.SetLookAt(target, eye, straightDown ? CMatVector3(0, 0, 1) : CMatVector3(0, 1, 0));
+  view->SetNearFar(1.0f, farDistance);
+  view->SetCamera(camera, 1.2f);
+  return view->GetFrustum();
+}
