@@ -339,7 +339,7 @@ TEST(RulesRunDeterminismTest, AFightSavedAndLoadedEndsTheSameWay) {
     EXPECT_EQ(afterLoad, atSave) << name;
     EXPECT_EQ(loaded.holder, uninterrupted.holder) << name;
     EXPECT_EQ(loaded.holder, scenario.expectSide) << name;
-    EXPECT_EQ(CountLines(loaded.log, "level left"), 1u) << name;
+    EXPECT_EQ(CountLines(loaded.log, "level left"), 1u) << name << "\n" << JoinRulesRunLog(loaded.log);
   }
 }
 

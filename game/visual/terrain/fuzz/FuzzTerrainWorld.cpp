@@ -15,6 +15,7 @@
 #include "engine/physics/CPskActor.h"
 #include "engine/physics/CPskActorLayout.h"
 #include "engine/physics/nx/CPskMainNX.h"
+#include "game/visual/terrain/CBakeAtlas.h"
 #include "game/visual/terrain/CBakeRecord.h"
 #include "game/visual/terrain/CDecalManager.h"
 #include "game/visual/terrain/CDynamicDecalList.h"
