@@ -23,6 +23,7 @@
 #include "game/visual/terrain/CPatchInstance.h"
 #include "game/visual/terrain/CWorld.h"
 #include "platform/d3d9/recording/D3D9Recording.h"
+#include "game/visual/terrain/tests/TerrainCamera.h"
 #include "tools/visualwriter/CFmtTerrainWriter.h"
 
 namespace {
@@ -37,11 +38,7 @@ struct BenchDisplay {
       view = CDspMain::Get()->CreateScreenView(0, 0xFFFFFFFF);
   }
   CDspViewFrustum Camera(const CMatVector3& eye, const CMatVector3& target) {
-    CMatMatrix43 camera;
-    camera.SetLookAt(target, eye, CMatVector3(0, 1, 0));
-    view->SetNearFar(1.0f, 1500.0f);
-    view->SetCamera(camera, 1.2f);
-    return view->GetFrustum();
+    return TerrainCameraFrustum(*view, eye, target, 1500.0f);
   }
   CDspView* view = nullptr;
 };

@@ -16,6 +16,7 @@
 #include "engine/display/CDspView.h"
 #include "engine/display/tests/DisplayFixture.h"
 #include "engine/physics/nx/CPskMainNX.h"
+#include "game/visual/terrain/tests/TerrainCamera.h"
 #include "game/visual/terrain/CMain.h"
 #include "game/visual/terrain/CWorld.h"
 #include "tools/visualwriter/CFmtTerrainWriter.h"
@@ -116,10 +117,5 @@ inline CFmtTerrainPatch TerrainTest::Patch(uint32_t id, uint8_t columns, uint8_t
 
 inline CDspViewFrustum TerrainTest::Camera(const CMatVector3& eye, const CMatVector3& target, float farDistance) {
   if (view == nullptr) view = display->CreateScreenView(0, 0xFFFFFFFF);
-  CMatMatrix43 camera;
-  const bool straightDown = std::fabs(eye.x - target.x) + std::fabs(eye.z - target.z) < 1e-3f;
-  camera.SetLookAt(target, eye, straightDown ? CMatVector3(0, 0, 1) : CMatVector3(0, 1, 0));
-  view->SetNearFar(1.0f, farDistance);
-  view->SetCamera(camera, 1.2f);
-  return view->GetFrustum();
+  return TerrainCameraFrustum(*view, eye, target, farDistance);
 }
