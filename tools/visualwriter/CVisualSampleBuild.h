@@ -7,7 +7,8 @@
 
 // sample: the sample source folder; data: the data root. Writes data/main.vtp, data/meshes/<name>.crf
 // from sample/meshes, data/meshes/<name>.cpx from sample/collision, data/main.dsc and
-// data/levels/harbour.entities where the sample has their lists, and the terrain (BuildTerrainSample).
+// data/levels/harbour.entities, data/levels/harbour.visual and data/configs/water/ where the sample has
+// their sources, and the terrain (BuildTerrainSample).
 bool BuildVisualSample(const std::string& sample, const std::string& data, std::string& error);
 
 // The sample's terrain for a plain data root: data/configs/main.deg from sample/terrain/main_ground.txt,
