@@ -14,6 +14,8 @@
 #include "game/visual/CAssetManager.h"
 #include "game/visual/CLevel.h"
 #include "game/visual/CTemplateManager.h"
+#include "game/visual/terrain/CMain.h"
+#include "game/visual/terrain/CWorld.h"
 #include "engine/display/CDspLight.h"
 #include "game/logic/level/CLevel.h"
 #include "game/logic/strategic/CSystem.h"
@@ -103,6 +105,18 @@ bool CSystem::LoadLevelEntities(const std::string& base, CBaseProgress* progress
       CBaseProgress unseen;
       visual->Read(in, m_reference, m_farValue, variant, progress ? progress : &unseen);
       if (in.HasFailed()) ok = false;
+    } else {
+      ok = false;
+    }
+  }
+  // The terrain section beside it: its patches become height fields in the physics.
+  const std::string terrainPath = base + ".terrain";
+  if (CFsFileSystem::Instance().FileExists(terrainPath)) {
+    CFsFileInput in(terrainPath, 1);
+    PatchGround::CMain& terrain = m_visual->GetTerrain();
+    if (in.IsOpen() && terrain.LoadFromLevel(in, progress, uint8_t(variant))) {
+      const size_t patches = terrain.GetWorld()->GetPatches().size();
+      Win32::OutputDebugStringA(("terrain: " + std::to_string(patches) + " patches\n").c_str());
     } else {
       ok = false;
     }

@@ -5,6 +5,7 @@
 #include "game/visual/volumefx/CScene.h"
 #include "code_shared/fs/CFsFileInput.h"
 #include "code_shared/fs/CFsFileSystem.h"
+#include "game/visual/terrain/CMain.h"
 
 namespace Visual {
 
@@ -14,6 +15,8 @@ CLevel::CLevel(CWaterTemplates* waterTemplates, CDspMeshGrids* meshGrids,
 
 CLevel::~CLevel() {
   m_ambientScene.reset();
+  // The terrain's world is the level's.
+  if (m_terrain != nullptr) m_terrain->ReleaseWorld();
   m_waterScene.reset();
   m_lightScene.reset();
   m_volumeScene.reset();
@@ -68,10 +71,15 @@ bool CLevel::ReadAmbientSounds(const std::string& path, uint32_t variant, CBaseP
 void CLevel::Update(float seconds, uint32_t stamp, const std::vector<CDspViewFrustum>& cameras, bool rebuildAllowed,
                     const CMatVector3& centre, float radius, CScnRenderTextures* textures) {
   m_entities.Update(seconds, stamp, cameras, rebuildAllowed);
+  if (!cameras.empty()) PrepareTerrainFrame(cameras.front());
   if (m_waterScene) m_waterScene->Update(seconds, cameras, stamp);
   if (m_ambientScene) m_ambientScene->Update(seconds);
   if (m_lightScene) m_lightScene->GetCurrentLightMaps().Update(centre, radius, textures);
   if (m_volumeScene) m_volumeScene->Update(seconds);
+}
+
+void CLevel::PrepareTerrainFrame(const CDspViewFrustum& camera) {
+  if (m_terrain != nullptr) m_terrain->PrepareFrame(camera, 255);
 }
 
 void CLevel::AddToRenderList(const CDspViewFrustum& camera, bool reflection, CScnList& list, CDspContext* context) {

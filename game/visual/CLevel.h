@@ -18,6 +18,10 @@ class CBaseStreamIn;
 class CDspMeshGrids;
 class CScnRenderTextures;
 
+namespace PatchGround {
+class CMain;
+}
+
 namespace Visual {
 
 namespace VolumeFX {
@@ -61,6 +65,11 @@ class CLevel {
   CWaterScene* GetWaterScene() const { return m_waterScene.get(); }
   VolumeFX::CScene* GetVolumeScene() const { return m_volumeScene.get(); }
   CSndAmbientScene* GetAmbientScene() const { return m_ambientScene.get(); }
+  // The system's terrain, whose world is this level's while the level lives (may be null).
+  void SetTerrain(PatchGround::CMain* terrain) { m_terrain = terrain; }
+  PatchGround::CMain* GetTerrain() const { return m_terrain; }
+  // Visibility, level of detail and bakes of the terrain's patches for the camera, all layers.
+  void PrepareTerrainFrame(const CDspViewFrustum& camera);
 
  private:
   CWaterTemplates* m_waterTemplates;
@@ -72,6 +81,7 @@ class CLevel {
   std::unique_ptr<CLightScene> m_lightScene;
   std::unique_ptr<VolumeFX::CScene> m_volumeScene;
   std::unique_ptr<CHeightfield> m_heightfield;
+  PatchGround::CMain* m_terrain = nullptr;
 };
 
 }  // namespace Visual
