@@ -433,6 +433,21 @@ TEST_F(LauncherTest, FailedStoreAndFailedStartAreReported) {
   EXPECT_EQ(Written().size(), 8u);
 }
 
+TEST_F(LauncherTest, ACancelledFirstRunLeavesNoKey) {
+  char folder[] = "/tmp/launcher-cancel-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  Win32::CRegistryFileStore files(folder);
+  Win32::SetRegistryStore(&files);
+  for (const char* steps : {"click 2", "escape", ""}) {
+    EXPECT_EQ(Run(steps), 0) << steps;
+    EXPECT_TRUE(dialogRan) << steps;
+    EXPECT_EQ(seen[1012].text, "100") << steps;
+    EXPECT_FALSE(std::filesystem::exists(std::string(folder) + "/software")) << steps;
+  }
+  Win32::SetRegistryStore(nullptr);
+  std::filesystem::remove_all(folder);
+}
+
 TEST_F(LauncherTest, TheGameReadsWhatTheLauncherStored) {
   char folder[] = "/tmp/launcher-readback-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
