@@ -13,6 +13,7 @@
 #include "code_shared/base/CBaseSystemInfo.h"
 #include "engine/display/dx9/CDspMainDX9.h"
 #include "launcher/CWinSetupApp.h"
+#include "launcher/tests/LauncherTestEnvironment.h"
 #include "platform/d3d9/gl/D3D9GL.h"
 #include "platform/d3d9/recording/D3D9Recording.h"
 #include "platform/mfc/gtk/MfcGtk.h"
@@ -28,15 +29,6 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 namespace {
 
 constexpr const char* kKey = "Software\\Tessmark\\BrennockEF\\display";
-
-D3DDISPLAYMODE GtkMode(UINT w, UINT h) {
-  D3DDISPLAYMODE m;
-  m.Width = w;
-  m.Height = h;
-  m.RefreshRate = 60;
-  m.Format = D3DFMT_X8R8G8B8;
-  return m;
-}
 
 // The window's pixels as 0xAARRGGBB, read back from the X server.
 std::vector<uint32_t> Screenshot(GtkWidget* window, int* width, int* height) {
@@ -76,6 +68,16 @@ uint32_t PixelOf(GdkPixbuf* image, int x, int y) {
   return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
 }
 
+// A key pressed in the window, as the window system would deliver it.
+void PressKey(GtkWidget* window, guint keyval) {
+  GdkEvent* key = gdk_event_new(GDK_KEY_PRESS);
+  key->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
+  key->key.keyval = keyval;
+  gboolean handled = FALSE;
+  g_signal_emit_by_name(window, "key-press-event", key, &handled);
+  gdk_event_free(key);
+}
+
 std::string WidgetText(GtkWidget* widget) {
   if (GTK_IS_LABEL(widget)) return gtk_label_get_text(GTK_LABEL(widget));
   if (GTK_IS_CHECK_BUTTON(widget)) return gtk_label_get_text(GTK_LABEL(gtk_bin_get_child(GTK_BIN(widget))));
@@ -94,29 +96,13 @@ class LauncherWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1024x768x24") && MfcGtk::Install(), "the launcher's window");
-    Win32::SetRegistryStore(&store);
-    Win32::WindowScript::SetScreenSize(1280, 1024);
-    Win32::SetMessageEcho(false);
-    Win32::ClearMessageSinks();
-    Win32::ClearProcessStarts();
-    Win32::SetProcessFace(Win32::ProcessFace::kHeadless);
-    Win32::SetModuleFileNameForTest("/opt/game folder/BrennockEF");
-    Steam::SetInitFailure(false);
-    Steam::SetGameLanguage("english");
-    CBaseSystemInfo::Destroy();
-    D3D9Rec::ResetScript();
-    D3D9Rec::Script& script = D3D9Rec::CurrentScript();
-    script.adapters[0].description = "Ember adapter";
-    script.adapters[0].modes[D3DFMT_X8R8G8B8] = {GtkMode(800, 600), GtkMode(1024, 768), GtkMode(1280, 1024)};
+    PrepareLauncherEnvironment(&store, {LauncherMode(800, 600), LauncherMode(1024, 768), LauncherMode(1280, 1024)});
   }
   void TearDown() override {
     MfcGtk::SetShownHook(nullptr);
     MfcGtk::Uninstall();
     D3D9GL::Uninstall();
-    Win32::SetRegistryStore(nullptr);
-    Win32::SetModuleFileNameForTest("");
-    Win32::WindowScript::SetScreenSize(1920, 1080);
-    CBaseSystemInfo::Destroy();
+    RestoreLauncherEnvironment();
   }
   // Runs the launcher; drive gets the window once it is on screen. A window left open is closed after a
   // while, so a face that misses an ending fails instead of hanging.
@@ -248,16 +234,7 @@ TEST_F(LauncherWindowTest, KeysAndTheWindowsCloseEndTheDialog) {
     bool started;
     int32_t refresh;  // stored when started
   } cases[] = {
-      {"Escape cancels",
-       [](MfcGtk::DialogWindow& w) {
-         GdkEvent* key = gdk_event_new(GDK_KEY_PRESS);
-         key->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(w.window)));
-         key->key.keyval = GDK_KEY_Escape;
-         gboolean handled = FALSE;
-         g_signal_emit_by_name(w.window, "key-press-event", key, &handled);
-         gdk_event_free(key);
-       },
-       false, 0},
+      {"Escape cancels", [](MfcGtk::DialogWindow& w) { PressKey(w.window, GDK_KEY_Escape); }, false, 0},
       {"button 2 cancels", [](MfcGtk::DialogWindow& w) { gtk_button_clicked(GTK_BUTTON(w.widgets[2])); }, false, 0},
       {"closing the window cancels", [](MfcGtk::DialogWindow& w) { gtk_window_close(GTK_WINDOW(w.window)); }, false,
        0},
@@ -269,12 +246,7 @@ TEST_F(LauncherWindowTest, KeysAndTheWindowsCloseEndTheDialog) {
          gtk_editable_insert_text(GTK_EDITABLE(field), "7x", -1, &at);
          gtk_editable_insert_text(GTK_EDITABLE(field), "85", -1, &at);
          gtk_window_set_focus(GTK_WINDOW(w.window), field);
-         GdkEvent* key = gdk_event_new(GDK_KEY_PRESS);
-         key->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(w.window)));
-         key->key.keyval = GDK_KEY_Return;
-         gboolean handled = FALSE;
-         g_signal_emit_by_name(w.window, "key-press-event", key, &handled);
-         gdk_event_free(key);
+         PressKey(w.window, GDK_KEY_Return);
        },
        true, 85},
   };
