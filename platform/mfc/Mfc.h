@@ -1,8 +1,8 @@
 // The application framework the settings launcher is written against: the application object with its
 // profile settings over the user's registry, windows, modal dialogs built from a dialog template, the
 // common controls, data exchange and a message map. Its headless face keeps a model of every control and
-// is driven by a script (tests, or the entry's --script file); a windowed face may show the dialog on
-// screen (see SetDialogFace).
+// is driven by a script (tests, or the entry's --script file); the windowed face (platform/mfc/gtk) shows
+// the dialog on screen (see SetDialogFace).
 #pragma once
 
 #include <cstdint>
