@@ -167,6 +167,13 @@ TEST_F(LauncherWindowTest, TheDialogOnScreenAndStartGameThroughItsSignals) {
     EXPECT_EQ(width, client.width);
     EXPECT_EQ(height, client.height);
 
+    // The window carries icon 1 in its four sizes.
+    std::vector<int> iconSizes;
+    GList* icons = gtk_window_get_icon_list(GTK_WINDOW(window.window));
+    for (GList* icon = icons; icon; icon = icon->next) iconSizes.push_back(gdk_pixbuf_get_width(GDK_PIXBUF(icon->data)));
+    g_list_free(icons);
+    EXPECT_EQ(iconSizes, (std::vector<int>{16, 32, 48, 64}));
+
     // The picture on screen is the program's bitmap.
     GdkPixbuf* picture = LoadPicture();
     ASSERT_NE(picture, nullptr);
@@ -195,8 +202,10 @@ TEST_F(LauncherWindowTest, TheDialogOnScreenAndStartGameThroughItsSignals) {
       if (control->id < 0) continue;
       ASSERT_TRUE(window.widgets.count(control->id)) << control->id;
       GtkWidget* widget = window.widgets[control->id];
-      int x = 0, y = 0, cx = 0, cy = 0;
-      MfcGtk::ControlRect(dialog, *control->item, &x, &y, &cx, &cy);
+      // Dialog units of the template in pixels; a drop-down list's field is 12 units high.
+      const DialogItemTemplate& item = *control->item;
+      const int x = item.x * bx / 4, y = item.y * by / 8, cx = item.cx * bx / 4;
+      const int cy = (item.kind == ControlKind::kComboBox ? 12 : item.cy) * by / 8;
       int wx = 0, wy = 0;
       gtk_widget_translate_coordinates(widget, window.window, 0, 0, &wx, &wy);
       GtkAllocation box;
