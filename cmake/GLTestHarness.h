@@ -21,16 +21,17 @@
 #include <string>
 #include <vector>
 
-// Starts Xvfb when no display is there; stops it at the end of the process.
+// Starts Xvfb when no display is there; stops it at the end of the process. The first call's screen size
+// (WIDTHxHEIGHTxDEPTH) holds for the whole process.
 class DisplayServer {
  public:
-  static bool Ensure() {
-    static DisplayServer server;
+  static bool Ensure(const char* screen = "320x240x24") {
+    static DisplayServer server(screen);
     return server.m_ready;
   }
 
  private:
-  DisplayServer() {
+  explicit DisplayServer(const char* screen) {
     const char* display = std::getenv("DISPLAY");
     if (display && *display) {
       m_ready = true;
@@ -50,7 +51,7 @@ class DisplayServer {
           dup2(null, 2);
           prctl(PR_SET_PDEATHSIG, SIGTERM);
           const std::string fd = std::to_string(fds[1]);
-          execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "320x240x24", "-nolisten",
+          execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten",
                 "tcp", static_cast<char*>(nullptr));
           _exit(127);
         }

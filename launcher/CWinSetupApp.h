@@ -38,6 +38,7 @@ class CWinSetupApp : public CWinApp {
   std::unique_ptr<CUIText> m_texts;
 };
 
-// The program's resources: text table, dialog template and icon.
+// The program's resources: text table, dialog template, title picture and icon.
 void RegisterLauncherResources();
 void RegisterLauncherTexts();
+void RegisterLauncherImages();

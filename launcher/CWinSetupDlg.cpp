@@ -247,7 +247,7 @@ void CWinSetupDlg::OnOK() {
 
 void CWinSetupDlg::OnPaint() {
   if (!IsIconic()) {
-    PaintLog().push_back({PaintRecord::kDialog, 0, 0, nullptr});
+    LogPaint({PaintRecord::kDialog, 0, 0, nullptr});
     return;
   }
   CPaintDC dc(this);

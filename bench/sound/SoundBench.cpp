@@ -1,7 +1,8 @@
 // One 60 Hz frame (800 samples at 48 kHz) of 48 3D channels and a stereo stream, in the headless mixer
 // and in OpenAL Soft's loopback device; and MP3 and Ogg decoding against plain mpg123_read and ov_read
-// loops over the same files; and the DirectSound back-end filling a buffer from a second of 44.1 kHz
-// 16-bit stereo WAVE. The ratios and the budget are printed after the runs.
+// loops over the same files; the DirectSound back-end filling a buffer from a second of 44.1 kHz
+// 16-bit stereo WAVE; and one update of a level's ambient scene. The ratios and budgets are printed after
+// the runs.
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
@@ -21,6 +22,12 @@
 #include <vector>
 
 #include "bench/BenchRatioReporter.h"
+#include "code_shared/base/CBaseMemoryStreamIn.h"
+#include "code_shared/fs/CFsFileSystem.h"
+#include "code_shared/fs/CFsPak.h"
+#include "engine/sound/CSndAmbientScene.h"
+#include "tools/formats/CFmtAmbientSectionWriter.h"
+#include "tools/formats/CFmtPakWriter.h"
 #include "engine/sound/dx8/CSndMainDX8.h"
 #include "platform/dsound/DSoundStandIn.h"
 #include "platform/fmod/Fmod.h"
@@ -240,6 +247,52 @@ void BM_FillBufferFromWave(benchmark::State& state) {
   std::system(("rm -rf " + folder).c_str());
 }
 
+// 200 placed sounds of two channels each (a continuous pair and weighted one-shots) on the mixer back-end,
+// ten of them around the listener, the rest far apart: one scene update, the mixer left out.
+void BM_AmbientSceneUpdate(benchmark::State& state) {
+  Win32::SetPerformanceCounterHook(&BenchCounter, kRate);
+  FmodStandIn::SetFace(FmodStandIn::Face::kHeadless);
+  CFmtPakWriter writer;
+  const std::vector<uint8_t> tone = Synth::WriteWave(Tone(4800, 1, 330.0f), kRate, 1);
+  writer.AddFile("sounds\\a.wav", std::string(tone.begin(), tone.end()));
+  writer.AddFile("sounds\\b.wav", std::string(tone.begin(), tone.end()));
+  const std::string pakBytes = writer.Write(false);
+  CFsPak pak(pakBytes.data(), pakBytes.size(), false);
+  CFsFileSystem::Instance().MountPak(&pak);
+  CreateSoundMain(kSndMainFMOD, nullptr);
+  CSndMain* main = CSndMain::Get();
+  main->AddSoundDirectory("sounds\\");
+  CFmtAmbientSection section;
+  CFmtAmbientTemplate place{"place", 50.0f, false, 0, {}};
+  CFmtAmbientChannel loop;
+  loop.maxDistance = 40.0f;
+  loop.entries = {{1.0f, "a.wav"}, {1.0f, "b.wav"}};
+  CFmtAmbientChannel shots = loop;
+  shots.minDelay = 0.5f;
+  shots.maxDelay = 2.0f;
+  shots.spread = 2;
+  shots.entries[1].weight = 3.0f;
+  place.channels = {loop, shots};
+  section.templates = {place};
+  for (uint32_t i = 0; i < 200; ++i) {
+    const float x = i < 10 ? float(i) * 3.0f : 1000.0f + float(i) * 200.0f;
+    section.instances.push_back({i, "p" + std::to_string(i), "place", {x, 0.0f, 0.0f}, 1.0f});
+  }
+  const std::vector<uint8_t> bytes = CFmtAmbientSectionWriter::Write(section);
+  CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
+  {
+    CSndAmbientScene scene(in, 0);
+    CMatMatrix43 listener;
+    listener.translation = CMatVector3(12.0f, 0.0f, 0.0f);
+    main->SetListener(listener, 1.0f / 60.0f);
+    scene.Update(1.0f / 60.0f);
+    if (scene.GetInstances().size() != 200) state.SkipWithError("the scene did not read");
+    for (auto _ : state) scene.Update(1.0f / 60.0f);
+  }
+  DestroySoundMain();
+  CFsFileSystem::Instance().UnmountPak(&pak);
+}
+
 // Five repetitions each; the ratios use the fastest CPU time, which other work on a shared machine disturbs
 // least.
 BENCHMARK(BM_MixerFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5);
@@ -249,6 +302,7 @@ BENCHMARK(BM_Mpg123ReadLoop)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_DecodeOgg)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_OvReadLoop)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_FillBufferFromWave)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_AmbientSceneUpdate)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 }  // namespace
 
@@ -267,5 +321,8 @@ int main(int argc, char** argv) {
   auto fill = reporter.times.find("BM_FillBufferFromWave");
   if (fill != reporter.times.end())
     std::printf("BM_FillBufferFromWave: %.3f ms (budget 1 ms)\n", fill->second * 1e-3);
+  auto ambient = reporter.times.find("BM_AmbientSceneUpdate");
+  if (ambient != reporter.times.end())
+    std::printf("BM_AmbientSceneUpdate: %.4f ms (budget 0.05 ms)\n", ambient->second * 1e-3);
   return 0;
 }

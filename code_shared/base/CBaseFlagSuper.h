@@ -1,17 +1,23 @@
-// A 32-bit flags word kept for the owner.
+// A base that holds one flag word of the given unsigned type, with the bit operations on it.
 #pragma once
 
 #include <cstdint>
 
+template <typename T = uint32_t>
 class CBaseFlagSuper {
  public:
-  explicit CBaseFlagSuper(uint32_t flags = 0) : m_flags(flags) {}
-  uint32_t GetFlags() const { return m_flags; }
-  bool HasFlags(uint32_t flags) const { return (m_flags & flags) == flags; }
-  void SetFlags(uint32_t flags) { m_flags = flags; }
-  void AddFlags(uint32_t flags) { m_flags |= flags; }
-  void RemoveFlags(uint32_t flags) { m_flags &= ~flags; }
+  T GetFlags() const { return m_flags; }
+  void SetFlags(T flags) { m_flags = flags; }
+  // True when every bit of flags is set.
+  bool HasFlags(T flags) const { return T(m_flags & flags) == flags; }
+  void AddFlags(T flags) { m_flags = T(m_flags | flags); }
+  void RemoveFlags(T flags) { m_flags = T(m_flags & T(~flags)); }
 
  protected:
-  uint32_t m_flags;
+  CBaseFlagSuper() = default;
+  explicit CBaseFlagSuper(T flags) : m_flags(flags) {}
+  ~CBaseFlagSuper() = default;
+
+ private:
+  T m_flags = 0;
 };

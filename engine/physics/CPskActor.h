@@ -24,6 +24,7 @@ class CPskEntity {
   uint32_t m_index = 0;  // position in the actor table
   uint32_t m_flags = 0;
   int32_t m_userId = 0;  // the owner's object id; ray casts and filters report it
+  uint8_t m_tag = 0;     // the owner's kind of object; the terrain marks its patches with it
 
  protected:
   CPskEntity() = default;

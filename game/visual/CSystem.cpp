@@ -6,13 +6,37 @@
 #include "game/visual/CLevel.h"
 #include "game/visual/CTemplateManager.h"
 #include "game/visual/CWaterTemplates.h"
+#include "game/visual/volumefx/CDefaultMaterialFactory.h"
 #include "engine/display/CDspMain.h"
 #include "code_shared/fs/CFsFileSystem.h"
+#include "engine/display/CDspTextures.h"
+#include "game/visual/terrain/CMain.h"
+
+namespace Visual {
+
+CSystem::CSystem(const std::string& basePath, bool, CPskMain* physics) : m_rootPath(basePath) {
+  if (CDspTextures* textures = CDspTextures::Get()) textures->SetSearchDirectory((basePath + "textures\\").c_str(), 0);
+  m_terrain = std::make_unique<PatchGround::CMain>(nullptr, "terrain_test_color", "terrain_test_normal",
+                                                   "terrain_test_mask", 1, 5.0f, 819.175f,
+                                                   PatchGround::CBakeSettings(20, 25), physics);
+}
+
+CSystem::~CSystem() { m_terrain.reset(); }
+
+bool CSystem::LoadGameConfig(const std::string& name, CBaseProgress*) {
+  const std::string path = m_rootPath + "configs\\" + name + ".deg";
+  if (!CFsFileSystem::Instance().FileExists(path)) return true;
+  CFsFileInput in(path, 0);
+  return in.IsOpen() && m_terrain->LoadGroundMaterials(in);
+}
+
+}  // namespace Visual
 
 namespace Visual::BK {
 
 CSystem::CSystem(const std::string& basePath, bool keepAll, CPskMain* physics)
-    : m_basePath(basePath),
+    : Visual::CSystem(basePath, keepAll, physics),
+      m_basePath(basePath),
       // Effects join when the effects bridge is made here; until then effect assets fail.
       m_assets(std::make_unique<Visual::CAssetManager>(basePath, physics)),
       m_templates(std::make_unique<Visual::CTemplateManager>(keepAll, physics)),
@@ -22,14 +46,24 @@ CSystem::CSystem(const std::string& basePath, bool keepAll, CPskMain* physics)
 }
 
 CDspMeshGrids* CSystem::GetMeshGrids() {
-  if (!m_meshGrids) m_meshGrids = std::make_unique<CDspMeshGrids>(4096, 8);
+  if (!m_meshGrids) {
+    m_meshGrids = std::make_unique<CDspMeshGrids>(4096, 8);
+    GetTerrain().SetGrids(m_meshGrids.get());
+  }
   return m_meshGrids.get();
+}
+
+Visual::VolumeFX::CMaterialFactory* CSystem::CreateMaterialFactory() {
+  if (!m_materialFactory) m_materialFactory = std::make_unique<Visual::VolumeFX::CDefaultMaterialFactory>();
+  return m_materialFactory.get();
 }
 
 CSystem::~CSystem() {
   // Entities hold template instances; water instances hold grids and materials.
   m_level.reset();
+  m_materialFactory.reset();
   m_waterTemplates.reset();
+  GetTerrain().SetGrids(nullptr);
   m_meshGrids.reset();
   // Templates refer to cached assets: they go first.
   m_templates.reset();
@@ -37,10 +71,12 @@ CSystem::~CSystem() {
 }
 
 bool CSystem::LoadGameConfig(const std::string& name, CBaseProgress* progress) {
+  // The ground materials first; a configuration without them loads as before.
+  const bool ground = Visual::CSystem::LoadGameConfig(name, progress);
   CFsFileInput in(m_basePath + name + ".vtp", 0);
   if (!in.IsOpen()) return false;
   CBaseProgress unseen;
-  const bool ok = m_templates->LoadTemplates(in, progress ? *progress : unseen);
+  const bool ok = m_templates->LoadTemplates(in, progress ? *progress : unseen) && ground;
   // The configuration's water templates, where it has a list.
   const std::string water = name + ".txt";
   if (CFsFileSystem::Instance().FileExists(m_waterTemplates->GetFolder() + water)) m_waterTemplates->Load(water, progress);
@@ -61,7 +97,8 @@ void CSystem::Update(float seconds, uint32_t stamp, const std::vector<CDspViewFr
 
 CLevel* CSystem::CreateLevel() {
   m_level.reset();
-  m_level = std::make_unique<CLevel>(m_waterTemplates.get(), GetMeshGrids());
+  m_level = std::make_unique<CLevel>(m_waterTemplates.get(), GetMeshGrids(), CreateMaterialFactory());
+  m_level->SetTerrain(&GetTerrain());
   return m_level.get();
 }
 

@@ -20,15 +20,46 @@ class CScnRenderTextures;
 struct CDspViewFrustum;
 
 namespace Visual {
+namespace VolumeFX {
+class CMaterialFactory;
+}
 class CAssetManager;
 class CLevel;
 class CWaterTemplates;
 class CTemplateManager;
 }  // namespace Visual
 
+namespace PatchGround {
+class CMain;
+}
+
+namespace Visual {
+
+// The root of the level visuals below the game's own: the patch terrain with its ground materials, which
+// lives as long as the system, and the texture folder it and the levels load from.
+class CSystem {
+ public:
+  // basePath: the data root; physics: where the terrain's material and bodies are made (may be null).
+  CSystem(const std::string& basePath, bool flag, CPskMain* physics);
+  virtual ~CSystem();
+  CSystem(const CSystem&) = delete;
+  CSystem& operator=(const CSystem&) = delete;
+
+  // The configuration's ground materials, basePath + "configs\" + name + ".deg", where the file is.
+  // False when it is there and does not read in full.
+  bool LoadGameConfig(const std::string& name, CBaseProgress* progress);
+  PatchGround::CMain& GetTerrain() { return *m_terrain; }
+
+ private:
+  std::string m_rootPath;
+  std::unique_ptr<PatchGround::CMain> m_terrain;
+};
+
+}  // namespace Visual
+
 namespace Visual::BK {
 
-class CSystem {
+class CSystem : public Visual::CSystem {
  public:
   // How far small level entities stay visible: an entity at least sizeThreshold large always, a smaller
   // one out to nearDistance + (farDistance - nearDistance) x size / sizeThreshold (world units).
@@ -70,6 +101,8 @@ class CSystem {
   Visual::CTemplateManager& GetTemplateManager() { return *m_templates; }
   Visual::CWaterTemplates& GetWaterTemplates() { return *m_waterTemplates; }
   CDspMeshGrids* GetMeshGrids();
+  // The volume materials' factory: made on the first call, kept until the system goes.
+  Visual::VolumeFX::CMaterialFactory* CreateMaterialFactory();
 
   uint32_t saves = 0;
   uint32_t loads = 0;
@@ -80,6 +113,7 @@ class CSystem {
   std::unique_ptr<Visual::CTemplateManager> m_templates;
   std::unique_ptr<Visual::CWaterTemplates> m_waterTemplates;
   std::unique_ptr<CDspMeshGrids> m_meshGrids;
+  std::unique_ptr<Visual::VolumeFX::CMaterialFactory> m_materialFactory;
   std::unique_ptr<Visual::CLevel> m_level;
   CBaseProgress m_updateProgress;  // nobody shows it
 };

@@ -1,9 +1,5 @@
-// The launcher's dialog template and icon.
-#include <cstdint>
-#include <vector>
-
+// The launcher's dialog template; its texts and images come from generated sources.
 #include "launcher/CWinSetupApp.h"
-#include "platform/win32/WinResource.h"
 
 namespace {
 
@@ -30,33 +26,10 @@ const DialogTemplate kSetupDialog = {
         {-1, K::kStatic, 50, 170, 9, 8, "Hz"},
     }};
 
-// Icon 1: square images of 16, 32, 48 and 64 pixels, RGBA, one after the other, each after its size
-// byte. A dark ember with a bright core.
-std::vector<uint8_t> MakeIcon() {
-  std::vector<uint8_t> bytes;
-  for (int size : {16, 32, 48, 64}) {
-    bytes.push_back(static_cast<uint8_t>(size));
-    const int centre = size / 2;
-    for (int y = 0; y < size; ++y) {
-      for (int x = 0; x < size; ++x) {
-        const int d = (x - centre) * (x - centre) + (y - centre) * (y - centre);
-        const int r = centre * centre;
-        const int glow = d >= r ? 0 : 255 - 255 * d / r;
-        bytes.push_back(static_cast<uint8_t>(96 + glow * 159 / 255));
-        bytes.push_back(static_cast<uint8_t>(glow * 3 / 4));
-        bytes.push_back(static_cast<uint8_t>(glow / 5));
-        bytes.push_back(static_cast<uint8_t>(d >= r ? 0 : 255));
-      }
-    }
-  }
-  return bytes;
-}
-
 }  // namespace
 
 void RegisterLauncherResources() {
-  static const std::vector<uint8_t> icon = MakeIcon();
   RegisterLauncherTexts();
+  RegisterLauncherImages();
   AddDialogTemplate(&kSetupDialog);
-  Win32::AddResource("ICON", 1, icon.data(), icon.size());
 }

@@ -18,6 +18,7 @@
 #include "game/client/CApplication.h"
 #include "launcher/CWinSetupApp.h"
 #include "launcher/CWinSetupDlg.h"
+#include "launcher/tests/LauncherTestEnvironment.h"
 #include "platform/d3d9/recording/D3D9Recording.h"
 #include "platform/steam/SteamClient.h"
 #include "platform/win32/WinMessageBox.h"
@@ -56,13 +57,7 @@ class RecordingStore : public Win32::CRegistryStore {
   bool failSaves = false;
 };
 
-D3DDISPLAYMODE Mode(UINT w, UINT h) {
-  D3DDISPLAYMODE m;
-  m.Width = w;
-  m.Height = h;
-  m.RefreshRate = 60;
-  return m;
-}
+D3DDISPLAYMODE Mode(UINT w, UINT h) { return LauncherMode(w, h); }
 
 std::string Utf8(const std::u16string& text) { return Win32::Utf16ToUtf8(text); }
 
@@ -80,35 +75,15 @@ struct ControlView {
 class LauncherTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Win32::SetRegistryStore(&store);
-    Win32::WindowScript::SetScreenSize(1280, 1024);
-    Win32::SetMessageEcho(false);
-    Win32::ClearMessageSinks();
-    Win32::ClearProcessStarts();
-    Win32::SetProcessFace(Win32::ProcessFace::kHeadless);
-    Win32::SetModuleFileNameForTest("/opt/game folder/BrennockEF");
-    Steam::SetInitFailure(false);
-    Steam::SetGameLanguage("english");
-    CBaseSystemInfo::Destroy();
-    setenv("LANG", "en_US.UTF-8", 1);
-    unsetenv("LC_ALL");
-    unsetenv("LC_MESSAGES");
-    D3D9Rec::ResetScript();
-    D3D9Rec::Script& script = D3D9Rec::CurrentScript();
-    script.adapters[0].description = "Ember adapter";
-    script.adapters[0].modes[D3DFMT_X8R8G8B8] = {Mode(800, 600), Mode(1024, 768), Mode(1024, 768),
-                                                 Mode(1280, 720), Mode(1280, 1024)};
-    script.adapters[0].modes[D3DFMT_R5G6B5] = {Mode(640, 480)};
+    PrepareLauncherEnvironment(&store, {Mode(800, 600), Mode(1024, 768), Mode(1024, 768), Mode(1280, 720),
+                                        Mode(1280, 1024)});
+    D3D9Rec::CurrentScript().adapters[0].modes[D3DFMT_R5G6B5] = {Mode(640, 480)};
     SetDialogScript("");
   }
   void TearDown() override {
     SetDialogFace(nullptr);
     SetDialogScript("");
-    Win32::SetRegistryStore(nullptr);
-    Win32::SetModuleFileNameForTest("");
-    Win32::WindowScript::SetScreenSize(1920, 1080);
-    CBaseSystemInfo::Destroy();
-    unsetenv("LANG");
+    RestoreLauncherEnvironment();
   }
   void Store(const char* name, uint32_t value) {
     Win32::RegistryValues values;
@@ -431,6 +406,21 @@ TEST_F(LauncherTest, FailedStoreAndFailedStartAreReported) {
   EXPECT_EQ(Win32::GetMessageBoxes()[0].caption, "Fehler");
   EXPECT_EQ(Win32::GetMessageBoxes()[0].owner, nullptr);
   EXPECT_EQ(Written().size(), 8u);
+}
+
+TEST_F(LauncherTest, ACancelledFirstRunLeavesNoKey) {
+  char folder[] = "/tmp/launcher-cancel-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  Win32::CRegistryFileStore files(folder);
+  Win32::SetRegistryStore(&files);
+  for (const char* steps : {"click 2", "escape", ""}) {
+    EXPECT_EQ(Run(steps), 0) << steps;
+    EXPECT_TRUE(dialogRan) << steps;
+    EXPECT_EQ(seen[1012].text, "100") << steps;
+    EXPECT_FALSE(std::filesystem::exists(std::string(folder) + "/software")) << steps;
+  }
+  Win32::SetRegistryStore(nullptr);
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(LauncherTest, TheGameReadsWhatTheLauncherStored) {

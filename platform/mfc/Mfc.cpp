@@ -27,7 +27,28 @@ MfcState& Mfc() {
   return state;
 }
 
-std::u16string WidenUtf8(const char* text) {
+const char* KindName(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::kPushButton:
+    case ControlKind::kDefPushButton:
+      return "button";
+    case ControlKind::kCheckBox:
+      return "check";
+    case ControlKind::kComboBox:
+      return "combo";
+    case ControlKind::kEdit:
+      return "edit";
+    case ControlKind::kStatic:
+      return "static";
+    case ControlKind::kPicture:
+      return "picture";
+  }
+  return "?";
+}
+
+}  // namespace
+
+std::u16string Utf8ToUtf16(const char* text) {
   std::u16string out;
   if (!text) return out;
   const auto* p = reinterpret_cast<const unsigned char*>(text);
@@ -56,27 +77,6 @@ std::u16string WidenUtf8(const char* text) {
   return out;
 }
 
-const char* KindName(ControlKind kind) {
-  switch (kind) {
-    case ControlKind::kPushButton:
-    case ControlKind::kDefPushButton:
-      return "button";
-    case ControlKind::kCheckBox:
-      return "check";
-    case ControlKind::kComboBox:
-      return "combo";
-    case ControlKind::kEdit:
-      return "edit";
-    case ControlKind::kStatic:
-      return "static";
-    case ControlKind::kPicture:
-      return "picture";
-  }
-  return "?";
-}
-
-}  // namespace
-
 HICON LoadIconW(int id) {
   Win32::Resource resource;
   if (!Win32::FindResource("ICON", id, &resource)) return nullptr;
@@ -84,6 +84,8 @@ HICON LoadIconW(int id) {
   if (!icon) icon = std::make_unique<MfcIcon>(MfcIcon{id});
   return icon.get();
 }
+
+int IconResourceId(HICON icon) { return icon ? icon->id : 0; }
 
 void AddDialogTemplate(const DialogTemplate* dialog) {
   if (dialog) Mfc().templates[dialog->id] = dialog;
@@ -112,12 +114,11 @@ CWnd* CWnd::GetDlgItem(int id) {
   if (!m_dialog) return nullptr;
   ControlModel* model = m_dialog->FindControl(id);
   if (!model) return nullptr;
-  static std::map<ControlModel*, std::unique_ptr<CWnd>> wrappers;
-  auto& wrapper = wrappers[model];
-  if (!wrapper) wrapper = std::make_unique<CWnd>();
-  wrapper->m_model = model;
-  wrapper->m_dialog = m_dialog;
-  return wrapper.get();
+  auto& window = m_dialog->m_itemWindows[model];
+  if (!window) window = std::make_unique<CWnd>();
+  window->m_model = model;
+  window->m_dialog = m_dialog;
+  return window.get();
 }
 
 int CWnd::MessageBox(const std::u16string& text, const std::u16string& caption, uint32_t flags) {
@@ -151,7 +152,7 @@ HICON CWnd::SetIcon(HICON icon, bool big) {
 intptr_t CWnd::SendMessage(uint32_t message, intptr_t, intptr_t) {
   if (!m_dialog) return 0;
   if (message == WM_ICONERASEBKGND) {
-    m_dialog->m_paintLog.push_back({PaintRecord::kIconBackground, 0, 0, nullptr});
+    m_dialog->LogPaint({PaintRecord::kIconBackground, 0, 0, nullptr});
     return 1;
   }
   return m_dialog->Dispatch(message);
@@ -218,7 +219,7 @@ void DDX_Control(CDataExchange* exchange, int id, CWnd& control) {
 CPaintDC::CPaintDC(CWnd* window) : m_window(window) {}
 
 void CPaintDC::DrawIcon(int x, int y, HICON icon) {
-  if (m_window && m_window->m_dialog) m_window->m_dialog->m_paintLog.push_back({PaintRecord::kIcon, x, y, icon});
+  if (m_window && m_window->m_dialog) m_window->m_dialog->LogPaint({PaintRecord::kIcon, x, y, icon});
 }
 
 // ---- CDialog ---------------------------------------------------------------------------------------
@@ -232,12 +233,13 @@ CDialog::CDialog(int templateId, CWnd*) : m_templateId(templateId) {
 CDialog::~CDialog() = default;
 
 void CDialog::BuildControls() {
+  m_itemWindows.clear();
   m_controls.clear();
   for (const DialogItemTemplate& item : m_template->items) {
     auto model = std::make_unique<ControlModel>();
     model->item = &item;
     model->id = item.id;
-    model->text = WidenUtf8(item.text);
+    model->text = Utf8ToUtf16(item.text);
     model->enabled = !item.disabled;
     m_controls.push_back(std::move(model));
   }
@@ -316,8 +318,14 @@ void CDialog::SendCommand(int id, int code) {
 intptr_t CDialog::Dispatch(uint32_t message) {
   const auto it = m_messages.find(message);
   if (it != m_messages.end()) return it->second();
-  if (message == WM_PAINT) m_paintLog.push_back({PaintRecord::kDialog, 0, 0, nullptr});
+  if (message == WM_PAINT) LogPaint({PaintRecord::kDialog, 0, 0, nullptr});
   return 0;
+}
+
+void CDialog::LogPaint(const PaintRecord& record) {
+  constexpr size_t kKept = 64;
+  if (m_paintLog.size() >= kKept) m_paintLog.erase(m_paintLog.begin(), m_paintLog.begin() + kKept / 2);
+  m_paintLog.push_back(record);
 }
 
 void CDialog::MapDialogRect(int* x, int* y, int* cx, int* cy) const {
@@ -422,7 +430,7 @@ void RunDialogScript(CDialog& dialog, const std::string& text) {
         }
         // Typing replaces the field's text; a digits-only field takes only the digits.
         std::u16string typed;
-        for (char16_t c : WidenUtf8(rest.c_str())) {
+        for (char16_t c : Utf8ToUtf16(rest.c_str())) {
           if (control->item->digitsOnly && (c < u'0' || c > u'9')) continue;
           typed += c;
         }
@@ -483,8 +491,9 @@ std::string SectionPath(const std::string& key, const std::string& profile, cons
 uint32_t CWinApp::GetProfileInt(const char* section, const char* entry, int defaultValue) {
   if (m_registryKey.empty() || m_profileName.empty()) return static_cast<uint32_t>(defaultValue);
   Win32::HKEY key = nullptr;
-  if (Win32::RegCreateKeyExA(Win32::HKeyCurrentUser(), SectionPath(m_registryKey, m_profileName, section).c_str(),
-                             Win32::KEY_READ, &key) != Win32::ERROR_SUCCESS ||
+  // Reading opens the key only: a run that stores nothing leaves no key behind.
+  if (Win32::RegOpenKeyExA(Win32::HKeyCurrentUser(), SectionPath(m_registryKey, m_profileName, section).c_str(),
+                           Win32::KEY_READ, &key) != Win32::ERROR_SUCCESS ||
       !key)
     return static_cast<uint32_t>(defaultValue);
   uint32_t type = 0, value = 0, size = sizeof(value);

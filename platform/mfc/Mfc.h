@@ -1,8 +1,8 @@
 // The application framework the settings launcher is written against: the application object with its
 // profile settings over the user's registry, windows, modal dialogs built from a dialog template, the
 // common controls, data exchange and a message map. Its headless face keeps a model of every control and
-// is driven by a script (tests, or the entry's --script file); a windowed face may show the dialog on
-// screen (see SetDialogFace).
+// is driven by a script (tests, or the entry's --script file); the windowed face (platform/mfc/gtk) shows
+// the dialog on screen (see SetDialogFace).
 #pragma once
 
 #include <cstdint>
@@ -26,8 +26,13 @@ constexpr int CBN_SELCHANGE = 1;
 
 using HICON = const struct MfcIcon*;
 
-// Loads icon resource id of the program ("ICON" id); null when the program carries none.
+// UTF-8 to UTF-16 (templates and typed text are UTF-8).
+std::u16string Utf8ToUtf16(const char* text);
+
+// Loads icon resource id of the program ("ICON" id); null when the program carries none. An icon
+// resource holds its images one after the other, each a 32-bit little-endian byte count and a PNG.
 HICON LoadIconW(int id);
+int IconResourceId(HICON icon);
 
 // ---- Dialog templates ------------------------------------------------------------------------------
 enum class ControlKind { kPushButton, kDefPushButton, kCheckBox, kComboBox, kEdit, kStatic, kPicture };
@@ -181,10 +186,14 @@ class CDialog : public CWnd {
   const std::vector<std::unique_ptr<ControlModel>>& Controls() const { return m_controls; }
   const DialogTemplate* Template() const { return m_template; }
   bool IsRunning() const { return m_running; }
+  // Whether EndDialog or DestroyWindow ended the running dialog.
+  bool HasEnded() const { return m_ended || m_destroyed; }
   bool Minimised() const { return m_minimised; }
   void SetMinimised(bool minimised) { m_minimised = minimised; }
   HICON Icon(bool big) const { return big ? m_bigIcon : m_smallIcon; }
+  // The latest paint records (older ones are dropped, a window on screen paints without end).
   std::vector<PaintRecord>& PaintLog() { return m_paintLog; }
+  void LogPaint(const PaintRecord& record);
   void Paint() { SendMessage(WM_PAINT, 0, 0); }
   // Escape: the framework's cancel handling.
   void PressEscape() { OnCancel(); }
@@ -222,6 +231,8 @@ class CDialog : public CWnd {
   HICON m_bigIcon = nullptr;
   HICON m_smallIcon = nullptr;
   std::vector<PaintRecord> m_paintLog;
+  // GetDlgItem's windows over the controls, made on first use and living as long as the dialog.
+  std::map<const ControlModel*, std::unique_ptr<CWnd>> m_itemWindows;
   int m_baseX = 6, m_baseY = 13;  // the headless face's dialog font
 };
 

@@ -68,6 +68,13 @@ std::string& DialogScriptPath() {
 void SetDialogScriptPath(const std::string& path) { DialogScriptPath() = path; }
 const std::string& GetDialogScriptPath() { return DialogScriptPath(); }
 
+namespace {
+bool g_windowedRun = false;
+}  // namespace
+
+void SetWindowedRun(bool windowed) { g_windowedRun = windowed; }
+bool IsWindowedRun() { return g_windowedRun; }
+
 void InstallFrameLimit(long frames) {
   if (frames < 0) return;
   auto count = std::make_shared<long>(0);

@@ -30,5 +30,8 @@ void InstallFrameLimit(long frames);
 // The --script file the entry was given (empty when none); dialogs of the headless face follow it.
 void SetDialogScriptPath(const std::string& path);
 const std::string& GetDialogScriptPath();
+// Whether the entry chose the windowed faces (a display is present and --headless was not given).
+void SetWindowedRun(bool windowed);
+bool IsWindowedRun();
 
 }  // namespace Win32

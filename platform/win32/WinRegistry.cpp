@@ -53,7 +53,10 @@ HKEY HKeyCurrentUser() {
   return &root;
 }
 
-int32_t RegCreateKeyExA(HKEY parent, const char* subKey, uint32_t, HKEY* result) {
+namespace {
+
+// Opens "parent\subKey", creating it when create is set.
+int32_t OpenKey(HKEY parent, const char* subKey, bool create, HKEY* result) {
   if (result == nullptr) return ERROR_INVALID_HANDLE;
   *result = nullptr;
   if (parent == nullptr || subKey == nullptr) return ERROR_INVALID_HANDLE;
@@ -62,9 +65,22 @@ int32_t RegCreateKeyExA(HKEY parent, const char* subKey, uint32_t, HKEY* result)
   if (path.empty()) return ERROR_INVALID_HANDLE;
   std::lock_guard<std::mutex> guard(g_lock);
   RegistryValues values;
-  if (!Store().Load(path, &values) && !Store().Save(path, values)) return ERROR_ACCESS_DENIED;
+  if (!Store().Load(path, &values)) {
+    if (!create) return ERROR_FILE_NOT_FOUND;
+    if (!Store().Save(path, values)) return ERROR_ACCESS_DENIED;
+  }
   *result = new RegistryKey{path, false};
   return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+int32_t RegCreateKeyExA(HKEY parent, const char* subKey, uint32_t, HKEY* result) {
+  return OpenKey(parent, subKey, true, result);
+}
+
+int32_t RegOpenKeyExA(HKEY parent, const char* subKey, uint32_t, HKEY* result) {
+  return OpenKey(parent, subKey, false, result);
 }
 
 int32_t RegQueryValueExA(HKEY key, const char* name, uint32_t* type, void* data, uint32_t* size) {

@@ -29,6 +29,8 @@ constexpr uint32_t KEY_CREATE_SUB_KEY = 0x0004;
 
 // Opens or creates the key "parent\subKey" (names with '\'). *result is null on failure.
 int32_t RegCreateKeyExA(HKEY parent, const char* subKey, uint32_t access, HKEY* result);
+// Opens the existing key "parent\subKey"; ERROR_FILE_NOT_FOUND (and *result null) when it does not exist.
+int32_t RegOpenKeyExA(HKEY parent, const char* subKey, uint32_t access, HKEY* result);
 // size: in, the buffer size; out, the value size. A larger value answers ERROR_MORE_DATA.
 int32_t RegQueryValueExA(HKEY key, const char* name, uint32_t* type, void* data, uint32_t* size);
 int32_t RegSetValueExA(HKEY key, const char* name, uint32_t type, const void* data, uint32_t size);

@@ -2,6 +2,8 @@
 
 #include "tools/formats/CFmtDescriptionLines.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <sstream>
 
@@ -62,6 +64,41 @@ std::vector<uint8_t> WriteTga(const Image& image) {
     const uint8_t* p = &image.rgba[i];
     out.insert(out.end(), {p[2], p[1], p[0], p[3]});
   }
+  return out;
+}
+
+std::vector<uint8_t> WritePng(const Image& image) {
+  if (image.width <= 0 || image.height <= 0 || image.rgba.size() != size_t(image.width) * image.height * 4)
+    return {};
+  std::vector<uint8_t> raw;
+  raw.reserve(size_t(image.height) * (size_t(image.width) * 4 + 1));
+  for (int y = 0; y < image.height; ++y) {
+    raw.push_back(0);
+    const uint8_t* row = &image.rgba[size_t(y) * image.width * 4];
+    raw.insert(raw.end(), row, row + size_t(image.width) * 4);
+  }
+  uLongf packedSize = compressBound(uLong(raw.size()));
+  std::vector<uint8_t> packed(packedSize);
+  if (compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), 9) != Z_OK) return {};
+  packed.resize(packedSize);
+  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  auto be32 = [](std::vector<uint8_t>& v, uint32_t x) {
+    v.insert(v.end(), {uint8_t(x >> 24), uint8_t(x >> 16), uint8_t(x >> 8), uint8_t(x)});
+  };
+  auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
+    be32(out, uint32_t(data.size()));
+    const size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    be32(out, uint32_t(crc32(0, out.data() + start, uInt(out.size() - start))));
+  };
+  std::vector<uint8_t> header;
+  be32(header, uint32_t(image.width));
+  be32(header, uint32_t(image.height));
+  header.insert(header.end(), {8, 6, 0, 0, 0});
+  chunk("IHDR", header);
+  chunk("IDAT", packed);
+  chunk("IEND", {});
   return out;
 }
 

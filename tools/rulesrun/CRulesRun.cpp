@@ -65,6 +65,8 @@
 #include "platform/steam/SteamClient.h"
 #include "platform/steam/SteamUniverse.h"
 #include "game/visual/CSystem.h"
+#include "game/visual/terrain/CMain.h"
+#include "game/visual/terrain/CWorld.h"
 #include "platform/win32/WinCrt.h"
 #include "platform/win32/WinKernel.h"
 #include "platform/win32/WinRegistry.h"
@@ -792,6 +794,8 @@ class CRulesRunner {
         m_enteredOnce = true;
         m_log.push_back("level entered " + (m_rules->GetLevelInfo() ? m_rules->GetLevelInfo()->name : std::string("?")) +
                         " soldiers " + std::to_string(level->GetCombat().GetPlayers().size()));
+        if (const PatchGround::CWorld* terrain = m_game->GetVisual() ? m_game->GetVisual()->GetTerrain().GetWorld() : nullptr)
+          m_log.push_back("terrain: " + std::to_string(terrain->GetPatches().size()) + " patches");
         for (const auto& [id, player] : level->GetCombat().GetPlayers()) {
           const auto& controls = m_rules->GetArmy().GetController().GetControls();
           const auto ai = controls.find(id);

@@ -7,8 +7,10 @@
 
 #include "tools/cookedmesh/CFmtCookedMeshWriter.h"
 #include "tools/scenewriter/CSceneBuild.h"
+#include "tools/formats/CFmtAmbientSectionWriter.h"
 #include "tools/visualwriter/CFmtEntityFileWriter.h"
 #include "tools/visualwriter/CFmtTemplatePackageWriter.h"
+#include "tools/visualwriter/CTerrainBuild.h"
 #include "tools/visualwriter/CVisualLevelBuild.h"
 
 namespace {
@@ -92,6 +94,15 @@ bool BuildVisualSample(const std::string& sample, const std::string& data, std::
         !WriteBytes(fs::path(data) / "levels" / "harbour.entities", CFmtEntityFileWriter::WriteLevelEntities(level)))
       return false;
   }
+  if (ReadText(fs::path(sample) / "levels" / "harbour" / "harbour_ambient.txt", text)) {
+    CFmtAmbientSection ambient;
+    fs::create_directories(fs::path(data) / "levels", ec);
+    if (!CFmtAmbientSectionWriter::Parse(text, ambient, error) ||
+        !WriteBytes(fs::path(data) / "levels" / "harbour.ambient", CFmtAmbientSectionWriter::Write(ambient)))
+      return false;
+  }
+  // The ground materials and the harbour's terrain with their pictures.
+  if (!BuildTerrainSample(sample, data, error)) return false;
   const bool resources =
       BuildFolder(fs::path(sample) / "meshes", meshes, ".crf", error,
                   [](const std::string& text, std::vector<uint8_t>& bytes, std::string& e) {
@@ -107,4 +118,26 @@ bool BuildVisualSample(const std::string& sample, const std::string& data, std::
                                     bytes = CFmtCookedMeshWriter::Write(mesh);
                                     return true;
                                   });
+}
+
+bool BuildTerrainSample(const std::string& sample, const std::string& data, std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  std::string text;
+  std::vector<CTerrainBuildImage> images;
+  if (ReadText(fs::path(sample) / "terrain" / "main_ground.txt", text)) {
+    std::vector<CFmtGroundMaterial> materials;
+    fs::create_directories(fs::path(data) / "configs", ec);
+    if (!TerrainBuild::ParseGroundMaterials(text, materials, images, error) ||
+        !WriteBytes(fs::path(data) / "configs" / "main.deg", CFmtTerrainWriter::WriteGroundMaterials(materials)))
+      return false;
+  }
+  if (ReadText(fs::path(sample) / "levels" / "harbour" / "harbour_terrain.txt", text)) {
+    CFmtTerrainWorld world;
+    fs::create_directories(fs::path(data) / "levels", ec);
+    if (!TerrainBuild::ParseTerrain(text, world, images, error) ||
+        !WriteBytes(fs::path(data) / "levels" / "harbour.terrain", CFmtTerrainWriter::WriteWorld(world)))
+      return false;
+  }
+  return TerrainBuild::WriteImages(images, (fs::path(data) / "textures").string(), error);
 }

@@ -98,16 +98,19 @@ bool CPskActorLayoutNX::AddHeightField(const std::vector<CPskMaterial*>& materia
   if (!m_shapes.sdk || !samples || countA < 2 || countB < 2 || countA > kMaxHeightFieldSide ||
       countB > kMaxHeightFieldSide)
     return false;
-  if (!(scale.x > 0) || !(scale.z > 0) || !std::isfinite(scale.x) || !std::isfinite(scale.y) ||
+  if (!(scale.x > 0) || scale.z == 0 || !std::isfinite(scale.x) || !std::isfinite(scale.y) ||
       !std::isfinite(scale.z))
     return false;
+  // A negative column scale runs the columns towards -z: stored mirrored, from the far end.
+  const bool mirrored = scale.z < 0;
   if (uint64_t(countA) * countB * 6 > sampleBytes) return false;
   const uint32_t rows = countB, columns = countA;
   std::vector<NxHeightFieldSample> grid(size_t(rows) * columns);
   const auto* src = static_cast<const uint8_t*>(samples);
   for (uint32_t i = 0; i < rows; ++i) {
     for (uint32_t j = 0; j < columns; ++j) {
-      const uint8_t* rec = src + (size_t(j) * countB + i) * 6;
+      const uint32_t source = mirrored ? columns - 1 - j : j;
+      const uint8_t* rec = src + (size_t(source) * countB + i) * 6;
       NxHeightFieldSample& s = grid[size_t(i) * columns + j];
       std::memcpy(&s.height, rec, 2);
       const uint8_t slot = rec[2];
@@ -131,7 +134,8 @@ bool CPskActorLayoutNX::AddHeightField(const std::vector<CPskMaterial*>& materia
   s.heightField = hf;
   s.heightScale = scale.y;
   s.rowScale = scale.x;
-  s.columnScale = scale.z;
+  s.columnScale = mirrored ? -scale.z : scale.z;
+  if (mirrored) s.localPose.t.z = float(columns - 1) * scale.z;
   s.materialIndexHighBits = 0;
   s.holeMaterial = kHoleMaterial;
   s.shapeFlags = 0;

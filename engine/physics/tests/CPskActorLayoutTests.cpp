@@ -244,6 +244,18 @@ TEST_F(PskHeightFieldTest, SamplesAreTransposedAndScaled) {
   EXPECT_EQ(Down(5, 5).second, -1);
 }
 
+TEST_F(PskHeightFieldTest, ANegativeColumnScaleRunsTheColumnsTowardsMinusZ) {
+  // The same grid with the column scale -8: column j lies at z = -8 j.
+  const std::vector<uint8_t> samples = Samples({0, 10, 20, 30, 40, 50}, {});
+  ASSERT_NE(Terrain({}, 3, 2, samples, CMatVector3(4, 0.5f, -8)), nullptr);
+  const struct {
+    float x, z, height;
+  } points[] = {{0.01f, -0.01f, 0}, {3.99f, -0.01f, 5}, {0.01f, -8, 10}, {3.99f, -15.99f, 25}, {3.99f, -8, 15}};
+  for (const auto& p : points) EXPECT_NEAR(Down(p.x, p.z).first, p.height, 0.05f) << p.x << " " << p.z;
+  EXPECT_EQ(Down(2, 5).second, -1);
+  EXPECT_EQ(Down(2, -17).second, -1);
+}
+
 TEST_F(PskHeightFieldTest, DiagonalsAlternateLikeAChequerboard) {
   // A 3 x 2 grid whose raised corners (height 10) lie on the cut of cell (0, 0) and of cell (1, 0) only
   // when the cut alternates: (1, 0)-(0, 1) in the first, (1, 0)-(2, 1) in the second.
@@ -292,6 +304,8 @@ TEST_F(PskHeightFieldTest, CountsThatDoNotFitAreRefused) {
   EXPECT_FALSE(layout->AddHeightField({}, 2, 2, nullptr, 24, CMatVector3(1, 1, 1), 1));
   EXPECT_FALSE(layout->AddHeightField({}, 0x10000, 0x10000, samples.data(), 24, CMatVector3(1, 1, 1), 1));
   EXPECT_FALSE(layout->AddHeightField({}, 2, 2, samples.data(), 24, CMatVector3(0, 1, 1), 1));
+  EXPECT_FALSE(layout->AddHeightField({}, 2, 2, samples.data(), 24, CMatVector3(1, 1, 0), 1));
+  EXPECT_FALSE(layout->AddHeightField({}, 2, 2, samples.data(), 24, CMatVector3(-1, 1, 1), 1));
   Recorder r;
   layout->VisitShapes(r);
   EXPECT_TRUE(r.log.empty());

@@ -16,8 +16,9 @@ CSndSoundRecording::~CSndSoundRecording() {
   sounds.erase(std::remove(sounds.begin(), sounds.end(), this), sounds.end());
 }
 
-bool CSndSoundRecording::Play(bool loop, bool, uint64_t) {
+bool CSndSoundRecording::Play(bool loop, bool linear, uint64_t) {
   ++plays;
+  linearRolloff = linear;
   m_playing = true;
   m_looping = loop;
   return true;

@@ -41,6 +41,7 @@ class CSndSoundRecording : public CSndSound {
   }
   int plays = 0;
   int stops = 0;
+  bool linearRolloff = false;  // as the last Play asked
   int pitchApplied = 0;
   int distancesApplied = 0;
   int positionApplied = 0;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "code_shared/base/CBaseMemoryStreamIn.h"
+#include "engine/sound/CSndAmbientScene.h"
 #include "platform/fmod/FmodStandIn.h"
+#include "tools/formats/CFmtAmbientSectionWriter.h"
 
 namespace {
 
@@ -119,6 +122,33 @@ TEST_F(SndMainNullTest, StreamsAndPlaylists) {
   delete list;
   ReleaseSoundStream(a);
   ReleaseSoundStream(b);
+}
+
+// Silent sounds always report playing, so an ambient one-shot plays once and is never triggered again.
+TEST_F(SndMainNullTest, AnAmbientOneShotNeverTriggersAgain) {
+  CFmtAmbientSection section;
+  CFmtAmbientTemplate t;
+  t.name = "birds";
+  t.radius = 10.0f;
+  CFmtAmbientChannel channel;
+  channel.entries = {{1.0f, "bird.wav"}};
+  t.channels = {channel};
+  section.templates = {t};
+  CFmtAmbientInstance instance;
+  instance.templateName = "birds";
+  section.instances = {instance};
+  const std::vector<uint8_t> bytes = CFmtAmbientSectionWriter::Write(section);
+  CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
+  CSndAmbientScene scene(in, 0);
+  ASSERT_EQ(scene.GetInstances().size(), 1u);
+  const CSndAmbientChannel& ambient = *scene.GetInstances()[0]->GetChannels()[0];
+  scene.Update(0.1f);
+  CSndSound* first = ambient.GetSound();
+  ASSERT_NE(first, nullptr);
+  const float countdown = ambient.GetCountdown();
+  for (int frame = 0; frame < 100; ++frame) scene.Update(10.0f);
+  EXPECT_EQ(ambient.GetSound(), first);
+  EXPECT_EQ(ambient.GetCountdown(), countdown);
 }
 
 }  // namespace

@@ -30,6 +30,8 @@
 #include "game/visual/CPhysic.h"
 #include "game/visual/CResource.h"
 #include "game/visual/CSystem.h"
+#include "game/visual/terrain/CMain.h"
+#include "game/visual/terrain/CWorld.h"
 #include "platform/d3d9/recording/D3D9Recording.h"
 #include "platform/win32/WinMessageBox.h"
 
@@ -90,7 +92,10 @@ TEST(HarbourWalls, TheHarbourEntitiesStopSightAndFireAtTheirBoxes) {
       ASSERT_NE(e.GetPhysic(), nullptr);
       EXPECT_EQ(e.GetPhysic()->GetActors().size(), 1u) << e.GetId();
     });
-    EXPECT_EQ(LiveActors(*physics), before + std::size(kBoxes));
+    // One body per box and one per ground patch.
+    ASSERT_NE(game.GetVisual()->GetTerrain().GetWorld(), nullptr);
+    EXPECT_EQ(LiveActors(*physics),
+              before + std::size(kBoxes) + game.GetVisual()->GetTerrain().GetWorld()->GetPatches().size());
 
     for (int32_t kind = 0; kind < Logic::BK::CRaycast::RAY_KIND_COUNT; ++kind) {
       for (size_t i = 0; i < std::size(kBoxes); ++i) {

@@ -69,7 +69,7 @@ class CRoomMatchInterface {
 };
 
 class CRoom : public CBaseOrphanable<SRoomNoLock>,
-              public CBaseFlagSuper,
+              public CBaseFlagSuper<uint32_t>,
               public CRoomCommInterface,
               public CRoomMatchInterface {
  public:

@@ -3,14 +3,18 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/d3d9/D3D9.h"
+#include "platform/d3d9/recording/D3D9Recording.h"
 
 namespace D3D9GL {
 
 struct Options {
   bool hiddenWindow = false;  // draw offscreen only (tests); the window still holds the context
   const char* title = "Emberfall";
+  // The adapters are SDL's displays (DisplayAdapters) instead of the recording script's.
+  bool adaptersFromDisplays = false;
 };
 
 // Makes Direct3DCreate9 build the GL face. Returns false when SDL's video cannot start here.
@@ -25,6 +29,11 @@ bool Available();
 // the face opens a window of its own.
 using WindowResolver = void* (*)(D3DWINDOW window);
 void SetWindowResolver(WindowResolver resolver);
+
+// One adapter per display SDL's video sees: the display's name, its modes (in SDL's order) in both display
+// formats, shader model 3.0 and every colour format as a render target (A8R8G8B8 and R5G6B5 among them).
+// Empty when SDL's video cannot start.
+std::vector<D3D9Rec::AdapterScript> DisplayAdapters();
 
 // Compiles and links a pair of program texts (the GLSL a shader container carries) as the face does, on the
 // current GL context; false with the driver's messages in log when either fails.

@@ -924,7 +924,12 @@ class CGLRenderer : public D3D9Rec::Renderer {
 
 std::unique_ptr<D3D9Rec::Renderer> MakeRenderer() { return std::make_unique<CGLRenderer>(); }
 
-IDirect3D9* CreateFace() { return D3D9Rec::CreateDirect3D(&MakeRenderer); }
+IDirect3D9* CreateFace() {
+  if (!g_options.adaptersFromDisplays) return D3D9Rec::CreateDirect3D(&MakeRenderer);
+  D3D9Rec::Script script = D3D9Rec::CurrentScript();
+  script.adapters = DisplayAdapters();
+  return D3D9Rec::CreateDirect3D(&MakeRenderer, &script);
+}
 
 }  // namespace
 
@@ -978,6 +983,36 @@ bool Available() {
 }
 
 bool g_installed = false;
+
+std::vector<D3D9Rec::AdapterScript> DisplayAdapters() {
+  std::vector<D3D9Rec::AdapterScript> adapters;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return adapters;
+  const int displays = SDL_GetNumVideoDisplays();
+  for (int i = 0; i < displays; ++i) {
+    D3D9Rec::AdapterScript adapter;
+    const char* name = SDL_GetDisplayName(i);
+    adapter.description = name && *name ? name : "Display " + std::to_string(i + 1);
+    adapter.caps.VertexShaderVersion = 0xFFFE0300;
+    adapter.caps.PixelShaderVersion = 0xFFFF0300;
+    adapter.renderTargetFormats.clear();
+    const int count = SDL_GetNumDisplayModes(i);
+    for (int m = 0; m < count; ++m) {
+      SDL_DisplayMode mode;
+      if (SDL_GetDisplayMode(i, m, &mode) != 0 || mode.w <= 0 || mode.h <= 0) continue;
+      for (D3DFORMAT format : {D3DFMT_X8R8G8B8, D3DFMT_R5G6B5}) {
+        D3DDISPLAYMODE record;
+        record.Width = UINT(mode.w);
+        record.Height = UINT(mode.h);
+        record.RefreshRate = UINT(mode.refresh_rate > 0 ? mode.refresh_rate : 60);
+        record.Format = format;
+        adapter.modes[format].push_back(record);
+      }
+    }
+    adapters.push_back(std::move(adapter));
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return adapters;
+}
 
 bool Install(const Options& options) {
   if (!Available()) return false;

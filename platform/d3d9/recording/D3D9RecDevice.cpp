@@ -79,8 +79,8 @@ DWORD Log::LastRenderState(D3DRENDERSTATETYPE state) const {
 
 // --- Direct3D object --------------------------------------------------------------------------------
 
-IDirect3D9* CreateDirect3D(RendererFactory renderer) {
-  const Script& script = CurrentScript();
+IDirect3D9* CreateDirect3D(RendererFactory renderer, const Script* given) {
+  const Script& script = given ? *given : CurrentScript();
   if (script.createFails) return nullptr;
   return new CRecDirect3D(script, renderer);
 }

@@ -218,8 +218,9 @@ class Renderer {
 };
 using RendererFactory = std::unique_ptr<Renderer> (*)();
 
-// The Direct3D object of the recording face, with a renderer factory for the drawing faces.
-IDirect3D9* CreateDirect3D(RendererFactory renderer);
+// The Direct3D object of the recording face, with a renderer factory for the drawing faces; it follows
+// script when one is given, else the current script.
+IDirect3D9* CreateDirect3D(RendererFactory renderer, const Script* script = nullptr);
 
 // The device that was created last and is still alive, and its log and state (for tests).
 IDirect3DDevice9* CurrentDevice();

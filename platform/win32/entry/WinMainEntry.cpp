@@ -40,7 +40,10 @@ int main(int argc, char** argv) {
     // The display draws into the window system's own SDL window.
     D3D9GL::SetWindowResolver(
         [](void* window) { return Win32::GetNativeWindow(static_cast<Win32::HWND>(window)); });
-    if (!D3D9GL::Install()) {
+    // The adapters and their modes are the displays SDL sees, so the launcher offers what the game can set.
+    D3D9GL::Options gl;
+    gl.adaptersFromDisplays = true;
+    if (!D3D9GL::Install(gl)) {
       Win32Sdl::Uninstall();
       windowed = false;
     }
@@ -69,9 +72,7 @@ int main(int argc, char** argv) {
   Win32::SetDialogScriptPath(options.dialogScript);
   // Headless, other programs are only recorded; in a window they really start.
   Win32::SetProcessFace(windowed ? Win32::ProcessFace::kReal : Win32::ProcessFace::kHeadless);
-  Win32::SetDialogScriptPath(options.dialogScript);
-  // Headless, other programs are only recorded; in a window they really start.
-  Win32::SetProcessFace(windowed ? Win32::ProcessFace::kReal : Win32::ProcessFace::kHeadless);
+  Win32::SetWindowedRun(windowed);
   static int instance;
   const int result = WinMain(&instance, nullptr, options.commandLine.c_str(), 10);
   if (windowed) {

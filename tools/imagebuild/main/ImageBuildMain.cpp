@@ -1,4 +1,4 @@
-// imagebuild description.txt out.tga
+// imagebuild description.txt out.tga|out.png
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -7,7 +7,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: imagebuild description.txt out.tga\n");
+    std::fprintf(stderr, "usage: imagebuild description.txt out.tga|out.png\n");
     return 2;
   }
   std::ifstream in(argv[1]);
@@ -19,7 +19,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "imagebuild: %s: %s\n", argv[1], error.empty() ? "cannot read" : error.c_str());
     return 1;
   }
-  const std::vector<uint8_t> bytes = ImageBuild::WriteTga(image);
+  const std::string target = argv[2];
+  const bool png = target.size() > 4 && target.compare(target.size() - 4, 4, ".png") == 0;
+  const std::vector<uint8_t> bytes = png ? ImageBuild::WritePng(image) : ImageBuild::WriteTga(image);
   std::ofstream out(argv[2], std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   if (!out) {

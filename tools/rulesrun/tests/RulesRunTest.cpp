@@ -37,6 +37,7 @@
 #include "game/logic/tactical/CCombatItemContainer.h"
 #include "game/logic/tactical/CRaycast.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
+#include "game/logic/tactical/ProjectToGround.h"
 #include "tools/rulesrun/CRulesRun.h"
 
 namespace {
@@ -102,6 +103,34 @@ TEST(RulesRunScenarioTest, MalformedScenariosNameTheirLine) {
   EXPECT_EQ(scenario.statements[3].numbers, (std::vector<float>{3.5f, -2.0f}));
   EXPECT_EQ(scenario.expectLocation, 1);
   EXPECT_EQ(scenario.expectSide, 0);
+}
+
+// The harbour's terrain stands in the physics: ground under the quay at 0, and the basin's floor below
+// the water, where sight and fire rays and the ground projection meet it.
+TEST(RulesRunScenarioTest, TheHarboursGroundIsTheTerrain) {
+  const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
+  RulesRun::SRunOptions options;
+  bool checked = false;
+  float quay = 1e9f, basin = 1e9f, soldier = 1e9f;
+  options.onLevelEntered = [&](Logic::BK::CSystem& rules) {
+    checked = true;
+    quay = Logic::BK::ProjectToGround({30, 3, 50}).y;
+    for (const auto& [id, player] : rules.GetLevelInstance()->GetCombat().GetPlayers()) {
+      const CMatVector3 p = player->GetPosition();
+      // One standing on the open quay, clear of the sheds, crates and the crane.
+      if (p.z > 2 && p.z < 90 && p.x > 2 && p.x < 240) soldier = Logic::BK::ProjectToGround(p + CMatVector3(0, 1, 0)).y;
+    }
+    const CPskRaycastHit hit = Logic::BK::CRaycast::TypedRaycast(0, -1, Logic::BK::CRaycast::kSenderNone,
+                                                                 {150, 10, -60}, {0, -1, 0}, 100);
+    if (hit.m_hit) basin = hit.m_position.y;
+  };
+  const RulesRun::SRunResult result = RunChecked(scenario, options);
+  ASSERT_TRUE(checked);
+  EXPECT_GE(CountLines(result.log, "terrain: 12 patches"), 1u) << JoinRulesRunLog(result.log);
+  EXPECT_NEAR(quay, 0.0f, 1e-2f);
+  EXPECT_NEAR(soldier, 0.0f, 1e-2f);
+  // Row 12 of the basin's ramp: 6 below the quay at row 1, 15 below at row 20.
+  EXPECT_NEAR(basin, -6.0f - 9.0f * 11.0f / 19.0f, 0.05f);
 }
 
 // The march, the planned assault and the world afterwards: every kind of event appears, the harbour is
@@ -333,7 +362,7 @@ TEST(RulesRunDeterminismTest, AFightSavedAndLoadedEndsTheSameWay) {
     EXPECT_EQ(afterLoad, atSave) << name;
     EXPECT_EQ(loaded.holder, uninterrupted.holder) << name;
     EXPECT_EQ(loaded.holder, scenario.expectSide) << name;
-    EXPECT_EQ(CountLines(loaded.log, "level left"), 1u) << name;
+    EXPECT_EQ(CountLines(loaded.log, "level left"), 1u) << name << "\n" << JoinRulesRunLog(loaded.log);
   }
 }
 

@@ -1,0 +1,77 @@
+// The harbour's terrain through the game system on the built sample archive: the configuration's ground
+// materials, the level's patches with their tables, textures found in the texture folder, height fields
+// that rays meet, and the world gone with the level.
+#include <gtest/gtest.h>
+
+#include "code_shared/base/CBaseProgress.h"
+#include "engine/display/CDspTexture.h"
+#include "engine/physics/CPskActor.h"
+#include "engine/physics/CPskRaycastHit.h"
+#include "game/game/CSystem.h"
+#include "game/game/tests/HarbourSample.h"
+#include "game/network/CNetwork.h"
+#include "game/visual/CLevel.h"
+#include "game/visual/CSystem.h"
+#include "game/visual/terrain/CDecalManager.h"
+#include "game/visual/terrain/CLightMapManager.h"
+#include "game/visual/terrain/CMain.h"
+#include "game/visual/terrain/CTextureManager.h"
+#include "game/visual/terrain/CWorld.h"
+
+namespace {
+
+class HarbourTerrainSteps : public CBaseProgress {
+ public:
+  void OnProgress() override {
+    if (labels.empty() || labels.back() != GetLabel()) labels.push_back(GetLabel());
+  }
+  std::vector<std::string> labels;
+};
+
+}  // namespace
+
+TEST(HarbourTerrain, TheHarbourGroundLoadsIntoPatchesThatRaysMeet) {
+  HarbourSampleWorld world;
+  ASSERT_TRUE(world.Ready()) << "the sample archives are built with the tests";
+  Client::CNetwork network("bin_win32\\", "", false);
+  Game::BK::CSystem game("bin_win32\\", "", nullptr, &network);
+  ASSERT_TRUE(game.Init(0));
+  HarbourTerrainSteps progress;
+  ASSERT_TRUE(game.LoadConfig("main", &progress, 1));
+  PatchGround::CMain& terrain = game.GetVisual()->GetTerrain();
+  EXPECT_EQ(terrain.GetGroundMaterials().GetCount(), 4u);
+  ASSERT_NE(terrain.GetGroundMaterials().FindByName("scorch"), nullptr);
+  EXPECT_EQ(terrain.GetGroundMaterials().FindByName("scorch")->kind, 1u);
+  EXPECT_EQ(terrain.GetWorld(), nullptr);
+
+  ASSERT_TRUE(game.LoadLevel("harbour.lvl", CMatVector3(0, 0, 0), 100000.0f, false, &progress));
+  PatchGround::CWorld* ground = terrain.GetWorld();
+  ASSERT_NE(ground, nullptr);
+  EXPECT_EQ(game.GetVisual()->GetLevel()->GetTerrain(), &terrain);
+  ASSERT_EQ(ground->GetPatches().size(), 12u);
+  EXPECT_NE(std::find(progress.labels.begin(), progress.labels.end(), "Patches"), progress.labels.end());
+  EXPECT_FLOAT_EQ(ground->GetBounds().min.z, -100.0f);
+  EXPECT_FLOAT_EQ(ground->GetBounds().max.x, 300.0f);
+  EXPECT_NEAR(ground->GetBounds().min.y, -15.0f, 1e-2f);
+  EXPECT_FALSE(ground->GetLightMaps()->HasLightMaps());
+  EXPECT_EQ(ground->GetDecals()->GetDecals().size(), 3u);
+  // Each layer names its texture; a name the display cannot find leaves the placeholder, never a null.
+  EXPECT_EQ(ground->GetTextures()->GetTextureName(0), "quay_stone");
+  EXPECT_NE(ground->GetTextures()->GetLayerTexture(PatchGround::CTextureManager::kColour, 0), nullptr);
+  // The basin's patches follow the quay's across their shared border.
+  const PatchGround::CPatch& basin = *ground->FindPatchById(2);
+  EXPECT_EQ(basin.GetHeight(10, -1), 0);
+  EXPECT_EQ(basin.GetHeight(-1, 10), ground->FindPatchById(1)->GetHeight(19, 10));
+  // Rays of sight and fire meet the ground: the quay at 0, the basin's floor below the water.
+  const CPskRaycastHit quay = world.physics->Raycast({150, 20, 50}, {0, -1, 0}, 849, 100, false);
+  ASSERT_TRUE(quay.m_hit);
+  EXPECT_NEAR(quay.m_position.y, 0.0f, 1e-3f);
+  EXPECT_EQ(quay.m_userObject, ground->FindPatchById(5)->GetActor());
+  const CPskRaycastHit floor = world.physics->Raycast({150, 20, -97.5f}, {0, -1, 0}, 0x301, 100, false);
+  ASSERT_TRUE(floor.m_hit);
+  EXPECT_NEAR(floor.m_position.y, -15.0f + 9.0f / 38.0f, 0.05f);
+  // The world goes with the level; its bodies with it.
+  game.UnloadLevel();
+  EXPECT_EQ(terrain.GetWorld(), nullptr);
+  EXPECT_FALSE(world.physics->Raycast({150, 20, -97.5f}, {0, -1, 0}, 0x301, 100, false).m_hit);
+}
