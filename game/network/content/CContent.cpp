@@ -21,7 +21,8 @@ constexpr uint32_t kCheckReadBytes = 65536;
 bool ChecksumOf(const std::string& path, uint32_t& crc) {
   CFsFileSystem& files = CFsFileSystem::Instance();
   if (!files.FileExists(path)) return false;
-  CFsFileInput input(path, 1);
+  // Severity 3: a file that cannot be read counts as differing, it is no fatal error.
+  CFsFileInput input(path, 3);
   if (!input.IsOpen()) return false;
   std::vector<uint8_t> buffer(kCheckReadBytes);
   CBaseChecksum32 checksum;

@@ -30,7 +30,8 @@ void CPak::Process() {
   if (GetStatus() != kPending) return;
   std::unique_ptr<CFsPak> archive;
   if (m_fromFile) {
-    archive = std::make_unique<CFsPak>(m_path);
+    // A damaged pak of a package fails its request; it is no fatal data error of the game's own.
+    archive = std::make_unique<CFsPak>(m_path, false);
   } else if (m_request && m_request->GetStatus() == File::CFile::kDone && m_request->GetSize() != 0) {
     archive = std::make_unique<CFsPak>(m_request->GetData(), m_request->GetSize(), false);
   }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "code_shared/fs/CFsFileSystem.h"
 #include "code_shared/fs/CFsPak.h"
 #include "game/network/file/CFileWin32.h"
 #include "game/network/tests/ContentFixture.h"
@@ -137,7 +138,14 @@ TEST_F(LoaderTest, PaksOpenFromFinishedReadsOrFromTheirFiles) {
                {"plain.pak", false, CPak::kReady, "\\", "c.txt"},
                {"none.pak.crypt", true, CPak::kFailed, nullptr, nullptr},
                {"junk.pak.crypt", true, CPak::kFailed, nullptr, nullptr},
-               {"none.pak", false, CPak::kFailed, nullptr, nullptr}};
+               {"none.pak", false, CPak::kFailed, nullptr, nullptr},
+               // A damaged plain pak fails its request quietly, with no fatal report of the file system.
+               {"junk.pak.crypt", false, CPak::kFailed, nullptr, nullptr}};
+  struct SReports {
+    int count = 0;
+    static void On(void* self, uint32_t, uint32_t, const std::string&) { ++static_cast<SReports*>(self)->count; }
+  } reports;
+  CFsFileSystem::Instance().SetErrorCallback(&reports, &SReports::On);
   for (const SCase& c : cases) {
     const std::string path = m_folder.Folder() + c.name;
     CRef<CPak> pak = c.sealed ? loader.LoadEncryptedPak(path, ContentTestKey()) : loader.LoadPak(path);
@@ -153,6 +161,8 @@ TEST_F(LoaderTest, PaksOpenFromFinishedReadsOrFromTheirFiles) {
     ASSERT_NE(directory, nullptr) << c.name;
     EXPECT_NE(directory->FindFile(c.file), nullptr) << c.name;
   }
+  CFsFileSystem::Instance().SetErrorCallback(nullptr, nullptr);
+  EXPECT_EQ(reports.count, 0);
 }
 
 // Destroying the loader while requests wait in its queue fails them first, so that their holders (and
