@@ -57,7 +57,7 @@ void BM_LoaderReadsAndDeciphersOnItsWorker(benchmark::State& state) {
   const std::string path = BenchFolder() + "big.pak.crypt";
   for (auto _ : state) {
     Network::File::CRef<Network::File::CPak> pak = BenchLoader().LoadEncryptedPak(path, Key());
-    while (pak->GetStatus() == Network::File::CPak::kPending) Win32::Sleep(0);
+    while (pak->GetStatus() == Network::File::CPak::kPending) Win32::Sleep(1);
     if (pak->GetStatus() != Network::File::CPak::kReady) state.SkipWithError("the pak did not load");
   }
 }
