@@ -7,14 +7,19 @@
 #include <PGFimage.h>
 #include <PGFstream.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
+#include <sstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/BenchRatioReporter.h"
@@ -23,14 +28,18 @@
 #include "engine/display/CDspMain.h"
 #include "engine/display/CDspMeshGrids.h"
 #include "engine/scene/CScnRenderTextures.h"
+#include "game/visual/CHeightfield.h"
 #include "game/visual/CICmCreateDXT.h"
+#include "game/visual/CLightMapWorker.h"
 #include "game/visual/CLightMaps.h"
+#include "game/visual/CLightScene.h"
 #include "game/visual/CPgfCodec.h"
 #include "game/visual/CWaterScene.h"
 #include "game/visual/CWaterTemplates.h"
 #include "platform/d3d9/recording/D3D9Recording.h"
 #include "tools/visualwriter/CFmtLightSceneWriter.h"
 #include "tools/visualwriter/CFmtWaterSectionWriter.h"
+#include "tools/visualwriter/CVisualLevelBuild.h"
 
 namespace {
 
@@ -120,24 +129,78 @@ void DxtOurs(benchmark::State& state, bool sse2) {
 void DxtSse2(benchmark::State& state) { DxtOurs(state, true); }
 void DxtScalar(benchmark::State& state) { DxtOurs(state, false); }
 
+// stb_dxt over a side x side picture of red-first pixels, as DXT5 blocks.
+void StbCompress(const std::vector<uint8_t>& rgba, uint32_t side, uint8_t* out) {
+  uint8_t block[64];
+  for (uint32_t by = 0; by < side; by += 4)
+    for (uint32_t bx = 0; bx < side; bx += 4) {
+      for (int r = 0; r < 4; ++r) std::memcpy(block + 16 * r, &rgba[((by + r) * size_t(side) + bx) * 4], 16);
+      stb_compress_dxt_block(out, block, 1, STB_DXT_NORMAL);
+      out += 16;
+    }
+}
+
 void DxtStb(benchmark::State& state) {
   // stb takes red first: the same picture with its bytes in that order.
   std::vector<uint8_t> pixels = LightMapPicture(kSide, 1);
   for (size_t i = 0; i < pixels.size(); i += 4) std::swap(pixels[i], pixels[i + 2]);
   std::vector<uint8_t> out(size_t(kSide) * kSide);
   for (auto _ : state) {
-    uint8_t block[64];
-    uint8_t* o = out.data();
-    for (uint32_t by = 0; by < kSide; by += 4)
-      for (uint32_t bx = 0; bx < kSide; bx += 4) {
-        for (int r = 0; r < 4; ++r) std::memcpy(block + 16 * r, &pixels[((by + r) * size_t(kSide) + bx) * 4], 16);
-        stb_compress_dxt_block(o, block, 1, STB_DXT_NORMAL);
-        o += 16;
-      }
+    StbCompress(pixels, kSide, out.data());
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide);
   state.counters["rmse"] = std::sqrt(DxtSquaredError(out.data(), pixels, kSide, false) / (double(kSide) * kSide * 4));
+}
+
+// The harbour's light-map pages, day and night, as the workers hand them to the compressor (decoded, the
+// colour scaled to full brightness, the brightness in the fourth byte): the error of ours and of stb_dxt
+// over all of them. Where a block holds a warm lamp pool on the blue night light, its two colours differ in
+// opposite directions across the components, and the bounding box's diagonal, which the compressor's end
+// points lie on, passes far from both.
+void DxtSamplePages(benchmark::State& state) {
+  std::ifstream file(std::string(EF_BENCH_SOURCE_DIR) + "/sample/levels/harbour/harbour_visual.txt");
+  std::stringstream text;
+  text << file.rdbuf();
+  std::vector<uint8_t> section;
+  std::string error;
+  if (!BuildVisualLevel(text.str(), section, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  std::vector<std::pair<uint32_t, std::vector<uint8_t>>> pages;  // side, pixels
+  for (uint32_t variant : {0u, 1u}) {
+    CBaseMemoryStreamIn in(section.data(), uint32_t(section.size()), false, false);
+    Visual::CHeightfield heightfield(in);
+    Visual::CLightScene lights(in, variant, 1);
+    for (const auto& [id, page] : lights.GetCurrentLightMaps().GetPages()) {
+      CPgfCodec codec(false);
+      if (!codec.Decode(page.image.data(), uint32_t(page.image.size()), false) || codec.GetWidth() != codec.GetHeight())
+        continue;
+      std::vector<uint8_t> pixels(codec.GetBuffer(), codec.GetBuffer() + codec.GetSize());
+      for (size_t i = 0; i < pixels.size(); i += 4) Visual::CLightMapWorker::NormalizeColorBytes(&pixels[i]);
+      pages.emplace_back(codec.GetWidth(), std::move(pixels));
+    }
+  }
+  std::unique_ptr<CICmCreateDXT> dxt(CreateDxtCompressor(true, false));
+  double ours = 0.0, theirs = 0.0, count = 0.0;
+  for (auto _ : state) {
+    ours = theirs = count = 0.0;
+    for (const auto& [side, pixels] : pages) {
+      std::vector<uint8_t> out(size_t(side) * side), stbOut(size_t(side) * side);
+      dxt->Compress(pixels.data(), out.data(), side, side, true);
+      std::vector<uint8_t> rgba = pixels;
+      for (size_t i = 0; i < rgba.size(); i += 4) std::swap(rgba[i], rgba[i + 2]);
+      StbCompress(rgba, side, stbOut.data());
+      ours += DxtSquaredError(out.data(), pixels, side, true);
+      theirs += DxtSquaredError(stbOut.data(), rgba, side, false);
+      count += double(side) * side * 4;
+    }
+    benchmark::ClobberMemory();
+  }
+  state.counters["pages"] = double(pages.size());
+  state.counters["rmse"] = count > 0 ? std::sqrt(ours / count) : 0.0;
+  state.counters["rmse_stb"] = count > 0 ? std::sqrt(theirs / count) : 0.0;
 }
 
 std::vector<uint8_t> EncodedPage(uint32_t side, uint32_t seed) {
@@ -166,6 +229,12 @@ void PgfLibraryDecode(benchmark::State& state) {
   }
 }
 
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 // Sixteen 512 x 512 pages decoded and registered, on the given number of workers.
 void LightMapWorkers(benchmark::State& state) {
   const int workers = int(state.range(0));
@@ -179,8 +248,8 @@ void LightMapWorkers(benchmark::State& state) {
   }
   const std::vector<uint8_t> bytes = CFmtLightSceneWriter::WriteLightMapSet(4, pages);
   CScnRenderTextures textures;
-  double updateSeconds = 0.0;
-  int64_t updates = 0;
+  double updateSeconds = 0.0, longest = 0.0;
+  int64_t updates = 0, pagesDone = 0;
   for (auto _ : state) {
     state.PauseTiming();
     CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
@@ -188,18 +257,44 @@ void LightMapWorkers(benchmark::State& state) {
     state.ResumeTiming();
     maps->RequestInSphere(CMatVector3(0, 0, 0), 100.0f);
     while (!maps->IsDecoded()) {
-      const auto t0 = Clock::now();
+      // The main thread's own processor time: on a loaded machine its wall time also counts the turns other
+      // threads take.
+      const double t0 = ThreadSeconds();
       maps->Update(CMatVector3(0, 0, 0), 100.0f, &textures);
-      updateSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
+      const double seconds = ThreadSeconds() - t0;
+      updateSeconds += seconds;
+      longest = std::max(longest, seconds);
       ++updates;
       CBaseThread::Sleep(1);
     }
+    pagesDone += int64_t(pages.size());
     state.PauseTiming();
     maps.reset();
     textures.ClearIds();
     state.ResumeTiming();
   }
+  // The main thread's share: the longest single update (one frame's), and its whole time per page.
   state.counters["update_ms"] = updates ? updateSeconds / double(updates) * 1e3 : 0.0;
+  state.counters["longest_update_ms"] = longest * 1e3;
+  state.counters["main_ms_per_page"] = pagesDone ? updateSeconds / double(pagesDone) * 1e3 : 0.0;
+}
+
+// What the main thread does for each decoded page: a 512 x 512 DXT5 texture made on the recording device,
+// its blocks copied in row by row, registered under the page's id.
+void PageTextureFill(benchmark::State& state) {
+  const std::vector<uint8_t> blocks(size_t(kSide) * kSide, 0x5A);
+  CScnRenderTextures textures;
+  for (auto _ : state) {
+    auto texture = std::make_unique<CDspStdTexture>(kSide, kSide, 8, 0u);
+    CDspTextureLock lock;
+    if (texture->Lock(&lock, false)) {
+      for (uint32_t row = 0; row < kSide / 4; ++row)
+        std::memcpy(lock.bits + size_t(row) * lock.pitch, blocks.data() + size_t(row) * kSide * 4, kSide * 4);
+      texture->Unlock();
+    }
+    textures.SetId(1, texture.get());
+    benchmark::ClobberMemory();
+  }
 }
 
 void ThousandWaterQueries(benchmark::State& state) {
@@ -246,9 +341,11 @@ void ThousandWaterQueries(benchmark::State& state) {
 BENCHMARK(DxtSse2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DxtScalar)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DxtStb)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DxtSamplePages)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PgfCodecDecode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PgfLibraryDecode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LightMapWorkers)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PageTextureFill)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ThousandWaterQueries)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -90,12 +90,15 @@ int ClassifySphereBox(const CMatSphere& s, const CMatBox& box) {
 }
 
 void BuildBoxPlanes(const CMatMatrix43& m, std::vector<CMatFrustumPlane>& planes) {
-  auto t = [&m](float x, float y, float z) { return m.TransformPoint({x, y, z}); };
+  // The eight placed corners once, corner i at (x, y, z) = (bit 0, bit 1, bit 2 of i) ? 1 : -1.
+  CMatVector3 c[8];
+  for (int i = 0; i < 8; ++i)
+    c[i] = m.TransformPoint({(i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : -1.0f});
   planes.clear();
-  planes.push_back(CMatFrustumPlane::FromPoints(t(-1, -1, -1), t(1, -1, 1), t(1, -1, -1)));
-  planes.push_back(CMatFrustumPlane::FromPoints(t(-1, 1, -1), t(1, 1, 1), t(-1, 1, 1)));
-  planes.push_back(CMatFrustumPlane::FromPoints(t(-1, -1, -1), t(-1, 1, 1), t(-1, -1, 1)));
-  planes.push_back(CMatFrustumPlane::FromPoints(t(1, -1, -1), t(1, 1, 1), t(1, 1, -1)));
-  planes.push_back(CMatFrustumPlane::FromPoints(t(-1, -1, -1), t(1, 1, -1), t(-1, 1, -1)));
-  planes.push_back(CMatFrustumPlane::FromPoints(t(-1, -1, 1), t(1, 1, 1), t(1, -1, 1)));
+  planes.push_back(CMatFrustumPlane::FromPoints(c[0], c[5], c[1]));
+  planes.push_back(CMatFrustumPlane::FromPoints(c[2], c[7], c[6]));
+  planes.push_back(CMatFrustumPlane::FromPoints(c[0], c[6], c[4]));
+  planes.push_back(CMatFrustumPlane::FromPoints(c[1], c[7], c[3]));
+  planes.push_back(CMatFrustumPlane::FromPoints(c[0], c[3], c[2]));
+  planes.push_back(CMatFrustumPlane::FromPoints(c[4], c[7], c[5]));
 }

@@ -1,6 +1,8 @@
 // Light records: plain values used by the render context, the render list and the level lights.
 #pragma once
 
+#include <cstdint>
+
 #include "code_shared/base/CMatVector3.h"
 
 // Colour, type (1 directional, 2 point, 3 spot), range, intensity, position and shadow flag.
@@ -44,6 +46,7 @@ struct CDspSpotLight : CDspLight {
   float cone = 1.5707964f;                   // the full opening, radians
   float softEdge = 0.0f;                     // radians added outside the cone
   float falloff = 1.0f;
+  uint32_t number = 0;  // the level lamp it comes from (numbered from 1); 0 for any other light
 
   CDspSpotLight() : CDspLight(3) {}
   CDspSpotLight(const CDspSpotLight&) = default;

@@ -2,7 +2,9 @@
 // per-view marks and answers the frustum, sphere, box and collect-all queries and removals.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -108,15 +110,18 @@ class CScnTrie {
         if (enter(*child)) m_stack.push_back(child);
     }
   }
+  // Appended to out, then sorted and made unique in place: a set would allocate for every object found.
   template <typename Enter>
   void Gather(std::vector<E*>& out, Enter&& enter) {
-    std::set<E*> found;
+    const size_t first = out.size();
     Walk(
         [&](Node& node) {
-          for (Item* o : node.objects) found.insert(o->object);
+          for (Item* o : node.objects) out.push_back(o->object);
         },
         enter);
-    out.insert(out.end(), found.begin(), found.end());
+    const auto begin = out.begin() + std::ptrdiff_t(first);
+    std::sort(begin, out.end(), std::less<E*>());
+    out.erase(std::unique(begin, out.end()), out.end());
   }
 
   std::vector<Item*> m_items;

@@ -29,6 +29,7 @@ void CLightInstance::ToSpotLight(CDspSpotLight& out, float time) const {
   const float rgb[3] = {colour.r, colour.g, colour.b};
   const CMatVector3 direction = transform.rotation.Transform(CMatVector3(0.0f, -1.0f, 0.0f));
   out.Set(rgb, transform.translation, direction, range * scale, i, cone, inner, 1.0f);
+  out.number = number;
 }
 
 }  // namespace Visual

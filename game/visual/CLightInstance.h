@@ -21,7 +21,7 @@ class CLightInstance : public CBaseSmallObject {
 
   // Tag, time offset, name, transform (translation, then the rotation rows), range, intensity.
   bool Read(CBaseStreamIn& in);
-  // The lamp as a spot light at time (seconds of game time).
+  // The lamp as a spot light at time (seconds of game time), carrying the lamp's number.
   void ToSpotLight(CDspSpotLight& out, float time) const;
 
   CLightParameter* parameter;

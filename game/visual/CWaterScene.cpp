@@ -160,42 +160,47 @@ bool CWaterScene::FindWaterAt(const CMatSphere& sphere, CWaterInstance** out) {
   return false;
 }
 
-void CWaterScene::FindCandidates(const CMatBox& box, const CMatMatrix43& transform, std::vector<CWaterInstance*>& out) {
+void CWaterScene::FindCandidates(const CMatBox& box, const CMatMatrix43& transform, const CMatBox& world,
+                                 std::vector<CWaterInstance*>& out) {
   out.clear();
   if (!m_waterTrie) return;
-  const CMatBox world = box.Transformed(transform);
-  // The six planes of the placed box: the unit cube scaled to the box and moved to its centre.
-  CMatMatrix43 placed = transform;
-  const CMatVector3 half = box.GetExtent() * 0.5f;
-  placed.translation = transform.TransformPoint(box.GetCenter());
-  placed.rotation = CMatMatrix33(transform.rotation.row[0] * half.x, transform.rotation.row[1] * half.y,
-                                 transform.rotation.row[2] * half.z);
-  BuildBoxPlanes(placed, m_queryPlanes);
-  std::vector<CWaterInstance*> found;
-  m_waterTrie->QueryBox(world, found);
-  for (CWaterInstance* w : found)
-    if (w->GetWorldBox().Classify(world) != kMatOutside && ClassifyBoxPlanes(w->GetWorldBox(), m_queryPlanes) != kMatOutside)
-      out.push_back(w);
+  m_found.clear();
+  m_waterTrie->QueryBox(world, m_found);
+  bool planes = false;
+  for (CWaterInstance* w : m_found) {
+    if (w->GetWorldBox().Classify(world) == kMatOutside) continue;
+    // The six planes of the placed box (the unit cube scaled to the box and moved to its centre), made
+    // only once some water meets the world box.
+    if (!planes) {
+      CMatMatrix43 placed = transform;
+      const CMatVector3 half = box.GetExtent() * 0.5f;
+      placed.translation = transform.TransformPoint(box.GetCenter());
+      placed.rotation = CMatMatrix33(transform.rotation.row[0] * half.x, transform.rotation.row[1] * half.y,
+                                     transform.rotation.row[2] * half.z);
+      BuildBoxPlanes(placed, m_queryPlanes);
+      planes = true;
+    }
+    if (ClassifyBoxPlanes(w->GetWorldBox(), m_queryPlanes) != kMatOutside) out.push_back(w);
+  }
 }
 
 bool CWaterScene::IsBoxInWater(const CMatBox& box, const CMatMatrix43& transform, CWaterInstance** out) {
-  std::vector<CWaterInstance*> candidates;
-  FindCandidates(box, transform, candidates);
-  if (candidates.empty()) return false;
-  if (out) *out = candidates.front();
+  FindCandidates(box, transform, box.Transformed(transform), m_candidates);
+  if (m_candidates.empty()) return false;
+  if (out) *out = m_candidates.front();
   return true;
 }
 
 bool CWaterScene::QueryWater(const CMatBox& box, const CMatMatrix43& transform, CWaterHit& hit) {
   hit = CWaterHit{};
-  std::vector<CWaterInstance*> candidates;
-  FindCandidates(box, transform, candidates);
-  if (candidates.empty()) return false;
+  const CMatBox world = box.Transformed(transform);
+  FindCandidates(box, transform, world, m_candidates);
+  if (m_candidates.empty()) return false;
   const CMatVector3 extent = box.GetExtent();
   const float margin = 0.1f * std::fmax(extent.x, extent.z);
   const CMatVector3 probe = transform.TransformPoint(CMatVector3(box.GetCenter().x, box.max.y, box.GetCenter().z));
   const CMatVector3 down = transform.rotation.Transform(CMatVector3(0.0f, -1.0f, 0.0f));
-  for (CWaterInstance* w : candidates) {
+  for (CWaterInstance* w : m_candidates) {
     const CMatMatrix43& m = w->node->GetTransform();
     const CMatBox& local = w->node->GetLocalBox();
     const CMatVector3 p = m.InverseTransformPoint(probe);
@@ -216,7 +221,7 @@ bool CWaterScene::QueryWater(const CMatBox& box, const CMatMatrix43& transform, 
     CWaterTemplates::SampleWave(w->node->GetMaterial(), m_time, CMatVector3(surface.x, 0.0f, surface.z), height, normal);
     surface.y += height;
     if (!std::isfinite(surface.y)) return false;
-    const float top = box.Transformed(transform).max.y;
+    const float top = world.max.y;
     const float depth = box.max.y - box.min.y;
     float covered = depth > 0.0f ? (top - surface.y) / depth : (top > surface.y ? 1.0f : 0.0f);
     covered = covered < 0.0f ? 0.0f : covered > 1.0f ? 1.0f : covered;

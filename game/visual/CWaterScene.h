@@ -62,8 +62,10 @@ class CWaterScene {
   void SetTime(float time) { m_time = time; }
 
  private:
-  // The instances whose node box is not outside the world box nor the six planes of the placed box.
-  void FindCandidates(const CMatBox& box, const CMatMatrix43& transform, std::vector<CWaterInstance*>& out);
+  // The instances whose node box is not outside the world box (the box placed by transform) nor the six
+  // planes of the placed box.
+  void FindCandidates(const CMatBox& box, const CMatMatrix43& transform, const CMatBox& world,
+                      std::vector<CWaterInstance*>& out);
 
   CWaterTemplates* m_waterTemplates;
   CDspMeshGrids* m_meshGrids;
@@ -76,6 +78,9 @@ class CWaterScene {
   std::unique_ptr<CScnTrie<CWaterInstance>> m_waterTrie;
   std::vector<CWaterInstance*> m_visibleWater;
   std::vector<CMatFrustumPlane> m_queryPlanes;
+  // Scratch of the box queries: what the trie found, and what passed the box tests.
+  std::vector<CWaterInstance*> m_found;
+  std::vector<CWaterInstance*> m_candidates;
   // The trie's marks only grow: its own count, whatever stamps the callers pass.
   uint32_t m_queryStamp = 0;
 };

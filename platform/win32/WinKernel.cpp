@@ -91,6 +91,7 @@ namespace {
 
 std::atomic<PerformanceCounterHook> g_counterHook{nullptr};
 std::atomic<int64_t> g_hookFrequency{0};
+std::atomic<TickCountHook> g_tickHook{nullptr};
 std::atomic<ExitProcessHook> g_exitHook{nullptr};
 
 constexpr int64_t kNanosecondsPerSecond = 1000000000;
@@ -110,6 +111,7 @@ int64_t QueryPerformanceFrequency() {
 }
 
 uint32_t GetTickCount() {
+  if (TickCountHook hook = g_tickHook.load()) return hook();
   const int64_t frequency = QueryPerformanceFrequency();
   if (frequency <= 0) return 0;
   const int64_t ticks = QueryPerformanceCounter();
@@ -120,6 +122,8 @@ PerformanceCounterHook SetPerformanceCounterHook(PerformanceCounterHook counter,
   g_hookFrequency.store(frequency);
   return g_counterHook.exchange(counter);
 }
+
+TickCountHook SetTickCountHook(TickCountHook hook) { return g_tickHook.exchange(hook); }
 
 void Sleep(uint32_t milliseconds) {
   timespec rest{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};

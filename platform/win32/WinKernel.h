@@ -63,8 +63,14 @@ int64_t QueryPerformanceFrequency();
 using PerformanceCounterHook = int64_t (*)();
 PerformanceCounterHook SetPerformanceCounterHook(PerformanceCounterHook counter, int64_t frequency);
 
-// Milliseconds of the performance counter, wrapping at 2^32; a test fixes it through the counter hook.
+// Milliseconds of the performance counter, wrapping at 2^32; a test fixes it through the counter hook, or
+// gives it a clock of its own through the tick-count hook.
 uint32_t GetTickCount();
+
+// Replaces the tick count alone; a null hook lets it follow the performance counter again. Answers the
+// previous hook.
+using TickCountHook = uint32_t (*)();
+TickCountHook SetTickCountHook(TickCountHook hook);
 
 void Sleep(uint32_t milliseconds);
 

@@ -201,13 +201,25 @@ bool BuildRulesRunData(const std::string& sample, const std::string& data, std::
 
 void IgnoreRulesRunExit(int) {}
 
-// The headless clock: it moves with the frames the driver runs and a millisecond with every reading, so the
-// rules that read the clock (a shot's deviation, the timer) draw alike in every run of one scenario.
+// The headless clock: it moves with the frames the driver runs and a millisecond with every reading, so
+// the loops that wait on the timer (the fades, the loading screen) end.
 std::atomic<int64_t> g_rulesRunCounter{0};
 constexpr int64_t kRulesRunCounterFrequency = 1000000000;
 constexpr int64_t kRulesRunCounterReading = 1000000;
 
 int64_t RulesRunCounter() { return g_rulesRunCounter.fetch_add(kRulesRunCounterReading) + kRulesRunCounterReading; }
+
+// The tick count a shot's deviation is seeded from has a clock of its own, in nanoseconds: it moves with the
+// frames and a millisecond with each of its readings, which only the rules make. The counter above also
+// moves with every reading of the loading screen, the fades and the light-map wait, whose number depends on
+// the level's content and on how fast the workers decode; seeded from it, every later shot would draw
+// differently.
+std::atomic<int64_t> g_rulesRunTicks{0};
+
+uint32_t RulesRunTickCount() {
+  return uint32_t((g_rulesRunTicks.fetch_add(kRulesRunCounterReading) + kRulesRunCounterReading) /
+                  kRulesRunCounterReading);
+}
 
 std::string RulesRunClock(uint32_t seconds) {
   char text[32];
@@ -283,7 +295,10 @@ class CRulesRunner {
       g_pPskMain = nullptr;
     }
     Win32::SetExitProcessHook(m_previousExit);
-    if (m_counterHooked) Win32::SetPerformanceCounterHook(m_previousCounter, kRulesRunCounterFrequency);
+    if (m_counterHooked) {
+      Win32::SetPerformanceCounterHook(m_previousCounter, kRulesRunCounterFrequency);
+      Win32::SetTickCountHook(m_previousTicks);
+    }
     std::error_code ec;
     if (!m_root.empty()) std::filesystem::remove_all(m_root, ec);
   }
@@ -321,6 +336,8 @@ class CRulesRunner {
     m_previousExit = Win32::SetExitProcessHook(IgnoreRulesRunExit);
     g_rulesRunCounter = 0;
     m_previousCounter = Win32::SetPerformanceCounterHook(RulesRunCounter, kRulesRunCounterFrequency);
+    g_rulesRunTicks = 0;
+    m_previousTicks = Win32::SetTickCountHook(RulesRunTickCount);
     m_counterHooked = true;
     Win32::SetRegistryStore(nullptr);
     Win32::GetMemoryRegistry().Clear();
@@ -423,6 +440,7 @@ class CRulesRunner {
     s.levelClock = m_clock;
     s.paused = m_game->IsPlayerPaused();
     s.counter = g_rulesRunCounter.load();
+    s.ticks = g_rulesRunTicks.load();
     for (const auto& c : world.GetCharacters()) {
       SUnsavedState::SCharacterTimers t;
       t.id = c->playerId;
@@ -445,6 +463,7 @@ class CRulesRunner {
     m_clock = s.levelClock;
     m_game->SetPaused(s.paused);
     g_rulesRunCounter = s.counter;
+    g_rulesRunTicks = s.ticks;
     for (const SUnsavedState::SCharacterTimers& t : s.characters) {
       CWorldCharacter* c = world.FindCharacterById(t.id);
       if (!c) continue;
@@ -605,7 +624,9 @@ class CRulesRunner {
   // One frame through the client: the map or the level.
   void Frame(float dt) {
     const bool level = InLevel();
-    g_rulesRunCounter += int64_t(double(dt) * double(kRulesRunCounterFrequency));
+    const int64_t step = int64_t(double(dt) * double(kRulesRunCounterFrequency));
+    g_rulesRunCounter += step;
+    g_rulesRunTicks += step;
     m_system->Update(dt);
     // The game's tick updates the online services after the client system.
     m_network->Update(dt);
@@ -921,6 +942,7 @@ class CRulesRunner {
   std::string m_root;
   Win32::ExitProcessHook m_previousExit = nullptr;
   Win32::PerformanceCounterHook m_previousCounter = nullptr;
+  Win32::TickCountHook m_previousTicks = nullptr;
   bool m_counterHooked = false;
   bool m_steamStarted = false;
   std::unique_ptr<Client::CNetwork> m_network;

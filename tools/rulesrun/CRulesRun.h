@@ -80,8 +80,9 @@ struct SUnsavedState {
   // The driver's level clock and the player's pause, which the client does not save either.
   float levelClock = 0.0f;
   bool paused = false;
-  // The headless performance counter, which a shot's deviation reads through the tick count.
+  // The headless performance counter and the rules' own tick clock, which a shot's deviation reads.
   int64_t counter = 0;
+  int64_t ticks = 0;
   // Each character's running timers (stamina rest, bleeding, dying, stun, gas) and flags, by character id.
   struct SCharacterTimers {
     int32_t id = 0;

@@ -9,6 +9,7 @@
 #include "tools/scenewriter/CSceneBuild.h"
 #include "tools/visualwriter/CFmtEntityFileWriter.h"
 #include "tools/visualwriter/CFmtTemplatePackageWriter.h"
+#include "tools/visualwriter/CVisualLevelBuild.h"
 
 namespace {
 
@@ -69,6 +70,20 @@ bool BuildVisualSample(const std::string& sample, const std::string& data, std::
     if (!CFmtEntityFileWriter::ParseDescriptions(text, descriptions, error) ||
         !WriteBytes(fs::path(data) / "main.dsc", CFmtEntityFileWriter::WriteDescriptions(descriptions)))
       return false;
+  }
+  // The harbour's visual section and the water templates it names.
+  if (ReadText(fs::path(sample) / "levels" / "harbour" / "harbour_visual.txt", text)) {
+    std::vector<uint8_t> bytes;
+    fs::create_directories(fs::path(data) / "levels", ec);
+    if (!BuildVisualLevel(text, bytes, error) || !WriteBytes(fs::path(data) / "levels" / "harbour.visual", bytes))
+      return false;
+  }
+  if (fs::is_directory(fs::path(sample) / "configs" / "water")) {
+    fs::create_directories(fs::path(data) / "configs" / "water", ec);
+    for (const auto& entry : fs::directory_iterator(fs::path(sample) / "configs" / "water", ec))
+      if (entry.is_regular_file())
+        fs::copy_file(entry.path(), fs::path(data) / "configs" / "water" / entry.path().filename(),
+                      fs::copy_options::overwrite_existing, ec);
   }
   if (ReadText(fs::path(sample) / "levels" / "harbour" / "harbour_entities.txt", text)) {
     CFmtLevelEntities level;

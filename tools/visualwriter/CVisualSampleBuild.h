@@ -7,5 +7,6 @@
 
 // sample: the sample source folder; data: the data root. Writes data/main.vtp, data/meshes/<name>.crf
 // from sample/meshes, data/meshes/<name>.cpx from sample/collision, data/main.dsc and
-// data/levels/harbour.entities where the sample has their lists.
+// data/levels/harbour.entities, data/levels/harbour.visual and data/configs/water/ where the sample has
+// their sources.
 bool BuildVisualSample(const std::string& sample, const std::string& data, std::string& error);

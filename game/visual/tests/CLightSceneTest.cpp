@@ -140,6 +140,10 @@ TEST_F(LightSceneTest, LampsOfTheVariantBecomeSpotLightsInNameOrder) {
     scene->AddLights(nullptr, list);
     const std::vector<CDspSpotLight>& lights = list.GetLights();
     ASSERT_EQ(lights.size(), names.size());
+    // Every instance read takes the next number, the dropped one too: quay_b 1, quay_a 2, lantern 3, after 5.
+    std::vector<uint32_t> numbers;
+    for (const CDspSpotLight& light : lights) numbers.push_back(light.number);
+    EXPECT_EQ(numbers, variant == 0 ? (std::vector<uint32_t>{5, 2, 1}) : (std::vector<uint32_t>{5, 3, 2, 1}));
     const CDspSpotLight& dimmed = lights.back();  // quay_b
     EXPECT_NEAR(dimmed.color[0], 0.5f * 0.75f, 1e-6f);
     EXPECT_EQ(dimmed.intensity, 0.0f);

@@ -107,6 +107,21 @@ TEST(WinKernelTest, PerformanceCounterCanBeHooked) {
   EXPECT_GT(Win32::QueryPerformanceFrequency(), 1000);
 }
 
+uint32_t FakeTicks() { return 77; }
+
+// The tick count follows the counter until it is given a clock of its own, and follows it again after.
+TEST(WinKernelTest, TickCountFollowsTheCounterUnlessHookedAlone) {
+  g_fakeCounter = 123456;
+  Win32::SetPerformanceCounterHook(FakeCounter, 1000);
+  EXPECT_EQ(Win32::GetTickCount(), 123456u);
+  EXPECT_EQ(Win32::SetTickCountHook(FakeTicks), nullptr);
+  EXPECT_EQ(Win32::GetTickCount(), 77u);
+  EXPECT_EQ(Win32::QueryPerformanceCounter(), 123456);
+  EXPECT_EQ(Win32::SetTickCountHook(nullptr), &FakeTicks);
+  EXPECT_EQ(Win32::GetTickCount(), 123456u);
+  Win32::SetPerformanceCounterHook(nullptr, 0);
+}
+
 TEST(WinKernelTest, AlignedMalloc) {
   for (size_t alignment : {1u, 4u, 16u, 64u, 4096u}) {
     void* p = Win32::AlignedMalloc(100, alignment);

@@ -8,11 +8,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <fstream>
 #include <set>
 #include <sstream>
+
+#include <unistd.h>
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CBaseMemoryStreamOut.h"
@@ -225,6 +228,26 @@ TEST(RulesRunDeterminismTest, OneSeedPlaysAlikeAndSeedsMatter) {
     outcomes.emplace(run.holder, run.hash);
   }
   EXPECT_GE(outcomes.size(), 3u);
+}
+
+// The shots draw from the rules' own clock: a data folder without the harbour's visual section and water
+// list (no light maps to wait for, no water templates to load, so the loading screen reads the timer
+// hundreds of times less) plays the same fight to the same end.
+TEST(RulesRunDeterminismTest, TheFightDoesNotDependOnHowLongTheLevelTookToLoad) {
+  namespace fs = std::filesystem;
+  const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
+  const RulesRun::SRunResult full = RunChecked(scenario);
+  const fs::path bare = fs::temp_directory_path() / ("rulesrun_bare_" + std::to_string(::getpid()));
+  fs::remove_all(bare);
+  fs::copy(RulesRun::DefaultSampleFolder(), bare, fs::copy_options::recursive);
+  ASSERT_TRUE(fs::remove(bare / "levels" / "harbour" / "harbour_visual.txt"));
+  ASSERT_GT(fs::remove_all(bare / "configs" / "water"), 0u);
+  RulesRun::SRunOptions options;
+  options.sampleFolder = bare.string();
+  const RulesRun::SRunResult lean = RunChecked(scenario, options);
+  fs::remove_all(bare);
+  EXPECT_EQ(JoinRulesRunLog(lean.log), JoinRulesRunLog(full.log));
+  EXPECT_EQ(lean.hash, full.hash);
 }
 
 // Saved and loaded in a fresh system, the game plays on to the same end as the game that was never
