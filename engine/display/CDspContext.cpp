@@ -146,7 +146,10 @@ void CDspContext::AddFogVolume(const FogVolume& volume) {
   m_fogVolume[0].Set(volume.size.x, volume.size.z, volume.centre.x, volume.centre.z);
   m_fogVolume[1].Set(volume.size.y, volume.centre.y, wrapped,
                      (volume.distance > 0.0f ? volume.distance : 0.0f) + volume.heightOffset);
-  m_fogVolume[2].Set(volume.color[0], volume.color[1], volume.color[2], 1.0f / volume.distance);
+  // A distance left cleared (or below the floor, or not a number) would pack 1 / 0: the ramp becomes a
+  // step instead of an infinity the shaders multiply by.
+  const float ramp = volume.distance > 1e-4f ? volume.distance : 1e-4f;
+  m_fogVolume[2].Set(volume.color[0], volume.color[1], volume.color[2], 1.0f / ramp);
   m_fogVolumeCount = 1;
 }
 

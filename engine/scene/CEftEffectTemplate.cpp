@@ -42,8 +42,9 @@ int32_t CEftEffectTemplate::LoadFile(const char* name, void* buffer, int32_t cap
   if (!name || !buffer || capacity <= 0 || !m_manager || !m_manager->FindEffectFile(name, &path)) return 0;
   CFsFileInput file(path, 0);
   if (!file.IsOpen()) return 0;
-  // The library's buffer holds capacity bytes: a longer file is cut there.
-  const uint32_t bytes = uint32_t(std::min<uint64_t>(file.GetFileSize(), uint64_t(capacity)));
+  // The library's buffer holds capacity bytes: a longer file is cut there. The window is the file's or the
+  // archive entry's size (an entry has no loose file behind it).
+  const uint32_t bytes = uint32_t(std::min<uint64_t>(file.GetWindowSize(), uint64_t(capacity)));
   if (bytes > 0 && !file.Read(buffer, bytes)) return 0;
   m_fileSize = int32_t(bytes);
   return m_fileSize;

@@ -14,7 +14,12 @@ CScnEffectNode::CScnEffectNode(CEftEffectTemplate* effectTemplate, const CMatMat
 
 CScnEffectNode::~CScnEffectNode() { delete m_effect; }
 
-void CScnEffectNode::Update(float seconds) { m_effect->Update(seconds); }
+// The effect's box changes as its elements move and when the effect itself is moved: the node's boxes
+// follow at once, so the node is never culled by a box its effect has left.
+void CScnEffectNode::Update(float seconds) {
+  m_effect->Update(seconds);
+  RefreshBounds();
+}
 
 void CScnEffectNode::UpdateBounds() {
   GcxEffect* effect = m_effect ? m_effect->GetEffect() : nullptr;
@@ -35,7 +40,10 @@ void CScnEffectNode::AddToRenderList(CScnList& list, CDspContext* context, CScnO
   m_effect->AddToRenderList(list);
 }
 
-void CScnEffectNode::OnTransformChanged() { m_effect->SetTransform(m_transform); }
+void CScnEffectNode::OnTransformChanged() {
+  m_effect->SetTransform(m_transform);
+  RefreshBounds();
+}
 
 CScnNode* CScnEffectNode::Clone() { return new CScnEffectNode(m_effectTemplate, m_transform); }
 

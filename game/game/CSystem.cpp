@@ -10,6 +10,7 @@
 #include "game/game/CDescriptionRegistry.h"
 #include "game/game/CEquipmentBase.h"
 #include "game/game/CLevel.h"
+#include "game/game/CWorldView.h"
 #include "game/visual/CAssetManager.h"
 #include "game/visual/CLevel.h"
 #include "game/visual/CTemplateManager.h"
@@ -49,12 +50,13 @@ CSystem::~CSystem() {
   m_gameLevel.reset();
   m_rules.reset();
   m_equipment.reset();
+  m_worldView.reset();
   m_visual.reset();
-  if (m_mainView != nullptr) m_mainView->Release();
 }
 
 bool CSystem::Init(int flag) {
   m_visual = std::make_unique<Visual::BK::CSystem>(m_rootPath, flag != 0, g_pPskMain);
+  if (m_worldView) m_worldView->SetVisual(m_visual.get());
   if (m_network) m_rules = std::make_unique<Logic::BK::CSystem>(m_rootPath, m_gameFolder, *m_network);
   return true;
 }
@@ -105,6 +107,12 @@ bool CSystem::LoadLevelEntities(const std::string& base, CBaseProgress* progress
       ok = false;
     }
   }
+  // The volume effects (fog banks, haze, moving textures) of the level's variant.
+  const std::string volumePath = base + ".volumefx";
+  if (CFsFileSystem::Instance().FileExists(volumePath)) {
+    CFsFileInput in(volumePath, 1);
+    if (!in.IsOpen() || !visual->ReadVolumeEffects(in, variant, progress)) ok = false;
+  }
   const std::string path = base + ".entities";
   if (CFsFileSystem::Instance().FileExists(path)) {
     CFsFileInput in(path, 1);
@@ -143,7 +151,21 @@ bool CSystem::LoadLevelEntities(const std::string& base, CBaseProgress* progress
   const float white[3] = {1.0f, 1.0f, 1.0f};
   InitPointLight(d * 500000.0f, white, sun, 5000000.0f, 1.0f, 0);
   scene.BuildShadowVolumes(true, 1, sun, 6.0f, 0.05f);
+  PlaceStartCamera(*visual);
   return ok;
+}
+
+void CSystem::PlaceStartCamera(const Visual::CLevel& visual) {
+  Game::CWorldView* world = GetWorldView();
+  const Visual::CHeightfield* field = visual.GetHeightfield();
+  if (!world || !field) return;
+  const CMatVector3 centre(field->origin[0] + field->extent[0] * 0.5f, 0.0f, field->origin[1] + field->extent[1] * 0.5f);
+  const CMatVector3 at(centre.x, field->GetHeight(centre.x, centre.z), centre.z);
+  const CMatVector3 eye = at + CMatVector3(0.0f, 0.4f * field->extent[1] + 20.0f, -0.6f * field->extent[1] - 20.0f);
+  CMatMatrix43 camera;
+  camera.SetLookAt(at, eye, CMatVector3(0.0f, 1.0f, 0.0f));
+  world->SetCamera(camera, 1.0f);
+  m_camera = eye;
 }
 
 void CSystem::DecodeLightMaps(Visual::CLevel& visual, CBaseProgress* progress) {
@@ -212,7 +234,13 @@ void CSystem::Update(float seconds, float, uint32_t frame, int) {
   if (m_gameLevel) m_gameLevel->Update(seconds);
   // The level's entities, then templates that gained instances this frame resolve, and what they asked
   // for loads, in this frame. No camera is given until a world view exists.
-  if (m_visual) m_visual->Update(seconds, frame + 100, {}, true, m_camera, m_farValue, m_renderTextures.get());
+  // The visual update sees the main camera once a world view exists.
+  std::vector<CDspViewFrustum> cameras;
+  if (m_worldView) {
+    m_worldView->Update(seconds * m_timeScale, seconds);
+    if (CDspView* view = m_worldView->GetMainView()) cameras.push_back(view->GetFrustum());
+  }
+  if (m_visual) m_visual->Update(seconds, frame + 100, cameras, true, m_camera, m_farValue, m_renderTextures.get());
 }
 
 void CSystem::UpdateRules(float seconds) {
@@ -234,7 +262,12 @@ void CSystem::UpdateRules(float seconds) {
   combat.GetDeadNames().clear();
 }
 
-void CSystem::Render(void*, uint32_t) {}
+void CSystem::Render(CDspPostRender* postRender, uint32_t frame) {
+  Game::CWorldView* world = GetWorldView();
+  if (!world) return;
+  world->BuildRenderLists(frame);
+  world->RenderPasses(postRender);
+}
 
 void CSystem::SetTimeScale(float scale) { m_timeScale = scale; }
 
@@ -256,10 +289,17 @@ void CSystem::ApplyGraphicsSettings(bool force) {
   }
 }
 
+Game::CWorldView* CSystem::GetWorldView() {
+  if (!m_worldView && CDspMain::Get() != nullptr) {
+    if (!m_renderTextures) m_renderTextures = std::make_unique<CScnRenderTextures>();
+    m_worldView = std::make_unique<Game::CWorldView>(m_visual.get(), m_renderTextures.get());
+  }
+  return m_worldView.get();
+}
+
 CDspView* CSystem::GetMainView() {
-  if (m_mainView == nullptr && CDspMain::Get() != nullptr)
-    m_mainView = CDspMain::Get()->CreateScreenView(4, 1);
-  return m_mainView;
+  Game::CWorldView* world = GetWorldView();
+  return world ? world->GetMainView() : nullptr;
 }
 
 }  // namespace Game::BK

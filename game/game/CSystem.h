@@ -12,6 +12,7 @@
 
 class CBaseProgress;
 class CBaseStreamIn;
+class CDspPostRender;
 class CDspView;
 class CScnRenderTextures;
 
@@ -30,6 +31,7 @@ class CEquipmentSet;
 namespace Game {
 class CDescriptionRegistry;
 class CLevel;
+class CWorldView;
 }  // namespace Game
 
 namespace Visual::BK {
@@ -123,7 +125,9 @@ class CSystem {
   Game::CLevel* GetGameLevel() const { return m_gameLevel.get(); }
   CScnRenderTextures* GetRenderTextures() const { return m_renderTextures.get(); }
   bool IsNight() const { return m_night; }
-  virtual void Render(void* postRender, uint32_t frame);
+  // In a level: the world view collects the level for its camera and draws its passes; postRender
+  // finishes the picture (the interface over it).
+  virtual void Render(CDspPostRender* postRender, uint32_t frame);
   void SetPaused(bool paused) { m_paused = paused; }
   void ClearAutoPause() { m_autoPaused = false; }
   void TogglePause() { m_paused = !m_paused; }
@@ -133,8 +137,10 @@ class CSystem {
 
   CGameOptions& GetOptions() { return m_options; }
   CAudio& GetAudio() { return m_audio; }
-  // The view the shell clears when no world is drawn; made on first use.
+  // The world view's main view, which the shell clears when no world is drawn; made on first use.
   CDspView* GetMainView();
+  // Made on first use when there is a display; null without one.
+  Game::CWorldView* GetWorldView();
   const CMatVector3& GetCameraPosition() const { return m_camera; }
   bool IsCommandDrag() const { return m_commandDrag; }
   bool IsPlayerPaused() const { return m_paused; }
@@ -153,6 +159,9 @@ class CSystem {
   bool LoadLevelEntities(const std::string& base, CBaseProgress* progress);
   // "Decoding Lightmaps": the visual update every 10 ms until the variant's light maps are decoded.
   void DecodeLightMaps(Visual::CLevel& visual, CBaseProgress* progress);
+  // Until the tactical camera places it: over the middle of the level's heightfield from above its
+  // near edge.
+  void PlaceStartCamera(const Visual::CLevel& visual);
 
   std::string m_rootPath;
   std::string m_gameFolder;
@@ -160,7 +169,6 @@ class CSystem {
   Client::CNetwork* m_network;
   CGameOptions m_options;
   CAudio m_audio;
-  CDspView* m_mainView = nullptr;
   CMatVector3 m_camera{};
   bool m_commandDrag = false;
   bool m_paused = false;
@@ -176,6 +184,7 @@ class CSystem {
   // The light maps' textures by page id, until a world view takes them over.
   std::unique_ptr<CScnRenderTextures> m_renderTextures;
   std::unique_ptr<Visual::BK::CSystem> m_visual;
+  std::unique_ptr<Game::CWorldView> m_worldView;
   std::unique_ptr<Game::CDescriptionRegistry> m_descriptions;
   std::unique_ptr<Game::CLevel> m_gameLevel;
   std::unique_ptr<CEquipmentSet> m_equipment;  // outlives the rules, whose database refers to its records

@@ -54,6 +54,8 @@ class CCommunityManager {
   virtual ~CCommunityManager();
   void RefreshProfileAvatar(CProfile* profile);
   virtual int32_t QueryUserData(uint64_t userId, int32_t kind, int32_t index) = 0;
+  // A room tells it that a local profile now plays with another user; this platform ignores it.
+  virtual void NotifyMet(CProfile*, uint64_t) {}
 
   void Update();
   // Resets the record and loads the user's small avatar into it.

@@ -67,6 +67,16 @@ struct SChannelEntry {
   uint8_t inUse = 0;
 };
 
+// How a search mode filters: for each of the five search integers, whether it takes part and its
+// comparison (0 equal, 1 not equal, 2 greater, 3 greater or equal, 4 less, 5 less or equal).
+struct SSearchMode {
+  struct SFilter {
+    bool enabled = false;
+    int32_t comparison = 0;
+  };
+  SFilter filters[5];
+};
+
 class CMain {
  public:
   static constexpr uint32_t kFlagAchievementsChanging = 2;
@@ -104,6 +114,15 @@ class CMain {
   int32_t FindPlatformContentId(int32_t contentId) const;
   int32_t FindContentId(int32_t platformId) const;
   const std::vector<SChannelEntry>& GetChannels() const { return m_channels; }
+  // The channels rooms copy (user packets travel on them); empty unless the game sets some.
+  void SetChannels(std::vector<SChannelEntry> channels) { m_channels = std::move(channels); }
+  // The search modes rooms publish and searches filter by.
+  void RegisterSearchMode(int32_t mode, const SSearchMode& filters) { m_searchModes[mode] = filters; }
+  // Null for a mode nobody registered.
+  const SSearchMode* FindSearchMode(int32_t mode) const {
+    auto it = m_searchModes.find(mode);
+    return it == m_searchModes.end() ? nullptr : &it->second;
+  }
 
   // 0 waiting for the platform, 1 online, 3 from the start of shutdown.
   int GetState() const { return m_state; }
@@ -139,6 +158,7 @@ class CMain {
   std::map<int32_t, int32_t> m_contentToPlatform;
   std::map<int32_t, int32_t> m_platformToContent;
   std::vector<SChannelEntry> m_channels;
+  std::map<int32_t, SSearchMode> m_searchModes;
   CSettings m_settings;
   int m_state = 0;
 

@@ -2,15 +2,18 @@
 
 #include "code_shared/base/CBaseProgress.h"
 #include "code_shared/base/CBaseStream.h"
+#include "game/visual/volumefx/CScene.h"
 
 namespace Visual {
 
-CLevel::CLevel(CWaterTemplates* waterTemplates, CDspMeshGrids* meshGrids)
-    : m_waterTemplates(waterTemplates), m_meshGrids(meshGrids) {}
+CLevel::CLevel(CWaterTemplates* waterTemplates, CDspMeshGrids* meshGrids,
+               VolumeFX::CMaterialFactory* volumeMaterialFactory)
+    : m_waterTemplates(waterTemplates), m_meshGrids(meshGrids), m_volumeMaterialFactory(volumeMaterialFactory) {}
 
 CLevel::~CLevel() {
   m_waterScene.reset();
   m_lightScene.reset();
+  m_volumeScene.reset();
   m_heightfield.reset();
 }
 
@@ -32,16 +35,29 @@ void CLevel::Read(CBaseStreamIn& in, const CMatVector3& centre, float radius, ui
   p.EndStep();
 }
 
+bool CLevel::ReadVolumeEffects(CBaseStreamIn& in, uint32_t variant, CBaseProgress* progress) {
+  CBaseProgress unseen;
+  CBaseProgress& p = progress ? *progress : unseen;
+  p.BeginStep(0.05f, "VolumeFX");
+  m_volumeScene.reset();
+  m_volumeScene = std::make_unique<VolumeFX::CScene>(m_volumeMaterialFactory);
+  const bool ok = m_volumeScene->Read(in, variant);
+  p.EndStep();
+  return ok;
+}
+
 void CLevel::Update(float seconds, uint32_t stamp, const std::vector<CDspViewFrustum>& cameras, bool rebuildAllowed,
                     const CMatVector3& centre, float radius, CScnRenderTextures* textures) {
   m_entities.Update(seconds, stamp, cameras, rebuildAllowed);
   if (m_waterScene) m_waterScene->Update(seconds, cameras, stamp);
   if (m_lightScene) m_lightScene->GetCurrentLightMaps().Update(centre, radius, textures);
+  if (m_volumeScene) m_volumeScene->Update(seconds);
 }
 
 void CLevel::AddToRenderList(const CDspViewFrustum& camera, bool reflection, CScnList& list, CDspContext* context) {
   if (m_lightScene) m_lightScene->AddLights(&camera, list);
   if (!reflection && m_waterScene) m_waterScene->AddToRenderList(false, list, context);
+  if (!reflection && m_volumeScene) m_volumeScene->AddToRenderList(&camera, list);
   m_entities.AddToRenderList(camera, reflection, list, context);
 }
 

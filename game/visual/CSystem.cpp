@@ -6,6 +6,7 @@
 #include "game/visual/CLevel.h"
 #include "game/visual/CTemplateManager.h"
 #include "game/visual/CWaterTemplates.h"
+#include "game/visual/volumefx/CDefaultMaterialFactory.h"
 #include "engine/display/CDspMain.h"
 #include "code_shared/fs/CFsFileSystem.h"
 
@@ -26,9 +27,15 @@ CDspMeshGrids* CSystem::GetMeshGrids() {
   return m_meshGrids.get();
 }
 
+Visual::VolumeFX::CMaterialFactory* CSystem::CreateMaterialFactory() {
+  if (!m_materialFactory) m_materialFactory = std::make_unique<Visual::VolumeFX::CDefaultMaterialFactory>();
+  return m_materialFactory.get();
+}
+
 CSystem::~CSystem() {
   // Entities hold template instances; water instances hold grids and materials.
   m_level.reset();
+  m_materialFactory.reset();
   m_waterTemplates.reset();
   m_meshGrids.reset();
   // Templates refer to cached assets: they go first.
@@ -61,7 +68,7 @@ void CSystem::Update(float seconds, uint32_t stamp, const std::vector<CDspViewFr
 
 CLevel* CSystem::CreateLevel() {
   m_level.reset();
-  m_level = std::make_unique<CLevel>(m_waterTemplates.get(), GetMeshGrids());
+  m_level = std::make_unique<CLevel>(m_waterTemplates.get(), GetMeshGrids(), CreateMaterialFactory());
   return m_level.get();
 }
 

@@ -20,6 +20,9 @@ class CScnRenderTextures;
 struct CDspViewFrustum;
 
 namespace Visual {
+namespace VolumeFX {
+class CMaterialFactory;
+}
 class CAssetManager;
 class CLevel;
 class CWaterTemplates;
@@ -70,6 +73,8 @@ class CSystem {
   Visual::CTemplateManager& GetTemplateManager() { return *m_templates; }
   Visual::CWaterTemplates& GetWaterTemplates() { return *m_waterTemplates; }
   CDspMeshGrids* GetMeshGrids();
+  // The volume materials' factory: made on the first call, kept until the system goes.
+  Visual::VolumeFX::CMaterialFactory* CreateMaterialFactory();
 
   uint32_t saves = 0;
   uint32_t loads = 0;
@@ -80,6 +85,7 @@ class CSystem {
   std::unique_ptr<Visual::CTemplateManager> m_templates;
   std::unique_ptr<Visual::CWaterTemplates> m_waterTemplates;
   std::unique_ptr<CDspMeshGrids> m_meshGrids;
+  std::unique_ptr<Visual::VolumeFX::CMaterialFactory> m_materialFactory;
   std::unique_ptr<Visual::CLevel> m_level;
   CBaseProgress m_updateProgress;  // nobody shows it
 };

@@ -19,13 +19,15 @@ namespace {
 
 using glowcraft::CGcxEffectTemplate;
 
-std::string Body(int32_t commonVersion) {
-  std::string body("\x01\x00", 2);
+// A record of the test kind; one with a drift (version 2) moves its box on every step.
+std::string Body(int32_t commonVersion, float drift = 0.0f) {
+  std::string body(drift != 0.0f ? "\x02\x00" : "\x01\x00", 2);
   CFmtEffectCommonBlock common;
   common.version = commonVersion;
   common.position[1] = 2.0f;
   body += CFmtEffectWriter::CommonBlock(common);
   CFmtEffectWriter::Float(body, 1.5f);
+  if (drift != 0.0f) CFmtEffectWriter::Float(body, drift);
   return body;
 }
 
@@ -47,7 +49,9 @@ void EfFuzzSeeds(std::vector<std::string>& seeds) {
     known.repeat = uint8_t(version % 3);
     CFmtEffectRecord unknown = known;
     unknown.code = CFmtEffectWriter::Code("xxxx");
-    file.records = {known, unknown, known};
+    CFmtEffectRecord drifting = known;
+    drifting.body = Body(version % 3, 0.25f);
+    file.records = {known, unknown, drifting};
     seeds.push_back(CFmtEffectWriter::Write(file));
   }
 }

@@ -128,8 +128,9 @@ void CGcxEffect::Update(float dt) {
       group -= kGroupDepthStep;
     }
   }
-  // Elements may have moved their boxes while stepping: the box the game culls by follows them.
-  UpdateBounds();
+  // Elements may have moved their boxes while stepping (their world boxes follow at once): the box the game
+  // culls by follows them.
+  CombineElementBoxes();
 }
 
 void CGcxEffect::SetTransform(const float position[3], const float rotation[9]) {
@@ -186,6 +187,11 @@ void CGcxEffect::GetPointLightConstants(CMatVector4 out[6]) const {
 }
 
 void CGcxEffect::UpdateBounds() {
+  for (CGcxEffectElement* element : m_elements) element->UpdateTransform(m_transform);
+  CombineElementBoxes();
+}
+
+void CGcxEffect::CombineElementBoxes() {
   if (m_elements.empty()) {
     const CMatVector3 size(kEmptyBoxSize, kEmptyBoxSize, kEmptyBoxSize);
     m_box = CMatBox(m_transform.t, m_transform.t + size);
@@ -193,7 +199,6 @@ void CGcxEffect::UpdateBounds() {
   }
   bool first = true;
   for (CGcxEffectElement* element : m_elements) {
-    element->UpdateTransform(m_transform);
     const CMatBox& b = element->GetWorldBox();
     if (first) {
       m_box = b;

@@ -60,6 +60,7 @@ class CGcxEffect : public GcxEffect {
   void GetLightConstants(CMatVector4 out[3]) const;
   // Per point light: the position in the view with 1 / radius squared, then the colour with 1.
   void GetPointLightConstants(CMatVector4 out[6]) const;
+  // Carries every element to the effect's transform, then gathers their boxes.
   void UpdateBounds();
 
   CGcxEffectTemplate* GetTemplate() const { return m_template; }
@@ -73,6 +74,8 @@ class CGcxEffect : public GcxEffect {
   uint32_t GetFlags() const { return m_flags; }
 
  private:
+  // The box around the elements' world boxes (a tiny box at the position without elements).
+  void CombineElementBoxes();
   struct PointLight {
     CMatVector3 position{0, 0, 0};
     CMatVector3 color{0, 0, 0};

@@ -40,6 +40,10 @@ class CGcxEffectElementTemplate {
   // A new element of this template for the effect, reported to the effect's responder by its kind; null
   // when it cannot be made.
   virtual CGcxEffectElement* CreateElement(CGcxEffect* effect) = 0;
+  // A copy of the template for another owner; null for a kind that cannot be copied.
+  virtual CGcxEffectElementTemplate* Clone(CGcxEffectTemplate* /*owner*/) { return nullptr; }
+  // Recomputes what the kind derives from its blocks (full: also what its elements were made from).
+  virtual void Rebuild(bool /*full*/) {}
 
   // The block version (int32), then from version 2 angles, position, the whole flag word and the start delay.
   void ReadCommonBlock(CBaseStreamIn& in);

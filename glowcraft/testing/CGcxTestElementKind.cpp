@@ -17,6 +17,7 @@ CGcxTestElementKind::CGcxTestElementKind(uint32_t code, CGcxEffectTemplate* owne
   float duration = 0.0f;
   in >> duration;
   SetDuration(duration);
+  if (version >= 2) in >> drift;
 }
 
 int32_t CGcxTestElementKind::Announce(GcxEffectTemplateResponder& responder) {
@@ -25,6 +26,7 @@ int32_t CGcxTestElementKind::Announce(GcxEffectTemplateResponder& responder) {
 
 CGcxEffectElement* CGcxTestElementKind::CreateElement(CGcxEffect* effect) {
   auto* element = new (std::nothrow) CGcxTestElement(effect, this);
+  if (element) element->drift = drift;
   if (element && effect->GetResponder()) effect->GetResponder()->OnLightElement(element, GetResponderIndex());
   return element;
 }
@@ -32,6 +34,11 @@ CGcxEffectElement* CGcxTestElementKind::CreateElement(CGcxEffect* effect) {
 CGcxEffectElementTemplate* CGcxTestElementKind::Read(CGcxEffectTemplate* owner, const std::string& name,
                                                      CBaseStreamIn& in, float scale) {
   return new CGcxTestElementKind(CGcxEffectTemplate::kEmitterCode, owner, name, in, scale);
+}
+
+CGcxEffectElementTemplate* CGcxTestElementKind::ReadTestCode(CGcxEffectTemplate* owner, const std::string& name,
+                                                             CBaseStreamIn& in, float scale) {
+  return new CGcxTestElementKind(kTestCode, owner, name, in, scale);
 }
 
 void CGcxTestElement::UpdateBounds() {

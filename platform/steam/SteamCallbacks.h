@@ -48,6 +48,8 @@ class CCallbacks {
   void BindCallResult(CallbackHandle call, CallbackFunction function);
   // Answers the call once; false when nothing is bound to the handle.
   bool DeliverCallResult(CallbackHandle call, const void* record);
+  // The call's answer will find nobody.
+  void CancelCallResult(CallbackHandle call) { m_callResults.erase(call); }
 
  private:
   struct SEntry {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/steam/SteamLobbyLoopback.h"
 #include "platform/steam/SteamLoopback.h"
 #include "platform/steam/SteamUniverse.h"
 
@@ -20,9 +21,10 @@ bool g_running = false;
 std::string g_language = "english";
 std::atomic<WarningHook> g_hook{nullptr};
 EFace g_face = EFace::kHeadless;
+// The transport outlives the clients that use it (objects go in the reverse order of these lines).
+std::unique_ptr<CLoopbackTransport> g_loopback;
 std::unique_ptr<CUniverse> g_universe;
 void (*g_setup)(CClient&) = nullptr;
-std::unique_ptr<CLoopbackTransport> g_loopback;
 
 // Each Init adds a fresh client; the earlier ones stay alive, as objects made over them may still refer
 // to them.
@@ -36,6 +38,7 @@ void MakeClient() {
       client.SetSteamID(g_loopback->GetUserId());
       client.Networking().SetTransport(g_loopback.get());
       g_loopback->Attach(&client.Networking());
+      client.SetMatchmaking(std::make_unique<CMatchmakingLoopback>(client, *g_loopback));
     }
   } else {
     g_universe->AddClient("Player");

@@ -93,6 +93,7 @@ bool CLoopbackTransport::Open(uint16_t basePort) {
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) {
       m_socket = fd;
       m_port = static_cast<uint16_t>(port);
+      m_basePort = basePort;
       return true;
     }
     if (errno != EADDRINUSE && errno != EACCES) break;
@@ -121,12 +122,37 @@ CLoopbackTransport::SPeer* CLoopbackTransport::FindOrMakePeer(uint64_t user) {
 }
 
 bool CLoopbackTransport::Send(uint64_t to, int channel, const uint8_t* data, uint32_t size) {
-  if (m_socket < 0 || size > kMaxP2PPacketSize || channel < 0 || channel > 0xFFFF) return false;
+  if (channel < 0 || channel >= kLobbyChannel) return false;
+  return Queue(to, static_cast<uint16_t>(channel), data, size);
+}
+
+bool CLoopbackTransport::SendLobby(uint64_t to, const uint8_t* data, uint32_t size) {
+  return Queue(to, kLobbyChannel, data, size);
+}
+
+void CLoopbackTransport::SendLobbyQuery() {
+  for (int i = 0; i < kPortRange; ++i) {
+    const uint32_t port = static_cast<uint32_t>(m_basePort) + static_cast<uint32_t>(i);
+    if (port == 0 || port > 65535 || port == m_port) continue;
+    SendProbe(static_cast<uint16_t>(port), kKindLobbyQuery, {});
+  }
+}
+
+void CLoopbackTransport::SendProbe(uint16_t port, uint8_t kind, const std::vector<uint8_t>& payload) {
+  if (payload.size() > kFragmentSize) return;
+  std::vector<uint8_t> datagram(kHeaderSize + payload.size());
+  WriteLoopHeader(datagram.data(), SLoopHeader{kind, 0, 0, 0, GetUserId(), m_instance, 0, 0});
+  if (!payload.empty()) std::memcpy(datagram.data() + kHeaderSize, payload.data(), payload.size());
+  SendDatagram(port, datagram.data(), datagram.size());
+}
+
+bool CLoopbackTransport::Queue(uint64_t to, uint16_t channel, const uint8_t* data, uint32_t size) {
+  if (m_socket < 0 || size > kMaxP2PPacketSize) return false;
   if ((to & 0xFFFF0000ull) != 0 || (to >> 32) != (kUserIdHighWord >> 32) || (to & 0xFFFF) == 0)
     return false;
   SPeer* peer = FindOrMakePeer(to);
   if (peer == nullptr) return false;
-  SOutChannel& out = peer->out[static_cast<uint16_t>(channel)];
+  SOutChannel& out = peer->out[channel];
   const uint8_t count = static_cast<uint8_t>(size == 0 ? 1 : (size + kFragmentSize - 1) / kFragmentSize);
   for (uint8_t i = 0; i < count; ++i) {
     const uint32_t begin = i * kFragmentSize;
@@ -255,6 +281,7 @@ void CLoopbackTransport::Refuse(uint64_t user) {
 void CLoopbackTransport::Lose(uint64_t user) {
   m_peers.erase(user);
   if (m_networking != nullptr) m_networking->LoseUser(user);
+  if (m_lobbySink != nullptr) m_lobbySink->OnUserLost(user);
 }
 
 void CLoopbackTransport::HandleDatagram(const uint8_t* data, size_t size, uint32_t address, uint16_t port) {
@@ -271,11 +298,25 @@ void CLoopbackTransport::HandleDatagram(const uint8_t* data, size_t size, uint32
     const uint64_t end = static_cast<uint64_t>(h.index) * kFragmentSize + payloadSize;
     fits = h.count >= 1 && h.count <= kMaxFragments && h.index < h.count && payloadSize <= kFragmentSize &&
            (h.index + 1 == h.count || payloadSize == kFragmentSize) && end <= kMaxP2PPacketSize && h.sequence != 0;
-  } else if (h.kind == kKindAck || h.kind == kKindHeartbeat || h.kind == kKindRefuse) {
+  } else if (h.kind == kKindAck || h.kind == kKindHeartbeat || h.kind == kKindRefuse || h.kind == kKindLobbyQuery) {
     fits = payloadSize == 0 && h.index == 0 && h.count == 0;
+  } else if (h.kind == kKindLobbyAnswer) {
+    fits = payloadSize <= kFragmentSize && h.index == 0 && h.count == 0;
   }
   if (!fits || h.sender != UserIdOfPort(port) || port == 0 || port == m_port) {
     ++m_rejected;
+    return;
+  }
+  // Probes open no conversation: they are answered or handed on as they are.
+  if (h.kind == kKindLobbyQuery) {
+    if (m_lobbySink != nullptr) {
+      const std::vector<uint8_t> answer = m_lobbySink->OnLobbyQuery(h.sender);
+      if (!answer.empty()) SendProbe(port, kKindLobbyAnswer, answer);
+    }
+    return;
+  }
+  if (h.kind == kKindLobbyAnswer) {
+    if (m_lobbySink != nullptr) m_lobbySink->OnLobbyAnswer(h.sender, payload, payloadSize);
     return;
   }
   auto it = m_peers.find(h.sender);
@@ -337,6 +378,14 @@ void CLoopbackTransport::HandleDatagram(const uint8_t* data, size_t size, uint32
   }
 }
 
+void CLoopbackTransport::Deliver(uint64_t user, uint16_t channel, const uint8_t* data, uint32_t size) {
+  if (channel == kLobbyChannel) {
+    if (m_lobbySink != nullptr) m_lobbySink->OnLobbyMessage(user, data, size);
+  } else if (m_networking != nullptr) {
+    m_networking->Receive(user, channel, data, size);
+  }
+}
+
 bool CLoopbackTransport::Apply(uint64_t user, SPeer& peer, uint16_t channel, SInChannel& in, uint8_t index,
                                uint8_t count, const uint8_t* payload, uint32_t size) {
   if (count == 1 || index == 0) {
@@ -348,7 +397,7 @@ bool CLoopbackTransport::Apply(uint64_t user, SPeer& peer, uint16_t channel, SIn
       ++m_rejected;
     }
     if (count == 1) {
-      if (m_networking != nullptr) m_networking->Receive(user, channel, payload, size);
+      Deliver(user, channel, payload, size);
       return true;
     }
     if (peer.partials >= kMaxPartialPerPeer) return false;
@@ -375,7 +424,7 @@ bool CLoopbackTransport::Apply(uint64_t user, SPeer& peer, uint16_t channel, SIn
     in.partial = false;
     in.partialBytes.clear();
     --peer.partials;
-    if (m_networking != nullptr) m_networking->Receive(user, channel, whole.data(), static_cast<uint32_t>(whole.size()));
+    Deliver(user, channel, whole.data(), static_cast<uint32_t>(whole.size()));
   }
   return true;
 }

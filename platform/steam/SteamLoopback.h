@@ -14,6 +14,17 @@
 
 namespace Steam {
 
+// Who hears the lobby traffic of a transport: reliable lobby messages from a user, the probes of a
+// search (answered with the bytes returned; nothing when empty) and their answers, and users found gone.
+class CLobbySink {
+ public:
+  virtual ~CLobbySink() = default;
+  virtual void OnLobbyMessage(uint64_t from, const uint8_t* data, uint32_t size) = 0;
+  virtual std::vector<uint8_t> OnLobbyQuery(uint64_t from) = 0;
+  virtual void OnLobbyAnswer(uint64_t from, const uint8_t* data, uint32_t size) = 0;
+  virtual void OnUserLost(uint64_t user) = 0;
+};
+
 class CLoopbackTransport : public CP2PTransport {
  public:
   static constexpr uint16_t kDefaultBasePort = 47310;  // kDefaultLoopbackPort
@@ -25,6 +36,10 @@ class CLoopbackTransport : public CP2PTransport {
   static constexpr uint8_t kKindAck = 2;
   static constexpr uint8_t kKindHeartbeat = 3;
   static constexpr uint8_t kKindRefuse = 4;  // your packets were never taken
+  static constexpr uint8_t kKindLobbyQuery = 5;   // a search asks which lobbies a port holds
+  static constexpr uint8_t kKindLobbyAnswer = 6;  // and hears them
+  // Lobby messages travel reliably on a channel of their own that packets of the game cannot use.
+  static constexpr uint16_t kLobbyChannel = 0xFFFF;
   static constexpr uint32_t kHeaderSize = 30;
   static constexpr uint32_t kFragmentSize = 16384;
   static constexpr uint8_t kMaxFragments = (kMaxP2PPacketSize + kFragmentSize - 1) / kFragmentSize;
@@ -49,6 +64,14 @@ class CLoopbackTransport : public CP2PTransport {
   void Close();
   bool IsOpen() const { return m_socket >= 0; }
   uint16_t GetPort() const { return m_port; }
+  // The first port of the range Open was asked for.
+  uint16_t GetBasePort() const { return m_basePort; }
+  void SetLobbySink(CLobbySink* sink) { m_lobbySink = sink; }
+  CLobbySink* GetLobbySink() const { return m_lobbySink; }
+  // A lobby message to the user, reliably and in order.
+  bool SendLobby(uint64_t to, const uint8_t* data, uint32_t size);
+  // A search probe to every other port of the range.
+  void SendLobbyQuery();
   uint64_t GetUserId() const { return UserIdOfPort(m_port); }
   static uint64_t UserIdOfPort(uint16_t port) { return kUserIdHighWord | port; }
 
@@ -123,8 +146,14 @@ class CLoopbackTransport : public CP2PTransport {
              const uint8_t* payload, uint32_t size);
   void Lose(uint64_t user);
 
+  void Deliver(uint64_t user, uint16_t channel, const uint8_t* data, uint32_t size);
+  bool Queue(uint64_t to, uint16_t channel, const uint8_t* data, uint32_t size);
+  void SendProbe(uint16_t port, uint8_t kind, const std::vector<uint8_t>& payload);
+
   int m_socket = -1;
   uint16_t m_port = 0;
+  uint16_t m_basePort = 0;
+  CLobbySink* m_lobbySink = nullptr;
   uint32_t m_instance = 0;
   CNetworking* m_networking = nullptr;
   std::function<double()> m_clock;

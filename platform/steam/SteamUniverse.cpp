@@ -20,8 +20,13 @@ void CClient::Post(int callbackId, std::shared_ptr<const void> record, int dispa
   m_queue.push_back(SQueued{callbackId, std::move(record), dispatches});
 }
 
+void CClient::PostCallResult(CallbackHandle call, std::shared_ptr<const void> record, int dispatches) {
+  m_queue.push_back(SQueued{0, std::move(record), dispatches, call});
+}
+
 void CClient::RunCallbacks() {
   m_networking.Pump();
+  if (m_matchmaking) m_matchmaking->Pump();
   // Only what was queued before this dispatch is looked at: answers posted by a callback wait for the next.
   std::deque<SQueued> due;
   std::deque<SQueued> later;
@@ -34,7 +39,12 @@ void CClient::RunCallbacks() {
     }
   }
   m_queue = std::move(later);
-  for (const SQueued& entry : due) m_callbacks.Deliver(entry.id, entry.record.get());
+  for (const SQueued& entry : due) {
+    if (entry.call != 0)
+      m_callbacks.DeliverCallResult(entry.call, entry.record.get());
+    else
+      m_callbacks.Deliver(entry.id, entry.record.get());
+  }
 }
 
 namespace {
@@ -59,6 +69,7 @@ class CBusTransport : public CP2PTransport {
 CClient& CUniverse::Add(std::unique_ptr<CClient> client) {
   client->m_bus = std::make_unique<CBusTransport>(*this, *client);
   client->m_networking.SetTransport(client->m_bus.get());
+  client->m_matchmaking = std::make_unique<CMatchmakingHeadless>(*this, *client);
   m_clients.push_back(std::move(client));
   return *m_clients.back();
 }

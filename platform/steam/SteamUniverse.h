@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/steam/SteamCallbacks.h"
 #include "platform/steam/SteamFriends.h"
+#include "platform/steam/SteamMatchmaking.h"
 #include "platform/steam/SteamNetworking.h"
 #include "platform/steam/SteamStatsStore.h"
 #include "platform/steam/SteamUserStats.h"
@@ -38,16 +40,20 @@ class CClient {
   CUtils& Utils() { return m_utils; }
   CCallbacks& Callbacks() { return m_callbacks; }
   CNetworking& Networking() { return m_networking; }
+  // The lobbies as this client sees them (headless unless the real face set its own).
+  CMatchmaking& Matchmaking() { return *m_matchmaking; }
+  void SetMatchmaking(std::unique_ptr<CMatchmaking> matchmaking) { m_matchmaking = std::move(matchmaking); }
   // Headless: a stopped client neither sends nor receives anything on the bus, without a word.
   void SetStopped(bool stopped) { m_stopped = stopped; }
   bool IsStopped() const { return m_stopped; }
 
-  // Delivers the answers that are due, in the order they were queued.
   // Delivers the answers that are due, in the order they were queued (the packet service is pumped
   // first).
   void RunCallbacks();
   // Queues a callback for the next RunCallbacks (or a later one: after `dispatches` further ones).
   void Post(int callbackId, std::shared_ptr<const void> record, int dispatches = 0);
+  // Queues the answer to a call for the next RunCallbacks (or a later one).
+  void PostCallResult(CallbackHandle call, std::shared_ptr<const void> record, int dispatches = 0);
   size_t GetQueuedCount() const { return m_queue.size(); }
 
  private:
@@ -55,6 +61,7 @@ class CClient {
     int id;
     std::shared_ptr<const void> record;
     int wait;
+    CallbackHandle call = 0;
   };
 
   uint32_t m_appId;
@@ -64,6 +71,7 @@ class CClient {
   std::deque<SQueued> m_queue;
   CNetworking m_networking{*this};
   std::unique_ptr<CP2PTransport> m_bus;
+  std::unique_ptr<CMatchmaking> m_matchmaking;
   bool m_stopped = false;
   friend class CUniverse;
   CUserStats m_userStats;
@@ -94,6 +102,14 @@ class CUniverse {
   void SetTime(double seconds) { m_time = seconds; }
   double GetTime() const { return m_time; }
 
+  // The lobbies of the headless face.
+  static constexpr uint64_t kLobbyIdBase = 0x0186000000000000ull;
+  SLobby& NewLobby();
+  SLobby* FindLobby(uint64_t id);
+  const std::map<uint64_t, SLobby>& GetLobbies() const { return m_lobbies; }
+  // Takes the user out; the others hear of it with the change. An empty lobby is gone.
+  void RemoveLobbyMember(uint64_t id, uint64_t user, uint32_t change);
+
  private:
   CClient& Add(std::unique_ptr<CClient> client);
 
@@ -101,6 +117,8 @@ class CUniverse {
   std::vector<std::unique_ptr<CClient>> m_clients;
   RouteHook m_routeHook;
   double m_time = 0.0;
+  std::map<uint64_t, SLobby> m_lobbies;
+  uint64_t m_lastLobby = 0;
 };
 
 // The store file of an application for the real face: <data folder>/emberfall/stats-<app id>.txt, the

@@ -3,20 +3,11 @@
 #include <cstring>
 #include <sstream>
 
+#include "tools/effectwriter/CFmtEffectBlocks.h"
 #include "tools/formats/CFmtBytes.h"
 #include "tools/formats/CFmtDescriptionLines.h"
 
 namespace {
-
-void PutFloat(CFmtBytes& out, float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, 4);
-  out.U32(bits);
-}
-
-void PutFloats(CFmtBytes& out, const float* values, int count) {
-  for (int i = 0; i < count; ++i) PutFloat(out, values[i]);
-}
 
 bool ReadFloats(std::istringstream& rest, float* values, int count) {
   for (int i = 0; i < count; ++i)
@@ -35,7 +26,7 @@ uint32_t CFmtEffectWriter::Code(const std::string& s) {
 
 void CFmtEffectWriter::Float(std::string& out, float value) {
   CFmtBytes bytes;
-  PutFloat(bytes, value);
+  bytes.F32(value);
   out += bytes.Bytes();
 }
 
@@ -43,10 +34,10 @@ std::string CFmtEffectWriter::CommonBlock(const CFmtEffectCommonBlock& block) {
   CFmtBytes out;
   out.U32(uint32_t(block.version));
   if (block.version >= 2) {
-    PutFloats(out, block.angles, 3);
-    PutFloats(out, block.position, 3);
+    out.F32s(block.angles, 3);
+    out.F32s(block.position, 3);
     out.U32(block.flags);
-    PutFloat(out, block.startDelay);
+    out.F32(block.startDelay);
   }
   return out.Bytes();
 }
@@ -56,8 +47,8 @@ std::string CFmtEffectWriter::Write(const CFmtEffectFile& file) {
   const uint8_t v = file.version;
   out.U8(v);
   if (v >= 2) {
-    PutFloat(out, file.duration);
-    PutFloat(out, file.elementScale);
+    out.F32(file.duration);
+    out.F32(file.elementScale);
   }
   if (v >= 7) out.U32(file.flags);
   if (v >= 8) out.U32(uint32_t(file.reserved));
@@ -66,14 +57,14 @@ std::string CFmtEffectWriter::Write(const CFmtEffectFile& file) {
     out.String(r.name);
     if (v <= 1) {
       // The old transform: translation, then three rotation rows (written as identity, read and dropped).
-      PutFloats(out, r.position, 3);
+      out.F32s(r.position, 3);
       const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-      PutFloats(out, identity, 9);
-      PutFloats(out, r.angles, 3);
+      out.F32s(identity, 9);
+      out.F32s(r.angles, 3);
     } else if (v <= 5) {
-      PutFloat(out, r.startDelay);
-      PutFloats(out, r.position, 3);
-      PutFloats(out, r.angles, 3);
+      out.F32(r.startDelay);
+      out.F32s(r.position, 3);
+      out.F32s(r.angles, 3);
     }
     if (v >= 4 && v <= 5) out.U8(r.repeat);
     if (v <= 4) {
@@ -134,6 +125,35 @@ bool CFmtEffectWriter::Parse(const std::string& text, CFmtEffectFile& file, std:
       record->repeat = uint8_t(repeat);
     } else if (word == "extra") {
       ok = bool(rest >> record->extraBlocks) && record->extraBlocks >= 0 && record->extraBlocks <= 4096;
+    } else if (word == "kind") {
+      int version = 0;
+      ok = bool(rest >> version) && version >= -32768 && version <= 32767;
+      record->body += std::string{char(version & 0xFF), char((version >> 8) & 0xFF)};
+    } else if (word == "common") {
+      CFmtEffectCommonBlock common;
+      std::string key;
+      while (ok && rest >> key) {
+        if (key == "version")
+          ok = bool(rest >> common.version);
+        else if (key == "angles")
+          ok = ReadFloats(rest, common.angles, 3);
+        else if (key == "position")
+          ok = ReadFloats(rest, common.position, 3);
+        else if (key == "flags")
+          ok = bool(rest >> common.flags);
+        else if (key == "delay")
+          ok = bool(rest >> common.startDelay);
+        else
+          return lines.Fail("unknown key '" + key + "' of the common block");
+      }
+      record->body += CommonBlock(common);
+    } else if (word == "float") {
+      float value = 0.0f;
+      while (ok && rest >> value) Float(record->body, value);
+      ok = rest.eof();
+    } else if (CFmtEffectBlocks::IsBlockName(word)) {
+      std::string blockError;
+      if (!CFmtEffectBlocks::ParseLine(word, rest, record->body, blockError)) return lines.Fail(blockError);
     } else {
       return lines.Fail("unknown key '" + word + "'");
     }

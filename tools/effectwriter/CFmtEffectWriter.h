@@ -52,5 +52,8 @@ class CFmtEffectWriter {
   //   version v | duration s | scale s | flags u | reserved i
   //   element <name> <code|none>  (starts a record; the lines below belong to the last one)
   //   position x y z | angles x y z | delay s | repeat b | extra m
+  //   and the kind's record, its parts in the order of the lines:
+  //   kind v (the record's int16 version) | common [version i] [angles x y z] [position x y z] [flags u]
+  //   [delay s] | float f ... | a parameter block's line (CFmtEffectBlocks::ParseLine)
   static bool Parse(const std::string& text, CFmtEffectFile& file, std::string& error);
 };

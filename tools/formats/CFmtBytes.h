@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 class CFmtBytes {
@@ -11,6 +12,15 @@ class CFmtBytes {
   void U8(uint8_t v) { m_bytes += static_cast<char>(v); }
   void U32(uint32_t v) { Put(v, 4); }
   void U64(uint64_t v) { Put(v, 8); }
+  // A float as its 32-bit pattern.
+  void F32(float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    U32(bits);
+  }
+  void F32s(const float* values, size_t count) {
+    for (size_t i = 0; i < count; ++i) F32(values[i]);
+  }
   void Raw(const void* data, size_t size) { m_bytes.append(static_cast<const char*>(data), size); }
   void Raw(const std::string& data) { m_bytes += data; }
   // 32-bit length, then the bytes.

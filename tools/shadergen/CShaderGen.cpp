@@ -146,7 +146,7 @@ bool ParseSource(const std::string& text, const std::string& folder, Source* out
         spec.sets.push_back(set);
       }
       source.rows.push_back(spec);
-    } else if (key == "input" && (words.size() == 3 || (words.size() == 5 && words[3] == "needs"))) {
+    } else if (key == "input" && words.size() >= 3) {
       Input input;
       input.name = words[1];
       uint32_t value = 0;
@@ -159,9 +159,24 @@ bool ParseSource(const std::string& text, const std::string& folder, Source* out
         *error = "bad input: " + line;
         return false;
       }
-      if (words.size() == 5 && !ShaderGenNumber(words[4], &input.needs)) {
-        *error = "bad input bits: " + line;
-        return false;
+      // Options after the register: "needs BITS" and "shift BITS COUNT", each at most once.
+      size_t at = 3;
+      bool needs = false, shifted = false;
+      while (at < words.size()) {
+        uint32_t count = 0;
+        if (words[at] == "needs" && !needs && at + 1 < words.size() && ShaderGenNumber(words[at + 1], &input.needs)) {
+          needs = true;
+          at += 2;
+        } else if (words[at] == "shift" && !shifted && input.kind == 'c' && at + 2 < words.size() &&
+                   ShaderGenNumber(words[at + 1], &input.shiftBits) && ShaderGenNumber(words[at + 2], &count) &&
+                   input.shiftBits != 0 && count < 256) {
+          input.shift = int(count);
+          shifted = true;
+          at += 3;
+        } else {
+          *error = "bad input bits: " + line;
+          return false;
+        }
       }
       source.inputs.push_back(input);
     } else if (key == "slots20" && words.size() == 2 && ShaderGenNumber(words[1], &slots) && slots > 0 &&
@@ -220,7 +235,7 @@ int SourceLightSlots(const Source& source, uint32_t feature) {
 static int32_t ShaderGenColumn(const Source& source, const Input& input, uint32_t feature) {
   if (input.needs && !(feature & input.needs)) return -1;
   if (input.kind == 'n') return source.pixel ? SourceLightSlots(source, feature) : 0;
-  return input.value;
+  return input.value + ((feature & input.shiftBits) ? input.shift : 0);
 }
 
 std::string VariantText(const Source& source, uint32_t feature) {

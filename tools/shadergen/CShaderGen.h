@@ -26,6 +26,8 @@ struct Input {
   char kind = 'c';  // 'c' register, 's' sampler, 'n' number of light slots
   int value = 0;
   uint32_t needs = 0;
+  uint32_t shiftBits = 0;  // in variants with any of these bits the register moves up by shift
+  int shift = 0;
 };
 
 struct RowSpec {

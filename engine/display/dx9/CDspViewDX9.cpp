@@ -208,6 +208,12 @@ void CDspViewDX9::DisableScissor() {
 }
 
 void CDspViewDX9::SetClipPlane(const CMatVector3& point, const CMatVector3& normal) {
+  // A plane without a normal clips nothing: it switches the clip plane off.
+  if (normal.LengthSquared() == 0.0f) {
+    m_flags &= ~kClipPlane;
+    if (m_active) UploadConstants();
+    return;
+  }
   m_flags |= kClipPlane;
   m_clipPlane = CMatPlane(normal, point);
   if (m_active) UploadConstants();

@@ -145,6 +145,14 @@ TEST(CDspContextTest, FogVolumeRecordAndPacking) {
   CDspContext d;
   d.AddFogVolume(negative);
   EXPECT_FLOAT_EQ(d.GetFogVolumeRegisters()[1].w, 2.0f);
+  // A ramp of no width, a negative one or NaN packs the floor's reciprocal, never an infinity.
+  for (float ramp : {0.0f, -2.0f, 5e-5f, std::nanf("")}) {
+    FogVolume cleared = v;
+    cleared.distance = ramp;
+    CDspContext e;
+    e.AddFogVolume(cleared);
+    EXPECT_FLOAT_EQ(e.GetFogVolumeRegisters()[2].w, 1.0f / 1e-4f) << ramp;
+  }
 
   FogVolume link, copy;
   copy.next = &link;

@@ -14,19 +14,6 @@
 #include "game/visual/CSystem.h"
 #include "game/visual/CWaterTemplates.h"
 
-namespace {
-
-// Records the labels of the loading steps.
-class HarbourSteps : public CBaseProgress {
- public:
-  void OnProgress() override {
-    if (labels.empty() || labels.back() != GetLabel()) labels.push_back(GetLabel());
-  }
-  std::vector<std::string> labels;
-};
-
-}  // namespace
-
 TEST(HarbourLightWater, TheHarbourLoadsItsLightMapsLampsAndWaterForDayAndNight) {
   HarbourSampleWorld world;
   ASSERT_TRUE(world.Ready()) << "the sample archives are built with the tests";

@@ -8,8 +8,10 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
+#include "code_shared/base/CBaseProgress.h"
 #include "code_shared/base/CBaseMemoryStreamOut.h"
 #include "code_shared/fs/CFsArchiveKey.h"
 #include "code_shared/fs/CFsEncipheredContainer.h"
@@ -19,6 +21,15 @@
 #include "engine/physics/nx/CPskMainNX.h"
 #include "platform/d3d9/recording/D3D9Recording.h"
 #include "platform/win32/WinMessageBox.h"
+
+// Records the labels of the loading steps, each once in a row.
+class HarbourSteps : public CBaseProgress {
+ public:
+  void OnProgress() override {
+    if (labels.empty() || labels.back() != GetLabel()) labels.push_back(GetLabel());
+  }
+  std::vector<std::string> labels;
+};
 
 // The enciphered configuration archive, opened as the program opens it.
 inline std::unique_ptr<CFsPak> OpenSampleConfigs() {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "cmake/FuzzTarget.h"
+#include "platform/steam/SteamLobbyLoopback.h"
 #include "platform/steam/SteamLoopback.h"
 #include "platform/steam/SteamUniverse.h"
 
@@ -62,6 +63,29 @@ void EfFuzzSeeds(std::vector<std::string>& seeds) {
   Frame(t, 0x10, Datagram(kPeerPort + 1, CLoopbackTransport::kKindData, 0, 1, 0, 1, 0, std::string(6, '\0')));
   Frame(t, 0x40, Datagram(kPeerPort, CLoopbackTransport::kKindData, 0, 1, 0, 1, 0, "x"));
   seeds.push_back(t);
+  // Lobby traffic: a probe, an answer naming a lobby of the sender's, a join and a state on the lobby
+  // channel.
+  Steam::SLobby lobby;
+  lobby.id = 0x0187000000000001ull;
+  lobby.owner = CLoopbackTransport::UserIdOfPort(kPeerPort);
+  lobby.type = Steam::kLobbyTypePublic;
+  lobby.limit = 4;
+  lobby.members = {lobby.owner};
+  lobby.data = {{"KEY_SEARCH_MODE", "3"}};
+  std::vector<uint8_t> answer{1};
+  Steam::WriteLobby(answer, lobby);
+  std::vector<uint8_t> state{Steam::CMatchmakingLoopback::kState};
+  Steam::WriteLobby(state, lobby);
+  state.insert(state.end(), 12, 0);
+  std::string u;
+  Frame(u, 0x01, Datagram(kPeerPort, CLoopbackTransport::kKindLobbyQuery, 0, 0, 0, 0, 0, ""));
+  Frame(u, 0x20, Datagram(kPeerPort, CLoopbackTransport::kKindLobbyAnswer, 0, 0, 0, 0, 0,
+                          std::string(answer.begin(), answer.end())));
+  Frame(u, 0x00, Datagram(kPeerPort, CLoopbackTransport::kKindData, 0, 1, CLoopbackTransport::kLobbyChannel, 1, 0,
+                          std::string("\x01\x01\x00\x00\x00\x00\x00\x87\x01", 9)));
+  Frame(u, 0x20, Datagram(kPeerPort, CLoopbackTransport::kKindData, 0, 1, CLoopbackTransport::kLobbyChannel, 2, 0,
+                          std::string(state.begin(), state.end())));
+  seeds.push_back(u);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -81,6 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   transport->SetClock([&] { return now; });
   transport->Attach(&client.Networking());
   client.Networking().SetTransport(transport);
+  Steam::CMatchmakingLoopback lobbies(client, *transport);
+  lobbies.CreateLobby(Steam::kLobbyTypePublic, 4);
   client.Callbacks().Register(Steam::kP2PSessionRequest, [&](const void* record) {
     if (accept) client.Networking().AcceptP2PSessionWithUser(static_cast<const Steam::P2PSessionRequest*>(record)->remote);
   });
@@ -104,6 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (control & 0x02) now += (control >> 2) * 0.07;
     if (control & 0x20) client.RunCallbacks();
     if (control & 0x40) accept = !accept;
+    if ((control & 0x0C) == 0x0C) lobbies.RequestLobbyList();
+    if ((control & 0x81) == 0x81 && lobbies.GetLobbyByIndex(0) != 0) lobbies.JoinLobby(lobbies.GetLobbyByIndex(0));
     for (int channel : {0, 2, 3}) {
       uint32_t available = 0;
       int reads = 0;
@@ -126,6 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
   transport->Attach(nullptr);
+  transport->SetLobbySink(nullptr);
   transport->SetClock(nullptr);
   return 0;
 }

@@ -361,6 +361,19 @@ TEST_F(EffectTemplateTest, DescriptionsBecomeFiles) {
   EXPECT_EQ(Element(t, 0)->GetPosition().z, 3.0f);
   EXPECT_FALSE(Element(t, 0)->HasFlag(CGcxEffectElementTemplate::kFlagRepeat));
 
+  // The kind's record from its lines, in their order.
+  CFmtEffectFile described;
+  ASSERT_TRUE(CFmtEffectWriter::Parse("element a ptem\nkind 1\ncommon flags 9 delay 0.5 position 0 4 0\n"
+                                      "float 2.5\n",
+                                      described, error))
+      << error;
+  CGcxEffectTemplate* kinded = Load(CFmtEffectWriter::Write(described));
+  ASSERT_EQ(kinded->GetElementCount(), 1);
+  EXPECT_EQ(Element(kinded, 0)->GetFlags(), 9u);
+  EXPECT_EQ(Element(kinded, 0)->GetStartDelay(), 0.5f);
+  EXPECT_EQ(Element(kinded, 0)->GetPosition().y, 4.0f);
+  EXPECT_EQ(Element(kinded, 0)->GetDuration(), 2.5f);
+
   const struct {
     const char* text;
     const char* error;
@@ -370,6 +383,10 @@ TEST_F(EffectTemplateTest, DescriptionsBecomeFiles) {
       {"element a pt\n", "line 1: bad value for 'element'"},
       {"version 300\n", "line 1: bad value for 'version'"},
       {"element a ptem\nextra -1\n", "line 2: bad value for 'extra'"},
+      {"element a ptem\ncommon spin 1\n", "line 2: unknown key 'spin' of the common block"},
+      {"element a ptem\nfloat 1 x\n", "line 2: bad value for 'float'"},
+      {"element a ptem\nmaterial blend x\n", "line 2: bad value for 'blend'"},
+      {"element a ptem\ncurves zoom 2\n", "line 2: unknown key 'zoom'"},
   };
   for (const auto& c : bad) {
     CFmtEffectFile ignored;

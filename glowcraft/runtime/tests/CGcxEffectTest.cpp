@@ -246,6 +246,7 @@ TEST_F(EffectTest, StateBlobLayoutAndRoundTrip) {
     effect->Start(true, 0);
     effect->Update(0.5f);
     At(effect, 0)->halfSize = 4.0f;
+    effect->UpdateBounds();  // the element's box follows its size, as a loaded copy's does
     const std::vector<uint8_t> blob = Save(effect);
     const size_t n = lit ? 186 : 66;
     ASSERT_EQ(blob.size(), n + 8 + 2 * 14);

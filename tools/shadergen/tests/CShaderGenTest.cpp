@@ -36,6 +36,25 @@ TEST(ShaderGen, RowsExpandInOrderAndInputsFollowTheirBits) {
   EXPECT_EQ(header.find("GetSpareRegister"), std::string::npos);
 }
 
+TEST(ShaderGen, ShiftedInputsMoveUpInTheVariantsWithTheirBits) {
+  const std::string text =
+      "//! class CShdVS_Shift\n//! kind vertex\n//! mask 0x1C\n//! rows 0x300 0|16 0|8 0|4\n"
+      "//! input fog c11 needs 8\n//! input matrix c14 shift 8 3\n//! input both c17 needs 16 shift 8 3\n"
+      "void main() {}\n";
+  ShaderGen::Source source;
+  std::string error;
+  ASSERT_TRUE(ShaderGen::ParseSource(text, ".", &source, &error)) << error;
+  const auto variants = ShaderGen::BuildVariants(source);
+  ASSERT_EQ(variants.size(), 8u);
+  const int32_t expected[8][3] = {{-1, 14, -1}, {-1, 14, -1}, {11, 17, -1}, {11, 17, -1},
+                                  {-1, 14, 17}, {-1, 14, 17}, {11, 17, 20}, {11, 17, 20}};
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(variants[i].feature, uint32_t(i * 4));
+    EXPECT_EQ(variants[i].constants, (std::vector<int32_t>(expected[i], expected[i] + 3))) << i;
+  }
+  EXPECT_NE(ShaderGen::VariantText(source, 8).find("#define IN_matrix 17\n"), std::string::npos);
+}
+
 TEST(ShaderGen, PixelSlotsFollowTheLightCode) {
   const int slots[][2] = {{0, 2}, {1, 3}, {3, 4}, {7, 6}, {15, 8}, {0x17, 6}, {2, 0}};
   for (const auto& s : slots) EXPECT_EQ(ShaderGen::LightSlots(uint32_t(s[0])), s[1]) << s[0];
@@ -63,6 +82,10 @@ TEST(ShaderGen, MalformedHeadersAreRefused) {
       "//! class A\n//! kind pixel\n//! rows 0x100 0\n",                       // unknown model
       "//! class A\n//! kind pixel\n//! rows 0x300 0|x\n",                     // bad value
       "//! class A\n//! kind pixel\n//! rows 0x300 0\n//! input t q3\n",       // bad input
+      "//! class A\n//! kind pixel\n//! rows 0x300 0\n//! input t c3 shift 8\n",           // shift without count
+      "//! class A\n//! kind pixel\n//! rows 0x300 0\n//! input t s3 shift 8 3\n",         // sampler shifted
+      "//! class A\n//! kind pixel\n//! rows 0x300 0\n//! input t c3 needs 8 needs 4\n",   // twice
+      "//! class A\n//! kind pixel\n//! rows 0x300 0\n//! input t c3 shift 0 3\n",         // no bits
       "//! class A\n//! kind pixel\n//! rows 0x300 0\n//! roles 0 - - -\n",    // role without column
       "//! class A\n//! kind pixel\n//! rows 0x300 0\n#include \"Missing.glsl\"\n",
       "//! class A\n//! kind pixel\n",                                          // no rows

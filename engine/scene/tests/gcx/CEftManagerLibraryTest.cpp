@@ -10,6 +10,8 @@
 #include <fstream>
 #include <memory>
 
+#include "code_shared/fs/CFsFileSystem.h"
+#include "code_shared/fs/CFsPak.h"
 #include "engine/display/CDspIndices.h"
 #include "engine/display/CDspVertices.h"
 #include "engine/display/tests/DisplayFixture.h"
@@ -129,6 +131,38 @@ TEST_F(EftLibraryTest, TheLibraryReadsTheBridgesEffectFilesIntoTemplates) {
   }
   std::filesystem::current_path(home);
   std::filesystem::remove_all(folder);
+}
+
+// The sample's effect files, as the game's archive holds them, load and play for their durations. They hold
+// their headers alone until the particle kinds bring their records.
+TEST_F(EftLibraryTest, TheSampleEffectsLoadFromTheArchiveAndPlayForTheirDurations) {
+  CFsPak pak(std::string(EF_SAMPLE_DATA_DIR) + "/data_win32.pak");
+  ASSERT_TRUE(pak.HasSource()) << "the sample archive is built with the tests";
+  ASSERT_TRUE(CFsFileSystem::Instance().MountPak(&pak));
+  ASSERT_TRUE(MakeDisplay());
+  CEftManager::Create(false, 10.0f);
+  CEftManager::Get()->AddSearchPath("bin_win32\\effects");
+  struct Sample {
+    const char* name;
+    float duration;
+  };
+  for (const Sample& sample : {Sample{"muzzle_flash.eff", 0.3f}, Sample{"smoke.eff", 6.0f}, Sample{"explosion.eff", 2.5f}}) {
+    std::unique_ptr<CEftEffectTemplate> effect(CEftManager::Get()->LoadEffectTemplate(sample.name));
+    ASSERT_NE(effect, nullptr) << sample.name;
+    ASSERT_NE(effect->GetLibraryTemplate(), nullptr);
+    EXPECT_EQ(effect->GetLibraryTemplate()->GetElementCount(), 0);
+    EXPECT_GT(effect->GetFileSize(), 8) << sample.name;
+    CScnEffectNode node(effect.get(), CMatMatrix43());
+    GcxEffect* running = node.GetEffect()->GetEffect();
+    ASSERT_NE(running, nullptr);
+    running->Start(false, 0.0f);
+    running->Update(sample.duration * 0.9f);
+    EXPECT_TRUE(running->IsPlaying(true)) << sample.name;
+    running->Update(sample.duration * 0.2f);
+    EXPECT_FALSE(running->IsPlaying(true)) << sample.name;
+  }
+  CEftManager::Destroy();
+  CFsFileSystem::Instance().UnmountPak(&pak);
 }
 
 }  // namespace

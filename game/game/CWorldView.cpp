@@ -1,0 +1,68 @@
+#include "game/game/CWorldView.h"
+
+#include "engine/display/CDspMain.h"
+#include "engine/display/CDspView.h"
+#include "engine/display/dx9/CDspRenderStateDX9.h"
+#include "engine/scene/CScnList.h"
+#include "engine/scene/CScnRenderTextures.h"
+#include "game/visual/CLevel.h"
+#include "game/visual/CSystem.h"
+
+namespace Game {
+
+CWorldView::CWorldView(Visual::BK::CSystem* visual, CScnRenderTextures* textures)
+    : m_visual(visual), m_mainList(std::make_unique<CScnList>(10000)) {
+  if (CDspMain* main = CDspMain::Get()) {
+    m_mainView = main->CreateScreenView(4, 1);
+    if (m_mainView) m_mainView->SetNearFar(kNear, kFar);
+  }
+  m_context.SetEnvironmentSet(textures);
+}
+
+CWorldView::~CWorldView() {
+  if (m_mainView) m_mainView->Release();
+}
+
+void CWorldView::Update(float scaled, float frame) {
+  m_gameTime += scaled;
+  m_realTime += frame;
+  m_lastFrameTime = frame;
+}
+
+void CWorldView::SetCamera(const CMatMatrix43& camera, float fov) {
+  m_camera = camera;
+  if (m_mainView) m_mainView->SetCamera(camera, fov);
+  // No reflection yet: nothing lies below the water plane of pass 4.
+  m_waterHeight = -3.4028235e38f;
+}
+
+void CWorldView::BuildRenderLists(uint32_t frame) {
+  m_context.SetAnimationTime(m_gameTime);
+  if (!m_mainView) return;
+  CScnList& list = *m_mainList;
+  list.BeginFrame(*m_mainView, m_gameTime, m_realTime);
+  list.SetMaxDistance(m_mainView->GetFar() + 1500.0f);
+  list.SetContext(m_context);
+  if (Visual::CLevel* level = m_visual ? m_visual->GetLevel() : nullptr)
+    level->AddToRenderList(m_mainView->GetFrustum(), false, list, nullptr);
+  (void)frame;
+  list.EndCollect();
+}
+
+void CWorldView::RenderPasses(CDspPostRender* post) {
+  CDspView* view = m_mainView;
+  if (!view || !view->Begin(1, true, true)) return;
+  view->Clear(3, m_clearColor);
+  CScnList& list = *m_mainList;
+  list.RenderPass(*view);
+  for (int pass = 2; pass <= 7; ++pass) {
+    if (pass == 4) view->SetClipPlane(CMatVector3(0.0f, m_waterHeight, 0.0f), CMatVector3(0.0f, -1.0f, 0.0f));
+    view->SetPass(pass, true);
+    list.RenderPass(*view);
+    if (pass == 4) view->SetClipPlane(CMatVector3(), CMatVector3());  // off again, constants uploaded
+  }
+  // The post effects and the final step of the owner (the interface) run as the view ends.
+  view->End(post, true);
+}
+
+}  // namespace Game
