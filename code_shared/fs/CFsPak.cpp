@@ -83,7 +83,7 @@ void CFsPak::CDirectory::ListFiles(std::vector<std::string>& out) const {
   for (const auto& [name, file] : m_files) out.push_back(name);
 }
 
-CFsPak::CFsPak(const std::string& fileName) : m_sourceMode(0), m_fileName(fileName) {
+CFsPak::CFsPak(const std::string& fileName, bool reportDamage) : m_sourceMode(0), m_fileName(fileName) {
   m_handle = Win32::OpenFileShared(fileName);
   if (m_handle < 0) return;
   const int64_t size = Win32::GetFileSize(m_handle);
@@ -91,7 +91,7 @@ CFsPak::CFsPak(const std::string& fileName) : m_sourceMode(0), m_fileName(fileNa
   if (!ReadDirectory()) {
     ReleaseSource();
     Clear();
-    CFsFileSystem::Instance().ReportError(2, 0, m_fileName);
+    if (reportDamage) CFsFileSystem::Instance().ReportError(2, 0, m_fileName);
   }
 }
 

@@ -70,8 +70,9 @@ class CFsPak {
 
   // Opens the archive file for shared reading and reads its directory. A file that cannot be opened
   // gives an archive without directories or source. A short or malformed directory is a fatal data
-  // error (code 2, severity 0, the file name) reported through the file system.
-  explicit CFsPak(const std::string& fileName);
+  // error (code 2, severity 0, the file name) reported through the file system; without reportDamage it
+  // only leaves the archive without directories or source, for callers that fail quietly themselves.
+  explicit CFsPak(const std::string& fileName, bool reportDamage = true);
   // An archive over a memory block; with copy the block is copied and the copy owned, otherwise the
   // block must outlive the archive. A short or malformed directory leaves the archive without
   // directories or source (so it cannot be mounted); nothing is reported.

@@ -16,7 +16,7 @@
 #include "engine/physics/CPskMain.h"
 #include "engine/sound/CSndMain.h"
 #include "game/client/CCursor.h"
-#include "game/client/CGameRegistryKey.h"
+#include "game/network/CGameRegistryKey.h"
 #include "game/client/CSystem.h"
 #include "game/game/CSystem.h"
 #include "game/network/CMain.h"

@@ -18,7 +18,7 @@
 #include "engine/input/CCntrlMain.h"
 #include "engine/physics/navigation/CNavMeshRECAST.h"
 #include "engine/sound/CSndMain.h"
-#include "game/client/CGameRegistryKey.h"
+#include "game/network/CGameRegistryKey.h"
 #include "platform/win32/WinKernel.h"
 #include "platform/win32/WinMessageBox.h"
 #include "platform/win32/WinThread.h"

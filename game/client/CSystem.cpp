@@ -8,7 +8,7 @@
 #include "engine/sound/CSndMain.h"
 #include "game/client/CCursor.h"
 #include "game/client/CFadeQuad.h"
-#include "game/client/CGameRegistryKey.h"
+#include "game/network/CGameRegistryKey.h"
 #include "game/client/CInterfaceHost.h"
 #include "game/client/CIntroScreen.h"
 #include "game/client/CLoadingScreen.h"

@@ -25,7 +25,8 @@
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CLevelInfo.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
-#include "game/network/CContent.h"
+#include "game/network/CMain.h"
+#include "game/network/content/CManager.h"
 #include "game/network/CMain.h"
 #include "game/visual/CSystem.h"
 #include "platform/win32/WinMessageBox.h"
@@ -48,6 +49,14 @@ std::string TransitionNarrow(const std::u16string& text) {
 }
 
 Interface::SLevelBounds TransitionBounds(const Logic::BK::SSectorRect& r) { return {r.x0, r.y0, r.x1, r.y1}; }
+
+// The level a content pair plays: "Map" of the pair's group, else of its package. False without either.
+bool ContentMap(const Logic::BK::SContentPair& pair, std::string& map) {
+  Network::Content::CManager* manager = Network::GetMain()->GetContentManager();
+  if (!manager) return false;
+  Network::File::CRef<Network::Content::CContent> item = manager->GetContent(pair.contentId);
+  return item && (item->GetGroupData(pair.group, "Map", map) || item->GetData("Map", map));
+}
 
 }  // namespace
 
@@ -185,9 +194,8 @@ void CSystem::LoadSavegame(int number) {
     desktop->SwitchModule(Interface::kModuleCombat);
     Interface::CCombatHUD& hud = desktop->GetCombatHUD();
     if (const Logic::BK::SContentPair* pair = rules->GetContent()) {
-      std::shared_ptr<Network::Content::CItem> item = Network::Content::CManager::Instance().GetContent(pair->contentId);
       std::string map;
-      if (item && item->GetProperty("Map", map)) {
+      if (ContentMap(*pair, map)) {
         const Logic::CLevel* level = rules->GetLevel();
         Interface::SLevelBounds bounds;
         if (level) bounds = {level->GetBoundsMin().x, level->GetBoundsMin().z, level->GetBoundsMax().x,

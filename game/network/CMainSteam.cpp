@@ -2,8 +2,8 @@
 
 #include "game/network/CAchievementManagerSteam.h"
 #include "game/network/CCommunityManager.h"
-#include "game/network/CContent.h"
-#include "game/network/CFileLoader.h"
+#include "game/network/content/CManager.h"
+#include "game/network/file/CLoader.h"
 #include "game/network/CFriendManager.h"
 #include "game/network/CMatchmakingSteam.h"
 #include "game/network/CPacketManagerSteam.h"
@@ -38,7 +38,7 @@ CMainSteam::CMainSteam(Steam::CClient& client, Trace trace) : m_client(client), 
   Step("make leaderboards");
   m_leaderboards = std::make_unique<Leaderboard::CManagerWin32>();
   Step("make content");
-  m_content = std::make_unique<Content::CManagerSteam>();
+  m_content = std::make_unique<Content::CManagerSteam>(*this);
   Step("make statistics");
   m_statistics = std::make_unique<Statistic::CManagerSteam>(*this, m_client);
 }

@@ -50,6 +50,7 @@ class CMainSteam : public CMain {
   CAchievementManagerSteam& GetAchievements() { return *m_achievements; }
   Statistic::CManagerSteam& GetStatistics() { return *m_statistics; }
   CCommunityManagerWin32& GetCommunity() { return *m_community; }
+  Content::CManagerSteam& GetContent() { return *m_content; }
   void SetTrace(Trace trace) { m_trace = std::move(trace); }
 
  private:

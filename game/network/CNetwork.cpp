@@ -1,7 +1,11 @@
 #include "game/network/CNetwork.h"
 
 #include "game/network/CAchievementManager.h"
+#include "game/network/CGameRegistryKey.h"
 #include "game/network/CMain.h"
+#include "game/network/content/CManager.h"
+#include "platform/win32/WinKernel.h"
+#include "platform/win32/WinMessageBox.h"
 #include "game/network/CNetworkContentKey.h"
 #include "game/network/CProfile.h"
 #include "game/network/statistic/CManager.h"
@@ -24,6 +28,20 @@ static_assert(sizeof(kAchievementNames) / sizeof(kAchievementNames[0]) ==
 Network::CProfile* Primary(Network::CMain* main) {
   Network::CProfileManager* profiles = main->GetProfileManager();
   return profiles != nullptr ? profiles->GetPrimaryProfile() : nullptr;
+}
+
+// Lists every package the content manager finds, for whoever reads the debugger output.
+void ListContent(void*, void*, intptr_t argument) {
+  const auto* item = reinterpret_cast<const Network::Content::CContent*>(argument);
+  if (!item) return;
+  const std::string line = "Content package \"" + item->GetDescriptor().name + "\" (content id " +
+                           std::to_string(item->GetContentId()) + ", " + std::to_string(item->GetGroupCount()) +
+                           " groups)\n";
+  Win32::OutputDebugStringA(line.c_str());
+}
+
+double Seconds() {
+  return static_cast<double>(Win32::QueryPerformanceCounter()) / static_cast<double>(Win32::QueryPerformanceFrequency());
 }
 
 }  // namespace
@@ -54,6 +72,64 @@ void CNetwork::Configure(bool option, const std::string& dataPath) {
     m_main->RegisterStatistic(id, Logic::BK::GetNetworkStatName(id), Network::Statistic::CValue::Int(0));
   for (int32_t id = kFirstAchievement; id <= kLastAchievement; ++id)
     m_main->RegisterAchievement(id, GetNetworkAchievementName(id));
+  if (Network::Content::CManager* content = m_main->GetContentManager())
+    content->GetListeners().Add(&ListContent, nullptr);
+}
+
+bool CNetwork::IsContentAvailable(int32_t contentId) {
+  Network::Content::CManager* content = m_main->GetContentManager();
+  return content != nullptr && content->GetContent(contentId);
+}
+
+void CNetwork::MountContent(const Logic::BK::SContentPair& pair) {
+  // The counters hold seven ids; a descriptor or savegame may name any.
+  if (pair.contentId < 0 || pair.contentId >= kContentIds) return;
+  Network::Content::CManager* content = m_main->GetContentManager();
+  Network::File::CRef<Network::Content::CContent> item =
+      content ? content->FindContent(pair.contentId) : Network::File::CRef<Network::Content::CContent>();
+  if (!item) return;
+  item->MountGroup(pair.group);
+  // The loads run on the loader's worker; the online services are pumped so that finished paks mount.
+  // A worker that never finishes must not hang the game: past the limit the group counts as not ready.
+  const double start = Seconds();
+  bool ready = true;
+  while (item->GetGroupState(pair.group) == Network::Content::CContent::kLoading) {
+    if (Seconds() - start > kMountWaitSeconds) {
+      ready = false;
+      break;
+    }
+    Update(0.0f);
+    if (item->GetGroupState(pair.group) != Network::Content::CContent::kLoading) break;
+    Win32::Sleep(1);
+  }
+  const bool modified = !ready || item->HasModifiedFiles(pair.group) != Network::Content::CContent::kUnmodified;
+  if (modified) ++m_modifiedGroups;
+  m_mountResults[{pair.contentId, pair.group}].push_back(modified);
+  ++m_mountCounts[pair.contentId];
+}
+
+void CNetwork::UnmountContent(const Logic::BK::SContentPair& pair) {
+  if (pair.contentId < 0 || pair.contentId >= kContentIds) return;
+  Network::Content::CManager* content = m_main->GetContentManager();
+  Network::File::CRef<Network::Content::CContent> item =
+      content ? content->FindContent(pair.contentId) : Network::File::CRef<Network::Content::CContent>();
+  if (!item || !item->UnmountGroup(pair.group)) return;
+  auto results = m_mountResults.find({pair.contentId, pair.group});
+  if (results == m_mountResults.end() || results->second.empty()) return;
+  if (results->second.back()) --m_modifiedGroups;
+  results->second.pop_back();
+  if (results->second.empty()) m_mountResults.erase(results);
+  if (m_mountCounts[pair.contentId] > 0) --m_mountCounts[pair.contentId];
+}
+
+void CNetwork::WriteRegistryDword(const std::string& subKey, const std::string& name, uint32_t value) {
+  CGameRegistryKey key("BrennockEF\\" + subKey);
+  key.WriteDword(name, value);
+}
+
+uint32_t CNetwork::ReadRegistryDword(const std::string& subKey, const std::string& name, uint32_t fallback) {
+  CGameRegistryKey key("BrennockEF\\" + subKey);
+  return key.ReadDword(name, fallback);
 }
 
 void CNetwork::Update(float seconds) { m_main->Update(seconds); }
@@ -74,9 +150,17 @@ void CNetwork::SetStatInt(int32_t statId, int32_t value) {
   if (AreStatsDisabled()) return;
   Network::Statistic::CManager* statistics = m_main->GetStatisticManager();
   if (statistics == nullptr) return;
+  const int32_t old = GetStatInt(statId);
   statistics->SetStat(Primary(m_main), statId, Network::Statistic::CValue::Int(value));
   // Shots change too often to store each one.
-  if (statId != kBulletsFired) statistics->StoreStats();
+  if (statId == kBulletsFired) return;
+  statistics->StoreStats();
+  // The package's own melee count follows the main one while that package is mounted.
+  if (statId == kMeleeKills && m_mountCounts[kMeleeKillsContent] >= 1) {
+    const uint32_t change = static_cast<uint32_t>(value) - static_cast<uint32_t>(old);
+    SetStatInt(kMeleeKillsOfContent,
+               static_cast<int32_t>(static_cast<uint32_t>(GetStatInt(kMeleeKillsOfContent)) + change));
+  }
 }
 
 void CNetwork::AddStatInt(int32_t statId, int32_t delta) {

@@ -4,10 +4,12 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <map>
@@ -163,6 +165,23 @@ bool CreateDirectory(const std::string& name) {
   if (::mkdir(path.c_str(), 0755) == 0) return true;
   struct stat st {};
   return errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+namespace {
+std::atomic<BytesPerSectorHook> g_bytesPerSectorHook{nullptr};
+}  // namespace
+
+BytesPerSectorHook SetBytesPerSectorHook(BytesPerSectorHook hook) { return g_bytesPerSectorHook.exchange(hook); }
+
+uint32_t GetBytesPerSector(const std::string& root) {
+  if (BytesPerSectorHook hook = g_bytesPerSectorHook.load()) return hook(root);
+  const bool drive = root.size() >= 2 && root[1] == ':' &&
+                     ((root[0] >= 'a' && root[0] <= 'z') || (root[0] >= 'A' && root[0] <= 'Z'));
+  // A drive letter has no Linux meaning: its root maps like any other name and usually does not exist.
+  const std::string path = drive ? MapPath(root.substr(0, 2) + "\\") : std::string(".");
+  struct statvfs st {};
+  if (::statvfs(path.c_str(), &st) != 0) return 0;
+  return st.f_bsize > UINT32_MAX ? 0 : static_cast<uint32_t>(st.f_bsize);
 }
 
 int OpenFileShared(const std::string& name) {

@@ -57,6 +57,14 @@ int64_t GetFileSize(int handle);
 // One read at an offset, leaving the position alone: the count read, -1 on failure.
 int64_t ReadFileAt(int handle, uint64_t offset, void* buffer, uint32_t size);
 
+// The bytes per sector of the volume holding root: a drive form ("X:" or "X:\\") asks that root, anything
+// else the current folder. Here it is the block size the file system reports for the mapped folder; 0 when
+// it cannot be told.
+uint32_t GetBytesPerSector(const std::string& root);
+// Test hook: answers every following query in place of the file system; null restores it.
+using BytesPerSectorHook = uint32_t (*)(const std::string& root);
+BytesPerSectorHook SetBytesPerSectorHook(BytesPerSectorHook hook);
+
 // Names (not paths) of the files in folder whose names match pattern ('*' and '?', case-insensitive),
 // sorted. Folders are listed only when includeFolders is set.
 std::vector<std::string> FindFiles(const std::string& folder, const std::string& pattern,

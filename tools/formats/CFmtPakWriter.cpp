@@ -1,5 +1,6 @@
 #include "tools/formats/CFmtPakWriter.h"
 
+#include "code_shared/base/CBaseChecksum32.h"
 #include "code_shared/base/CBaseString.h"
 #include "tools/formats/CFmtBytes.h"
 
@@ -39,7 +40,7 @@ void CFmtPakWriter::AddFile(const std::string& path, const std::string& data) {
 
 void CFmtPakWriter::AddFolder(const std::string& folder) { m_folders[FolderKey(folder)]; }
 
-std::string CFmtPakWriter::Write(bool bigEndian) const {
+std::string CFmtPakWriter::Write(bool bigEndian, bool checksums) const {
   // Directory block first, to learn where the data starts.
   uint64_t directoryEnd = kHeaderSize;
   for (const auto& [folder, files] : m_folders) {
@@ -69,7 +70,7 @@ std::string CFmtPakWriter::Write(bool bigEndian) const {
       out.U32(static_cast<uint32_t>(name.size() + 1));
       out.U64(data.size());
       out.U64(offset);
-      out.U32(0);
+      out.U32(checksums ? CBaseChecksum32::Update(0, data.data(), data.size()) : 0);
       out.U32(0);
       out.Raw(name.c_str(), name.size() + 1);
       offset += data.size();

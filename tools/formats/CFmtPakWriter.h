@@ -12,8 +12,10 @@ class CFmtPakWriter {
   void AddFile(const std::string& path, const std::string& data);
   // A folder without files.
   void AddFolder(const std::string& folder);
-  // The archive; big-endian ones start with "PKBE".
-  std::string Write(bool bigEndian) const;
+  // The archive; big-endian ones start with "PKBE". With checksums, each file's entry records the CRC-32
+  // of its data (started at 0, never inverted) in the word after its size and offset, as content paks
+  // carry them.
+  std::string Write(bool bigEndian, bool checksums = false) const;
 
   // Splits a path into the stored folder key ('\', '\data\levels\') and the lower-case file name.
   static void SplitPath(const std::string& path, std::string& folder, std::string& name);

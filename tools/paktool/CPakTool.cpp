@@ -74,8 +74,8 @@ std::string SafeRelativePath(const std::string& folder, const std::string& name)
 
 }  // namespace
 
-bool CPakTool::Create(const std::string& archive, const std::string& folder, bool bigEndian,
-                      std::ostream& err) {
+bool CPakTool::Create(const std::string& archive, const std::string& folder, bool bigEndian, std::ostream& err,
+                      bool checksums) {
   std::error_code ec;
   if (!fsys::is_directory(folder, ec)) {
     err << "paktool: " << folder << " is not a folder\n";
@@ -102,7 +102,7 @@ bool CPakTool::Create(const std::string& archive, const std::string& folder, boo
     return false;
   }
   std::ofstream out(archive, std::ios::binary);
-  const std::string bytes = writer.Write(bigEndian);
+  const std::string bytes = writer.Write(bigEndian, checksums);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) {
     err << "paktool: cannot write " << archive << "\n";
@@ -151,15 +151,28 @@ bool CPakTool::Extract(const std::string& archive, const std::string& folder, st
 int CPakTool::Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   bool ok = false;
-  if (args.size() >= 3 && args.size() <= 4 && args[0] == "create" &&
-      (args.size() == 3 || args[3] == "--big-endian")) {
-    ok = Create(args[1], args[2], args.size() == 4, err);
+  if (args.size() >= 3 && args[0] == "create") {
+    bool bigEndian = false, checksums = false, known = true;
+    for (size_t i = 3; i < args.size(); ++i) {
+      if (args[i] == "--big-endian" && !bigEndian) {
+        bigEndian = true;
+      } else if (args[i] == "--checksums" && !checksums) {
+        checksums = true;
+      } else {
+        known = false;
+      }
+    }
+    if (!known) {
+      err << "usage: paktool create <archive> <folder> [--big-endian] [--checksums]\n";
+      return 2;
+    }
+    ok = Create(args[1], args[2], bigEndian, err, checksums);
   } else if (args.size() == 2 && args[0] == "list") {
     ok = List(args[1], out, err);
   } else if (args.size() == 3 && args[0] == "extract") {
     ok = Extract(args[1], args[2], err);
   } else {
-    err << "usage: paktool create <archive> <folder> [--big-endian]\n"
+    err << "usage: paktool create <archive> <folder> [--big-endian] [--checksums]\n"
            "       paktool list <archive>\n"
            "       paktool extract <archive> <folder>\n";
     return 2;

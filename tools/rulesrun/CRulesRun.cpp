@@ -23,7 +23,10 @@
 #include "engine/physics/navigation/CNavMeshRECAST.h"
 #include "engine/physics/navigation/CNavMoveEntities.h"
 #include "game/client/CCursor.h"
-#include "game/client/CGameRegistryKey.h"
+#include "game/network/CGameRegistryKey.h"
+#include "game/network/CMainSteam.h"
+#include "game/network/CNetworkContentKey.h"
+#include "game/network/content/CManager.h"
 #include "game/client/CInterfaceHost.h"
 #include "game/client/CSystem.h"
 #include "game/client/interface/CDesktop.h"
@@ -52,6 +55,7 @@
 #include "game/logic/ai/CPathObject.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CPathManager.h"
+#include "tools/paktool/CContentSampleBuild.h"
 #include "game/logic/tactical/CCombatItemDoor.h"
 #include "game/logic/tactical/CGrid.h"
 #include "game/logic/tactical/CPlayer.h"
@@ -193,6 +197,7 @@ bool BuildRulesRunData(const std::string& sample, const std::string& data, std::
       return false;
     if (!WriteRulesRunFile(data + "/postfx/" + name + ".pfx", CFmtPostEffectWriter::Write(sequence))) return false;
   }
+  if (!BuildContentSample(sample, data, kNetworkContentKey, error)) return false;
   return BuildVisualSample(sample, data, error);
 }
 
@@ -373,7 +378,23 @@ class CRulesRunner {
     }
   }
 
+  // The content descriptors are read on the loader's worker from the first network update on: the packages
+  // they describe count for the new game (a package's welcome mail and goods), so they are waited for.
+  void WaitForContent() {
+    auto* main = dynamic_cast<Network::CMainSteam*>(Network::GetMain());
+    if (!main) return;
+    for (int i = 0; i < 30000 && main->GetContent().AreDescriptorsPending(); ++i) {
+      m_network->Update(0.0f);
+      if (main->GetContent().AreDescriptorsPending()) Win32::Sleep(1);
+    }
+    for (int32_t id : main->GetContent().GetContentIds()) {
+      if (auto item = main->GetContent().GetContent(id))
+        m_log.push_back("content " + std::to_string(id) + " \"" + item->GetDescriptor().name + "\"");
+    }
+  }
+
   bool NewGame() {
+    WaitForContent();
     // The C runtime generator as a fresh process has it, so two runs in one process play alike.
     Win32::srand(1);
     m_rules->SelectContent(nullptr, false, false);

@@ -26,7 +26,7 @@
 #include "engine/physics/CPskMain.h"
 #include "engine/sound/dx8/CSndMainDX8.h"
 #include "engine/sound/fmodex/CSndMainFMODEx.h"
-#include "game/client/CGameRegistryKey.h"
+#include "game/network/CGameRegistryKey.h"
 #include "game/client/CInterfaceHost.h"
 #include "game/client/CSystem.h"
 #include "game/client/interface/CDesktop.h"

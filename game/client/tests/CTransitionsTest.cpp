@@ -16,7 +16,7 @@
 #include "engine/physics/CPskMain.h"
 #include "game/client/CCursor.h"
 #include "game/client/CFadeQuad.h"
-#include "game/client/CGameRegistryKey.h"
+#include "game/network/CGameRegistryKey.h"
 #include "game/client/CInterfaceHost.h"
 #include "game/client/CSystem.h"
 #include "game/client/interface/CDesktop.h"
@@ -36,7 +36,10 @@
 #include "game/logic/tactical/CLevelInfo.h"
 #include "game/logic/tactical/CPlayer.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
-#include "game/network/CContent.h"
+#include "game/network/CMainSteam.h"
+#include "game/network/CNetworkContentKey.h"
+#include "game/network/content/CManager.h"
+#include "game/network/file/CLoader.h"
 #include "game/network/CMain.h"
 #include "game/network/CNetwork.h"
 #include "game/visual/CSystem.h"
@@ -44,6 +47,7 @@
 #include "platform/win32/WinKernel.h"
 #include "platform/win32/WinRegistry.h"
 #include "tools/navbuild/CNavBuild.h"
+#include "tools/paktool/CContentSampleBuild.h"
 #include "tools/pfxwriter/CFmtPostEffectWriter.h"
 #include "tools/visualwriter/CVisualSampleBuild.h"
 
@@ -104,16 +108,7 @@ class TransitionsTest : public ::testing::Test {
     Win32::SetRegistryStore(nullptr);
     Win32::GetMemoryRegistry().Clear();
     CGameRegistryKey("BrennockEF\\gamesettings").WriteDword("disable_intro", 1);
-    m_network = std::make_unique<Client::CNetwork>(m_root + "\\data\\", m_root + "\\saves\\", false);
-    m_cursor = std::make_unique<Client::CCursor>(nullptr);
-    m_system = std::make_unique<Client::CSystem>(m_root + "\\saves\\", m_cursor.get(), m_root + "\\data\\",
-                                                 m_network.get());
-    ASSERT_NE(m_system->GetGameSystem(), nullptr);
-    rules = m_system->GetGameSystem()->GetRules();
-    ASSERT_NE(rules, nullptr);
-    rules->SelectContent(nullptr, false, false);
-    rules->NewGame();
-    desktop = m_system->GetInterfaceHost()->GetDesktop();
+    ASSERT_NO_FATAL_FAILURE(StartSystem());
     // The test archives have no interface: the main texts go under the context id -1.
     CFmtTextTableWriter texts;
     texts.AddText("eng", 170, u"Quicksaved");
@@ -123,6 +118,21 @@ class TransitionsTest : public ::testing::Test {
     CBaseMemoryStreamIn tableIn(table.data(), uint32_t(table.size()), false, false);
     desktop->AddTextTable(desktop->GetTextContextId(Client::Interface::kTextMain),
                           std::make_unique<CUIText>(tableIn, "eng"));
+  }
+  // The network client (over a fresh main object, which reads the data folder's content descriptors on
+  // its first update) and the client system over it.
+  void StartSystem() {
+    m_network = std::make_unique<Client::CNetwork>(m_root + "\\data\\", m_root + "\\saves\\", false,
+                                                   m_root + "\\data\\");
+    m_cursor = std::make_unique<Client::CCursor>(nullptr);
+    m_system = std::make_unique<Client::CSystem>(m_root + "\\saves\\", m_cursor.get(), m_root + "\\data\\",
+                                                 m_network.get());
+    ASSERT_NE(m_system->GetGameSystem(), nullptr);
+    rules = m_system->GetGameSystem()->GetRules();
+    ASSERT_NE(rules, nullptr);
+    rules->SelectContent(nullptr, false, false);
+    rules->NewGame();
+    desktop = m_system->GetInterfaceHost()->GetDesktop();
   }
   void TearDown() override {
     m_system.reset();
@@ -445,12 +455,15 @@ TEST_F(TransitionsTest, ALevelSaveOfAContentPairLoadsThePairsLevelMap) {
     bool named;
     const char* picture;
   };
-  Network::Content::CManager& content = Network::Content::CManager::Instance();
+  Network::CMain& main = *Network::GetMain();
+  Network::Content::CManager& content = *main.GetContentManager();
   for (const SCase& c : {SCase{false, ""}, SCase{true, "map_reef"}}) {
-    content.Clear();
-    auto item = std::make_shared<Network::Content::CItem>(41);
-    if (c.named) item->SetProperty("Map", "reef");
-    content.AddContent(item);
+    Network::Content::SDescriptor descriptor;
+    descriptor.contentId = 41;
+    descriptor.groups.resize(1);
+    if (c.named) descriptor.data["Map"] = "reef";
+    content.AddContent(new Network::Content::CContent(descriptor, m_root + "\\data\\", *main.GetFileLoader(),
+                                                      main.GetSettings().m_contentKey));
     rules->SelectContent(&pair, false, false);
     rules->NewGame();
     m_system->StartLevel("harbour.lvl", nullptr);
@@ -471,5 +484,55 @@ TEST_F(TransitionsTest, ALevelSaveOfAContentPairLoadsThePairsLevelMap) {
     EXPECT_EQ(hud.GetBounds().bottom, level->GetBoundsMax().z);
     EXPECT_LT(hud.GetBounds().left, hud.GetBounds().right);
   }
-  content.Clear();
+}
+
+// The sample's coast package, found in the data folder at start: selecting its "Coast" pair mounts both of
+// its paks (the enciphered one matching its checksums, so statistics stay on), a level saved in that game
+// shows the group's map again, and selecting other content unmounts the package.
+TEST_F(TransitionsTest, TheCoastPackageMountsForItsPairAndUnmountsForOtherContent) {
+  for (const char* file : {"quests.txt", "sectors.txt", "locations.txt", "characters.txt", "worldnavmesh.nav"})
+    std::filesystem::copy_file(m_root + "/data/configs/main_" + file, m_root + "/data/configs/dlc_" + file,
+                               std::filesystem::copy_options::overwrite_existing);
+  std::string error;
+  ASSERT_TRUE(BuildContentSample(TransitionSampleFolder(), m_root + "/data", kNetworkContentKey, error)) << error;
+  m_system.reset();
+  m_network.reset();
+  Network::CMain::DestroyInstance();
+  ASSERT_NO_FATAL_FAILURE(StartSystem());
+  auto* main = dynamic_cast<Network::CMainSteam*>(Network::GetMain());
+  ASSERT_NE(main, nullptr);
+  for (int i = 0; i < 5000 && main->GetContent().AreDescriptorsPending(); ++i) {
+    m_network->Update(0.0f);
+    Win32::Sleep(1);
+  }
+  ASSERT_TRUE(m_network->IsContentAvailable(1));
+  Network::File::CRef<Network::Content::CContent> coast = main->GetContent().GetContent(1);
+  ASSERT_TRUE(coast);
+  EXPECT_EQ(coast->GetDescriptor().name, "Saltmere Coast");
+  EXPECT_EQ(coast->GetPlatformId("steam"), 4001);
+  const int32_t group = coast->FindGroup("Coast");
+  ASSERT_EQ(group, 0);
+  const char* coastFile = "bin_win32\\content\\coast\\coast.txt";
+  const char* extraFile = "bin_win32\\content\\coast\\notes.txt";
+  EXPECT_FALSE(CFsFileSystem::Instance().FileExists(coastFile));
+
+  const Logic::BK::SContentPair pair{1, group};
+  rules->SelectContent(&pair, false, false);
+  EXPECT_EQ(coast->GetGroupState(group), Network::Content::CContent::kReady);
+  EXPECT_EQ(m_network->GetMountCount(1), 1);
+  EXPECT_TRUE(CFsFileSystem::Instance().FileExists(coastFile));
+  EXPECT_TRUE(CFsFileSystem::Instance().FileExists(extraFile));
+  EXPECT_FALSE(m_network->AreStatsDisabled());
+  rules->NewGame();
+  m_system->StartLevel("harbour.lvl", nullptr);
+  ASSERT_TRUE(m_system->SaveSavegame(0, 6));
+  m_system->LoadSavegame(6);
+  EXPECT_TRUE(m_system->GetLoadFailure().empty()) << m_system->GetLoadFailure();
+  EXPECT_EQ(desktop->GetCombatHUD().GetMapPicture(), "map_harbour");
+
+  rules->SelectContent(nullptr, false, false);
+  EXPECT_EQ(m_network->GetMountCount(1), 0);
+  EXPECT_EQ(coast->GetGroupMountCount(group), 0);
+  EXPECT_FALSE(CFsFileSystem::Instance().FileExists(coastFile));
+  EXPECT_FALSE(CFsFileSystem::Instance().FileExists(extraFile));
 }

@@ -7,7 +7,7 @@
 #include "game/network/CMain.h"
 #include "game/network/tests/NetworkFixture.h"
 #include "game/network/CProfile.h"
-#include "game/network/CContent.h"
+#include "game/network/content/CManager.h"
 #include "game/network/CPacketManagerSteam.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "code_shared/fs/CFsPak.h"
 #include "tools/formats/CFmtPakWriter.h"
 
 namespace {
@@ -80,6 +81,8 @@ TEST_F(CPakToolTest, CommandLine) {
       {{"paktool", "create", archive.c_str(), "/no/such/folder"}, 1},
       {{"paktool", "pack"}, 2},
       {{"paktool", "create", archive.c_str(), in.c_str(), "--bogus"}, 2},
+      {{"paktool", "create", archive.c_str(), in.c_str(), "--checksums", "--checksums"}, 2},
+      {{"paktool", "create", archive.c_str(), in.c_str(), "--checksums", "--big-endian"}, 0},
   };
   for (const Case& c : cases) {
     std::ostringstream out, err;
@@ -93,6 +96,32 @@ TEST_F(CPakToolTest, CommandLine) {
   std::string line;
   std::getline(f, line);
   EXPECT_EQ(line, "\\a.txt 1");
+}
+
+// With --checksums every entry records the CRC-32 of its data (from 0, not inverted) after its size and
+// offset; without it the word stays 0.
+TEST_F(CPakToolTest, ChecksumsAreRecordedOnlyWhenAsked) {
+  Write(m_root / "in" / "abc.txt", "abc");
+  Write(m_root / "in" / "sub" / "empty.txt", "");
+  const std::string archive = (m_root / "c.pak").string(), in = (m_root / "in").string();
+  struct Case {
+    bool checksums;
+    uint32_t abc;
+  } cases[] = {{true, 0xCA6598D0u}, {false, 0u}};
+  for (const Case& c : cases) {
+    std::vector<const char*> args = {"paktool", "create", archive.c_str(), in.c_str()};
+    if (c.checksums) args.push_back("--checksums");
+    std::ostringstream out, err;
+    ASSERT_EQ(CPakTool::Run(static_cast<int>(args.size()), args.data(), out, err), 0) << err.str();
+    std::ifstream f(archive, std::ios::binary);
+    std::stringstream bytes;
+    bytes << f.rdbuf();
+    const std::string data = bytes.str();
+    CFsPak pak(data.data(), data.size(), false);
+    ASSERT_TRUE(pak.HasSource());
+    EXPECT_EQ(pak.FindDirectory("\\")->FindFile("abc.txt")->GetKept(), c.abc);
+    EXPECT_EQ(pak.FindDirectory("\\sub\\")->FindFile("empty.txt")->GetKept(), 0u);
+  }
 }
 
 }  // namespace

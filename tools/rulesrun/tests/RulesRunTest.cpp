@@ -27,6 +27,7 @@
 #include "game/logic/strategic/CSystem.h"
 #include "game/logic/strategic/CWorld.h"
 #include "game/logic/strategic/CWorldCharacter.h"
+#include "game/logic/strategic/CWorldCommunication.h"
 #include "game/logic/strategic/CWorldFinances.h"
 #include "game/logic/strategic/CWorldObjectPlayerSquad.h"
 #include "game/logic/strategic/CWorldTroopManager.h"
@@ -505,3 +506,25 @@ TEST(RulesRunInvariantTest, EachBrokenRuleIsReportedWithWhatAndWhere) {
   EXPECT_TRUE(result.ok) << result.error;
   EXPECT_TRUE(checked);
 }
+
+namespace {
+
+// The sample's content package is installed in the driver's data folder: the run lists it before the new
+// game, and the first hour of the campaign brings its mail (type 9) with its three bonus stacks.
+TEST(RulesRunScenarioTest, TheInstalledPackageBringsItsMailInTheFirstHour) {
+  RulesRun::SScenario scenario;
+  std::string error;
+  ASSERT_TRUE(RulesRun::ParseScenario("Seed(7)\nNewGame()\nAdvance(90)\nSave()\n", scenario, error)) << error;
+  RulesRun::SRunOptions options;
+  size_t mails = 0, delivered = 0;
+  options.atFirstSave = [&](Logic::BK::CSystem& rules) {
+    for (const auto& mail : rules.GetWorld()->GetMail().GetMails()) mails += mail.type == 9;
+    delivered = rules.GetWorld()->GetFinances().deliveredItems.size();
+  };
+  const RulesRun::SRunResult result = RunChecked(scenario, options);
+  EXPECT_EQ(CountLines(result.log, "content 1 \"Saltmere Coast\""), 1u) << JoinRulesRunLog(result.log);
+  EXPECT_EQ(mails, 1u);
+  EXPECT_EQ(delivered, 3u);
+}
+
+}  // namespace

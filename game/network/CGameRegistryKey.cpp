@@ -1,4 +1,4 @@
-#include "game/client/CGameRegistryKey.h"
+#include "game/network/CGameRegistryKey.h"
 
 CGameRegistryKey::CGameRegistryKey(const std::string& subPath) : m_path("Software\\Tessmark\\" + subPath) {
   Win32::RegCreateKeyExA(Win32::HKeyCurrentUser(), m_path.c_str(),
