@@ -133,8 +133,15 @@ class GcxEffectRenderElement : public virtual GcxEffectElement {
 };
 
 // The render kinds; their own operations come with the kinds.
-class GcxEffectEmitterElement : public virtual GcxEffectRenderElement {};
-class GcxEffectEmitterClusterElement : public virtual GcxEffectRenderElement {};
+// SetTarget gives the gravity the particles fall by.
+class GcxEffectEmitterElement : public virtual GcxEffectRenderElement {
+ public:
+  virtual void SetTarget(const float target[3]) = 0;
+};
+class GcxEffectEmitterClusterElement : public virtual GcxEffectRenderElement {
+ public:
+  virtual void SetTarget(const float target[3]) = 0;
+};
 class GcxEffectOrbiterElement : public virtual GcxEffectRenderElement {};
 class GcxEffectTrailElement : public virtual GcxEffectRenderElement {};
 class GcxEffectLightningElement : public virtual GcxEffectRenderElement {};

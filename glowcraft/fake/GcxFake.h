@@ -90,6 +90,7 @@ class RenderElement final : public GcxEffectEmitterElement,
   const float* GetRotation() override { return state.rotation; }
   const GcxRenderData* GetRenderData() override { return &data; }
   GcxEffectRenderElementTemplate* GetTemplate() override;
+  void SetTarget(const float*) override {}
 
   ElementState state;
   GcxRenderData data;

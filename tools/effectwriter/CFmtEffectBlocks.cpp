@@ -83,7 +83,7 @@ namespace CFmtEffectBlocks {
 
 bool IsBlockName(const std::string& word) {
   for (const char* name : {"emitter", "material", "curves", "physics", "lighting", "orbit", "cluster", "trail",
-                           "lightning"})
+                           "lightning", "legacy"})
     if (word == name) return true;
   return false;
 }
@@ -159,6 +159,14 @@ bool ParseLine(const std::string& block, std::istringstream& rest, std::string& 
                        kNoListKeys, error))
       return false;
     bytes += Write(b);
+  } else if (block == "legacy") {
+    CFmtPhysicsBlock b;
+    if (!ReadBlockKeys(rest, {{"timing", 'f', b.timing, 4}, {"direction", 'f', b.direction, 4},
+                              {"volume", 'f', b.volume, 4}, {"spread", 'f', b.spread, 4},
+                              {"gravity", 'f', b.gravity, 4}, {"flags", 'u', &b.flags, 1}},
+                       kNoListKeys, error))
+      return false;
+    bytes += WriteLegacyPhysics(b);
   } else if (block == "lighting") {
     CFmtLightingBlock b;
     if (!ReadBlockKeys(rest, {{"version", 'u', &b.version, 1}, {"lit", 'u', &b.lit, 1},
@@ -267,6 +275,20 @@ std::string Write(const CFmtCurvesBlock& b) {
   else if (b.version == 2)
     out.U32(b.noNearFade);
   return out.Bytes();
+}
+
+std::string WriteLegacyPhysics(const CFmtPhysicsBlock& b) {
+  CFmtBytes out;
+  out.F32s(b.timing, 4);
+  out.F32s(b.direction, 4);
+  out.F32s(b.gravity, 4);
+  out.F32s(b.volume, 4);
+  out.F32s(b.spread, 4);
+  std::string bytes = out.Bytes();
+  bytes.append(16, '\0');
+  bytes += char((b.flags & 1) ? 1 : 0);
+  bytes.append(67, '\0');
+  return bytes;
 }
 
 std::string Write(const CFmtPhysicsBlock& b) {

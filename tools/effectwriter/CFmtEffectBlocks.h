@@ -126,6 +126,7 @@ namespace CFmtEffectBlocks {
 //              defaults) | alpha f f f f | fade f f f f | nonearfade n
 //   physics:   timing f f f f (age rate, spawn spread, time offset, time scale) | direction | volume | spread |
 //              stop | gravity | swirl (each f f f f) | flags n
+//   legacy:    timing | direction | volume | spread | gravity (each f f f f) | flags n (the old record)
 //   lighting:  lit n | normal n | texture s | bend f | wrap f
 //   orbit:     o0 ... o9 (each f f f f) | flags n
 //   cluster:   count n | flags n | placement n | extent f f f
@@ -139,6 +140,9 @@ std::string Write(const CFmtEmitterBlock& block);
 std::string Write(const CFmtMaterialBlock& block);
 std::string Write(const CFmtCurvesBlock& block);
 std::string Write(const CFmtPhysicsBlock& block);
+// The 164-byte physics record of old emitter records: timing, direction, gravity, volume and spread as
+// little-endian floats, 16 bytes unused, then a byte that is 1 when flags has 0x1.
+std::string WriteLegacyPhysics(const CFmtPhysicsBlock& block);
 std::string Write(const CFmtLightingBlock& block);
 std::string Write(const CFmtOrbitBlock& block);
 std::string Write(const CFmtClusterBlock& block);

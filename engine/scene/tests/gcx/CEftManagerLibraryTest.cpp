@@ -16,6 +16,7 @@
 #include "engine/display/CDspVertices.h"
 #include "engine/display/tests/DisplayFixture.h"
 #include "engine/scene/CEftEffect.h"
+#include "engine/scene/CEftEffectElementRenderTemplate.h"
 #include "engine/scene/CEftEffectTemplate.h"
 #include "engine/scene/CEftManager.h"
 #include "engine/scene/CScnEffectNode.h"
@@ -133,8 +134,8 @@ TEST_F(EftLibraryTest, TheLibraryReadsTheBridgesEffectFilesIntoTemplates) {
   std::filesystem::remove_all(folder);
 }
 
-// The sample's effect files, as the game's archive holds them, load and play for their durations. They hold
-// their headers alone until the particle kinds bring their records.
+// The sample's effect files, as the game's archive holds them, load and play for their durations: their
+// emitters become render templates with programs the display made, and element nodes with meshes.
 TEST_F(EftLibraryTest, TheSampleEffectsLoadFromTheArchiveAndPlayForTheirDurations) {
   CFsPak pak(std::string(EF_SAMPLE_DATA_DIR) + "/data_win32.pak");
   ASSERT_TRUE(pak.HasSource()) << "the sample archive is built with the tests";
@@ -145,14 +146,24 @@ TEST_F(EftLibraryTest, TheSampleEffectsLoadFromTheArchiveAndPlayForTheirDuration
   struct Sample {
     const char* name;
     float duration;
+    int32_t elements;
   };
-  for (const Sample& sample : {Sample{"muzzle_flash.eff", 0.3f}, Sample{"smoke.eff", 6.0f}, Sample{"explosion.eff", 2.5f}}) {
+  for (const Sample& sample :
+       {Sample{"muzzle_flash.eff", 0.3f, 2}, Sample{"smoke.eff", 6.0f, 1}, Sample{"explosion.eff", 2.5f, 2}}) {
     std::unique_ptr<CEftEffectTemplate> effect(CEftManager::Get()->LoadEffectTemplate(sample.name));
     ASSERT_NE(effect, nullptr) << sample.name;
     ASSERT_NE(effect->GetLibraryTemplate(), nullptr);
-    EXPECT_EQ(effect->GetLibraryTemplate()->GetElementCount(), 0);
+    EXPECT_EQ(effect->GetLibraryTemplate()->GetElementCount(), sample.elements) << sample.name;
     EXPECT_GT(effect->GetFileSize(), 8) << sample.name;
+    ASSERT_EQ(effect->GetRenderTemplates().size(), size_t(sample.elements)) << sample.name;
+    for (CEftEffectElementRenderTemplate* render : effect->GetRenderTemplates()) {
+      const GcxRenderSetup* setup = render->GetLibraryTemplate()->GetRenderSetup();
+      EXPECT_NE(setup->vertexShader, -1) << sample.name;
+      EXPECT_NE(setup->pixelShader, -1) << sample.name;
+      EXPECT_GT(setup->primitiveCount, 0) << sample.name;
+    }
     CScnEffectNode node(effect.get(), CMatMatrix43());
+    EXPECT_EQ(node.GetEffect()->GetElementNodes().size(), size_t(sample.elements)) << sample.name;
     GcxEffect* running = node.GetEffect()->GetEffect();
     ASSERT_NE(running, nullptr);
     running->Start(false, 0.0f);

@@ -1,0 +1,9 @@
+// The particle kinds' places in the effect templates' kind table. The library fills the table when it is
+// loaded; programs that link the kinds' component alone call RegisterParticleKinds.
+#pragma once
+
+namespace glowcraft {
+
+void RegisterParticleKinds();
+
+}  // namespace glowcraft
