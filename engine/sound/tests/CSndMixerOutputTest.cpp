@@ -3,11 +3,52 @@
 #include <AL/alc.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 #include "engine/sound/fmodex/CSndSoundFMODEx.h"
 #include "engine/sound/tests/SndFixture.h"
 
 namespace {
+
+// A machine without a sound card or sound server (CI) still opens a real device: OpenAL's wave-file
+// driver, chosen by a configuration of our own written before the library first reads its settings (before
+// any test runs). A caller's own configuration is left alone, and a machine with sound keeps its device.
+bool HasSoundOutput() {
+  std::error_code ec;
+  if (std::filesystem::exists("/dev/snd", ec)) return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  return std::getenv("PULSE_SERVER") != nullptr ||
+         (runtime != nullptr && (std::filesystem::exists(std::filesystem::path(runtime) / "pulse", ec) ||
+                                 std::filesystem::exists(std::filesystem::path(runtime) / "pipewire-0", ec)));
+}
+
+const bool g_waveDriverConfigured = [] {
+  if (std::getenv("ALSOFT_CONF") != nullptr || std::getenv("ALSOFT_DRIVERS") != nullptr || HasSoundOutput())
+    return false;
+  ::setenv("ALSOFT_DRIVERS", "wave", 1);
+  const std::filesystem::path folder = std::filesystem::temp_directory_path();
+  const std::string stem = "sound_tests_" + std::to_string(::getpid());
+  const std::string conf = (folder / (stem + ".conf")).string();
+  const std::string wave = (folder / (stem + ".wav")).string();
+  std::FILE* file = std::fopen(conf.c_str(), "w");
+  if (file == nullptr) return false;
+  std::fprintf(file, "[wave]\nfile = %s\n", wave.c_str());
+  std::fclose(file);
+  ::setenv("ALSOFT_CONF", conf.c_str(), 1);
+  std::atexit([] {
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path();
+    const std::string stem = "sound_tests_" + std::to_string(::getpid());
+    std::filesystem::remove(folder / (stem + ".conf"), ec);
+    std::filesystem::remove(folder / (stem + ".wav"), ec);
+  });
+  return true;
+}();
 
 using SndTest::Constant;
 using SndTest::SoundFixture;
