@@ -18,25 +18,13 @@
 #include "game/visual/terrain/CTextureManager.h"
 #include "game/visual/terrain/CWorld.h"
 
-namespace {
-
-class HarbourTerrainSteps : public CBaseProgress {
- public:
-  void OnProgress() override {
-    if (labels.empty() || labels.back() != GetLabel()) labels.push_back(GetLabel());
-  }
-  std::vector<std::string> labels;
-};
-
-}  // namespace
-
 TEST(HarbourTerrain, TheHarbourGroundLoadsIntoPatchesThatRaysMeet) {
   HarbourSampleWorld world;
   ASSERT_TRUE(world.Ready()) << "the sample archives are built with the tests";
   Client::CNetwork network("bin_win32\\", "", false);
   Game::BK::CSystem game("bin_win32\\", "", nullptr, &network);
   ASSERT_TRUE(game.Init(0));
-  HarbourTerrainSteps progress;
+  HarbourSteps progress;
   ASSERT_TRUE(game.LoadConfig("main", &progress, 1));
   PatchGround::CMain& terrain = game.GetVisual()->GetTerrain();
   EXPECT_EQ(terrain.GetGroundMaterials().GetCount(), 4u);
