@@ -6,6 +6,15 @@ namespace glowcraft {
 
 constexpr int kRandMax = 0x7FFF;
 
+// The same algorithm with a state of its own, for sequences that must neither move nor follow the shared one.
+struct CCrtRandGenerator {
+  unsigned int state = 1;
+  int Next() {
+    state = state * 214013u + 2531011u;
+    return static_cast<int>((state >> 16) & kRandMax);
+  }
+};
+
 void srand(unsigned int seed);
 // 0 .. kRandMax; seed 1 (the state at load) gives 41, 18467, 6334, 26500, ...
 int rand();
