@@ -4,11 +4,17 @@
 
 #include <stdlib.h>
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "code_shared/fs/CFsFileInput.h"
 #include "code_shared/fs/CFsFileSystem.h"
@@ -258,6 +264,51 @@ TEST_F(EftLibraryTest, TheSampleEffectsDrawThroughTheirRenderNodesWithTheirAtlas
     }
   }
   view->Release();
+  CEftManager::Destroy();
+  CFsFileSystem::Instance().UnmountPak(&pak);
+}
+
+// The configuration's effect templates name the sample's effect files as the template manager hands them
+// to the bridge: each part's file loads from the archive with its elements.
+TEST_F(EftLibraryTest, TheConfigurationsEffectTemplatesNameTheSampleEffects) {
+  const char* source = std::getenv("EF_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  std::ifstream text(std::string(source) + "/sample/configs/main_templates.txt");
+  ASSERT_TRUE(text.good());
+  CFsPak pak(std::string(EF_SAMPLE_DATA_DIR) + "/data_win32.pak");
+  ASSERT_TRUE(CFsFileSystem::Instance().MountPak(&pak));
+  ASSERT_TRUE(MakeDisplay());
+  CEftManager::Create(false, 10.0f);
+  CEftManager::Get()->AddSearchPath("bin_win32");
+  std::map<int, std::vector<std::string>> parts;  // template id: its parts' files
+  bool inEffects = false;
+  int id = -1;
+  for (std::string line; std::getline(text, line);) {
+    std::istringstream words(line);
+    std::string word;
+    words >> word;
+    if (word == "group") {
+      words >> word;
+      inEffects = word == "effect";
+    } else if (inEffects && word == "template") {
+      words >> id;
+    } else if (inEffects && word == "part") {
+      std::string name, file;
+      int mode = -1;
+      words >> name >> mode >> file;
+      parts[id].push_back(file);
+    }
+  }
+  // The rifle's shot, the pooled grenade explosion and the smoke plume.
+  for (int wanted : {400, 533, 2690}) {
+    ASSERT_TRUE(parts.count(wanted)) << wanted;
+    for (const std::string& file : parts[wanted]) {
+      std::unique_ptr<CEftEffectTemplate> effect(CEftManager::Get()->LoadEffectTemplate(file));
+      ASSERT_NE(effect, nullptr) << file;
+      EXPECT_GT(effect->GetLibraryTemplate()->GetElementCount(), 0) << file;
+    }
+  }
+  EXPECT_EQ(parts[400].size(), 2u);  // "default" and "burst"
   CEftManager::Destroy();
   CFsFileSystem::Instance().UnmountPak(&pak);
 }
