@@ -8,7 +8,6 @@
 #include "glowcraft/base/CBaseStream.h"
 #include "glowcraft/kinds/CGcxPtlLightningElement.h"
 #include "glowcraft/kinds/GcxParticleKindShared.h"
-#include "glowcraft/kinds/GcxSharedVertexFamily.h"
 #include "glowcraft/runtime/CGcxEffect.h"
 #include "glowcraft/runtime/CGcxManager.h"
 #include "glowcraft/shaders/CShdVS_Lightning.h"
@@ -18,7 +17,7 @@ namespace glowcraft {
 
 namespace {
 
-using LightningFamily = GcxSharedVertexFamily<CShdVS_Lightning>;
+using LightningFamily = GcxSharedFamily<CShdVS_Lightning>;
 
 }  // namespace
 
@@ -131,32 +130,22 @@ void CGcxPtlLightningTemplate::CreateVertexBuffer() {
 
 void CGcxPtlLightningTemplate::FillRenderData(GcxRenderData& data) {
   const CGcxManager* manager = GetManager();
-  data.bindingCount = 0;
   data.streamCount = 1;
   data.streams[0] = m_vertexBuffer;
   data.indexBuffer = manager ? manager->GetSharedIndexBuffers()[1] : -1;
   data.primitiveCount = RenderSetup().primitiveCount;
-  const int capacity = int(sizeof(data.bindingStorage) / sizeof(data.bindingStorage[0]));
-  const auto add = [&](int32_t slot, uint8_t registers, const float* values) {
-    if (IsUnusedRegisterSlot(slot) || registers == 0 || data.bindingCount >= capacity) return;
-    data.bindings[data.bindingCount++] = {slot, registers, values};
-  };
+  GcxBindingWriter bindings(data);
   CShdVS_Lightning* family = GetLightningFamily();
-  if (family) {
-    uint32_t constantCount = 0;
-    const GcxShaderConstant* constants = nullptr;
-    family->GetShaderWithConstants(kFeatureMask, constantCount, constants);
-    for (uint32_t i = 0; constants && i < constantCount; ++i) add(constants[i].registerIndex, 1, &constants[i].x);
-  }
+  bindings.AddLiterals(family, kFeatureMask);
   const GcxLightningRegisterMap& map = CurrentRegisterMap<GcxLightningRegisterMap>(family);
-  add(map.colorKeys, GcxCurvesBlock::kTableEntries, &m_curves.table[0].x);
-  add(map.lifeFade, 1, &m_curves.fade.x);
-  data.templateBindingCount = data.bindingCount;
-  add(map.alphaFog, 1, nullptr);
-  add(map.nearFade, 1, nullptr);
-  add(map.viewRows, 3, nullptr);
-  add(map.projection, 4, nullptr);
-  add(map.boltPoints, uint8_t(2 * m_lightning.nodeCount), nullptr);
+  bindings.Add(map.colorKeys, GcxCurvesBlock::kTableEntries, &m_curves.table[0].x);
+  bindings.Add(map.lifeFade, 1, &m_curves.fade.x);
+  bindings.EndTemplateBindings();
+  bindings.Add(map.alphaFog, 1, nullptr);
+  bindings.Add(map.nearFade, 1, nullptr);
+  bindings.Add(map.viewRows, 3, nullptr);
+  bindings.Add(map.projection, 4, nullptr);
+  bindings.Add(map.boltPoints, uint8_t(2 * m_lightning.nodeCount), nullptr);
 }
 
 void CGcxPtlLightningTemplate::UpdateRenderData(GcxRenderData& data, const CMatVector4* vectors,

@@ -6,7 +6,6 @@
 #include "glowcraft/base/CBaseStream.h"
 #include "glowcraft/kinds/CGcxPtlTrailElement.h"
 #include "glowcraft/kinds/GcxParticleKindShared.h"
-#include "glowcraft/kinds/GcxSharedVertexFamily.h"
 #include "glowcraft/runtime/CGcxEffect.h"
 #include "glowcraft/runtime/CGcxManager.h"
 #include "glowcraft/shaders/CShdVS_Trail.h"
@@ -16,7 +15,7 @@ namespace glowcraft {
 
 namespace {
 
-using TrailFamily = GcxSharedVertexFamily<CShdVS_Trail>;
+using TrailFamily = GcxSharedFamily<CShdVS_Trail>;
 
 // A trail's cycle, whatever its blocks say.
 constexpr float kTrailDuration = 10.0f;
@@ -134,33 +133,23 @@ void CGcxPtlTrailTemplate::UpdateShaderSetup() {
 
 void CGcxPtlTrailTemplate::FillRenderData(GcxRenderData& data) {
   const CGcxManager* manager = GetManager();
-  data.bindingCount = 0;
   data.streamCount = 1;
   data.streams[0] = manager ? manager->GetSharedVertexBuffers()[3] : -1;
   data.indexBuffer = manager ? manager->GetSharedIndexBuffers()[1] : -1;
   data.primitiveCount = 0;
-  const int capacity = int(sizeof(data.bindingStorage) / sizeof(data.bindingStorage[0]));
-  const auto add = [&](int32_t slot, uint8_t registers, const float* values) {
-    if (IsUnusedRegisterSlot(slot) || registers == 0 || data.bindingCount >= capacity) return;
-    data.bindings[data.bindingCount++] = {slot, registers, values};
-  };
+  GcxBindingWriter bindings(data);
   CShdVS_Trail* family = GetTrailFamily();
-  if (family) {
-    uint32_t constantCount = 0;
-    const GcxShaderConstant* constants = nullptr;
-    family->GetShaderWithConstants(m_featureMask, constantCount, constants);
-    for (uint32_t i = 0; constants && i < constantCount; ++i) add(constants[i].registerIndex, 1, &constants[i].x);
-  }
+  bindings.AddLiterals(family, m_featureMask);
   const GcxTrailRegisterMap& map = CurrentRegisterMap<GcxTrailRegisterMap>(family);
-  add(map.colorKeys, GcxCurvesBlock::kTableEntries, &m_blocks.curves.table[0].x);
-  add(map.lifeFade, 1, &m_blocks.curves.fade.x);
-  add(map.texCoords, 1, &m_blocks.trail.textureMapping.x);
-  add(map.splineBasis, 4, &m_basis[0].x);
-  data.templateBindingCount = data.bindingCount;
-  add(map.alphaFog, 1, nullptr);
-  add(map.viewRows, 3, nullptr);
-  add(map.projection, 4, nullptr);
-  add(map.trailPoints, uint8_t(2 * GetNodeCount()), nullptr);
+  bindings.Add(map.colorKeys, GcxCurvesBlock::kTableEntries, &m_blocks.curves.table[0].x);
+  bindings.Add(map.lifeFade, 1, &m_blocks.curves.fade.x);
+  bindings.Add(map.texCoords, 1, &m_blocks.trail.textureMapping.x);
+  bindings.Add(map.splineBasis, 4, &m_basis[0].x);
+  bindings.EndTemplateBindings();
+  bindings.Add(map.alphaFog, 1, nullptr);
+  bindings.Add(map.viewRows, 3, nullptr);
+  bindings.Add(map.projection, 4, nullptr);
+  bindings.Add(map.trailPoints, uint8_t(2 * GetNodeCount()), nullptr);
 }
 
 CGcxEffectElement* CGcxPtlTrailTemplate::CreateElement(CGcxEffect* effect) {
