@@ -1,6 +1,6 @@
 // Fuzz target of the effect file reader: the bytes as the file a template asks for, read on the recording
-// layer with the test kind in the kind table for "ptem" and the library's trail, lightning, sound and
-// point-light kinds for theirs (so known records reach a kind's reader and the responder),
+// layer with the library's kinds and the test kind in the kind table (so known records reach a kind's
+// reader and the responder),
 // at world scale and with axis conversion and unit element scale; then an effect of it started and stepped
 // near and beyond the fade distance, its state saved and loaded into a second effect, which steps on.
 #include <cstdint>
@@ -35,16 +35,69 @@ std::string Body(int32_t commonVersion, float drift = 0.0f) {
   return body;
 }
 
-// A record of a kind of the library: its version, a common block and the blocks.
-CFmtEffectRecord KindRecord(const char* code, const std::string& blocks) {
+// An emitter record of the version (8 to 11) with the physics flags (8: carried in the world).
+std::string EmitterBody(uint16_t version, uint32_t physicsFlags, int32_t shape, bool animated, bool lit) {
+  std::string body{char(version & 0xFF), char(version >> 8)};
+  if (version >= 9) body += CFmtEffectWriter::CommonBlock(CFmtEffectCommonBlock());
+  CFmtEmitterBlock emitter;
+  emitter.particleCount = 20;
+  CFmtMaterialBlock material;
+  material.shape = shape;
+  material.animated = animated;
+  if (animated) material.frames.resize(4);
+  CFmtPhysicsBlock physics;
+  physics.flags = physicsFlags;
+  CFmtLightingBlock lighting;
+  lighting.lit = lit;
+  body += CFmtEffectBlocks::Write(emitter) + CFmtEffectBlocks::Write(material) +
+          CFmtEffectBlocks::Write(CFmtCurvesBlock());
+  body += version <= 9 ? CFmtEffectBlocks::WriteLegacyPhysics(physics) : CFmtEffectBlocks::Write(physics);
+  if (version >= 11) body += CFmtEffectBlocks::Write(lighting);
+  return body;
+}
+
+std::string OrbiterBody() {
+  std::string body("\x01\x00", 2);
+  body += CFmtEffectWriter::CommonBlock(CFmtEffectCommonBlock());
+  CFmtMaterialBlock material;
+  material.shape = 2;
+  body += CFmtEffectBlocks::Write(CFmtEmitterBlock()) + CFmtEffectBlocks::Write(material) +
+          CFmtEffectBlocks::Write(CFmtCurvesBlock()) + CFmtEffectBlocks::Write(CFmtOrbitBlock()) +
+          CFmtEffectBlocks::Write(CFmtLightingBlock());
+  return body;
+}
+
+std::string ClusterBody(uint32_t placement, uint32_t physicsFlags) {
+  std::string body("\x01\x00", 2);
+  body += CFmtEffectWriter::CommonBlock(CFmtEffectCommonBlock());
+  CFmtEmitterBlock emitter;
+  emitter.particleCount = 12;
+  CFmtPhysicsBlock physics;
+  physics.flags = physicsFlags;
+  CFmtClusterBlock cluster;
+  cluster.clusterCount = 6;
+  cluster.placement = placement;
+  cluster.clusterFlags = 2;
+  body += CFmtEffectBlocks::Write(emitter) + CFmtEffectBlocks::Write(CFmtMaterialBlock()) +
+          CFmtEffectBlocks::Write(CFmtCurvesBlock()) + CFmtEffectBlocks::Write(physics) +
+          CFmtEffectBlocks::Write(CFmtLightingBlock()) + CFmtEffectBlocks::Write(cluster);
+  return body;
+}
+
+CFmtEffectRecord Record(const char* code, std::string body) {
   CFmtEffectRecord record;
   record.name = code;
   record.code = CFmtEffectWriter::Code(code);
-  record.body = std::string("\x01\x00", 2) + CFmtEffectWriter::CommonBlock(CFmtEffectCommonBlock{}) + blocks;
+  record.body = std::move(body);
   return record;
 }
 
-// Trails, bolts, sounds and lights with the counts, lifetimes and periods a file may hold at their extremes.
+std::string KindBody(const std::string& blocks) {
+  return std::string("\x01\x00", 2) + CFmtEffectWriter::CommonBlock(CFmtEffectCommonBlock()) + blocks;
+}
+
+// Trails, bolts, sounds and lights with the counts, lifetimes and periods a file may hold at their extremes,
+// all in one file and then each alone, so that mutations of one record keep the others from eating its bytes.
 void AddKindSeeds(std::vector<std::string>& seeds) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   CFmtEffectFile file;
@@ -53,15 +106,16 @@ void AddKindSeeds(std::vector<std::string>& seeds) {
     trail.nodeCount = nodes;
     trail.nodeLifetime = nodes == 0 ? 0.0f : nodes == -5 ? nan : 0.5f;
     trail.widthVariation = 1.0f;
-    file.records.push_back(KindRecord("tral", CFmtEffectBlocks::Write(CFmtCurvesBlock{}) +
-                                                  CFmtEffectBlocks::Write(CFmtLightingBlock{}) +
-                                                  CFmtEffectBlocks::Write(trail)));
+    file.records.push_back(Record("tral", KindBody(CFmtEffectBlocks::Write(CFmtCurvesBlock()) +
+                                                   CFmtEffectBlocks::Write(CFmtLightingBlock()) +
+                                                   CFmtEffectBlocks::Write(trail))));
   }
   for (int nodes : {20, 0, 61, 255}) {
     CFmtLightningBlock bolt;
     bolt.nodeCount = uint8_t(nodes);
     bolt.strikePeriod = nodes == 0 ? 0.0f : nodes == 61 ? nan : 0.06f;
-    file.records.push_back(KindRecord("lhgn", CFmtEffectBlocks::Write(CFmtCurvesBlock{}) + CFmtEffectBlocks::Write(bolt)));
+    file.records.push_back(
+        Record("lhgn", KindBody(CFmtEffectBlocks::Write(CFmtCurvesBlock()) + CFmtEffectBlocks::Write(bolt))));
   }
   for (uint32_t version : {1u, 2u, 3u}) {
     CFmtSoundBlock sound;
@@ -69,18 +123,17 @@ void AddKindSeeds(std::vector<std::string>& seeds) {
     sound.selectionMode = int32_t(version) - 2;
     sound.entries = {{1, 0.5f, "a.wav", 6}, {0.5f, 0.0f, "b.wav", 1}};
     if (version == 2) sound.countOverride = 1000000000;
-    file.records.push_back(KindRecord("sdfx", CFmtEffectBlocks::Write(sound)));
+    file.records.push_back(Record("sdfx", KindBody(CFmtEffectBlocks::Write(sound))));
   }
   CFmtLightBlock light;
-  file.records.push_back(KindRecord("lgpt", CFmtEffectBlocks::Write(light)));
+  file.records.push_back(Record("lgpt", KindBody(CFmtEffectBlocks::Write(light))));
   light.colorKeys.resize(1);
   light.radiusKeys.clear();
-  file.records.push_back(KindRecord("lgpt", CFmtEffectBlocks::Write(light)));
+  file.records.push_back(Record("lgpt", KindBody(CFmtEffectBlocks::Write(light))));
   light.colorCountOverride = 1000000000;
   light.radiusCountOverride = 1000000000;
-  file.records.push_back(KindRecord("lgpt", CFmtEffectBlocks::Write(light)));
+  file.records.push_back(Record("lgpt", KindBody(CFmtEffectBlocks::Write(light))));
   seeds.push_back(CFmtEffectWriter::Write(file));
-  // Each kind alone, so that mutations of one kind's record keep the others from eating the bytes.
   for (const CFmtEffectRecord& record : std::vector<CFmtEffectRecord>(file.records)) {
     CFmtEffectFile one;
     one.records = {record};
@@ -100,7 +153,7 @@ void EfFuzzSeeds(std::vector<std::string>& seeds) {
     file.reserved = 7;
     CFmtEffectRecord known;
     known.name = "spark";
-    known.code = CFmtEffectWriter::kEmitterCode;
+    known.code = glowcraft::CGcxTestElementKind::kTestCode;
     known.body = Body(version % 3);
     known.extraBlocks = 2;
     known.repeat = uint8_t(version % 3);
@@ -111,6 +164,26 @@ void EfFuzzSeeds(std::vector<std::string>& seeds) {
     file.records = {known, unknown, drifting};
     seeds.push_back(CFmtEffectWriter::Write(file));
   }
+  // The particle kinds: emitters of every record version on the card and in the world, an orbiter, and
+  // clusters of both placements, one file each and then all in one.
+  CFmtEffectFile all;
+  all.version = 8;
+  all.duration = 2.0f;
+  const auto add = [&](CFmtEffectRecord record) {
+    CFmtEffectFile file;
+    file.version = 8;
+    file.duration = 2.0f;
+    file.records = {record};
+    seeds.push_back(CFmtEffectWriter::Write(file));
+    all.records.push_back(std::move(record));
+  };
+  for (uint16_t version = 8; version <= 11; ++version)
+    add(Record("ptem", EmitterBody(version, version == 10 ? 8 : 2, int32_t(version % 4), version == 11, version == 11)));
+  add(Record("ptem", EmitterBody(11, 8, 0, true, false)));
+  add(Record("orbt", OrbiterBody()));
+  add(Record("ptec", ClusterBody(0, 2)));
+  add(Record("ptec", ClusterBody(1, 8)));
+  seeds.push_back(CFmtEffectWriter::Write(all));
   AddKindSeeds(seeds);
 }
 
@@ -122,7 +195,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static glowcraft::CGcxManager* converted =
       new glowcraft::CGcxManager(layer, 0x13 | 0x100000 | CGcxEffectTemplate::kManagerFlagUnitElementScale, 2.0f);
   glowcraft::RegisterParticleKinds();
-  CGcxEffectTemplate::RegisterKind(CGcxEffectTemplate::kEmitterCode, &glowcraft::CGcxTestElementKind::Read);
+  CGcxEffectTemplate::RegisterKind(glowcraft::CGcxTestElementKind::kTestCode,
+                                   &glowcraft::CGcxTestElementKind::ReadTestCode);
   for (glowcraft::CGcxManager* manager : {plain, converted}) {
     glowcraft::CGcxRecordingTemplateResponder responder;
     responder.files["fuzz.eff"] = std::string(reinterpret_cast<const char*>(data), size);
