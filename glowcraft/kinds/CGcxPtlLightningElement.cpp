@@ -33,15 +33,19 @@ bool CGcxPtlLightningElement::IsVisible(float totalTime, float cycleFraction, fl
   float d = (totalTime - m_lastStrike) / block.strikePeriod;
   if (d >= 1.0f) {
     m_lastStrike = totalTime;
-    CMatVector3 p(0, 10, 0);
+    float px = 0.0f, py = 10.0f, pz = 0.0f;
+    const float step = 1.0f / float(m_count);
     float along = 0.0f;
     for (uint8_t i = 0; i < m_count; ++i) {
-      m_nodes[i].position = {p.x, p.y, p.z, along};
+      m_nodes[i].position = {px, py, pz, along};
       const float x = manager ? 2.0f * manager->GetRandom().Float01() : 0.0f;
       const float z = manager ? 2.0f * manager->GetRandom().Float01() : 0.0f;
-      const CMatVector3 v(x, -1.0f, z);
-      p = p + v / v.Length();
-      along += 1.0f / float(m_count);
+      // (x, -1, z) made a unit step: never shorter than 1, so the inverse is finite.
+      const float inverse = 1.0f / std::sqrt(x * x + 1.0f + z * z);
+      px += x * inverse;
+      py -= inverse;
+      pz += z * inverse;
+      along += step;
     }
     d = 0.0f;
   }

@@ -69,8 +69,8 @@ void CGcxPtlTrailElement::SetCurrentPoint(const float point[3]) {
 void CGcxPtlTrailElement::UpdateBounds() {
   CMatVector3 low(0, 0, 0), high(0, 0, 0);
   bool any = false;
-  for (uint32_t i = 0; i < m_capacity; ++i) {
-    const GcxTrailNode& node = m_ring[(m_head + m_capacity - i) % m_capacity];
+  for (uint32_t i = 0, slot = m_head; i < m_capacity; ++i, slot = slot == 0 ? m_capacity - 1 : slot - 1) {
+    const GcxTrailNode& node = m_ring[slot];
     if (node.age > 1.0f) break;
     if (!any) {
       low = high = CMatVector3(node.x, node.y, node.z);
@@ -91,8 +91,8 @@ bool CGcxPtlTrailElement::IsVisible(float totalTime, float cycleFraction, float 
   const float delta = (totalTime - m_previousTime) / blocks.trail.nodeLifetime;
   m_previousTime = totalTime;
   uint32_t live = 0;
-  for (; live < m_capacity; ++live) {
-    GcxTrailNode& node = m_ring[(m_head + m_capacity - live) % m_capacity];
+  for (uint32_t slot = m_head; live < m_capacity; ++live, slot = slot == 0 ? m_capacity - 1 : slot - 1) {
+    GcxTrailNode& node = m_ring[slot];
     node.age += delta;
     if (node.age > 1.0f) break;
     m_live[live] = node;
