@@ -77,6 +77,22 @@ uint32_t Count(int64_t override, size_t actual) {
   return override >= 0 ? uint32_t(override) : uint32_t(actual);
 }
 
+// A colour key of a list; the first one given replaces the block's default list.
+bool ReadColorKey(std::vector<CFmtColorKey>& keys, bool& given, std::istringstream& in) {
+  if (!given) keys.clear();
+  given = true;
+  CFmtColorKey& k = keys.emplace_back();
+  return bool(in >> k.red >> k.green >> k.blue >> k.time);
+}
+
+// A scalar key of a list; the first one given replaces the block's default list.
+bool ReadScalarKey(std::vector<CFmtScalarKey>& keys, bool& given, std::istringstream& in) {
+  if (!given) keys.clear();
+  given = true;
+  CFmtScalarKey& k = keys.emplace_back();
+  return bool(in >> k.value >> k.time);
+}
+
 }  // namespace
 
 namespace CFmtEffectBlocks {
@@ -131,17 +147,11 @@ bool ParseLine(const std::string& block, std::istringstream& rest, std::string& 
                               {"fade", 'f', b.fade, 4}, {"nonearfade", 'u', &b.noNearFade, 1}},
                        [&](const std::string& key, std::istringstream& in, bool& ok) {
                          if (key == "color") {
-                           if (!colorsGiven) b.colorKeys.clear();
-                           colorsGiven = true;
-                           CFmtColorKey& k = b.colorKeys.emplace_back();
-                           ok = bool(in >> k.red >> k.green >> k.blue >> k.time);
+                           ok = ReadColorKey(b.colorKeys, colorsGiven, in);
                            return true;
                          }
                          if (key == "size") {
-                           if (!sizesGiven) b.sizeKeys.clear();
-                           sizesGiven = true;
-                           CFmtScalarKey& k = b.sizeKeys.emplace_back();
-                           ok = bool(in >> k.value >> k.time);
+                           ok = ReadScalarKey(b.sizeKeys, sizesGiven, in);
                            return true;
                          }
                          return false;
@@ -243,17 +253,11 @@ bool ParseLine(const std::string& block, std::istringstream& rest, std::string& 
                            return true;
                          }
                          if (key == "color") {
-                           if (!colorsGiven) b.colorKeys.clear();
-                           colorsGiven = true;
-                           CFmtColorKey& k = b.colorKeys.emplace_back();
-                           ok = bool(in >> k.red >> k.green >> k.blue >> k.time);
+                           ok = ReadColorKey(b.colorKeys, colorsGiven, in);
                            return true;
                          }
                          if (key == "radius") {
-                           if (!radiiGiven) b.radiusKeys.clear();
-                           radiiGiven = true;
-                           CFmtScalarKey& k = b.radiusKeys.emplace_back();
-                           ok = bool(in >> k.value >> k.time);
+                           ok = ReadScalarKey(b.radiusKeys, radiiGiven, in);
                            return true;
                          }
                          return false;
