@@ -197,6 +197,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   glowcraft::RegisterParticleKinds();
   CGcxEffectTemplate::RegisterKind(glowcraft::CGcxTestElementKind::kTestCode,
                                    &glowcraft::CGcxTestElementKind::ReadTestCode);
+  // The layer's log of one input is not needed for the next: kept, it would grow over the whole run.
+  layer.ClearCalls();
   for (glowcraft::CGcxManager* manager : {plain, converted}) {
     glowcraft::CGcxRecordingTemplateResponder responder;
     responder.files["fuzz.eff"] = std::string(reinterpret_cast<const char*>(data), size);

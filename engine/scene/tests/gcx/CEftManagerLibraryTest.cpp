@@ -32,7 +32,7 @@
 #include "engine/scene/CEftEffectTemplate.h"
 #include "engine/scene/CEftManager.h"
 #include "engine/scene/CScnEffectNode.h"
-#include "engine/scene/CScnList.h"
+#include "engine/scene/tests/gcx/EftDrawNodes.h"
 #include "engine/sound/testing/CSndMainRecording.h"
 #include "tools/effectwriter/CFmtEffectWriter.h"
 
@@ -266,15 +266,7 @@ TEST_F(EftLibraryTest, TheSampleEffectsDrawThroughTheirRenderNodesWithTheirAtlas
     ASSERT_TRUE(bridge->BeginFrame(view->GetParameters()));
     for (int step = 0; step < 4; ++step) node.Update(0.05f);
     Log().Clear();
-    CScnList list(16);
-    list.BeginFrame(*view, 0, 0);
-    EXPECT_TRUE(list.AddNode(&node, nullptr)) << name;
-    list.EndCollect();
-    list.RenderPass(*view);
-    for (int pass = 2; pass <= 7; ++pass) {
-      view->SetPass(pass, true);
-      list.RenderPass(*view);
-    }
+    EXPECT_TRUE(DrawEffectNodes(*view, {&node})) << name;
     bridge->EndFrame();
     view->End(nullptr, true);
 

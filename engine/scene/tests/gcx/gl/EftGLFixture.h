@@ -23,7 +23,7 @@
 #include "engine/scene/CEftEffectTemplate.h"
 #include "engine/scene/CEftManager.h"
 #include "engine/scene/CScnEffectNode.h"
-#include "engine/scene/CScnList.h"
+#include "engine/scene/tests/gcx/EftDrawNodes.h"
 #include "tools/effectwriter/CFmtEffectWriter.h"
 
 namespace eft_gl {
@@ -136,16 +136,10 @@ class EftGLTest : public ::testing::Test {
     EXPECT_TRUE(bridge->BeginFrame(view->GetParameters()));
     for (auto& node : nodes) node->Update(1.0f / 30);  // the bridge's first step runs 0 seconds
     for (auto& node : nodes) node->Update(seconds);
-    CScnList list(16);
-    list.BeginFrame(*view, 0, 0);
     camera = view->GetParameters();
-    for (auto& node : nodes) EXPECT_TRUE(list.AddNode(node.get(), nullptr));
-    list.EndCollect();
-    list.RenderPass(*view);
-    for (int pass = 2; pass <= 7; ++pass) {
-      view->SetPass(pass, true);
-      list.RenderPass(*view);
-    }
+    std::vector<CScnEffectNode*> drawn;
+    for (auto& node : nodes) drawn.push_back(node.get());
+    EXPECT_TRUE(DrawEffectNodes(*view, drawn));
     bridge->EndFrame();
     std::vector<uint32_t> pixels = ReadBackBufferPixels(display);
     view->End(nullptr, true);
