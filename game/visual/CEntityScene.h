@@ -30,6 +30,7 @@ class CEntityScene {
   CEntityScene& operator=(const CEntityScene&) = delete;
 
   void SetDrawDistances(const CSystem::DrawDistances& distances) { m_drawDistances = distances; }
+  const CSystem::DrawDistances& GetDrawDistances() const { return m_drawDistances; }
   // The scene takes a reference; an earlier entity of the same id loses its map entry.
   void AddStaticEntity(CStaticEntity* entity);
   // Takes the entity out of every set and both visible lists at once, then drops the scene's reference.
