@@ -89,7 +89,9 @@ bool CSystem::LoadLevelFile(const std::string& path, CBaseProgress* progress) {
   m_renderTextures->ClearIds();
   const uint32_t variant = m_night ? 1 : 0;
   // One stream: the version, the visual section, the entities with their states, the logic section. A
-  // file that is missing or ends early is a fatal data error; nothing reads on from a shifted position.
+  // file that ends early or does not read is a fatal data error; nothing reads on from a shifted position.
+  // A sector without a level file of its own stays an empty level, as before.
+  if (!CFsFileSystem::Instance().FileExists(path)) return true;
   CFsFileInput in(path, 0);
   auto fatal = [&path]() {
     CFsFileSystem::Instance().ReportError(2, 0, path);

@@ -112,7 +112,7 @@ class CSystem {
   // The rules' new level, then the level file "levels\" + name: its visual section (variant 1 at night),
   // its entities and their states, its logic section, the assets, the warm-up updates and the light maps,
   // the building groups prepared; then the crowd, and the rules enter it. False after the fatal data
-  // error a missing or cut file reports.
+  // error a cut or unreadable file reports; a name without a level file loads an empty level.
   bool LoadLevel(const std::string& name, const CMatVector3& reference, float farValue, bool night,
                  CBaseProgress* progress);
   void UnloadLevel();
