@@ -392,14 +392,14 @@ TEST_F(VisualSystem, visual_system_e2e_TheSectionReadsInItsOrderForTheVariant) {
   EXPECT_EQ(level.GetHeightfield()->columns, 5u);
   EXPECT_EQ(level.GetGroups()->GetRecords().size(), 1u);
 
-  // Main pass: lamps, volumes and entities; reflection pass: lamps and the reflection camera's entities
-  // only, whatever the main camera sees.
+  // Main pass: lamps, water, volumes and entities; reflection pass: lamps and the reflection camera's
+  // entities only, whatever the main camera sees.
   const Visual::CTemplateSet set = Set(false);
   Add(level, set, 1, {20, 0, 0}, false);
-  const CDspViewFrustum main = Camera({20, 40, -60}, {20, 0, 10});
+  const CDspViewFrustum main = Camera({20, 40, -120}, {20, 0, 0});
   for (const bool reflectionSeesIt : {true, false}) {
     const CDspViewFrustum reflection =
-        reflectionSeesIt ? Camera({20, 40, -60}, {20, 0, 10}, 1) : Camera({20, 40, -60}, {20, 40, -200}, 1);
+        reflectionSeesIt ? Camera({20, 40, -120}, {20, 0, 0}, 1) : Camera({20, 40, -120}, {20, 40, -300}, 1);
     Frames(level, {main, reflection});
     CScnList mainList(256), reflectionList(256);
     mainList.BeginFrame(*views[0], 0, 0);
@@ -408,9 +408,10 @@ TEST_F(VisualSystem, visual_system_e2e_TheSectionReadsInItsOrderForTheVariant) {
     level.AddToRenderList(reflection, true, reflectionList, nullptr);
     EXPECT_EQ(mainList.GetLights().size(), 1u);
     EXPECT_EQ(reflectionList.GetLights().size(), reflectionSeesIt ? 1u : 0u);
-    // The block is one record; the haze comes on top of it in the main pass only.
+    // The block is one record; the water and the haze come on top of it in the main pass only.
+    ASSERT_EQ(level.GetWaterScene()->GetVisibleWater().size(), 1u);
     EXPECT_EQ(reflectionList.GetRecordCount(), reflectionSeesIt ? 1 : 0);
-    EXPECT_EQ(mainList.GetRecordCount(), 2);
+    EXPECT_EQ(mainList.GetRecordCount(), 3);
   }
 }
 
