@@ -1,4 +1,4 @@
-#include "game/game/CSystem.h"
+#include "game/game/tactical/CSystem.h"
 
 #include "engine/sound/CSndMain.h"
 
