@@ -6,11 +6,11 @@
 #include "engine/scene/CScnList.h"
 #include "engine/scene/CScnRenderTextures.h"
 #include "game/visual/CLevel.h"
-#include "game/visual/bk/CSystem.h"
+#include "game/visual/CSystem.h"
 
 namespace Game {
 
-CWorldView::CWorldView(Visual::BK::CSystem* visual, CScnRenderTextures* textures)
+CWorldView::CWorldView(Visual::CSystem* visual, CScnRenderTextures* textures)
     : m_visual(visual), m_mainList(std::make_unique<CScnList>(10000)) {
   if (CDspMain* main = CDspMain::Get()) {
     m_mainView = main->CreateScreenView(4, 1);

@@ -13,7 +13,7 @@ class CDspView;
 class CScnList;
 class CScnRenderTextures;
 
-namespace Visual::BK {
+namespace Visual {
 class CSystem;
 }
 
@@ -26,12 +26,12 @@ class CWorldView {
 
   // visual: its current level is what is drawn; textures: the level's render textures (light maps by
   // id), attached to the render context. Both borrowed; either may be null.
-  CWorldView(Visual::BK::CSystem* visual, CScnRenderTextures* textures);
+  CWorldView(Visual::CSystem* visual, CScnRenderTextures* textures);
   ~CWorldView();
   CWorldView(const CWorldView&) = delete;
   CWorldView& operator=(const CWorldView&) = delete;
 
-  void SetVisual(Visual::BK::CSystem* visual) { m_visual = visual; }
+  void SetVisual(Visual::CSystem* visual) { m_visual = visual; }
   // scaled: the game's frame time, frame: the real one (seconds); both add up into the context's times.
   void Update(float scaled, float frame);
   // camera: camera to world; fov: the field of view (radians).
@@ -50,7 +50,7 @@ class CWorldView {
   void SetClearColor(uint32_t color) { m_clearColor = color; }
 
  private:
-  Visual::BK::CSystem* m_visual;
+  Visual::CSystem* m_visual;
   float m_gameTime = 0.0f;
   float m_realTime = 0.0f;
   float m_lastFrameTime = 0.0f;

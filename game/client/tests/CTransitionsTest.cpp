@@ -84,6 +84,11 @@ class TransitionsTest : public ::testing::Test {
                              "items.txt", "ammunition.txt", "consumables.txt", "collectibles.txt"})
       std::ofstream(m_root + "/data/configs/" + file, std::ios::binary)
           << ReadTransitionSample(std::string("configs/") + file);
+    // The configuration's entity descriptions (none) and its level effect texts.
+    std::ofstream(m_root + "/data/main.dsc", std::ios::binary).write("\0\0\0\0\0\0\0\0\0\0", 10);
+    std::filesystem::create_directories(m_root + "/data/configs/water");
+    for (const char* file : {"water/main_effects.txt", "main_dynamicdecals.txt", "main_moveeffects.txt"})
+      std::ofstream(m_root + "/data/configs/" + file, std::ios::binary) << ReadTransitionSample(std::string("configs/") + file);
     std::istringstream scene(ReadTransitionSample("world/main_worldnavmesh.txt"));
     CNavBuild build;
     CNavBuildSettings settings;

@@ -40,26 +40,35 @@ const char* const CGameOptions::kNames[kCount] = {
     "sound_volume",   "music_volume",    "speech_volume",   "interface_volume",
 };
 
+CSystem::CFixedCamera::CFixedCamera() {
+  transform.SetLookAt(CMatVector3(0.0f, 25.0f, 0.0f), CMatVector3(0.0f, 520.0f, -520.0f), CMatVector3(0.0f, 1.0f, 0.0f));
+  fov = 54.0f * 3.14159265358979f / 180.0f;
+}
+
 CSystem::CSystem(const std::string& rootPath, const std::string& gameFolder, CCursor* cursor,
                  Client::CNetwork* network)
-    : m_rootPath(rootPath),
+    : Game::CSystem(rootPath),
       m_gameFolder(gameFolder),
       m_cursor(cursor),
       m_network(network),
       m_audio(rootPath + "music\\") {}
 
 CSystem::~CSystem() {
-  m_gameLevel.reset();
-  m_rules.reset();
-  m_equipment.reset();
+  m_level.reset();
   m_worldView.reset();
-  m_visual.reset();
+  // The rules' database refers to the equipment records.
+  m_logic.reset();
+  m_rules = nullptr;
+  m_equipment.reset();
 }
 
 bool CSystem::Init(int flag) {
-  m_visual = std::make_unique<Visual::BK::CSystem>(m_rootPath, flag != 0, g_pPskMain);
-  if (m_worldView) m_worldView->SetVisual(m_visual.get());
-  if (m_network) m_rules = std::make_unique<Logic::BK::CSystem>(m_rootPath, m_gameFolder, *m_network);
+  auto visual = std::make_unique<Visual::BK::CSystem>(m_basePath, flag != 0, g_pPskMain);
+  std::unique_ptr<Logic::BK::CSystem> rules;
+  if (m_network) rules = std::make_unique<Logic::BK::CSystem>(m_basePath, m_gameFolder, *m_network);
+  m_bkVisual = visual.get();
+  m_rules = rules.get();
+  InitWithSystems(std::move(visual), std::move(rules));
   return true;
 }
 
@@ -69,130 +78,47 @@ bool CSystem::LoadLevel(const std::string& name, const CMatVector3& reference, f
                         CBaseProgress* progress) {
   if (!m_rules) return false;
   m_night = night;
-  m_reference = reference;
-  m_farValue = farValue;
-  m_rules->NewLevel(progress);
-  const bool ok = LoadLevelFile(m_rootPath + "levels\\" + name, progress);
-  m_rules->CreateMoveEntities();
-  m_rules->EnterLevel(name);
-  return ok;
+  return Game::CSystem::LoadLevel(name, reference, farValue, night ? 1 : 0, progress);
 }
 
-bool CSystem::LoadLevelFile(const std::string& path, CBaseProgress* progress) {
-  if (!m_visual) return true;
-  CBaseProgress unseen;
-  CBaseProgress& p = progress ? *progress : unseen;
-  Visual::CLevel* visual = m_visual->CreateLevel(&p);
-  Visual::CEntityScene& scene = visual->GetEntityScene();
-  // Light maps of the last level are no longer registered.
-  if (!m_renderTextures) m_renderTextures = std::make_unique<CScnRenderTextures>();
-  m_renderTextures->ClearIds();
-  const uint32_t variant = m_night ? 1 : 0;
-  // One stream: the version, the visual section, the entities with their states, the logic section. A
-  // file that ends early or does not read is a fatal data error; nothing reads on from a shifted position.
-  // A sector without a level file of its own stays an empty level, as before.
-  if (!CFsFileSystem::Instance().FileExists(path)) return true;
-  CFsFileInput in(path, 0);
-  auto fatal = [&path]() {
-    CFsFileSystem::Instance().ReportError(2, 0, path);
-    return false;
-  };
-  if (!in.IsOpen()) return false;
-  uint8_t version = 0;
-  if (!in.Read(&version, 1)) return fatal();
-  p.BeginStep(0.6f, "Visual Level");
-  const bool visualRead = visual->Read(in, m_reference, m_farValue, variant, &p);
-  p.EndStep();
-  if (!visualRead) return fatal();
-  p.BeginStep(0.4f, "Game Level");
-  if (!m_descriptions) m_descriptions = std::make_unique<Game::CDescriptionRegistry>(m_visual->GetTemplateManager());
-  m_gameLevel = std::make_unique<Game::CLevel>(*m_descriptions, scene, in, variant, version);
-  p.EndStep();
-  if (!m_gameLevel->IsComplete()) return fatal();
-  if (version >= 1) {
-    p.BeginStep(0.6f, "Logic Level");
-    const bool logicRead = m_rules->GetLevel()->Read(in, path, &p);
-    p.EndStep();
-    if (!logicRead) return fatal();
-  }
+void CSystem::OnInitLevel(CBaseProgress*, const std::string& name) {
+  // The rules enter a level whose buildings already stand on their solid bases.
+  if (Visual::CLevel* visual = m_visual ? m_visual->GetLevel() : nullptr) PrepareLevelVisuals(*visual);
+  if (m_rules) m_rules->EnterLevel(name);
+}
+
+void CSystem::PrepareLevelVisuals(Visual::CLevel& visual) {
   if (const PatchGround::CWorld* terrain = m_visual->GetTerrain().GetWorld())
     Win32::OutputDebugStringA(("terrain: " + std::to_string(terrain->GetPatches().size()) + " patches\n").c_str());
-  // The assets the entities ask for, then the rules' entities become changeable.
-  Visual::CTemplateManager& templates = m_visual->GetTemplateManager();
-  Visual::CAssetManager& assets = m_visual->GetAssetManager();
-  CBaseProgress unseenAssets;
-  templates.ResolvePending(assets);
-  assets.LoadRequested(unseenAssets);
-  templates.ResolvePending(assets);
-  if (m_rules->GetLevel()) {
-    std::vector<uint32_t> ids;
-    m_rules->GetLevel()->CollectEntityIds(ids);
-    scene.MarkLogicEntities(ids);
-  }
-  // "Frustums" without cameras, then three warm-up frames; only the last places the trie. The first
-  // resolves the level's groups.
-  visual->Update(0.0f, 4294967294u, {}, false, m_reference, m_farValue, m_renderTextures.get());
-  for (uint32_t frame = 0; frame < 3; ++frame)
-    visual->Update(0.0f, frame, {}, frame == 2, m_reference, m_farValue, m_renderTextures.get());
-  DecodeLightMaps(*visual, progress);
-  m_gameLevel->ApplyEntityStates();
+  if (m_bkVisual) m_bkVisual->PrepareBuildingGroups();
+  BuildSunShadows(visual);
+  PlaceStartCamera(visual);
+}
+
+void CSystem::BuildSunShadows(Visual::CLevel& visual) {
   // The sun of the variant's light settings: its direction lowered to height -2 and reversed, far away.
   CMatVector3 sunDirection(0.8164966f, -0.4082483f, 0.4082483f);
-  if (const Visual::CLightScene* lights = visual->GetLightScene()) sunDirection = lights->GetSettings(variant).vectors[0];
+  if (const Visual::CLightScene* lights = visual.GetLightScene())
+    sunDirection = lights->GetSettings(m_night ? 1 : 0).vectors[0];
   CMatVector3 d = sunDirection.Normalized();
   d.y = -2.0f;
   d = d.Normalized() * -1.0f;
   CDspLight sun;
   const float white[3] = {1.0f, 1.0f, 1.0f};
   InitPointLight(d * 500000.0f, white, sun, 5000000.0f, 1.0f, 0);
-  scene.BuildShadowVolumes(true, 1, sun, 6.0f, 0.05f);
-  PlaceStartCamera(*visual);
-  m_visual->PrepareBuildingGroups();
-  return true;
+  visual.GetEntityScene().BuildShadowVolumes(true, 1, sun, 6.0f, 0.05f);
 }
 
 void CSystem::PlaceStartCamera(const Visual::CLevel& visual) {
-  Game::CWorldView* world = GetWorldView();
   const Visual::CHeightfield* field = visual.GetHeightfield();
-  if (!world || !field) return;
+  if (!field) return;
   const CMatVector3 centre(field->origin[0] + field->extent[0] * 0.5f, 0.0f, field->origin[1] + field->extent[1] * 0.5f);
   const CMatVector3 at(centre.x, field->GetHeight(centre.x, centre.z), centre.z);
   const CMatVector3 eye = at + CMatVector3(0.0f, 0.4f * field->extent[1] + 20.0f, -0.6f * field->extent[1] - 20.0f);
-  CMatMatrix43 camera;
-  camera.SetLookAt(at, eye, CMatVector3(0.0f, 1.0f, 0.0f));
-  world->SetCamera(camera, 1.0f);
+  m_fixedCamera.transform.SetLookAt(at, eye, CMatVector3(0.0f, 1.0f, 0.0f));
+  m_fixedCamera.fov = 1.0f;
+  if (Game::CWorldView* world = GetWorldView()) world->SetCamera(m_fixedCamera.transform, m_fixedCamera.fov);
   m_camera = eye;
-}
-
-void CSystem::DecodeLightMaps(Visual::CLevel& visual, CBaseProgress* progress) {
-  Visual::CLightScene* lights = visual.GetLightScene();
-  if (!lights) return;
-  Visual::CLightMaps& maps = lights->GetCurrentLightMaps();
-  if (progress != nullptr) progress->BeginStep(0.1f, "Decoding Lightmaps");
-  // Bounded: pages a worker never finishes get the default texture after 30 s, and the load goes on.
-  constexpr int kPolls = 3000;
-  int poll = 0;
-  for (; poll < kPolls && !maps.IsDecoded(); ++poll) {
-    if (progress != nullptr) progress->Advance(0.0f, true);
-    CBaseThread::Sleep(10);
-    m_visual->Update(0.0f, 3, {}, false, m_reference, m_farValue, m_renderTextures.get());
-  }
-  if (!maps.IsDecoded()) {
-    const uint32_t late = maps.GiveUpPending(m_renderTextures.get());
-    Win32::OutputDebugStringA(("Decoding Lightmaps: " + std::to_string(late) + " pages not decoded in time\n").c_str());
-  }
-  if (progress != nullptr) {
-    progress->Advance(1.0f, true);
-    progress->EndStep();
-  }
-}
-
-void CSystem::UnloadLevel() {
-  m_gameLevel.reset();
-  if (m_rules) m_rules->UnloadLevel();
-  // The registered light maps die with the visual level.
-  if (m_renderTextures) m_renderTextures->ClearIds();
-  if (m_visual) m_visual->ReleaseLevel();
 }
 
 void CSystem::InitLogicLevel() {
@@ -201,77 +127,47 @@ void CSystem::InitLogicLevel() {
 
 bool CSystem::InitLogicLevelFromSavegame(CBaseStreamIn& in) { return m_rules && m_rules->InitLevelFromSavegame(in); }
 
-bool CSystem::LoadConfig(const std::string& name, CBaseProgress* progress, int) {
+bool CSystem::LoadConfig(const std::string& name, CBaseProgress* progress, int flag) {
   m_config = name;
-  // The visual templates of the configuration come first.
-  bool visuals = !m_visual || m_visual->LoadGameConfig(name, progress);
-  // The entity descriptions, bound to the templates just read.
-  if (m_visual) {
-    m_gameLevel.reset();
-    m_descriptions = std::make_unique<Game::CDescriptionRegistry>(m_visual->GetTemplateManager());
-    const std::string dsc = m_rootPath + name + ".dsc";
-    if (CFsFileSystem::Instance().FileExists(dsc)) {
-      CFsFileInput in(dsc, 0);
-      visuals = in.IsOpen() && m_descriptions->Load(in) && visuals;
-    }
-  }
-  if (m_rules && !m_equipment) m_equipment = std::make_unique<CEquipmentSet>(m_rootPath, &m_rules->GetConfig());
+  const bool ok = Game::CSystem::LoadConfig(name, progress, flag != 0);
   if (progress != nullptr) {
     progress->BeginStep(0.1f, "Config");
     Win32::OutputDebugStringA("Loading: Config\n");
     progress->Advance(1.0f, true);
     progress->EndStep();
   }
-  return visuals;
+  return ok;
 }
 
-void CSystem::Update(float seconds, float, uint32_t frame, int) {
-  UpdateRules(seconds);
-  if (m_gameLevel) m_gameLevel->Update(seconds);
-  // The listener stands at the camera; the level's ambient sounds play around it in the visual update.
-  if (CSndMain* sound = CSndMain::Get(); sound != nullptr && m_visual && m_visual->GetLevel() != nullptr) {
-    CMatMatrix43 listener;
-    listener.translation = m_camera;
-    sound->SetListener(listener, seconds);
-  }
-  // The level's entities, then templates that gained instances this frame resolve, and what they asked
-  // for loads, in this frame. No camera is given until a world view exists.
-  // The visual update sees the main camera once a world view exists.
-  std::vector<CDspViewFrustum> cameras;
-  if (m_worldView) {
-    m_worldView->Update(seconds * m_timeScale, seconds);
-    if (CDspView* view = m_worldView->GetMainView()) cameras.push_back(view->GetFrustum());
-  }
-  if (m_visual) m_visual->Update(seconds, frame + 100, cameras, true, m_camera, m_farValue, m_renderTextures.get());
+void CSystem::OnLoadConfig(CBaseProgress*) {
+  if (m_rules && !m_equipment) m_equipment = std::make_unique<CEquipmentSet>(m_basePath, &m_rules->GetConfig());
 }
 
-void CSystem::UpdateRules(float seconds) {
+void CSystem::StepLogic(float, uint32_t) {
+  if (!m_rules || !m_rules->GetLevelInstance()) return;
+  SetTimeScale(CBaseTimer::Instance()->GetTimeScale());
+}
+
+void CSystem::StepPresentation(float, float frameSeconds, uint32_t) {
   if (!m_rules) return;
   Logic::BK::CWorld* world = m_rules->GetWorld();
   Logic::BK::CSystemLevelInstance* level = m_rules->GetLevelInstance();
-  if (!level) {
-    if (!world) return;
-    world->Advance(seconds);
-    world->GetQuests().Update(*world, nullptr, nullptr, *m_network);
-    return;
-  }
-  // The level runs at the timer's time scale; a level start sets 0 until its first frame has run.
-  SetTimeScale(CBaseTimer::Instance()->GetTimeScale());
-  m_rules->Update(seconds * m_timeScale, m_paused || m_autoPaused, 0);
-  if (!world) return;
+  // A level the rules have left runs on as the map until the shell leaves the combat module.
+  if (!level) return StepStrategic(false, frameSeconds);
+  if (!world || !m_network) return;
   Logic::BK::CCombat& combat = level->GetCombat();
   world->GetQuests().Update(*world, level->GetLogicLevel(), &combat, *m_network);
   combat.GetDeadNames().clear();
 }
 
-void CSystem::Render(CDspPostRender* postRender, uint32_t frame) {
-  Game::CWorldView* world = GetWorldView();
-  if (!world) return;
-  world->BuildRenderLists(frame);
-  world->RenderPasses(postRender);
+void CSystem::StepStrategic(bool windowOpen, float seconds) {
+  Logic::BK::CWorld* world = m_rules ? m_rules->GetWorld() : nullptr;
+  if (!world || !m_network) return;
+  world->Advance(windowOpen ? 0.0f : seconds);
+  world->GetQuests().Update(*world, nullptr, nullptr, *m_network);
 }
 
-void CSystem::SetTimeScale(float scale) { m_timeScale = scale; }
+void CSystem::CollectWorldViewItems(std::vector<Game::CWorldViewItem*>&) {}
 
 void CSystem::ApplyGraphicsSettings(bool force) {
   // The sound settings (0 to 100) set the volumes of their sound groups.
@@ -289,14 +185,6 @@ void CSystem::ApplyGraphicsSettings(bool force) {
     if (force || m_options.changed[i]) ++m_applied;
     m_options.changed[i] = false;
   }
-}
-
-Game::CWorldView* CSystem::GetWorldView() {
-  if (!m_worldView && CDspMain::Get() != nullptr) {
-    if (!m_renderTextures) m_renderTextures = std::make_unique<CScnRenderTextures>();
-    m_worldView = std::make_unique<Game::CWorldView>(m_visual.get(), m_renderTextures.get());
-  }
-  return m_worldView.get();
 }
 
 CDspView* CSystem::GetMainView() {

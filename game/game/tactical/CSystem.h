@@ -9,6 +9,7 @@
 
 #include "code_shared/base/CMatVector3.h"
 #include "game/game/CMusic.h"
+#include "game/game/CSystem.h"
 
 class CBaseProgress;
 class CBaseStreamIn;
@@ -91,49 +92,56 @@ class CAudio {
   CMatVector3 m_listener{};
 };
 
-class CSystem {
+class CSystem : public Game::CSystem {
  public:
+  // Until a level places it: from (0, 520, -520) towards (0, 25, 0), 54 degrees wide.
+  class CFixedCamera : public Game::CCamera {
+   public:
+    CFixedCamera();
+    void GetViewTransform(CMatMatrix43& out) const override { out = transform; }
+    CMatMatrix43 transform;
+  };
+
   CSystem(const std::string& rootPath, const std::string& gameFolder, CCursor* cursor,
           Client::CNetwork* network);
-  virtual ~CSystem();
-  CSystem(const CSystem&) = delete;
-  CSystem& operator=(const CSystem&) = delete;
+  ~CSystem() override;
 
-  // Creates the visual system (over the root path; flag set: templates keep their assets) and the rules
+  // The game's visual system (over the root path; flag set: templates keep their assets) and the rules
   // root (over the root path, the game folder as savegame folder and the network client).
-  virtual bool Init(int flag);
-  // name: the configuration ("main"); progress: the loading screen. The equipment texts become the rules'
-  // item descriptions.
-  virtual bool LoadConfig(const std::string& name, CBaseProgress* progress, int flag);
-  // On the map the world advances by the frame time and the quests update; in a level the rules step with
-  // the scaled time, then the quests see the level and its dead names are emptied, so each kill reaches
-  // exactly one quest update.
-  virtual void Update(float seconds, float farValue, uint32_t frame, int flag);
-  // The rules' new level, then the level file "levels\" + name: its visual section (variant 1 at night),
-  // its entities and their states, its logic section, the assets, the warm-up updates and the light maps,
-  // the building groups prepared; then the crowd, and the rules enter it. False after the fatal data
-  // error a cut or unreadable file reports; a name without a level file loads an empty level.
+  bool Init(int flag) override;
+  // The equipment texts become the rules' item descriptions.
+  void OnLoadConfig(CBaseProgress* progress) override;
+  // The rules enter the level, the sun's shadow volumes are built, the building groups prepared and the
+  // camera placed over the level.
+  void OnInitLevel(CBaseProgress* progress, const std::string& name) override;
+  // The level runs at the timer's time scale; a level start sets 0 until its first frame has run.
+  void StepLogic(float frameSeconds, uint32_t frame) override;
+  // In a level the quests see the level and its dead names are emptied, so each kill reaches exactly one
+  // quest update.
+  void StepPresentation(float scaledSeconds, float frameSeconds, uint32_t frame) override;
+  void CollectWorldViewItems(std::vector<Game::CWorldViewItem*>& items) override;
+  const Game::CCamera& GetCamera() const override { return m_fixedCamera; }
+  // On the map: the world advances by the time (0 while a window is open) and the quests update.
+  void StepStrategic(bool windowOpen, float seconds);
+
+  // Variant 1 at night. False after the fatal data error a cut or unreadable file reports; a name
+  // without a level file loads an empty level.
   bool LoadLevel(const std::string& name, const CMatVector3& reference, float farValue, bool night,
                  CBaseProgress* progress);
-  void UnloadLevel();
   bool HasLevel() const;
   void InitLogicLevel();
   // False when the level state does not read in full.
   bool InitLogicLevelFromSavegame(CBaseStreamIn& in);
-  Logic::BK::CSystem* GetRules() const { return m_rules.get(); }
-  Visual::BK::CSystem* GetVisual() const { return m_visual.get(); }
-  Game::CDescriptionRegistry* GetDescriptions() const { return m_descriptions.get(); }
-  // The game part of the level: its entities; null outside a level.
-  Game::CLevel* GetGameLevel() const { return m_gameLevel.get(); }
-  CScnRenderTextures* GetRenderTextures() const { return m_renderTextures.get(); }
+  Logic::BK::CSystem* GetRules() const { return m_rules; }
+  Visual::BK::CSystem* GetVisual() const { return m_bkVisual; }
   bool IsNight() const { return m_night; }
-  // In a level: the world view collects the level for its camera and draws its passes; postRender
-  // finishes the picture (the interface over it).
-  virtual void Render(CDspPostRender* postRender, uint32_t frame);
-  void SetPaused(bool paused) { m_paused = paused; }
   void ClearAutoPause() { m_autoPaused = false; }
-  void TogglePause() { m_paused = !m_paused; }
-  void SetTimeScale(float scale);
+  // The player's pause (planning mode); the game is paused exactly while it is set.
+  void SetPlayerPaused(bool paused) {
+    m_playerPaused = paused;
+    SetPaused(paused);
+  }
+  void TogglePause() { SetPlayerPaused(!m_playerPaused); }
   // Applies the stored settings (all of them when forced, else the changed ones).
   void ApplyGraphicsSettings(bool force);
 
@@ -141,58 +149,49 @@ class CSystem {
   CAudio& GetAudio() { return m_audio; }
   // The world view's main view, which the shell clears when no world is drawn; made on first use.
   CDspView* GetMainView();
-  // Made on first use when there is a display; null without one.
-  Game::CWorldView* GetWorldView();
   const CMatVector3& GetCameraPosition() const { return m_camera; }
   // The world view's camera position (world units); the sound listener follows it each frame.
-  void SetCameraPosition(const CMatVector3& position) { m_camera = position; }
+  void SetCameraPosition(const CMatVector3& position) {
+    m_camera = position;
+    m_fixedCamera.transform.translation = position;
+  }
   bool IsCommandDrag() const { return m_commandDrag; }
-  bool IsPlayerPaused() const { return m_paused; }
-  float GetTimeScale() const { return m_timeScale; }
+  bool IsPlayerPaused() const { return m_playerPaused; }
   const std::string& GetConfigName() const { return m_config; }
   int GetAppliedCount() const { return m_applied; }
   void SetPointerOverWorld(bool over, bool worldInput) {
     m_pointerOverWorld = over;
     m_worldInput = worldInput;
   }
+  // The configuration load of the shell: the base's with the hook.
+  bool LoadConfig(const std::string& name, CBaseProgress* progress, int flag);
 
  private:
-  void UpdateRules(float seconds);
-  // The level file at path in its order, then the assets, the rules' entities marked, the first updates,
-  // the light maps, the saved states, the sun's shadow volumes and the building groups.
-  bool LoadLevelFile(const std::string& path, CBaseProgress* progress);
-  // "Decoding Lightmaps": the visual update every 10 ms until the variant's light maps are decoded.
-  void DecodeLightMaps(Visual::CLevel& visual, CBaseProgress* progress);
   // Until the tactical camera places it: over the middle of the level's heightfield from above its
   // near edge.
   void PlaceStartCamera(const Visual::CLevel& visual);
+  void BuildSunShadows(Visual::CLevel& visual);
+  // The building groups' solid bases, the sun's shadow volumes and the start camera.
+  void PrepareLevelVisuals(Visual::CLevel& visual);
 
-  std::string m_rootPath;
   std::string m_gameFolder;
   CCursor* m_cursor;
   Client::CNetwork* m_network;
+  Visual::BK::CSystem* m_bkVisual = nullptr;  // the base's visual system
+  Logic::BK::CSystem* m_rules = nullptr;      // the base's rules root
   CGameOptions m_options;
   CAudio m_audio;
+  CFixedCamera m_fixedCamera;
   CMatVector3 m_camera{};
   bool m_commandDrag = false;
-  bool m_paused = false;
+  bool m_playerPaused = false;
   bool m_pointerOverWorld = false;
   bool m_worldInput = false;
-  float m_timeScale = 1.0f;
   std::string m_config;
   int m_applied = 0;
   bool m_autoPaused = false;
   bool m_night = false;
-  CMatVector3 m_reference{};
-  float m_farValue = 0.0f;
-  // The light maps' textures by page id, until a world view takes them over.
-  std::unique_ptr<CScnRenderTextures> m_renderTextures;
-  std::unique_ptr<Visual::BK::CSystem> m_visual;
-  std::unique_ptr<Game::CWorldView> m_worldView;
-  std::unique_ptr<Game::CDescriptionRegistry> m_descriptions;
-  std::unique_ptr<Game::CLevel> m_gameLevel;
   std::unique_ptr<CEquipmentSet> m_equipment;  // outlives the rules, whose database refers to its records
-  std::unique_ptr<Logic::BK::CSystem> m_rules;
 };
 
 }  // namespace Game::BK

@@ -1,0 +1,181 @@
+// The game system's frame: its steps in order with the scaled and the real time and the frame numbers the
+// rules see, the pause hook, and the render that needs no level; then the harbour's load through its
+// weighted steps on the recording device.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "code_shared/base/CBaseProgress.h"
+#include "game/game/CLevel.h"
+#include "game/game/CSystem.h"
+#include "game/game/CWorldView.h"
+#include "game/game/tactical/CSystem.h"
+#include "game/game/tests/HarbourSample.h"
+#include "game/logic/CSystem.h"
+#include "game/visual/CSystem.h"
+#include "game/network/CNetwork.h"
+#include "platform/d3d9/recording/D3D9Recording.h"
+
+namespace {
+
+std::string Line(const char* what, float a, float b, uint32_t n) {
+  std::ostringstream out;
+  out << what << " " << a << " " << b << " " << n;
+  return out.str();
+}
+
+class RecordingRules : public Logic::CSystem {
+ public:
+  explicit RecordingRules(std::vector<std::string>& log) : Logic::CSystem("/nonexistent/"), m_log(log) {}
+  void Update(float dt, bool paused, int32_t reserved) override {
+    m_log.push_back(Line("rules", dt, paused ? 1.0f : 0.0f, uint32_t(reserved)));
+  }
+
+ private:
+  std::vector<std::string>& m_log;
+};
+
+class StillCamera : public Game::CCamera {
+ public:
+  void GetViewTransform(CMatMatrix43& out) const override { out = CMatMatrix43(); }
+};
+
+class RecordingGame : public Game::CSystem {
+ public:
+  RecordingGame() : Game::CSystem("/nonexistent/") {
+    InitWithSystems(nullptr, std::make_unique<RecordingRules>(log));
+  }
+  void StepLogic(float dt, uint32_t n) override { log.push_back(Line("logic", dt, 0.0f, n)); }
+  void StepPresentation(float s, float dt, uint32_t n) override { log.push_back(Line("presentation", s, dt, n)); }
+  void CollectWorldViewItems(std::vector<Game::CWorldViewItem*>&) override { log.push_back("collect"); }
+  const Game::CCamera& GetCamera() const override { return m_camera; }
+  void OnPausedChanged(bool paused) override { log.push_back(paused ? "paused" : "resumed"); }
+
+  std::vector<std::string> log;
+
+ private:
+  StillCamera m_camera;
+};
+
+// (label, depth) of every step begun, each once.
+class StepLog : public CBaseProgress {
+ public:
+  void OnProgress() override {
+    const auto step = std::make_tuple(GetLabel(), GetDepth(), GetWeight());
+    if (GetDepth() > m_lastDepth) steps.push_back(step);
+    m_lastDepth = GetDepth();
+  }
+  std::vector<std::tuple<std::string, uint32_t, float>> steps;
+
+ private:
+  uint32_t m_lastDepth = 0;
+};
+
+}  // namespace
+
+TEST(GameSystem, TheFrameStepsInOrderAndAPauseStopsOnlyTheScaledTime) {
+  struct Case {
+    bool paused;
+    float scale;
+    float dt;
+    float s;
+  };
+  for (const Case& c : {Case{false, 2.0f, 0.5f, 1.0f}, Case{true, 2.0f, 0.5f, 0.0f}, Case{false, 0.0f, 0.25f, 0.0f}}) {
+    RecordingGame game;
+    game.SetTimeScale(c.scale);
+    game.SetPaused(c.paused);
+    game.log.clear();
+    game.Update(c.dt, 100000.0f, 7, 0);
+    const std::vector<std::string> expected = {Line("logic", c.dt, 0.0f, 107),
+                                               Line("rules", c.s, c.paused ? 1.0f : 0.0f, 107),
+                                               Line("presentation", c.s, c.dt, 107)};
+    EXPECT_EQ(game.log, expected) << c.paused << " " << c.scale;
+    EXPECT_TRUE(game.IsFrameReady());
+  }
+}
+
+TEST(GameSystem, ThePauseHookRunsOnlyOnAChange) {
+  RecordingGame game;
+  game.SetPaused(false);
+  game.SetPaused(true);
+  game.SetPaused(true);
+  game.SetPaused(false);
+  EXPECT_EQ(game.log, (std::vector<std::string>{"paused", "resumed"}));
+  EXPECT_FALSE(game.IsPaused());
+}
+
+TEST(GameSystem, RenderWithoutALevelCollectsAndDrawsNothingOfALevel) {
+  RecordingGame game;
+  game.Render(nullptr, 1);
+  game.UnloadLevel();
+  game.Render(nullptr, 2);
+  EXPECT_EQ(game.log, (std::vector<std::string>{"collect", "collect"}));
+  EXPECT_EQ(game.GetGameLevel(), nullptr);
+}
+
+// Two starts of the harbour: the same steps at the same depths and weights each time, the old level gone
+// before the new one is read, "Init Level" and "First Work" left open for the caller, who ends them. The
+// frame then renders on the recording device, and still does after the level is left.
+TEST(GameSystem, TheHarbourLoadsThroughItsWeightedStepsTwiceAlike) {
+  HarbourSampleWorld world;
+  ASSERT_TRUE(world.Ready()) << "the sample archives are built with the tests";
+  Client::CNetwork network("bin_win32\\", "", false);
+  Game::BK::CSystem game("bin_win32\\", "", nullptr, &network);
+  ASSERT_TRUE(game.Init(0));
+  // Before any configuration or level the frame draws no level.
+  CDspMain::Get()->BeginFrame();
+  game.Render(nullptr, 0);
+  CDspMain::Get()->EndFrame();
+  ASSERT_TRUE(game.LoadConfig("main", nullptr, 1));
+  std::vector<std::tuple<std::string, uint32_t, float>> first;
+  for (int start = 0; start < 2; ++start) {
+    StepLog progress;
+    progress.BeginStep(1.0f, "Start");
+    ASSERT_TRUE(game.LoadLevel("harbour.lvl", CMatVector3(0, 0, 0), 100000.0f, false, &progress));
+    EXPECT_EQ(progress.GetDepth(), 3u);
+    EXPECT_EQ(progress.GetLabel(), "First Work");
+    while (progress.GetDepth() > 1) progress.EndStep();
+    const std::vector<std::tuple<std::string, uint32_t, float>> expected = {
+        {"Start", 1, 1.0f},          {"Level", 2, 0.2f},       {"Visual Level", 3, 0.2f * 0.6f},
+        {"Game Level", 3, 0.2f * 0.4f}, {"Logic Level", 3, 0.2f * 0.6f}, {"Assets", 2, 0.7f},
+        {"Frustums", 2, 0.05f},      {"Environment", 2, 0.05f}, {"Decoding Lightmaps", 2, 0.05f},
+        {"Init Level", 2, 0.05f},    {"First Work", 3, 0.05f * 0.05f}};
+    std::vector<std::tuple<std::string, uint32_t, float>> top;
+    for (const auto& s : progress.steps)
+      if (std::get<1>(s) <= 3) top.push_back(s);
+    // The visual reader's own steps nest deeper; these are the game's.
+    std::vector<std::tuple<std::string, uint32_t, float>> game_steps;
+    for (const auto& s : top)
+      for (const auto& e : expected)
+        if (std::get<0>(s) == std::get<0>(e)) game_steps.push_back(s);
+    ASSERT_EQ(game_steps.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(std::get<0>(game_steps[i]), std::get<0>(expected[i]));
+      EXPECT_EQ(std::get<1>(game_steps[i]), std::get<1>(expected[i])) << std::get<0>(expected[i]);
+      EXPECT_FLOAT_EQ(std::get<2>(game_steps[i]), std::get<2>(expected[i])) << std::get<0>(expected[i]);
+    }
+    if (start == 0) first = game_steps;
+    EXPECT_EQ(game_steps, first);
+    ASSERT_NE(game.GetGameLevel(), nullptr);
+    EXPECT_GT(game.GetGameLevel()->GetEntityManager().GetStaticCount(), 0u);
+  }
+  game.Update(0.0f, 100000.0f, 1, 1);
+  game.Update(1.0f / 60.0f, 100000.0f, 2, 0);
+  EXPECT_TRUE(game.IsFrameReady());
+  // The frame as the client's loop runs it.
+  auto frame = [&game](uint32_t n) {
+    D3D9Rec::CurrentLog()->Clear();
+    EXPECT_TRUE(CDspMain::Get()->BeginFrame());
+    game.Render(nullptr, n);
+    CDspMain::Get()->EndFrame();
+    return D3D9Rec::CurrentLog()->draws.size();
+  };
+  EXPECT_GT(frame(2), 0u);
+  game.UnloadLevel();
+  EXPECT_EQ(game.GetGameLevel(), nullptr);
+  game.Update(1.0f / 60.0f, 100000.0f, 3, 0);
+  EXPECT_EQ(frame(3), 0u);
+}
