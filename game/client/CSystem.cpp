@@ -13,6 +13,8 @@
 #include "game/client/CIntroScreen.h"
 #include "game/client/CLoadingScreen.h"
 #include "game/game/CSystem.h"
+#include "game/visual/CSystem.h"
+#include "game/visual/terrain/CMain.h"
 #include "game/network/CMain.h"
 #include "game/network/CNetwork.h"
 
@@ -180,6 +182,8 @@ void CSystem::OnFinishPostRender(float width, float height) {
 }
 
 void CSystem::OnDeviceReset() {
+  // The bake atlas pages are render targets: what they held is gone, so every visible patch bakes again.
+  if (m_game && m_game->GetVisual() != nullptr) m_game->GetVisual()->GetTerrain().InvalidateBakedTextures();
   Interface::CDesktop* desktop = m_host->GetDesktop();
   if (Interface::CModule* overlay = desktop->GetOverlay()) overlay->Invalidate();
   if (desktop->GetModule() != Interface::kModuleNone && desktop->GetCurrentModule() != nullptr) {

@@ -7,6 +7,7 @@
 #include "engine/scene/CScnRenderTextures.h"
 #include "game/visual/CLevel.h"
 #include "game/visual/CSystem.h"
+#include "game/visual/terrain/CMain.h"
 
 namespace Game {
 
@@ -17,6 +18,11 @@ CWorldView::CWorldView(Visual::BK::CSystem* visual, CScnRenderTextures* textures
     if (m_mainView) m_mainView->SetNearFar(kNear, kFar);
   }
   m_context.SetEnvironmentSet(textures);
+  // The black and grey defaults; a light map not registered falls back to the grey one.
+  if (textures != nullptr && CDspMain::Get() != nullptr) {
+    textures->LoadTexture(0, "black_c.dds", CMatMatrix44());
+    textures->LoadTexture(1, "grey_c.dds", CMatMatrix44());
+  }
 }
 
 CWorldView::~CWorldView() {
@@ -39,12 +45,14 @@ void CWorldView::SetCamera(const CMatMatrix43& camera, float fov) {
 void CWorldView::BuildRenderLists(uint32_t frame) {
   m_context.SetAnimationTime(m_gameTime);
   if (!m_mainView) return;
+  Visual::CLevel* level = m_visual ? m_visual->GetLevel() : nullptr;
+  // The terrain's visibility and bakes for the main camera, inside the device frame the bakes draw in.
+  if (level != nullptr) level->PrepareTerrainFrame(m_mainView->GetFrustum());
   CScnList& list = *m_mainList;
   list.BeginFrame(*m_mainView, m_gameTime, m_realTime);
   list.SetMaxDistance(m_mainView->GetFar() + 1500.0f);
   list.SetContext(m_context);
-  if (Visual::CLevel* level = m_visual ? m_visual->GetLevel() : nullptr)
-    level->AddToRenderList(m_mainView->GetFrustum(), false, list, nullptr);
+  if (level != nullptr) level->AddToRenderList(m_mainView->GetFrustum(), false, list, nullptr);
   (void)frame;
   list.EndCollect();
 }
@@ -54,6 +62,8 @@ void CWorldView::RenderPasses(CDspPostRender* post) {
   if (!view || !view->Begin(1, true, true)) return;
   view->Clear(3, m_clearColor);
   CScnList& list = *m_mainList;
+  if (Visual::CLevel* level = m_visual ? m_visual->GetLevel() : nullptr)
+    if (PatchGround::CMain* terrain = level->GetTerrain()) terrain->Render(view, &m_context, &list);
   list.RenderPass(*view);
   for (int pass = 2; pass <= 7; ++pass) {
     if (pass == 4) view->SetClipPlane(CMatVector3(0.0f, m_waterHeight, 0.0f), CMatVector3(0.0f, -1.0f, 0.0f));
