@@ -1,5 +1,6 @@
 #include "game/game/CWorldView.h"
 
+#include "engine/display/CDspLight.h"
 #include "engine/display/CDspMain.h"
 #include "engine/display/CDspView.h"
 #include "engine/display/dx9/CDspRenderStateDX9.h"
@@ -18,6 +19,15 @@ CWorldView::CWorldView(Visual::BK::CSystem* visual, CScnRenderTextures* textures
     if (m_mainView) m_mainView->SetNearFar(kNear, kFar);
   }
   m_context.SetEnvironmentSet(textures);
+  // Until a level's light scene gives its own: a low sun along x, a blue sky and a dim ground.
+  CDspDirectionalLight sun;
+  const float sunColor[3] = {0.8f, 0.72f, 0.6f};
+  sun.Set(CMatVector3(1.0f, 0.0f, 0.0f), sunColor);
+  m_context.SetDirectionalLight(sun);
+  const float sky[3] = {0.4296875f, 0.4453125f, 0.59765625f}, ground[3] = {0.2734375f, 0.2734375f, 0.25390625f};
+  m_context.SetColor(sky, 0);
+  m_context.SetColor(ground, 1);
+  m_context.SetFlags(m_context.GetFlags() & ~1u);
   // The black and grey defaults; a light map not registered falls back to the grey one.
   if (textures != nullptr && CDspMain::Get() != nullptr) {
     textures->LoadTexture(0, "black_c.dds", CMatMatrix44());

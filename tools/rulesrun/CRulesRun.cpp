@@ -751,6 +751,7 @@ class CRulesRunner {
     m_game->SetCameraPosition(camera.translation);
     // A still frame: the level updates for the new camera (culling, light maps) without time passing.
     m_system->Update(0.0f);
+    // The update may have placed the game's own camera.
     world->SetCamera(camera, 54.0f * 0.017453292f);
     if (!display->BeginFrame()) return Fail("line " + std::to_string(s.line) + ": the display cannot draw");
     m_system->Render();

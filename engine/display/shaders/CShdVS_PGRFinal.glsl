@@ -14,6 +14,7 @@
 // the number, x and z through the world transform's first and third rows, y from the height sample in
 // steps of the height range / 32767. The atlas and both light maps map (column, row) through their
 // transforms.
+#include "Common.glsl"
 #include "VolumeFog.glsl"
 layout(location = 8) in vec2 inHeight;
 layout(location = 12) in float inGridIndex;
