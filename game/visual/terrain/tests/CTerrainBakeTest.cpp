@@ -451,12 +451,14 @@ TEST_F(terrain_bake, RecordsBakeInTheOrderOfTheirRectangles) {
   w.patches.push_back(Patch(1, 4, 3, 0, 0));  // 20 vertices
   w.patches.push_back(Patch(2, 2, 2, 300, 0));  // 9 vertices
   ASSERT_TRUE(Load(w));
-  // The second alone first: it takes the page's first slot; then both, the first allocated after it.
+  // The second alone first: it takes the page's first slot; then the first is allocated after it, and
+  // when both bake again, listed first then second, the second bakes first.
   BakeFrame(Camera({305, 100, 5}, {305, 0, 5}, 150));
   ASSERT_NE(Instance(1), nullptr);
   ASSERT_EQ(Instance(0), nullptr);
   BakeFrame(Camera({160, 400, 7.5f}, {160, 0, 7.5f}, 800));
   ASSERT_NE(Instance(0), nullptr);
+  Instance(0)->SetTextureDirty(true);
   Instance(1)->SetTextureDirty(true);
   BakeFrame(Camera({160, 400, 7.5f}, {160, 0, 7.5f}, 800));
   EXPECT_LT(Instance(1)->GetAtlasHandle(), Instance(0)->GetAtlasHandle());
