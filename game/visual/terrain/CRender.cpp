@@ -129,6 +129,8 @@ void CRender::Render(CDspView* view, CDspContext* context, const CLightMapManage
   }
   if (m_list.empty()) return;
   m_buffer->BindForRender(*view);
+  // The bakes wrote constant registers of their own; the view's go up again with the first patch.
+  view->SetConstantsDirty();
   const CDspEnvironmentSet* textures = copy.GetEnvironmentSet();
   const CDspEnvironmentRecord* grey = textures != nullptr ? textures->GetRecord(1) : nullptr;
   for (CPatchInstance* instance : m_list) {
