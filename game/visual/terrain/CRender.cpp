@@ -116,16 +116,14 @@ void CRender::Render(CDspView* view, CDspContext* context, const CLightMapManage
   rs->SetBlendMode(0, 0, 0.5f);
   const bool hasLightMaps = lightMaps != nullptr && lightMaps->HasLightMaps();
   CDspContext copy = context != nullptr ? *context : CDspContext();
-  {
-    CDspPixelShaderSelect select(m_pixelShader.get(), hasLightMaps ? 0x40 : 0, &copy);
-    const int32_t* row = m_pixelShader->GetCurrentRow();
-    RenderPixelConstant(rs, RenderColumn(row, 1), 0.0f);
-    RenderSampler(rs, RenderColumn(row, 4));
-    RenderSampler(rs, RenderColumn(row, 5));
-    if (hasLightMaps) {
-      RenderSampler(rs, RenderColumn(row, 6));
-      RenderSampler(rs, RenderColumn(row, 7));
-    }
+  CDspPixelShaderSelect select(m_pixelShader.get(), hasLightMaps ? 0x40 : 0, &copy);
+  const int32_t* row = m_pixelShader->GetCurrentRow();
+  RenderPixelConstant(rs, RenderColumn(row, 1), 0.0f);
+  RenderSampler(rs, RenderColumn(row, 4));
+  RenderSampler(rs, RenderColumn(row, 5));
+  if (hasLightMaps) {
+    RenderSampler(rs, RenderColumn(row, 6));
+    RenderSampler(rs, RenderColumn(row, 7));
   }
   if (m_list.empty()) return;
   m_buffer->BindForRender(*view);
@@ -133,6 +131,9 @@ void CRender::Render(CDspView* view, CDspContext* context, const CLightMapManage
   view->SetConstantsDirty();
   const CDspEnvironmentSet* textures = copy.GetEnvironmentSet();
   const CDspEnvironmentRecord* grey = textures != nullptr ? textures->GetRecord(1) : nullptr;
+  // The shaders are chosen again only when what they depend on changes: with a scene list each patch has
+  // its own lights and fog volume; without one only the light-map variant changes.
+  int applied = -1;
   for (CPatchInstance* instance : m_list) {
     const CPatch& p = *instance->GetPatch();
     const uint32_t columns = p.GetColumns(), rows = p.GetRows();
@@ -146,11 +147,15 @@ void CRender::Render(CDspView* view, CDspContext* context, const CLightMapManage
       SelectLights(copy, *list, p);
       list->SelectFogVolumes(copy, p.GetBox());
     }
-    m_vertexShader->Apply(&copy, nullptr, 0, 0);
     const bool lightMapped = hasLightMaps && p.GetLightMapIndex() != -1;
-    CDspPixelShaderSelect select(m_pixelShader.get(), lightMapped ? 0x40 : 0, &copy);
-    const int32_t* row = m_pixelShader->GetCurrentRow();
-    RenderPixelConstant(rs, RenderColumn(row, 1), 0.15f);
+    const int bits = lightMapped ? 0x40 : 0;
+    if (list != nullptr || applied == -1) m_vertexShader->Apply(&copy, nullptr, 0, 0);
+    if (list != nullptr || bits != applied) {
+      select.Reapply(uint32_t(bits), &copy);
+      row = m_pixelShader->GetCurrentRow();
+      RenderPixelConstant(rs, RenderColumn(row, 1), 0.15f);
+      applied = bits;
+    }
     view->SetIndexBuffer(indices->GetHandle());
 
     // Without a rectangle (the atlas was full) the patch shows the grey default with an upward normal.
