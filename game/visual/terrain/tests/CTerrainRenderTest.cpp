@@ -137,6 +137,9 @@ TEST_F(terrain_render, APatchDrawsItsGridWithItsMappingsAndLightMaps) {
   EXPECT_EQ(first.renderStates[D3DRS_ZFUNC], DWORD(D3DCMP_LESS));
   EXPECT_EQ(first.renderStates[D3DRS_ALPHABLENDENABLE], 0u);
   const RenderConstants k = RenderConstantsAt(Log(), draws[0]);
+  // The view's own registers are current again after the bakes: the eye and the neutral fog.
+  ExpectRenderRegister(k.vertex[7], {30, 200, 27.5f, 0}, "eye");
+  ExpectRenderRegister(k.vertex[8], {-1, 100000, -1, 100000}, "fog factors");
   // World transform c0..c2 (transposed): translation (ox, 0, oz + rows x spacing).
   EXPECT_FLOAT_EQ(k.vertex[0][3], 10.0f);
   EXPECT_FLOAT_EQ(k.vertex[1][3], 0.0f);
