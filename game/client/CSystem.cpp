@@ -13,8 +13,7 @@
 #include "game/client/CIntroScreen.h"
 #include "game/client/CLoadingScreen.h"
 #include "game/game/CSystem.h"
-#include "game/visual/CSystem.h"
-#include "game/visual/terrain/CMain.h"
+#include "game/visual/bk/CSystem.h"
 #include "game/network/CMain.h"
 #include "game/network/CNetwork.h"
 
@@ -182,8 +181,8 @@ void CSystem::OnFinishPostRender(float width, float height) {
 }
 
 void CSystem::OnDeviceReset() {
-  // The bake atlas pages are render targets: what they held is gone, so every visible patch bakes again.
-  if (m_game && m_game->GetVisual() != nullptr) m_game->GetVisual()->GetTerrain().InvalidateBakedTextures();
+  // The terrain's baked pages were lost with the device.
+  if (m_game && m_game->GetVisual()) m_game->GetVisual()->OnDeviceReset();
   Interface::CDesktop* desktop = m_host->GetDesktop();
   if (Interface::CModule* overlay = desktop->GetOverlay()) overlay->Invalidate();
   if (desktop->GetModule() != Interface::kModuleNone && desktop->GetCurrentModule() != nullptr) {

@@ -18,6 +18,7 @@
 #include "engine/display/CDspTexture.h"
 #include "engine/display/CDspTextures.h"
 #include "engine/display/CDspView.h"
+#include "engine/display/FogVolume.h"
 #include "engine/display/dx9/CDspMainDX9.h"
 #include "engine/display/dx9/CDspTexturesDX9.h"
 #include "engine/display/tests/gl/DisplayGLHarness.h"
@@ -349,6 +350,35 @@ TEST_F(TerrainGLTest, WithLightMapBOnlyThePatchShowsAlbedoTimesItsLight) {
   for (float z : {4.0f, 11.0f}) {
     EXPECT_TRUE(GroundIs(pixels, 8, z, Rgb(lit)));
     EXPECT_TRUE(GroundNear(pixels, 30, z, a));
+  }
+}
+
+TEST_F(TerrainGLTest, AFogVolumeHidesThePatchDeepInsideAndNotOutside) {
+  AddPicture("albedo", "size 4 4\nfill 200 160 100 255\n");
+  CFmtTerrainWorld w;
+  CFmtTerrainPattern albedo;
+  albedo.colour = 0;
+  w.patterns.patterns = {albedo};
+  w.textures.names = {"albedo"};
+  w.patches.push_back(Patch(1, 0, 0));
+  w.patches.push_back(Patch(2, 20, 0));
+  ASSERT_TRUE(Load(w));
+  // A box from (18, -10, -10) of 30 x 20 x 40: clear up to 1 unit inside, full 2 units further in.
+  FogVolume volume;
+  const float colour[3] = {0.2f, 0.6f, 0.4f};
+  volume.Set(CMatVector3(30, 20, 40), CMatVector3(18, -10, -10), 0.0f, 1.0f, colour, 2.0f);
+  context.AddFogVolume(volume);
+  const std::vector<uint32_t> pixels = Draw(20, 7.5f, 50);
+  ASSERT_FALSE(pixels.empty());
+  const ref::V3 a = {200 / 255.0f, 160 / 255.0f, 100 / 255.0f};
+  for (float z : {4.0f, 11.0f}) {
+    EXPECT_TRUE(GroundNear(pixels, 8, z, a));  // 10 units outside
+    EXPECT_TRUE(GroundIs(pixels, 30, z, Rgb({colour[0], colour[1], colour[2]})));  // 12 units inside
+    // Two units inside: halfway through the ramp.
+    const ref::V3 lit = ref::FinalAmbient(a, kUp, kSky, kGround);
+    ref::V3 half;
+    for (int i = 0; i < 3; ++i) half[i] = 0.5f * lit[i] + 0.5f * colour[i];
+    EXPECT_TRUE(GroundIs(pixels, 20, z, Rgb(half), 4));
   }
 }
 

@@ -1,5 +1,6 @@
 // The harbour-view scenario on the GL face: the picture of the quay shows the terrain's layer and a
-// painted marking as the ground's colours under the world view's sky light.
+// painted marking as the ground's colours under the world view's sky light, and the fog bank over the
+// quay's east end in its own colour.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -62,8 +63,10 @@ TEST(HarbourPictureGLTest, TheQuayShowsItsStoneAndAMarkingUnderTheSky) {
   // The quay's stone away from its joints, and a painted marking at 0.9 opacity over it.
   const ref::V4 stone = {118 / 255.0f, 112 / 255.0f, 104 / 255.0f, 1};
   const ref::V4 marking = ref::BlendOver(ref::OverlayColor({235 / 255.0f, 230 / 255.0f, 210 / 255.0f, 230 / 255.0f}, 0.9f), stone);
-  EXPECT_TRUE(PixelNear(pixels, width, 300, 400, lit(stone), 3));
+  EXPECT_TRUE(PixelNear(pixels, width, 150, 380, lit(stone), 3));
   EXPECT_TRUE(PixelNear(pixels, width, 60, 398, lit(marking), 3));
+  // Deep inside the fog bank (grey-green 0.55, 0.62, 0.52) the ground is the bank's colour.
+  EXPECT_TRUE(PixelNear(pixels, width, 400, 380, Rgb({0.55f, 0.62f, 0.52f}), 3));
 }
 
 }  // namespace
