@@ -102,6 +102,16 @@ class TerrainGLTest : public ::testing::Test {
     p.FitBox();
     return p;
   }
+  // A world of one pattern showing the named picture (made of one colour), no patches yet.
+  static CFmtTerrainWorld OneColourWorld(const std::string& name, const std::string& rgba) {
+    AddPicture(name, "size 4 4\nfill " + rgba + "\n");
+    CFmtTerrainWorld w;
+    CFmtTerrainPattern pattern;
+    pattern.colour = 0;
+    w.patterns.patterns = {pattern};
+    w.textures.names = {name};
+    return w;
+  }
   bool Load(const CFmtTerrainWorld& w) {
     const std::vector<uint8_t> bytes = CFmtTerrainWriter::WriteWorld(w);
     CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
@@ -240,13 +250,8 @@ TEST_F(TerrainGLTest, TheLayerMaskChoosesTheLayerAndAPatternRunsOnAcrossTheSeam)
 }
 
 TEST_F(TerrainGLTest, ADecalBlendsOverItsLayerByItsOpacity) {
-  AddPicture("blue", "size 4 4\nfill 0 0 255 255\n");
   AddPicture("decal", "size 4 4\nfill 255 200 0 255\n");
-  CFmtTerrainWorld w;
-  CFmtTerrainPattern blue;
-  blue.colour = 0;
-  w.patterns.patterns = {blue};
-  w.textures.names = {"blue"};
+  CFmtTerrainWorld w = OneColourWorld("blue", "0 0 255 255");
   w.patches.push_back(Patch(1, 0, 0));
   w.decals.materials.push_back({1, "decal", ""});
   CFmtTerrainDecals::Template t;
@@ -319,14 +324,9 @@ TEST_F(TerrainGLTest, TheBorderOfABakedRectangleRepeatsItsEdgeTexels) {
 }
 
 TEST_F(TerrainGLTest, WithLightMapBOnlyThePatchShowsAlbedoTimesItsLight) {
-  AddPicture("albedo", "size 4 4\nfill 200 160 100 255\n");
   AddPicture("light_a", "size 4 4\nfill 255 255 255 0\n");
   AddPicture("light_b", "size 4 4\nfill 200 100 50 128\n");
-  CFmtTerrainWorld w;
-  CFmtTerrainPattern albedo;
-  albedo.colour = 0;
-  w.patterns.patterns = {albedo};
-  w.textures.names = {"albedo"};
+  CFmtTerrainWorld w = OneColourWorld("albedo", "200 160 100 255");
   CFmtTerrainLightMaps::Record record;
   record.present = true;
   record.imageA = 1;
@@ -354,12 +354,7 @@ TEST_F(TerrainGLTest, WithLightMapBOnlyThePatchShowsAlbedoTimesItsLight) {
 }
 
 TEST_F(TerrainGLTest, AFogVolumeHidesThePatchDeepInsideAndNotOutside) {
-  AddPicture("albedo", "size 4 4\nfill 200 160 100 255\n");
-  CFmtTerrainWorld w;
-  CFmtTerrainPattern albedo;
-  albedo.colour = 0;
-  w.patterns.patterns = {albedo};
-  w.textures.names = {"albedo"};
+  CFmtTerrainWorld w = OneColourWorld("albedo", "200 160 100 255");
   w.patches.push_back(Patch(1, 0, 0));
   w.patches.push_back(Patch(2, 20, 0));
   ASSERT_TRUE(Load(w));
