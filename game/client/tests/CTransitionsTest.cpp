@@ -18,6 +18,7 @@
 #include "game/client/CFadeQuad.h"
 #include "game/network/CGameRegistryKey.h"
 #include "game/client/CInterfaceHost.h"
+#include "game/client/CLoadingScreen.h"
 #include "game/client/CSystem.h"
 #include "game/client/interface/CDesktop.h"
 #include "game/game/tactical/CSystem.h"
@@ -410,7 +411,13 @@ TEST_F(TransitionsTest, TheFrameStepAdvancesTheMapOrRunsTheLevelAndEmptiesItsDea
   Game().Update(1.0f, 100000.0f, 1, 0);
   EXPECT_EQ(world.seconds, before + 60);
 
+  // The steps the level's set-up leaves open end with the start: two starts leave the loading screen as
+  // deep as before.
+  const uint32_t depth = m_system->GetLoadingScreen()->GetDepth();
   m_system->StartLevel("harbour.lvl", nullptr);
+  EXPECT_EQ(m_system->GetLoadingScreen()->GetDepth(), depth);
+  m_system->StartLevel("harbour.lvl", nullptr);
+  EXPECT_EQ(m_system->GetLoadingScreen()->GetDepth(), depth);
   Logic::BK::CCombat& combat = rules->GetLevelInstance()->GetCombat();
   combat.AddDeadName("Tamsin Oake");
   const uint32_t inLevel = world.seconds;

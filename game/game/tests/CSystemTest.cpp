@@ -3,12 +3,15 @@
 // weighted steps on the recording device.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "code_shared/base/CBaseProgress.h"
+#include "code_shared/fs/CFsFileSystem.h"
 #include "game/game/CLevel.h"
 #include "game/game/CSystem.h"
 #include "game/game/CWorldView.h"
@@ -45,7 +48,7 @@ class StillCamera : public Game::CCamera {
 
 class RecordingGame : public Game::CSystem {
  public:
-  RecordingGame() : Game::CSystem("/nonexistent/") {
+  explicit RecordingGame(const std::string& base = "/nonexistent/") : Game::CSystem(base) {
     InitWithSystems(nullptr, std::make_unique<RecordingRules>(log));
   }
   void StepLogic(float dt, uint32_t n) override { log.push_back(Line("logic", dt, 0.0f, n)); }
@@ -53,6 +56,7 @@ class RecordingGame : public Game::CSystem {
   void CollectWorldViewItems(std::vector<Game::CWorldViewItem*>&) override { log.push_back("collect"); }
   const Game::CCamera& GetCamera() const override { return m_camera; }
   void OnPausedChanged(bool paused) override { log.push_back(paused ? "paused" : "resumed"); }
+  void OnLoadConfig(CBaseProgress*) override { log.push_back("hook"); }
 
   std::vector<std::string> log;
 
@@ -74,7 +78,57 @@ class StepLog : public CBaseProgress {
   uint32_t m_lastDepth = 0;
 };
 
+void RecordReport(void* context, uint32_t, uint32_t severity, const std::string& path) {
+  static_cast<std::vector<std::pair<uint32_t, std::string>>*>(context)->push_back({severity, path});
+}
+
 }  // namespace
+
+// The configuration's four files open in order under a base path longer than any fixed buffer; each
+// missing one is a fatal report of severity 0, and the hook runs only when asked for.
+TEST(GameSystem, TheConfigurationOpensItsFilesInOrderAndEachMissingOneIsFatal) {
+  std::string base = ::testing::TempDir() + "game_system_config/";
+  std::filesystem::remove_all(base);
+  while (base.size() < 600) base += std::string(99, 'b') + "/";
+  const std::vector<std::string> files = {"main.dsc", "configs/water/main_effects.txt", "configs/main_dynamicdecals.txt",
+                                          "configs/main_moveeffects.txt"};
+  std::filesystem::create_directories(base + "configs/water");
+  auto writeAll = [&] {
+    std::ofstream(base + files[0], std::ios::binary).write("\0\0\0\0\0\0\0\0\0\0", 10);
+    for (size_t i = 1; i < files.size(); ++i) std::ofstream(base + files[i]) << "# none\n";
+  };
+  std::vector<std::pair<uint32_t, std::string>> reports;
+  CFsFileSystem::Instance().SetErrorCallback(&reports, RecordReport);
+  auto fileName = [](const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); };
+  {
+    writeAll();
+    RecordingGame game(base);
+    EXPECT_TRUE(game.LoadConfig("main", nullptr, false));
+    EXPECT_TRUE(game.log.empty());
+    EXPECT_TRUE(game.LoadConfig("main", nullptr, true));
+    EXPECT_EQ(game.log, std::vector<std::string>{"hook"});
+    EXPECT_TRUE(reports.empty());
+    for (const std::string& missing : files) {
+      writeAll();
+      std::filesystem::remove(base + missing);
+      reports.clear();
+      EXPECT_FALSE(game.LoadConfig("main", nullptr, false)) << missing;
+      ASSERT_EQ(reports.size(), 1u) << missing;
+      EXPECT_EQ(reports[0].first, 0u);
+      EXPECT_EQ(fileName(reports[0].second), fileName(missing));
+      EXPECT_GT(reports[0].second.size(), 600u);
+    }
+    for (const std::string& file : files) std::filesystem::remove(base + file);
+    reports.clear();
+    EXPECT_FALSE(game.LoadConfig("main", nullptr, true));
+    std::vector<std::string> order;
+    for (const auto& r : reports) order.push_back(fileName(r.second));
+    EXPECT_EQ(order, (std::vector<std::string>{"main.dsc", "main_effects.txt", "main_dynamicdecals.txt",
+                                               "main_moveeffects.txt"}));
+  }
+  CFsFileSystem::Instance().SetErrorCallback(nullptr, nullptr);
+  std::filesystem::remove_all(::testing::TempDir() + "game_system_config/");
+}
 
 TEST(GameSystem, TheFrameStepsInOrderAndAPauseStopsOnlyTheScaledTime) {
   struct Case {
@@ -178,4 +232,8 @@ TEST(GameSystem, TheHarbourLoadsThroughItsWeightedStepsTwiceAlike) {
   EXPECT_EQ(game.GetGameLevel(), nullptr);
   game.Update(1.0f / 60.0f, 100000.0f, 3, 0);
   EXPECT_EQ(frame(3), 0u);
+  // The game then ends with a level loaded: the level goes before the systems it refers to.
+  StepLog last;
+  ASSERT_TRUE(game.LoadLevel("harbour.lvl", CMatVector3(0, 0, 0), 100000.0f, true, &last));
+  EXPECT_TRUE(game.IsNight());
 }
