@@ -48,6 +48,9 @@ class CWorldView {
   const CMatMatrix43& GetCamera() const { return m_camera; }
   float GetGameTime() const { return m_gameTime; }
   void SetClearColor(uint32_t color) { m_clearColor = color; }
+  // The glow pass (8) runs after the post effects while this is on.
+  void SetGlow(bool on) { m_glow = on; }
+  bool GetGlow() const { return m_glow; }
 
  private:
   Visual::CSystem* m_visual;
@@ -59,6 +62,7 @@ class CWorldView {
   CDspContext m_context;
   CMatMatrix43 m_camera;
   uint32_t m_clearColor = 0;
+  bool m_glow = false;
   float m_waterHeight = -3.4028235e38f;
 };
 

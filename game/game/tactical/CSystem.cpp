@@ -121,6 +121,13 @@ void CSystem::PlaceStartCamera(const Visual::CLevel& visual) {
   m_camera = eye;
 }
 
+void CSystem::SetPlayerPaused(bool paused) {
+  m_playerPaused = paused;
+  // What the player may act on glows while the game waits.
+  if (Game::CWorldView* world = GetWorldView()) world->SetGlow(paused);
+  SetPaused(paused);
+}
+
 void CSystem::InitLogicLevel() {
   if (m_rules) m_rules->InitLevelFromWorld();
 }

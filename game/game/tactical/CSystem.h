@@ -137,10 +137,7 @@ class CSystem : public Game::CSystem {
   bool IsNight() const { return m_night; }
   void ClearAutoPause() { m_autoPaused = false; }
   // The player's pause (planning mode); the game is paused exactly while it is set.
-  void SetPlayerPaused(bool paused) {
-    m_playerPaused = paused;
-    SetPaused(paused);
-  }
+  void SetPlayerPaused(bool paused);
   void TogglePause() { SetPlayerPaused(!m_playerPaused); }
   // Applies the stored settings (all of them when forced, else the changed ones).
   void ApplyGraphicsSettings(bool force);

@@ -228,6 +228,30 @@ TEST(GameSystem, TheHarbourLoadsThroughItsWeightedStepsTwiceAlike) {
     return D3D9Rec::CurrentLog()->draws.size();
   };
   EXPECT_GT(frame(2), 0u);
+  // The player pause adds the glow pass after the post effects: colour without alpha while it draws, then
+  // all four again as the frame's last colour mask.
+  const DWORD rgb = D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_GREEN | D3DCOLORWRITEENABLE_BLUE;
+  const DWORD all = rgb | D3DCOLORWRITEENABLE_ALPHA;
+  auto masks = [] {
+    std::vector<DWORD> out;
+    for (const D3D9Rec::Call& c : D3D9Rec::CurrentLog()->calls)
+      if (c.op == D3D9Rec::Op::SetRenderState && c.args[0] == D3DRS_COLORWRITEENABLE) out.push_back(c.args[1]);
+    return out;
+  };
+  frame(3);
+  const std::vector<DWORD> plain = masks();
+  game.SetPlayerPaused(true);
+  EXPECT_TRUE(game.IsPaused());
+  ASSERT_NE(game.GetWorldView(), nullptr);
+  EXPECT_TRUE(game.GetWorldView()->GetGlow());
+  frame(4);
+  const std::vector<DWORD> glow = masks();
+  ASSERT_GE(glow.size(), 2u);
+  EXPECT_EQ(glow[glow.size() - 2], rgb);
+  EXPECT_EQ(glow.back(), all);
+  EXPECT_NE(glow, plain);
+  game.SetPlayerPaused(false);
+  EXPECT_FALSE(game.GetWorldView()->GetGlow());
   game.UnloadLevel();
   EXPECT_EQ(game.GetGameLevel(), nullptr);
   game.Update(1.0f / 60.0f, 100000.0f, 3, 0);
