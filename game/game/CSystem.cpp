@@ -46,7 +46,7 @@ CSystem::CSystem(const std::string& rootPath, const std::string& gameFolder, CCu
       m_gameFolder(gameFolder),
       m_cursor(cursor),
       m_network(network),
-      m_audio(rootPath + "music\\") {}
+      m_audio(rootPath + "sounds\\voices\\", rootPath + "music\\") {}
 
 CSystem::~CSystem() {
   m_gameLevel.reset();

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "code_shared/base/CMatVector3.h"
-#include "game/game/CMusic.h"
+#include "game/game/tactical/CAudio.h"
 
 class CBaseProgress;
 class CBaseStreamIn;
@@ -52,43 +52,6 @@ struct CGameOptions {
   static const char* const kNames[kCount];
   int32_t values[kCount] = {2, 2, 2, 2, 2, 100, 100, 100, 100};
   bool changed[kCount] = {};
-};
-
-class CAudioNarrator {
- public:
-  void Play(int message) { m_played.push_back(message); }
-  const std::vector<int>& GetPlayed() const { return m_played; }
-
- private:
-  std::vector<int> m_played;
-};
-
-class CAudio {
- public:
-  // musicRoot: the folder of the music files.
-  explicit CAudio(const std::string& musicRoot) : m_music(musicRoot) {}
-  CAudioNarrator& GetNarrator() { return m_narrator; }
-  void Update(float seconds, const CMatVector3& listener) {
-    m_time += seconds;
-    m_listener = listener;
-    m_music.Update(seconds);
-  }
-  void FadeOutMusic(float seconds) {
-    m_musicFade = seconds;
-    m_music.FadeOut(seconds);
-  }
-  float GetMusicFade() const { return m_musicFade; }
-  // Which of the three combat playlists the next level starts with.
-  int combatMusicIndex = 0;
-  CMusic& GetMusic() { return m_music; }
-  float GetTime() const { return m_time; }
-
- private:
-  CMusic m_music;
-  CAudioNarrator m_narrator;
-  float m_time = 0.0f;
-  float m_musicFade = 0.0f;
-  CMatVector3 m_listener{};
 };
 
 class CSystem {

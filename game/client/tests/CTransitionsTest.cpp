@@ -324,10 +324,9 @@ TEST_F(TransitionsTest, APendingEntrySavesAndStartsTheLevelAtNight) {
   EXPECT_EQ(desktop->GetLevelLoadingTitle(), "Harbour is loading");
   EXPECT_TRUE(desktop->GetCombatHUD().IsNight());
   EXPECT_EQ(desktop->GetCombatHUD().GetProjections(), 1);
-  EXPECT_FLOAT_EQ(Game().GetAudio().GetMusicFade(), 10.0f);
-  // A level without mercenaries is in combat after its first frame: the second combat playlist set.
-  EXPECT_EQ(Game().GetAudio().combatMusicIndex, 1);
-  EXPECT_EQ(Game().GetAudio().GetMusic().GetPlaylist(), 6);
+  // A level without mercenaries is in combat after its first frame: the second combat playlist.
+  EXPECT_EQ(Game().GetAudio().GetMusicVariant(), 1);
+  EXPECT_EQ(Game().GetAudio().GetMusic().GetPlaylist(), 3);
   EXPECT_FLOAT_EQ(m_system->GetFadeQuad()->m_fadeOutDelay, 0.4f);
   EXPECT_FLOAT_EQ(m_system->GetFadeQuad()->m_fadeOutDuration, 0.3f);
   EXPECT_EQ(m_system->GetFadeQuad()->m_state, Client::CFadeQuad::kFadingOut);
