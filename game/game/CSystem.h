@@ -9,6 +9,7 @@
 
 #include "code_shared/base/CMatVector3.h"
 #include "game/game/tactical/CAudio.h"
+#include "game/game/tactical/CTutorialGame.h"
 
 class CBaseProgress;
 class CBaseStreamIn;
@@ -26,6 +27,7 @@ class CSystem;
 
 namespace Game::BK {
 class CEquipmentSet;
+class CTutorialScript;
 }
 
 namespace Game {
@@ -100,6 +102,10 @@ class CSystem {
 
   CGameOptions& GetOptions() { return m_options; }
   CAudio& GetAudio() { return m_audio; }
+  // The tutorial of a level started while the rules' tutorial flag is set; null otherwise.
+  CTutorialScript* GetTutorial() const { return m_tutorial.get(); }
+  // What the tutorial reads of the camera, the pause and the mouse control.
+  CTutorialGameState& GetTutorialGame() { return m_tutorialGame; }
   // The world view's main view, which the shell clears when no world is drawn; made on first use.
   CDspView* GetMainView();
   // Made on first use when there is a display; null without one.
@@ -119,6 +125,8 @@ class CSystem {
 
  private:
   void UpdateRules(float seconds);
+  // After the rules entered a level: every soldier's voice, and the tutorial when the rules ask for it.
+  void StartLevelPresentation();
   // The level's entities from "levels\" + base + ".entities" when that exists, then their assets, the
   // rules' entities marked, the first updates, their saved states and the sun's shadow volumes.
   bool LoadLevelEntities(const std::string& base, CBaseProgress* progress);
@@ -154,6 +162,8 @@ class CSystem {
   std::unique_ptr<Game::CLevel> m_gameLevel;
   std::unique_ptr<CEquipmentSet> m_equipment;  // outlives the rules, whose database refers to its records
   std::unique_ptr<Logic::BK::CSystem> m_rules;
+  CTutorialGameState m_tutorialGame;
+  std::unique_ptr<CTutorialScript> m_tutorial;  // reads the rules' level: goes before it
 };
 
 }  // namespace Game::BK
