@@ -21,6 +21,8 @@
 #include "game/client/CSystem.h"
 #include "game/client/interface/CDesktop.h"
 #include "game/game/CSystem.h"
+#include "game/game/tactical/CTutorialScript.h"
+#include "tools/levelwriter/CLevelDescription.h"
 #include "game/logic/data/CConfigDatabase.h"
 #include "game/logic/level/CLevel.h"
 #include "game/logic/strategic/CSystem.h"
@@ -77,7 +79,7 @@ class TransitionsTest : public ::testing::Test {
     m_root = pattern;
     std::filesystem::create_directories(m_root + "/data/configs");
     std::filesystem::create_directories(m_root + "/saves");
-    for (const char* file : {"quests.txt", "sectors.txt", "locations.txt", "characters.txt"})
+    for (const char* file : {"quests.txt", "sectors.txt", "locations.txt", "characters.txt", "map_tutorial.txt"})
       std::ofstream(m_root + "/data/configs/main_" + file, std::ios::binary)
           << ReadTransitionSample(std::string("configs/main_") + file);
     for (const char* file : {"perception.txt", "templatesAIdescription.txt", "weapons.txt", "clothings.txt",
@@ -535,3 +537,55 @@ TEST_F(TransitionsTest, TheCoastPackageMountsForItsPairAndUnmountsForOtherConten
   EXPECT_FALSE(CFsFileSystem::Instance().FileExists(coastFile));
   EXPECT_FALSE(CFsFileSystem::Instance().FileExists(extraFile));
 }
+
+// The sample tutorial level's logic section, with its navigation embedded, under the data folder.
+void TransitionWriteTutorialLevel(const std::string& dataFolder) {
+  CLevelDescription description;
+  std::string error;
+  ASSERT_TRUE(ReadLevelDescription(ReadTransitionSample("levels/tutorial/tutorial_logic.txt"), description, error))
+      << error;
+  std::istringstream scene(ReadTransitionSample("levels/tutorial/tutorial.txt"));
+  CNavBuild build;
+  CNavBuildSettings settings;
+  ASSERT_TRUE(ReadNavBuildScene(scene, build, settings, error)) << error;
+  description.section.navigation = build.BuildNavigationFile(settings);
+  const std::vector<uint8_t> bytes = CLevelSectionWriter::Write(description.section);
+  std::filesystem::create_directories(dataFolder + "/levels");
+  std::ofstream(dataFolder + "/levels/tutorial.logic", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+TEST_F(TransitionsTest, TheTutorialLevelMakesItsScriptWhichWaitsForTwoAndAHalfSecondsOfPanning) {
+  ASSERT_NO_FATAL_FAILURE(TransitionWriteTutorialLevel(m_root + "/data"));
+  rules->SelectContent(nullptr, true, false);
+  rules->NewGame();
+  m_system->StartLevel("tutorial.lvl", nullptr);
+  desktop->SwitchModule(Client::Interface::kModuleCombat);
+  ASSERT_NE(rules->GetLevelInstance(), nullptr);
+  Logic::BK::CCombat& combat = rules->GetLevelInstance()->GetCombat();
+  for (const char* name : {"npc_patient_01", "npc_patient_02"}) EXPECT_NE(combat.GetPlayerByName(name), nullptr) << name;
+  Game::BK::CTutorialScript* script = Game().GetTutorial();
+  ASSERT_NE(script, nullptr);
+  EXPECT_NE(script->GetIndex().FindDoor(104), nullptr);
+  EXPECT_NE(script->GetIndex().FindVehicle("targetdummy_shoot_d"), nullptr);
+  EXPECT_NE(script->FindArea("hut_1"), nullptr);
+  // The camera pans every frame; the first step begins once the delay is over and counts from there.
+  Game::BK::CTutorialCameraCounters& camera = Game().GetTutorialGame().camera;
+  float panned = 0.0f;
+  int frames = 0;
+  while (script->GetCurrentStep() == 0 && frames < 200) {
+    const bool begun = script->GetDelay() <= 0.0f;
+    m_system->Update(0.1f);
+    camera.panning += 0.1f;
+    if (begun) panned += 0.1f;
+    ++frames;
+  }
+  EXPECT_EQ(script->GetCurrentStep(), 1);
+  EXPECT_NEAR(panned, 2.6f, 0.11f);
+  EXPECT_FALSE(script->IsStartPending());
+
+  // It goes with the level.
+  Game().UnloadLevel();
+  EXPECT_EQ(Game().GetTutorial(), nullptr);
+}
+
