@@ -7,12 +7,7 @@
 namespace Game::BK {
 namespace {
 
-struct CNarratorMessage {
-  const char* name;
-  int count;
-};
-
-const CNarratorMessage kNarratorMessages[CAudioNarrator::kMessageCount] = {
+const CRecordingKind kNarratorMessages[CAudioNarrator::kMessageCount] = {
     {"map_reinforcements_arrived", 1},
     {"map_shoporder_arrived", 1},
     {"map_squad_exhausted", 2},

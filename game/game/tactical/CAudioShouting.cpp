@@ -5,12 +5,7 @@
 namespace Game::BK {
 namespace {
 
-struct CShoutKind {
-  const char* name;
-  int count;
-};
-
-const CShoutKind kShoutKinds[CAudioShouting::kShoutKindCount] = {
+const CRecordingKind kShoutKinds[CAudioShouting::kShoutKindCount] = {
     {"backup", 3},     {"critical_on_enemy", 3}, {"critical_condition", 3}, {"hear_enemy", 3},
     {"hit_by_enemy", 5}, {"is_dying", 3},        {"prevent_alert", 3},      {"spot_enemy", 9},
     {"throw_grenade", 3}, {"recruited", 5},

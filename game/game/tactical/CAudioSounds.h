@@ -28,6 +28,12 @@ struct CSoundList {
   std::vector<std::pair<CSndSound*, CSndSoundTemplate*>> entries;
 };
 
+// A kind of line, shout, message or recording set: the name its files carry and how many there are.
+struct CRecordingKind {
+  const char* name;
+  int count;
+};
+
 // A list that holds no recording is not kept: its slot stays null.
 using CSoundListPtr = std::unique_ptr<CSoundList>;
 

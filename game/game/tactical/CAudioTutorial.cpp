@@ -3,12 +3,7 @@
 namespace Game::BK {
 namespace {
 
-struct CTutorialRecordingSet {
-  const char* namePart;
-  int count;
-};
-
-const CTutorialRecordingSet kTutorialSets[CAudioTutorial::kSetCount] = {
+const CRecordingKind kTutorialSets[CAudioTutorial::kSetCount] = {
     {"", 14}, {"right_", 11}, {"wrong_", 3}, {"too_slow_", 1}};
 
 }  // namespace
@@ -19,7 +14,7 @@ CAudioTutorial::CAudioTutorial(const std::string& voicesRoot) {
     // Recording index i is file number i + 1.
     for (int n = 1; n <= kTutorialSets[set].count; ++n)
       paths.push_back(
-          FormatRecordingName("%stutorial/tutorial_%s%2.2d.wav", voicesRoot.c_str(), kTutorialSets[set].namePart, n));
+          FormatRecordingName("%stutorial/tutorial_%s%2.2d.wav", voicesRoot.c_str(), kTutorialSets[set].name, n));
     m_sets[size_t(set)] = LoadSoundList(paths, false, kSoundGroupVoices);
   }
 }

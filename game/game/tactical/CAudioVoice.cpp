@@ -5,12 +5,7 @@
 namespace Game::BK {
 namespace {
 
-struct CVoiceLineKind {
-  const char* name;
-  int count;
-};
-
-const CVoiceLineKind kVoiceLineKinds[CAudioVoice::kLineKindCount] = {
+const CRecordingKind kVoiceLineKinds[CAudioVoice::kLineKindCount] = {
     {"clicked", 7},
     {"dying", 1},
     {"enemy_spotted", 4},
