@@ -364,6 +364,9 @@ TEST_F(TransitionsTest, CombatStartingSavesOnceAndALevelSaveReopensTheLevel) {
   ASSERT_NE(rules->GetLevelInstance(), nullptr);
   EXPECT_NE(rules->GetLevelInstance()->GetCombat().GetPlayer(777), nullptr);
   EXPECT_EQ(rules->GetArmy().GetLocalControls().size(), 1u);
+  // The level comes back at peace with the mercenary in it: the neutral playlist of the next variant.
+  ASSERT_TRUE(rules->GetLevelInstance()->GetCombat().IsPeaceful());
+  EXPECT_EQ(Game().GetAudio().GetMusic().GetPlaylist(), 5 + Game().GetAudio().GetMusicVariant());
 }
 
 TEST_F(TransitionsTest, ASquadArrivingMakesAPendingEntryThatIsEnteredThreeSecondsLater) {

@@ -12,6 +12,7 @@
 #include "engine/sound/testing/CSndMainRecording.h"
 #include "game/game/tactical/CAudioEvents.h"
 #include "game/game/tactical/CTutorialConditionCamera.h"
+#include "game/game/tactical/CTutorialConditionCombatItemStatus.h"
 #include "game/game/tactical/CTutorialConditionMercDamageVehicle.h"
 #include "game/game/tactical/CTutorialConditionMercInBox.h"
 #include "game/game/tactical/CTutorialConditionMercInventory.h"
@@ -470,6 +471,14 @@ TEST(TutorialScriptTest, ASoldierOrDoorTheLevelLacksLeavesItsConditionNotMetAndI
   EXPECT_EQ(script.GetCurrentStep(), 37);
   std::vector<Navigation::CNavPoint> markers;
   script.CollectMarkers(tutorial.game, markers);
+  EXPECT_TRUE(markers.empty());
+
+  // A door the level removes is looked for again, never read.
+  Game::BK::CTutorialConditionCombatItemStatus opened(Game::BK::TUTORIAL_WAIT, tutorial.doors[1], 2);
+  EXPECT_EQ(opened.Check(context), Game::BK::TUTORIAL_MET);
+  tutorial.t.level->RemoveCombatItem(tutorial.doors[1]->GetId());
+  EXPECT_EQ(opened.Check(context), Game::BK::TUTORIAL_NOT_YET);
+  opened.CollectMarkers(context, markers);
   EXPECT_TRUE(markers.empty());
 }
 
