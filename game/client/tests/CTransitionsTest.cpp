@@ -23,6 +23,7 @@
 #include "game/game/CSystem.h"
 #include "game/game/tactical/CTutorialScript.h"
 #include "tools/levelwriter/CLevelDescription.h"
+#include "tools/levelwriter/CLevelFileWriter.h"
 #include "game/logic/data/CConfigDatabase.h"
 #include "game/logic/level/CLevel.h"
 #include "game/logic/strategic/CSystem.h"
@@ -44,13 +45,16 @@
 #include "game/network/file/CLoader.h"
 #include "game/network/CMain.h"
 #include "game/network/CNetwork.h"
-#include "game/visual/CSystem.h"
+#include "game/visual/bk/CSystem.h"
 #include "platform/win32/WinFile.h"
 #include "platform/win32/WinKernel.h"
 #include "platform/win32/WinRegistry.h"
 #include "tools/navbuild/CNavBuild.h"
 #include "tools/paktool/CContentSampleBuild.h"
 #include "tools/pfxwriter/CFmtPostEffectWriter.h"
+#include "tools/visualwriter/CFmtEntityFileWriter.h"
+#include "tools/visualwriter/CTerrainBuild.h"
+#include "tools/visualwriter/CVisualLevelBuild.h"
 #include "tools/visualwriter/CVisualSampleBuild.h"
 
 namespace {
@@ -541,7 +545,8 @@ TEST_F(TransitionsTest, TheCoastPackageMountsForItsPairAndUnmountsForOtherConten
   EXPECT_FALSE(CFsFileSystem::Instance().FileExists(extraFile));
 }
 
-// The sample tutorial level's logic section, with its navigation embedded, under the data folder.
+// The sample tutorial's level file under the data folder: its visual section, its (empty) placed objects
+// and its logic section with the navigation embedded.
 void TransitionWriteTutorialLevel(const std::string& dataFolder) {
   CLevelDescription description;
   std::string error;
@@ -552,9 +557,20 @@ void TransitionWriteTutorialLevel(const std::string& dataFolder) {
   CNavBuildSettings settings;
   ASSERT_TRUE(ReadNavBuildScene(scene, build, settings, error)) << error;
   description.section.navigation = build.BuildNavigationFile(settings);
-  const std::vector<uint8_t> bytes = CLevelSectionWriter::Write(description.section);
+  CLevelFileParts level;
+  std::vector<CTerrainBuildImage> images;
+  ASSERT_TRUE(BuildVisualSection(ReadTransitionSample("levels/tutorial/tutorial_visual.txt"),
+                                 TransitionSampleFolder() + "/levels/tutorial", level.visual, images, error))
+      << error;
+  CFmtLevelEntities entities;
+  ASSERT_TRUE(CFmtEntityFileWriter::ParseLevelEntities(ReadTransitionSample("levels/tutorial/tutorial_entities.txt"),
+                                                       entities, error))
+      << error;
+  ASSERT_TRUE(CLevelFileWriter::TakeEntityFile(CFmtEntityFileWriter::WriteLevelEntities(entities), level));
+  level.logic = CLevelSectionWriter::Write(description.section);
+  const std::vector<uint8_t> bytes = CLevelFileWriter::Write(level);
   std::filesystem::create_directories(dataFolder + "/levels");
-  std::ofstream(dataFolder + "/levels/tutorial.logic", std::ios::binary)
+  std::ofstream(dataFolder + "/levels/tutorial.lvl", std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 

@@ -55,7 +55,7 @@ class CTutorialLevel {
  public:
   explicit CTutorialLevel(const CTutorialLevelSetup& setup = CTutorialLevelSetup())
       : army(t.world.random, ""), level(nullptr, 16) {
-    SWeaponDataFor(kTutorialKnife, 80);
+    AddWeapon(kTutorialKnife, 80);
     CLevelSectionRecord section;
     section.version = 5;
     uint32_t objectId = 500;
@@ -112,7 +112,7 @@ class CTutorialLevel {
     game.hasSquad = true;
   }
   ~CTutorialLevel() { army.ClearLocalControls(); }
-  void SWeaponDataFor(int16_t id, int32_t quality) {
+  void AddWeapon(int16_t id, int32_t quality) {
     Logic::BK::SWeaponData knife;
     knife.weaponClass = 3;
     knife.quality = quality;
