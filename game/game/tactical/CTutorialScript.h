@@ -13,15 +13,6 @@
 #include "game/game/tactical/CTutorialIndex.h"
 #include "game/game/tactical/CTutorialStep.h"
 
-namespace Logic {
-class CLevel;
-class CObject;
-}  // namespace Logic
-
-namespace Logic::BK {
-class CCombat;
-}
-
 namespace Game::BK {
 
 class CTutorialGame;
