@@ -11,6 +11,11 @@
 #include "game/game/CEquipmentBase.h"
 #include "game/game/CLevel.h"
 #include "game/game/CWorldView.h"
+#include "game/game/tactical/CTutorialScript.h"
+#include "game/logic/data/CCharacterDefinition.h"
+#include "game/logic/tactical/CPlayer.h"
+#include "game/logic/strategic/CWorldCharacter.h"
+#include "game/logic/ai/CArmy.h"
 #include "game/visual/CAssetManager.h"
 #include "game/visual/CLevel.h"
 #include "game/visual/CTemplateManager.h"
@@ -46,9 +51,10 @@ CSystem::CSystem(const std::string& rootPath, const std::string& gameFolder, CCu
       m_gameFolder(gameFolder),
       m_cursor(cursor),
       m_network(network),
-      m_audio(rootPath + "music\\") {}
+      m_audio(rootPath + "sounds\\voices\\", rootPath + "music\\") {}
 
 CSystem::~CSystem() {
+  m_tutorial.reset();
   m_gameLevel.reset();
   m_rules.reset();
   m_equipment.reset();
@@ -68,6 +74,7 @@ bool CSystem::HasLevel() const { return m_rules && m_rules->GetLevel() != nullpt
 bool CSystem::LoadLevel(const std::string& name, const CMatVector3& reference, float farValue, bool night,
                         CBaseProgress* progress) {
   if (!m_rules) return false;
+  m_tutorial.reset();
   m_night = night;
   m_reference = reference;
   m_farValue = farValue;
@@ -188,6 +195,8 @@ void CSystem::DecodeLightMaps(Visual::CLevel& visual, CBaseProgress* progress) {
 }
 
 void CSystem::UnloadLevel() {
+  m_tutorial.reset();
+  m_audio.StopAll();
   m_gameLevel.reset();
   if (m_rules) m_rules->UnloadLevel();
   // The registered light maps die with the visual level.
@@ -196,10 +205,32 @@ void CSystem::UnloadLevel() {
 }
 
 void CSystem::InitLogicLevel() {
-  if (m_rules) m_rules->InitLevelFromWorld();
+  if (!m_rules) return;
+  m_rules->InitLevelFromWorld();
+  StartLevelPresentation();
 }
 
-bool CSystem::InitLogicLevelFromSavegame(CBaseStreamIn& in) { return m_rules && m_rules->InitLevelFromSavegame(in); }
+bool CSystem::InitLogicLevelFromSavegame(CBaseStreamIn& in) {
+  if (!m_rules) return false;
+  const bool ok = m_rules->InitLevelFromSavegame(in);
+  StartLevelPresentation();
+  return ok;
+}
+
+void CSystem::StartLevelPresentation() {
+  m_tutorial.reset();
+  Logic::BK::CSystemLevelInstance* level = m_rules ? m_rules->GetLevelInstance() : nullptr;
+  if (!level) return;
+  Logic::BK::CCombat& combat = level->GetCombat();
+  for (const auto& [id, soldier] : combat.GetPlayers()) {
+    const int32_t voice = soldier->GetCharacter().GetDefinition().values[Logic::BK::CHARVAL_VOICE_TYPE];
+    if (voice >= 0) m_audio.GetVoice(voice);
+  }
+  if (m_rules->IsTutorial()) {
+    m_tutorialGame = CTutorialGameState();
+    m_tutorial = std::make_unique<CTutorialScript>(combat, level->GetLogicLevel());
+  }
+}
 
 bool CSystem::LoadConfig(const std::string& name, CBaseProgress* progress, int) {
   m_config = name;
@@ -228,6 +259,13 @@ bool CSystem::LoadConfig(const std::string& name, CBaseProgress* progress, int) 
 void CSystem::Update(float seconds, float, uint32_t frame, int) {
   UpdateRules(seconds);
   if (m_gameLevel) m_gameLevel->Update(seconds);
+  // The tutorial also runs in planning mode, on the frame time.
+  if (m_tutorial && m_rules) {
+    m_tutorialGame.playerPaused = m_paused;
+    m_tutorialGame.army = &m_rules->GetArmy();
+    m_tutorialGame.events = &m_audio.GetEvents();
+    m_tutorial->Update(seconds, m_tutorialGame);
+  }
   // The listener stands at the camera; the level's ambient sounds play around it in the visual update.
   if (CSndMain* sound = CSndMain::Get(); sound != nullptr && m_visual && m_visual->GetLevel() != nullptr) {
     CMatMatrix43 listener;

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "code_shared/base/CMatVector3.h"
-#include "game/game/CMusic.h"
+#include "game/game/tactical/CAudio.h"
+#include "game/game/tactical/CTutorialGame.h"
 
 class CBaseProgress;
 class CBaseStreamIn;
@@ -26,6 +27,7 @@ class CSystem;
 
 namespace Game::BK {
 class CEquipmentSet;
+class CTutorialScript;
 }
 
 namespace Game {
@@ -52,43 +54,6 @@ struct CGameOptions {
   static const char* const kNames[kCount];
   int32_t values[kCount] = {2, 2, 2, 2, 2, 100, 100, 100, 100};
   bool changed[kCount] = {};
-};
-
-class CAudioNarrator {
- public:
-  void Play(int message) { m_played.push_back(message); }
-  const std::vector<int>& GetPlayed() const { return m_played; }
-
- private:
-  std::vector<int> m_played;
-};
-
-class CAudio {
- public:
-  // musicRoot: the folder of the music files.
-  explicit CAudio(const std::string& musicRoot) : m_music(musicRoot) {}
-  CAudioNarrator& GetNarrator() { return m_narrator; }
-  void Update(float seconds, const CMatVector3& listener) {
-    m_time += seconds;
-    m_listener = listener;
-    m_music.Update(seconds);
-  }
-  void FadeOutMusic(float seconds) {
-    m_musicFade = seconds;
-    m_music.FadeOut(seconds);
-  }
-  float GetMusicFade() const { return m_musicFade; }
-  // Which of the three combat playlists the next level starts with.
-  int combatMusicIndex = 0;
-  CMusic& GetMusic() { return m_music; }
-  float GetTime() const { return m_time; }
-
- private:
-  CMusic m_music;
-  CAudioNarrator m_narrator;
-  float m_time = 0.0f;
-  float m_musicFade = 0.0f;
-  CMatVector3 m_listener{};
 };
 
 class CSystem {
@@ -139,6 +104,10 @@ class CSystem {
 
   CGameOptions& GetOptions() { return m_options; }
   CAudio& GetAudio() { return m_audio; }
+  // The tutorial of a level started while the rules' tutorial flag is set; null otherwise.
+  CTutorialScript* GetTutorial() const { return m_tutorial.get(); }
+  // What the tutorial reads of the camera, the pause and the mouse control.
+  CTutorialGameState& GetTutorialGame() { return m_tutorialGame; }
   // The world view's main view, which the shell clears when no world is drawn; made on first use.
   CDspView* GetMainView();
   // Made on first use when there is a display; null without one.
@@ -158,6 +127,8 @@ class CSystem {
 
  private:
   void UpdateRules(float seconds);
+  // After the rules entered a level: every soldier's voice, and the tutorial when the rules ask for it.
+  void StartLevelPresentation();
   // The level file at path in its order, then the assets, the rules' entities marked, the first updates,
   // the light maps, the saved states, the sun's shadow volumes and the building groups.
   bool LoadLevelFile(const std::string& path, CBaseProgress* progress);
@@ -193,6 +164,8 @@ class CSystem {
   std::unique_ptr<Game::CLevel> m_gameLevel;
   std::unique_ptr<CEquipmentSet> m_equipment;  // outlives the rules, whose database refers to its records
   std::unique_ptr<Logic::BK::CSystem> m_rules;
+  CTutorialGameState m_tutorialGame;
+  std::unique_ptr<CTutorialScript> m_tutorial;  // reads the rules' level: goes before it
 };
 
 }  // namespace Game::BK
