@@ -244,6 +244,7 @@ void CCharacterResources::LoadSkinTextures(const std::string& dataPath) {
   char name[256];
   auto texture = [&](const char* file) {
     // A missing file only leaves the texture flagged as failed.
+    m_textureNames.push_back(file);
     return std::make_unique<CDspStdTexture>((m_textureFolder + file).c_str(), 0, 0, 26);
   };
   for (int type = 0; type < kGenders; ++type)

@@ -119,6 +119,8 @@ class CCharacterResources {
   const std::string& GetToeBone(int side) const { return m_toeBones[side & 1]; }
   // Every file name the loading asked for, in order (the start-up check lists them).
   const std::vector<std::string>& GetRequestedFiles() const { return m_requested; }
+  // The skin and eye textures' names, in the order they were made.
+  const std::vector<std::string>& GetTextureNames() const { return m_textureNames; }
 
  private:
   CAniAnimation* LoadClip(const std::string& path);
@@ -141,6 +143,7 @@ class CCharacterResources {
   std::string m_textureFolder;
   std::string m_toeBones[2];
   std::vector<std::string> m_requested;
+  std::vector<std::string> m_textureNames;
   CPskMain* m_physics = nullptr;
 };
 

@@ -265,7 +265,8 @@ bool CPlayerAnimation::Update(float s, bool visible, CAniSkeletonPose* pose, con
       m_settled = true;
     }
     posed = true;
-  } else if (stepped && (visible || refresh) && pose) {
+  } else if (stepped && refresh && pose) {
+    // Staggered by id: visible soldiers every third frame, the others every fifth.
     if (m_playback.treeChanged) {
       pose->SetBlendTree(m_playback.root);
       m_playback.treeChanged = false;

@@ -79,6 +79,7 @@ class CPlayerAnimation {
   float GetStartDelay() const { return m_startDelay; }
   float GetStillTime() const { return m_stillTime; }
   float GetRagdollTime() const { return m_ragdollTime; }
+  float GetSleepCountdown() const { return m_sleepCountdown; }
   bool IsSettled() const { return m_settled; }
   const CAniAnimation* GetPending() const { return m_pending; }
   const CAniAnimation* GetCurrentAnimation() const { return m_current; }
