@@ -11,6 +11,8 @@
 #include "game/game/CEquipmentBase.h"
 #include "game/game/CLevel.h"
 #include "game/game/CWorldView.h"
+#include "game/game/tactical/CAnimationSetTable.h"
+#include "game/game/tactical/CCharacterResources.h"
 #include "game/visual/CAssetManager.h"
 #include "game/visual/CLevel.h"
 #include "game/visual/CTemplateManager.h"
@@ -52,11 +54,14 @@ CSystem::~CSystem() {
   m_gameLevel.reset();
   m_rules.reset();
   m_equipment.reset();
+  m_animationSets.reset();
+  m_characterResources.reset();
   m_worldView.reset();
   m_visual.reset();
 }
 
 bool CSystem::Init(int flag) {
+  m_animationSets.reset();
   m_visual = std::make_unique<Visual::BK::CSystem>(m_rootPath, flag != 0, g_pPskMain);
   if (m_worldView) m_worldView->SetVisual(m_visual.get());
   if (m_network) m_rules = std::make_unique<Logic::BK::CSystem>(m_rootPath, m_gameFolder, *m_network);
@@ -236,6 +241,13 @@ bool CSystem::LoadConfig(const std::string& name, CBaseProgress* progress, int) 
     }
   }
   if (m_rules && !m_equipment) m_equipment = std::make_unique<CEquipmentSet>(m_rootPath, &m_rules->GetConfig());
+  // The soldiers' animation sets over the templates just read, then their bodies, after the equipment.
+  if (m_visual) {
+    m_animationSets.reset();
+    m_animationSets = std::make_unique<CAnimationSetTable>(m_visual->GetTemplateManager());
+  }
+  if (m_rules && !m_characterResources)
+    m_characterResources = std::make_unique<CCharacterResources>(m_rootPath, progress, g_pPskMain);
   if (progress != nullptr) {
     progress->BeginStep(0.1f, "Config");
     Win32::OutputDebugStringA("Loading: Config\n");

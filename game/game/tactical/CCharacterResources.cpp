@@ -14,6 +14,7 @@
 #include "engine/scene/CAniSkeleton.h"
 #include "engine/scene/CScnResource.h"
 #include "platform/win32/WinCrt.h"
+#include "platform/win32/WinMessageBox.h"
 
 namespace Game::BK {
 
@@ -146,11 +147,13 @@ CCharacterResources::CCharacterResources(const std::string& dataPath, CBaseProgr
   LoadBodies(dataPath);
   LoadRagdolls(dataPath);
   if (progress) progress->BeginStep(0.1f, "Player skin textures");
+  Win32::OutputDebugStringA("Loading: Player skin textures\n");
   LoadSkinTextures(dataPath);
   if (progress) {
     progress->EndStep();
     progress->BeginStep(0.8f, "Player body parts");
   }
+  Win32::OutputDebugStringA("Loading: Player body parts\n");
   const std::string bodies = dataPath + "configs\\playerbodies.txt";
   m_requested.push_back(bodies);
   ReadBodyParts(dataPath, m_loaders.text ? m_loaders.text(bodies) : ReadFileToString(bodies));
