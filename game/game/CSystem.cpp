@@ -86,6 +86,13 @@ bool CSystem::LoadLevel(const std::string& name, const CMatVector3& reference, f
     CFsFileInput in(path, 1);
     ok = in.IsOpen() && m_rules->GetLevel()->Read(in, path, progress);
   }
+  // The weapon prototypes make their parts before the level's assets load, so their models come with them.
+  if (m_equipment) {
+    if (progress != nullptr) progress->BeginStep(0.05f, "Load weapon resources");
+    Win32::OutputDebugStringA("Loading: Load weapon resources\n");
+    m_equipment->weapons.PrepareResources();
+    if (progress != nullptr) progress->EndStep();
+  }
   if (!LoadLevelEntities(level.GetDrive() + level.GetDirectory() + level.GetName(), progress)) ok = false;
   m_rules->CreateMoveEntities();
   m_rules->EnterLevel(name);
@@ -240,7 +247,9 @@ bool CSystem::LoadConfig(const std::string& name, CBaseProgress* progress, int) 
       visuals = in.IsOpen() && m_descriptions->Load(in) && visuals;
     }
   }
-  if (m_rules && !m_equipment) m_equipment = std::make_unique<CEquipmentSet>(m_rootPath, &m_rules->GetConfig());
+  if (m_rules && !m_equipment)
+    m_equipment = std::make_unique<CEquipmentSet>(m_rootPath, &m_rules->GetConfig(),
+                                                  m_visual ? &m_visual->GetTemplateManager() : nullptr);
   // The soldiers' animation sets over the templates just read, then their bodies, after the equipment.
   if (m_visual) {
     m_animationSets.reset();
