@@ -38,6 +38,8 @@ void PrepareEffects(Visual::CEffect* (&effects)[5]) {
     if (!e) continue;
     e->ActivatePart("default");
     e->CreatePart("burst");
+    // The parts' nodes exist now: they carry the effect-element flag too.
+    e->SetNodeFlags(kEffectNodeFlag, true);
   }
 }
 
