@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/physics/CPskActor.h"
 #include "engine/physics/CPskRagdoll.h"
@@ -277,15 +278,16 @@ bool CPlayerAnimation::Update(float s, bool visible, CAniSkeletonPose* pose, con
   }
   if (!m_settled && refresh && m_aliveRagdoll) m_aliveRagdoll->Update(transform, s, false, false);
   if (posed && pose && shadowPose) {
+    // Bone transforms (entry 0 the root), model transforms and the skin palette, bone for bone.
     const uint32_t bones = std::min(pose->GetSkeleton().GetBoneCount(), shadowPose->GetSkeleton().GetBoneCount());
-    for (uint32_t b = 0; b < bones; ++b) {
-      CMatMatrix43 m;
-      pose->GetLocalTransform(m, b);
-      shadowPose->SetLocalTransform(b, m);
-      pose->GetSkinMatrix(b, m);
-      shadowPose->SetSkinMatrix(b, m);
-      pose->GetModelTransform(b, m);
-      shadowPose->SetModelTransform(b, m);
+    if (bones > 0 && pose->m_boneTransforms.GetCount() > bones && shadowPose->m_boneTransforms.GetCount() > bones &&
+        pose->m_skinTransforms.GetCount() >= bones && shadowPose->m_skinTransforms.GetCount() >= bones &&
+        pose->m_palette.GetCount() >= bones && shadowPose->m_palette.GetCount() >= bones) {
+      std::memcpy(shadowPose->m_boneTransforms.GetData(), pose->m_boneTransforms.GetData(),
+                  sizeof(CMatMatrix44) * (bones + 1));
+      std::memcpy(shadowPose->m_skinTransforms.GetData(), pose->m_skinTransforms.GetData(), sizeof(CMatMatrix44) * bones);
+      std::memcpy(shadowPose->m_palette.GetData(), pose->m_palette.GetData(),
+                  sizeof(CAniSkeletonPose::PaletteEntry) * bones);
     }
   }
   return posed;
