@@ -235,22 +235,8 @@ void CPortraitRenderer::SetCharacter(const Game::BK::CCharacterResources& resour
     m_pose->Evaluate();
     m_pose->BuildPalette();
     const CDspMeshFile* file = model->GetMeshFile();
-    const CScnJointMap* joints = model->GetJointMap();
-    const uint32_t bones = model->GetSkeleton()->GetBoneCount();
     m_bindings.resize(file ? file->GetSubMeshCount() : 0);
-    for (uint32_t i = 0; i < m_bindings.size(); ++i) {
-      CScnBonePalette& p = m_bindings[i];
-      p.soft = model->GetSkeleton()->GetFlag();
-      p.matrices = reinterpret_cast<const float*>(m_pose->m_palette.GetData());
-      if (!joints || i >= joints->GetListCount()) continue;
-      const CScnJointMap::JointList& list = joints->GetList(i);
-      bool inRange = true;
-      for (uint16_t joint : list) inRange = inRange && joint < bones;
-      if (!inRange) continue;
-      p.indices = list.GetData();
-      p.count = uint32_t(list.GetCount());
-      p.valid = true;
-    }
+    BindBonePalettes(m_bindings.data(), uint32_t(m_bindings.size()), model, *m_pose);
   }
   SetHeadGear(resources, character);
   // No clip; the request fields stay, so a request made before the character is still played.

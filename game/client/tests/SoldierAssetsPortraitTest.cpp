@@ -256,7 +256,9 @@ TEST_F(SoldierAssetsPortrait, CapAndGlassesRules) {
     who.capItem = c.item;
     r.SetHeadGear(*resources, who);
     EXPECT_EQ(r.GetCapModel() != nullptr, c.shown) << c.cap;
-    if (c.shown) EXPECT_EQ(r.GetCapModel(), resources->FindResource(3));
+    if (c.shown) {
+      EXPECT_EQ(r.GetCapModel(), resources->FindResource(3));
+    }
   }
   // An item's resource id replaces the default key: the materials carry that part's textures.
   CPortraitCharacter who = character;

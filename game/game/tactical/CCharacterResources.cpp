@@ -122,10 +122,21 @@ std::string RestOfLine(CUtlScriptParser& p) {
   return line;
 }
 
+// A file the data lacks leaves its clip, figure or ragdoll out, with a line in the debug output, rather
+// than ending the program.
+bool Present(const std::string& path) {
+  if (CFsFileSystem::Instance().FileExists(path)) return true;
+  Win32::OutputDebugStringA(("Missing: " + path + "\n").c_str());
+  return false;
+}
+
 }  // namespace
 
 std::unique_ptr<CRagdollResource> LoadRagdollResource(const std::string& name, const std::string& folder,
                                                       CPskMain& physics) {
+  const bool layout = Present(folder + name + ".txt");
+  const bool boneMap = Present(folder + name + ".bom");
+  if (!layout || !boneMap) return nullptr;
   auto r = std::make_unique<CRagdollResource>();
   r->layout = std::make_unique<CPskRagdollLayout>(physics, ReadFileToString(folder + name + ".txt"), folder + name);
   CFsFileInput in(folder + name + ".bom", 0);
@@ -156,7 +167,10 @@ CCharacterResources::CCharacterResources(const std::string& dataPath, CBaseProgr
   Win32::OutputDebugStringA("Loading: Player body parts\n");
   const std::string bodies = dataPath + "configs\\playerbodies.txt";
   m_requested.push_back(bodies);
-  ReadBodyParts(dataPath, m_loaders.text ? m_loaders.text(bodies) : ReadFileToString(bodies));
+  if (m_loaders.text)
+    ReadBodyParts(dataPath, m_loaders.text(bodies));
+  else
+    ReadBodyParts(dataPath, Present(bodies) ? ReadFileToString(bodies) : std::string());
   if (progress) progress->EndStep();
 }
 
@@ -169,12 +183,14 @@ CCharacterResources::~CCharacterResources() {
 
 CAniAnimation* CCharacterResources::LoadClip(const std::string& path) {
   m_requested.push_back(path);
-  return m_loaders.clip ? m_loaders.clip(path) : new CAniAnimation(path);
+  if (m_loaders.clip) return m_loaders.clip(path);
+  return Present(path) ? new CAniAnimation(path) : nullptr;
 }
 
 CScnResource* CCharacterResources::LoadResource(const std::string& path) {
   m_requested.push_back(path);
-  return m_loaders.resource ? m_loaders.resource(path) : new CScnResource(path, CScnResource::kDefaultQuality);
+  if (m_loaders.resource) return m_loaders.resource(path);
+  return Present(path) ? new CScnResource(path, CScnResource::kDefaultQuality) : nullptr;
 }
 
 void CCharacterResources::LoadPortraitClips(const std::string& dataPath) {
@@ -185,13 +201,13 @@ void CCharacterResources::LoadPortraitClips(const std::string& dataPath) {
       for (const char* length : kTalkLengthNames) {
         std::snprintf(name, sizeof(name), "%scharacter\\%s_portrait_%s_%sframes_01.caf", dataPath.c_str(),
                       kGenderNames[0], kPortraitKindNames[kind], length);
-        male.push_back(LoadClip(name));
+        if (CAniAnimation* clip = LoadClip(name)) male.push_back(clip);
       }
     } else {
       for (int n = 1; n <= kPortraitClipCounts[kind]; ++n) {
         std::snprintf(name, sizeof(name), "%scharacter\\%s_portrait_%s_%2.2d.caf", dataPath.c_str(),
                       kGenderNames[0], kPortraitKindNames[kind], n);
-        male.push_back(LoadClip(name));
+        if (CAniAnimation* clip = LoadClip(name)) male.push_back(clip);
       }
     }
   }
@@ -203,13 +219,13 @@ void CCharacterResources::LoadPortraitClips(const std::string& dataPath) {
         for (const char* length : kTalkLengthNames) {
           std::snprintf(name, sizeof(name), "%scharacter\\%s_portrait_%s_%sframes_01_%s.caf", dataPath.c_str(),
                         kGenderNames[1], kPortraitKindNames[kind], length, suffix);
-          list.push_back(LoadClip(name));
+          if (CAniAnimation* clip = LoadClip(name)) list.push_back(clip);
         }
       } else {
         for (int n = 1; n <= kPortraitClipCounts[kind]; ++n) {
           std::snprintf(name, sizeof(name), "%scharacter\\%s_portrait_%s_%2.2d_%s.caf", dataPath.c_str(),
                         kGenderNames[1], kPortraitKindNames[kind], n, suffix);
-          list.push_back(LoadClip(name));
+          if (CAniAnimation* clip = LoadClip(name)) list.push_back(clip);
         }
       }
     }

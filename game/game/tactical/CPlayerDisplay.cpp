@@ -47,23 +47,8 @@ CPlayerDisplay::CPart::CPart(const CBodyPartRecord* record, CAniSkeletonPose& po
     active = std::make_unique<CDspMaterialOverrides>(std::span<CDspMaterial* const>());
   }
   // One binding per sub-mesh: the mesh's joint list over the display's pose.
-  const CScnJointMap* joints = resource ? resource->GetJointMap() : nullptr;
-  const uint32_t bones = pose.GetSkeleton().GetBoneCount();
-  const uint32_t count = file ? file->GetSubMeshCount() : 0;
-  bindings.resize(count);
-  for (uint32_t i = 0; i < count; ++i) {
-    CScnBonePalette& p = bindings[i];
-    p.soft = pose.GetSkeleton().GetFlag();
-    p.matrices = reinterpret_cast<const float*>(pose.m_palette.GetData());
-    if (!joints || i >= joints->GetListCount()) continue;
-    const CScnJointMap::JointList& list = joints->GetList(i);
-    bool inRange = true;
-    for (uint16_t joint : list) inRange = inRange && joint < bones;
-    if (!inRange) continue;
-    p.indices = list.GetData();
-    p.count = uint32_t(list.GetCount());
-    p.valid = true;
-  }
+  bindings.resize(file ? file->GetSubMeshCount() : 0);
+  BindBonePalettes(bindings.data(), uint32_t(bindings.size()), resource, pose);
 }
 
 CPlayerDisplay::CPart::~CPart() = default;

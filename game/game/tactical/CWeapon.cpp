@@ -55,6 +55,16 @@ Visual::CEffect* IdleEffect(Visual::CEffect* (&effects)[5], int shotKind) {
   return nullptr;
 }
 
+void UpdateAll(Visual::CEffect* (&effects)[5], float seconds) {
+  for (Visual::CEffect* e : effects)
+    if (e) e->Update(seconds);
+}
+
+void AddAllToRenderList(Visual::CEffect* (&effects)[5], CScnList& list) {
+  for (Visual::CEffect* e : effects)
+    if (e) e->AddShadowCasters(list, false);
+}
+
 // The mesh's drawable, shown nodes, each with its own transform in the node's copy of the record.
 void AddMeshNodes(Visual::CResource* mesh, CScnObjectRecord& own, CScnList& list, CDspContext* context,
                   const CScnObjectRecord* given) {
@@ -176,15 +186,9 @@ void CWeapon::Fire(int shotKind) {
   e->Play(false);
 }
 
-void CWeapon::UpdateEffects(float seconds) {
-  for (Visual::CEffect* e : m_effects)
-    if (e) e->Update(seconds);
-}
+void CWeapon::UpdateEffects(float seconds) { UpdateAll(m_effects, seconds); }
 
-void CWeapon::AddEffectsToRenderList(CScnList& list) {
-  for (Visual::CEffect* e : m_effects)
-    if (e) e->AddShadowCasters(list, false);
-}
+void CWeapon::AddEffectsToRenderList(CScnList& list) { AddAllToRenderList(m_effects, list); }
 
 void CWeapon::AddToRenderList(CScnList& list, CDspContext* context, CScnObjectRecord* record) {
   if (!m_mainMesh) return;
@@ -219,15 +223,9 @@ void CWeaponAttachment::Fire(int shotKind) {
   if (Visual::CEffect* e = IdleEffect(m_effects, shotKind)) e->Play(false);
 }
 
-void CWeaponAttachment::UpdateEffects(float seconds) {
-  for (Visual::CEffect* e : m_effects)
-    if (e) e->Update(seconds);
-}
+void CWeaponAttachment::UpdateEffects(float seconds) { UpdateAll(m_effects, seconds); }
 
-void CWeaponAttachment::AddEffectsToRenderList(CScnList& list) {
-  for (Visual::CEffect* e : m_effects)
-    if (e) e->AddShadowCasters(list, false);
-}
+void CWeaponAttachment::AddEffectsToRenderList(CScnList& list) { AddAllToRenderList(m_effects, list); }
 
 void CWeaponAttachment::AddToRenderList(CScnList& list, CDspContext* context, CScnObjectRecord* record) {
   if (!m_mesh) return;

@@ -41,7 +41,9 @@ TEST(SoldierAssetsSample, StartUpFindsEveryFileAndTheFiguresStand) {
     Game::BK::CCharacterResources resources("bin_win32\\", nullptr, physics, loaders);
     EXPECT_EQ(report.paths, std::vector<std::string>());
     for (const std::string& path : resources.GetRequestedFiles())
-      if (path.find("playerbodies") == std::string::npos) EXPECT_TRUE(files.FileExists(path)) << path;
+      if (path.find("playerbodies") == std::string::npos) {
+        EXPECT_TRUE(files.FileExists(path)) << path;
+      }
     // Talk loops last their frame count over 30.
     const std::vector<CAniAnimation*>& talk = resources.GetPortraitClips(1, 7, 2);
     ASSERT_EQ(talk.size(), 10u);

@@ -17,6 +17,7 @@
 #include "game/visual/CAnimation.h"
 #include "game/visual/CAnimationTemplate.h"
 #include "platform/win32/WinCrt.h"
+#include "platform/win32/WinMessageBox.h"
 
 using Game::BK::CAnimationSetTable;
 using Game::BK::CCharacterResources;
@@ -68,7 +69,9 @@ TEST_F(SoldierAssetsTable, CellsTemplatesAndInstances) {
     // Slots 3 and 4 share templates, each cell with its own instance.
     for (int i = 36; i < 48; ++i) {
       EXPECT_EQ(table.GetTemplate(i), table.GetTemplate(i + 12));
-      if (table.GetSets()[i]) EXPECT_NE(table.GetSets()[i], table.GetSets()[i + 12]);
+      if (table.GetSets()[i]) {
+        EXPECT_NE(table.GetSets()[i], table.GetSets()[i + 12]);
+      }
     }
     EXPECT_NE(table.Find(1, 0, 0), nullptr);
     EXPECT_EQ(table.Find(1, 0, 0)->GetTemplate(), templates->GetAnimationTemplate(329));
@@ -206,6 +209,28 @@ TEST_F(SoldierAssetsResources, BadLinesAreSkippedWithoutAReport) {
   EXPECT_EQ(loaders.resources.size(), size_t(cutsWithResource) + 1u);
   EXPECT_EQ(r.FindResource(2), nullptr);
   EXPECT_EQ(r.GetOcclusionParams().flags, 0x3Du);
+}
+
+TEST_F(SoldierAssetsResources, MissingFilesAreLeftOutWithoutEndingTheProgram) {
+  // The file system's own loaders over data that holds none of the files.
+  Win32::ClearMessageSinks();
+  CCharacterResources r("bin_win32\\", nullptr, physics, CCharacterResources::CLoaders());
+  for (int type = 0; type < 3; ++type) {
+    EXPECT_EQ(r.GetBodyMesh(type), nullptr);
+    EXPECT_EQ(r.GetShadowMesh(type), nullptr);
+    EXPECT_EQ(r.GetAliveRagdoll(type), nullptr);
+  }
+  EXPECT_EQ(r.GetDeathRagdoll(), nullptr);
+  for (int gender = 0; gender < 2; ++gender)
+    for (int kind = 0; kind < 11; ++kind) EXPECT_TRUE(r.GetPortraitClips(gender, kind, 0).empty());
+  EXPECT_EQ(r.PickPortraitClip(0, 0, 0, -1.0f), nullptr);
+  EXPECT_EQ(r.FindPart(1, 0, 0), nullptr);
+  // A line for every file asked for, the ragdolls' two each.
+  size_t missing = 0;
+  for (const std::string& line : Win32::GetDebugOutput()) missing += line.rfind("Missing: ", 0) == 0;
+  EXPECT_EQ(missing, r.GetRequestedFiles().size());
+  EXPECT_EQ(missing, 51u + 204u + 6u + 4u * 2u + 1u);
+  EXPECT_TRUE(Win32::GetMessageBoxes().empty());
 }
 
 TEST_F(SoldierAssetsResources, PortraitClipPicksTheClosestShorterClip) {
@@ -448,7 +473,9 @@ TEST_F(SoldierAssetsController, PoseRefreshIsStaggeredAndCopiedToTheShadow) {
     shadow->GetLocalTransform(copied, 1);
     pose->GetLocalTransform(source, 1);
     EXPECT_EQ(copied.translation == marker.translation, !t.posed) << t.frame;
-    if (t.posed) EXPECT_EQ(copied.translation, source.translation);
+    if (t.posed) {
+      EXPECT_EQ(copied.translation, source.translation);
+    }
   }
 }
 

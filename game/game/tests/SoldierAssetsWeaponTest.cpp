@@ -37,13 +37,7 @@ class SoldierAssetsWeapons : public VisualTest {
  protected:
   void SetUp() override {
     VisualTest::SetUp();
-    GcxFake::Reset();
-    GcxFake::ElementScript element;
-    element.kind = GcxFake::Kind::kEmitter;
-    GcxFake::CurrentScript().elements = {element};
-    ASSERT_TRUE(MakeDisplay());
-    CEftManager::Create(false, 10.0f);
-    assets->GetEffectCache().SetBridge(CEftManager::Get());
+    ASSERT_TRUE(StartEffects());
     for (const char* name : {"flash.fx", "burst.fx"}) WriteFile(name, "effect");
     WriteFile("gun.crf", TetrahedronFile());
     // Skeleton: a root and the two finger bones the weapon looks for.
