@@ -2,7 +2,8 @@
 // controller update (playback step, the staggered pose evaluation of every third frame, the copy into
 // the shadow pose), against a plain loop that makes exactly the same CAniSkeletonPose::Evaluate and
 // BuildPalette calls on the same frames, at the same phases.
-// Goal: the controllers take at most 1.25 x the plain loop (printed as a ratio after the runs).
+// Goal: the controllers take at most 1.25 x the plain loop (printed as a ratio after the runs, from the
+// fastest of each one's repetitions, as the machine is shared).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -90,7 +91,7 @@ void BM_Controllers(benchmark::State& state) {
   }
   state.SetLabel("controller updates");
 }
-BENCHMARK(BM_Controllers)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_Controllers)->Unit(benchmark::kMicrosecond)->MinTime(0.3)->Repetitions(6);
 
 void BM_PlainEvaluations(benchmark::State& state) {
   Squad& squad = TheSquad();
@@ -118,7 +119,7 @@ void BM_PlainEvaluations(benchmark::State& state) {
   }
   state.SetLabel("the same evaluations alone");
 }
-BENCHMARK(BM_PlainEvaluations)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_PlainEvaluations)->Unit(benchmark::kMicrosecond)->MinTime(0.3)->Repetitions(6);
 
 }  // namespace
 
