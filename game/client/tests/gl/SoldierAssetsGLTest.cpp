@@ -1,7 +1,8 @@
-// A talking head of the sample content drawn by the portrait renderer on the GL face: the render target
-// is cleared to (80, 80, 80, 0) where the head does not cover it, the head's top edge lands on the row
-// the camera projects it to, and a female's head, 0.89 lower under a camera 0.89 lower, gives the same
-// silhouette.
+// The sample soldiers on the GL face. A talking head drawn by the portrait renderer: the render target is
+// cleared to (80, 80, 80, 0) where the head does not cover it, the head's top edge lands on the row the
+// camera projects it to, and a female's head, 0.89 lower under a camera 0.89 lower, gives the same
+// silhouette. A dressed figure through the render list: the cap's top and the vest's side where the
+// camera projects them, the background beside the figure.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,11 +15,14 @@
 #include "engine/display/CDspMeshFile.h"
 #include "engine/display/CDspTexture.h"
 #include "engine/display/CDspTextures.h"
+#include "engine/display/CDspView.h"
 #include "engine/display/tests/gl/DisplayGLHarness.h"
 #include "engine/scene/CAniAnimation.h"
+#include "engine/scene/CScnList.h"
 #include "engine/scene/CScnResource.h"
 #include "game/client/interface/CPortraitRenderer.h"
 #include "game/game/tactical/CCharacterResources.h"
+#include "game/game/tactical/CPlayerDisplay.h"
 
 // The GL drivers keep allocations until the process ends and unload before the leak check runs, so
 // their blocks cannot be told apart: this program checks memory errors but not leaks.
@@ -71,7 +75,7 @@ std::pair<float, float> Projected(const CCamTarget& camera, const CMatVector3& p
   return {(1.0f + (local.x / local.z) / k) * 0.5f * float(kSize), (1.0f - (local.y / local.z) / k) * 0.5f * float(kSize)};
 }
 
-class SoldierAssetsPortraitGL : public ::testing::Test {
+class SoldierAssetsGL : public ::testing::Test {
  protected:
   void SetUp() override {
     EF_REQUIRE_GL_FACE();
@@ -101,12 +105,66 @@ class SoldierAssetsPortraitGL : public ::testing::Test {
     if (!pixels.empty()) SaveTestPNG(TestPicturePath(nullptr, name), kSize, kSize, pixels);
     return pixels;
   }
+  // One frame of the figure through the render list, from an eye before it (its face looks to -z); the
+  // back buffer's pixels, and the view-projection the pixel checks use.
+  std::vector<uint32_t> DrawFigure(Game::BK::CPlayerDisplay& figure, const CMatVector3& eye, const CMatVector3& at) {
+    std::vector<uint32_t> pixels;
+    EXPECT_TRUE(display->BeginFrame());
+    CDspView* view = display->CreateScreenView(0, 1);
+    if (!view) return pixels;
+    CMatMatrix43 camera;
+    camera.SetLookAt(at, eye, {0, 1, 0});
+    view->SetNearFar(1.0f, 200.0f);
+    view->SetCamera(camera, 0.9f);
+    view->SetFog(1000, 1000, 0, 0, 0xFF000000, 0);
+    viewProjection = view->GetParameters().viewProjection;
+    CDspContext context;
+    const float white[3] = {1, 1, 1};
+    context.SetColor(white, 0);
+    context.SetColor(white, 1);
+    if (view->Begin(1, true, true)) {
+      view->Clear(3, 0xFF000000 | kFigureBackground);
+      CScnList list(64);
+      list.SetContext(context);
+      list.BeginFrame(*view, 0, 0);
+      // The record the scene gives a node: where it stands (the origin) and how it is lit.
+      CScnObjectRecord record{};
+      record.context = context;
+      record.distance = 32.0f;
+      record.flags = 0;
+      record.node = &figure;
+      figure.AddToRenderList(list, &context, &record);
+      list.EndCollect();
+      for (int pass = 1; pass <= 7; ++pass) {
+        if (pass > 1) view->SetPass(pass, true);
+        list.RenderPass(*view);
+      }
+      pixels = FinishTestPicture(display, view, kSize, kSize);
+    }
+    view->Release();
+    display->EndFrame();
+    return pixels;
+  }
+  // Where a world point lands, as (column, row) from the top left.
+  std::pair<float, float> Onscreen(const CMatVector3& p) const {
+    const float (&m)[4][4] = viewProjection.m;
+    float c[4];
+    for (int i = 0; i < 4; ++i) c[i] = p.x * m[0][i] + p.y * m[1][i] + p.z * m[2][i] + m[3][i];
+    return {(c[0] / c[3] + 1) * 0.5f * kSize, (1 - c[1] / c[3]) * 0.5f * kSize};
+  }
+  uint32_t ColourAt(const std::vector<uint32_t>& pixels, const CMatVector3& p) const {
+    const auto [x, y] = Onscreen(p);
+    return pixels[size_t(y) * kSize + size_t(x)] & 0xFFFFFF;
+  }
+
+  static constexpr uint32_t kFigureBackground = 0x202020;
+  CMatMatrix44 viewProjection;
   CDspMainDX9* display = nullptr;
   std::unique_ptr<CFsPak> pak;
   std::unique_ptr<Game::BK::CCharacterResources> resources;
 };
 
-TEST_F(SoldierAssetsPortraitGL, SampleHeadAtPresetZero) {
+TEST_F(SoldierAssetsGL, SampleHeadAtPresetZero) {
   Client::Interface::CPortraitRenderer r(kSize, kSize);
   Client::Interface::CPortraitCharacter ansel;
   ansel.name = "Ansel Brook";
@@ -139,6 +197,38 @@ TEST_F(SoldierAssetsPortraitGL, SampleHeadAtPresetZero) {
   EXPECT_LE(differing, kSize) << "covered pixels differ";
   const auto [column2, row2] = Projected(r.GetCamera(), CMatVector3(0.0f, 17.5f - 0.89f, -0.6f), 0.8812171f);
   EXPECT_NEAR(float(TopEdge(female, int(column2))), row2, 1.5f) << column2;
+}
+
+TEST_F(SoldierAssetsGL, DressedFigureShowsTheVestAndTheCap) {
+  // The sample's male figure in its bind pose, with the head, the cap (501) and the vest (502).
+  Game::BK::CPlayerLook look;
+  look.items[0] = 501;
+  look.items[1] = 0;
+  look.items[4] = 502;
+  Game::BK::CPlayerDisplay figure(resources.get(), look);
+  ASSERT_EQ(figure.GetParts(0).size(), 1u);
+  ASSERT_EQ(figure.GetParts(4).size(), 1u);
+  const std::vector<uint32_t> p = DrawFigure(figure, {0, 12, -32}, {0, 12, 0});
+  ASSERT_FALSE(p.empty());
+  // The vest and the cap wear their parts' own material, whose textures the sample lacks: one colour
+  // for both, not the background's.
+  const uint32_t vest = ColourAt(p, {0.9f, 13.0f, -1.15f});
+  EXPECT_NE(vest, kFigureBackground);
+  EXPECT_TRUE(PixelNear(p, kSize, int(Onscreen({0.3f, 17.65f, -0.75f}).first),
+                        int(Onscreen({0.3f, 17.65f, -0.75f}).second), vest, 3));
+  // The cap's top edge and the vest's side edge where the camera projects them (the bare body has no
+  // part and draws nothing); beside the figure, the background.
+  const auto [capColumn, capTop] = Onscreen({0.3f, 17.9f, -0.75f});
+  int top = -1;
+  for (int y = 0; y < kSize && top < 0; ++y)
+    if ((p[size_t(y) * kSize + size_t(capColumn)] & 0xFFFFFF) != kFigureBackground) top = y;
+  EXPECT_NEAR(float(top), capTop, 1.5f);
+  const auto [vestSide, chestRow] = Onscreen({1.85f, 13.0f, -1.15f});
+  int side = -1;
+  for (int x = kSize - 1; x >= 0 && side < 0; --x)
+    if ((p[size_t(chestRow) * kSize + size_t(x)] & 0xFFFFFF) != kFigureBackground) side = x;
+  EXPECT_NEAR(float(side), vestSide, 1.5f);
+  EXPECT_EQ(ColourAt(p, {6.0f, 12.0f, 0.0f}), kFigureBackground);
 }
 
 }  // namespace
