@@ -77,14 +77,15 @@ bool CSystem::LoadLevel(const std::string& name, const CMatVector3& reference, f
   m_reference = reference;
   m_farValue = farValue;
   m_rules->NewLevel(progress);
-  // The weapon prototypes make their parts before the level's assets load, so their models come with them.
+  const bool ok = LoadLevelFile(m_rootPath + "levels\\" + name, progress);
+  // The weapon prototypes make their parts once the assets they asked for at start-up have loaded with
+  // the level's.
   if (m_equipment) {
     if (progress != nullptr) progress->BeginStep(0.05f, "Load weapon resources");
     Win32::OutputDebugStringA("Loading: Load weapon resources\n");
     m_equipment->weapons.PrepareResources();
     if (progress != nullptr) progress->EndStep();
   }
-  const bool ok = LoadLevelFile(m_rootPath + "levels\\" + name, progress);
   m_rules->CreateMoveEntities();
   m_rules->EnterLevel(name);
   return ok;
