@@ -16,6 +16,8 @@
 #include "game/logic/tactical/CPlayer.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/ai/CArmy.h"
+#include "game/game/tactical/CAnimationSetTable.h"
+#include "game/game/tactical/CCharacterResources.h"
 #include "game/visual/CAssetManager.h"
 #include "game/visual/CLevel.h"
 #include "game/visual/CTemplateManager.h"
@@ -58,11 +60,14 @@ CSystem::~CSystem() {
   m_gameLevel.reset();
   m_rules.reset();
   m_equipment.reset();
+  m_animationSets.reset();
+  m_characterResources.reset();
   m_worldView.reset();
   m_visual.reset();
 }
 
 bool CSystem::Init(int flag) {
+  m_animationSets.reset();
   m_visual = std::make_unique<Visual::BK::CSystem>(m_rootPath, flag != 0, g_pPskMain);
   if (m_worldView) m_worldView->SetVisual(m_visual.get());
   if (m_network) m_rules = std::make_unique<Logic::BK::CSystem>(m_rootPath, m_gameFolder, *m_network);
@@ -80,6 +85,14 @@ bool CSystem::LoadLevel(const std::string& name, const CMatVector3& reference, f
   m_farValue = farValue;
   m_rules->NewLevel(progress);
   const bool ok = LoadLevelFile(m_rootPath + "levels\\" + name, progress);
+  // The weapon prototypes make their parts once the assets they asked for at start-up have loaded with
+  // the level's.
+  if (m_equipment) {
+    if (progress != nullptr) progress->BeginStep(0.05f, "Load weapon resources");
+    Win32::OutputDebugStringA("Loading: Load weapon resources\n");
+    m_equipment->weapons.PrepareResources();
+    if (progress != nullptr) progress->EndStep();
+  }
   m_rules->CreateMoveEntities();
   m_rules->EnterLevel(name);
   return ok;
@@ -246,7 +259,16 @@ bool CSystem::LoadConfig(const std::string& name, CBaseProgress* progress, int) 
       visuals = in.IsOpen() && m_descriptions->Load(in) && visuals;
     }
   }
-  if (m_rules && !m_equipment) m_equipment = std::make_unique<CEquipmentSet>(m_rootPath, &m_rules->GetConfig());
+  if (m_rules && !m_equipment)
+    m_equipment = std::make_unique<CEquipmentSet>(m_rootPath, &m_rules->GetConfig(),
+                                                  m_visual ? &m_visual->GetTemplateManager() : nullptr);
+  // The soldiers' animation sets over the templates just read, then their bodies, after the equipment.
+  if (m_visual) {
+    m_animationSets.reset();
+    m_animationSets = std::make_unique<CAnimationSetTable>(m_visual->GetTemplateManager());
+  }
+  if (m_rules && !m_characterResources)
+    m_characterResources = std::make_unique<CCharacterResources>(m_rootPath, progress, g_pPskMain);
   if (progress != nullptr) {
     progress->BeginStep(0.1f, "Config");
     Win32::OutputDebugStringA("Loading: Config\n");

@@ -26,6 +26,8 @@ class CSystem;
 }  // namespace Logic::BK
 
 namespace Game::BK {
+class CAnimationSetTable;
+class CCharacterResources;
 class CEquipmentSet;
 class CTutorialScript;
 }
@@ -88,6 +90,10 @@ class CSystem {
   Logic::BK::CSystem* GetRules() const { return m_rules.get(); }
   Visual::BK::CSystem* GetVisual() const { return m_visual.get(); }
   Game::CDescriptionRegistry* GetDescriptions() const { return m_descriptions.get(); }
+  // The soldiers' shared animation sets and body assets, loaded with the configuration.
+  CAnimationSetTable* GetAnimationSets() const { return m_animationSets.get(); }
+  CCharacterResources* GetCharacterResources() const { return m_characterResources.get(); }
+  CEquipmentSet* GetEquipment() const { return m_equipment.get(); }
   // The game part of the level: its entities; null outside a level.
   Game::CLevel* GetGameLevel() const { return m_gameLevel.get(); }
   CScnRenderTextures* GetRenderTextures() const { return m_renderTextures.get(); }
@@ -166,6 +172,9 @@ class CSystem {
   std::unique_ptr<Logic::BK::CSystem> m_rules;
   CTutorialGameState m_tutorialGame;
   std::unique_ptr<CTutorialScript> m_tutorial;  // reads the rules' level: goes before it
+  // Before the visual system's templates go, their instances go.
+  std::unique_ptr<CAnimationSetTable> m_animationSets;
+  std::unique_ptr<CCharacterResources> m_characterResources;
 };
 
 }  // namespace Game::BK
