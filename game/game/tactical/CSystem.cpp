@@ -11,6 +11,13 @@
 #include "game/game/CEquipmentBase.h"
 #include "game/game/CLevel.h"
 #include "game/game/CWorldView.h"
+#include "game/game/tactical/CAnimationSetTable.h"
+#include "game/game/tactical/CCharacterResources.h"
+#include "game/game/tactical/CTutorialScript.h"
+#include "game/logic/ai/CArmy.h"
+#include "game/logic/data/CCharacterDefinition.h"
+#include "game/logic/strategic/CWorldCharacter.h"
+#include "game/logic/tactical/CPlayer.h"
 #include "game/visual/CAssetManager.h"
 #include "game/visual/CLevel.h"
 #include "game/visual/CTemplateManager.h"
@@ -51,18 +58,22 @@ CSystem::CSystem(const std::string& rootPath, const std::string& gameFolder, CCu
       m_gameFolder(gameFolder),
       m_cursor(cursor),
       m_network(network),
-      m_audio(rootPath + "music\\") {}
+      m_audio(rootPath + "sounds\\voices\\", rootPath + "music\\") {}
 
 CSystem::~CSystem() {
+  m_tutorial.reset();
   m_level.reset();
   m_worldView.reset();
   // The rules' database refers to the equipment records.
   m_logic.reset();
   m_rules = nullptr;
   m_equipment.reset();
+  m_animationSets.reset();
+  m_characterResources.reset();
 }
 
 bool CSystem::Init(int flag) {
+  m_animationSets.reset();
   auto visual = std::make_unique<Visual::BK::CSystem>(m_basePath, flag != 0, g_pPskMain);
   std::unique_ptr<Logic::BK::CSystem> rules;
   if (m_network) rules = std::make_unique<Logic::BK::CSystem>(m_basePath, m_gameFolder, *m_network);
@@ -77,14 +88,28 @@ bool CSystem::HasLevel() const { return m_rules && m_rules->GetLevel() != nullpt
 bool CSystem::LoadLevel(const std::string& name, const CMatVector3& reference, float farValue, bool night,
                         CBaseProgress* progress) {
   if (!m_rules) return false;
+  m_tutorial.reset();
   m_night = night;
   return Game::CSystem::LoadLevel(name, reference, farValue, night ? 1 : 0, progress);
 }
 
-void CSystem::OnInitLevel(CBaseProgress*, const std::string& name) {
+void CSystem::OnInitLevel(CBaseProgress* progress, const std::string& name) {
   // The rules enter a level whose buildings already stand on their solid bases.
   if (Visual::CLevel* visual = m_visual ? m_visual->GetLevel() : nullptr) PrepareLevelVisuals(*visual);
+  // The weapon prototypes make their parts once the assets they asked for at start-up have loaded with
+  // the level's.
+  if (m_equipment) {
+    if (progress != nullptr) progress->BeginStep(0.05f, "Load weapon resources");
+    Win32::OutputDebugStringA("Loading: Load weapon resources\n");
+    m_equipment->weapons.PrepareResources();
+    if (progress != nullptr) progress->EndStep();
+  }
   if (m_rules) m_rules->EnterLevel(name);
+}
+
+void CSystem::OnLeaveLevel() {
+  m_tutorial.reset();
+  m_audio.StopAll();
 }
 
 void CSystem::PrepareLevelVisuals(Visual::CLevel& visual) {
@@ -129,10 +154,32 @@ void CSystem::SetPlayerPaused(bool paused) {
 }
 
 void CSystem::InitLogicLevel() {
-  if (m_rules) m_rules->InitLevelFromWorld();
+  if (!m_rules) return;
+  m_rules->InitLevelFromWorld();
+  StartLevelPresentation();
 }
 
-bool CSystem::InitLogicLevelFromSavegame(CBaseStreamIn& in) { return m_rules && m_rules->InitLevelFromSavegame(in); }
+bool CSystem::InitLogicLevelFromSavegame(CBaseStreamIn& in) {
+  if (!m_rules) return false;
+  const bool ok = m_rules->InitLevelFromSavegame(in);
+  StartLevelPresentation();
+  return ok;
+}
+
+void CSystem::StartLevelPresentation() {
+  m_tutorial.reset();
+  Logic::BK::CSystemLevelInstance* level = m_rules ? m_rules->GetLevelInstance() : nullptr;
+  if (!level) return;
+  Logic::BK::CCombat& combat = level->GetCombat();
+  for (const auto& [id, soldier] : combat.GetPlayers()) {
+    const int32_t voice = soldier->GetCharacter().GetDefinition().values[Logic::BK::CHARVAL_VOICE_TYPE];
+    if (voice >= 0) m_audio.GetVoice(voice);
+  }
+  if (m_rules->IsTutorial()) {
+    m_tutorialGame = CTutorialGameState();
+    m_tutorial = std::make_unique<CTutorialScript>(combat, level->GetLogicLevel());
+  }
+}
 
 bool CSystem::LoadConfig(const std::string& name, CBaseProgress* progress, int flag) {
   m_config = name;
@@ -146,8 +193,17 @@ bool CSystem::LoadConfig(const std::string& name, CBaseProgress* progress, int f
   return ok;
 }
 
-void CSystem::OnLoadConfig(CBaseProgress*) {
-  if (m_rules && !m_equipment) m_equipment = std::make_unique<CEquipmentSet>(m_basePath, &m_rules->GetConfig());
+void CSystem::OnLoadConfig(CBaseProgress* progress) {
+  if (m_rules && !m_equipment)
+    m_equipment = std::make_unique<CEquipmentSet>(m_basePath, &m_rules->GetConfig(),
+                                                  m_bkVisual ? &m_bkVisual->GetTemplateManager() : nullptr);
+  // The soldiers' animation sets over the templates just read, then their bodies, after the equipment.
+  if (m_bkVisual) {
+    m_animationSets.reset();
+    m_animationSets = std::make_unique<CAnimationSetTable>(m_bkVisual->GetTemplateManager());
+  }
+  if (m_rules && !m_characterResources)
+    m_characterResources = std::make_unique<CCharacterResources>(m_basePath, progress, g_pPskMain);
 }
 
 void CSystem::StepLogic(float, uint32_t) {
@@ -157,6 +213,13 @@ void CSystem::StepLogic(float, uint32_t) {
 
 void CSystem::StepPresentation(float, float frameSeconds, uint32_t) {
   if (!m_rules) return;
+  // The tutorial also runs in planning mode, on the frame time.
+  if (m_tutorial) {
+    m_tutorialGame.playerPaused = m_playerPaused;
+    m_tutorialGame.army = &m_rules->GetArmy();
+    m_tutorialGame.events = &m_audio.GetEvents();
+    m_tutorial->Update(frameSeconds, m_tutorialGame);
+  }
   Logic::BK::CWorld* world = m_rules->GetWorld();
   Logic::BK::CSystemLevelInstance* level = m_rules->GetLevelInstance();
   // A level the rules have left runs on as the map until the shell leaves the combat module.

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "code_shared/base/CMatVector3.h"
-#include "game/game/CMusic.h"
+#include "game/game/tactical/CAudio.h"
+#include "game/game/tactical/CTutorialGame.h"
 #include "game/game/CSystem.h"
 
 class CBaseProgress;
@@ -26,7 +27,10 @@ class CSystem;
 }  // namespace Logic::BK
 
 namespace Game::BK {
+class CAnimationSetTable;
+class CCharacterResources;
 class CEquipmentSet;
+class CTutorialScript;
 }
 
 namespace Game {
@@ -55,43 +59,6 @@ struct CGameOptions {
   bool changed[kCount] = {};
 };
 
-class CAudioNarrator {
- public:
-  void Play(int message) { m_played.push_back(message); }
-  const std::vector<int>& GetPlayed() const { return m_played; }
-
- private:
-  std::vector<int> m_played;
-};
-
-class CAudio {
- public:
-  // musicRoot: the folder of the music files.
-  explicit CAudio(const std::string& musicRoot) : m_music(musicRoot) {}
-  CAudioNarrator& GetNarrator() { return m_narrator; }
-  void Update(float seconds, const CMatVector3& listener) {
-    m_time += seconds;
-    m_listener = listener;
-    m_music.Update(seconds);
-  }
-  void FadeOutMusic(float seconds) {
-    m_musicFade = seconds;
-    m_music.FadeOut(seconds);
-  }
-  float GetMusicFade() const { return m_musicFade; }
-  // Which of the three combat playlists the next level starts with.
-  int combatMusicIndex = 0;
-  CMusic& GetMusic() { return m_music; }
-  float GetTime() const { return m_time; }
-
- private:
-  CMusic m_music;
-  CAudioNarrator m_narrator;
-  float m_time = 0.0f;
-  float m_musicFade = 0.0f;
-  CMatVector3 m_listener{};
-};
-
 class CSystem : public Game::CSystem {
  public:
   // Until a level places it: from (0, 520, -520) towards (0, 25, 0), 54 degrees wide.
@@ -114,6 +81,8 @@ class CSystem : public Game::CSystem {
   // The rules enter the level, the sun's shadow volumes are built, the building groups prepared and the
   // camera placed over the level.
   void OnInitLevel(CBaseProgress* progress, const std::string& name) override;
+  // The tutorial and every sound of the level stop.
+  void OnLeaveLevel() override;
   // The level runs at the timer's time scale; a level start sets 0 until its first frame has run.
   void StepLogic(float frameSeconds, uint32_t frame) override;
   // In a level the quests see the level and its dead names are emptied, so each kill reaches exactly one
@@ -134,6 +103,14 @@ class CSystem : public Game::CSystem {
   bool InitLogicLevelFromSavegame(CBaseStreamIn& in);
   Logic::BK::CSystem* GetRules() const { return m_rules; }
   Visual::BK::CSystem* GetVisual() const { return m_bkVisual; }
+  // The soldiers' shared animation sets and body assets, loaded with the configuration.
+  CAnimationSetTable* GetAnimationSets() const { return m_animationSets.get(); }
+  CCharacterResources* GetCharacterResources() const { return m_characterResources.get(); }
+  CEquipmentSet* GetEquipment() const { return m_equipment.get(); }
+  // The tutorial of a level started while the rules' tutorial flag is set; null otherwise.
+  CTutorialScript* GetTutorial() const { return m_tutorial.get(); }
+  // What the tutorial reads of the camera, the pause and the mouse control.
+  CTutorialGameState& GetTutorialGame() { return m_tutorialGame; }
   bool IsNight() const { return m_night; }
   void ClearAutoPause() { m_autoPaused = false; }
   // The player's pause (planning mode); the game is paused exactly while it is set.
@@ -167,6 +144,8 @@ class CSystem : public Game::CSystem {
   // Until the tactical camera places it: over the middle of the level's heightfield from above its
   // near edge.
   void PlaceStartCamera(const Visual::CLevel& visual);
+  // After the rules entered a level: every soldier's voice, and the tutorial when the rules ask for it.
+  void StartLevelPresentation();
   void BuildSunShadows(Visual::CLevel& visual);
   // The building groups' solid bases, the sun's shadow volumes and the start camera.
   void PrepareLevelVisuals(Visual::CLevel& visual);
@@ -189,6 +168,11 @@ class CSystem : public Game::CSystem {
   bool m_autoPaused = false;
   bool m_night = false;
   std::unique_ptr<CEquipmentSet> m_equipment;  // outlives the rules, whose database refers to its records
+  CTutorialGameState m_tutorialGame;
+  std::unique_ptr<CTutorialScript> m_tutorial;  // reads the rules' level: goes before it
+  // Before the visual system's templates go, their instances go.
+  std::unique_ptr<CAnimationSetTable> m_animationSets;
+  std::unique_ptr<CCharacterResources> m_characterResources;
 };
 
 }  // namespace Game::BK
