@@ -1,0 +1,148 @@
+#include "game/game/CWaterEffectRules.h"
+
+#include <algorithm>
+
+#include "code_shared/base/CBaseStream.h"
+#include "game/game/CEffectTextReader.h"
+#include "game/visual/CEffect.h"
+#include "game/visual/CEffectTemplate.h"
+#include "game/visual/CTemplateManager.h"
+#include "platform/win32/WinCrt.h"
+
+namespace Game {
+
+namespace {
+
+const CBaseKeyword kTopKeywords[] = {
+    {"Condition", MakeKeywordCode("cond")},
+    {"Action", MakeKeywordCode("acti")},
+    {"Material", MakeKeywordCode("mate")},
+    {"end", -1},
+};
+const CBaseKeyword kConditionKeywords[] = {
+    {"MinSpeed", MakeKeywordCode("misp")},        {"MaxSpeed", MakeKeywordCode("masp")},
+    {"MinAngle", MakeKeywordCode("mian")},        {"MaxAngle", MakeKeywordCode("maan")},
+    {"MinXZRadius", MakeKeywordCode("mixz")},     {"MaxXZRadius", MakeKeywordCode("maxz")},
+    {"MinBelowSurface", MakeKeywordCode("miin")}, {"MaxBelowSurface", MakeKeywordCode("main")},
+    {"Cooldown", MakeKeywordCode("cool")},        {"End", kEffectTextEnd},
+    {"end", -1},
+};
+const CBaseKeyword kActionKeywords[] = {
+    {"PlayEffect", MakeKeywordCode("plef")},
+    {"End", kEffectTextEnd},
+    {"end", -1},
+};
+const CBaseKeyword kMaterialKeywords[] = {
+    {"Trigger", MakeKeywordCode("trig")},
+    {"End", kEffectTextEnd},
+    {"end", -1},
+};
+
+}  // namespace
+
+std::string ReadEffectText(CBaseStreamIn& in, uint32_t size) {
+  const uint64_t left = in.Remaining();
+  const uint32_t n = left < size ? uint32_t(left) : size;
+  std::string text(n, '\0');
+  if (n > 0 && !in.Read(text.data(), n)) text.clear();
+  return text;
+}
+
+bool CWaterEffectCondition::Test(float speed, float angle, float radius, float below) const {
+  return speed >= minSpeed && speed < maxSpeed && angle >= minAngle && angle < maxAngle && radius >= minXZRadius &&
+         radius < maxXZRadius && below >= minBelowSurface && below < maxBelowSurface;
+}
+
+CWaterEffectAction::CWaterEffectAction() = default;
+CWaterEffectAction::~CWaterEffectAction() = default;
+
+std::unique_ptr<Visual::CEffect> CWaterEffectAction::Apply(const CMatMatrix43& placement) const {
+  if (effectTemplate == nullptr) return nullptr;
+  auto effect = std::make_unique<Visual::CEffect>(effectTemplate, uint32_t(Win32::rand()));
+  effect->SetNodeFlags(0x100, true);
+  effect->ActivatePart("default");
+  effect->SetTransform(placement);
+  return effect;
+}
+
+CWaterEffectRules::CWaterEffectRules(Visual::CTemplateManager* templates) : m_templates(templates) {}
+CWaterEffectRules::~CWaterEffectRules() = default;
+
+void CWaterEffectRules::Load(CBaseStreamIn& in, uint32_t size) { LoadText(ReadEffectText(in, size)); }
+
+void CWaterEffectRules::LoadText(const std::string& text) {
+  CEffectTextReader r(text);
+  for (;;) {
+    const int32_t code = r.ReadCode(kTopKeywords);
+    if (code == kEffectTextEnd) return;
+    if (code == MakeKeywordCode("cond")) {
+      auto c = std::make_unique<CWaterEffectCondition>();
+      c->name = r.ReadWord();
+      for (int32_t k = r.ReadCode(kConditionKeywords); k != kEffectTextEnd; k = r.ReadCode(kConditionKeywords)) {
+        switch (k) {
+          case MakeKeywordCode("misp"): r.ReadFloat(c->minSpeed); break;
+          case MakeKeywordCode("masp"): r.ReadFloat(c->maxSpeed); break;
+          case MakeKeywordCode("mian"): r.ReadFloat(c->minAngle); break;
+          case MakeKeywordCode("maan"): r.ReadFloat(c->maxAngle); break;
+          case MakeKeywordCode("mixz"): r.ReadFloat(c->minXZRadius); break;
+          case MakeKeywordCode("maxz"): r.ReadFloat(c->maxXZRadius); break;
+          case MakeKeywordCode("miin"): r.ReadFloat(c->minBelowSurface); break;
+          case MakeKeywordCode("main"): r.ReadFloat(c->maxBelowSurface); break;
+          case MakeKeywordCode("cool"):
+            r.ReadFloat(c->cooldownSeconds);
+            r.ReadFloat(c->cooldownDistance);
+            break;
+          default: break;  // an unknown word is skipped alone
+        }
+      }
+      m_conditions[c->name] = c.get();
+      m_allConditions.push_back(std::move(c));
+    } else if (code == MakeKeywordCode("acti")) {
+      auto a = std::make_unique<CWaterEffectAction>();
+      a->name = r.ReadWord();
+      int64_t effectId = 0;
+      for (int32_t k = r.ReadCode(kActionKeywords); k != kEffectTextEnd; k = r.ReadCode(kActionKeywords))
+        if (k == MakeKeywordCode("plef")) effectId = r.ReadInt();
+      if (effectId != 0 && m_templates != nullptr) {
+        a->effectTemplate = m_templates->GetEffectTemplate(uint32_t(effectId));
+        if (a->effectTemplate != nullptr)
+          a->kept = std::make_unique<Visual::CEffect>(a->effectTemplate, uint32_t(Win32::rand()));
+      }
+      m_actions[a->name] = a.get();
+      m_allActions.push_back(std::move(a));
+    } else if (code == MakeKeywordCode("mate")) {
+      const int64_t id = r.ReadInt();
+      // An id no water template can have: its block is read and its triggers dropped.
+      const bool kept = id >= 0 && id <= int64_t(kMaxTemplateId);
+      if (kept && uint64_t(id) >= m_triggers.size()) m_triggers.resize(size_t(id) + 1);
+      for (int32_t k = r.ReadCode(kMaterialKeywords); k != kEffectTextEnd; k = r.ReadCode(kMaterialKeywords)) {
+        if (k != MakeKeywordCode("trig")) continue;
+        auto t = std::make_unique<CWaterEffectTrigger>();
+        t->id = ++m_triggerCounter;
+        const std::string condition = r.ReadWord();
+        const std::string action = r.ReadWord();
+        auto c = m_conditions.find(condition);
+        auto a = m_actions.find(action);
+        t->condition = c != m_conditions.end() ? c->second : nullptr;
+        t->action = a != m_actions.end() ? a->second : nullptr;
+        if (kept) m_triggers[size_t(id)].push_back(std::move(t));
+      }
+    }
+  }
+}
+
+const std::vector<std::unique_ptr<CWaterEffectTrigger>>& CWaterEffectRules::GetTriggers(uint16_t waterTemplate) const {
+  return waterTemplate < m_triggers.size() ? m_triggers[waterTemplate] : m_empty;
+}
+
+const CWaterEffectCondition* CWaterEffectRules::FindCondition(const std::string& name) const {
+  auto it = m_conditions.find(name);
+  return it != m_conditions.end() ? it->second : nullptr;
+}
+
+const CWaterEffectAction* CWaterEffectRules::FindAction(const std::string& name) const {
+  auto it = m_actions.find(name);
+  return it != m_actions.end() ? it->second : nullptr;
+}
+
+}  // namespace Game
