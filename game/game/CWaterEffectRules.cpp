@@ -42,9 +42,23 @@ const CBaseKeyword kMaterialKeywords[] = {
 
 std::string ReadEffectText(CBaseStreamIn& in, uint32_t size) {
   const uint64_t left = in.Remaining();
-  const uint32_t n = left < size ? uint32_t(left) : size;
-  std::string text(n, '\0');
-  if (n > 0 && !in.Read(text.data(), n)) text.clear();
+  std::string text;
+  if (left != UINT64_MAX) {
+    text.resize(size_t(left < size ? left : size));
+    if (!text.empty() && !in.Read(text.data(), uint32_t(text.size()))) text.clear();
+    return text;
+  }
+  // A stream that cannot tell what is left grows the text as it reads, never by the size it was told.
+  char chunk[4096];
+  while (text.size() < size) {
+    const uint32_t want = uint32_t(std::min<uint64_t>(sizeof(chunk), size - text.size()));
+    if (in.Read(chunk, want)) {
+      text.append(chunk, want);
+      continue;
+    }
+    for (uint32_t i = 0; i < want && in.Read(chunk, 1); ++i) text += chunk[0];
+    break;
+  }
   return text;
 }
 

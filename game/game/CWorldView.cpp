@@ -1,5 +1,7 @@
 #include "game/game/CWorldView.h"
 
+#include "game/game/CWorldViewItem.h"
+
 #include "engine/display/CDspMain.h"
 #include "engine/display/CDspView.h"
 #include "engine/display/dx9/CDspRenderStateDX9.h"
@@ -45,6 +47,7 @@ void CWorldView::BuildRenderLists(uint32_t frame) {
   list.SetContext(m_context);
   if (Visual::CLevel* level = m_visual ? m_visual->GetLevel() : nullptr)
     level->AddToRenderList(m_mainView->GetFrustum(), false, list, nullptr);
+  for (CWorldViewItem* item : m_items) item->AddToRenderList(list, CWorldViewPass{1, false});
   (void)frame;
   list.EndCollect();
 }
