@@ -87,6 +87,12 @@ CDecal::~CDecal() {
   RemoveTerrainDecal(m_next);
 }
 
+void CDecal::Detach() {
+  RemoveTerrainDecal(m_current);
+  RemoveTerrainDecal(m_next);
+  m_world = nullptr;
+}
+
 const CDynamicDecalAnimation* CDecal::Animation() const {
   if (m_item == nullptr || m_animationIndex >= m_item->animations.size()) return nullptr;
   return &m_item->animations[m_animationIndex];

@@ -32,6 +32,9 @@ class CDecal : public CBaseOrphanable<CBaseClassLevelLockable> {
   // Answers false once the decal is dead.
   bool Update(float seconds, bool fadeEarly);
   uint32_t GetState() const { return m_state; }
+  // Removes the terrain decals and forgets the terrain, which is going; a reference kept elsewhere then
+  // outlives it safely.
+  void Detach();
 
   float GetOpacity() const { return m_opacity; }
   float GetLifetime() const { return m_lifetime; }

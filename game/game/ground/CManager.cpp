@@ -13,6 +13,8 @@ IManager::IManager(PatchGround::CWorld* world, const CDynamicDecalTemplates* tem
 }
 
 IManager::~IManager() {
+  for (const CDecalRef& d : m_active) d->Detach();
+  for (const CDecalRef& d : m_retired) d->Detach();
   m_blends.clear();
   m_layers.clear();
   m_active.clear();
