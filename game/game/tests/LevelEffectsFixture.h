@@ -12,6 +12,7 @@
 
 #include "engine/display/CDspMeshGrids.h"
 #include "engine/scene/CEftEffect.h"
+#include "engine/scene/CEftEffectElementNode.h"
 #include "engine/scene/CEftManager.h"
 #include "engine/scene/CScnEffectNode.h"
 #include "engine/physics/CPskMaterial.h"
@@ -163,6 +164,14 @@ class LevelEffectsTest : public VisualTest {
     for (const auto& [part, nodes] : effect.GetPartNodes())
       for (const CScnEffectNode* node : nodes) out.push_back(FakeOf(node));
     return out;
+  }
+
+  // The flags of the first element node of the effect's first node; 0 without one.
+  static uint32_t ElementFlags(const Visual::CEffect& effect) {
+    for (const auto& [part, nodes] : effect.GetPartNodes())
+      for (const CScnEffectNode* node : nodes)
+        if (!node->GetEffect()->GetElementNodes().empty()) return node->GetEffect()->GetElementNodes()[0]->GetFlags();
+    return 0;
   }
 
   std::vector<CPskMaterial*> materials;

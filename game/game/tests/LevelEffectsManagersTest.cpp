@@ -66,6 +66,7 @@ Material 5 Trigger Radius Splash End
   const Visual::CEffect& first = *manager.GetSlots().Get()[0].effect;
   EXPECT_EQ(first.GetPartNodes().begin()->second[0]->GetTransform().translation, CMatVector3(1, 2, 3));
   ExpectRotation(first, 0.7f);
+  EXPECT_NE(ElementFlags(first) & 0x100u, 0u);
   for (GcxFake::Effect* fake : Fakes(first)) {
     EXPECT_TRUE(fake->playing);
     EXPECT_FALSE(fake->looping);
@@ -186,6 +187,7 @@ MoveType Human Trigger 0 Step Puff Trigger 0 Mud Print Trigger 1 Step Puff Trigg
   const Visual::CEffect& puff = *manager.GetSlots().Get()[0].effect;
   EXPECT_EQ(puff.GetPartNodes().begin()->second[0]->GetTransform().translation, CMatVector3(10, 0, 12));
   ExpectRotation(puff, yaw);
+  EXPECT_EQ(ElementFlags(puff) & 0x101u, 0x100u);  // bit 0 of the flag word clears node flag 0x1
   // The decal: the hit point plus the offset turned by the yaw, heights 5 either side, its delay.
   ASSERT_EQ(ground.GetActiveDecals().size(), 1u);
   const Game::Ground::CDecalRef decal = ground.GetActiveDecals()[0];
@@ -211,7 +213,8 @@ MoveType Human Trigger 0 Step Puff Trigger 0 Mud Print Trigger 1 Step Puff Trigg
   EXPECT_FALSE(manager.GetCooldown(0, 1).waiting);
   EXPECT_EQ(rays->calls.size(), 2u);  // nothing could fire: no ray
   manager.Evaluate(human, 0, 0, foot, box, body, 0.0f, CMatVector3(0, 0, 0), 3.0f, 0);
-  EXPECT_EQ(manager.GetSlots().CountActive(), 2u);
+  ASSERT_EQ(manager.GetSlots().CountActive(), 2u);
+  EXPECT_EQ(ElementFlags(*manager.GetSlots().Get()[1].effect) & 0x101u, 0x101u);
   // Another material under the foot: only the material-free trigger may fire.
   manager.Evaluate(human, 1, 0, foot, box, body, 0.0f, CMatVector3(0, 0, 0), 3.0f, 0);
   rays->answer.m_materialIndex = Index("sand");
