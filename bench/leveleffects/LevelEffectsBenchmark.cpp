@@ -99,8 +99,8 @@ void Frame(benchmark::State& state) {
     }
     Visual::CTemplateManager templates(false, physics);
     Game::CDynamicDecalTemplates decals(&terrain.GetGroundMaterials(), physics);
-    decals.LoadText("Item Print Decal footprint FadeDuration 0.2 3 Opacity 0.8 XZScale 1 1 MaterialRadius 1 "
-                    "RequiredMaterial mud 0.2 End Template Foot Item Print Lifetime 20 40 End");
+    decals.LoadText("Item Print Decal footprint FadeDuration 0.2 0.2 Opacity 0.8 XZScale 1 1 MaterialRadius 1 "
+                    "RequiredMaterial mud 0.2 End Template Foot Item Print Lifetime 0 -1 End");
     Game::CWaterEffectRules waterRules(&templates);
     waterRules.LoadText("Condition Wade MinSpeed 20 MinBelowSurface 0.1 Cooldown 0.4 6 End "
                         "Condition Stand MaxSpeed 2 Cooldown 1.5 1000 End Action Splash PlayEffect 610 End "
@@ -135,7 +135,7 @@ void Frame(benchmark::State& state) {
         for (int32_t foot = 0; foot < 2; ++foot) {
           CMatMatrix43 toe = body;
           toe.translation.x += float(foot) * 0.5f;
-          toe.translation.y = 0.3f * std::fabs(std::sin(phase * 6.0f + float(foot) * 3.14159f));
+          toe.translation.y = 0.6f * std::fabs(std::sin(phase * 6.0f + float(foot) * 3.14159f));
           moveManager.Evaluate(human, s * 2 + uint32_t(foot), foot, toe, box, body, 0.0f, moved, 18.0f, 0);
         }
       }
@@ -148,6 +148,7 @@ void Frame(benchmark::State& state) {
     const double perFrame = seconds / double(frames ? frames : 1);
     state.counters["budget_used"] = perFrame / 0.5e-3;
     state.counters["decals"] = double(ground.GetActiveDecals().size());
+    state.counters["fading"] = double(ground.GetRetiredDecals().size());
   }
   physics->Release();
   CDspMain::Get()->Release();
