@@ -13,6 +13,7 @@
 #include "game/client/CIntroScreen.h"
 #include "game/client/CLoadingScreen.h"
 #include "game/game/CSystem.h"
+#include "game/visual/bk/CSystem.h"
 #include "game/network/CMain.h"
 #include "game/network/CNetwork.h"
 
@@ -180,6 +181,8 @@ void CSystem::OnFinishPostRender(float width, float height) {
 }
 
 void CSystem::OnDeviceReset() {
+  // The terrain's baked pages were lost with the device.
+  if (m_game && m_game->GetVisual()) m_game->GetVisual()->OnDeviceReset();
   Interface::CDesktop* desktop = m_host->GetDesktop();
   if (Interface::CModule* overlay = desktop->GetOverlay()) overlay->Invalidate();
   if (desktop->GetModule() != Interface::kModuleNone && desktop->GetCurrentModule() != nullptr) {

@@ -28,7 +28,7 @@
 #include "game/network/CMain.h"
 #include "game/network/content/CManager.h"
 #include "game/network/CMain.h"
-#include "game/visual/CSystem.h"
+#include "game/visual/bk/CSystem.h"
 #include "platform/win32/WinMessageBox.h"
 
 namespace Client {

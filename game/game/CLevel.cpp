@@ -16,9 +16,12 @@ constexpr uint64_t kRecordSize = 4 + 12 * 4 + 3 * 4;
 }  // namespace
 
 CLevel::CLevel(const CDescriptionRegistry& registry, Visual::CEntityScene& scene, CBaseStreamIn& in,
-               uint32_t variant)
+               uint32_t variant, int version)
     : m_entities(std::make_unique<CEntityManager>(registry, scene)), m_swap(in.GetSwap()) {
-  if (!in.Read(&m_version, 1)) return;
+  if (version >= 0)
+    m_version = uint8_t(version);
+  else if (!in.Read(&m_version, 1))
+    return;
   const uint64_t recordSize = kRecordSize + (m_version >= 2 ? 1 : 0);
   uint32_t count = 0;
   in >> count;

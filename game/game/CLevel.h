@@ -15,8 +15,11 @@ namespace Game {
 class CLevel {
  public:
   // in: version byte, entity records (with a flag byte from version 2), state size and block. variant: 1
-  // for night, 0 for day. A record with a non-finite placement makes no entity.
-  CLevel(const CDescriptionRegistry& registry, Visual::CEntityScene& scene, CBaseStreamIn& in, uint32_t variant);
+  // for night, 0 for day. A record with a non-finite placement makes no entity. version: the level file's,
+  // when the caller read it before the visual section (the stream then starts at the entity count); -1
+  // reads it from the stream.
+  CLevel(const CDescriptionRegistry& registry, Visual::CEntityScene& scene, CBaseStreamIn& in, uint32_t variant,
+         int version = -1);
   ~CLevel();
   CLevel(const CLevel&) = delete;
   CLevel& operator=(const CLevel&) = delete;

@@ -33,7 +33,7 @@
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
 #include "game/network/CNetwork.h"
-#include "game/visual/CSystem.h"
+#include "game/visual/bk/CSystem.h"
 #include "engine/display/CDspMain.h"
 #include "code_shared/base/CBaseThread.h"
 #include "engine/scene/CScnRenderTextures.h"
@@ -88,91 +88,72 @@ bool CSystem::LoadLevel(const std::string& name, const CMatVector3& reference, f
   m_reference = reference;
   m_farValue = farValue;
   m_rules->NewLevel(progress);
-  // The logic section lies beside the level under the level's name without its extension, as its grid
-  // does: "harbour.lvl" reads "levels\\harbour.logic".
-  const CBasePath level(m_rootPath + "levels\\" + name);
-  const std::string path = level.GetDrive() + level.GetDirectory() + level.GetName() + ".logic";
-  bool ok = true;
-  if (CFsFileSystem::Instance().FileExists(path)) {
-    CFsFileInput in(path, 1);
-    ok = in.IsOpen() && m_rules->GetLevel()->Read(in, path, progress);
-  }
-  if (!LoadLevelEntities(level.GetDrive() + level.GetDirectory() + level.GetName(), progress)) ok = false;
+  const bool ok = LoadLevelFile(m_rootPath + "levels\\" + name, progress);
   m_rules->CreateMoveEntities();
   m_rules->EnterLevel(name);
   return ok;
 }
 
-bool CSystem::LoadLevelEntities(const std::string& base, CBaseProgress* progress) {
-  if (!m_visual || !m_descriptions) return true;
-  Visual::CLevel* visual = m_visual->CreateLevel();
+bool CSystem::LoadLevelFile(const std::string& path, CBaseProgress* progress) {
+  if (!m_visual) return true;
+  CBaseProgress unseen;
+  CBaseProgress& p = progress ? *progress : unseen;
+  // The last level's managers hold its terrain's decals: they go before the terrain does.
+  ReleaseLevelManagers();
+  Visual::CLevel* visual = m_visual->CreateLevel(&p);
   Visual::CEntityScene& scene = visual->GetEntityScene();
-  bool ok = true;
   // Light maps of the last level are no longer registered.
   if (!m_renderTextures) m_renderTextures = std::make_unique<CScnRenderTextures>();
   m_renderTextures->ClearIds();
   const uint32_t variant = m_night ? 1 : 0;
-  // The visual section: heightfield, light scene (its light maps around the reference point queued) and
-  // water, before the entities.
-  const std::string visualPath = base + ".visual";
-  if (CFsFileSystem::Instance().FileExists(visualPath)) {
-    CFsFileInput in(visualPath, 1);
-    if (in.IsOpen()) {
-      CBaseProgress unseen;
-      visual->Read(in, m_reference, m_farValue, variant, progress ? progress : &unseen);
-      if (in.HasFailed()) ok = false;
-    } else {
-      ok = false;
-    }
+  // One stream: the version, the visual section, the entities with their states, the logic section. A
+  // file that ends early or does not read is a fatal data error; nothing reads on from a shifted position.
+  // A sector without a level file of its own stays an empty level, as before.
+  if (!CFsFileSystem::Instance().FileExists(path)) return true;
+  CFsFileInput in(path, 0);
+  auto fatal = [&path]() {
+    CFsFileSystem::Instance().ReportError(2, 0, path);
+    return false;
+  };
+  if (!in.IsOpen()) return false;
+  uint8_t version = 0;
+  if (!in.Read(&version, 1)) return fatal();
+  p.BeginStep(0.6f, "Visual Level");
+  const bool visualRead = visual->Read(in, m_reference, m_farValue, variant, &p);
+  p.EndStep();
+  if (!visualRead) return fatal();
+  p.BeginStep(0.4f, "Game Level");
+  if (!m_descriptions) m_descriptions = std::make_unique<Game::CDescriptionRegistry>(m_visual->GetTemplateManager());
+  m_gameLevel = std::make_unique<Game::CLevel>(*m_descriptions, scene, in, variant, version);
+  p.EndStep();
+  if (!m_gameLevel->IsComplete()) return fatal();
+  if (version >= 1) {
+    p.BeginStep(0.6f, "Logic Level");
+    const bool logicRead = m_rules->GetLevel()->Read(in, path, &p);
+    p.EndStep();
+    if (!logicRead) return fatal();
   }
-  // The terrain section beside it: its patches become height fields in the physics.
-  const std::string terrainPath = base + ".terrain";
-  if (CFsFileSystem::Instance().FileExists(terrainPath)) {
-    CFsFileInput in(terrainPath, 1);
-    PatchGround::CMain& terrain = m_visual->GetTerrain();
-    if (in.IsOpen() && terrain.LoadFromLevel(in, progress, uint8_t(variant))) {
-      const size_t patches = terrain.GetWorld()->GetPatches().size();
-      Win32::OutputDebugStringA(("terrain: " + std::to_string(patches) + " patches\n").c_str());
-    } else {
-      ok = false;
-    }
-  }
-  // The volume effects (fog banks, haze, moving textures) of the level's variant.
-  const std::string volumePath = base + ".volumefx";
-  if (CFsFileSystem::Instance().FileExists(volumePath)) {
-    CFsFileInput in(volumePath, 1);
-    if (!in.IsOpen() || !visual->ReadVolumeEffects(in, variant, progress)) ok = false;
-  }
-  // The ambient sounds of the same variant.
-  if (!visual->ReadAmbientSounds(base + ".ambient", variant, progress)) ok = false;
-  const std::string path = base + ".entities";
-  if (CFsFileSystem::Instance().FileExists(path)) {
-    CFsFileInput in(path, 1);
-    if (in.IsOpen()) {
-      m_gameLevel = std::make_unique<Game::CLevel>(*m_descriptions, scene, in, m_night ? 1 : 0);
-      ok = m_gameLevel->IsComplete();
-    } else {
-      ok = false;
-    }
-  }
+  if (const PatchGround::CWorld* terrain = m_visual->GetTerrain().GetWorld())
+    Win32::OutputDebugStringA(("terrain: " + std::to_string(terrain->GetPatches().size()) + " patches\n").c_str());
   // The assets the entities ask for, then the rules' entities become changeable.
   Visual::CTemplateManager& templates = m_visual->GetTemplateManager();
   Visual::CAssetManager& assets = m_visual->GetAssetManager();
-  CBaseProgress unseen;
+  CBaseProgress unseenAssets;
   templates.ResolvePending(assets);
-  assets.LoadRequested(unseen);
+  assets.LoadRequested(unseenAssets);
   templates.ResolvePending(assets);
-  if (m_rules && m_rules->GetLevel()) {
+  if (m_rules->GetLevel()) {
     std::vector<uint32_t> ids;
     m_rules->GetLevel()->CollectEntityIds(ids);
     scene.MarkLogicEntities(ids);
   }
-  // "Frustums" without cameras, then three warm-up frames; only the last places the trie.
+  // "Frustums" without cameras, then three warm-up frames; only the last places the trie. The first
+  // resolves the level's groups.
   visual->Update(0.0f, 4294967294u, {}, false, m_reference, m_farValue, m_renderTextures.get());
   for (uint32_t frame = 0; frame < 3; ++frame)
     visual->Update(0.0f, frame, {}, frame == 2, m_reference, m_farValue, m_renderTextures.get());
   DecodeLightMaps(*visual, progress);
-  if (m_gameLevel) m_gameLevel->ApplyEntityStates();
+  m_gameLevel->ApplyEntityStates();
   CreateLevelManagers(*visual, progress);
   // The sun of the variant's light settings: its direction lowered to height -2 and reversed, far away.
   CMatVector3 sunDirection(0.8164966f, -0.4082483f, 0.4082483f);
@@ -185,7 +166,8 @@ bool CSystem::LoadLevelEntities(const std::string& base, CBaseProgress* progress
   InitPointLight(d * 500000.0f, white, sun, 5000000.0f, 1.0f, 0);
   scene.BuildShadowVolumes(true, 1, sun, 6.0f, 0.05f);
   PlaceStartCamera(*visual);
-  return ok;
+  m_visual->PrepareBuildingGroups();
+  return true;
 }
 
 void CSystem::PlaceStartCamera(const Visual::CLevel& visual) {

@@ -120,8 +120,10 @@ class CSystem {
   // the scaled time, then the quests see the level and its dead names are emptied, so each kill reaches
   // exactly one quest update.
   virtual void Update(float seconds, float farValue, uint32_t frame, int flag);
-  // The rules' new level, its logic section from "levels\" + name + ".logic" when that exists, the crowd,
-  // then the rules enter it.
+  // The rules' new level, then the level file "levels\" + name: its visual section (variant 1 at night),
+  // its entities and their states, its logic section, the assets, the warm-up updates and the light maps,
+  // the building groups prepared; then the crowd, and the rules enter it. False after the fatal data
+  // error a cut or unreadable file reports; a name without a level file loads an empty level.
   bool LoadLevel(const std::string& name, const CMatVector3& reference, float farValue, bool night,
                  CBaseProgress* progress);
   void UnloadLevel();
@@ -181,9 +183,9 @@ class CSystem {
 
  private:
   void UpdateRules(float seconds);
-  // The level's entities from "levels\" + base + ".entities" when that exists, then their assets, the
-  // rules' entities marked, the first updates, their saved states and the sun's shadow volumes.
-  bool LoadLevelEntities(const std::string& base, CBaseProgress* progress);
+  // The level file at path in its order, then the assets, the rules' entities marked, the first updates,
+  // the light maps, the saved states, the sun's shadow volumes and the building groups.
+  bool LoadLevelFile(const std::string& path, CBaseProgress* progress);
   // "Decoding Lightmaps": the visual update every 10 ms until the variant's light maps are decoded.
   void DecodeLightMaps(Visual::CLevel& visual, CBaseProgress* progress);
   // Until the tactical camera places it: over the middle of the level's heightfield from above its

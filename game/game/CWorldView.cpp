@@ -8,7 +8,7 @@
 #include "engine/scene/CScnList.h"
 #include "engine/scene/CScnRenderTextures.h"
 #include "game/visual/CLevel.h"
-#include "game/visual/CSystem.h"
+#include "game/visual/bk/CSystem.h"
 
 namespace Game {
 

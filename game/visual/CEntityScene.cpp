@@ -87,7 +87,7 @@ void CEntityScene::Rebuild(std::vector<CStaticEntity*>& list) {
 }
 
 bool CEntityScene::PassesDistance(const CStaticEntity& e, const CMatVector3& eye) const {
-  const BK::CSystem::DrawDistances& d = m_drawDistances;
+  const CSystem::DrawDistances& d = m_drawDistances;
   const float size = e.GetSize();
   if (d.sizeThreshold <= size) return true;
   const float distance = (e.GetTransform().translation - eye).Length();

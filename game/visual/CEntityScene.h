@@ -29,7 +29,8 @@ class CEntityScene {
   CEntityScene(const CEntityScene&) = delete;
   CEntityScene& operator=(const CEntityScene&) = delete;
 
-  void SetDrawDistances(const BK::CSystem::DrawDistances& distances) { m_drawDistances = distances; }
+  void SetDrawDistances(const CSystem::DrawDistances& distances) { m_drawDistances = distances; }
+  const CSystem::DrawDistances& GetDrawDistances() const { return m_drawDistances; }
   // The scene takes a reference; an earlier entity of the same id loses its map entry.
   void AddStaticEntity(CStaticEntity* entity);
   // Takes the entity out of every set and both visible lists at once, then drops the scene's reference.
@@ -75,7 +76,7 @@ class CEntityScene {
   uint32_t m_lastStamp[kViews] = {0xFFFFFFFFu, 0xFFFFFFFFu};
   std::unique_ptr<CScnTrie<CStaticEntity>> m_trie;
   bool m_trieDirty = false;
-  BK::CSystem::DrawDistances m_drawDistances;
+  CSystem::DrawDistances m_drawDistances;
 };
 
 }  // namespace Visual

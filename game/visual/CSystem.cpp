@@ -1,86 +1,106 @@
 #include "game/visual/CSystem.h"
 
-#include "code_shared/base/CBaseStream.h"
+#include <new>
+
 #include "code_shared/fs/CFsFileInput.h"
+#include "engine/display/CDspMain.h"
+#include "engine/display/CDspTextures.h"
+#include "engine/scene/CEftManager.h"
 #include "game/visual/CAssetManager.h"
 #include "game/visual/CLevel.h"
 #include "game/visual/CTemplateManager.h"
 #include "game/visual/CWaterTemplates.h"
-#include "game/visual/volumefx/CDefaultMaterialFactory.h"
-#include "engine/display/CDspMain.h"
-#include "code_shared/fs/CFsFileSystem.h"
-#include "engine/display/CDspTextures.h"
 #include "game/visual/terrain/CMain.h"
+#include "game/visual/volumefx/CDefaultMaterialFactory.h"
 
 namespace Visual {
 
-CSystem::CSystem(const std::string& basePath, bool, CPskMain* physics) : m_rootPath(basePath) {
-  if (CDspTextures* textures = CDspTextures::Get()) textures->SetSearchDirectory((basePath + "textures\\").c_str(), 0);
-  m_terrain = std::make_unique<PatchGround::CMain>(nullptr, "terrain_test_color", "terrain_test_normal",
+CSystem::CSystem(const std::string& basePath, bool keepAll, CPskMain* physics) : m_basePath(basePath) {
+  if (CDspTextures* textures = CDspTextures::Get()) {
+    const std::string root = basePath + "textures\\";
+    textures->SetSearchDirectory(root.c_str(), 0);
+    textures->SetSearchDirectory((root + "characters\\").c_str(), 1);
+    textures->SetSearchDirectory((root + "items\\").c_str(), 2);
+    textures->SetSearchDirectory((root + "interface\\").c_str(), 15);
+  }
+  m_ownsBridge = CEftManager::Get() == nullptr;
+  CEftManager::Create(false, 10.0f);
+  if (CEftManager* bridge = CEftManager::Get()) {
+    bridge->AddSearchPath(basePath);
+    if (GcxManager* effects = bridge->GetEffectsManager())
+      effects->SetFadeDistances(kEffectFadeStart, kEffectFadeEnd, kEffectFadeIntensity);
+  }
+  // The grids' shared vertex stream lives on the device: without a display it waits for the first level.
+  if (CDspMain::Get() != nullptr) m_meshGrids = std::make_unique<CDspMeshGrids>(4096, 8);
+  m_waterTemplates = std::make_unique<CWaterTemplates>(basePath + "configs\\water\\", 50.0f);
+  m_assets = std::make_unique<CAssetManager>(basePath, physics);
+  if (CEftManager* bridge = CEftManager::Get()) m_assets->GetEffectCache().SetBridge(bridge);
+  m_templates = std::make_unique<CTemplateManager>(keepAll, physics);
+  m_terrain = std::make_unique<PatchGround::CMain>(m_meshGrids.get(), "terrain_test_color", "terrain_test_normal",
                                                    "terrain_test_mask", 1, 5.0f, 819.175f,
                                                    PatchGround::CBakeSettings(20, 25), physics);
-}
-
-CSystem::~CSystem() { m_terrain.reset(); }
-
-bool CSystem::LoadGameConfig(const std::string& name, CBaseProgress*) {
-  const std::string path = m_rootPath + "configs\\" + name + ".deg";
-  if (!CFsFileSystem::Instance().FileExists(path)) return true;
-  CFsFileInput in(path, 0);
-  return in.IsOpen() && m_terrain->LoadGroundMaterials(in);
-}
-
-}  // namespace Visual
-
-namespace Visual::BK {
-
-CSystem::CSystem(const std::string& basePath, bool keepAll, CPskMain* physics)
-    : Visual::CSystem(basePath, keepAll, physics),
-      m_basePath(basePath),
-      // Effects join when the effects bridge is made here; until then effect assets fail.
-      m_assets(std::make_unique<Visual::CAssetManager>(basePath, physics)),
-      m_templates(std::make_unique<Visual::CTemplateManager>(keepAll, physics)),
-      m_waterTemplates(std::make_unique<Visual::CWaterTemplates>(basePath + "configs\\water\\", 50.0f)) {
-  // The grids' shared vertex stream lives on the device: without a display it waits for the first level.
-  if (CDspMain::Get() != nullptr) GetMeshGrids();
-}
-
-CDspMeshGrids* CSystem::GetMeshGrids() {
-  if (!m_meshGrids) {
-    m_meshGrids = std::make_unique<CDspMeshGrids>(4096, 8);
-    GetTerrain().SetGrids(m_meshGrids.get());
-  }
-  return m_meshGrids.get();
-}
-
-Visual::VolumeFX::CMaterialFactory* CSystem::CreateMaterialFactory() {
-  if (!m_materialFactory) m_materialFactory = std::make_unique<Visual::VolumeFX::CDefaultMaterialFactory>();
-  return m_materialFactory.get();
 }
 
 CSystem::~CSystem() {
   // Entities hold template instances; water instances hold grids and materials.
   m_level.reset();
-  m_materialFactory.reset();
-  m_waterTemplates.reset();
-  GetTerrain().SetGrids(nullptr);
-  m_meshGrids.reset();
+  m_terrain.reset();
   // Templates refer to cached assets: they go first.
   m_templates.reset();
   m_assets.reset();
+  m_waterTemplates.reset();
+  m_meshGrids.reset();
+  if (m_ownsBridge) CEftManager::Destroy();
+  m_materialFactory.reset();
+}
+
+VolumeFX::CMaterialFactory* CSystem::CreateMaterialFactory() {
+  return new (std::nothrow) VolumeFX::CDefaultMaterialFactory();
+}
+
+CDspMeshGrids* CSystem::GetMeshGrids() {
+  if (!m_meshGrids && CDspMain::Get() != nullptr) {
+    m_meshGrids = std::make_unique<CDspMeshGrids>(4096, 8);
+    m_terrain->SetGrids(m_meshGrids.get());
+  }
+  return m_meshGrids.get();
 }
 
 bool CSystem::LoadGameConfig(const std::string& name, CBaseProgress* progress) {
-  // The ground materials first; a configuration without them loads as before.
-  const bool ground = Visual::CSystem::LoadGameConfig(name, progress);
-  CFsFileInput in(m_basePath + name + ".vtp", 0);
-  if (!in.IsOpen()) return false;
   CBaseProgress unseen;
-  const bool ok = m_templates->LoadTemplates(in, progress ? *progress : unseen) && ground;
-  // The configuration's water templates, where it has a list.
-  const std::string water = name + ".txt";
-  if (CFsFileSystem::Instance().FileExists(m_waterTemplates->GetFolder() + water)) m_waterTemplates->Load(water, progress);
+  CBaseProgress& p = progress ? *progress : unseen;
+  bool ok = true;
+  {
+    CFsFileInput in(m_basePath + "configs\\" + name + ".deg", 0);
+    ok = in.IsOpen() && m_terrain->LoadGroundMaterials(in) && ok;
+  }
+  m_waterTemplates->Load(name + ".txt", &p);
+  CFsFileInput in(m_basePath + name + ".vtp", 0);
+  ok = in.IsOpen() && m_templates->LoadTemplates(in, p) && ok;
   return ok;
+}
+
+void CSystem::SetDrawDistances(const DrawDistances& distances) {
+  m_drawDistances = distances;
+  if (m_level) m_level->GetEntityScene().SetDrawDistances(m_drawDistances);
+}
+
+bool CSystem::SetTerrainTextureQuality(const PatchGround::CBakeSettings& settings) {
+  return m_terrain->SetTextureQuality(settings);
+}
+
+CLevel* CSystem::CreateLevel(CBaseProgress* progress) {
+  if (m_level) {
+    m_level.reset();
+    m_templates->ReleaseUnused(*m_assets);
+  }
+  m_templates->ResolvePending(*m_assets);
+  CBaseProgress unseen;
+  m_assets->LoadRequested(progress ? *progress : unseen);
+  if (!m_materialFactory) m_materialFactory.reset(CreateMaterialFactory());
+  m_level = std::make_unique<CLevel>(m_waterTemplates.get(), GetMeshGrids(), m_terrain.get(), m_materialFactory.get());
+  m_level->GetEntityScene().SetDrawDistances(m_drawDistances);
+  return m_level.get();
 }
 
 void CSystem::Update() {
@@ -89,17 +109,10 @@ void CSystem::Update() {
   m_assets->LoadRequested(m_updateProgress);
 }
 
-void CSystem::Update(float seconds, uint32_t stamp, const std::vector<CDspViewFrustum>& cameras,
-                     bool rebuildAllowed, const CMatVector3& centre, float radius, CScnRenderTextures* textures) {
+void CSystem::Update(float seconds, uint32_t stamp, const std::vector<CDspViewFrustum>& cameras, bool rebuildAllowed,
+                     const CMatVector3& centre, float radius, CScnRenderTextures* textures) {
   if (m_level) m_level->Update(seconds, stamp, cameras, rebuildAllowed, centre, radius, textures);
   Update();
-}
-
-CLevel* CSystem::CreateLevel() {
-  m_level.reset();
-  m_level = std::make_unique<CLevel>(m_waterTemplates.get(), GetMeshGrids(), CreateMaterialFactory());
-  m_level->SetTerrain(&GetTerrain());
-  return m_level.get();
 }
 
 void CSystem::ReleaseLevel() {
@@ -107,15 +120,6 @@ void CSystem::ReleaseLevel() {
   m_templates->ReleaseUnused(*m_assets);
 }
 
-void CSystem::SaveState(CBaseStreamOut& out) {
-  out << uint8_t(1);
-  ++saves;
-}
+void CSystem::OnDeviceReset() { m_terrain->InvalidateBakedTextures(); }
 
-void CSystem::LoadState(CBaseStreamIn& in) {
-  uint8_t ignored = 0;
-  in >> ignored;
-  ++loads;
-}
-
-}  // namespace Visual::BK
+}  // namespace Visual

@@ -1,6 +1,7 @@
-// The visual system of the game's levels: the template package of the game configuration with its
-// templates and asset caches, resolved and loaded every frame. A savegame carries its part between the
-// client byte and the rules' record: one byte, value 1.
+// The root of the level visuals: what belongs to a game configuration rather than to a level (the visual
+// templates with their asset caches, the water templates, the patch terrain with its ground materials,
+// the grid meshes, the effects bridge and the volume-effect material factory), and the one current visual
+// level, made empty for every level load and filled by the game's level reader.
 #pragma once
 
 #include <cstdint>
@@ -9,12 +10,9 @@
 #include <vector>
 
 #include "code_shared/base/CBaseProgress.h"
-
 #include "code_shared/base/CMatVector3.h"
 #include "engine/display/CDspMeshGrids.h"
 
-class CBaseStreamIn;
-class CBaseStreamOut;
 class CPskMain;
 class CScnRenderTextures;
 struct CDspViewFrustum;
@@ -31,35 +29,12 @@ class CTemplateManager;
 
 namespace PatchGround {
 class CMain;
-}
+struct CBakeSettings;
+}  // namespace PatchGround
 
 namespace Visual {
 
-// The root of the level visuals below the game's own: the patch terrain with its ground materials, which
-// lives as long as the system, and the texture folder it and the levels load from.
 class CSystem {
- public:
-  // basePath: the data root; physics: where the terrain's material and bodies are made (may be null).
-  CSystem(const std::string& basePath, bool flag, CPskMain* physics);
-  virtual ~CSystem();
-  CSystem(const CSystem&) = delete;
-  CSystem& operator=(const CSystem&) = delete;
-
-  // The configuration's ground materials, basePath + "configs\" + name + ".deg", where the file is.
-  // False when it is there and does not read in full.
-  bool LoadGameConfig(const std::string& name, CBaseProgress* progress);
-  PatchGround::CMain& GetTerrain() { return *m_terrain; }
-
- private:
-  std::string m_rootPath;
-  std::unique_ptr<PatchGround::CMain> m_terrain;
-};
-
-}  // namespace Visual
-
-namespace Visual::BK {
-
-class CSystem : public Visual::CSystem {
  public:
   // How far small level entities stay visible: an entity at least sizeThreshold large always, a smaller
   // one out to nearDistance + (farDistance - nearDistance) x size / sizeThreshold (world units).
@@ -69,53 +44,70 @@ class CSystem : public Visual::CSystem {
     float nearDistance = 20.0f;
     float farDistance = 50.0f;
   };
+  // Fade of the effects' render elements with distance.
+  static constexpr float kEffectFadeStart = 2500.0f, kEffectFadeEnd = 6000.0f, kEffectFadeIntensity = 1.0f;
+
   // basePath: the data root every file name is formed from. keepAll: templates never give their assets
-  // back. physics: what physic templates and cooked meshes are made with (may be null).
+  // back. physics: what physic templates, cooked meshes and terrain bodies are made with (may be null).
   CSystem(const std::string& basePath, bool keepAll, CPskMain* physics);
-  ~CSystem();
+  virtual ~CSystem();
   CSystem(const CSystem&) = delete;
   CSystem& operator=(const CSystem&) = delete;
 
-  // Reads basePath + name + ".vtp" (a missing file is fatal). False when the package does not read in
-  // full; the templates read before the fault stay.
+  virtual void ReservedHook1(void*) {}
+  virtual void ReservedHook2(void*) {}
+  // A new factory for the volume effects' materials, the caller's; null when none can be made.
+  virtual VolumeFX::CMaterialFactory* CreateMaterialFactory();
+
+  // The configuration's ground materials ("configs\" + name + ".deg"), water templates
+  // ("configs\water\" + name + ".txt") and template package (name + ".vtp"), in that order. A missing
+  // ".deg" or ".vtp" is fatal. False when one of them does not read in full.
   bool LoadGameConfig(const std::string& name, CBaseProgress* progress);
-  // Every frame: resolves pending templates, then loads what they requested, unseen.
-  void Update();
-  // The level's frame first (seconds: frame time; stamp: the frame's culling stamp; cameras: main view
-  // first), then the templates as above.
-  // centre and radius: the sphere whose light maps the level wants; textures: where they are registered.
+  // Kept for every later level; the current level's entities take it at once.
+  void SetDrawDistances(const DrawDistances& distances);
+  const DrawDistances& GetDrawDistances() const { return m_drawDistances; }
+  // The terrain's bake settings. False when the atlas did not get every page or the video memory probe
+  // failed; the settings stay either way, so the caller tries a smaller set next.
+  bool SetTerrainTextureQuality(const PatchGround::CBakeSettings& settings);
+  // A new empty level replacing any earlier one (whose templates left without instances give their
+  // assets back first); the system owns it.
+  CLevel* CreateLevel(CBaseProgress* progress = nullptr);
+  // Every frame and while a level loads: the level's frame, then pending templates resolve and what
+  // they asked for loads in this same frame. seconds: the frame time; stamp: the frame's culling stamp;
+  // cameras: main view first; centre and radius: the sphere whose light maps are wanted; textures: where
+  // decoded light maps go.
   void Update(float seconds, uint32_t stamp, const std::vector<CDspViewFrustum>& cameras, bool rebuildAllowed,
               const CMatVector3& centre = CMatVector3(), float radius = 0.0f, CScnRenderTextures* textures = nullptr);
-  // A new visual level replacing any earlier one; the system owns it.
-  CLevel* CreateLevel();
-  CLevel* GetLevel() const { return m_level.get(); }
-  // The level goes, then templates without instances give their assets back.
+  // The templates' part of Update alone.
+  void Update();
+  // The level goes, then templates without instances give their assets back (unless keep-all).
   void ReleaseLevel();
+  // After the display was reset: every terrain patch bakes again.
+  void OnDeviceReset();
 
-  void SaveState(CBaseStreamOut& out);
-  // The byte is read and not checked.
-  void LoadState(CBaseStreamIn& in);
-
+  CLevel* GetLevel() const { return m_level.get(); }
   const std::string& GetBasePath() const { return m_basePath; }
-  Visual::CAssetManager& GetAssetManager() { return *m_assets; }
-  Visual::CTemplateManager& GetTemplateManager() { return *m_templates; }
-  Visual::CWaterTemplates& GetWaterTemplates() { return *m_waterTemplates; }
+  CAssetManager& GetAssetManager() { return *m_assets; }
+  CTemplateManager& GetTemplateManager() { return *m_templates; }
+  CWaterTemplates& GetWaterTemplates() { return *m_waterTemplates; }
+  PatchGround::CMain& GetTerrain() { return *m_terrain; }
+  // Made on first use once a display exists (their shared vertices live on the device).
   CDspMeshGrids* GetMeshGrids();
-  // The volume materials' factory: made on the first call, kept until the system goes.
-  Visual::VolumeFX::CMaterialFactory* CreateMaterialFactory();
-
-  uint32_t saves = 0;
-  uint32_t loads = 0;
+  // Null until the first level is made.
+  VolumeFX::CMaterialFactory* GetMaterialFactory() const { return m_materialFactory.get(); }
 
  private:
   std::string m_basePath;
-  std::unique_ptr<Visual::CAssetManager> m_assets;
-  std::unique_ptr<Visual::CTemplateManager> m_templates;
-  std::unique_ptr<Visual::CWaterTemplates> m_waterTemplates;
   std::unique_ptr<CDspMeshGrids> m_meshGrids;
-  std::unique_ptr<Visual::VolumeFX::CMaterialFactory> m_materialFactory;
-  std::unique_ptr<Visual::CLevel> m_level;
-  CBaseProgress m_updateProgress;  // nobody shows it
+  std::unique_ptr<CAssetManager> m_assets;
+  std::unique_ptr<CTemplateManager> m_templates;
+  std::unique_ptr<CWaterTemplates> m_waterTemplates;
+  std::unique_ptr<PatchGround::CMain> m_terrain;
+  std::unique_ptr<CLevel> m_level;
+  DrawDistances m_drawDistances;
+  std::unique_ptr<VolumeFX::CMaterialFactory> m_materialFactory;
+  bool m_ownsBridge = false;      // the bridge is one per process: only the system that made it ends it
+  CBaseProgress m_updateProgress;  // the per-frame asset loads' own; nobody shows it
 };
 
-}  // namespace Visual::BK
+}  // namespace Visual

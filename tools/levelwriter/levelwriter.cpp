@@ -2,17 +2,58 @@
 // level, with the navigation file it names embedded.
 //
 //   levelwriter [--big-endian] description.txt out.logic [navigation folder]
+//   levelwriter --level visual.section level.entities section.logic out.lvl
 //
-// The navigation file is looked up in the folder given, else beside the description.
+// The navigation file is looked up in the folder given, else beside the description. With --level it
+// puts a whole level file together from its written parts: the entity file's version byte becomes the
+// level's.
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tools/levelwriter/CLevelDescription.h"
+#include "tools/levelwriter/CLevelFileWriter.h"
+
+namespace {
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+int WriteLevelFile(char** parts) {
+  CLevelFileParts level;
+  std::vector<uint8_t> entities;
+  for (int i = 0; i < 3; ++i) {
+    std::vector<uint8_t>& bytes = i == 0 ? level.visual : i == 1 ? entities : level.logic;
+    if (!ReadWholeFile(parts[i], bytes)) {
+      std::cerr << "levelwriter: cannot read " << parts[i] << "\n";
+      return 1;
+    }
+  }
+  if (!CLevelFileWriter::TakeEntityFile(entities, level)) {
+    std::cerr << "levelwriter: " << parts[1] << " is empty\n";
+    return 1;
+  }
+  const std::vector<uint8_t> bytes = CLevelFileWriter::Write(level);
+  std::ofstream out(parts[3], std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) {
+    std::cerr << "levelwriter: cannot write " << parts[3] << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 6 && std::string(argv[1]) == "--level") return WriteLevelFile(argv + 2);
   bool big = false;
   int arg = 1;
   if (arg < argc && std::string(argv[arg]) == "--big-endian") {
@@ -20,7 +61,8 @@ int main(int argc, char** argv) {
     ++arg;
   }
   if (argc - arg != 2 && argc - arg != 3) {
-    std::cerr << "usage: levelwriter [--big-endian] description.txt out.logic [navigation folder]\n";
+    std::cerr << "usage: levelwriter [--big-endian] description.txt out.logic [navigation folder]\n"
+                 "       levelwriter --level visual.section level.entities section.logic out.lvl\n";
     return 2;
   }
   const std::string descriptionPath = argv[arg];

@@ -68,7 +68,7 @@
 #include "engine/display/CDspMain.h"
 #include "platform/steam/SteamClient.h"
 #include "platform/steam/SteamUniverse.h"
-#include "game/visual/CSystem.h"
+#include "game/visual/bk/CSystem.h"
 #include "game/visual/terrain/CMain.h"
 #include "game/visual/terrain/CWorld.h"
 #include "platform/win32/WinCrt.h"
@@ -163,8 +163,8 @@ bool BuildRulesRunGrid(const std::vector<uint8_t>& section, const std::string& s
 }
 
 // A plain data root from the sample's sources: the configuration texts, the strategic map's mesh, the
-// harbour's logic section with its tiles and its grid, the two post-effect sequences, and the template
-// package with the meshes it names.
+// harbour's level file (with its logic section and tiles) and its grid, the two post-effect sequences, and
+// the template package with the meshes it names.
 bool BuildRulesRunData(const std::string& sample, const std::string& data, std::string& error) {
   namespace fs = std::filesystem;
   std::error_code ec;
@@ -186,7 +186,6 @@ bool BuildRulesRunData(const std::string& sample, const std::string& data, std::
   description.section.navigation = BuildRulesRunNav(sample + "/levels/harbour/harbour.txt", error);
   if (description.section.navigation.empty()) return false;
   const std::vector<uint8_t> section = CLevelSectionWriter::Write(description.section);
-  if (!WriteRulesRunFile(data + "/levels/harbour.logic", section)) return false;
   if (!BuildRulesRunGrid(section, sample + "/levels/harbour/harbour.txt", data + "/levels/harbour.ngrid")) {
     error = "cannot build the harbour's grid";
     return false;
@@ -198,7 +197,8 @@ bool BuildRulesRunData(const std::string& sample, const std::string& data, std::
     if (!WriteRulesRunFile(data + "/postfx/" + name + ".pfx", CFmtPostEffectWriter::Write(sequence))) return false;
   }
   if (!BuildContentSample(sample, data, kNetworkContentKey, error)) return false;
-  return BuildVisualSample(sample, data, error);
+  // The level file carries the logic section beside the visual one.
+  return BuildVisualSample(sample, data, error, &section);
 }
 
 void IgnoreRulesRunExit(int) {}

@@ -1,6 +1,8 @@
 #include "tools/visualwriter/CVisualLevelBuild.h"
 
 #include <array>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "game/visual/CPgfCodec.h"
@@ -9,6 +11,10 @@
 #include "tools/visualwriter/CFmtHeightfieldWriter.h"
 #include "tools/visualwriter/CFmtLightSceneWriter.h"
 #include "tools/visualwriter/CFmtWaterSectionWriter.h"
+#include "tools/formats/CFmtAmbientSectionWriter.h"
+#include "tools/visualwriter/CFmtTerrainWriter.h"
+#include "tools/visualwriter/CFmtVolumeFXWriter.h"
+#include "tools/visualwriter/CTerrainBuild.h"
 
 namespace {
 
@@ -43,6 +49,13 @@ bool VisualLevelEncodePage(const std::string& picture, uint32_t quality, std::ve
 }  // namespace
 
 bool BuildVisualLevel(const std::string& text, std::vector<uint8_t>& out, std::string& error) {
+  CVisualSectionSources sources;
+  return BuildVisualLevel(text, out, sources, error);
+}
+
+bool BuildVisualLevel(const std::string& text, std::vector<uint8_t>& out, CVisualSectionSources& sources,
+                      std::string& error) {
+  sources = CVisualSectionSources();
   CFmtHeightfield field;
   float base = 0.0f;
   CFmtLightScene scene;
@@ -156,6 +169,23 @@ bool BuildVisualLevel(const std::string& text, std::vector<uint8_t>& out, std::s
       w.rows = uint8_t(rows);
       w.kind = uint8_t(kind);
       water.instances.push_back(w);
+    } else if (key == "ambient" || key == "terrain" || key == "volumefx") {
+      std::string name;
+      if (!(words >> name)) return fail(key + " FILE");
+      (key == "ambient" ? sources.ambient : key == "terrain" ? sources.terrain : sources.volumefx) = name;
+    } else if (key == "groups") {
+      if (!(words >> sources.groups.version) || sources.groups.version < 1) return fail("groups VERSION");
+    } else if (key == "group") {
+      CFmtGroup g;
+      if (!(words >> g.name >> g.value)) return fail("group NAME VALUE");
+      sources.groups.groups.push_back(std::move(g));
+    } else if (key == "entities" || key == "patches") {
+      if (sources.groups.groups.empty()) return fail(key + " ID... after a group");
+      std::vector<uint32_t>& ids =
+          key == "entities" ? sources.groups.groups.back().entityIds : sources.groups.groups.back().patchIds;
+      uint32_t id = 0;
+      while (words >> id) ids.push_back(id);
+      if (!words.eof()) return fail(key + " ID...");
     } else {
       return fail("unknown keyword " + key);
     }
@@ -172,5 +202,45 @@ bool BuildVisualLevel(const std::string& text, std::vector<uint8_t>& out, std::s
   const std::vector<uint8_t> waterBytes = CFmtWaterSectionWriter::Write(water);
   out.insert(out.end(), lights.begin(), lights.end());
   out.insert(out.end(), waterBytes.begin(), waterBytes.end());
+  return true;
+}
+
+namespace {
+
+// A source named by the description, beside it.
+bool ReadVisualSource(const std::string& folder, const std::string& name, std::string& text, std::string& error) {
+  const std::string path = folder.empty() ? name : folder + "/" + name;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot read " + path;
+    return false;
+  }
+  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+}  // namespace
+
+bool BuildVisualSection(const std::string& text, const std::string& folder, std::vector<uint8_t>& out,
+                        std::vector<CTerrainBuildImage>& images, std::string& error) {
+  CVisualSectionSources sources;
+  if (!BuildVisualLevel(text, out, sources, error)) return false;
+  std::string source;
+  CFmtAmbientSection ambient;
+  if (!sources.ambient.empty() && (!ReadVisualSource(folder, sources.ambient, source, error) ||
+                                   !CFmtAmbientSectionWriter::Parse(source, ambient, error)))
+    return false;
+  CFmtTerrainWorld terrain;
+  if (!sources.terrain.empty() && (!ReadVisualSource(folder, sources.terrain, source, error) ||
+                                   !TerrainBuild::ParseTerrain(source, terrain, images, error)))
+    return false;
+  CFmtVolumeFXSection volumes;
+  if (!sources.volumefx.empty() && (!ReadVisualSource(folder, sources.volumefx, source, error) ||
+                                    !CFmtVolumeFXWriter::Build(source, volumes, error)))
+    return false;
+  for (const std::vector<uint8_t>& part :
+       {CFmtAmbientSectionWriter::Write(ambient), CFmtTerrainWriter::WriteWorld(terrain),
+        CFmtVolumeFXWriter::Write(volumes), CFmtGroupsWriter::Write(sources.groups)})
+    out.insert(out.end(), part.begin(), part.end());
   return true;
 }

@@ -7,7 +7,8 @@
 
 #include "tools/cookedmesh/CFmtCookedMeshWriter.h"
 #include "tools/scenewriter/CSceneBuild.h"
-#include "tools/formats/CFmtAmbientSectionWriter.h"
+#include "tools/levelwriter/CLevelFileWriter.h"
+#include "tools/levelwriter/CLevelSectionWriter.h"
 #include "tools/visualwriter/CFmtEntityFileWriter.h"
 #include "tools/visualwriter/CFmtTemplatePackageWriter.h"
 #include "tools/visualwriter/CTerrainBuild.h"
@@ -51,7 +52,8 @@ bool BuildFolder(const std::filesystem::path& folder, const std::filesystem::pat
 
 }  // namespace
 
-bool BuildVisualSample(const std::string& sample, const std::string& data, std::string& error) {
+bool BuildVisualSample(const std::string& sample, const std::string& data, std::string& error,
+                       const std::vector<uint8_t>* logic) {
   namespace fs = std::filesystem;
   const fs::path meshes = fs::path(data) / "meshes";
   std::error_code ec;
@@ -65,7 +67,7 @@ bool BuildVisualSample(const std::string& sample, const std::string& data, std::
   if (!CFmtTemplatePackageWriter::Parse(list, package, error) ||
       !WriteBytes(fs::path(data) / "main.vtp", CFmtTemplatePackageWriter::Write(package)))
     return false;
-  // The entity descriptions and the harbour's placed objects, where the sample has them.
+  // The entity descriptions, where the sample has them.
   std::string text;
   if (ReadText(fs::path(sample) / "configs" / "main_descriptions.txt", text)) {
     std::vector<CFmtEntityDescription> descriptions;
@@ -73,13 +75,7 @@ bool BuildVisualSample(const std::string& sample, const std::string& data, std::
         !WriteBytes(fs::path(data) / "main.dsc", CFmtEntityFileWriter::WriteDescriptions(descriptions)))
       return false;
   }
-  // The harbour's visual section and the water templates it names.
-  if (ReadText(fs::path(sample) / "levels" / "harbour" / "harbour_visual.txt", text)) {
-    std::vector<uint8_t> bytes;
-    fs::create_directories(fs::path(data) / "levels", ec);
-    if (!BuildVisualLevel(text, bytes, error) || !WriteBytes(fs::path(data) / "levels" / "harbour.visual", bytes))
-      return false;
-  }
+  // The water templates the harbour's water names.
   if (fs::is_directory(fs::path(sample) / "configs" / "water")) {
     fs::create_directories(fs::path(data) / "configs" / "water", ec);
     for (const auto& entry : fs::directory_iterator(fs::path(sample) / "configs" / "water", ec))
@@ -87,21 +83,28 @@ bool BuildVisualSample(const std::string& sample, const std::string& data, std::
         fs::copy_file(entry.path(), fs::path(data) / "configs" / "water" / entry.path().filename(),
                       fs::copy_options::overwrite_existing, ec);
   }
-  if (ReadText(fs::path(sample) / "levels" / "harbour" / "harbour_entities.txt", text)) {
-    CFmtLevelEntities level;
-    fs::create_directories(fs::path(data) / "levels", ec);
-    if (!CFmtEntityFileWriter::ParseLevelEntities(text, level, error) ||
-        !WriteBytes(fs::path(data) / "levels" / "harbour.entities", CFmtEntityFileWriter::WriteLevelEntities(level)))
+  // The harbour's level file: its whole visual section (the terrain's pictures into data/textures), its
+  // placed objects and the logic section.
+  const fs::path harbour = fs::path(sample) / "levels" / "harbour";
+  if (ReadText(harbour / "harbour_visual.txt", text)) {
+    CLevelFileParts level;
+    std::vector<CTerrainBuildImage> images;
+    if (!BuildVisualSection(text, harbour.string(), level.visual, images, error) ||
+        !TerrainBuild::WriteImages(images, (fs::path(data) / "textures").string(), error))
       return false;
-  }
-  if (ReadText(fs::path(sample) / "levels" / "harbour" / "harbour_ambient.txt", text)) {
-    CFmtAmbientSection ambient;
-    fs::create_directories(fs::path(data) / "levels", ec);
-    if (!CFmtAmbientSectionWriter::Parse(text, ambient, error) ||
-        !WriteBytes(fs::path(data) / "levels" / "harbour.ambient", CFmtAmbientSectionWriter::Write(ambient)))
+    CFmtLevelEntities entities;
+    if (ReadText(harbour / "harbour_entities.txt", text) &&
+        !CFmtEntityFileWriter::ParseLevelEntities(text, entities, error))
       return false;
+    CLevelFileWriter::TakeEntityFile(CFmtEntityFileWriter::WriteLevelEntities(entities), level);
+    level.logic = logic ? *logic : CLevelSectionWriter::Write(CLevelSectionRecord());
+    fs::create_directories(fs::path(data) / "levels", ec);
+    if (!WriteBytes(fs::path(data) / "levels" / "harbour.lvl", CLevelFileWriter::Write(level))) {
+      error = "cannot write harbour.lvl";
+      return false;
+    }
   }
-  // The ground materials and the harbour's terrain with their pictures.
+  // The ground materials with their pictures.
   if (!BuildTerrainSample(sample, data, error)) return false;
   const bool resources =
       BuildFolder(fs::path(sample) / "meshes", meshes, ".crf", error,
@@ -130,13 +133,6 @@ bool BuildTerrainSample(const std::string& sample, const std::string& data, std:
     fs::create_directories(fs::path(data) / "configs", ec);
     if (!TerrainBuild::ParseGroundMaterials(text, materials, images, error) ||
         !WriteBytes(fs::path(data) / "configs" / "main.deg", CFmtTerrainWriter::WriteGroundMaterials(materials)))
-      return false;
-  }
-  if (ReadText(fs::path(sample) / "levels" / "harbour" / "harbour_terrain.txt", text)) {
-    CFmtTerrainWorld world;
-    fs::create_directories(fs::path(data) / "levels", ec);
-    if (!TerrainBuild::ParseTerrain(text, world, images, error) ||
-        !WriteBytes(fs::path(data) / "levels" / "harbour.terrain", CFmtTerrainWriter::WriteWorld(world)))
       return false;
   }
   return TerrainBuild::WriteImages(images, (fs::path(data) / "textures").string(), error);

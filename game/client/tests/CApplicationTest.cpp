@@ -57,6 +57,8 @@ namespace {
 
 // The configuration's template package without templates: the ignored byte and no groups.
 const std::string kEmptyTemplatePackage("\0\0", 2);
+// A configuration's ground materials without a record; its water template list is empty too.
+const std::string kEmptyGroundMaterials("\0\0\0\0", 4);
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -117,6 +119,8 @@ class ApplicationTest : public ::testing::Test {
     CFmtPakWriter data;
     if (withFadeIn) data.AddFile("bin_win32\\postfx\\fadein.pfx", PfxFile(kFadeInPfx));
     data.AddFile("bin_win32\\main.vtp", kEmptyTemplatePackage);
+    data.AddFile("bin_win32\\configs\\main.deg", kEmptyGroundMaterials);
+    data.AddFile("bin_win32\\configs\\water\\main.txt", "");
     data.AddFile("bin_win32\\postfx\\combat_hud.pfx", PfxFile(kCombatHudPfx));
     data.AddFile("bin_win32\\order.txt", "data");
     WriteFile("data_win32.pak", data.Write(false));
@@ -294,6 +298,8 @@ TEST_F(ApplicationTest, OnlyPresentArchivesAreMountedAndTheCheckStillRuns) {
   CFmtPakWriter data;
   data.AddFile("bin_win32\\postfx\\fadein.pfx", PfxFile(kFadeInPfx));
   data.AddFile("bin_win32\\main.vtp", kEmptyTemplatePackage);
+  data.AddFile("bin_win32\\configs\\main.deg", kEmptyGroundMaterials);
+  data.AddFile("bin_win32\\configs\\water\\main.txt", "");
   data.AddFile("bin_win32\\postfx\\combat_hud.pfx", PfxFile(kCombatHudPfx));
   WriteFile("data_win32.pak", data.Write(false));
   WriteFile("interface_win32.pak.crypt", "not a container");
@@ -519,6 +525,8 @@ TEST_F(ApplicationTest, ACutSequenceFileIsReadAsAnEmptySequence) {
   const std::string whole = PfxFile(kCombatHudPfx);
   data.AddFile("bin_win32\\postfx\\fadein.pfx", PfxFile(kFadeInPfx));
   data.AddFile("bin_win32\\main.vtp", kEmptyTemplatePackage);
+  data.AddFile("bin_win32\\configs\\main.deg", kEmptyGroundMaterials);
+  data.AddFile("bin_win32\\configs\\water\\main.txt", "");
   data.AddFile("bin_win32\\postfx\\combat_hud.pfx", whole.substr(0, whole.size() - 3));
   WriteFile("data_win32.pak", data.Write(false));
   SetDword("BrennockEF\\gamesettings", "disable_intro", 1);

@@ -42,7 +42,7 @@
 #include "game/network/file/CLoader.h"
 #include "game/network/CMain.h"
 #include "game/network/CNetwork.h"
-#include "game/visual/CSystem.h"
+#include "game/visual/bk/CSystem.h"
 #include "platform/win32/WinFile.h"
 #include "platform/win32/WinKernel.h"
 #include "platform/win32/WinRegistry.h"

@@ -137,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CBaseMemoryStreamIn dscIn(dsc, uint32_t(dscSize), false, false);
     registry->Load(dscIn);
     Visual::CEntityScene scene;
-    Visual::BK::CSystem::DrawDistances distances;
+    Visual::CSystem::DrawDistances distances;
     distances.enabled = data[size - 1] & 1;
     scene.SetDrawDistances(distances);
     CBaseMemoryStreamIn levelIn(levelBytes, uint32_t(levelSize), false, false);

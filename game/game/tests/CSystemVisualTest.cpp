@@ -13,10 +13,11 @@
 #include "engine/physics/nx/CPskMainNX.h"
 #include "engine/scene/CScnResource.h"
 #include "game/game/CSystem.h"
+#include "game/game/tests/HarbourSample.h"
 #include "game/visual/CAssetManager.h"
 #include "game/visual/CPhysicTemplate.h"
 #include "game/visual/CResourceTemplate.h"
-#include "game/visual/CSystem.h"
+#include "game/visual/bk/CSystem.h"
 #include "game/visual/CTemplateInstance.h"
 #include "game/visual/CTemplateManager.h"
 #include "platform/d3d9/recording/D3D9Recording.h"
@@ -44,6 +45,9 @@ TEST(GameVisualSample, TheHarbourKindsLoadFromTheBuiltArchive) {
   ASSERT_TRUE(pak.HasSource()) << "the sample archive is built with the tests";
   CFsFileSystem& files = CFsFileSystem::Instance();
   ASSERT_TRUE(files.MountPak(&pak));
+  // The configuration's water template list lies in the configuration archive.
+  std::unique_ptr<CFsPak> configs = OpenSampleConfigs();
+  ASSERT_TRUE(configs && configs->HasSource() && files.MountPak(configs.get()));
   // The shadow meshes are read back from the display's buffers: a display on the recording device.
   D3D9Rec::ResetScript();
   Win32::SetMessageEcho(false);
@@ -111,6 +115,7 @@ TEST(GameVisualSample, TheHarbourKindsLoadFromTheBuiltArchive) {
   }
   g_pPskMain = previous;
   physics->Release();
+  files.UnmountPak(configs.get());
   files.UnmountPak(&pak);
   CDspMain::Get()->Release();
   Win32::SetMessageEcho(true);

@@ -12,7 +12,7 @@
 #include "game/game/tests/HarbourSample.h"
 #include "game/network/CNetwork.h"
 #include "game/visual/CLevel.h"
-#include "game/visual/CSystem.h"
+#include "game/visual/bk/CSystem.h"
 #include "platform/fmod/FmodStandIn.h"
 #include "platform/win32/WinKernel.h"
 

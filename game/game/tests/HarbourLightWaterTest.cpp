@@ -11,7 +11,7 @@
 #include "game/game/tests/HarbourSample.h"
 #include "game/network/CNetwork.h"
 #include "game/visual/CLevel.h"
-#include "game/visual/CSystem.h"
+#include "game/visual/bk/CSystem.h"
 #include "game/visual/CWaterTemplates.h"
 
 TEST(HarbourLightWater, TheHarbourLoadsItsLightMapsLampsAndWaterForDayAndNight) {

@@ -13,7 +13,7 @@
 #include "game/game/tests/HarbourSample.h"
 #include "game/network/CNetwork.h"
 #include "game/visual/CLevel.h"
-#include "game/visual/CSystem.h"
+#include "game/visual/bk/CSystem.h"
 #include "game/visual/volumefx/CScene.h"
 #include "platform/d3d9/recording/D3D9Recording.h"
 

@@ -29,7 +29,7 @@
 #include "game/visual/CLevel.h"
 #include "game/visual/CPhysic.h"
 #include "game/visual/CResource.h"
-#include "game/visual/CSystem.h"
+#include "game/visual/bk/CSystem.h"
 #include "game/visual/terrain/CMain.h"
 #include "game/visual/terrain/CWorld.h"
 #include "platform/d3d9/recording/D3D9Recording.h"

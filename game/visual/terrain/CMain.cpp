@@ -1,5 +1,7 @@
 #include "game/visual/terrain/CMain.h"
 
+#include "engine/display/CDspTexture.h"
+#include "engine/display/CDspTextures.h"
 #include "engine/physics/CPskMain.h"
 #include "engine/physics/CPskMaterial.h"
 #include "game/visual/terrain/CBakeAtlas.h"
@@ -123,6 +125,31 @@ void CMain::InvalidateBakedTextures() {
 void CMain::SetGrids(CDspMeshGrids* grids) {
   m_grids = grids;
   m_buffer->SetGrids(grids);
+}
+
+bool CMain::SetTextureQuality(const CBakeSettings& settings) {
+  // A creation that fails for lack of video memory is an answer here, not an error to show.
+  CDspTextures* textures = CDspTextures::Get();
+  const bool quiet = textures != nullptr && textures->GetQuietOutOfMemory();
+  if (textures != nullptr) textures->SetQuietOutOfMemory(true);
+  const uint32_t pages = settings.pageCount > 0 ? uint32_t(settings.pageCount) : 0u;
+  m_atlas->Recreate(pages);
+  bool ok = m_atlas->GetPageCount() == pages;
+  if (ok) {
+    constexpr int kProbeTargets = 32;
+    std::vector<std::unique_ptr<CDspRendertargetTexture>> probes;
+    probes.reserve(kProbeTargets);
+    for (int i = 0; i < kProbeTargets; ++i) {
+      probes.push_back(std::make_unique<CDspRendertargetTexture>(1024, 1024, 0, false, false));
+      if (probes.back()->HasFailed()) ok = false;
+    }
+  }
+  if (textures != nullptr) textures->SetQuietOutOfMemory(quiet);
+  m_textureBake->SetTexelsPerCell(uint16_t(settings.texelsPerCell));
+  m_lodTable = settings.lodTable;
+  // Nothing may keep a place on the pages just replaced.
+  InvalidateBakedTextures();
+  return ok;
 }
 
 }  // namespace PatchGround

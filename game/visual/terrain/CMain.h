@@ -51,6 +51,11 @@ class CMain {
   // Appends the records of a ".deg" stream; see CGroundMaterials::Read.
   bool LoadGroundMaterials(CBaseStreamIn& in);
   void InvalidateBakedTextures();
+  // New bake settings: the atlas remade with their page count, then, when it got them all, 32 more pages'
+  // worth of render targets made and freed to see that video memory holds them; the texel density and
+  // level-of-detail table taken; every patch bakes again. False when a page or a probe target could not
+  // be made (the settings stay).
+  bool SetTextureQuality(const CBakeSettings& settings);
   // The display's grids, when they are made after the terrain.
   void SetGrids(CDspMeshGrids* grids);
 

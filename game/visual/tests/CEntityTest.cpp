@@ -456,7 +456,7 @@ TEST_F(VisualEntityScene, DrawDistancesDropOnlySmallFarEntities) {
   const std::vector<CDspViewFrustum> one = {view->GetFrustum()};
   for (const auto& c : cases) {
     Visual::CEntityScene scene;
-    Visual::BK::CSystem::DrawDistances d;
+    Visual::CSystem::DrawDistances d;
     d.enabled = c.enabled;
     scene.SetDrawDistances(d);
     CStaticEntity* e = Add(scene, c.small ? small : large, 1, {0, 0, -c.distance}, true);

@@ -19,7 +19,7 @@
 #include "engine/scene/CScnList.h"
 #include "engine/scene/tests/SceneViewFixture.h"
 #include "game/visual/CLevel.h"
-#include "game/visual/CSystem.h"
+#include "game/visual/bk/CSystem.h"
 #include "game/visual/volumefx/CColorMaterial.h"
 #include "game/visual/volumefx/CDefaultMaterialFactory.h"
 #include "game/visual/volumefx/CScene.h"
@@ -430,10 +430,12 @@ TEST_F(volumefx_scene, ReadingKeepsEveryInstanceAndShowsThemByVariant) {
 
 TEST_F(volumefx_scene, TheVisualLevelReadsItsVolumesOverTheSystemsFactory) {
   Visual::BK::CSystem system("", false, nullptr);
-  Visual::VolumeFX::CMaterialFactory* made = system.CreateMaterialFactory();
-  ASSERT_NE(made, nullptr);
-  EXPECT_EQ(system.CreateMaterialFactory(), made);  // made once
+  EXPECT_EQ(system.GetMaterialFactory(), nullptr);
   Visual::CLevel* level = system.CreateLevel();
+  Visual::VolumeFX::CMaterialFactory* made = system.GetMaterialFactory();
+  ASSERT_NE(made, nullptr);
+  level = system.CreateLevel();
+  EXPECT_EQ(system.GetMaterialFactory(), made);  // made once
   const std::vector<uint8_t> bytes = CFmtVolumeFXWriter::Write(VfxSection());
   CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
   VisualSteps steps;

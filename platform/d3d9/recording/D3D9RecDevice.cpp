@@ -336,7 +336,9 @@ Call& CRecDevice::Record(Op op, const void* object) {
   return m_log.calls.back();
 }
 
-HRESULT CRecDevice::Failing(const char* call) const {
+HRESULT CRecDevice::Failing(const char* call) {
+  if (const auto left = m_script.successesBeforeFailing.find(call); left != m_script.successesBeforeFailing.end())
+    if (left->second-- <= 0) return D3DERR_OUTOFVIDEOMEMORY;
   const auto it = m_script.failingCalls.find(call);
   return it == m_script.failingCalls.end() ? D3D_OK : it->second;
 }

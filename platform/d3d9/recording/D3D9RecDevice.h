@@ -91,7 +91,7 @@ class CRecDevice : public CRecObject<IDirect3DDevice9> {
 
  private:
   Call& Record(Op op, const void* object = nullptr);
-  HRESULT Failing(const char* call) const;
+  HRESULT Failing(const char* call);
   bool MakeImplicitSurfaces();
   void ResetState();
   void ReleaseBindings();

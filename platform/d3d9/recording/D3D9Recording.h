@@ -47,6 +47,8 @@ struct Script {
   std::deque<HRESULT> cooperativeResults;       // popped by each TestCooperativeLevel; D3D_OK when empty
   std::deque<HRESULT> resetResults;             // popped by each Reset; D3D_OK when empty
   std::map<std::string, HRESULT> failingCalls;  // creation calls that fail ("CreateTexture", ...)
+  // Creation calls that succeed this many more times, then fail out of video memory.
+  std::map<std::string, int> successesBeforeFailing;
   int clientWidth = 800;                        // client size of every window
   int clientHeight = 600;
   UINT availableTextureMem = 256u << 20;

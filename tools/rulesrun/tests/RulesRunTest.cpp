@@ -259,9 +259,9 @@ TEST(RulesRunDeterminismTest, OneSeedPlaysAlikeAndSeedsMatter) {
   EXPECT_GE(outcomes.size(), 3u);
 }
 
-// The shots draw from the rules' own clock: a data folder without the harbour's visual section and water
-// list (no light maps to wait for, no water templates to load, so the loading screen reads the timer
-// hundreds of times less) plays the same fight to the same end.
+// The shots draw from the rules' own clock: a data folder whose harbour has no light maps and no water
+// and whose water list is empty (no light maps to wait for, no water templates to load, so the loading
+// screen reads the timer hundreds of times less) plays the same fight to the same end.
 TEST(RulesRunDeterminismTest, TheFightDoesNotDependOnHowLongTheLevelTookToLoad) {
   namespace fs = std::filesystem;
   const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
@@ -269,8 +269,21 @@ TEST(RulesRunDeterminismTest, TheFightDoesNotDependOnHowLongTheLevelTookToLoad) 
   const fs::path bare = fs::temp_directory_path() / ("rulesrun_bare_" + std::to_string(::getpid()));
   fs::remove_all(bare);
   fs::copy(RulesRun::DefaultSampleFolder(), bare, fs::copy_options::recursive);
-  ASSERT_TRUE(fs::remove(bare / "levels" / "harbour" / "harbour_visual.txt"));
-  ASSERT_GT(fs::remove_all(bare / "configs" / "water"), 0u);
+  const fs::path visual = bare / "levels" / "harbour" / "harbour_visual.txt";
+  std::string kept;
+  {
+    std::ifstream in(visual);
+    bool inPage = false;
+    for (std::string line; std::getline(in, line);) {
+      const std::string word = line.substr(0, line.find(' '));
+      if (word == "page") inPage = true;
+      const bool dropped = inPage || word == "lightmaps" || word == "water" || word == "instance";
+      if (word == "endpage") inPage = false;
+      if (!dropped) kept += line + "\n";
+    }
+  }
+  std::ofstream(visual, std::ios::trunc) << kept;
+  std::ofstream(bare / "configs" / "water" / "main.txt", std::ios::trunc);
   RulesRun::SRunOptions options;
   options.sampleFolder = bare.string();
   const RulesRun::SRunResult lean = RunChecked(scenario, options);

@@ -219,7 +219,7 @@ TEST_F(VisualEntityGLTest, ASmallCrateFarAwayLeavesTheFloorsPixel) {
   Ready();
   Camera({0, 0.35f, 0}, {0, 0.25f, -35}, 0.15f);
   for (uint32_t enabled : {0u, 1u}) {
-    Visual::BK::CSystem::DrawDistances distances;
+    Visual::CSystem::DrawDistances distances;
     distances.enabled = enabled;
     scene->SetDrawDistances(distances);
     const std::vector<uint32_t> p = Draw();

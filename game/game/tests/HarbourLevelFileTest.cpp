@@ -1,0 +1,106 @@
+// The harbour's one level file on the built sample archive: no part of it lies beside it any more, its
+// building groups get their bases and collision group, and a copy cut anywhere ends in the fatal data
+// error (severity 0) instead of reading on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "code_shared/base/CBaseProgress.h"
+#include "code_shared/fs/CFsFileInput.h"
+#include "code_shared/fs/CFsFileSystem.h"
+#include "engine/physics/CPskActor.h"
+#include "game/game/CSystem.h"
+#include "game/game/tests/HarbourSample.h"
+#include "game/network/CNetwork.h"
+#include "game/visual/CGroups.h"
+#include "game/visual/CLevel.h"
+#include "game/visual/bk/CSystem.h"
+#include "game/visual/terrain/CMain.h"
+#include "game/visual/terrain/CWorld.h"
+
+namespace {
+
+std::vector<std::pair<std::string, uint32_t>> g_levelReports;
+void RecordLevelReport(void*, uint32_t, uint32_t severity, const std::string& path) {
+  g_levelReports.push_back({path, severity});
+}
+
+}  // namespace
+
+TEST(HarbourLevelFile, OneFileCarriesTheLevelAndItsBuildingsStandOnSolidBases) {
+  HarbourSampleWorld world;
+  ASSERT_TRUE(world.Ready()) << "the sample archives are built with the tests";
+  CFsFileSystem& files = CFsFileSystem::Instance();
+  EXPECT_TRUE(files.FileExists("bin_win32\\levels\\harbour.lvl"));
+  for (const char* side : {".visual", ".ambient", ".terrain", ".volumefx", ".entities", ".logic"})
+    EXPECT_FALSE(files.FileExists(std::string("bin_win32\\levels\\harbour") + side)) << side;
+  Client::CNetwork network("bin_win32\\", "", false);
+  Game::BK::CSystem game("bin_win32\\", "", nullptr, &network);
+  ASSERT_TRUE(game.Init(0));
+  CBaseProgress progress;
+  ASSERT_TRUE(game.LoadConfig("main", &progress, 1));
+  ASSERT_TRUE(game.LoadLevel("harbour.lvl", CMatVector3(0, 0, 0), 100000.0f, false, &progress));
+  Visual::CLevel* level = game.GetVisual()->GetLevel();
+  ASSERT_NE(level, nullptr);
+  ASSERT_NE(level->GetGroups(), nullptr);
+  ASSERT_TRUE(level->GetGroups()->IsResolved());
+  std::vector<Visual::CGroup*> buildings, roofs;
+  level->GetGroups()->FindGroupsByPrefix("building", buildings);
+  level->GetGroups()->FindGroups({"roof_customs"}, roofs);
+  ASSERT_EQ(buildings.size(), 2u);
+  EXPECT_EQ(roofs.size(), 1u);
+  for (Visual::CGroup* b : buildings) {
+    EXPECT_EQ(b->GetEntities().size(), 5u) << b->GetName();
+    for (PatchGround::CPatch* p : b->GetPatches()) {
+      EXPECT_FLOAT_EQ(p->GetCollisionThickness(), 6.15f) << b->GetName();
+      EXPECT_TRUE(p->GetFlags() & PatchGround::CPatch::kSolidBase);
+      ASSERT_NE(p->GetActor(), nullptr);
+      EXPECT_EQ(p->GetActor()->GetGroup(), 8);
+    }
+  }
+  // The quay in front of the sheds keeps its plain body.
+  const PatchGround::CPatch* quay = game.GetVisual()->GetTerrain().GetWorld()->FindPatchById(5);
+  ASSERT_NE(quay, nullptr);
+  EXPECT_NE(quay->GetActor()->GetGroup(), 8);
+  game.UnloadLevel();
+}
+
+TEST(HarbourLevelFile, ACutCopyEndsInTheFatalDataError) {
+  HarbourSampleWorld world;
+  ASSERT_TRUE(world.Ready()) << "the sample archives are built with the tests";
+  std::vector<uint8_t> bytes;
+  {
+    CFsFileInput in("bin_win32\\levels\\harbour.lvl", 0);
+    ASSERT_TRUE(in.IsOpen());
+    bytes.resize(size_t(in.Remaining()));
+    ASSERT_TRUE(in.Read(bytes.data(), uint32_t(bytes.size())));
+  }
+  ASSERT_GT(bytes.size(), 1000u);
+  // Loose files are found before the archive's.
+  std::filesystem::create_directories("bin_win32/levels");
+  CFsFileSystem& files = CFsFileSystem::Instance();
+  files.SetErrorCallback(nullptr, RecordLevelReport);
+  Client::CNetwork network("bin_win32\\", "", false);
+  Game::BK::CSystem game("bin_win32\\", "", nullptr, &network);
+  ASSERT_TRUE(game.Init(0));
+  CBaseProgress progress;
+  ASSERT_TRUE(game.LoadConfig("main", &progress, 1));
+  // In the visual section, at its end, in the entities, in the logic section.
+  for (size_t cut : {size_t(1), size_t(200), bytes.size() / 3, bytes.size() * 2 / 3, bytes.size() - 1}) {
+    g_levelReports.clear();
+    std::ofstream("bin_win32/levels/cut.lvl", std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(cut));
+    EXPECT_FALSE(game.LoadLevel("cut.lvl", CMatVector3(0, 0, 0), 100000.0f, false, &progress)) << cut;
+    const std::pair<std::string, uint32_t> fatal{"bin_win32\\levels\\cut.lvl", 0};
+    EXPECT_NE(std::find(g_levelReports.begin(), g_levelReports.end(), fatal), g_levelReports.end()) << cut;
+    game.UnloadLevel();
+  }
+  files.SetErrorCallback(nullptr, nullptr);
+  std::error_code ec;
+  for (const char* made : {"bin_win32/levels/cut.lvl", "bin_win32/levels", "bin_win32"}) std::filesystem::remove(made, ec);
+}
