@@ -20,6 +20,7 @@
 #include "game/network/CNetwork.h"
 #include "game/visual/CLevel.h"
 #include "game/visual/CSystem.h"
+#include "game/visual/bk/CSystem.h"
 #include "game/visual/terrain/CDynamicDecalList.h"
 #include "game/visual/terrain/CMain.h"
 #include "game/visual/terrain/CWorld.h"
