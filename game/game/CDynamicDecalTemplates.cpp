@@ -190,16 +190,14 @@ void CDynamicDecalTemplates::LoadText(const std::string& text) {
           default: break;
         }
       }
-      m_items[item->name] = item.get();
-      m_allItems.push_back(std::move(item));
+      m_items.Add(std::move(item));
     } else if (code == MakeKeywordCode("temp")) {
       auto t = std::make_unique<CDynamicDecalTemplate>();
       t->name = r.ReadWord();
       for (int32_t k = r.ReadCode(kTemplateKeywords); k != kEffectTextEnd; k = r.ReadCode(kTemplateKeywords)) {
         switch (k) {
           case MakeKeywordCode("item"): {
-            auto it = m_items.find(r.ReadWord());
-            if (it != m_items.end()) t->items.push_back(it->second);
+            if (CDynamicDecalItem* item = m_items.Find(r.ReadWord())) t->items.push_back(item);
             break;
           }
           case MakeKeywordCode("sort"): t->sortKeyBase = int32_t(r.ReadInt()); break;
@@ -211,20 +209,9 @@ void CDynamicDecalTemplates::LoadText(const std::string& text) {
           default: break;
         }
       }
-      m_templates[t->name] = t.get();
-      m_allTemplates.push_back(std::move(t));
+      m_templates.Add(std::move(t));
     }
   }
-}
-
-const CDynamicDecalTemplate* CDynamicDecalTemplates::FindTemplate(const std::string& name) const {
-  auto it = m_templates.find(name);
-  return it != m_templates.end() ? it->second : nullptr;
-}
-
-const CDynamicDecalItem* CDynamicDecalTemplates::FindItem(const std::string& name) const {
-  auto it = m_items.find(name);
-  return it != m_items.end() ? it->second : nullptr;
 }
 
 }  // namespace Game

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "game/game/CEffectDefinitions.h"
+
 class CBaseStreamIn;
 class CPskMain;
 
@@ -81,19 +83,16 @@ class CDynamicDecalTemplates {
 
   void Load(CBaseStreamIn& in, uint32_t size);
   void LoadText(const std::string& text);
-  const CDynamicDecalTemplate* FindTemplate(const std::string& name) const;
-  const CDynamicDecalItem* FindItem(const std::string& name) const;
-  size_t GetTemplateCount() const { return m_templates.size(); }
-  size_t GetItemCount() const { return m_items.size(); }
+  const CDynamicDecalTemplate* FindTemplate(const std::string& name) const { return m_templates.Find(name); }
+  const CDynamicDecalItem* FindItem(const std::string& name) const { return m_items.Find(name); }
+  size_t GetTemplateCount() const { return m_templates.GetCount(); }
+  size_t GetItemCount() const { return m_items.GetCount(); }
 
  private:
   const PatchGround::CGroundMaterials* m_groundMaterials;
   CPskMain* m_physics;
-  // Replaced definitions stay alive: templates read before the replacement still use them.
-  std::vector<std::unique_ptr<CDynamicDecalItem>> m_allItems;
-  std::vector<std::unique_ptr<CDynamicDecalTemplate>> m_allTemplates;
-  std::map<std::string, CDynamicDecalItem*> m_items;
-  std::map<std::string, CDynamicDecalTemplate*> m_templates;
+  CEffectDefinitions<CDynamicDecalItem> m_items;
+  CEffectDefinitions<CDynamicDecalTemplate> m_templates;
 };
 
 }  // namespace Game

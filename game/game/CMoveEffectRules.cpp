@@ -119,8 +119,7 @@ void CMoveEffectRules::LoadText(const std::string& text) {
           default: break;
         }
       }
-      m_conditions[c->name] = c.get();
-      m_allConditions.push_back(std::move(c));
+      m_conditions.Add(std::move(c));
     } else if (code == MakeKeywordCode("acti")) {
       auto a = std::make_unique<CMoveEffectAction>();
       a->name = r.ReadWord();
@@ -142,8 +141,7 @@ void CMoveEffectRules::LoadText(const std::string& text) {
           a->kept = std::make_unique<Visual::CEffect>(a->effectTemplate, uint32_t(Win32::rand()));
       }
       if (!decal.empty() && m_decals != nullptr) a->decalTemplate = m_decals->FindTemplate(decal);
-      m_actions[a->name] = a.get();
-      m_allActions.push_back(std::move(a));
+      m_actions.Add(std::move(a));
     } else if (code == MakeKeywordCode("mate")) {
       const std::string name = r.ReadWord();
       m_moveTypes[name] = uint32_t(m_triggers.size());
@@ -154,10 +152,9 @@ void CMoveEffectRules::LoadText(const std::string& text) {
         auto t = std::make_unique<CMoveEffectTrigger>();
         t->id = ++m_triggerCounter;
         t->contact = int32_t(r.ReadInt());
-        auto c = m_conditions.find(r.ReadWord());
-        auto a = m_actions.find(r.ReadWord());
-        t->condition = c != m_conditions.end() ? c->second : nullptr;
-        t->action = a != m_actions.end() ? a->second : nullptr;
+        const std::string condition = r.ReadWord();
+        t->condition = m_conditions.Find(condition);
+        t->action = m_actions.Find(r.ReadWord());
         list.push_back(std::move(t));
       }
     }
@@ -171,16 +168,6 @@ uint32_t CMoveEffectRules::GetMoveType(const std::string& name) const {
 
 const std::vector<std::unique_ptr<CMoveEffectTrigger>>& CMoveEffectRules::GetTriggers(uint32_t moveType) const {
   return moveType < m_triggers.size() ? m_triggers[moveType] : m_empty;
-}
-
-const CMoveEffectCondition* CMoveEffectRules::FindCondition(const std::string& name) const {
-  auto it = m_conditions.find(name);
-  return it != m_conditions.end() ? it->second : nullptr;
-}
-
-const CMoveEffectAction* CMoveEffectRules::FindAction(const std::string& name) const {
-  auto it = m_actions.find(name);
-  return it != m_actions.end() ? it->second : nullptr;
 }
 
 }  // namespace Game

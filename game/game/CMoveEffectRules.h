@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "code_shared/base/CMatMatrix43.h"
+#include "game/game/CEffectDefinitions.h"
 
 class CBaseStreamIn;
 class CPskMain;
@@ -83,21 +84,19 @@ class CMoveEffectRules {
   uint32_t GetMoveType(const std::string& name) const;
   const std::vector<std::unique_ptr<CMoveEffectTrigger>>& GetTriggers(uint32_t moveType) const;
 
-  const CMoveEffectCondition* FindCondition(const std::string& name) const;
-  const CMoveEffectAction* FindAction(const std::string& name) const;
+  const CMoveEffectCondition* FindCondition(const std::string& name) const { return m_conditions.Find(name); }
+  const CMoveEffectAction* FindAction(const std::string& name) const { return m_actions.Find(name); }
   size_t GetMoveTypeCount() const { return m_triggers.size(); }
-  size_t GetConditionCount() const { return m_conditions.size(); }
-  size_t GetActionCount() const { return m_actions.size(); }
+  size_t GetConditionCount() const { return m_conditions.GetCount(); }
+  size_t GetActionCount() const { return m_actions.GetCount(); }
   uint32_t GetTriggerCount() const { return m_triggerCounter; }
 
  private:
   Visual::CTemplateManager* m_templates;
   const CDynamicDecalTemplates* m_decals;
   CPskMain* m_physics;
-  std::vector<std::unique_ptr<CMoveEffectCondition>> m_allConditions;
-  std::vector<std::unique_ptr<CMoveEffectAction>> m_allActions;
-  std::map<std::string, CMoveEffectCondition*> m_conditions;
-  std::map<std::string, CMoveEffectAction*> m_actions;
+  CEffectDefinitions<CMoveEffectCondition> m_conditions;
+  CEffectDefinitions<CMoveEffectAction> m_actions;
   std::map<std::string, uint32_t> m_moveTypes;
   std::vector<std::vector<std::unique_ptr<CMoveEffectTrigger>>> m_triggers;
   std::vector<std::unique_ptr<CMoveEffectTrigger>> m_empty;

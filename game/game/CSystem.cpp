@@ -58,13 +58,7 @@ CSystem::CSystem(const std::string& rootPath, const std::string& gameFolder, CCu
       m_audio(rootPath + "music\\") {}
 
 CSystem::~CSystem() {
-  ReleaseLevelManagers();
-  m_marker.reset();
-  m_combatResources.reset();
-  m_dynamics.reset();
-  m_moveRules.reset();
-  m_waterRules.reset();
-  m_decalTemplates.reset();
+  ReleaseEffectRules();
   m_gameLevel.reset();
   m_rules.reset();
   m_equipment.reset();
@@ -231,7 +225,8 @@ void CSystem::ReleaseLevelManagers() {
   m_groundManager.reset();
 }
 
-void CSystem::LoadEffectRules(const std::string& name) {
+void CSystem::ReleaseEffectRules() {
+  // Users before what they use: the level's managers, the pooled effects, then rules and templates.
   ReleaseLevelManagers();
   m_marker.reset();
   m_combatResources.reset();
@@ -239,6 +234,10 @@ void CSystem::LoadEffectRules(const std::string& name) {
   m_moveRules.reset();
   m_waterRules.reset();
   m_decalTemplates.reset();
+}
+
+void CSystem::LoadEffectRules(const std::string& name) {
+  ReleaseEffectRules();
   Visual::CTemplateManager* templates = m_visual ? &m_visual->GetTemplateManager() : nullptr;
   const PatchGround::CGroundMaterials* ground = m_visual ? &m_visual->GetTerrain().GetGroundMaterials() : nullptr;
   m_decalTemplates = std::make_unique<Game::CDynamicDecalTemplates>(ground, g_pPskMain);

@@ -193,6 +193,7 @@ class CSystem {
   void PlaceStartCamera(const Visual::CLevel& visual);
   // The configuration's water, move effect and decal texts, when present.
   void LoadEffectRules(const std::string& name);
+  void ReleaseEffectRules();
   // The level's ground, water and move effect managers over its terrain and water, then the pooled
   // effects and combat resources readied for the level.
   void CreateLevelManagers(Visual::CLevel& visual, CBaseProgress* progress);

@@ -109,8 +109,7 @@ void CWaterEffectRules::LoadText(const std::string& text) {
           default: break;  // an unknown word is skipped alone
         }
       }
-      m_conditions[c->name] = c.get();
-      m_allConditions.push_back(std::move(c));
+      m_conditions.Add(std::move(c));
     } else if (code == MakeKeywordCode("acti")) {
       auto a = std::make_unique<CWaterEffectAction>();
       a->name = r.ReadWord();
@@ -122,8 +121,7 @@ void CWaterEffectRules::LoadText(const std::string& text) {
         if (a->effectTemplate != nullptr)
           a->kept = std::make_unique<Visual::CEffect>(a->effectTemplate, uint32_t(Win32::rand()));
       }
-      m_actions[a->name] = a.get();
-      m_allActions.push_back(std::move(a));
+      m_actions.Add(std::move(a));
     } else if (code == MakeKeywordCode("mate")) {
       const int64_t id = r.ReadInt();
       // An id no water template can have: its block is read and its triggers dropped.
@@ -135,10 +133,8 @@ void CWaterEffectRules::LoadText(const std::string& text) {
         t->id = ++m_triggerCounter;
         const std::string condition = r.ReadWord();
         const std::string action = r.ReadWord();
-        auto c = m_conditions.find(condition);
-        auto a = m_actions.find(action);
-        t->condition = c != m_conditions.end() ? c->second : nullptr;
-        t->action = a != m_actions.end() ? a->second : nullptr;
+        t->condition = m_conditions.Find(condition);
+        t->action = m_actions.Find(action);
         if (kept) m_triggers[size_t(id)].push_back(std::move(t));
       }
     }
@@ -147,16 +143,6 @@ void CWaterEffectRules::LoadText(const std::string& text) {
 
 const std::vector<std::unique_ptr<CWaterEffectTrigger>>& CWaterEffectRules::GetTriggers(uint16_t waterTemplate) const {
   return waterTemplate < m_triggers.size() ? m_triggers[waterTemplate] : m_empty;
-}
-
-const CWaterEffectCondition* CWaterEffectRules::FindCondition(const std::string& name) const {
-  auto it = m_conditions.find(name);
-  return it != m_conditions.end() ? it->second : nullptr;
-}
-
-const CWaterEffectAction* CWaterEffectRules::FindAction(const std::string& name) const {
-  auto it = m_actions.find(name);
-  return it != m_actions.end() ? it->second : nullptr;
 }
 
 }  // namespace Game

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "code_shared/base/CMatMatrix43.h"
+#include "game/game/CEffectDefinitions.h"
 
 class CBaseStreamIn;
 
@@ -71,20 +72,17 @@ class CWaterEffectRules {
   void LoadText(const std::string& text);
   const std::vector<std::unique_ptr<CWaterEffectTrigger>>& GetTriggers(uint16_t waterTemplate) const;
 
-  const CWaterEffectCondition* FindCondition(const std::string& name) const;
-  const CWaterEffectAction* FindAction(const std::string& name) const;
+  const CWaterEffectCondition* FindCondition(const std::string& name) const { return m_conditions.Find(name); }
+  const CWaterEffectAction* FindAction(const std::string& name) const { return m_actions.Find(name); }
   size_t GetTriggerListCount() const { return m_triggers.size(); }
-  size_t GetConditionCount() const { return m_conditions.size(); }
-  size_t GetActionCount() const { return m_actions.size(); }
+  size_t GetConditionCount() const { return m_conditions.GetCount(); }
+  size_t GetActionCount() const { return m_actions.GetCount(); }
   uint32_t GetTriggerCount() const { return m_triggerCounter; }
 
  private:
   Visual::CTemplateManager* m_templates;
-  // Replaced definitions stay alive: triggers read before the replacement still point at them.
-  std::vector<std::unique_ptr<CWaterEffectCondition>> m_allConditions;
-  std::vector<std::unique_ptr<CWaterEffectAction>> m_allActions;
-  std::map<std::string, CWaterEffectCondition*> m_conditions;
-  std::map<std::string, CWaterEffectAction*> m_actions;
+  CEffectDefinitions<CWaterEffectCondition> m_conditions;
+  CEffectDefinitions<CWaterEffectAction> m_actions;
   std::vector<std::vector<std::unique_ptr<CWaterEffectTrigger>>> m_triggers;
   std::vector<std::unique_ptr<CWaterEffectTrigger>> m_empty;
   uint32_t m_triggerCounter = 0;

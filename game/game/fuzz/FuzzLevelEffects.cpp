@@ -23,7 +23,7 @@
 #include "game/game/ground/CManager.h"
 #include "game/visual/CAssetManager.h"
 #include "game/visual/CTemplateManager.h"
-#include "game/visual/CWaterScene.h"
+#include "game/game/tests/LevelEffectsScene.h"
 #include "game/visual/fuzz/VisualFuzzWorld.h"
 #include "game/visual/terrain/CMain.h"
 #include "game/visual/terrain/CWorld.h"
@@ -35,32 +35,6 @@ namespace {
 
 constexpr char kPackage[] =
     "group effect\ntemplate 1 splash\npart default 0 spark.fx\ntemplate 2 dust\npart default 0 spark.fx\n";
-
-class FuzzWater : public Visual::CWaterScene {
- public:
-  FuzzWater() : CWaterScene(nullptr, nullptr, Empty(), 0) {}
-  bool QueryWater(const CMatBox&, const CMatMatrix43& transform, Visual::CWaterHit& out) override {
-    if (!wet) return false;
-    out.point[0] = transform.translation.x;
-    out.point[1] = level;
-    out.point[2] = transform.translation.z;
-    out.normal[1] = 1.0f;
-    out.templateId = templateId;
-    out.submerged = submerged;
-    return true;
-  }
-  static CBaseMemoryStreamIn& Empty() {
-    static const uint8_t bytes[5] = {0, 0, 0, 0, 0};
-    static CBaseMemoryStreamIn in(bytes, 5, false, false);
-    in.Seek(0);
-    in.ClearFailed();
-    return in;
-  }
-  bool wet = true;
-  float level = 0.0f;
-  uint32_t templateId = 0;
-  float submerged = 0.0f;
-};
 
 struct World {
   VisualFuzzWorld base;
@@ -83,29 +57,9 @@ struct World {
         {{0, "footprint", "d", "d", 0, 0, 16, 16, 1.0f, 1.0f, 0}, {1, "blood", "d", "d", 0, 0, 16, 16, 2.0f, 2.0f, 0}});
     CBaseMemoryStreamIn degIn(deg.data(), uint32_t(deg.size()), false, false);
     if (!terrain->LoadGroundMaterials(degIn)) return;
-    CFmtTerrainWorld w;
-    for (const char* name : {"stone", "mud", "sand", "water"}) {
-      CFmtTerrainPattern pattern;
-      pattern.physicsMaterial = name;
-      w.patterns.patterns.push_back(pattern);
-    }
-    uint32_t id = 1;
-    for (float z : {0.0f, 20.0f})
-      for (float x : {0.0f, 20.0f}) {
-        CFmtTerrainPatch patch;
-        patch.id = id++;
-        patch.columns = patch.rows = 4;
-        patch.origin[0] = x;
-        patch.origin[2] = z;
-        patch.heights.assign(25, 0);
-        for (int c = 0; c < 16; ++c) patch.cellLayers.push_back(uint8_t((c + id) % 4));
-        patch.links.assign(16, {255, 0, 255, 0});
-        for (int l = 0; l < 4; ++l) patch.patterns[l] = uint16_t(l);
-        patch.FitBox();
-        patch.boxMin[1] = -10;
-        patch.boxMax[1] = 10;
-        w.patches.push_back(patch);
-      }
+    CFmtTerrainWorld w = LevelEffectsTerrain();
+    for (size_t i = 0; i < w.patches.size(); ++i)
+      for (size_t c = 0; c < 16; ++c) w.patches[i].cellLayers[c] = uint8_t((c + i + 2) % 4);
     const std::vector<uint8_t> bytes = CFmtTerrainWriter::WriteWorld(w);
     CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
     CBaseProgress progress;
@@ -167,7 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     assets->LoadRequested(progress);
     templates->ResolvePending(*assets);
 
-    FuzzWater water;
+    ScriptedWater water;
+    water.hit.normal[1] = 1.0f;
     Game::Ground::CManager groundManager(ground, &decals);
     Game::CWaterManager waterManager(&water, &waterRules);
     Game::CMoveEffectManager moveManager(&water, &moveRules, &groundManager, world.base.physics);
@@ -176,8 +131,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < 1000 && std::chrono::steady_clock::now() < deadline; ++i) {
       const float t = float(i);
       water.wet = i % 7 != 0;
-      water.templateId = uint32_t(i % 5) | (i % 11 == 0 ? 0x10000u : 0u);
-      water.submerged = float(i % 13) / 10.0f - 0.1f;
+      water.hit.templateId = uint32_t(i % 5) | (i % 11 == 0 ? 0x10000u : 0u);
+      water.hit.submerged = float(i % 13) / 10.0f - 0.1f;
+      water.hit.point[1] = float(i % 3) - 1.0f;
       CMatMatrix43 body;
       body.rotation = CMatMatrix33::FromAxisRotation(1, t * 0.37f);
       body.translation = {std::fmod(t * 1.7f, 50.0f) - 5.0f, 0.0f, std::fmod(t * 2.3f, 50.0f) - 5.0f};

@@ -1,6 +1,6 @@
 // What the level effect tests share: effect templates over the scripted effects library, physics
-// materials, a terrain of 2 x 2 patches with four ground layers and its ground materials, a water scene
-// that answers what the test scripts and a physics layer whose downward rays the test scripts.
+// materials, the four-patch terrain with its ground materials, and a physics layer whose downward rays
+// the test scripts.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,39 +19,13 @@
 #include "engine/physics/CPskRaycastHit.h"
 #include "game/game/CDynamicDecalTemplates.h"
 #include "game/visual/CEffect.h"
-#include "game/visual/CWaterScene.h"
+#include "game/game/tests/LevelEffectsScene.h"
 #include "game/visual/terrain/CMain.h"
 #include "game/visual/terrain/CWorld.h"
 #include "game/visual/tests/VisualFixture.h"
 #include "glowcraft/fake/GcxFake.h"
 #include "platform/win32/WinCrt.h"
 #include "tools/visualwriter/CFmtTerrainWriter.h"
-
-// Answers every query with the scripted hit, or no water.
-class ScriptedWater : public Visual::CWaterScene {
- public:
-  ScriptedWater() : CWaterScene(nullptr, nullptr, Empty(), 0) {}
-  bool QueryWater(const CMatBox& box, const CMatMatrix43& transform, Visual::CWaterHit& out) override {
-    ++queries;
-    lastBox = box;
-    lastTransform = transform;
-    if (!wet) return false;
-    out = hit;
-    return true;
-  }
-  static CBaseMemoryStreamIn& Empty() {
-    static const uint8_t bytes[5] = {0, 0, 0, 0, 0};
-    static CBaseMemoryStreamIn in(bytes, 5, false, false);
-    in.Seek(0);
-    in.ClearFailed();
-    return in;
-  }
-  bool wet = true;
-  Visual::CWaterHit hit;
-  int queries = 0;
-  CMatBox lastBox;
-  CMatMatrix43 lastTransform;
-};
 
 // Records the plain ray casts and answers them with the scripted hit.
 class ScriptedRays : public CPskMainNX {
@@ -122,30 +96,7 @@ class LevelEffectsTest : public VisualTest {
          {0, "blood", "decals", "decals_n", 16, 0, 16, 16, 1.5f, 1.5f, 0}});
     CBaseMemoryStreamIn degIn(deg.data(), uint32_t(deg.size()), false, false);
     ASSERT_TRUE(terrain->LoadGroundMaterials(degIn));
-    CFmtTerrainWorld w;
-    for (const char* name : {"stone", "mud", "sand", "water"}) {
-      CFmtTerrainPattern p;
-      p.physicsMaterial = name;
-      w.patterns.patterns.push_back(p);
-    }
-    uint32_t id = 1;
-    for (float z : {0.0f, 20.0f})
-      for (float x : {0.0f, 20.0f}) {
-        CFmtTerrainPatch p;
-        p.id = id++;
-        p.columns = 4;
-        p.rows = 4;
-        p.origin[0] = x;
-        p.origin[2] = z;
-        p.heights.assign(25, 0);
-        p.cellLayers.assign(16, 0);
-        p.links.assign(16, {255, 0, 255, 0});
-        for (int l = 0; l < 4; ++l) p.patterns[l] = uint16_t(l);
-        p.FitBox();
-        p.boxMin[1] = -10;
-        p.boxMax[1] = 10;
-        w.patches.push_back(p);
-      }
+    CFmtTerrainWorld w = LevelEffectsTerrain();
     w.patches[0].cellLayers[0] = 1;  // row 0, column 0
     const std::vector<uint8_t> bytes = CFmtTerrainWriter::WriteWorld(w);
     CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
