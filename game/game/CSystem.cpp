@@ -11,6 +11,12 @@
 #include "engine/scene/CScnRenderTextures.h"
 #include "engine/sound/CSndMain.h"
 #include "game/game/CDescriptionRegistry.h"
+#include "game/game/CDynamicDecalTemplates.h"
+#include "game/game/CMoveEffectManager.h"
+#include "game/game/CMoveEffectRules.h"
+#include "game/game/CWaterEffectRules.h"
+#include "game/game/CWaterManager.h"
+#include "game/game/ground/CManager.h"
 #include "game/game/CLevel.h"
 #include "game/game/CWorldView.h"
 #include "game/logic/CSystem.h"
@@ -27,6 +33,7 @@ CSystem::CSystem(const std::string& basePath) : m_basePath(basePath) {}
 
 CSystem::~CSystem() {
   // The level first (its entities hold the visual level's), then the reverse of creation.
+  ReleaseEffectRules();
   m_level.reset();
   m_worldView.reset();
   m_descriptions.reset();
@@ -74,10 +81,24 @@ bool CSystem::LoadConfig(const std::string& name, CBaseProgress* progress, bool 
   if (m_visual) m_descriptions = std::make_unique<CDescriptionRegistry>(m_visual->GetTemplateManager());
   ok = OpenConfig(m_basePath + name + ".dsc",
                   [this](CBaseStreamIn& in) { return !m_descriptions || m_descriptions->Load(in); }) && ok;
-  // The level effect texts: their rules are kept by the level's effect managers.
-  ok = OpenConfig(m_basePath + "configs\\water\\" + name + "_effects.txt", nullptr) && ok;
-  ok = OpenConfig(m_basePath + "configs\\" + name + "_dynamicdecals.txt", nullptr) && ok;
-  ok = OpenConfig(m_basePath + "configs\\" + name + "_moveeffects.txt", nullptr) && ok;
+  // The level effect texts: their rules are kept by the level's effect managers. The decal templates are
+  // read before the move effects, whose actions name them.
+  ReleaseEffectRules();
+  Visual::CTemplateManager* templates = m_visual ? &m_visual->GetTemplateManager() : nullptr;
+  const PatchGround::CGroundMaterials* ground = m_visual ? &m_visual->GetTerrain().GetGroundMaterials() : nullptr;
+  m_decalTemplates = std::make_unique<CDynamicDecalTemplates>(ground, g_pPskMain);
+  m_waterRules = std::make_unique<CWaterEffectRules>(templates);
+  m_moveRules = std::make_unique<CMoveEffectRules>(templates, m_decalTemplates.get(), g_pPskMain);
+  auto reader = [](auto& rules) {
+    return [&rules](CBaseStreamIn& in) {
+      rules.Load(in, uint32_t(std::min<uint64_t>(in.Remaining(), 0xFFFFFFFFu)));
+      return true;
+    };
+  };
+  ok = OpenConfig(m_basePath + "configs\\water\\" + name + "_effects.txt", reader(*m_waterRules)) && ok;
+  ok = OpenConfig(m_basePath + "configs\\" + name + "_dynamicdecals.txt", reader(*m_decalTemplates)) && ok;
+  ok = OpenConfig(m_basePath + "configs\\" + name + "_moveeffects.txt", reader(*m_moveRules)) && ok;
+  Win32::OutputDebugStringA((GetEffectRulesReport() + "\n").c_str());
   if (callHook) OnLoadConfig(progress);
   return ok;
 }
@@ -103,6 +124,8 @@ bool CSystem::LoadLevel(const std::string& name, const CMatVector3& reference, f
   m_reference = reference;
   m_farValue = farValue;
   m_level.reset();
+  // The last level's managers hold its terrain's decals: they go before the terrain does.
+  ReleaseLevelManagers();
   if (g_pPskMain) g_pPskMain->ResetScene();
   if (m_visual) m_visual->CreateLevel(&p);
   if (m_logic) m_logic->NewLevel(&p);
@@ -187,6 +210,7 @@ bool CSystem::ReadLevelFile(const std::string& path, const std::string& name, in
   }
   WarmUp(*visual, p);
   m_level->ApplyEntityStates();
+  CreateLevelManagers(*visual);
   p.BeginStep(0.05f, "Init Level");
   OnInitLevel(&p, name);
   // Inside whatever the level's own set-up left open.
@@ -230,6 +254,7 @@ void CSystem::WarmUp(Visual::CLevel& visual, CBaseProgress& p) {
 
 void CSystem::UnloadLevel() {
   OnLeaveLevel();
+  ReleaseLevelManagers();
   m_level.reset();
   if (m_logic) m_logic->UnloadLevel();
   // The registered light maps die with the visual level.
@@ -257,7 +282,11 @@ void CSystem::Tick(float frameSeconds, float farValue, uint32_t frame, int flag)
   CDspView* mainView = m_worldView ? m_worldView->GetMainView() : nullptr;
   if (CEftManager* effects = CEftManager::Get(); effects && mainView)
     m_frameReady = effects->BeginFrame(mainView->GetParameters()) && m_frameReady;
+  // The level's managers: entities, move effects, ground, water.
   if (m_level) m_level->Update(s);
+  if (m_moveManager) m_moveManager->Update(s);
+  if (m_groundManager) m_groundManager->Update(s);
+  if (m_waterManager) m_waterManager->Update(s);
   StepPresentation(s, frameSeconds, n);
   const std::vector<CDspViewFrustum> cameras = Cameras();
   if (m_visual)
@@ -268,12 +297,53 @@ void CSystem::Tick(float frameSeconds, float farValue, uint32_t frame, int flag)
 void CSystem::Render(CDspPostRender* postRender, uint32_t frame) {
   if (!m_frameReady) return;
   m_items.clear();
+  if (m_level) {
+    if (m_waterManager) m_items.push_back(m_waterManager.get());
+    if (m_moveManager) m_items.push_back(m_moveManager.get());
+  }
   CollectWorldViewItems(m_items);
   CWorldView* world = GetWorldView();
   if (!world) return;
+  world->SetItems(m_items);
   world->BuildRenderLists(frame + 100);
   OnPreRender(world->GetMainList(), m_items);
   world->RenderPasses(postRender);
+}
+
+void CSystem::CreateLevelManagers(Visual::CLevel& visual) {
+  ReleaseLevelManagers();
+  PatchGround::CWorld* terrain = m_visual ? m_visual->GetTerrain().GetWorld() : nullptr;
+  m_groundManager = std::make_unique<Ground::CManager>(terrain, m_decalTemplates.get());
+  m_waterManager = std::make_unique<CWaterManager>(visual.GetWaterScene(), m_waterRules.get());
+  m_moveManager =
+      std::make_unique<CMoveEffectManager>(visual.GetWaterScene(), m_moveRules.get(), m_groundManager.get(), g_pPskMain);
+}
+
+void CSystem::ReleaseLevelManagers() {
+  if (m_worldView) m_worldView->SetItems({});
+  m_items.clear();
+  OnLevelManagersReleased();
+  m_moveManager.reset();
+  m_waterManager.reset();
+  m_groundManager.reset();
+}
+
+void CSystem::ReleaseEffectRules() {
+  // Users before what they use: the level's managers, then rules and templates.
+  ReleaseLevelManagers();
+  m_moveRules.reset();
+  m_waterRules.reset();
+  m_decalTemplates.reset();
+}
+
+std::string CSystem::GetEffectRulesReport() const {
+  if (!m_waterRules || !m_moveRules || !m_decalTemplates) return "effects: none";
+  return "effects: water conditions " + std::to_string(m_waterRules->GetConditionCount()) + " actions " +
+         std::to_string(m_waterRules->GetActionCount()) + " triggers " + std::to_string(m_waterRules->GetTriggerCount()) +
+         "; move conditions " + std::to_string(m_moveRules->GetConditionCount()) + " actions " +
+         std::to_string(m_moveRules->GetActionCount()) + " triggers " + std::to_string(m_moveRules->GetTriggerCount()) +
+         "; decal items " + std::to_string(m_decalTemplates->GetItemCount()) + " templates " +
+         std::to_string(m_decalTemplates->GetTemplateCount());
 }
 
 }  // namespace Game

@@ -12,6 +12,7 @@
 
 #include "code_shared/base/CMatMatrix43.h"
 #include "code_shared/base/CMatVector3.h"
+#include "game/game/CWorldViewItem.h"
 
 class CBaseProgress;
 class CBaseStreamIn;
@@ -32,18 +33,16 @@ class CSystem;
 namespace Game {
 
 class CDescriptionRegistry;
+class CDynamicDecalTemplates;
 class CLevel;
+class CMoveEffectManager;
+class CMoveEffectRules;
+class CWaterEffectRules;
+class CWaterManager;
 class CWorldView;
-
-// Something drawn into the world view besides the level: each of its three slots runs for the pass the
-// view is in; all of them do nothing unless overridden.
-class CWorldViewItem {
- public:
-  virtual ~CWorldViewItem() = default;
-  virtual void Collect(CScnList&) {}
-  virtual void Render(CScnList&) {}
-  virtual void Update(float) {}
-};
+namespace Ground {
+class CManager;
+}
 
 // What the game system looks through: fills the camera-to-world transform; fov in radians.
 class CCamera {
@@ -79,6 +78,8 @@ class CSystem {
   virtual void CollectWorldViewItems(std::vector<CWorldViewItem*>& items) = 0;
   virtual const CCamera& GetCamera() const = 0;
   virtual void OnPausedChanged(bool) {}
+  // The level's effect managers are about to go: what holds them lets go first.
+  virtual void OnLevelManagersReleased() {}
 
   // Takes both systems (either may be null), then creates the descriptions and the world view.
   void InitWithSystems(std::unique_ptr<Visual::CSystem> visual, std::unique_ptr<Logic::CSystem> logic);
@@ -109,6 +110,16 @@ class CSystem {
   CWorldView* GetWorldView();
   CScnRenderTextures* GetRenderTextures() const { return m_renderTextures.get(); }
   const std::vector<CWorldViewItem*>& GetWorldViewItems() const { return m_items; }
+  // The configuration's effect rules and decal templates; null before a configuration loads.
+  CWaterEffectRules* GetWaterEffectRules() const { return m_waterRules.get(); }
+  CMoveEffectRules* GetMoveEffectRules() const { return m_moveRules.get(); }
+  CDynamicDecalTemplates* GetDynamicDecalTemplates() const { return m_decalTemplates.get(); }
+  // The level's ground, water and move effect managers; null outside a level.
+  Ground::CManager* GetGroundManager() const { return m_groundManager.get(); }
+  CWaterManager* GetWaterManager() const { return m_waterManager.get(); }
+  CMoveEffectManager* GetMoveEffectManager() const { return m_moveManager.get(); }
+  // "effects: water conditions C actions A triggers T; move ...; decal items I templates T".
+  std::string GetEffectRulesReport() const;
 
  protected:
   void Tick(float frameSeconds, float farValue, uint32_t frame, int flag);
@@ -126,10 +137,20 @@ class CSystem {
   std::unique_ptr<CWorldView> m_worldView;
   bool m_frameReady = true;
   std::vector<CWorldViewItem*> m_items;
+  std::unique_ptr<CDynamicDecalTemplates> m_decalTemplates;
+  std::unique_ptr<CWaterEffectRules> m_waterRules;
+  std::unique_ptr<CMoveEffectRules> m_moveRules;
+  std::unique_ptr<Ground::CManager> m_groundManager;
+  std::unique_ptr<CWaterManager> m_waterManager;
+  std::unique_ptr<CMoveEffectManager> m_moveManager;
   CMatVector3 m_reference{};
   float m_farValue = 0.0f;
 
  private:
+  // The level's ground, water and move effect managers over its terrain and water.
+  void CreateLevelManagers(Visual::CLevel& visual);
+  void ReleaseLevelManagers();
+  void ReleaseEffectRules();
   bool ReadLevelFile(const std::string& path, const std::string& name, int variant, CBaseProgress& progress);
   void WarmUp(Visual::CLevel& visual, CBaseProgress& progress);
   void CameraToWorldView(CMatMatrix43& transform);

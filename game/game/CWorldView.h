@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "code_shared/base/CMatMatrix43.h"
 #include "engine/display/CDspContext.h"
@@ -18,6 +19,8 @@ class CSystem;
 }
 
 namespace Game {
+
+class CWorldViewItem;
 
 class CWorldView {
  public:
@@ -51,6 +54,10 @@ class CWorldView {
   // The glow pass (8) runs after the post effects while this is on.
   void SetGlow(bool on) { m_glow = on; }
   bool GetGlow() const { return m_glow; }
+  // What the main list collects besides the level (the level's effect managers, pooled effects,
+  // markers); borrowed until the next call.
+  void SetItems(std::vector<CWorldViewItem*> items) { m_items = std::move(items); }
+  const std::vector<CWorldViewItem*>& GetItems() const { return m_items; }
 
  private:
   Visual::CSystem* m_visual;
@@ -64,6 +71,7 @@ class CWorldView {
   uint32_t m_clearColor = 0;
   bool m_glow = false;
   float m_waterHeight = -3.4028235e38f;
+  std::vector<CWorldViewItem*> m_items;
 };
 
 }  // namespace Game

@@ -1,3 +1,6 @@
+#include "game/game/tactical/CCombatResources.h"
+#include "game/game/tactical/CDynamics.h"
+#include "game/game/tactical/CWorldMarker.h"
 #include "game/game/tactical/CSystem.h"
 
 #include "engine/sound/CSndMain.h"
@@ -62,6 +65,10 @@ CSystem::CSystem(const std::string& rootPath, const std::string& gameFolder, CCu
 
 CSystem::~CSystem() {
   m_tutorial.reset();
+  // The pooled effects and the marker before the level's managers and the templates they use.
+  m_marker.reset();
+  m_combatResources.reset();
+  m_dynamics.reset();
   m_level.reset();
   m_worldView.reset();
   // The rules' database refers to the equipment records.
@@ -104,7 +111,19 @@ void CSystem::OnInitLevel(CBaseProgress* progress, const std::string& name) {
     m_equipment->weapons.PrepareResources();
     if (progress != nullptr) progress->EndStep();
   }
+  if (progress != nullptr) progress->BeginStep(0.05f, "Load dynamics");
+  if (m_dynamics) m_dynamics->OnInitLevel(GetWaterManager(), GetMoveEffectManager());
+  if (progress != nullptr) {
+    progress->EndStep();
+    progress->BeginStep(0.05f, "Load combat resources");
+  }
+  if (m_combatResources) m_combatResources->Load();
+  if (progress != nullptr) progress->EndStep();
   if (m_rules) m_rules->EnterLevel(name);
+}
+
+void CSystem::OnLevelManagersReleased() {
+  if (m_dynamics) m_dynamics->OnInitLevel(nullptr, nullptr);
 }
 
 void CSystem::OnLeaveLevel() {
@@ -204,6 +223,14 @@ void CSystem::OnLoadConfig(CBaseProgress* progress) {
   }
   if (m_rules && !m_characterResources)
     m_characterResources = std::make_unique<CCharacterResources>(m_basePath, progress, g_pPskMain);
+  // The pooled effects, the combat resources and one started marker over the configuration's templates.
+  Visual::CTemplateManager* templates = m_bkVisual ? &m_bkVisual->GetTemplateManager() : nullptr;
+  m_marker.reset();
+  m_combatResources.reset();
+  m_dynamics = std::make_unique<CDynamics>(templates);
+  m_combatResources = std::make_unique<CCombatResources>(templates, GetDynamicDecalTemplates());
+  m_marker = std::make_unique<CWorldMarker>(CMatMatrix43(), 4, templates);
+  m_marker->Activate();
 }
 
 void CSystem::StepLogic(float, uint32_t) {
@@ -211,7 +238,8 @@ void CSystem::StepLogic(float, uint32_t) {
   SetTimeScale(CBaseTimer::Instance()->GetTimeScale());
 }
 
-void CSystem::StepPresentation(float, float frameSeconds, uint32_t) {
+void CSystem::StepPresentation(float scaledSeconds, float frameSeconds, uint32_t) {
+  if (m_dynamics) m_dynamics->Update(scaledSeconds);
   if (!m_rules) return;
   // The tutorial also runs in planning mode, on the frame time.
   if (m_tutorial) {
@@ -237,7 +265,11 @@ void CSystem::StepStrategic(bool windowOpen, float seconds) {
   world->GetQuests().Update(*world, nullptr, nullptr, *m_network);
 }
 
-void CSystem::CollectWorldViewItems(std::vector<Game::CWorldViewItem*>&) {}
+void CSystem::CollectWorldViewItems(std::vector<Game::CWorldViewItem*>& items) {
+  if (!HasLevel()) return;
+  if (m_dynamics) items.push_back(m_dynamics.get());
+  if (m_marker && m_marker->IsActive()) items.push_back(m_marker.get());
+}
 
 void CSystem::ApplyGraphicsSettings(bool force) {
   // The sound settings (0 to 100) set the volumes of their sound groups.

@@ -29,8 +29,11 @@ class CSystem;
 namespace Game::BK {
 class CAnimationSetTable;
 class CCharacterResources;
+class CCombatResources;
+class CDynamics;
 class CEquipmentSet;
 class CTutorialScript;
+class CWorldMarker;
 }
 
 namespace Game {
@@ -89,6 +92,7 @@ class CSystem : public Game::CSystem {
   // quest update.
   void StepPresentation(float scaledSeconds, float frameSeconds, uint32_t frame) override;
   void CollectWorldViewItems(std::vector<Game::CWorldViewItem*>& items) override;
+  void OnLevelManagersReleased() override;
   const Game::CCamera& GetCamera() const override { return m_fixedCamera; }
   // On the map: the world advances by the time (0 while a window is open) and the quests update.
   void StepStrategic(bool windowOpen, float seconds);
@@ -107,6 +111,10 @@ class CSystem : public Game::CSystem {
   CAnimationSetTable* GetAnimationSets() const { return m_animationSets.get(); }
   CCharacterResources* GetCharacterResources() const { return m_characterResources.get(); }
   CEquipmentSet* GetEquipment() const { return m_equipment.get(); }
+  // The pooled effects, the combat resources and the marker of the configuration.
+  CDynamics* GetDynamics() const { return m_dynamics.get(); }
+  CCombatResources* GetCombatResources() const { return m_combatResources.get(); }
+  CWorldMarker* GetMarker() const { return m_marker.get(); }
   // The tutorial of a level started while the rules' tutorial flag is set; null otherwise.
   CTutorialScript* GetTutorial() const { return m_tutorial.get(); }
   // What the tutorial reads of the camera, the pause and the mouse control.
@@ -173,6 +181,9 @@ class CSystem : public Game::CSystem {
   // Before the visual system's templates go, their instances go.
   std::unique_ptr<CAnimationSetTable> m_animationSets;
   std::unique_ptr<CCharacterResources> m_characterResources;
+  std::unique_ptr<CDynamics> m_dynamics;
+  std::unique_ptr<CCombatResources> m_combatResources;
+  std::unique_ptr<CWorldMarker> m_marker;
 };
 
 }  // namespace Game::BK
