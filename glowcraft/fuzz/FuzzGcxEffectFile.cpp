@@ -1,5 +1,6 @@
 // Fuzz target of the effect file reader: the bytes as the file a template asks for, read on the recording
-// layer with the test kind in the kind table (so known records reach a kind's reader and the responder),
+// layer with the particle kinds and the test kind in the kind table (so known records reach a kind's
+// reader and the responder),
 // at world scale and with axis conversion and unit element scale; then an effect of it started and stepped
 // near and beyond the fade distance, its state saved and loaded into a second effect, which steps on.
 #include <cstdint>
@@ -8,11 +9,13 @@
 #include <vector>
 
 #include "cmake/FuzzTarget.h"
+#include "glowcraft/kinds/GcxParticleKinds.h"
 #include "glowcraft/runtime/CGcxEffectElementTemplate.h"
 #include "glowcraft/runtime/CGcxEffectTemplate.h"
 #include "glowcraft/runtime/CGcxManager.h"
 #include "glowcraft/testing/CGcxRecordingLayer.h"
 #include "glowcraft/testing/CGcxTestElementKind.h"
+#include "tools/effectwriter/CFmtEffectBlocks.h"
 #include "tools/effectwriter/CFmtEffectWriter.h"
 
 namespace {
@@ -31,6 +34,63 @@ std::string Body(int32_t commonVersion, float drift = 0.0f) {
   return body;
 }
 
+// An emitter record of the version (8 to 11) with the physics flags (8: carried in the world).
+std::string EmitterBody(uint16_t version, uint32_t physicsFlags, int32_t shape, bool animated, bool lit) {
+  std::string body{char(version & 0xFF), char(version >> 8)};
+  if (version >= 9) body += CFmtEffectWriter::CommonBlock(CFmtEffectCommonBlock());
+  CFmtEmitterBlock emitter;
+  emitter.particleCount = 20;
+  CFmtMaterialBlock material;
+  material.shape = shape;
+  material.animated = animated;
+  if (animated) material.frames.resize(4);
+  CFmtPhysicsBlock physics;
+  physics.flags = physicsFlags;
+  CFmtLightingBlock lighting;
+  lighting.lit = lit;
+  body += CFmtEffectBlocks::Write(emitter) + CFmtEffectBlocks::Write(material) +
+          CFmtEffectBlocks::Write(CFmtCurvesBlock());
+  body += version <= 9 ? CFmtEffectBlocks::WriteLegacyPhysics(physics) : CFmtEffectBlocks::Write(physics);
+  if (version >= 11) body += CFmtEffectBlocks::Write(lighting);
+  return body;
+}
+
+std::string OrbiterBody() {
+  std::string body("\x01\x00", 2);
+  body += CFmtEffectWriter::CommonBlock(CFmtEffectCommonBlock());
+  CFmtMaterialBlock material;
+  material.shape = 2;
+  body += CFmtEffectBlocks::Write(CFmtEmitterBlock()) + CFmtEffectBlocks::Write(material) +
+          CFmtEffectBlocks::Write(CFmtCurvesBlock()) + CFmtEffectBlocks::Write(CFmtOrbitBlock()) +
+          CFmtEffectBlocks::Write(CFmtLightingBlock());
+  return body;
+}
+
+std::string ClusterBody(uint32_t placement, uint32_t physicsFlags) {
+  std::string body("\x01\x00", 2);
+  body += CFmtEffectWriter::CommonBlock(CFmtEffectCommonBlock());
+  CFmtEmitterBlock emitter;
+  emitter.particleCount = 12;
+  CFmtPhysicsBlock physics;
+  physics.flags = physicsFlags;
+  CFmtClusterBlock cluster;
+  cluster.clusterCount = 6;
+  cluster.placement = placement;
+  cluster.clusterFlags = 2;
+  body += CFmtEffectBlocks::Write(emitter) + CFmtEffectBlocks::Write(CFmtMaterialBlock()) +
+          CFmtEffectBlocks::Write(CFmtCurvesBlock()) + CFmtEffectBlocks::Write(physics) +
+          CFmtEffectBlocks::Write(CFmtLightingBlock()) + CFmtEffectBlocks::Write(cluster);
+  return body;
+}
+
+CFmtEffectRecord Record(const char* code, std::string body) {
+  CFmtEffectRecord record;
+  record.name = code;
+  record.code = CFmtEffectWriter::Code(code);
+  record.body = std::move(body);
+  return record;
+}
+
 }  // namespace
 
 void EfFuzzSeeds(std::vector<std::string>& seeds) {
@@ -43,7 +103,7 @@ void EfFuzzSeeds(std::vector<std::string>& seeds) {
     file.reserved = 7;
     CFmtEffectRecord known;
     known.name = "spark";
-    known.code = CFmtEffectWriter::kEmitterCode;
+    known.code = glowcraft::CGcxTestElementKind::kTestCode;
     known.body = Body(version % 3);
     known.extraBlocks = 2;
     known.repeat = uint8_t(version % 3);
@@ -54,6 +114,26 @@ void EfFuzzSeeds(std::vector<std::string>& seeds) {
     file.records = {known, unknown, drifting};
     seeds.push_back(CFmtEffectWriter::Write(file));
   }
+  // The particle kinds: emitters of every record version on the card and in the world, an orbiter, and
+  // clusters of both placements, one file each and then all in one.
+  CFmtEffectFile all;
+  all.version = 8;
+  all.duration = 2.0f;
+  const auto add = [&](CFmtEffectRecord record) {
+    CFmtEffectFile file;
+    file.version = 8;
+    file.duration = 2.0f;
+    file.records = {record};
+    seeds.push_back(CFmtEffectWriter::Write(file));
+    all.records.push_back(std::move(record));
+  };
+  for (uint16_t version = 8; version <= 11; ++version)
+    add(Record("ptem", EmitterBody(version, version == 10 ? 8 : 2, int32_t(version % 4), version == 11, version == 11)));
+  add(Record("ptem", EmitterBody(11, 8, 0, true, false)));
+  add(Record("orbt", OrbiterBody()));
+  add(Record("ptec", ClusterBody(0, 2)));
+  add(Record("ptec", ClusterBody(1, 8)));
+  seeds.push_back(CFmtEffectWriter::Write(all));
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -63,7 +143,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static glowcraft::CGcxManager* plain = new glowcraft::CGcxManager(layer, 0x13, 1.0f);
   static glowcraft::CGcxManager* converted =
       new glowcraft::CGcxManager(layer, 0x13 | 0x100000 | CGcxEffectTemplate::kManagerFlagUnitElementScale, 2.0f);
-  CGcxEffectTemplate::RegisterKind(CGcxEffectTemplate::kEmitterCode, &glowcraft::CGcxTestElementKind::Read);
+  glowcraft::RegisterParticleKinds();
+  CGcxEffectTemplate::RegisterKind(glowcraft::CGcxTestElementKind::kTestCode,
+                                   &glowcraft::CGcxTestElementKind::ReadTestCode);
+  // The layer's log of one input is not needed for the next: kept, it would grow over the whole run.
+  layer.ClearCalls();
   for (glowcraft::CGcxManager* manager : {plain, converted}) {
     glowcraft::CGcxRecordingTemplateResponder responder;
     responder.files["fuzz.eff"] = std::string(reinterpret_cast<const char*>(data), size);
@@ -72,7 +156,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto* effectTemplate = static_cast<CGcxEffectTemplate*>(made);
     // Every element came from a record, each at least six bytes, and was announced once.
     if (size_t(effectTemplate->GetElementCount()) * 6 > size) std::abort();
-    if (responder.lightTemplates.size() != size_t(effectTemplate->GetElementCount())) std::abort();
+    if (responder.lightTemplates.size() + responder.renderTemplates.size() !=
+        size_t(effectTemplate->GetElementCount()))
+      std::abort();
     glowcraft::CGcxRecordingEffectResponder effects;
     GcxEffect* effect = made->CreateEffect(&effects);
     GcxEffect* second = made->CreateEffect(&effects);

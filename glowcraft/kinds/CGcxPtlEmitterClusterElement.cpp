@@ -39,13 +39,9 @@ CGcxPtlEmitterClusterElement::CGcxPtlEmitterClusterElement(CGcxEffect* effect,
   InitVariation(&m_constants[12]);
 
   GcxRenderData& data = RenderData();
-  int32_t slots[CGcxPtlEmitterClusterTemplate::kMaxElementBindings];
-  uint8_t counts[CGcxPtlEmitterClusterTemplate::kMaxElementBindings];
-  uint8_t constants[CGcxPtlEmitterClusterTemplate::kMaxElementBindings];
-  const int n = clusterTemplate->ElementBindings(slots, counts, constants);
-  for (int i = 0; i < n && data.templateBindingCount + i < data.bindingCount; ++i)
-    data.bindings[data.templateBindingCount + i].data =
-        constants[i] == 255 ? &m_emitters[0].x : &m_constants[constants[i]].x;
+  GcxElementBindingList bindings;
+  clusterTemplate->ElementBindings(bindings);
+  AttachElementBindings(data, bindings, m_constants, m_emitters.get());
   const CMatVector3 requested = m_requested;
   SetTarget(&requested.x);
   if (effect) UpdateTransform(effect->GetTransform());

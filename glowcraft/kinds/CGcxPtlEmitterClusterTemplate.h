@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "glowcraft/kinds/GcxParticleKindShared.h"
 #include "glowcraft/math/CMatVector4.h"
 #include "glowcraft/runtime/GcxParameterBlocks.h"
 #include "glowcraft/runtime/render/CGcxRenderElementTemplate.h"
@@ -21,7 +22,6 @@ class CGcxPtlEmitterClusterTemplate : public CGcxRenderElementTemplate {
   static constexpr uint32_t kClusterCode = 0x70746563;  // "ptec"
   // The emitter registers the programs hold.
   static constexpr uint32_t kMaxEmitters = 100;
-  static constexpr int kMaxElementBindings = 11;
 
   struct Blocks {
     GcxEmitterBlock emitter;
@@ -52,8 +52,7 @@ class CGcxPtlEmitterClusterTemplate : public CGcxRenderElementTemplate {
   void UpdateShaderSetup();
   // The element's bindings in order, each with the first register of the element's block it reads; the
   // emitter array's binding is last, with the constant 255.
-  int ElementBindings(int32_t slots[kMaxElementBindings], uint8_t counts[kMaxElementBindings],
-                      uint8_t constants[kMaxElementBindings]) const;
+  void ElementBindings(GcxElementBindingList& out) const;
 
   const Blocks& GetBlocks() const { return m_blocks; }
   uint32_t GetEmitterCount() const { return m_blocks.cluster.clusterCount; }
@@ -69,8 +68,7 @@ class CGcxPtlEmitterClusterTemplate : public CGcxRenderElementTemplate {
 
   Blocks m_blocks;
   uint32_t m_featureMask = 0;
-  int32_t m_textureHandle = -1;
-  int32_t m_normalTextureHandle = -1;
+  GcxParticleTextures m_textures;
   CMatVector4 m_frameVector{0, 0, 0, 0};
   bool m_plainBlend = false;
 };

@@ -27,10 +27,9 @@ CGcxPtlEmitterElement::CGcxPtlEmitterElement(CGcxEffect* effect, CGcxPtlEmitterT
   InitVariation(&m_constants[12]);
   // The per-element bindings follow the template's and read this block.
   GcxRenderData& data = RenderData();
-  GcxElementBinding bindings[CGcxPtlEmitterTemplate::kMaxElementBindings];
-  const int count = emitterTemplate->ElementBindings(bindings);
-  for (int i = 0; i < count && data.templateBindingCount + i < data.bindingCount; ++i)
-    data.bindings[data.templateBindingCount + i].data = &m_constants[bindings[i].constant].x;
+  GcxElementBindingList bindings;
+  emitterTemplate->ElementBindings(bindings);
+  AttachElementBindings(data, bindings, m_constants);
   SetTarget(&m_rawGravity.x);
   if (!emitterTemplate->IsGpuMode()) {
     const float m = blocks.curves.maxSize * blocks.material.maxFrameSize * 0.6f;
@@ -146,7 +145,7 @@ bool CGcxPtlEmitterElement::IsVisible(float totalTime, float cycleFraction, floa
     if (m_emitterTemplate->HasFlag(CGcxEffectElementTemplate::kFlagPointLit))
       GetEffect()->GetPointLightConstants(&m_constants[20]);
   }
-  if (manager && (manager->GetFlags() & CGcxPtlEmitterTemplate::kManagerFlagFog))
+  if (manager && (manager->GetFlags() & kManagerFlagFog))
     m_constants[4] = manager->GetFogColor();
   return data.primitiveCount != 0;
 }

@@ -19,24 +19,9 @@ namespace glowcraft {
 
 namespace {
 
-struct GcxEmitterFamily {
-  std::unique_ptr<CShdVS_Emitter> family;
-  int uses = 0;
-};
+using GcxEmitterFamily = GcxSharedFamily<CShdVS_Emitter>;
 
-GcxEmitterFamily& EmitterFamily() {
-  static GcxEmitterFamily shared;
-  return shared;
-}
-
-constexpr uint32_t kMaskLighting = 0x1;
-constexpr uint32_t kMaskNormalMapping = 0x2;
-constexpr uint32_t kMaskAnimated = 0x4;
-constexpr uint32_t kMaskOptimizedVertex = 0x80;
-constexpr uint32_t kMaskWrapPhaseVariance = 0x100;
-constexpr uint32_t kMaskWorldCoordinates = 0x200;
 constexpr uint32_t kMaskFog = 0x400;
-bool IsUnusedSlot(int32_t slot) { return IsUnusedRegisterSlot(slot); }
 
 const GcxEmitterRegisterMap& CurrentMap(const CShdVS_Emitter* family) {
   return CurrentRegisterMap<GcxEmitterRegisterMap>(family);
@@ -112,24 +97,10 @@ CMatBox GcxBoxEstimator::Compute(const CMatVector3& g, float drag) const {
 
 // Shared vertex family.
 
-void CGcxPtlEmitterTemplate::AcquireEmitterShaders(CGcxManager* manager) {
-  GcxEmitterFamily& shared = EmitterFamily();
-  if (shared.uses == 0 && manager) shared.family.reset(new (std::nothrow) CShdVS_Emitter(*manager));
-  ++shared.uses;
-}
-
-void CGcxPtlEmitterTemplate::ReleaseEmitterShaders() {
-  GcxEmitterFamily& shared = EmitterFamily();
-  if (shared.uses < 2) {
-    shared.family.reset();
-    shared.uses = 0;
-  } else {
-    --shared.uses;
-  }
-}
-
-CShdVS_Emitter* CGcxPtlEmitterTemplate::GetEmitterFamily() { return EmitterFamily().family.get(); }
-int CGcxPtlEmitterTemplate::GetEmitterShaderUses() { return EmitterFamily().uses; }
+void CGcxPtlEmitterTemplate::AcquireEmitterShaders(CGcxManager* manager) { GcxEmitterFamily::Acquire(manager); }
+void CGcxPtlEmitterTemplate::ReleaseEmitterShaders() { GcxEmitterFamily::Release(); }
+CShdVS_Emitter* CGcxPtlEmitterTemplate::GetEmitterFamily() { return GcxEmitterFamily::Current(); }
+int CGcxPtlEmitterTemplate::GetEmitterShaderUses() { return GcxEmitterFamily::Uses(); }
 
 // Construction.
 
@@ -226,22 +197,9 @@ void CGcxPtlEmitterTemplate::SetDefaults() {
 
 // Derived state.
 
-void CGcxPtlEmitterTemplate::AcquireTextures() {
-  CGcxManager* manager = GetManager();
-  if (!manager) return;
-  m_textureHandle = manager->AcquireTexture(m_blocks.material.textureName, 1);
-  const GcxLightingBlock& lighting = m_blocks.lighting;
-  m_normalTextureHandle =
-      lighting.lit && lighting.useNormalTexture ? manager->AcquireTexture(lighting.normalTextureName.c_str(), 1) : -1;
-}
+void CGcxPtlEmitterTemplate::AcquireTextures() { m_textures.Acquire(GetManager(), m_blocks.material, m_blocks.lighting); }
 
-void CGcxPtlEmitterTemplate::ReleaseTextures() {
-  CGcxManager* manager = GetManager();
-  for (int32_t* handle : {&m_textureHandle, &m_normalTextureHandle}) {
-    if (*handle != -1 && manager) manager->ReleaseTexture(*handle);
-    *handle = -1;
-  }
-}
+void CGcxPtlEmitterTemplate::ReleaseTextures() { m_textures.Release(GetManager()); }
 
 void CGcxPtlEmitterTemplate::UpdateTemplateFlags() {
   SetDuration(m_blocks.emitter.lifetime);
@@ -252,26 +210,17 @@ void CGcxPtlEmitterTemplate::UpdateTemplateFlags() {
   SetFlag(kTemplateFlagGpu, !(m_blocks.physics.flags & GcxPhysicsBlock::kFlagWorldSimulation));
 }
 
-void CGcxPtlEmitterTemplate::UpdateFrameVector() {
-  const float n = float(m_blocks.material.frameCount);
-  m_frameVector = {m_blocks.material.animated && n > 1.0f ? n - 1.0001f : n - 0.0001f, 0, 0, 0};
-}
+void CGcxPtlEmitterTemplate::UpdateFrameVector() { m_frameVector = ParticleFrameVector(m_blocks.material); }
 
 void CGcxPtlEmitterTemplate::UpdateShaderSetup() {
   const CGcxManager* manager = GetManager();
   const uint32_t managerFlags = manager ? manager->GetFlags() : 0;
   const GcxMaterialBlock& material = m_blocks.material;
   const GcxLightingBlock& lighting = m_blocks.lighting;
-  uint32_t mask = 0;
-  if (managerFlags & kManagerFlagOptimizedVertex) mask |= kMaskOptimizedVertex;
-  if (material.animated) mask |= kMaskAnimated;
-  if (HasFlag(kFlagLit)) {
-    mask |= kMaskLighting;
-    if (lighting.useNormalTexture) mask |= kMaskNormalMapping;
-  }
-  if (m_blocks.physics.flags & GcxPhysicsBlock::kFlagWrapPhaseVariance) mask |= kMaskWrapPhaseVariance;
+  uint32_t mask = ParticleBaseMask(managerFlags, material, lighting, HasFlag(kFlagLit));
+  if (m_blocks.physics.flags & GcxPhysicsBlock::kFlagWrapPhaseVariance) mask |= kParticleMaskWrapPhaseVariance;
   if (managerFlags & kManagerFlagFog) mask |= kMaskFog;
-  if (!IsGpuMode()) mask = (mask & ~kMaskWrapPhaseVariance) | kMaskWorldCoordinates;
+  if (!IsGpuMode()) mask = (mask & ~kParticleMaskWrapPhaseVariance) | kParticleMaskWorldCoordinates;
   mask |= ShapeMaskBits(material.shape);
   m_featureMask = mask;
 
@@ -279,31 +228,12 @@ void CGcxPtlEmitterTemplate::UpdateShaderSetup() {
   setup.primitiveCount = int32_t(std::min(m_blocks.emitter.particleCount, GcxEmitterBlock::kMaxParticles)) * 2;
   CShdVS_Emitter* family = GetEmitterFamily();
   setup.vertexShader = family ? family->GetShader(mask) : -1;
-  if (HasFlag(kFlagLit)) {
-    const GcxEmitterRegisterMap& map = CurrentMap(family);
-    if (IsUnusedSlot(map.ambientDirectional)) {
-      SetFlag(kFlagLit, false);
-      SetFlag(kFlagPointLit, false);
-    }
-    if (IsUnusedSlot(map.pointLights)) SetFlag(kFlagPointLit, false);
-  }
+  DropUnmappedLighting(*this, CurrentMap(family));
   setup.blendMode = material.blendMode;
   setup.alphaReference = setup.blendMode == 0 ? 0.5f : 0.0f;
   setup.alphaTest = setup.blendMode == 0;
 
-  const bool normalMapped = lighting.lit && lighting.useNormalTexture;
-  uint32_t pixelMask = 0;
-  if (material.animated) pixelMask |= kPixelAnimated;
-  if (managerFlags & kManagerFlagFog) pixelMask |= kPixelExtendedFog;
-  if (normalMapped) pixelMask |= kPixelNormalMapping;
-  SelectPixelShader(pixelMask, false);
-  // The samplers come in the order texture, second frame, normal texture.
-  int32_t textures[3];
-  int count = 0;
-  textures[count++] = m_textureHandle;
-  if (material.animated) textures[count++] = m_textureHandle;
-  if (normalMapped) textures[count++] = m_normalTextureHandle;
-  for (int i = 0; i < setup.samplerCount && i < count; ++i) setup.samplerStorage[i].texture = textures[i];
+  SelectParticlePixelProgram(*this, material, lighting, (managerFlags & kManagerFlagFog) != 0, m_textures);
 
   if (!IsGpuMode())
     BuildSeedTable(uint32_t(setup.primitiveCount / 2));
@@ -343,16 +273,12 @@ void CGcxPtlEmitterTemplate::BuildSeedTable(uint32_t count) {
 
 // Render data.
 
-int CGcxPtlEmitterTemplate::ElementBindings(GcxElementBinding out[kMaxElementBindings]) const {
+void CGcxPtlEmitterTemplate::ElementBindings(GcxElementBindingList& out) const {
   const CShdVS_Emitter* family = GetEmitterFamily();
   const GcxEmitterRegisterMap& map = CurrentMap(family);
   const CGcxManager* manager = GetManager();
   const bool fog = manager && (manager->GetFlags() & kManagerFlagFog);
-  int count = 0;
-  const auto add = [&](int32_t slot, uint8_t registers, uint8_t constant) {
-    if (IsUnusedSlot(slot)) return;
-    out[count++] = {slot, registers, constant};
-  };
+  const auto add = [&out](int32_t slot, uint8_t registers, uint8_t constant) { out.Add(slot, registers, constant); };
   if (IsGpuMode()) add(map.acceleration, 1, 0);
   add(map.alphaFog, 1, 1);
   add(map.nearFade, 1, 2);
@@ -363,44 +289,24 @@ int CGcxPtlEmitterTemplate::ElementBindings(GcxElementBinding out[kMaxElementBin
   add(map.elementTransform, 5, 12);
   if (HasFlag(kFlagLit)) add(map.ambientDirectional, 3, 17);
   if (HasFlag(kFlagLit) && HasFlag(kFlagPointLit)) add(map.pointLights, 6, 20);
-  return count;
 }
 
 void CGcxPtlEmitterTemplate::FillRenderData(GcxRenderData& data) {
-  data.bindingCount = 0;
   data.primitiveCount = RenderSetup().primitiveCount;
   CShdVS_Emitter* family = GetEmitterFamily();
-  const int capacity = int(sizeof(data.bindingStorage) / sizeof(data.bindingStorage[0]));
-  const auto add = [&](int32_t slot, uint8_t registers, const float* values) {
-    if (IsUnusedSlot(slot) || registers == 0 || data.bindingCount >= capacity) return;
-    data.bindings[data.bindingCount++] = {slot, registers, values};
-  };
-  if (family) {
-    uint32_t constantCount = 0;
-    const GcxShaderConstant* constants = nullptr;
-    family->GetShaderWithConstants(m_featureMask, constantCount, constants);
-    for (uint32_t i = 0; constants && i < constantCount; ++i) add(constants[i].registerIndex, 1, &constants[i].x);
-  }
+  GcxBindingWriter bindings(data);
+  bindings.AddLiterals(family, m_featureMask);
   const bool gpu = IsGpuMode();
-  const CGcxManager* manager = GetManager();
-  data.streamCount = gpu ? 3 : 1;
-  for (int i = 0; i < data.streamCount; ++i) data.streams[i] = manager ? manager->GetSharedVertexBuffers()[i] : -1;
-  data.indexBuffer = manager ? manager->GetSharedIndexBuffers()[0] : -1;
+  UseSharedParticleBuffers(data, GetManager(), gpu ? 3 : 1);
 
   const GcxEmitterRegisterMap& map = CurrentMap(family);
-  const GcxMaterialBlock& material = m_blocks.material;
-  const uint32_t frames = std::min(material.frameCount, GcxMaterialBlock::kMaxFrames);
-  add(map.textureFrames, uint8_t(material.animated ? frames + 1 : frames), &material.frames[0].uOffset);
-  add(map.colorMix, 1, &material.variation.x);
-  add(map.frameCount, 1, &m_frameVector.x);
-  add(map.colorKeys, GcxCurvesBlock::kTableEntries, &m_blocks.curves.table[0].x);
-  add(map.lifeFade, 1, &m_blocks.curves.fade.x);
-  if (gpu) add(map.motion, 6, &m_blocks.physics.ageRate);
-  data.templateBindingCount = data.bindingCount;
+  bindings.AddMaterial(map, m_blocks.material, m_blocks.curves, m_frameVector);
+  if (gpu) bindings.Add(map.motion, 6, &m_blocks.physics.ageRate);
+  bindings.EndTemplateBindings();
 
-  GcxElementBinding elementBindings[kMaxElementBindings];
-  const int count = ElementBindings(elementBindings);
-  for (int i = 0; i < count; ++i) add(elementBindings[i].slot, elementBindings[i].registers, nullptr);
+  GcxElementBindingList elementBindings;
+  ElementBindings(elementBindings);
+  bindings.AddElementBindings(elementBindings);
 }
 
 // Copies, rebuilds and elements.

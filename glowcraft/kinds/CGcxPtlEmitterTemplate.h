@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "glowcraft/kinds/GcxParticleKindShared.h"
 #include "glowcraft/math/CMatBox.h"
 #include "glowcraft/math/CMatVector3.h"
 #include "glowcraft/math/CMatVector4.h"
@@ -54,19 +55,9 @@ class GcxBoxEstimator {
   CMatVector3 m_margin;
 };
 
-// A per-element binding: the register, its count and the first register of the element's constant block.
-struct GcxElementBinding {
-  int32_t slot;
-  uint8_t registers;
-  uint8_t constant;
-};
-
 class CGcxPtlEmitterTemplate : public CGcxRenderElementTemplate {
  public:
-  static constexpr int kMaxElementBindings = 10;
   static constexpr uint32_t kTemplateFlagGpu = 0x10;
-  static constexpr uint32_t kManagerFlagOptimizedVertex = 0x1;
-  static constexpr uint32_t kManagerFlagFog = 0x80000;
   static constexpr int kLegacyPhysicsBytes = 164;
 
   CGcxPtlEmitterTemplate(CGcxEffectTemplate* owner, const std::string& name, CBaseStreamIn& in, float scale);
@@ -93,14 +84,14 @@ class CGcxPtlEmitterTemplate : public CGcxRenderElementTemplate {
   CMatBox ComputeBox(const CMatVector3& gravity, float drag) const { return m_boxEstimator->Compute(gravity, drag); }
 
   // The per-element bindings in their order, those the variant has no register for left out.
-  int ElementBindings(GcxElementBinding out[kMaxElementBindings]) const;
+  void ElementBindings(GcxElementBindingList& out) const;
 
   bool IsGpuMode() const { return HasFlag(kTemplateFlagGpu); }
   const GcxEmitterBlocks& Blocks() const { return m_blocks; }
   GcxEmitterBlocks& Blocks() { return m_blocks; }
   uint32_t GetFeatureMask() const { return m_featureMask; }
-  int32_t GetTextureHandle() const { return m_textureHandle; }
-  int32_t GetNormalTextureHandle() const { return m_normalTextureHandle; }
+  int32_t GetTextureHandle() const { return m_textures.texture; }
+  int32_t GetNormalTextureHandle() const { return m_textures.normal; }
   const CMatVector4& GetFrameVector() const { return m_frameVector; }
   const GcxSeedTable* GetSeedTable() const { return m_seedTable.get(); }
   const GcxBoxEstimator& GetBoxEstimator() const { return *m_boxEstimator; }
@@ -116,8 +107,7 @@ class CGcxPtlEmitterTemplate : public CGcxRenderElementTemplate {
 
   GcxEmitterBlocks m_blocks;
   uint32_t m_featureMask = 0;
-  int32_t m_textureHandle = -1;
-  int32_t m_normalTextureHandle = -1;
+  GcxParticleTextures m_textures;
   CMatVector4 m_frameVector{0, 0, 0, 0};
   std::unique_ptr<GcxSeedTable> m_seedTable;
   std::unique_ptr<GcxBoxEstimator> m_boxEstimator;

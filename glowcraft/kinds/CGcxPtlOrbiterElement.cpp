@@ -12,12 +12,9 @@ namespace glowcraft {
 CGcxPtlOrbiterElement::CGcxPtlOrbiterElement(CGcxEffect* effect, CGcxPtlOrbiterTemplate* orbiterTemplate)
     : CGcxEffectRenderElement(effect, orbiterTemplate), m_orbiterTemplate(orbiterTemplate) {
   GcxRenderData& data = RenderData();
-  int32_t slots[CGcxPtlOrbiterTemplate::kMaxElementBindings];
-  uint8_t counts[CGcxPtlOrbiterTemplate::kMaxElementBindings];
-  uint8_t constants[CGcxPtlOrbiterTemplate::kMaxElementBindings];
-  const int n = orbiterTemplate->ElementBindings(slots, counts, constants);
-  for (int i = 0; i < n && data.templateBindingCount + i < data.bindingCount; ++i)
-    data.bindings[data.templateBindingCount + i].data = &m_constants[constants[i]].x;
+  GcxElementBindingList bindings;
+  orbiterTemplate->ElementBindings(bindings);
+  AttachElementBindings(data, bindings, m_constants);
   RefreshBounds();
   InitVariation(&m_constants[10]);
   if (effect) UpdateTransform(effect->GetTransform());

@@ -17,38 +17,15 @@ namespace glowcraft {
 
 namespace {
 
-struct GcxOrbiterFamily {
-  std::unique_ptr<CShdVS_Orbiter> family;
-  int uses = 0;
-};
+using GcxOrbiterFamily = GcxSharedFamily<CShdVS_Orbiter>;
 
-GcxOrbiterFamily& OrbiterFamily() {
-  static GcxOrbiterFamily shared;
-  return shared;
-}
-
-void AcquireOrbiterShaders(CGcxManager* manager) {
-  GcxOrbiterFamily& shared = OrbiterFamily();
-  if (shared.uses == 0 && manager) shared.family.reset(new (std::nothrow) CShdVS_Orbiter(*manager));
-  ++shared.uses;
-}
-
-void ReleaseOrbiterShaders() {
-  GcxOrbiterFamily& shared = OrbiterFamily();
-  if (shared.uses < 2) {
-    shared.family.reset();
-    shared.uses = 0;
-  } else {
-    --shared.uses;
-  }
-}
-
-constexpr uint32_t kManagerFlagOptimizedVertex = 0x1;
+void AcquireOrbiterShaders(CGcxManager* manager) { GcxOrbiterFamily::Acquire(manager); }
+void ReleaseOrbiterShaders() { GcxOrbiterFamily::Release(); }
 
 }  // namespace
 
-CShdVS_Orbiter* CGcxPtlOrbiterTemplate::GetOrbiterFamily() { return OrbiterFamily().family.get(); }
-int CGcxPtlOrbiterTemplate::GetOrbiterShaderUses() { return OrbiterFamily().uses; }
+CShdVS_Orbiter* CGcxPtlOrbiterTemplate::GetOrbiterFamily() { return GcxOrbiterFamily::Current(); }
+int CGcxPtlOrbiterTemplate::GetOrbiterShaderUses() { return GcxOrbiterFamily::Uses(); }
 
 CGcxPtlOrbiterTemplate::CGcxPtlOrbiterTemplate(CGcxEffectTemplate* owner, const std::string& name,
                                                CBaseStreamIn& in, float scale)
@@ -111,22 +88,9 @@ CGcxEffectElementTemplate* CGcxPtlOrbiterTemplate::Read(CGcxEffectTemplate* owne
   return new (std::nothrow) CGcxPtlOrbiterTemplate(owner, name, in, scale);
 }
 
-void CGcxPtlOrbiterTemplate::AcquireTextures() {
-  CGcxManager* manager = GetManager();
-  if (!manager) return;
-  m_textureHandle = manager->AcquireTexture(m_blocks.material.textureName, 1);
-  const GcxLightingBlock& lighting = m_blocks.lighting;
-  m_normalTextureHandle =
-      lighting.lit && lighting.useNormalTexture ? manager->AcquireTexture(lighting.normalTextureName.c_str(), 1) : -1;
-}
+void CGcxPtlOrbiterTemplate::AcquireTextures() { m_textures.Acquire(GetManager(), m_blocks.material, m_blocks.lighting); }
 
-void CGcxPtlOrbiterTemplate::ReleaseTextures() {
-  CGcxManager* manager = GetManager();
-  for (int32_t* handle : {&m_textureHandle, &m_normalTextureHandle}) {
-    if (*handle != -1 && manager) manager->ReleaseTexture(*handle);
-    *handle = -1;
-  }
-}
+void CGcxPtlOrbiterTemplate::ReleaseTextures() { m_textures.Release(GetManager()); }
 
 void CGcxPtlOrbiterTemplate::UpdateTemplateFlags() {
   SetDuration(m_blocks.emitter.lifetime);
@@ -135,66 +99,33 @@ void CGcxPtlOrbiterTemplate::UpdateTemplateFlags() {
   SetFlag(kFlagPointLit, m_blocks.lighting.lit);
 }
 
-void CGcxPtlOrbiterTemplate::UpdateFrameVector() {
-  const float n = float(m_blocks.material.frameCount);
-  m_frameVector = {m_blocks.material.animated && n > 1.0f ? n - 1.0001f : n - 0.0001f, 0, 0, 0};
-}
+void CGcxPtlOrbiterTemplate::UpdateFrameVector() { m_frameVector = ParticleFrameVector(m_blocks.material); }
 
 void CGcxPtlOrbiterTemplate::UpdateShaderSetup() {
   const CGcxManager* manager = GetManager();
   const uint32_t managerFlags = manager ? manager->GetFlags() : 0;
   const GcxMaterialBlock& material = m_blocks.material;
   const GcxLightingBlock& lighting = m_blocks.lighting;
-  uint32_t mask = 0;
-  if (managerFlags & kManagerFlagOptimizedVertex) mask |= 0x80;
-  if (material.animated) mask |= 0x4;
-  if (HasFlag(kFlagLit)) {
-    mask |= 0x1;
-    if (lighting.useNormalTexture) mask |= 0x2;
-  }
-  if (m_blocks.orbit.flags & 0x2) mask |= 0x100;
+  uint32_t mask = ParticleBaseMask(managerFlags, material, lighting, HasFlag(kFlagLit));
+  if (m_blocks.orbit.flags & 0x2) mask |= kParticleMaskWrapPhaseVariance;
   mask |= ShapeMaskBits(material.shape);
   m_featureMask = mask;
 
   GcxRenderSetup& setup = RenderSetup();
   CShdVS_Orbiter* family = GetOrbiterFamily();
   setup.vertexShader = family ? family->GetShader(mask) : -1;
-  if (HasFlag(kFlagLit)) {
-    const GcxOrbiterRegisterMap& map = CurrentRegisterMap<GcxOrbiterRegisterMap>(family);
-    if (IsUnusedRegisterSlot(map.ambientDirectional)) {
-      SetFlag(kFlagLit, false);
-      SetFlag(kFlagPointLit, false);
-    }
-    if (IsUnusedRegisterSlot(map.pointLights)) SetFlag(kFlagPointLit, false);
-  }
+  DropUnmappedLighting(*this, CurrentRegisterMap<GcxOrbiterRegisterMap>(family));
   setup.blendMode = material.blendMode;
   setup.alphaReference = setup.blendMode == 0 ? 0.5f : 0.0f;
   setup.alphaTest = setup.blendMode == 0;
   setup.primitiveCount = int32_t(std::min(m_blocks.emitter.particleCount, GcxEmitterBlock::kMaxParticles)) * 2;
 
-  const bool normalMapped = lighting.lit && lighting.useNormalTexture;
-  uint32_t pixelMask = 0;
-  if (material.animated) pixelMask |= kPixelAnimated;
-  if (normalMapped) pixelMask |= kPixelNormalMapping;
-  SelectPixelShader(pixelMask, false);
-  int32_t textures[3];
-  int count = 0;
-  textures[count++] = m_textureHandle;
-  if (material.animated) textures[count++] = m_textureHandle;
-  if (normalMapped) textures[count++] = m_normalTextureHandle;
-  for (int i = 0; i < setup.samplerCount && i < count; ++i) setup.samplerStorage[i].texture = textures[i];
+  SelectParticlePixelProgram(*this, material, lighting, false, m_textures);
 }
 
-int CGcxPtlOrbiterTemplate::ElementBindings(int32_t slots[kMaxElementBindings], uint8_t counts[kMaxElementBindings],
-                                            uint8_t constants[kMaxElementBindings]) const {
+void CGcxPtlOrbiterTemplate::ElementBindings(GcxElementBindingList& out) const {
   const GcxOrbiterRegisterMap& map = CurrentRegisterMap<GcxOrbiterRegisterMap>(GetOrbiterFamily());
-  int n = 0;
-  const auto add = [&](int32_t slot, uint8_t registers, uint8_t constant) {
-    if (IsUnusedRegisterSlot(slot)) return;
-    slots[n] = slot;
-    counts[n] = registers;
-    constants[n++] = constant;
-  };
+  const auto add = [&out](int32_t slot, uint8_t registers, uint8_t constant) { out.Add(slot, registers, constant); };
   add(map.alphaFog, 1, 0);
   add(map.nearFade, 1, 1);
   add(map.time, 1, 2);
@@ -203,43 +134,21 @@ int CGcxPtlOrbiterTemplate::ElementBindings(int32_t slots[kMaxElementBindings], 
   add(map.elementTransform, 5, 10);
   if (HasFlag(kFlagLit)) add(map.ambientDirectional, 3, 15);
   if (HasFlag(kFlagLit) && HasFlag(kFlagPointLit)) add(map.pointLights, 6, 18);
-  return n;
 }
 
 void CGcxPtlOrbiterTemplate::FillRenderData(GcxRenderData& data) {
-  const CGcxManager* manager = GetManager();
-  data.bindingCount = 0;
-  data.streamCount = 3;
-  for (int i = 0; i < 3; ++i) data.streams[i] = manager ? manager->GetSharedVertexBuffers()[i] : -1;
-  data.indexBuffer = manager ? manager->GetSharedIndexBuffers()[0] : -1;
   data.primitiveCount = RenderSetup().primitiveCount;
-  const int capacity = int(sizeof(data.bindingStorage) / sizeof(data.bindingStorage[0]));
-  const auto add = [&](int32_t slot, uint8_t registers, const float* values) {
-    if (IsUnusedRegisterSlot(slot) || registers == 0 || data.bindingCount >= capacity) return;
-    data.bindings[data.bindingCount++] = {slot, registers, values};
-  };
+  UseSharedParticleBuffers(data, GetManager(), 3);
   CShdVS_Orbiter* family = GetOrbiterFamily();
-  if (family) {
-    uint32_t constantCount = 0;
-    const GcxShaderConstant* constants = nullptr;
-    family->GetShaderWithConstants(m_featureMask, constantCount, constants);
-    for (uint32_t i = 0; constants && i < constantCount; ++i) add(constants[i].registerIndex, 1, &constants[i].x);
-  }
+  GcxBindingWriter bindings(data);
+  bindings.AddLiterals(family, m_featureMask);
   const GcxOrbiterRegisterMap& map = CurrentRegisterMap<GcxOrbiterRegisterMap>(family);
-  const GcxMaterialBlock& material = m_blocks.material;
-  // Animated particles read the frame after theirs too: the copy of frame 0 behind the last.
-  const uint32_t frames = std::min(material.frameCount, GcxMaterialBlock::kMaxFrames);
-  add(map.textureFrames, uint8_t(material.animated ? frames + 1 : frames), &material.frames[0].uOffset);
-  add(map.colorMix, 1, &material.variation.x);
-  add(map.frameCount, 1, &m_frameVector.x);
-  add(map.colorKeys, GcxCurvesBlock::kTableEntries, &m_blocks.curves.table[0].x);
-  add(map.lifeFade, 1, &m_blocks.curves.fade.x);
-  add(map.orbit, 10, &m_blocks.orbit.keys[0].x);
-  data.templateBindingCount = data.bindingCount;
-  int32_t slots[kMaxElementBindings];
-  uint8_t counts[kMaxElementBindings], constants[kMaxElementBindings];
-  const int n = ElementBindings(slots, counts, constants);
-  for (int i = 0; i < n; ++i) add(slots[i], counts[i], nullptr);
+  bindings.AddMaterial(map, m_blocks.material, m_blocks.curves, m_frameVector);
+  bindings.Add(map.orbit, 10, &m_blocks.orbit.keys[0].x);
+  bindings.EndTemplateBindings();
+  GcxElementBindingList elementBindings;
+  ElementBindings(elementBindings);
+  bindings.AddElementBindings(elementBindings);
 }
 
 CGcxEffectElement* CGcxPtlOrbiterTemplate::CreateElement(CGcxEffect* effect) {

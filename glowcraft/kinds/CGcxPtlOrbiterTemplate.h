@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "glowcraft/kinds/GcxParticleKindShared.h"
 #include "glowcraft/math/CMatVector4.h"
 #include "glowcraft/runtime/GcxParameterBlocks.h"
 #include "glowcraft/runtime/render/CGcxRenderElementTemplate.h"
@@ -19,7 +20,6 @@ class CShdVS_Orbiter;
 class CGcxPtlOrbiterTemplate : public CGcxRenderElementTemplate {
  public:
   static constexpr uint32_t kOrbiterCode = 0x6F726274;  // "orbt"
-  static constexpr int kMaxElementBindings = 8;
 
   struct Blocks {
     GcxEmitterBlock emitter;
@@ -48,13 +48,12 @@ class CGcxPtlOrbiterTemplate : public CGcxRenderElementTemplate {
   void UpdateFrameVector();
   void UpdateShaderSetup();
   // The element's bindings in order, each with the first register of the element's block it reads.
-  int ElementBindings(int32_t slots[kMaxElementBindings], uint8_t counts[kMaxElementBindings],
-                      uint8_t constants[kMaxElementBindings]) const;
+  void ElementBindings(GcxElementBindingList& out) const;
 
   const Blocks& GetBlocks() const { return m_blocks; }
   uint32_t GetFeatureMask() const { return m_featureMask; }
-  int32_t GetTextureHandle() const { return m_textureHandle; }
-  int32_t GetNormalTextureHandle() const { return m_normalTextureHandle; }
+  int32_t GetTextureHandle() const { return m_textures.texture; }
+  int32_t GetNormalTextureHandle() const { return m_textures.normal; }
   const CMatVector4& GetFrameVector() const { return m_frameVector; }
 
   static CShdVS_Orbiter* GetOrbiterFamily();
@@ -65,8 +64,7 @@ class CGcxPtlOrbiterTemplate : public CGcxRenderElementTemplate {
 
   Blocks m_blocks;
   uint32_t m_featureMask = 0;
-  int32_t m_textureHandle = -1;
-  int32_t m_normalTextureHandle = -1;
+  GcxParticleTextures m_textures;
   CMatVector4 m_frameVector{0, 0, 0, 0};
 };
 

@@ -4,22 +4,34 @@
 
 #include <stdlib.h>
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
+#include "code_shared/fs/CFsFileInput.h"
 #include "code_shared/fs/CFsFileSystem.h"
 #include "code_shared/fs/CFsPak.h"
 #include "engine/display/CDspIndices.h"
+#include "engine/display/CDspTexture.h"
+#include "engine/display/CDspTextures.h"
+#include "engine/display/CDspView.h"
 #include "engine/display/CDspVertices.h"
 #include "engine/display/tests/DisplayFixture.h"
 #include "engine/scene/CEftEffect.h"
+#include "engine/scene/CEftEffectElementRenderNode.h"
 #include "engine/scene/CEftEffectElementRenderTemplate.h"
 #include "engine/scene/CEftEffectTemplate.h"
 #include "engine/scene/CEftManager.h"
 #include "engine/scene/CScnEffectNode.h"
+#include "engine/scene/tests/gcx/EftDrawNodes.h"
 #include "tools/effectwriter/CFmtEffectWriter.h"
 
 namespace {
@@ -28,6 +40,7 @@ class EftLibraryTest : public DisplayTest {
  protected:
   void TearDown() override {
     CEftManager::Destroy();
+    CDspTextures::SetFileAccess(nullptr, nullptr);
     DisplayTest::TearDown();
   }
 };
@@ -172,6 +185,122 @@ TEST_F(EftLibraryTest, TheSampleEffectsLoadFromTheArchiveAndPlayForTheirDuration
     running->Update(sample.duration * 0.2f);
     EXPECT_FALSE(running->IsPlaying(true)) << sample.name;
   }
+  CEftManager::Destroy();
+  CFsFileSystem::Instance().UnmountPak(&pak);
+}
+
+// The sample's effects drawn through their render nodes on the recording device: each element one indexed
+// draw with the programs the display made, its element's primitives and its atlas found under the ".dds"
+// name the file gives, though the archive holds the picture as TGA.
+TEST_F(EftLibraryTest, TheSampleEffectsDrawThroughTheirRenderNodesWithTheirAtlases) {
+  CFsPak pak(std::string(EF_SAMPLE_DATA_DIR) + "/data_win32.pak");
+  ASSERT_TRUE(pak.HasSource()) << "the sample archive is built with the tests";
+  ASSERT_TRUE(CFsFileSystem::Instance().MountPak(&pak));
+  // Textures come from the archives, as the game reads them.
+  CDspTextures::SetFileAccess(
+      [](const std::string& path) { return CFsFileSystem::Instance().FileExists(path); },
+      [](const std::string& path, std::vector<uint8_t>* bytes) {
+        CFsFileInput in(path, 3);
+        if (!in.IsOpen()) return false;
+        bytes->resize(in.GetWindowSize());
+        return bytes->empty() || in.Read(bytes->data(), uint32_t(bytes->size()));
+      });
+  ASSERT_TRUE(MakeDisplay());
+  ASSERT_TRUE(display->BeginFrame());
+  CDspView* view = display->CreateScreenView(0, 1);
+  CMatMatrix43 camera;
+  camera.SetLookAt({0, 0, -10}, {0, 0, 0}, {0, 1, 0});
+  view->SetNearFar(1.0f, 1000.0f);
+  view->SetCamera(camera, 1.2f);
+  CEftManager::Create(false, 10.0f);
+  CEftManager* bridge = CEftManager::Get();
+  bridge->AddSearchPath("bin_win32\\effects");
+  for (const char* name : {"muzzle_flash.eff", "smoke.eff", "explosion.eff"}) {
+    std::unique_ptr<CEftEffectTemplate> effect(bridge->LoadEffectTemplate(name));
+    ASSERT_NE(effect, nullptr) << name;
+    CMatMatrix43 at;
+    at.translation = CMatVector3(0, 0, -10);
+    CScnEffectNode node(effect.get(), at);
+    GcxEffect* running = node.GetEffect()->GetEffect();
+    ASSERT_NE(running, nullptr);
+    running->Start(true, 0.0f);
+    ASSERT_TRUE(view->Begin(1, true, true)) << name;
+    ASSERT_TRUE(bridge->BeginFrame(view->GetParameters()));
+    for (int step = 0; step < 4; ++step) node.Update(0.05f);
+    Log().Clear();
+    EXPECT_TRUE(DrawEffectNodes(*view, {&node})) << name;
+    bridge->EndFrame();
+    view->End(nullptr, true);
+
+    const auto& elements = node.GetEffect()->GetElementNodes();
+    ASSERT_EQ(Log().draws.size(), elements.size()) << name;
+    for (size_t i = 0; i < elements.size(); ++i) {
+      const D3D9Rec::DrawRecord& draw = Log().draws[i];
+      EXPECT_TRUE(draw.indexed) << name;
+      EXPECT_NE(draw.vertexShader, nullptr) << name;
+      EXPECT_NE(draw.pixelShader, nullptr) << name;
+      EXPECT_NE(draw.textures[0], nullptr) << name;
+      EXPECT_GT(draw.primitiveCount, 0u) << name;
+      const auto* render = dynamic_cast<CEftEffectElementRenderNode*>(elements[i]);
+      ASSERT_NE(render, nullptr) << name;
+      const GcxRenderSetup* setup = render->GetRenderTemplate()->GetLibraryTemplate()->GetRenderSetup();
+      EXPECT_NE(setup->vertexShader, -1) << name;
+      EXPECT_NE(setup->pixelShader, -1) << name;
+      EXPECT_LE(draw.primitiveCount, uint32_t(setup->primitiveCount)) << name;
+      // The atlas is the archive's picture, not the placeholder of a missing file.
+      ASSERT_GE(setup->samplerCount, 1) << name;
+      CDspStdTexture* atlas = bridge->GetTexture(setup->samplers[0].texture);
+      ASSERT_NE(atlas, nullptr) << name;
+      EXPECT_GE(atlas->GetHandle(), 0) << name;
+      EXPECT_FALSE(CDspTextures::Get()->IsPlaceholder(atlas->GetHandle())) << name;
+    }
+  }
+  view->Release();
+  CEftManager::Destroy();
+  CFsFileSystem::Instance().UnmountPak(&pak);
+}
+
+// The configuration's effect templates name the sample's effect files as the template manager hands them
+// to the bridge: each part's file loads from the archive with its elements.
+TEST_F(EftLibraryTest, TheConfigurationsEffectTemplatesNameTheSampleEffects) {
+  const char* source = std::getenv("EF_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  std::ifstream text(std::string(source) + "/sample/configs/main_templates.txt");
+  ASSERT_TRUE(text.good());
+  CFsPak pak(std::string(EF_SAMPLE_DATA_DIR) + "/data_win32.pak");
+  ASSERT_TRUE(CFsFileSystem::Instance().MountPak(&pak));
+  ASSERT_TRUE(MakeDisplay());
+  CEftManager::Create(false, 10.0f);
+  CEftManager::Get()->AddSearchPath("bin_win32");
+  std::map<int, std::vector<std::string>> parts;  // template id: its parts' files
+  bool inEffects = false;
+  int id = -1;
+  for (std::string line; std::getline(text, line);) {
+    std::istringstream words(line);
+    std::string word;
+    words >> word;
+    if (word == "group") {
+      words >> word;
+      inEffects = word == "effect";
+    } else if (inEffects && word == "template") {
+      words >> id;
+    } else if (inEffects && word == "part") {
+      std::string name, file;
+      int mode = -1;
+      words >> name >> mode >> file;
+      parts[id].push_back(file);
+    }
+  }
+  // The rifle's shot, the pooled grenade explosion and the smoke plume.
+  for (int wanted : {400, 533, 2690}) {
+    ASSERT_TRUE(parts.count(wanted)) << wanted;
+    for (const std::string& file : parts[wanted]) {
+      std::unique_ptr<CEftEffectTemplate> effect(CEftManager::Get()->LoadEffectTemplate(file));
+      ASSERT_NE(effect, nullptr) << file;
+      EXPECT_GT(effect->GetLibraryTemplate()->GetElementCount(), 0) << file;
+    }
+  }
+  EXPECT_EQ(parts[400].size(), 2u);  // "default" and "burst"
   CEftManager::Destroy();
   CFsFileSystem::Instance().UnmountPak(&pak);
 }
