@@ -23,6 +23,8 @@
 #include "game/visual/CLightScene.h"
 #include "game/visual/CPhysic.h"
 #include "game/visual/CStaticEntity.h"
+#include "game/visual/CTemplateInstance.h"
+#include "game/visual/CTemplateManager.h"
 #include "game/visual/CTemplateSet.h"
 #include "game/visual/CWaterTemplates.h"
 #include "game/visual/bk/CSystem.h"
@@ -200,6 +202,14 @@ class VisualSystem : public VisualTest {
   std::unique_ptr<Visual::BK::CSystem> system;
   CDspView* views[2] = {};
   uint32_t stamp = 100;  // grows from frame to frame
+};
+
+// An instance that only holds its template.
+class Holder : public Visual::CTemplateInstance {
+ public:
+  explicit Holder(Visual::CTemplate* t) : CTemplateInstance(t) {}
+  void SetPartVisible(const std::string&, bool) override {}
+  void ShowOnlyPart(const std::string&) override {}
 };
 
 // Reads a groups part on its own.
@@ -442,6 +452,16 @@ TEST_F(VisualSystem, visual_system_e2e_LevelsComeAndGoWithTheirTemplates) {
   for (const bool keepAll : {false, true}) {
     Visual::BK::CSystem& s = System(keepAll);
     ASSERT_TRUE(s.LoadGameConfig("test", nullptr));
+    // Without a level, Update still loads what an instance asks for, and the template resolves in the
+    // next one; without a level the release still gives its assets back.
+    {
+      Holder holder(s.GetTemplateManager().GetResourceTemplate(1));
+      s.Update(0, 1, {}, false);
+      s.Update(0, 2, {}, false);
+      EXPECT_EQ(s.GetTemplateManager().GetResolved().size(), 1u);
+    }
+    s.ReleaseLevel();
+    EXPECT_EQ(s.GetTemplateManager().GetResolved().size(), keepAll ? 1u : 0u);
     // Draw distances given before a level reach it.
     Visual::CSystem::DrawDistances d;
     d.enabled = 1;
@@ -452,7 +472,6 @@ TEST_F(VisualSystem, visual_system_e2e_LevelsComeAndGoWithTheirTemplates) {
     ASSERT_NE(factory, nullptr);
     EXPECT_EQ(first->GetEntityScene().GetDrawDistances().farDistance, 77.0f);
     Add(*first, Set(false), 1, {0, 0, 0}, false);
-    // Without a level Update still resolves; with one, the templates the entities ask for resolve.
     for (int i = 0; i < 3; ++i) s.Update(0, 1 + i, {}, false);
     EXPECT_EQ(s.GetTemplateManager().GetResolved().size(), 1u);
     // A new level replaces the old one first; the factory is made once.
