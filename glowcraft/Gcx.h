@@ -143,7 +143,15 @@ class GcxEffectEmitterClusterElement : public virtual GcxEffectRenderElement {
   virtual void SetTarget(const float target[3]) = 0;
 };
 class GcxEffectOrbiterElement : public virtual GcxEffectRenderElement {};
-class GcxEffectTrailElement : public virtual GcxEffectRenderElement {};
+// AddPoint appends a node at the point with the given starting age (0 new, 1 gone); the current point is
+// kept and saved with the element, not drawn.
+class GcxEffectTrailElement : public virtual GcxEffectRenderElement {
+ public:
+  virtual void AddPoint(const float point[3], float age) = 0;
+  // Does nothing.
+  virtual void Reserved() = 0;
+  virtual void SetCurrentPoint(const float point[3]) = 0;
+};
 class GcxEffectLightningElement : public virtual GcxEffectRenderElement {};
 
 class GcxEffectSoundElementTemplate {

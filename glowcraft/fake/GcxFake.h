@@ -91,6 +91,10 @@ class RenderElement final : public GcxEffectEmitterElement,
   const GcxRenderData* GetRenderData() override { return &data; }
   GcxEffectRenderElementTemplate* GetTemplate() override;
   void SetTarget(const float*) override {}
+  // The trail's points are the script's business: a fake trail keeps none.
+  void AddPoint(const float*, float) override {}
+  void Reserved() override {}
+  void SetCurrentPoint(const float*) override {}
 
   ElementState state;
   GcxRenderData data;

@@ -1,10 +1,11 @@
 // Fuzz target of the effect file reader: the bytes as the file a template asks for, read on the recording
-// layer with the particle kinds and the test kind in the kind table (so known records reach a kind's
+// layer with the library's kinds and the test kind in the kind table (so known records reach a kind's
 // reader and the responder),
 // at world scale and with axis conversion and unit element scale; then an effect of it started and stepped
 // near and beyond the fade distance, its state saved and loaded into a second effect, which steps on.
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,55 @@ CFmtEffectRecord Record(const char* code, std::string body) {
   return record;
 }
 
+std::string KindBody(const std::string& blocks) {
+  return std::string("\x01\x00", 2) + CFmtEffectWriter::CommonBlock(CFmtEffectCommonBlock()) + blocks;
+}
+
+// Trails, bolts, sounds and lights with the counts, lifetimes and periods a file may hold at their extremes,
+// all in one file and then each alone, so that mutations of one record keep the others from eating its bytes.
+void AddKindSeeds(std::vector<std::string>& seeds) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  CFmtEffectFile file;
+  for (int32_t nodes : {20, 0, -5, 51, 1000000000}) {
+    CFmtTrailBlock trail;
+    trail.nodeCount = nodes;
+    trail.nodeLifetime = nodes == 0 ? 0.0f : nodes == -5 ? nan : 0.5f;
+    trail.widthVariation = 1.0f;
+    file.records.push_back(Record("tral", KindBody(CFmtEffectBlocks::Write(CFmtCurvesBlock()) +
+                                                   CFmtEffectBlocks::Write(CFmtLightingBlock()) +
+                                                   CFmtEffectBlocks::Write(trail))));
+  }
+  for (int nodes : {20, 0, 61, 255}) {
+    CFmtLightningBlock bolt;
+    bolt.nodeCount = uint8_t(nodes);
+    bolt.strikePeriod = nodes == 0 ? 0.0f : nodes == 61 ? nan : 0.06f;
+    file.records.push_back(
+        Record("lhgn", KindBody(CFmtEffectBlocks::Write(CFmtCurvesBlock()) + CFmtEffectBlocks::Write(bolt))));
+  }
+  for (uint32_t version : {1u, 2u, 3u}) {
+    CFmtSoundBlock sound;
+    sound.version = version;
+    sound.selectionMode = int32_t(version) - 2;
+    sound.entries = {{1, 0.5f, "a.wav", 6}, {0.5f, 0.0f, "b.wav", 1}};
+    if (version == 2) sound.countOverride = 1000000000;
+    file.records.push_back(Record("sdfx", KindBody(CFmtEffectBlocks::Write(sound))));
+  }
+  CFmtLightBlock light;
+  file.records.push_back(Record("lgpt", KindBody(CFmtEffectBlocks::Write(light))));
+  light.colorKeys.resize(1);
+  light.radiusKeys.clear();
+  file.records.push_back(Record("lgpt", KindBody(CFmtEffectBlocks::Write(light))));
+  light.colorCountOverride = 1000000000;
+  light.radiusCountOverride = 1000000000;
+  file.records.push_back(Record("lgpt", KindBody(CFmtEffectBlocks::Write(light))));
+  seeds.push_back(CFmtEffectWriter::Write(file));
+  for (const CFmtEffectRecord& record : std::vector<CFmtEffectRecord>(file.records)) {
+    CFmtEffectFile one;
+    one.records = {record};
+    seeds.push_back(CFmtEffectWriter::Write(one));
+  }
+}
+
 }  // namespace
 
 void EfFuzzSeeds(std::vector<std::string>& seeds) {
@@ -134,6 +184,7 @@ void EfFuzzSeeds(std::vector<std::string>& seeds) {
   add(Record("ptec", ClusterBody(0, 2)));
   add(Record("ptec", ClusterBody(1, 8)));
   seeds.push_back(CFmtEffectWriter::Write(all));
+  AddKindSeeds(seeds);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -156,7 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto* effectTemplate = static_cast<CGcxEffectTemplate*>(made);
     // Every element came from a record, each at least six bytes, and was announced once.
     if (size_t(effectTemplate->GetElementCount()) * 6 > size) std::abort();
-    if (responder.lightTemplates.size() + responder.renderTemplates.size() !=
+    if (responder.lightTemplates.size() + responder.soundTemplates.size() + responder.renderTemplates.size() !=
         size_t(effectTemplate->GetElementCount()))
       std::abort();
     glowcraft::CGcxRecordingEffectResponder effects;

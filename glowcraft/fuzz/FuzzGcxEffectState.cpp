@@ -1,6 +1,6 @@
 // Fuzz target of the effect state reader: the bytes as a saved state loaded into an effect of two test-kind
-// elements (one lit), an emitter the library carries in the world and an emitter cluster, which then steps
-// and saves again.
+// elements (one lit), an emitter the library carries in the world, an emitter cluster, a trail, a bolt, a
+// sound and a light, which then steps and saves again.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -51,6 +51,28 @@ std::string TemplateFile() {
                CFmtEffectBlocks::Write(CFmtMaterialBlock()) + CFmtEffectBlocks::Write(CFmtCurvesBlock()) +
                CFmtEffectBlocks::Write(CFmtPhysicsBlock()) + CFmtEffectBlocks::Write(CFmtLightingBlock()) +
                CFmtEffectBlocks::Write(cluster);
+  CFmtTrailBlock trail;
+  trail.nodeCount = 20;
+  CFmtEffectRecord& ribbon = file.records.emplace_back();
+  ribbon.name = "ribbon";
+  ribbon.code = CFmtEffectWriter::Code("tral");
+  ribbon.body = std::string("\x01\x00", 2) + common + CFmtEffectBlocks::Write(CFmtCurvesBlock()) +
+                CFmtEffectBlocks::Write(CFmtLightingBlock()) + CFmtEffectBlocks::Write(trail);
+  CFmtEffectRecord& bolt = file.records.emplace_back();
+  bolt.name = "bolt";
+  bolt.code = CFmtEffectWriter::Code("lhgn");
+  bolt.body = std::string("\x01\x00", 2) + common + CFmtEffectBlocks::Write(CFmtCurvesBlock()) +
+              CFmtEffectBlocks::Write(CFmtLightningBlock());
+  CFmtSoundBlock sound;
+  sound.entries = {{1, 0.5f, "a.wav", 6}};
+  CFmtEffectRecord& bang = file.records.emplace_back();
+  bang.name = "bang";
+  bang.code = CFmtEffectWriter::Code("sdfx");
+  bang.body = std::string("\x01\x00", 2) + common + CFmtEffectBlocks::Write(sound);
+  CFmtEffectRecord& glow = file.records.emplace_back();
+  glow.name = "glow";
+  glow.code = CFmtEffectWriter::Code("lgpt");
+  glow.body = std::string("\x01\x00", 2) + common + CFmtEffectBlocks::Write(CFmtLightBlock());
   return CFmtEffectWriter::Write(file);
 }
 
@@ -66,7 +88,7 @@ struct Setup {
                                      &glowcraft::CGcxTestElementKind::ReadTestCode);
     responder.files["fx"] = TemplateFile();
     effectTemplate = manager->CreateEffectTemplate("fx", &responder);
-    if (effectTemplate->GetElementCount() != 4) std::abort();
+    if (effectTemplate->GetElementCount() != 8) std::abort();
     GcxEffect* effect = effectTemplate->CreateEffect(nullptr);
     effect->Start(true, 0);
     for (int step = 0; step < 10; ++step) effect->Update(0.25f);

@@ -2,7 +2,11 @@
 
 #include "glowcraft/kinds/CGcxPtlEmitterClusterTemplate.h"
 #include "glowcraft/kinds/CGcxPtlEmitterTemplate.h"
+#include "glowcraft/kinds/CGcxPointLightTemplate.h"
+#include "glowcraft/kinds/CGcxPtlLightningTemplate.h"
 #include "glowcraft/kinds/CGcxPtlOrbiterTemplate.h"
+#include "glowcraft/kinds/CGcxPtlTrailTemplate.h"
+#include "glowcraft/kinds/CGcxSoundTemplate.h"
 #include "glowcraft/runtime/CGcxEffectTemplate.h"
 
 namespace glowcraft {
@@ -11,6 +15,10 @@ void RegisterParticleKinds() {
   CGcxEffectTemplate::RegisterKind(CGcxEffectTemplate::kEmitterCode, &CGcxPtlEmitterTemplate::Read);
   CGcxEffectTemplate::RegisterKind(CGcxPtlOrbiterTemplate::kOrbiterCode, &CGcxPtlOrbiterTemplate::Read);
   CGcxEffectTemplate::RegisterKind(CGcxPtlEmitterClusterTemplate::kClusterCode, &CGcxPtlEmitterClusterTemplate::Read);
+  CGcxEffectTemplate::RegisterKind(CGcxPtlTrailTemplate::kTrailCode, &CGcxPtlTrailTemplate::Read);
+  CGcxEffectTemplate::RegisterKind(CGcxPtlLightningTemplate::kLightningCode, &CGcxPtlLightningTemplate::Read);
+  CGcxEffectTemplate::RegisterKind(CGcxSoundTemplate::kSoundCode, &CGcxSoundTemplate::Read);
+  CGcxEffectTemplate::RegisterKind(CGcxPointLightTemplate::kLightCode, &CGcxPointLightTemplate::Read);
 }
 
 namespace {

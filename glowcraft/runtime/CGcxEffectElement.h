@@ -60,6 +60,8 @@ class CGcxEffectElement : public virtual GcxEffectElement {
 
  protected:
   void SetLocalBox(const CMatBox& box) { m_localBox = box; }
+  // The cycle length the update divides the element's time by; 0 or below stops the updates.
+  void SetPeriod(float seconds) { m_period = seconds; }
 
  private:
   void UpdateWorldBox();

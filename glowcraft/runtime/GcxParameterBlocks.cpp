@@ -93,6 +93,18 @@ void FindKeyPair(const std::vector<Key>& keys, float t, size_t& lower, float& lo
 
 }  // namespace
 
+void ReadKeyList(CBaseStreamIn& in, std::vector<GcxColorKey>& keys) { ReadKeys<GcxColorKey, 4>(in, keys); }
+void ReadKeyList(CBaseStreamIn& in, std::vector<GcxScalarKey>& keys) { ReadKeys<GcxScalarKey, 2>(in, keys); }
+
+void FindKeys(const std::vector<GcxColorKey>& keys, float t, size_t& lower, float& lowerTime, size_t& upper,
+              float& upperTime) {
+  FindKeyPair(keys, t, lower, lowerTime, upper, upperTime);
+}
+void FindKeys(const std::vector<GcxScalarKey>& keys, float t, size_t& lower, float& lowerTime, size_t& upper,
+              float& upperTime) {
+  FindKeyPair(keys, t, lower, lowerTime, upper, upperTime);
+}
+
 // Emitter block.
 
 void GcxEmitterBlock::SetDefaults() {

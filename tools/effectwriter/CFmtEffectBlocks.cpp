@@ -77,13 +77,29 @@ uint32_t Count(int64_t override, size_t actual) {
   return override >= 0 ? uint32_t(override) : uint32_t(actual);
 }
 
+// A colour key of a list; the first one given replaces the block's default list.
+bool ReadColorKey(std::vector<CFmtColorKey>& keys, bool& given, std::istringstream& in) {
+  if (!given) keys.clear();
+  given = true;
+  CFmtColorKey& k = keys.emplace_back();
+  return bool(in >> k.red >> k.green >> k.blue >> k.time);
+}
+
+// A scalar key of a list; the first one given replaces the block's default list.
+bool ReadScalarKey(std::vector<CFmtScalarKey>& keys, bool& given, std::istringstream& in) {
+  if (!given) keys.clear();
+  given = true;
+  CFmtScalarKey& k = keys.emplace_back();
+  return bool(in >> k.value >> k.time);
+}
+
 }  // namespace
 
 namespace CFmtEffectBlocks {
 
 bool IsBlockName(const std::string& word) {
   for (const char* name : {"emitter", "material", "curves", "physics", "lighting", "orbit", "cluster", "trail",
-                           "lightning", "legacy"})
+                           "lightning", "legacy", "sound", "light"})
     if (word == name) return true;
   return false;
 }
@@ -131,17 +147,11 @@ bool ParseLine(const std::string& block, std::istringstream& rest, std::string& 
                               {"fade", 'f', b.fade, 4}, {"nonearfade", 'u', &b.noNearFade, 1}},
                        [&](const std::string& key, std::istringstream& in, bool& ok) {
                          if (key == "color") {
-                           if (!colorsGiven) b.colorKeys.clear();
-                           colorsGiven = true;
-                           CFmtColorKey& k = b.colorKeys.emplace_back();
-                           ok = bool(in >> k.red >> k.green >> k.blue >> k.time);
+                           ok = ReadColorKey(b.colorKeys, colorsGiven, in);
                            return true;
                          }
                          if (key == "size") {
-                           if (!sizesGiven) b.sizeKeys.clear();
-                           sizesGiven = true;
-                           CFmtScalarKey& k = b.sizeKeys.emplace_back();
-                           ok = bool(in >> k.value >> k.time);
+                           ok = ReadScalarKey(b.sizeKeys, sizesGiven, in);
                            return true;
                          }
                          return false;
@@ -208,6 +218,51 @@ bool ParseLine(const std::string& block, std::istringstream& rest, std::string& 
                               {"spread", 'f', &b.spreadTime, 1}, {"flags", 'u', &b.lightningFlags, 1},
                               {"strip", 'f', &b.stripWidth, 1}, {"strips", 'i', &b.stripCount, 1}},
                        kNoListKeys, error))
+      return false;
+    bytes += Write(b);
+  } else if (block == "sound") {
+    CFmtSoundBlock b;
+    if (!ReadBlockKeys(rest, {{"version", 'u', &b.version, 1}, {"min", 'f', &b.minDistance, 1},
+                              {"max", 'f', &b.maxDistance, 1}, {"reserved", 'i', &b.reservedValue, 1},
+                              {"selection", 'i', &b.selectionMode, 1}, {"pitch", 'f', &b.pitchVariation, 1},
+                              {"volume", 'f', &b.volumeVariation, 1}},
+                       [&](const std::string& key, std::istringstream& in, bool& ok) {
+                         if (key == "count") {
+                           uint32_t count = 0;
+                           ok = bool(in >> count);
+                           b.countOverride = count;
+                           return true;
+                         }
+                         if (key != "entry") return false;
+                         CFmtSoundEntry& e = b.entries.emplace_back();
+                         ok = bool(in >> e.volume >> e.duration >> e.fileName >> e.flags);
+                         return true;
+                       },
+                       error))
+      return false;
+    bytes += Write(b);
+  } else if (block == "light") {
+    CFmtLightBlock b;
+    bool colorsGiven = false, radiiGiven = false;
+    if (!ReadBlockKeys(rest, {{"version", 'u', &b.version, 1}, {"lifetime", 'f', &b.lifetime, 1}},
+                       [&](const std::string& key, std::istringstream& in, bool& ok) {
+                         if (key == "colors" || key == "radii") {
+                           uint32_t count = 0;
+                           ok = bool(in >> count);
+                           (key == "colors" ? b.colorCountOverride : b.radiusCountOverride) = count;
+                           return true;
+                         }
+                         if (key == "color") {
+                           ok = ReadColorKey(b.colorKeys, colorsGiven, in);
+                           return true;
+                         }
+                         if (key == "radius") {
+                           ok = ReadScalarKey(b.radiusKeys, radiiGiven, in);
+                           return true;
+                         }
+                         return false;
+                       },
+                       error))
       return false;
     bytes += Write(b);
   } else {
@@ -370,6 +425,42 @@ std::string Write(const CFmtLightningBlock& b) {
   out.U32(b.lightningFlags);
   out.F32(b.stripWidth);
   out.U32(uint32_t(b.stripCount));
+  return out.Bytes();
+}
+
+std::string Write(const CFmtSoundBlock& b) {
+  CFmtBytes out;
+  out.U32(b.version);
+  out.F32(b.minDistance);
+  out.F32(b.maxDistance);
+  out.U32(uint32_t(b.reservedValue));
+  out.U32(uint32_t(b.selectionMode));
+  out.F32(b.pitchVariation);
+  out.F32(b.volumeVariation);
+  out.U32(Count(b.countOverride, b.entries.size()));
+  for (const CFmtSoundEntry& e : b.entries) {
+    out.F32(e.volume);
+    if (b.version >= 2) out.F32(e.duration);
+    out.String(e.fileName);
+    if (b.version >= 3) out.U32(uint32_t(e.flags));
+  }
+  return out.Bytes();
+}
+
+std::string Write(const CFmtLightBlock& b) {
+  CFmtBytes out;
+  out.U32(b.version);
+  out.F32(b.lifetime);
+  out.U32(Count(b.colorCountOverride, b.colorKeys.size()));
+  for (const CFmtColorKey& k : b.colorKeys) {
+    const float values[4] = {k.red, k.green, k.blue, k.time};
+    out.F32s(values, 4);
+  }
+  out.U32(Count(b.radiusCountOverride, b.radiusKeys.size()));
+  for (const CFmtScalarKey& k : b.radiusKeys) {
+    const float values[2] = {k.value, k.time};
+    out.F32s(values, 2);
+  }
   return out.Bytes();
 }
 

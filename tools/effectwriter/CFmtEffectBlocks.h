@@ -113,6 +113,35 @@ struct CFmtLightningBlock {
   int32_t stripCount = 1;
 };
 
+struct CFmtSoundEntry {
+  float volume = 1.0f;
+  float duration = 1.0f;  // from version 2
+  std::string fileName;
+  int32_t flags = 6;  // from version 3
+};
+
+// The sound block; the library has no writer of its own.
+struct CFmtSoundBlock {
+  uint32_t version = 3;
+  float minDistance = 4.0f;
+  float maxDistance = 12.0f;
+  int32_t reservedValue = 0;
+  int32_t selectionMode = 0;
+  float pitchVariation = 0.0f;
+  float volumeVariation = 0.0f;
+  std::vector<CFmtSoundEntry> entries;
+  int64_t countOverride = -1;
+};
+
+struct CFmtLightBlock {
+  uint32_t version = 1;
+  float lifetime = 1.0f;
+  std::vector<CFmtColorKey> colorKeys = {{0.8f, 0.1f, 0.05f, 0}, {0.8f, 0.1f, 0.05f, 1}};
+  std::vector<CFmtScalarKey> radiusKeys = {{5, 0}, {5, 1}};
+  int64_t colorCountOverride = -1;
+  int64_t radiusCountOverride = -1;
+};
+
 namespace CFmtEffectBlocks {
 // A block from its description line: the block's name ("emitter", "material", "curves", "physics",
 // "lighting", "orbit", "cluster", "trail", "lightning") as the word, then keys each followed by its values;
@@ -132,6 +161,10 @@ namespace CFmtEffectBlocks {
 //   cluster:   count n | flags n | placement n | extent f f f
 //   trail:     blend n | texture s | nodes n | lifetime f | mapping f f f f | start f f f f | flags n | width f
 //   lightning: blend n | texture s | nodes n | lifetime f | period f | spread f | flags n | strip f | strips n
+//   sound:     min f | max f | reserved n | selection n | pitch f | volume f | entry volume duration name flags
+//              (each adds an entry; the fields the version lacks are left out) | count n
+//   light:     lifetime f | color r g b time | radius value time (each adds a key; the first of a kind
+//              replaces the defaults) | colors n | radii n (written in place of the key counts)
 // False with the error for an unknown block or key or a bad value.
 bool IsBlockName(const std::string& word);
 bool ParseLine(const std::string& block, std::istringstream& rest, std::string& bytes, std::string& error);
@@ -148,4 +181,6 @@ std::string Write(const CFmtOrbitBlock& block);
 std::string Write(const CFmtClusterBlock& block);
 std::string Write(const CFmtTrailBlock& block);
 std::string Write(const CFmtLightningBlock& block);
+std::string Write(const CFmtSoundBlock& block);
+std::string Write(const CFmtLightBlock& block);
 }  // namespace CFmtEffectBlocks

@@ -26,12 +26,14 @@
 #include "engine/display/CDspVertices.h"
 #include "engine/display/tests/DisplayFixture.h"
 #include "engine/scene/CEftEffect.h"
+#include "engine/scene/CEftEffectElementPointLightNode.h"
 #include "engine/scene/CEftEffectElementRenderNode.h"
 #include "engine/scene/CEftEffectElementRenderTemplate.h"
 #include "engine/scene/CEftEffectTemplate.h"
 #include "engine/scene/CEftManager.h"
 #include "engine/scene/CScnEffectNode.h"
 #include "engine/scene/tests/gcx/EftDrawNodes.h"
+#include "engine/sound/testing/CSndMainRecording.h"
 #include "tools/effectwriter/CFmtEffectWriter.h"
 
 namespace {
@@ -148,44 +150,80 @@ TEST_F(EftLibraryTest, TheLibraryReadsTheBridgesEffectFilesIntoTemplates) {
 }
 
 // The sample's effect files, as the game's archive holds them, load and play for their durations: their
-// emitters become render templates with programs the display made, and element nodes with meshes.
+// drawn elements become render templates with programs the display made and element nodes with meshes, the
+// trail and the bolt draw from their first frames, the lights light and the explosion is heard.
 TEST_F(EftLibraryTest, TheSampleEffectsLoadFromTheArchiveAndPlayForTheirDurations) {
   CFsPak pak(std::string(EF_SAMPLE_DATA_DIR) + "/data_win32.pak");
   ASSERT_TRUE(pak.HasSource()) << "the sample archive is built with the tests";
   ASSERT_TRUE(CFsFileSystem::Instance().MountPak(&pak));
   ASSERT_TRUE(MakeDisplay());
+  auto* sound = new CSndMainRecording;
   CEftManager::Create(false, 10.0f);
   CEftManager::Get()->AddSearchPath("bin_win32\\effects");
   struct Sample {
     const char* name;
     float duration;
     int32_t elements;
+    size_t drawn;
+    int lights;
+    int sounds;
   };
-  for (const Sample& sample :
-       {Sample{"muzzle_flash.eff", 0.3f, 2}, Sample{"smoke.eff", 6.0f, 1}, Sample{"explosion.eff", 2.5f, 2}}) {
+  for (const Sample& sample : {Sample{"muzzle_flash.eff", 0.3f, 3, 2, 1, 0}, Sample{"smoke.eff", 6.0f, 1, 1, 0, 0},
+                               Sample{"explosion.eff", 2.5f, 4, 2, 1, 1}, Sample{"tracer.eff", 10.0f, 1, 1, 0, 0},
+                               Sample{"sparks.eff", 4.0f, 1, 1, 0, 0}}) {
     std::unique_ptr<CEftEffectTemplate> effect(CEftManager::Get()->LoadEffectTemplate(sample.name));
     ASSERT_NE(effect, nullptr) << sample.name;
     ASSERT_NE(effect->GetLibraryTemplate(), nullptr);
     EXPECT_EQ(effect->GetLibraryTemplate()->GetElementCount(), sample.elements) << sample.name;
     EXPECT_GT(effect->GetFileSize(), 8) << sample.name;
-    ASSERT_EQ(effect->GetRenderTemplates().size(), size_t(sample.elements)) << sample.name;
+    ASSERT_EQ(effect->GetRenderTemplates().size(), sample.drawn) << sample.name;
     for (CEftEffectElementRenderTemplate* render : effect->GetRenderTemplates()) {
       const GcxRenderSetup* setup = render->GetLibraryTemplate()->GetRenderSetup();
       EXPECT_NE(setup->vertexShader, -1) << sample.name;
       EXPECT_NE(setup->pixelShader, -1) << sample.name;
       EXPECT_GT(setup->primitiveCount, 0) << sample.name;
     }
-    CScnEffectNode node(effect.get(), CMatMatrix43());
+    const size_t soundsBefore = sound->sounds.size();
+    CMatMatrix43 place;
+    place.translation = CMatVector3(3, 1, 7);
+    CScnEffectNode node(effect.get(), place);
     EXPECT_EQ(node.GetEffect()->GetElementNodes().size(), size_t(sample.elements)) << sample.name;
     GcxEffect* running = node.GetEffect()->GetEffect();
     ASSERT_NE(running, nullptr);
     running->Start(false, 0.0f);
+    node.Update(0.0f);
+    node.Update(1.0f / 60.0f);
+    int lights = 0;
+    for (CEftEffectElementNode* element : node.GetEffect()->GetElementNodes()) {
+      if (auto* render = dynamic_cast<CEftEffectElementRenderNode*>(element)) {
+        EXPECT_TRUE(render->GetRenderElement()->IsActive()) << sample.name;
+        EXPECT_GT(render->GetRenderElement()->GetRenderData()->primitiveCount, 0) << sample.name;
+      }
+      if (auto* light = dynamic_cast<CEftEffectElementPointLightNode*>(element)) {
+        ++lights;
+        EXPECT_GT(light->GetLight().range, 0.0f) << sample.name;
+        EXPECT_GT(light->GetLight().color[0], 0.0f) << sample.name;
+        EXPECT_FLOAT_EQ(light->GetLight().position.x, 3.0f) << sample.name;
+      }
+    }
+    EXPECT_EQ(lights, sample.lights) << sample.name;
+    int playing = 0;
+    for (size_t i = soundsBefore; i < sound->sounds.size(); ++i) {
+      const CSndSoundRecording* s = sound->sounds[i];
+      if (!s->plays) continue;
+      ++playing;
+      EXPECT_EQ(s->GetName(), "effects\\explosion.wav");
+      EXPECT_FLOAT_EQ(s->m_position.x, 3.0f);
+      EXPECT_FLOAT_EQ(s->m_position.z, 7.0f);
+    }
+    EXPECT_EQ(playing, sample.sounds) << sample.name;
     running->Update(sample.duration * 0.9f);
     EXPECT_TRUE(running->IsPlaying(true)) << sample.name;
     running->Update(sample.duration * 0.2f);
     EXPECT_FALSE(running->IsPlaying(true)) << sample.name;
   }
   CEftManager::Destroy();
+  delete sound;
   CFsFileSystem::Instance().UnmountPak(&pak);
 }
 
@@ -215,7 +253,7 @@ TEST_F(EftLibraryTest, TheSampleEffectsDrawThroughTheirRenderNodesWithTheirAtlas
   CEftManager::Create(false, 10.0f);
   CEftManager* bridge = CEftManager::Get();
   bridge->AddSearchPath("bin_win32\\effects");
-  for (const char* name : {"muzzle_flash.eff", "smoke.eff", "explosion.eff"}) {
+  for (const char* name : {"muzzle_flash.eff", "smoke.eff", "explosion.eff", "tracer.eff", "sparks.eff"}) {
     std::unique_ptr<CEftEffectTemplate> effect(bridge->LoadEffectTemplate(name));
     ASSERT_NE(effect, nullptr) << name;
     CMatMatrix43 at;
@@ -232,7 +270,10 @@ TEST_F(EftLibraryTest, TheSampleEffectsDrawThroughTheirRenderNodesWithTheirAtlas
     bridge->EndFrame();
     view->End(nullptr, true);
 
-    const auto& elements = node.GetEffect()->GetElementNodes();
+    // Lights and sounds draw nothing.
+    std::vector<CEftEffectElementNode*> elements;
+    for (CEftEffectElementNode* element : node.GetEffect()->GetElementNodes())
+      if (dynamic_cast<CEftEffectElementRenderNode*>(element)) elements.push_back(element);
     ASSERT_EQ(Log().draws.size(), elements.size()) << name;
     for (size_t i = 0; i < elements.size(); ++i) {
       const D3D9Rec::DrawRecord& draw = Log().draws[i];
@@ -291,8 +332,8 @@ TEST_F(EftLibraryTest, TheConfigurationsEffectTemplatesNameTheSampleEffects) {
       parts[id].push_back(file);
     }
   }
-  // The rifle's shot, the pooled grenade explosion and the smoke plume.
-  for (int wanted : {400, 533, 2690}) {
+  // The rifle's shot, the pooled grenade explosion, the smoke plume, the tracer and the sparks.
+  for (int wanted : {400, 533, 2690, 401, 402}) {
     ASSERT_TRUE(parts.count(wanted)) << wanted;
     for (const std::string& file : parts[wanted]) {
       std::unique_ptr<CEftEffectTemplate> effect(CEftManager::Get()->LoadEffectTemplate(file));
