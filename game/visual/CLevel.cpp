@@ -98,7 +98,6 @@ bool CLevel::ReadVolumeEffects(CBaseStreamIn& in, uint32_t variant, CBaseProgres
 void CLevel::Update(float seconds, uint32_t stamp, const std::vector<CDspViewFrustum>& cameras, bool rebuildAllowed,
                     const CMatVector3& centre, float radius, CScnRenderTextures* textures) {
   m_entities.Update(seconds, stamp, cameras, rebuildAllowed);
-  if (!cameras.empty()) PrepareTerrainFrame(cameras.front());
   if (m_ambientScene) m_ambientScene->Update(seconds);
   if (m_waterScene) m_waterScene->Update(seconds, cameras, stamp);
   if (m_lightScene) m_lightScene->GetCurrentLightMaps().Update(centre, radius, textures);

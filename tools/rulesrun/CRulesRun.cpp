@@ -66,6 +66,9 @@
 #include "game/network/CMain.h"
 #include "game/network/CNetwork.h"
 #include "engine/display/CDspMain.h"
+#include "engine/display/CDspView.h"
+#include "game/game/CWorldView.h"
+#include "platform/d3d9/gl/D3D9GL.h"
 #include "platform/steam/SteamClient.h"
 #include "platform/steam/SteamUniverse.h"
 #include "game/visual/bk/CSystem.h"
@@ -288,6 +291,7 @@ class CRulesRunner {
   ~CRulesRunner() {
     m_system.reset();
     if (m_ownDisplay && CDspMain::Get()) CDspMain::Get()->Release();
+    if (m_glFace) D3D9GL::Uninstall();
     m_cursor.reset();
     m_network.reset();
     Network::CMain::DestroyInstance();
@@ -352,6 +356,15 @@ class CRulesRunner {
     m_cursor = std::make_unique<Client::CCursor>(nullptr);
     // The level's meshes load into the display's buffers: the recording display comes first, as on screen.
     if (!CDspMain::Get()) {
+      // Pictures want the GL face: with an X server the display draws there (offscreen), else it records.
+      bool pictures = false;
+      for (const SStatement& s : m_scenario.statements) pictures = pictures || s.keyword == "Picture";
+      const char* x = std::getenv("DISPLAY");
+      if (pictures && x != nullptr && *x != 0 && D3D9GL::Available()) {
+        D3D9GL::Options gl;
+        gl.hiddenWindow = true;
+        m_glFace = D3D9GL::Install(gl);
+      }
       if (!CDspMain::Create(nullptr, nullptr, false) || !CDspMain::Get()->Initialize(CDspDisplaySettings()))
         return Fail("the display did not start");
       m_ownDisplay = true;
@@ -715,7 +728,37 @@ class CRulesRunner {
       return Save();
     } else if (k == "Report") {
       Report();
+    } else if (k == "Picture") {
+      return Picture(s);
     }
+    return true;
+  }
+
+  // One frame of the world view from the statement's camera, saved as the named picture.
+  bool Picture(const SStatement& s) {
+    if (!m_glFace) {
+      m_log.push_back("picture skipped: no display");
+      return true;
+    }
+    Game::CWorldView* world = m_game->GetWorldView();
+    CDspMain* display = CDspMain::Get();
+    if (world == nullptr || display == nullptr || world->GetMainView() == nullptr)
+      return Fail("line " + std::to_string(s.line) + ": no world view for the picture");
+    CMatMatrix43 camera;
+    camera.SetLookAt(CMatVector3(s.numbers[3], s.numbers[4], s.numbers[5]),
+                     CMatVector3(s.numbers[0], s.numbers[1], s.numbers[2]), CMatVector3(0.0f, 1.0f, 0.0f));
+    world->SetCamera(camera, 54.0f * 0.017453292f);
+    m_game->SetCameraPosition(camera.translation);
+    // A still frame: the level updates for the new camera (culling, light maps) without time passing.
+    m_system->Update(0.0f);
+    // The update may have placed the game's own camera.
+    world->SetCamera(camera, 54.0f * 0.017453292f);
+    if (!display->BeginFrame()) return Fail("line " + std::to_string(s.line) + ": the display cannot draw");
+    m_system->Render();
+    const bool saved = world->GetMainView()->SaveScreenshot(s.words[0].c_str(), 3);
+    display->EndFrame();
+    if (!saved) return Fail("line " + std::to_string(s.line) + ": cannot write " + s.words[0]);
+    m_log.push_back("picture " + s.words[0]);
     return true;
   }
 
@@ -953,6 +996,7 @@ class CRulesRunner {
   std::unique_ptr<Client::CCursor> m_cursor;
   std::unique_ptr<Client::CSystem> m_system;
   bool m_ownDisplay = false;
+  bool m_glFace = false;
   Game::BK::CSystem* m_game = nullptr;
   Logic::BK::CSystem* m_rules = nullptr;
   CRulesRunDecisions m_decisions{m_log, m_clock, m_rules};

@@ -33,6 +33,10 @@
 //   Report()                    prints each soldier's place, health and orders, and who holds the ground
 //   Days(n)                     runs the map n days (the strategic AI moves; a battle enters its level)
 //   Expect(location, side)      the location's holder at the end (checked by the tests, printed always)
+//   Picture("file", x, y, z, tx, ty, tz)
+//                               the world view's camera at (x, y, z) looking at (tx, ty, tz): one frame
+//                               drawn and the main view saved as a PNG; without a display (no X server for
+//                               the GL face) the run logs "picture skipped: no display"
 #pragma once
 
 #include <cstdint>

@@ -152,6 +152,8 @@ bool ParseSource(const std::string& text, const std::string& folder, Source* out
       uint32_t value = 0;
       if (words[2] == "slots") {
         input.kind = 'n';
+      } else if (words[2] == "-") {
+        input.none = true;
       } else if ((words[2][0] == 'c' || words[2][0] == 's') && ShaderGenNumber(words[2].substr(1), &value)) {
         input.kind = words[2][0];
         input.value = int(value);
@@ -159,12 +161,22 @@ bool ParseSource(const std::string& text, const std::string& folder, Source* out
         *error = "bad input: " + line;
         return false;
       }
-      // Options after the register: "needs BITS" and "shift BITS COUNT", each at most once.
+      // Options after the register: "needs BITS", "shift BITS COUNT", "off BITS" and "perslot COUNT",
+      // each at most once.
       size_t at = 3;
-      bool needs = false, shifted = false;
+      bool needs = false, shifted = false, off = false, perSlot = false;
       while (at < words.size()) {
         uint32_t count = 0;
-        if (words[at] == "needs" && !needs && at + 1 < words.size() && ShaderGenNumber(words[at + 1], &input.needs)) {
+        if (words[at] == "off" && !off && at + 1 < words.size() && ShaderGenNumber(words[at + 1], &input.offBits) &&
+            input.offBits != 0) {
+          off = true;
+          at += 2;
+        } else if (words[at] == "perslot" && !perSlot && input.kind == 'c' && !input.none && at + 1 < words.size() &&
+                   ShaderGenNumber(words[at + 1], &count) && count > 0 && count < 32) {
+          input.perSlot = int(count);
+          perSlot = true;
+          at += 2;
+        } else if (words[at] == "needs" && !needs && at + 1 < words.size() && ShaderGenNumber(words[at + 1], &input.needs)) {
           needs = true;
           at += 2;
         } else if (words[at] == "shift" && !shifted && input.kind == 'c' && at + 2 < words.size() &&
@@ -233,9 +245,10 @@ int SourceLightSlots(const Source& source, uint32_t feature) {
 }
 
 static int32_t ShaderGenColumn(const Source& source, const Input& input, uint32_t feature) {
-  if (input.needs && !(feature & input.needs)) return -1;
+  if (input.none || (input.needs && !(feature & input.needs)) || (feature & input.offBits)) return -1;
   if (input.kind == 'n') return source.pixel ? SourceLightSlots(source, feature) : 0;
-  return input.value + ((feature & input.shiftBits) ? input.shift : 0);
+  const int slots = input.perSlot && source.pixel ? SourceLightSlots(source, feature) : 0;
+  return input.value + ((feature & input.shiftBits) ? input.shift : 0) + input.perSlot * slots;
 }
 
 std::string VariantText(const Source& source, uint32_t feature) {

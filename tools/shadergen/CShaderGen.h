@@ -8,8 +8,10 @@
 //   //! mask 0x7F                          (the feature bits the class takes)
 //   //! rows 0x300 0|1|3|7|15 0|0x10 ...   (model, then sets of values; one row per sum of one value
 //                                           of each set, first set outermost; repeat for more rows)
-//   //! input lights c4 needs 0           (column: c = register, s = sampler, slots = light slots;
-//                                           -1 in a variant with none of the needed bits)
+//   //! input lights c4 needs 0           (column: c = register, s = sampler, slots = light slots,
+//                                           - = none; -1 in a variant with none of the needed bits)
+//   //! input spot c0 perslot 2 off 0x10   (perslot N: the register grows by N per light slot of the
+//                                           variant; off BITS: -1 in a variant with any of the bits)
 //   //! roles 1 0 - 3                      (the column each role answers, - for none)
 //   //! slots20 6                          (pixel classes whose 0x20 variants hold fewer light slots)
 // The body may say #include "name.glsl" for a shared part of the same folder.
@@ -28,6 +30,9 @@ struct Input {
   uint32_t needs = 0;
   uint32_t shiftBits = 0;  // in variants with any of these bits the register moves up by shift
   int shift = 0;
+  uint32_t offBits = 0;  // -1 in variants with any of these bits
+  int perSlot = 0;       // registers added per light slot of the variant
+  bool none = false;     // always -1
 };
 
 struct RowSpec {

@@ -101,8 +101,9 @@ void CMain::PrepareFrame(const CDspViewFrustum& camera, uint8_t layerSelection) 
   m_bake.clear();
   for (CPatchInstance* instance : m_visible) {
     if (instance->GetAtlasHandle() >= 0 && !instance->IsTextureDirty()) continue;
+    // A patch whose grid the mesh grids refuse is neither baked nor drawn.
+    if (!m_buffer->RequireGrid(instance->GetPatch()->GetColumns(), instance->GetPatch()->GetRows())) continue;
     m_bake.push_back(instance);
-    m_buffer->RequireGrid(instance->GetPatch()->GetColumns(), instance->GetPatch()->GetRows());
   }
   m_textureBake->Bake(m_world->GetLayerMasks(), m_world->GetTextures(), const_cast<CPatternManager*>(m_world->GetPatterns()),
                       m_world->GetDecals(), &m_world->GetDynamicDecals(), m_lodTable, m_bake, m_hidden,

@@ -62,6 +62,9 @@ struct GLImage {
   uint32_t version = 0;
   bool depth = false;
   bool floating = false;
+  // Drawn into since its mip levels were last made: a texture that makes its own levels makes them
+  // again before it is next sampled.
+  bool levelsStale = false;
 };
 
 struct GLBuffer {
@@ -364,7 +367,7 @@ class CGLRenderer : public D3D9Rec::Renderer {
       mask |= GL_STENCIL_BUFFER_BIT;
     }
     gl.glClear(mask);
-    if (target) target->gpuNewer = true;
+    if (target) MarkDrawn(target);
     state.dirty |= D3D9Rec::kDirtyRenderStates | D3D9Rec::kDirtyScissor;
   }
 
@@ -439,7 +442,7 @@ class CGLRenderer : public D3D9Rec::Renderer {
     } else {
       gl.glDrawArrays(mode, GLint(draw.startVertex), count);
     }
-    if (target) target->gpuNewer = true;
+    if (target) MarkDrawn(target);
   }
 
   void Present() override {
@@ -533,6 +536,11 @@ class CGLRenderer : public D3D9Rec::Renderer {
     UINT face = 0;
     D3D9Rec::SurfaceFaceLevel(state.renderTargets[0], &face, nullptr);
     return face;
+  }
+
+  void MarkDrawn(Image* target) {
+    target->gpuNewer = true;
+    if (target->usage & D3DUSAGE_AUTOGENMIPMAP) Texture(target).levelsStale = true;
   }
 
   GLImage& Texture(Image* image) {
@@ -818,6 +826,8 @@ class CGLRenderer : public D3D9Rec::Renderer {
       GLImage& data = Texture(image);
       Upload(image, data, false);
       gl.glBindTexture(data.target, data.texture);
+      if (data.levelsStale && !data.depth) gl.glGenerateMipmap(data.target);
+      data.levelsStale = false;
       m_boundTextures[unit] = data.texture;
       const DWORD* s = state.samplerStates[unit];
       gl.glTexParameteri(data.target, GL_TEXTURE_WRAP_S, GLint(AddressMode(s[D3DSAMP_ADDRESSU])));

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -86,6 +87,8 @@ TEST(RulesRunScenarioTest, MalformedScenariosNameTheirLine) {
       {"Advance(10, 20)\n", "line 1: Advance has too many arguments"},
       {"Goto(\"Ansel Brook\", 1, 2\n", "line 1: Goto has too many arguments"},
       {"(\n", "line 1: a statement must start with a keyword"},
+      {"Picture(1, 2, 3, 4, 5, 6)\n", "line 1: Picture needs a quoted name"},
+      {"Picture(\"a.png\", 1, 2, 3, 4, 5)\n", "line 1: Picture needs 6 numbers"},
   };
   for (const SCase& c : cases) {
     RulesRun::SScenario scenario;
@@ -104,6 +107,22 @@ TEST(RulesRunScenarioTest, MalformedScenariosNameTheirLine) {
   EXPECT_EQ(scenario.statements[3].numbers, (std::vector<float>{3.5f, -2.0f}));
   EXPECT_EQ(scenario.expectLocation, 1);
   EXPECT_EQ(scenario.expectSide, 0);
+}
+
+// Without an X server a picture is skipped and said so; the run goes on and no file is written.
+TEST(RulesRunScenarioTest, APictureWithoutDisplayIsSkipped) {
+  const char* display = std::getenv("DISPLAY");
+  const std::string saved = display != nullptr ? display : "";
+  unsetenv("DISPLAY");
+  RulesRun::SScenario scenario;
+  std::string error;
+  ASSERT_TRUE(RulesRun::ParseScenario("NewGame()\nPicture(\"skipped-picture.png\", 0, 10, 0, 0, 0, 10)\n", scenario, error)) << error;
+  std::remove("skipped-picture.png");
+  const RulesRun::SRunResult result = RulesRun::RunScenario(scenario, RulesRun::SRunOptions());
+  if (display != nullptr) setenv("DISPLAY", saved.c_str(), 1);
+  EXPECT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(CountLines(result.log, "picture skipped: no display"), 1u) << JoinRulesRunLog(result.log);
+  EXPECT_FALSE(std::filesystem::exists("skipped-picture.png"));
 }
 
 // The harbour's terrain stands in the physics: ground under the quay at 0, and the basin's floor below

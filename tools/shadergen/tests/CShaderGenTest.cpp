@@ -60,6 +60,31 @@ TEST(ShaderGen, PixelSlotsFollowTheLightCode) {
   for (const auto& s : slots) EXPECT_EQ(ShaderGen::LightSlots(uint32_t(s[0])), s[1]) << s[0];
 }
 
+TEST(ShaderGen, RegistersCanGrowWithTheSlotsAndDropOutWithBits) {
+  const std::string text =
+      "//! class CShdPS_Slots\n//! kind pixel\n//! mask 0x7F\n//! rows 0x300 0|1|3|7|15 0|0x10 0|0x40\n"
+      "//! input spot c0 perslot 2 off 0x10\n//! input specular c2 perslot 4\n//! input sky c0 perslot 4 off 0x40\n"
+      "//! input map s2 needs 0x40\n//! input spare -\nvoid main() {}\n";
+  ShaderGen::Source source;
+  std::string error;
+  ASSERT_TRUE(ShaderGen::ParseSource(text, ".", &source, &error)) << error;
+  const auto variants = ShaderGen::BuildVariants(source);
+  ASSERT_EQ(variants.size(), 20u);
+  // Light codes 0, 1, 3, 7, 15 hold 2, 3, 4, 6, 8 slots.
+  const int slots[5] = {2, 3, 4, 6, 8};
+  for (int code = 0; code < 5; ++code) {
+    const int n = slots[code];
+    const int32_t plain[5] = {2 * n, 4 * n + 2, 4 * n, -1, -1};
+    const int32_t noSpot[5] = {-1, 4 * n + 2, 4 * n, -1, -1};
+    const int32_t mapped[5] = {2 * n, 4 * n + 2, -1, 2, -1};
+    EXPECT_EQ(variants[code * 4].constants, std::vector<int32_t>(plain, plain + 5)) << code;
+    EXPECT_EQ(variants[code * 4 + 2].constants, std::vector<int32_t>(noSpot, noSpot + 5)) << code;
+    EXPECT_EQ(variants[code * 4 + 1].constants, std::vector<int32_t>(mapped, mapped + 5)) << code;
+  }
+  EXPECT_NE(ShaderGen::VariantText(source, 15).find("#define IN_spot 16\n"), std::string::npos);
+  EXPECT_NE(ShaderGen::VariantText(source, 0x10).find("#define IN_spare -1\n"), std::string::npos);
+}
+
 TEST(ShaderGen, The0x20VariantsCanHoldFewerSlots) {
   const std::string text =
       "//! class CShdPS_Test\n//! kind pixel\n//! mask 0x7F\n//! rows 0x300 7|15 0|0x20\n"
@@ -86,6 +111,8 @@ TEST(ShaderGen, MalformedHeadersAreRefused) {
       "//! class A\n//! kind pixel\n//! rows 0x300 0\n//! input t s3 shift 8 3\n",         // sampler shifted
       "//! class A\n//! kind pixel\n//! rows 0x300 0\n//! input t c3 needs 8 needs 4\n",   // twice
       "//! class A\n//! kind pixel\n//! rows 0x300 0\n//! input t c3 shift 0 3\n",         // no bits
+      "//! class A\n//! kind pixel\n//! rows 0x300 0\n//! input t s3 perslot 2\n",        // sampler per slot
+      "//! class A\n//! kind pixel\n//! rows 0x300 0\n//! input t c3 off 0\n",              // no bits
       "//! class A\n//! kind pixel\n//! rows 0x300 0\n//! roles 0 - - -\n",    // role without column
       "//! class A\n//! kind pixel\n//! rows 0x300 0\n#include \"Missing.glsl\"\n",
       "//! class A\n//! kind pixel\n",                                          // no rows

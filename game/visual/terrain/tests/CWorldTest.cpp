@@ -2,6 +2,8 @@
 // queries, the invalidations and what the game's ground effects read of it.
 #include "game/visual/terrain/CWorld.h"
 
+#include "engine/physics/CPskMaterial.h"
+
 #include "game/visual/terrain/CBakeAtlas.h"
 #include "game/visual/terrain/CDecalManager.h"
 #include "game/visual/terrain/CDynamicDecalList.h"
