@@ -30,19 +30,15 @@ CBaseAlignedArray<CMatVector4>& AnimatedNodeRayScratch() {
 
 }  // namespace
 
-CScnAnimatedMeshNode::CScnAnimatedMeshNode(CScnResource* resource, const CMatMatrix43& transform)
-    : CScnNode(transform), m_resource(resource), m_pose(AnimatedNodeSkeleton(resource)) {
-  const CDspMeshFile* file = m_resource ? m_resource->GetMeshFile() : nullptr;
-  m_subMeshCount = scn_mesh_node::SubMeshCount(file);
-  m_overrides.subMeshCount = m_subMeshCount;
-  const CAniSkeleton& skeleton = m_pose.GetSkeleton();
+void BindBonePalettes(CScnBonePalette* palettes, uint32_t count, const CScnResource* resource,
+                      const CAniSkeletonPose& pose) {
+  const CAniSkeleton& skeleton = pose.GetSkeleton();
   const uint32_t bones = skeleton.GetBoneCount();
-  const CScnJointMap* joints = m_resource ? m_resource->GetJointMap() : nullptr;
-  if (m_subMeshCount) m_palettes = new CScnBonePalette[m_subMeshCount];
-  for (uint32_t i = 0; i < m_subMeshCount; ++i) {
-    CScnBonePalette& p = m_palettes[i];
+  const CScnJointMap* joints = resource ? resource->GetJointMap() : nullptr;
+  for (uint32_t i = 0; i < count; ++i) {
+    CScnBonePalette& p = palettes[i];
     p.soft = skeleton.GetFlag();
-    p.matrices = reinterpret_cast<const float*>(m_pose.m_palette.GetData());
+    p.matrices = reinterpret_cast<const float*>(pose.m_palette.GetData());
     if (!joints || i >= joints->GetListCount()) continue;
     const CScnJointMap::JointList& list = joints->GetList(i);
     bool inRange = true;
@@ -52,6 +48,16 @@ CScnAnimatedMeshNode::CScnAnimatedMeshNode(CScnResource* resource, const CMatMat
     p.count = uint32_t(list.GetCount());
     p.valid = true;
   }
+}
+
+CScnAnimatedMeshNode::CScnAnimatedMeshNode(CScnResource* resource, const CMatMatrix43& transform)
+    : CScnNode(transform), m_resource(resource), m_pose(AnimatedNodeSkeleton(resource)) {
+  const CDspMeshFile* file = m_resource ? m_resource->GetMeshFile() : nullptr;
+  m_subMeshCount = scn_mesh_node::SubMeshCount(file);
+  m_overrides.subMeshCount = m_subMeshCount;
+  const uint32_t bones = m_pose.GetSkeleton().GetBoneCount();
+  if (m_subMeshCount) m_palettes = new CScnBonePalette[m_subMeshCount];
+  BindBonePalettes(m_palettes, m_subMeshCount, m_resource, m_pose);
   // Ray tests skin only what the pose can skin.
   const CDspGeometryMesh* mesh = m_resource ? m_resource->GetGeometryMesh(0) : nullptr;
   const CScnSkinInfo* skin = m_resource ? m_resource->GetSkinInfo() : nullptr;

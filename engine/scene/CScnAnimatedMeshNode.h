@@ -16,6 +16,12 @@ struct CScnBonePalette : CDspSkinningPalette {
   bool valid = false;
 };
 
+// Sets the palettes of a resource's first count sub-meshes over a pose of its skeleton: each takes the
+// pose's matrices and the skeleton's flag, and its joint list where the joint map gives one within the
+// skeleton. The resource may be null (no lists).
+void BindBonePalettes(CScnBonePalette* palettes, uint32_t count, const CScnResource* resource,
+                      const CAniSkeletonPose& pose);
+
 class CScnAnimatedMeshNode : public CScnNode {
  public:
   CScnAnimatedMeshNode(CScnResource* resource, const CMatMatrix43& transform);

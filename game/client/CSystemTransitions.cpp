@@ -111,9 +111,10 @@ bool CSystem::RunStartLevel(const std::string& name, CBaseStreamIn* savedLevel) 
 
   desktop->GetCombatHUD().SetNight(night);
   if (!tutorial) {
+    // The neutral playlists are 5..7 and the combat ones 2..4, by the variant.
     Game::BK::CAudio& audio = m_game->GetAudio();
-    audio.combatMusicIndex = (audio.combatMusicIndex + 1) % 3;
-    audio.GetMusic().SetPlaylist(audio.combatMusicIndex + (peaceful ? 2 : 5));
+    audio.SetMusicVariant((audio.GetMusicVariant() + 1) % 3);
+    audio.GetMusic().SetPlaylist(audio.GetMusicVariant() + (peaceful ? 5 : 2));
   }
   fade.m_fadeOutDelay = 0.4f;
   fade.m_fadeOutDuration = 0.3f;

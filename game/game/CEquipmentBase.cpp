@@ -1,9 +1,13 @@
 #include "game/game/CEquipmentBase.h"
 
+#include <cmath>
+
 #include "code_shared/base/CMatMath.h"
 #include "code_shared/base/CUtlScriptParser.h"
 #include "game/logic/data/CConfigDatabase.h"
 #include "game/logic/data/ConfigFiles.h"
+#include "game/game/tactical/CWeapon.h"
+#include "game/visual/CTemplateManager.h"
 
 namespace Game::BK {
 
@@ -125,7 +129,9 @@ bool ReadEquipData(const SEquipDataKey<TData> (&keys)[N], int32_t code, CUtlScri
   for (const SEquipDataKey<TData>& key : keys) {
     if (key.code != code) continue;
     if (key.real) {
-      data.*key.real = EquipFloat(p);
+      // A value that reads as infinite or not a number keeps what was there.
+      const float v = EquipFloat(p);
+      if (std::isfinite(v)) data.*key.real = v;
     } else if (key.lookup) {
       data.*key.whole = key.lookup(EquipWord(p).c_str());
     } else {
@@ -311,7 +317,9 @@ CWeaponDescription::CWeaponDescription(int32_t id, CConfigDatabase* database, in
       case kEquipStance: {
         const int32_t index = ReadIntOrZero(p);
         const float factor = EquipFloat(p);
-        if (index >= 0 && index < 4) data.stanceFactors[index] *= factor;  // another index is ignored
+        // Another index is ignored, and so is a factor that would make the product infinite.
+        if (index >= 0 && index < 4 && std::isfinite(data.stanceFactors[index] * factor))
+          data.stanceFactors[index] *= factor;
         break;
       }
       case kEquipDisable:
@@ -324,9 +332,8 @@ CWeaponDescription::CWeaponDescription(int32_t id, CConfigDatabase* database, in
         shotEffectId = ReadIntOrZero(p);
         break;
       case kEquipAnchor:
-        anchorPoint.x = EquipFloat(p);
-        anchorPoint.y = EquipFloat(p);
-        anchorPoint.z = EquipFloat(p);
+        for (float* c : {&anchorPoint.x, &anchorPoint.y, &anchorPoint.z})
+          if (const float v = EquipFloat(p); std::isfinite(v)) *c = v;
         break;
     }
   });
@@ -397,12 +404,76 @@ void CEquipmentMap::Put(std::unique_ptr<CEquipmentBase> description) {
   slot = std::move(description);
 }
 
-CWeaponLibrary::CWeaponLibrary(const std::string& fileName, CConfigDatabase* database) : m_database(database) {
+CWeaponLibrary::CWeaponLibrary(const std::string& fileName, CConfigDatabase* database,
+                               Visual::CTemplateManager* templates)
+    : m_database(database), m_templates(templates) {
   Read(Logic::BK::ReadConfigText(fileName));
+  MakePrototypes();
 }
 
-CWeaponLibrary::CWeaponLibrary(CConfigDatabase* database, const std::string& text) : m_database(database) {
+CWeaponLibrary::CWeaponLibrary(CConfigDatabase* database, const std::string& text, Visual::CTemplateManager* templates)
+    : m_database(database), m_templates(templates) {
   Read(text);
+  MakePrototypes();
+}
+
+CWeaponLibrary::~CWeaponLibrary() {
+  for (auto& [id, description] : weapons.byId) {
+    if (auto it = weaponPrototypes.find(id); it != weaponPrototypes.end()) {
+      delete it->second;
+      weaponPrototypes.erase(it);
+    }
+    description.reset();
+  }
+  for (auto& [id, description] : attachments.byId) {
+    if (auto it = attachmentPrototypes.find(id); it != attachmentPrototypes.end()) {
+      delete it->second;
+      attachmentPrototypes.erase(it);
+    }
+    description.reset();
+  }
+}
+
+void CWeaponLibrary::MakePrototypes() {
+  if (!m_templates) return;
+  // One prototype per id: a repeated id's later block is the one in use.
+  for (auto& [id, base] : weapons.byId) {
+    auto* d = static_cast<CWeaponDescription*>(base.get());
+    d->resourceTemplate = m_templates->GetResourceTemplate(uint32_t(d->resourceId));
+    d->shotEffectTemplate = d->shotEffectId >= 0 ? m_templates->GetEffectTemplate(uint32_t(d->shotEffectId)) : nullptr;
+    weaponPrototypes[id] = new CWeapon(d);
+  }
+  for (auto& [id, base] : attachments.byId) {
+    auto* d = static_cast<CWeaponAttachmentDescription*>(base.get());
+    d->resourceTemplate = d->resourceId >= 0 ? m_templates->GetResourceTemplate(uint32_t(d->resourceId)) : nullptr;
+    d->shotEffectTemplate = d->shotEffectId >= 0 ? m_templates->GetEffectTemplate(uint32_t(d->shotEffectId)) : nullptr;
+    attachmentPrototypes[id] = new CWeaponAttachment(d);
+  }
+}
+
+void CWeaponLibrary::PrepareResources() {
+  for (auto& [id, weapon] : weaponPrototypes) weapon->PrepareResources();
+  for (auto& [id, attachment] : attachmentPrototypes) attachment->PrepareResources();
+}
+
+CWeapon* CWeaponLibrary::CreateWeapon(int32_t itemId) const {
+  const CWeaponDescription* d = FindWeapon(itemId);
+  return d ? new CWeapon(d) : nullptr;
+}
+
+CWeaponAttachment* CWeaponLibrary::CreateAttachment(int32_t itemId) const {
+  const CWeaponAttachmentDescription* d = FindAttachment(itemId);
+  return d ? new CWeaponAttachment(d) : nullptr;
+}
+
+CWeapon* CWeaponLibrary::FindWeaponPrototype(int32_t itemId) const {
+  auto it = weaponPrototypes.find(itemId);
+  return it == weaponPrototypes.end() ? nullptr : it->second;
+}
+
+CWeaponAttachment* CWeaponLibrary::FindAttachmentPrototype(int32_t itemId) const {
+  auto it = attachmentPrototypes.find(itemId);
+  return it == attachmentPrototypes.end() ? nullptr : it->second;
 }
 
 void CWeaponLibrary::Read(const std::string& text) {
@@ -486,8 +557,9 @@ void DeleteEquipmentDescriptions(CEquipmentMap& map) {
   map.replaced.clear();
 }
 
-CEquipmentSet::CEquipmentSet(const std::string& basePath, CConfigDatabase* database)
-    : weapons(basePath + "configs\\weapons.txt", database) {
+CEquipmentSet::CEquipmentSet(const std::string& basePath, CConfigDatabase* database,
+                             Visual::CTemplateManager* templates)
+    : weapons(basePath + "configs\\weapons.txt", database, templates) {
   LoadClothingDescriptions(clothing, basePath + "configs\\clothings.txt", database);
   LoadItemDescriptions(items, basePath + "configs\\items.txt", database);
   LoadAmmunitionDescriptions(ammunition, basePath + "configs\\ammunition.txt", database);

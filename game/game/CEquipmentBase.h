@@ -20,6 +20,12 @@ namespace Logic::BK {
 class CConfigDatabase;
 }
 
+namespace Visual {
+class CEffectTemplate;
+class CResourceTemplate;
+class CTemplateManager;
+}  // namespace Visual
+
 namespace Game::BK {
 
 class CEquipmentBase {
@@ -35,6 +41,7 @@ class CEquipmentBase {
   void RegisterItem(std::unique_ptr<Logic::BK::CItemDescription> record);
 
   const Logic::BK::CItemDescription* GetRecord() const { return m_record.get(); }
+  Logic::BK::CConfigDatabase* GetDatabase() const { return m_database; }
 
   int32_t itemId;
   int32_t weight = 1;
@@ -67,6 +74,9 @@ class CWeaponDescription : public CEquipmentBase {
   int32_t resourceId = 0;
   int32_t shotEffectId = -1;
   CMatVector3 anchorPoint{0.0f, 0.0f, 0.0f};
+  // The templates of the two ids, once a library with a template manager looked them up; null when none.
+  Visual::CResourceTemplate* resourceTemplate = nullptr;
+  Visual::CEffectTemplate* shotEffectTemplate = nullptr;
 };
 
 class CWeaponAttachmentDescription : public CEquipmentBase {
@@ -76,6 +86,8 @@ class CWeaponAttachmentDescription : public CEquipmentBase {
   Logic::BK::SWeaponAttachmentData data;
   int32_t resourceId = -1;
   int32_t shotEffectId = -1;
+  Visual::CResourceTemplate* resourceTemplate = nullptr;
+  Visual::CEffectTemplate* shotEffectTemplate = nullptr;
 };
 
 class CClothingDescription : public CEquipmentBase {
@@ -121,22 +133,43 @@ struct CEquipmentMap {
   void Put(std::unique_ptr<CEquipmentBase> description);
 };
 
-// The weapons text's descriptions. The prototypes of the scene nodes come with the presentation.
+class CWeapon;
+class CWeaponAttachment;
+
+// The weapons text's descriptions and, with a template manager, one prototype scene node of each, made at
+// once so that their resources are asked for early.
 class CWeaponLibrary {
  public:
-  CWeaponLibrary(const std::string& fileName, Logic::BK::CConfigDatabase* database);
+  CWeaponLibrary(const std::string& fileName, Logic::BK::CConfigDatabase* database,
+                 Visual::CTemplateManager* templates = nullptr);
   // From the text itself.
-  CWeaponLibrary(Logic::BK::CConfigDatabase* database, const std::string& text);
+  CWeaponLibrary(Logic::BK::CConfigDatabase* database, const std::string& text,
+                 Visual::CTemplateManager* templates = nullptr);
+  // Each prototype goes before its description, weapons first.
+  ~CWeaponLibrary();
+  CWeaponLibrary(const CWeaponLibrary&) = delete;
+  CWeaponLibrary& operator=(const CWeaponLibrary&) = delete;
 
   const CWeaponDescription* FindWeapon(int32_t itemId) const;
   const CWeaponAttachmentDescription* FindAttachment(int32_t itemId) const;
+  // The prototypes' resources: parts made and flagged (a level's "Load weapon resources").
+  void PrepareResources();
+  // A new node of the description, owned by the caller; null when the id has none.
+  CWeapon* CreateWeapon(int32_t itemId) const;
+  CWeaponAttachment* CreateAttachment(int32_t itemId) const;
+  CWeapon* FindWeaponPrototype(int32_t itemId) const;
+  CWeaponAttachment* FindAttachmentPrototype(int32_t itemId) const;
 
   CEquipmentMap weapons;
   CEquipmentMap attachments;
+  std::map<int32_t, CWeapon*> weaponPrototypes;
+  std::map<int32_t, CWeaponAttachment*> attachmentPrototypes;
 
  private:
   void Read(const std::string& text);
+  void MakePrototypes();
   Logic::BK::CConfigDatabase* m_database;
+  Visual::CTemplateManager* m_templates;
 };
 
 void LoadClothingDescriptions(CEquipmentMap& map, const std::string& fileName, Logic::BK::CConfigDatabase* database);
@@ -165,7 +198,9 @@ void DeleteEquipmentDescriptions(CEquipmentMap& map);
 class CEquipmentSet {
  public:
   // basePath: the game's base path; the texts lie under basePath + "configs\".
-  CEquipmentSet(const std::string& basePath, Logic::BK::CConfigDatabase* database);
+  // With a template manager the weapon library makes its prototypes.
+  CEquipmentSet(const std::string& basePath, Logic::BK::CConfigDatabase* database,
+                Visual::CTemplateManager* templates = nullptr);
 
   CWeaponLibrary weapons;
   CEquipmentMap clothing;

@@ -11,6 +11,13 @@
 #include "game/game/CEquipmentBase.h"
 #include "game/game/CLevel.h"
 #include "game/game/CWorldView.h"
+#include "game/game/tactical/CTutorialScript.h"
+#include "game/logic/data/CCharacterDefinition.h"
+#include "game/logic/tactical/CPlayer.h"
+#include "game/logic/strategic/CWorldCharacter.h"
+#include "game/logic/ai/CArmy.h"
+#include "game/game/tactical/CAnimationSetTable.h"
+#include "game/game/tactical/CCharacterResources.h"
 #include "game/visual/CAssetManager.h"
 #include "game/visual/CLevel.h"
 #include "game/visual/CTemplateManager.h"
@@ -46,17 +53,21 @@ CSystem::CSystem(const std::string& rootPath, const std::string& gameFolder, CCu
       m_gameFolder(gameFolder),
       m_cursor(cursor),
       m_network(network),
-      m_audio(rootPath + "music\\") {}
+      m_audio(rootPath + "sounds\\voices\\", rootPath + "music\\") {}
 
 CSystem::~CSystem() {
+  m_tutorial.reset();
   m_gameLevel.reset();
   m_rules.reset();
   m_equipment.reset();
+  m_animationSets.reset();
+  m_characterResources.reset();
   m_worldView.reset();
   m_visual.reset();
 }
 
 bool CSystem::Init(int flag) {
+  m_animationSets.reset();
   m_visual = std::make_unique<Visual::BK::CSystem>(m_rootPath, flag != 0, g_pPskMain);
   if (m_worldView) m_worldView->SetVisual(m_visual.get());
   if (m_network) m_rules = std::make_unique<Logic::BK::CSystem>(m_rootPath, m_gameFolder, *m_network);
@@ -68,11 +79,20 @@ bool CSystem::HasLevel() const { return m_rules && m_rules->GetLevel() != nullpt
 bool CSystem::LoadLevel(const std::string& name, const CMatVector3& reference, float farValue, bool night,
                         CBaseProgress* progress) {
   if (!m_rules) return false;
+  m_tutorial.reset();
   m_night = night;
   m_reference = reference;
   m_farValue = farValue;
   m_rules->NewLevel(progress);
   const bool ok = LoadLevelFile(m_rootPath + "levels\\" + name, progress);
+  // The weapon prototypes make their parts once the assets they asked for at start-up have loaded with
+  // the level's.
+  if (m_equipment) {
+    if (progress != nullptr) progress->BeginStep(0.05f, "Load weapon resources");
+    Win32::OutputDebugStringA("Loading: Load weapon resources\n");
+    m_equipment->weapons.PrepareResources();
+    if (progress != nullptr) progress->EndStep();
+  }
   m_rules->CreateMoveEntities();
   m_rules->EnterLevel(name);
   return ok;
@@ -188,6 +208,8 @@ void CSystem::DecodeLightMaps(Visual::CLevel& visual, CBaseProgress* progress) {
 }
 
 void CSystem::UnloadLevel() {
+  m_tutorial.reset();
+  m_audio.StopAll();
   m_gameLevel.reset();
   if (m_rules) m_rules->UnloadLevel();
   // The registered light maps die with the visual level.
@@ -196,10 +218,32 @@ void CSystem::UnloadLevel() {
 }
 
 void CSystem::InitLogicLevel() {
-  if (m_rules) m_rules->InitLevelFromWorld();
+  if (!m_rules) return;
+  m_rules->InitLevelFromWorld();
+  StartLevelPresentation();
 }
 
-bool CSystem::InitLogicLevelFromSavegame(CBaseStreamIn& in) { return m_rules && m_rules->InitLevelFromSavegame(in); }
+bool CSystem::InitLogicLevelFromSavegame(CBaseStreamIn& in) {
+  if (!m_rules) return false;
+  const bool ok = m_rules->InitLevelFromSavegame(in);
+  StartLevelPresentation();
+  return ok;
+}
+
+void CSystem::StartLevelPresentation() {
+  m_tutorial.reset();
+  Logic::BK::CSystemLevelInstance* level = m_rules ? m_rules->GetLevelInstance() : nullptr;
+  if (!level) return;
+  Logic::BK::CCombat& combat = level->GetCombat();
+  for (const auto& [id, soldier] : combat.GetPlayers()) {
+    const int32_t voice = soldier->GetCharacter().GetDefinition().values[Logic::BK::CHARVAL_VOICE_TYPE];
+    if (voice >= 0) m_audio.GetVoice(voice);
+  }
+  if (m_rules->IsTutorial()) {
+    m_tutorialGame = CTutorialGameState();
+    m_tutorial = std::make_unique<CTutorialScript>(combat, level->GetLogicLevel());
+  }
+}
 
 bool CSystem::LoadConfig(const std::string& name, CBaseProgress* progress, int) {
   m_config = name;
@@ -215,7 +259,16 @@ bool CSystem::LoadConfig(const std::string& name, CBaseProgress* progress, int) 
       visuals = in.IsOpen() && m_descriptions->Load(in) && visuals;
     }
   }
-  if (m_rules && !m_equipment) m_equipment = std::make_unique<CEquipmentSet>(m_rootPath, &m_rules->GetConfig());
+  if (m_rules && !m_equipment)
+    m_equipment = std::make_unique<CEquipmentSet>(m_rootPath, &m_rules->GetConfig(),
+                                                  m_visual ? &m_visual->GetTemplateManager() : nullptr);
+  // The soldiers' animation sets over the templates just read, then their bodies, after the equipment.
+  if (m_visual) {
+    m_animationSets.reset();
+    m_animationSets = std::make_unique<CAnimationSetTable>(m_visual->GetTemplateManager());
+  }
+  if (m_rules && !m_characterResources)
+    m_characterResources = std::make_unique<CCharacterResources>(m_rootPath, progress, g_pPskMain);
   if (progress != nullptr) {
     progress->BeginStep(0.1f, "Config");
     Win32::OutputDebugStringA("Loading: Config\n");
@@ -228,6 +281,13 @@ bool CSystem::LoadConfig(const std::string& name, CBaseProgress* progress, int) 
 void CSystem::Update(float seconds, float, uint32_t frame, int) {
   UpdateRules(seconds);
   if (m_gameLevel) m_gameLevel->Update(seconds);
+  // The tutorial also runs in planning mode, on the frame time.
+  if (m_tutorial && m_rules) {
+    m_tutorialGame.playerPaused = m_paused;
+    m_tutorialGame.army = &m_rules->GetArmy();
+    m_tutorialGame.events = &m_audio.GetEvents();
+    m_tutorial->Update(seconds, m_tutorialGame);
+  }
   // The listener stands at the camera; the level's ambient sounds play around it in the visual update.
   if (CSndMain* sound = CSndMain::Get(); sound != nullptr && m_visual && m_visual->GetLevel() != nullptr) {
     CMatMatrix43 listener;

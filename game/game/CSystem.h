@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "code_shared/base/CMatVector3.h"
-#include "game/game/CMusic.h"
+#include "game/game/tactical/CAudio.h"
+#include "game/game/tactical/CTutorialGame.h"
 
 class CBaseProgress;
 class CBaseStreamIn;
@@ -25,7 +26,10 @@ class CSystem;
 }  // namespace Logic::BK
 
 namespace Game::BK {
+class CAnimationSetTable;
+class CCharacterResources;
 class CEquipmentSet;
+class CTutorialScript;
 }
 
 namespace Game {
@@ -52,43 +56,6 @@ struct CGameOptions {
   static const char* const kNames[kCount];
   int32_t values[kCount] = {2, 2, 2, 2, 2, 100, 100, 100, 100};
   bool changed[kCount] = {};
-};
-
-class CAudioNarrator {
- public:
-  void Play(int message) { m_played.push_back(message); }
-  const std::vector<int>& GetPlayed() const { return m_played; }
-
- private:
-  std::vector<int> m_played;
-};
-
-class CAudio {
- public:
-  // musicRoot: the folder of the music files.
-  explicit CAudio(const std::string& musicRoot) : m_music(musicRoot) {}
-  CAudioNarrator& GetNarrator() { return m_narrator; }
-  void Update(float seconds, const CMatVector3& listener) {
-    m_time += seconds;
-    m_listener = listener;
-    m_music.Update(seconds);
-  }
-  void FadeOutMusic(float seconds) {
-    m_musicFade = seconds;
-    m_music.FadeOut(seconds);
-  }
-  float GetMusicFade() const { return m_musicFade; }
-  // Which of the three combat playlists the next level starts with.
-  int combatMusicIndex = 0;
-  CMusic& GetMusic() { return m_music; }
-  float GetTime() const { return m_time; }
-
- private:
-  CMusic m_music;
-  CAudioNarrator m_narrator;
-  float m_time = 0.0f;
-  float m_musicFade = 0.0f;
-  CMatVector3 m_listener{};
 };
 
 class CSystem {
@@ -123,6 +90,10 @@ class CSystem {
   Logic::BK::CSystem* GetRules() const { return m_rules.get(); }
   Visual::BK::CSystem* GetVisual() const { return m_visual.get(); }
   Game::CDescriptionRegistry* GetDescriptions() const { return m_descriptions.get(); }
+  // The soldiers' shared animation sets and body assets, loaded with the configuration.
+  CAnimationSetTable* GetAnimationSets() const { return m_animationSets.get(); }
+  CCharacterResources* GetCharacterResources() const { return m_characterResources.get(); }
+  CEquipmentSet* GetEquipment() const { return m_equipment.get(); }
   // The game part of the level: its entities; null outside a level.
   Game::CLevel* GetGameLevel() const { return m_gameLevel.get(); }
   CScnRenderTextures* GetRenderTextures() const { return m_renderTextures.get(); }
@@ -139,6 +110,10 @@ class CSystem {
 
   CGameOptions& GetOptions() { return m_options; }
   CAudio& GetAudio() { return m_audio; }
+  // The tutorial of a level started while the rules' tutorial flag is set; null otherwise.
+  CTutorialScript* GetTutorial() const { return m_tutorial.get(); }
+  // What the tutorial reads of the camera, the pause and the mouse control.
+  CTutorialGameState& GetTutorialGame() { return m_tutorialGame; }
   // The world view's main view, which the shell clears when no world is drawn; made on first use.
   CDspView* GetMainView();
   // Made on first use when there is a display; null without one.
@@ -158,6 +133,8 @@ class CSystem {
 
  private:
   void UpdateRules(float seconds);
+  // After the rules entered a level: every soldier's voice, and the tutorial when the rules ask for it.
+  void StartLevelPresentation();
   // The level file at path in its order, then the assets, the rules' entities marked, the first updates,
   // the light maps, the saved states, the sun's shadow volumes and the building groups.
   bool LoadLevelFile(const std::string& path, CBaseProgress* progress);
@@ -193,6 +170,11 @@ class CSystem {
   std::unique_ptr<Game::CLevel> m_gameLevel;
   std::unique_ptr<CEquipmentSet> m_equipment;  // outlives the rules, whose database refers to its records
   std::unique_ptr<Logic::BK::CSystem> m_rules;
+  CTutorialGameState m_tutorialGame;
+  std::unique_ptr<CTutorialScript> m_tutorial;  // reads the rules' level: goes before it
+  // Before the visual system's templates go, their instances go.
+  std::unique_ptr<CAnimationSetTable> m_animationSets;
+  std::unique_ptr<CCharacterResources> m_characterResources;
 };
 
 }  // namespace Game::BK

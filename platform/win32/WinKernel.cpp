@@ -125,7 +125,14 @@ PerformanceCounterHook SetPerformanceCounterHook(PerformanceCounterHook counter,
 
 TickCountHook SetTickCountHook(TickCountHook hook) { return g_tickHook.exchange(hook); }
 
+namespace {
+std::atomic<SleepHook> g_sleepHook{nullptr};
+}  // namespace
+
+SleepHook SetSleepHook(SleepHook hook) { return g_sleepHook.exchange(hook); }
+
 void Sleep(uint32_t milliseconds) {
+  if (SleepHook hook = g_sleepHook.load()) return hook(milliseconds);
   timespec rest{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
   while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
   }

@@ -74,6 +74,11 @@ TickCountHook SetTickCountHook(TickCountHook hook);
 
 void Sleep(uint32_t milliseconds);
 
+// Replaces Sleep for tests, so that code which waits on purpose runs at once; the hook gets the
+// milliseconds asked for. A null hook sleeps for real again. Answers the previous hook.
+using SleepHook = void (*)(uint32_t milliseconds);
+SleepHook SetSleepHook(SleepHook hook);
+
 // Memory aligned to alignment (a power of two; raised to pointer alignment). Null when the heap fails.
 void* AlignedMalloc(size_t size, size_t alignment);
 void AlignedFree(void* memory);

@@ -15,6 +15,7 @@ class CSndSoundTemplateRecording : public CSndSoundTemplate {
   CSndSoundTemplateRecording(CSndMainRecording* owner, const std::string& name, bool is3D)
       : CSndSoundTemplate(is3D), m_owner(owner), m_name(name) {}
   CSndSound* CreateSound() override;
+  float GetLength() override;
   void Release() override;
   const std::string& GetName() const { return m_name; }
 
@@ -52,6 +53,66 @@ class CSndSoundRecording : public CSndSound {
   bool m_looping = false;
 };
 
+// A stream that remembers whether it plays and its volume.
+class CSndStreamRecording : public CSndStream {
+ public:
+  CSndStreamRecording(CSndMainRecording* owner, const std::string& name);
+  ~CSndStreamRecording() override;
+  bool Play(bool) override {
+    m_playing = true;
+    return true;
+  }
+  void Stop() override { m_playing = false; }
+  bool IsPlaying() override { return m_playing; }
+  void SetVolume(float volume) override { m_volume = volume; }
+  float GetVolume() override { return m_volume; }
+  float GetPosition(bool) override { return 0.0f; }
+  float GetLength() override { return 0.0f; }
+  const std::string& GetName() const { return m_name; }
+
+ private:
+  CSndMainRecording* m_owner;
+  std::string m_name;
+  bool m_playing = false;
+  float m_volume = 1.0f;
+};
+
+// A playlist over recorded streams: it keeps their names, its plays, stops and every volume it was given.
+class CSndPlaylistRecording : public CSndPlaylist {
+ public:
+  CSndPlaylistRecording(CSndMainRecording* owner, const std::vector<CSndStream*>& streams);
+  ~CSndPlaylistRecording() override;
+  void OnChannelEnd() override { m_playing = false; }
+  bool Play(bool loop) override {
+    ++plays;
+    looping = loop;
+    m_playing = true;
+    return true;
+  }
+  void Stop() override {
+    ++stops;
+    m_playing = false;
+  }
+  void SetVolume(float volume) override {
+    m_volume = volume;
+    volumes.push_back(volume);
+  }
+  float GetVolume() override { return m_volume; }
+  unsigned GetEntryCount() override { return unsigned(names.size()); }
+  bool IsPlaying() const { return m_playing; }
+
+  std::vector<std::string> names;
+  int plays = 0;
+  int stops = 0;
+  bool looping = false;
+  std::vector<float> volumes;
+
+ private:
+  CSndMainRecording* m_owner;
+  bool m_playing = false;
+  float m_volume = 1.0f;
+};
+
 class CSndMainRecording : public CSndMain {
  public:
   struct TemplateLoad {
@@ -71,8 +132,17 @@ class CSndMainRecording : public CSndMain {
   void SetListener(const CMatMatrix43& transform, float) override { m_listener = transform; }
   void Set3DSettings(float, float, float) override {}
   void* GetOutputHandle() override { return nullptr; }
+  // Every name not in missingStreams gives a stream.
+  CSndStream* CreateStreamFromFile(const std::string& name) override;
+  CSndPlaylist* CreatePlaylist(const std::vector<CSndStream*>& streams, bool is3D) override;
 
   std::vector<TemplateLoad> loads;
   // The live sounds in creation order.
   std::vector<CSndSoundRecording*> sounds;
+  // Seconds every template reports as its length.
+  float soundLength = 0.0f;
+  std::vector<std::string> missingStreams;
+  // The live streams and playlists in creation order.
+  std::vector<CSndStreamRecording*> streams;
+  std::vector<CSndPlaylistRecording*> playlists;
 };

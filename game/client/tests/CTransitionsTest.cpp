@@ -21,6 +21,9 @@
 #include "game/client/CSystem.h"
 #include "game/client/interface/CDesktop.h"
 #include "game/game/CSystem.h"
+#include "game/game/tactical/CTutorialScript.h"
+#include "tools/levelwriter/CLevelDescription.h"
+#include "tools/levelwriter/CLevelFileWriter.h"
 #include "game/logic/data/CConfigDatabase.h"
 #include "game/logic/level/CLevel.h"
 #include "game/logic/strategic/CSystem.h"
@@ -49,6 +52,9 @@
 #include "tools/navbuild/CNavBuild.h"
 #include "tools/paktool/CContentSampleBuild.h"
 #include "tools/pfxwriter/CFmtPostEffectWriter.h"
+#include "tools/visualwriter/CFmtEntityFileWriter.h"
+#include "tools/visualwriter/CTerrainBuild.h"
+#include "tools/visualwriter/CVisualLevelBuild.h"
 #include "tools/visualwriter/CVisualSampleBuild.h"
 
 namespace {
@@ -77,7 +83,7 @@ class TransitionsTest : public ::testing::Test {
     m_root = pattern;
     std::filesystem::create_directories(m_root + "/data/configs");
     std::filesystem::create_directories(m_root + "/saves");
-    for (const char* file : {"quests.txt", "sectors.txt", "locations.txt", "characters.txt"})
+    for (const char* file : {"quests.txt", "sectors.txt", "locations.txt", "characters.txt", "map_tutorial.txt"})
       std::ofstream(m_root + "/data/configs/main_" + file, std::ios::binary)
           << ReadTransitionSample(std::string("configs/main_") + file);
     for (const char* file : {"perception.txt", "templatesAIdescription.txt", "weapons.txt", "clothings.txt",
@@ -324,10 +330,9 @@ TEST_F(TransitionsTest, APendingEntrySavesAndStartsTheLevelAtNight) {
   EXPECT_EQ(desktop->GetLevelLoadingTitle(), "Harbour is loading");
   EXPECT_TRUE(desktop->GetCombatHUD().IsNight());
   EXPECT_EQ(desktop->GetCombatHUD().GetProjections(), 1);
-  EXPECT_FLOAT_EQ(Game().GetAudio().GetMusicFade(), 10.0f);
-  // A level without mercenaries is in combat after its first frame: the second combat playlist set.
-  EXPECT_EQ(Game().GetAudio().combatMusicIndex, 1);
-  EXPECT_EQ(Game().GetAudio().GetMusic().GetPlaylist(), 6);
+  // A level without mercenaries is in combat after its first frame: the second combat playlist.
+  EXPECT_EQ(Game().GetAudio().GetMusicVariant(), 1);
+  EXPECT_EQ(Game().GetAudio().GetMusic().GetPlaylist(), 3);
   EXPECT_FLOAT_EQ(m_system->GetFadeQuad()->m_fadeOutDelay, 0.4f);
   EXPECT_FLOAT_EQ(m_system->GetFadeQuad()->m_fadeOutDuration, 0.3f);
   EXPECT_EQ(m_system->GetFadeQuad()->m_state, Client::CFadeQuad::kFadingOut);
@@ -363,6 +368,9 @@ TEST_F(TransitionsTest, CombatStartingSavesOnceAndALevelSaveReopensTheLevel) {
   ASSERT_NE(rules->GetLevelInstance(), nullptr);
   EXPECT_NE(rules->GetLevelInstance()->GetCombat().GetPlayer(777), nullptr);
   EXPECT_EQ(rules->GetArmy().GetLocalControls().size(), 1u);
+  // The level comes back at peace with the mercenary in it: the neutral playlist of the next variant.
+  ASSERT_TRUE(rules->GetLevelInstance()->GetCombat().IsPeaceful());
+  EXPECT_EQ(Game().GetAudio().GetMusic().GetPlaylist(), 5 + Game().GetAudio().GetMusicVariant());
 }
 
 TEST_F(TransitionsTest, ASquadArrivingMakesAPendingEntryThatIsEnteredThreeSecondsLater) {
@@ -536,3 +544,67 @@ TEST_F(TransitionsTest, TheCoastPackageMountsForItsPairAndUnmountsForOtherConten
   EXPECT_FALSE(CFsFileSystem::Instance().FileExists(coastFile));
   EXPECT_FALSE(CFsFileSystem::Instance().FileExists(extraFile));
 }
+
+// The sample tutorial's level file under the data folder: its visual section, its (empty) placed objects
+// and its logic section with the navigation embedded.
+void TransitionWriteTutorialLevel(const std::string& dataFolder) {
+  CLevelDescription description;
+  std::string error;
+  ASSERT_TRUE(ReadLevelDescription(ReadTransitionSample("levels/tutorial/tutorial_logic.txt"), description, error))
+      << error;
+  std::istringstream scene(ReadTransitionSample("levels/tutorial/tutorial.txt"));
+  CNavBuild build;
+  CNavBuildSettings settings;
+  ASSERT_TRUE(ReadNavBuildScene(scene, build, settings, error)) << error;
+  description.section.navigation = build.BuildNavigationFile(settings);
+  CLevelFileParts level;
+  std::vector<CTerrainBuildImage> images;
+  ASSERT_TRUE(BuildVisualSection(ReadTransitionSample("levels/tutorial/tutorial_visual.txt"),
+                                 TransitionSampleFolder() + "/levels/tutorial", level.visual, images, error))
+      << error;
+  CFmtLevelEntities entities;
+  ASSERT_TRUE(CFmtEntityFileWriter::ParseLevelEntities(ReadTransitionSample("levels/tutorial/tutorial_entities.txt"),
+                                                       entities, error))
+      << error;
+  ASSERT_TRUE(CLevelFileWriter::TakeEntityFile(CFmtEntityFileWriter::WriteLevelEntities(entities), level));
+  level.logic = CLevelSectionWriter::Write(description.section);
+  const std::vector<uint8_t> bytes = CLevelFileWriter::Write(level);
+  std::filesystem::create_directories(dataFolder + "/levels");
+  std::ofstream(dataFolder + "/levels/tutorial.lvl", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+TEST_F(TransitionsTest, TheTutorialLevelMakesItsScriptWhichWaitsForTwoAndAHalfSecondsOfPanning) {
+  ASSERT_NO_FATAL_FAILURE(TransitionWriteTutorialLevel(m_root + "/data"));
+  rules->SelectContent(nullptr, true, false);
+  rules->NewGame();
+  m_system->StartLevel("tutorial.lvl", nullptr);
+  desktop->SwitchModule(Client::Interface::kModuleCombat);
+  ASSERT_NE(rules->GetLevelInstance(), nullptr);
+  Logic::BK::CCombat& combat = rules->GetLevelInstance()->GetCombat();
+  for (const char* name : {"npc_patient_01", "npc_patient_02"}) EXPECT_NE(combat.GetPlayerByName(name), nullptr) << name;
+  Game::BK::CTutorialScript* script = Game().GetTutorial();
+  ASSERT_NE(script, nullptr);
+  EXPECT_NE(script->GetIndex().FindDoor(104), nullptr);
+  EXPECT_NE(script->GetIndex().FindVehicle("targetdummy_shoot_d"), nullptr);
+  EXPECT_NE(script->FindArea("hut_1"), nullptr);
+  // The camera pans every frame; the first step begins once the delay is over and counts from there.
+  Game::BK::CTutorialCameraCounters& camera = Game().GetTutorialGame().camera;
+  float panned = 0.0f;
+  int frames = 0;
+  while (script->GetCurrentStep() == 0 && frames < 200) {
+    const bool begun = script->GetDelay() <= 0.0f;
+    m_system->Update(0.1f);
+    camera.panning += 0.1f;
+    if (begun) panned += 0.1f;
+    ++frames;
+  }
+  EXPECT_EQ(script->GetCurrentStep(), 1);
+  EXPECT_NEAR(panned, 2.6f, 0.11f);
+  EXPECT_FALSE(script->IsStartPending());
+
+  // It goes with the level.
+  Game().UnloadLevel();
+  EXPECT_EQ(Game().GetTutorial(), nullptr);
+}
+

@@ -93,7 +93,8 @@ TEST(GameVisualSample, TheHarbourKindsLoadFromTheBuiltArchive) {
     game.Update(0.016f, 1000.0f, 1, 0);
     game.Update(0.016f, 1000.0f, 2, 0);
     EXPECT_TRUE(templates.GetPending().empty());
-    EXPECT_EQ(templates.GetResolved().size(), 21u);
+    // With the 28 templates of the soldiers' animation sets, which the configuration keeps instanced.
+    EXPECT_EQ(templates.GetResolved().size(), 21u + 28u);
     Visual::CAssetManager& assets = game.GetVisual()->GetAssetManager();
     const auto* crate = assets.GetResourceCache().Find("meshes\\crate8.crf");
     ASSERT_NE(crate, nullptr);
@@ -110,7 +111,7 @@ TEST(GameVisualSample, TheHarbourKindsLoadFromTheBuiltArchive) {
     // A level's end gives back what no instance uses any more.
     instances.clear();
     game.UnloadLevel();
-    EXPECT_TRUE(templates.GetResolved().empty());
+    EXPECT_EQ(templates.GetResolved().size(), 28u);
     EXPECT_EQ(crate->references, 0);
   }
   g_pPskMain = previous;

@@ -14,10 +14,14 @@
 #include "code_shared/fs/CFsFileInput.h"
 #include "code_shared/fs/CFsFileSystem.h"
 #include "engine/physics/CPskActor.h"
+#include "game/game/CEquipmentBase.h"
 #include "game/game/CSystem.h"
+#include "game/game/tactical/CWeapon.h"
 #include "game/game/tests/HarbourSample.h"
 #include "game/network/CNetwork.h"
+#include "game/visual/CAssetManager.h"
 #include "game/visual/CGroups.h"
+#include "game/visual/CResource.h"
 #include "game/visual/CLevel.h"
 #include "game/visual/bk/CSystem.h"
 #include "game/visual/terrain/CMain.h"
@@ -45,6 +49,15 @@ TEST(HarbourLevelFile, OneFileCarriesTheLevelAndItsBuildingsStandOnSolidBases) {
   CBaseProgress progress;
   ASSERT_TRUE(game.LoadConfig("main", &progress, 1));
   ASSERT_TRUE(game.LoadLevel("harbour.lvl", CMatVector3(0, 0, 0), 100000.0f, false, &progress));
+  // The weapons' models load with the level: the rifle's prototype shows its part over the sample gun.
+  ASSERT_NE(game.GetEquipment(), nullptr);
+  const Game::BK::CWeapon* rifle = game.GetEquipment()->weapons.FindWeaponPrototype(202);
+  ASSERT_NE(rifle, nullptr);
+  ASSERT_NE(rifle->GetMainMesh(), nullptr);
+  EXPECT_GT(rifle->GetMainMesh()->CountPartNodes("default"), 0);
+  const auto* gun = game.GetVisual()->GetAssetManager().GetResourceCache().Find("meshes\\weapon_gun.crf");
+  ASSERT_NE(gun, nullptr);
+  EXPECT_NE(gun->asset, nullptr);
   Visual::CLevel* level = game.GetVisual()->GetLevel();
   ASSERT_NE(level, nullptr);
   ASSERT_NE(level->GetGroups(), nullptr);

@@ -97,7 +97,9 @@ TEST_F(SampleGameTest, TheKitsCarryTheirGradesAndPoints) {
     EXPECT_EQ(d->GetItem().subType, k.subType) << k.id;
     EXPECT_EQ(d->GetItem().efficiency, k.efficiency) << k.id;
   }
-  EXPECT_EQ(database->FindItemBySubType(5, 2)->GetId(), 611);
+  // The lowest id of a kind and sub type answers: the tutorial's lock pick comes before the shop's.
+  EXPECT_EQ(database->FindItemBySubType(5, 2)->GetId(), 181);
+  EXPECT_EQ(database->FindItemBySubType(4, 1)->GetId(), 406);
 }
 
 TEST_F(SampleGameTest, TheShopsOfferTheDeliverablesAndAnExpressOrderArrivesInTheHarbourADayLater) {

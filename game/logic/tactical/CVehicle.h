@@ -52,6 +52,8 @@ class CVehicle : public CFileObject {
   int32_t GetState() const { return m_state; }
   int32_t GetPreviousState() const { return m_previousState; }
   const std::vector<int32_t>& GetAttackers() const { return m_attackers; }
+  // Forgets who hit the vehicle, so that the next hits are told apart from the earlier ones.
+  void ClearAttackers() { m_attackers.clear(); }
   const CMatVector3& GetPosition() const { return m_position; }
   float GetYaw() const { return m_yaw; }
 

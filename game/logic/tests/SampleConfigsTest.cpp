@@ -72,7 +72,9 @@ TEST(SampleConfigsTest, MainContentSetReads) {
     EXPECT_EQ(location.playerBase, o.playerBase) << o.id;
   }
 
-  EXPECT_EQ(db.GetCharacters().size(), 13u);
+  EXPECT_EQ(db.GetCharacters().size(), 19u);  // with the tutorial's squad and its two patients
+  ASSERT_NE(db.FindCharacterDefinition("Belgrin"), nullptr);
+  EXPECT_EQ(db.FindCharacterDefinition("Belgrin")->values[CHARVAL_VOICE_TYPE], 1);
   const CCharacterDefinition* ansel = db.FindCharacterDefinition("Ansel Brook");
   ASSERT_NE(ansel, nullptr);
   EXPECT_EQ(ansel->values[CHARVAL_MARKSMANSHIP], 72);

@@ -37,14 +37,7 @@ class VisualEffect : public VisualTest {
  protected:
   void SetUp() override {
     VisualTest::SetUp();
-    GcxFake::Reset();
-    GcxFake::ElementScript element;
-    element.kind = GcxFake::Kind::kEmitter;
-    GcxFake::CurrentScript().elements = {element};
-    ASSERT_TRUE(MakeDisplay());
-    CEftManager::Create(false, 10.0f);
-    ASSERT_NE(CEftManager::Get(), nullptr);
-    assets->GetEffectCache().SetBridge(CEftManager::Get());
+    ASSERT_TRUE(StartEffects());
     for (const char* name : {"a.fx", "b.fx", "c.fx", "d.fx"}) WriteFile(name, "effect");
     CFmtTemplateRecord r;
     r.id = 1;

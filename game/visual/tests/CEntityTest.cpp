@@ -38,13 +38,7 @@ class VisualEntity : public VisualTest {
  protected:
   void SetUp() override {
     VisualTest::SetUp();
-    GcxFake::Reset();
-    GcxFake::ElementScript element;
-    element.kind = GcxFake::Kind::kEmitter;
-    GcxFake::CurrentScript().elements = {element};
-    ASSERT_TRUE(MakeDisplay());
-    CEftManager::Create(false, 10.0f);
-    assets->GetEffectCache().SetBridge(CEftManager::Get());
+    ASSERT_TRUE(StartEffects());
     Visual::CTemplateSet::SetEffectMaker(&Visual::CEffect::Make);
     WriteFile("tetra.crf", TetrahedronFile());
     WriteFile("small.crf", TetrahedronFile(0.5f));

@@ -17,8 +17,10 @@
 #include "code_shared/base/CBaseProgress.h"
 #include "engine/display/tests/DisplayFixture.h"
 #include "engine/physics/nx/CPskMainNX.h"
+#include "engine/scene/CEftManager.h"
 #include "game/visual/CAssetManager.h"
 #include "game/visual/CTemplateManager.h"
+#include "glowcraft/fake/GcxFake.h"
 #include "tools/cookedmesh/CFmtCookedMeshWriter.h"
 #include "tools/scenewriter/CSceneBuild.h"
 #include "tools/visualwriter/CFmtTemplatePackageWriter.h"
@@ -72,6 +74,19 @@ class VisualTest : public DisplayTest {
   }
   bool Load(const CFmtTemplatePackage& package, bool keepAll = false) {
     return Load(CFmtTemplatePackageWriter::Write(package), keepAll);
+  }
+  // The display and the effect manager over the fake effect library, whose effects are one emitter each,
+  // as the asset cache's bridge: where the tests that play effects start. Their TearDown destroys it.
+  bool StartEffects() {
+    GcxFake::Reset();
+    GcxFake::ElementScript element;
+    element.kind = GcxFake::Kind::kEmitter;
+    GcxFake::CurrentScript().elements = {element};
+    if (!MakeDisplay()) return false;
+    CEftManager::Create(false, 10.0f);
+    if (!CEftManager::Get()) return false;
+    assets->GetEffectCache().SetBridge(CEftManager::Get());
+    return true;
   }
   // Resolve, load what was asked for, resolve again: what the asset stage does.
   void ResolveAndLoad() {

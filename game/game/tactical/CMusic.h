@@ -28,6 +28,7 @@ class CMusic {
  public:
   static constexpr int kPlaylistCount = 8;
   static constexpr int kNone = 8;
+  static constexpr int kShutdownSteps = 10;
 
   // musicRoot: the folder the music files lie in; it joins the sound directories.
   explicit CMusic(const std::string& musicRoot);
@@ -39,7 +40,8 @@ class CMusic {
   void SetPlaylist(int index);
   int GetPlaylist() const { return m_current; }
   void Update(float seconds);
-  // The current playlist fades out over the seconds (0: at once); the current index stays.
+  // The current playlist fades out over the seconds (0, less or not finite: in 0.1 s); the current index
+  // stays.
   void FadeOut(float seconds);
 
   const CMusicFader& GetFader(int index) const { return m_faders[size_t(index)]; }

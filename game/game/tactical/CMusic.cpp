@@ -1,9 +1,10 @@
-#include "game/game/CMusic.h"
+#include "game/game/tactical/CMusic.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/sound/CSndMain.h"
-#include "platform/win32/WinKernel.h"
+#include "code_shared/base/CBaseThread.h"
 
 namespace Game::BK {
 namespace {
@@ -57,10 +58,11 @@ CMusic::~CMusic() {
     fader.rate = 3.3333333f;
     anyPlaying = anyPlaying || fader.playing;
   }
-  // Full volume reaches 0 in exactly these ten steps; with nothing playing there is nothing to hear.
-  for (int step = 0; step < 10 && anyPlaying; ++step) {
+  // Full volume reaches 0 in exactly these ten steps, and the caller waits for them; with nothing playing
+  // there is nothing to hear and nothing to wait for.
+  for (int step = 0; step < kShutdownSteps && anyPlaying; ++step) {
     for (CMusicFader& fader : m_faders) fader.Update(0.03f);
-    Win32::Sleep(30);
+    CBaseThread::Sleep(30);
   }
   for (CMusicFader& fader : m_faders)
     if (fader.playlist != nullptr && fader.playlist->DropRef()) delete fader.playlist;
@@ -99,7 +101,8 @@ void CMusic::FadeOut(float seconds) {
   CMusicFader& current = m_faders[size_t(m_current)];
   current.target = 0.0f;
   current.fadingOut = true;
-  current.rate = seconds > 0.0f ? 1.0f / seconds : 10.0f;
+  // A time of 0, below 0 or not a number fades out as fast as 0 does.
+  current.rate = std::isfinite(seconds) && seconds > 0.0f ? 1.0f / seconds : 10.0f;
 }
 
 }  // namespace Game::BK
