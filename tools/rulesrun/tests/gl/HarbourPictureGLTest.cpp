@@ -35,7 +35,7 @@ struct SPicture {
   std::vector<uint32_t> pixels;
 };
 
-// Plays harbour-view.txt once; each picture is written under test-output by its own name and loaded back.
+// Plays harbour-view.txt once per process; each picture is written under test-output and loaded back.
 const std::vector<SPicture>& HarbourPictures(std::string& error) {
   static std::vector<SPicture> pictures;
   static std::string failure;
@@ -50,7 +50,9 @@ const std::vector<SPicture>& HarbourPictures(std::string& error) {
     if (!RulesRun::ParseScenario(text.str(), scenario, failure)) return error = failure, pictures;
     for (RulesRun::SStatement& s : scenario.statements)
       if (s.keyword == "Picture") {
-        std::string name = s.words[0].substr(0, s.words[0].rfind('.'));
+        // Named by the test as well: each test may run in its own process at the same time.
+        const std::string name = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                                 s.words[0].substr(0, s.words[0].rfind('.'));
         s.words[0] = TestPicturePath("HarbourPictureGLTest", name.c_str());
         paths.push_back(s.words[0]);
       }
