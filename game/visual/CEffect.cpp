@@ -113,11 +113,12 @@ void CEffect::SetNodeFlags(uint32_t bits, bool on) {
   ForEachNode([&](CScnEffectNode& node) { node.SetElementFlags(bits, on); });
 }
 
+// In the entity's frame, as the resource's bounds: the entity places them.
 CMatBox CEffect::GetBounds() const {
   bool first = true;
   CMatBox box(CMatVector3(-1, -1, -1), CMatVector3(1, 1, 1));
   ForEachNode([&](CScnEffectNode& node) {
-    const CMatBox& b = node.GetWorldBox();
+    const CMatBox& b = node.GetLocalBox();
     if (first) {
       box = b;
       first = false;

@@ -7,8 +7,10 @@
 #include "engine/display/CDspTextures.h"
 #include "engine/scene/CEftManager.h"
 #include "game/visual/CAssetManager.h"
+#include "game/visual/CEffect.h"
 #include "game/visual/CLevel.h"
 #include "game/visual/CTemplateManager.h"
+#include "game/visual/CTemplateSet.h"
 #include "game/visual/CWaterTemplates.h"
 #include "game/visual/terrain/CMain.h"
 #include "game/visual/volumefx/CDefaultMaterialFactory.h"
@@ -26,6 +28,8 @@ CSystem::CSystem(const std::string& basePath, bool keepAll, CPskMain* physics) :
   m_ownsBridge = CEftManager::Get() == nullptr;
   CEftManager::Create(false, 10.0f);
   if (CEftManager* bridge = CEftManager::Get()) {
+    // Template sets make effect instances only once the bridge is there to play them.
+    CTemplateSet::SetEffectMaker(&CEffect::Make);
     bridge->AddSearchPath(basePath);
     if (GcxManager* effects = bridge->GetEffectsManager())
       effects->SetFadeDistances(kEffectFadeStart, kEffectFadeEnd, kEffectFadeIntensity);
@@ -50,7 +54,10 @@ CSystem::~CSystem() {
   m_assets.reset();
   m_waterTemplates.reset();
   m_meshGrids.reset();
-  if (m_ownsBridge) CEftManager::Destroy();
+  if (m_ownsBridge) {
+    CTemplateSet::SetEffectMaker(nullptr);
+    CEftManager::Destroy();
+  }
   m_materialFactory.reset();
 }
 

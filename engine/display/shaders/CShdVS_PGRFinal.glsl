@@ -18,24 +18,7 @@
 layout(location = 8) in vec2 inHeight;
 layout(location = 12) in float inGridIndex;
 
-// The display's fog volume as the context packs it: (size x, size z, corner x, corner z), (size y, corner y,
-// minus the yaw, distance + max(scale, 0)), (colour, 1 / scale). The fog is none up to distance units
-// inside the box and full scale units further in.
-#if VOLUMEFOG != 0 && IN_fogvolume >= 0
-float TerrainFogVolume(vec3 world) {
-  vec4 a = vc[IN_fogvolume], b = vc[IN_fogvolume + 1], c = vc[IN_fogvolume + 2];
-  vec2 d = world.xz - a.zw;
-  float s = sin(b.z), k = cos(b.z);
-  vec3 local = vec3(k * d.x - s * d.y, world.y - b.y, s * d.x + k * d.y);
-  vec3 inside = min(local, vec3(a.x, b.x, a.y) - local);
-  float e = min(inside.x, min(inside.y, inside.z));
-  return clamp(1.0 + (e - b.w) * c.w, 0.0, 1.0);
-}
-vec3 TerrainFogVolumeColor() { return vc[IN_fogvolume + 2].rgb; }
-#else
-float TerrainFogVolume(vec3 world) { return 0.0; }
-vec3 TerrainFogVolumeColor() { return vec3(0.0); }
-#endif
+#include "VolumeFog.glsl"
 out vec3 vWorld;
 out vec3 vEye;
 out vec2 vAtlas;
@@ -57,8 +40,8 @@ void main() {
   float distance = clamp(dot(w, vc[10]) * f.x + f.y, 0.0, 1.0);
   float height = clamp((world.y * f.z + f.w) * (1.0 - distance), 0.0, 1.0);
   float clear = clamp(distance - height, 0.0, 1.0);
-  float volume = TerrainFogVolume(world);
-  vFog = vec4(volume > 0.0 ? TerrainFogVolumeColor() : vc[9].rgb, max(1.0 - clear, volume));
+  float volume = VolumeFogAmount(world);
+  vFog = vec4(volume > 0.0 ? VolumeFogColor() : vc[9].rgb, max(1.0 - clear, volume));
   vEye = normalize(world - vc[7].xyz);
   vWorld = world;
   vec2 cr = vec2(column, row);

@@ -1,13 +1,16 @@
-// The fog volume the object stands in (three registers: half sizes x and z with the centre x and z;
-// half size y, centre y, angle and reach; colour and 1 / distance): how much of its colour to take.
+// The fog volume the object stands in, as the display's context packs it (three registers): (size x,
+// size z, corner x, corner z), (size y, corner y, minus the yaw, clear distance + ramp), (colour, 1 / ramp).
+// How much of its colour to take: none up to the clear distance inside the box, all a ramp further in.
 #if VOLUMEFOG != 0 && IN_fogvolume >= 0
 float VolumeFogAmount(vec3 world) {
   vec4 a = vc[IN_fogvolume], b = vc[IN_fogvolume + 1], c = vc[IN_fogvolume + 2];
   vec2 d = world.xz - a.zw;
   float s = sin(b.z), k = cos(b.z);
-  vec2 r = vec2(k * d.x - s * d.y, s * d.x + k * d.y);
-  vec3 outside = max(abs(vec3(r.x, world.y - b.y, r.y)) - vec3(a.x, b.x, a.y), vec3(0.0));
-  return clamp(1.0 - length(outside) * c.w, 0.0, 1.0) * step(0.0, b.w);
+  vec3 local = vec3(k * d.x - s * d.y, world.y - b.y, s * d.x + k * d.y);
+  // The depth inside the box: the distance to its nearest face, below 0 outside.
+  vec3 inside = min(local, vec3(a.x, b.x, a.y) - local);
+  float e = min(inside.x, min(inside.y, inside.z));
+  return clamp(1.0 + (e - b.w) * c.w, 0.0, 1.0);
 }
 vec3 VolumeFogColor() { return vc[IN_fogvolume + 2].xyz; }
 #else

@@ -1,6 +1,6 @@
 // The harbour's placed objects through the game system's level load on the built sample archive,
 // headless: every solid box of the level stops the rays of every kind, the open quay stops none, and the
-// level's end releases every body.
+// level's end releases every body. The broken cable's sparks are an effect alone: no mesh, no body.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -51,6 +51,9 @@ const Box kBoxes[] = {
     {{130, 0, 99}, {160, 30, 101}},  {{250, -1, 40}, {290, 40, 80}},
 };
 
+// The broken cable's sparks over the crane platform.
+constexpr uint32_t kSparksId = 1018;
+
 bool Inside(const CMatVector3& p, const Box& b) {
   const float e = 0.01f;
   return p.x >= b.min.x - e && p.x <= b.max.x + e && p.y >= b.min.y - e && p.y <= b.max.y + e &&
@@ -76,22 +79,31 @@ TEST(HarbourWalls, TheHarbourEntitiesStopSightAndFireAtTheirBoxes) {
     CBaseProgress progress;
     ASSERT_TRUE(game.LoadConfig("main", &progress, 1));
     ASSERT_NE(game.GetDescriptions(), nullptr);
-    EXPECT_EQ(game.GetDescriptions()->GetCount(), 7u);
+    EXPECT_EQ(game.GetDescriptions()->GetCount(), 8u);
     const size_t before = LiveActors(*physics);
     ASSERT_TRUE(game.LoadLevel("harbour.lvl", CMatVector3(0, 0, 0), 100000.0f, false, &progress));
     ASSERT_NE(game.GetGameLevel(), nullptr);
     ASSERT_NE(game.GetVisual()->GetLevel(), nullptr);
     Visual::CEntityScene& scene = game.GetVisual()->GetLevel()->GetEntityScene();
-    EXPECT_EQ(scene.GetEntityCount(), std::size(kBoxes));
+    EXPECT_EQ(scene.GetEntityCount(), std::size(kBoxes) + 1);
     EXPECT_TRUE(scene.GetPendingStatic().empty());
     EXPECT_NE(scene.GetTrie(), nullptr);
-    scene.ForEachEntity([](Visual::CStaticEntity& e) {
+    int sparks = 0;
+    scene.ForEachEntity([&sparks](Visual::CStaticEntity& e) {
+      if (e.GetId() == kSparksId) {
+        ++sparks;
+        EXPECT_EQ(e.GetResource(), nullptr);
+        EXPECT_EQ(e.GetPhysic(), nullptr);
+        EXPECT_NE(e.GetEffect(), nullptr);
+        return;
+      }
       ASSERT_NE(e.GetResource(), nullptr);
       EXPECT_EQ(e.GetResource()->CountPartNodes("default"), 1) << e.GetId();
       EXPECT_FALSE(e.GetResource()->GetAllNodes()[0]->GetFlags() & 0x8000) << e.GetId();
       ASSERT_NE(e.GetPhysic(), nullptr);
       EXPECT_EQ(e.GetPhysic()->GetActors().size(), 1u) << e.GetId();
     });
+    EXPECT_EQ(sparks, 1);
     // One body per box and one per ground patch.
     ASSERT_NE(game.GetVisual()->GetTerrain().GetWorld(), nullptr);
     EXPECT_EQ(LiveActors(*physics),

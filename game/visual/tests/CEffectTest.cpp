@@ -198,12 +198,14 @@ TEST_F(VisualEffect, TheReflectionPassAddsNothingAndBoundsWithoutNodesAreTheUnit
   list.EndCollect();
   view->Release();
   display->EndFrame();
-  // The union of the nodes' boxes.
+  // The union of the nodes' boxes in the entity's frame (the library's box less the node's place), which the
+  // entity places as it does its resource's.
   CMatMatrix43 at;
   at.translation = {10, 0, 0};
   effect.GetPartNodes().at(1)[1]->SetTransform(at, true);
-  const CMatBox a = effect.GetPartNodes().at(1)[0]->GetWorldBox(),
-                b = effect.GetPartNodes().at(1)[1]->GetWorldBox();
+  const CMatBox a = effect.GetPartNodes().at(1)[0]->GetLocalBox(),
+                b = effect.GetPartNodes().at(1)[1]->GetLocalBox();
+  EXPECT_NE(a.min.x, b.min.x);
   const CMatBox bounds = effect.GetBounds();
   EXPECT_EQ(bounds.min.x, std::min(a.min.x, b.min.x));
   EXPECT_EQ(bounds.max.x, std::max(a.max.x, b.max.x));

@@ -23,10 +23,13 @@
 #include "game/visual/CLightScene.h"
 #include "game/visual/CPhysic.h"
 #include "game/visual/CStaticEntity.h"
+#include "game/visual/CTemplateInstance.h"
+#include "game/visual/CTemplateManager.h"
 #include "game/visual/CTemplateSet.h"
 #include "game/visual/CWaterTemplates.h"
 #include "game/visual/bk/CSystem.h"
 #include "game/visual/terrain/CBakeAtlas.h"
+#include "game/visual/terrain/CDecalManager.h"
 #include "game/visual/terrain/CMain.h"
 #include "game/visual/terrain/CTextureBake.h"
 #include "game/visual/terrain/CPatchInstance.h"
@@ -101,8 +104,8 @@ CFmtVolumeFXSection Volumes() {
   return s;
 }
 
-// The whole section: the first parts, no ambient sounds, two 20 x 20 ground patches (ids 1 and 2), the
-// haze and the groups.
+// The whole section: the first parts, no ambient sounds, two 20 x 20 ground patches (ids 1 and 2) with a
+// decal of variant 3 and one of variant 0, the haze and the groups.
 std::vector<uint8_t> Section(const CFmtGroups& groups) {
   std::vector<uint8_t> bytes;
   std::string error;
@@ -110,6 +113,20 @@ std::vector<uint8_t> Section(const CFmtGroups& groups) {
   CFmtTerrainWorld world;
   world.patterns.patterns.resize(1);
   world.patches = {TerrainTest::Patch(1, 4, 4, 0, 0), TerrainTest::Patch(2, 4, 4, 20, 0)};
+  world.decals.materials = {{1, "stain", "stain_n"}};
+  CFmtTerrainDecals::Template stain;
+  stain.id = 5;
+  stain.material = 1;
+  world.decals.templates = {stain};
+  for (uint32_t variant : {3u, 0u}) {
+    CFmtTerrainDecals::Decal d;
+    d.templateId = 5;
+    d.variantMask = 1u << variant;
+    d.id = variant + 1;
+    d.x = 10.0f + 20.0f * float(variant == 0);
+    d.z = 10.0f;
+    world.decals.decals.push_back(d);
+  }
   for (const std::vector<uint8_t>& part : {CFmtAmbientSectionWriter::Write(CFmtAmbientSection()),
                                            CFmtTerrainWriter::WriteWorld(world), CFmtVolumeFXWriter::Write(Volumes()),
                                            CFmtGroupsWriter::Write(groups)})
@@ -200,6 +217,14 @@ class VisualSystem : public VisualTest {
   std::unique_ptr<Visual::BK::CSystem> system;
   CDspView* views[2] = {};
   uint32_t stamp = 100;  // grows from frame to frame
+};
+
+// An instance that only holds its template.
+class Holder : public Visual::CTemplateInstance {
+ public:
+  explicit Holder(Visual::CTemplate* t) : CTemplateInstance(t) {}
+  void SetPartVisible(const std::string&, bool) override {}
+  void ShowOnlyPart(const std::string&) override {}
 };
 
 // Reads a groups part on its own.
@@ -379,7 +404,8 @@ TEST_F(VisualSystem, visual_system_e2e_TheSectionReadsInItsOrderForTheVariant) {
     sum += seen[i].second;
   }
   EXPECT_NEAR(sum, 1.16f, 1e-5f);
-  // The variant reaches the light scene (its lamp and light maps) and the volume effects.
+  // The variant reaches the light scene (its lamp and light maps), the terrain (its decals) and the volume
+  // effects.
   ASSERT_NE(level.GetLightScene(), nullptr);
   EXPECT_EQ(level.GetLightScene()->GetVariant(), 3u);
   EXPECT_EQ(level.GetLightScene()->GetCurrentLightMaps().GetPages().size(), 1u);
@@ -389,6 +415,7 @@ TEST_F(VisualSystem, visual_system_e2e_TheSectionReadsInItsOrderForTheVariant) {
   EXPECT_EQ(level.GetWaterScene()->GetInstances().size(), 1u);
   ASSERT_NE(level.GetTerrain()->GetWorld(), nullptr);
   EXPECT_EQ(level.GetTerrain()->GetWorld()->GetPatches().size(), 2u);
+  ASSERT_EQ(level.GetTerrain()->GetWorld()->GetDecals()->GetDecals().size(), 1u);
   EXPECT_EQ(level.GetHeightfield()->columns, 5u);
   EXPECT_EQ(level.GetGroups()->GetRecords().size(), 1u);
 
@@ -442,6 +469,16 @@ TEST_F(VisualSystem, visual_system_e2e_LevelsComeAndGoWithTheirTemplates) {
   for (const bool keepAll : {false, true}) {
     Visual::BK::CSystem& s = System(keepAll);
     ASSERT_TRUE(s.LoadGameConfig("test", nullptr));
+    // Without a level, Update still loads what an instance asks for, and the template resolves in the
+    // next one; without a level the release still gives its assets back.
+    {
+      Holder holder(s.GetTemplateManager().GetResourceTemplate(1));
+      s.Update(0, 1, {}, false);
+      s.Update(0, 2, {}, false);
+      EXPECT_EQ(s.GetTemplateManager().GetResolved().size(), 1u);
+    }
+    s.ReleaseLevel();
+    EXPECT_EQ(s.GetTemplateManager().GetResolved().size(), keepAll ? 1u : 0u);
     // Draw distances given before a level reach it.
     Visual::CSystem::DrawDistances d;
     d.enabled = 1;
@@ -452,7 +489,6 @@ TEST_F(VisualSystem, visual_system_e2e_LevelsComeAndGoWithTheirTemplates) {
     ASSERT_NE(factory, nullptr);
     EXPECT_EQ(first->GetEntityScene().GetDrawDistances().farDistance, 77.0f);
     Add(*first, Set(false), 1, {0, 0, 0}, false);
-    // Without a level Update still resolves; with one, the templates the entities ask for resolve.
     for (int i = 0; i < 3; ++i) s.Update(0, 1 + i, {}, false);
     EXPECT_EQ(s.GetTemplateManager().GetResolved().size(), 1u);
     // A new level replaces the old one first; the factory is made once.

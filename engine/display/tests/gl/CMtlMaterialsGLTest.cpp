@@ -20,6 +20,7 @@
 #include "engine/display/CDspTexture.h"
 #include "engine/display/CDspTextures.h"
 #include "engine/display/CDspVertices.h"
+#include "engine/display/FogVolume.h"
 #include "engine/display/dx9/CDspRenderStateDX9.h"
 #include "engine/display/dx9/CDspVertexStateDX9.h"
 #include "engine/display/mtl/CMtlMaterialCallbacks.h"
@@ -315,6 +316,39 @@ TEST_F(MtlMaterialsGLTest, ModifierWithColourMaskZeroDrawsNothingAndRestoresTheM
   const std::vector<uint32_t> pixels = Finish();
   EXPECT_TRUE(PixelNear(pixels, kWidth, 20, 32, 0x204060, 2));
   EXPECT_TRUE(PixelNear(pixels, kWidth, 70, 32, 0xFFFFFF, 2));
+}
+
+TEST_F(MtlMaterialsGLTest, AFogVolumeFogsALitMeshByItsDepthInsideTheBox) {
+  Files()["d.dds"] = MtlGLDds({0xFF40A0C0}, 4);
+  std::unique_ptr<CDspMaterial> m = Make(CMaterialStreamWriter(0x6D64).AddTexture(kDspCodeDiffuse, "d.dds"));
+  ASSERT_NE(m, nullptr);
+  // A box from the corner (-10, -10, 0.2) of 20 x 20 x 10: clear up to 0.1 inside, full 0.4 further in. The
+  // quads face the near side at depths 0.1 (outside), 0.5 (half through the ramp) and 0.9 (past it), so that
+  // the amount is the same at their four corners.
+  FogVolume volume;
+  const float fog[3] = {0.2f, 0.6f, 0.4f};
+  volume.Set(CMatVector3(20, 20, 10), CMatVector3(-10, -10, 0.2f), 0.0f, 0.1f, fog, 0.4f);
+  lit.AddFogVolume(volume);
+  view->Clear(3, 0xFF000000);
+  const struct {
+    float left, right, z;
+    int x;
+    float amount;
+  } quads[] = {{-1, -1 / 3.0f, 0.1f, 16, 0.0f}, {-1 / 3.0f, 1 / 3.0f, 0.5f, 48, 0.5f}, {1 / 3.0f, 1, 0.9f, 80, 1.0f}};
+  for (const auto& q : quads) {
+    std::unique_ptr<MtlGLQuad> quad(StdQuad(q.left, 1, q.right, -1, q.z));
+    CDspMesh::Draw(m.get(), view, quad.get(), &lit, CMatMatrix43(), nullptr);
+  }
+  const std::vector<uint32_t> pixels = Finish();
+  const float texel[3] = {0x40 / 255.0f, 0xA0 / 255.0f, 0xC0 / 255.0f};
+  for (const auto& q : quads) {
+    float c[3];
+    for (int i = 0; i < 3; ++i) {
+      const float shaded = texel[i] * (2.0f * kSun[i] + Ambient(i));
+      c[i] = shaded + (fog[i] - shaded) * q.amount;
+    }
+    EXPECT_TRUE(PixelNear(pixels, kWidth, q.x, 32, MtlRgb(c[0], c[1], c[2]), 4)) << q.z;
+  }
 }
 
 }  // namespace mtl_gl

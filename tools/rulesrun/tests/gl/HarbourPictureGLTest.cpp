@@ -30,31 +30,58 @@ uint32_t Rgb(const ref::V3& c) {
   return (b(c[0]) << 16) | (b(c[1]) << 8) | b(c[2]);
 }
 
+struct SPicture {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+};
+
+// Plays harbour-view.txt once per process; each picture is written under test-output and loaded back.
+const std::vector<SPicture>& HarbourPictures(std::string& error) {
+  static std::vector<SPicture> pictures;
+  static std::string failure;
+  static bool played = false;
+  if (!played) {
+    played = true;
+    std::ifstream in(RulesRun::DefaultSampleFolder() + "/scenarios/harbour-view.txt", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    RulesRun::SScenario scenario;
+    std::vector<std::string> paths;
+    if (!RulesRun::ParseScenario(text.str(), scenario, failure)) return error = failure, pictures;
+    for (RulesRun::SStatement& s : scenario.statements)
+      if (s.keyword == "Picture") {
+        // Named by the test as well: each test may run in its own process at the same time.
+        const std::string name = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                                 s.words[0].substr(0, s.words[0].rfind('.'));
+        s.words[0] = TestPicturePath("HarbourPictureGLTest", name.c_str());
+        paths.push_back(s.words[0]);
+      }
+    const RulesRun::SRunResult result = RulesRun::RunScenario(scenario, RulesRun::SRunOptions());
+    if (!result.ok) return error = failure = result.error, pictures;
+    for (const std::string& path : paths) {
+      SPicture picture;
+      int channels = 0;
+      stbi_uc* data = stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 3);
+      if (data == nullptr) return error = failure = "cannot read " + path, pictures;
+      picture.pixels.resize(size_t(picture.width) * size_t(picture.height));
+      for (size_t i = 0; i < picture.pixels.size(); ++i)
+        picture.pixels[i] = (uint32_t(data[3 * i]) << 16) | (uint32_t(data[3 * i + 1]) << 8) | data[3 * i + 2];
+      stbi_image_free(data);
+      pictures.push_back(std::move(picture));
+    }
+  }
+  error = failure;
+  return pictures;
+}
+
 TEST(HarbourPictureGLTest, TheQuayShowsItsStoneAndAMarkingUnderTheSky) {
   EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1024x768x24") && D3D9GL::Available(), "the GL face");
-  std::ifstream in(RulesRun::DefaultSampleFolder() + "/scenarios/harbour-view.txt", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  RulesRun::SScenario scenario;
   std::string error;
-  ASSERT_TRUE(RulesRun::ParseScenario(text.str(), scenario, error)) << error;
-  const std::string path = TestPicturePath();
-  int pictures = 0;
-  for (RulesRun::SStatement& s : scenario.statements)
-    if (s.keyword == "Picture") {
-      s.words[0] = path;
-      ++pictures;
-    }
-  ASSERT_EQ(pictures, 1);
-  const RulesRun::SRunResult result = RulesRun::RunScenario(scenario, RulesRun::SRunOptions());
-  ASSERT_TRUE(result.ok) << result.error;
-  int width = 0, height = 0, channels = 0;
-  stbi_uc* data = stbi_load(path.c_str(), &width, &height, &channels, 3);
-  ASSERT_NE(data, nullptr) << path;
-  std::vector<uint32_t> pixels(size_t(width) * size_t(height));
-  for (size_t i = 0; i < pixels.size(); ++i)
-    pixels[i] = (uint32_t(data[3 * i]) << 16) | (uint32_t(data[3 * i + 1]) << 8) | data[3 * i + 2];
-  stbi_image_free(data);
+  const std::vector<SPicture>& pictures = HarbourPictures(error);
+  ASSERT_TRUE(error.empty()) << error;
+  ASSERT_EQ(pictures.size(), 2u);
+  const std::vector<uint32_t>& pixels = pictures[0].pixels;
+  const int width = pictures[0].width, height = pictures[0].height;
   ASSERT_EQ(width, 800);
   ASSERT_EQ(height, 600);
   // The world view's sky light on flat ground; the sun lies along the ground and adds nothing.
@@ -67,6 +94,42 @@ TEST(HarbourPictureGLTest, TheQuayShowsItsStoneAndAMarkingUnderTheSky) {
   EXPECT_TRUE(PixelNear(pixels, width, 60, 398, lit(marking), 3));
   // Deep inside the fog bank (grey-green 0.55, 0.62, 0.52) the ground is the bank's colour.
   EXPECT_TRUE(PixelNear(pixels, width, 400, 380, Rgb({0.55f, 0.62f, 0.52f}), 3));
+}
+
+
+// From over the basin the camera aims at the quay's edge (z = 0), which therefore projects onto the middle
+// row: the quay's stone above it under the sky light, the bare floor of the drop below it down to the
+// waterline, then water, no longer the floor's baked colour.
+TEST(HarbourPictureGLTest, TheQuaysEdgeMeetsTheWaterOnTheMiddleRow) {
+  EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1024x768x24") && D3D9GL::Available(), "the GL face");
+  std::string error;
+  const std::vector<SPicture>& pictures = HarbourPictures(error);
+  ASSERT_TRUE(error.empty()) << error;
+  ASSERT_EQ(pictures.size(), 2u);
+  const std::vector<uint32_t>& pixels = pictures[1].pixels;
+  const int width = pictures[1].width;
+  ASSERT_EQ(width, 800);
+  ASSERT_EQ(pictures[1].height, 600);
+  const ref::V3 sky = {0.4296875f, 0.4453125f, 0.59765625f};
+  auto lit = [&](const ref::V4& albedo) { return Rgb({albedo[0] * sky[0], albedo[1] * sky[1], albedo[2] * sky[2]}); };
+  const uint32_t stone = lit({118 / 255.0f, 112 / 255.0f, 104 / 255.0f, 1});
+  const uint32_t mud = lit({70 / 255.0f, 62 / 255.0f, 44 / 255.0f, 1});
+  auto at = [&](int x, int y) { return pixels[size_t(y) * size_t(width) + size_t(x)]; };
+  // Down three columns the stone gives way on the middle row (within the edge's filtering).
+  for (const int x : {100, 400, 600}) {
+    EXPECT_TRUE(PixelNear(pixels, width, x, 280, stone, 4));
+    int edge = -1;
+    for (int y = 260; y < 600 && edge < 0; ++y)
+      if (!ColorNear(at(x, y), stone, 4)) edge = y;
+    EXPECT_NEAR(edge, 300, 3) << x;
+    EXPECT_TRUE(PixelNear(pixels, width, x, 310, mud, 4));
+  }
+  // Below the waterline the same floor lies under the water: hardly a pixel keeps the floor's colour.
+  int floor = 0, seen = 0;
+  for (int y = 380; y < 600; y += 10)
+    for (int x = 20; x < 800; x += 40, ++seen)
+      if (ColorNear(at(x, y), mud, 2)) ++floor;
+  EXPECT_LT(floor * 20, seen);
 }
 
 }  // namespace
