@@ -29,6 +29,8 @@ class CPskMaterial {
   float GetDynamicFrictionV() const { return m_dynamicFrictionV; }
   float GetRestitution() const { return m_restitution; }
   const CMatVector3& GetAnisotropy() const { return m_anisotropy; }
+  // The material's slot in the scene's table: what ray hits report as their material index.
+  uint32_t GetMaterialIndex() const { return m_materialIndex; }
 
   // Plain values their writers set directly.
   int32_t m_userId = 0;         // the surface kind; the material id of ray-cast hits
@@ -46,4 +48,5 @@ class CPskMaterial {
   float m_reserved = 10.0f;  // kept with the record; the physics layer does not read it
   float m_restitution = 0;
   CMatVector3 m_anisotropy;
+  uint32_t m_materialIndex = 0;
 };

@@ -14,6 +14,7 @@ struct CPskRaycastHit {
   CMatVector3 m_normal;
   float m_distance = 0;               // meaningful only when m_hit is set
   int32_t m_materialId = 0;           // user id of the surface's material; 0 when it has none
+  int32_t m_materialIndex = -1;       // index of the surface's material (CPskMaterial::GetMaterialIndex)
   uint16_t m_shapeGroup = 0;          // meaningful only when m_hit is set
   CPskActor* m_userObject = nullptr;  // null for bodies without an actor (infinite planes)
   bool m_hit = false;

@@ -18,6 +18,15 @@
 #include "game/logic/ai/CArmy.h"
 #include "game/game/tactical/CAnimationSetTable.h"
 #include "game/game/tactical/CCharacterResources.h"
+#include "game/game/CDynamicDecalTemplates.h"
+#include "game/game/CMoveEffectManager.h"
+#include "game/game/CMoveEffectRules.h"
+#include "game/game/CWaterEffectRules.h"
+#include "game/game/CWaterManager.h"
+#include "game/game/ground/CManager.h"
+#include "game/game/tactical/CCombatResources.h"
+#include "game/game/tactical/CDynamics.h"
+#include "game/game/tactical/CWorldMarker.h"
 #include "game/visual/CAssetManager.h"
 #include "game/visual/CLevel.h"
 #include "game/visual/CTemplateManager.h"
@@ -57,6 +66,7 @@ CSystem::CSystem(const std::string& rootPath, const std::string& gameFolder, CCu
 
 CSystem::~CSystem() {
   m_tutorial.reset();
+  ReleaseEffectRules();
   m_gameLevel.reset();
   m_rules.reset();
   m_equipment.reset();
@@ -102,6 +112,8 @@ bool CSystem::LoadLevelFile(const std::string& path, CBaseProgress* progress) {
   if (!m_visual) return true;
   CBaseProgress unseen;
   CBaseProgress& p = progress ? *progress : unseen;
+  // The last level's managers hold its terrain's decals: they go before the terrain does.
+  ReleaseLevelManagers();
   Visual::CLevel* visual = m_visual->CreateLevel(&p);
   Visual::CEntityScene& scene = visual->GetEntityScene();
   // Light maps of the last level are no longer registered.
@@ -156,6 +168,7 @@ bool CSystem::LoadLevelFile(const std::string& path, CBaseProgress* progress) {
     visual->Update(0.0f, frame, {}, frame == 2, m_reference, m_farValue, m_renderTextures.get());
   DecodeLightMaps(*visual, progress);
   m_gameLevel->ApplyEntityStates();
+  CreateLevelManagers(*visual, progress);
   // The sun of the variant's light settings: its direction lowered to height -2 and reversed, far away.
   CMatVector3 sunDirection(0.8164966f, -0.4082483f, 0.4082483f);
   if (const Visual::CLightScene* lights = visual->GetLightScene()) sunDirection = lights->GetSettings(variant).vectors[0];
@@ -207,9 +220,79 @@ void CSystem::DecodeLightMaps(Visual::CLevel& visual, CBaseProgress* progress) {
   }
 }
 
+void CSystem::CreateLevelManagers(Visual::CLevel& visual, CBaseProgress* progress) {
+  ReleaseLevelManagers();
+  PatchGround::CWorld* terrain = m_visual->GetTerrain().GetWorld();
+  m_groundManager = std::make_unique<Game::Ground::CManager>(terrain, m_decalTemplates.get());
+  m_waterManager = std::make_unique<Game::CWaterManager>(visual.GetWaterScene(), m_waterRules.get());
+  m_moveManager = std::make_unique<Game::CMoveEffectManager>(visual.GetWaterScene(), m_moveRules.get(),
+                                                             m_groundManager.get(), g_pPskMain);
+  if (progress != nullptr) progress->BeginStep(0.05f, "Load dynamics");
+  if (m_dynamics) m_dynamics->OnInitLevel(m_waterManager.get(), m_moveManager.get());
+  if (progress != nullptr) {
+    progress->EndStep();
+    progress->BeginStep(0.05f, "Load combat resources");
+  }
+  if (m_combatResources) m_combatResources->Load();
+  if (progress != nullptr) progress->EndStep();
+}
+
+void CSystem::ReleaseLevelManagers() {
+  if (m_worldView) m_worldView->SetItems({});
+  if (m_dynamics) m_dynamics->OnInitLevel(nullptr, nullptr);
+  m_moveManager.reset();
+  m_waterManager.reset();
+  m_groundManager.reset();
+}
+
+void CSystem::ReleaseEffectRules() {
+  // Users before what they use: the level's managers, the pooled effects, then rules and templates.
+  ReleaseLevelManagers();
+  m_marker.reset();
+  m_combatResources.reset();
+  m_dynamics.reset();
+  m_moveRules.reset();
+  m_waterRules.reset();
+  m_decalTemplates.reset();
+}
+
+void CSystem::LoadEffectRules(const std::string& name) {
+  ReleaseEffectRules();
+  Visual::CTemplateManager* templates = m_visual ? &m_visual->GetTemplateManager() : nullptr;
+  const PatchGround::CGroundMaterials* ground = m_visual ? &m_visual->GetTerrain().GetGroundMaterials() : nullptr;
+  m_decalTemplates = std::make_unique<Game::CDynamicDecalTemplates>(ground, g_pPskMain);
+  m_waterRules = std::make_unique<Game::CWaterEffectRules>(templates);
+  m_moveRules = std::make_unique<Game::CMoveEffectRules>(templates, m_decalTemplates.get(), g_pPskMain);
+  // Decals first: the move actions name their templates.
+  auto read = [&](const std::string& path, auto& rules) {
+    if (!CFsFileSystem::Instance().FileExists(path)) return;
+    CFsFileInput in(path, 0);
+    if (in.IsOpen()) rules.Load(in, uint32_t(std::min<uint64_t>(in.Remaining(), 0xFFFFFFFFu)));
+  };
+  read(m_rootPath + "configs\\" + name + "_dynamicdecals.txt", *m_decalTemplates);
+  read(m_rootPath + "configs\\water\\" + name + "_effects.txt", *m_waterRules);
+  read(m_rootPath + "configs\\" + name + "_moveeffects.txt", *m_moveRules);
+  m_dynamics = std::make_unique<CDynamics>(templates);
+  m_combatResources = std::make_unique<CCombatResources>(templates, m_decalTemplates.get());
+  m_marker = std::make_unique<CWorldMarker>(CMatMatrix43(), 4, templates);
+  m_marker->Activate();
+  Win32::OutputDebugStringA((GetEffectRulesReport() + "\n").c_str());
+}
+
+std::string CSystem::GetEffectRulesReport() const {
+  if (!m_waterRules || !m_moveRules || !m_decalTemplates) return "effects: none";
+  return "effects: water conditions " + std::to_string(m_waterRules->GetConditionCount()) + " actions " +
+         std::to_string(m_waterRules->GetActionCount()) + " triggers " + std::to_string(m_waterRules->GetTriggerCount()) +
+         "; move conditions " + std::to_string(m_moveRules->GetConditionCount()) + " actions " +
+         std::to_string(m_moveRules->GetActionCount()) + " triggers " + std::to_string(m_moveRules->GetTriggerCount()) +
+         "; decal items " + std::to_string(m_decalTemplates->GetItemCount()) + " templates " +
+         std::to_string(m_decalTemplates->GetTemplateCount());
+}
+
 void CSystem::UnloadLevel() {
   m_tutorial.reset();
   m_audio.StopAll();
+  ReleaseLevelManagers();
   m_gameLevel.reset();
   if (m_rules) m_rules->UnloadLevel();
   // The registered light maps die with the visual level.
@@ -259,6 +342,7 @@ bool CSystem::LoadConfig(const std::string& name, CBaseProgress* progress, int) 
       visuals = in.IsOpen() && m_descriptions->Load(in) && visuals;
     }
   }
+  LoadEffectRules(name);
   if (m_rules && !m_equipment)
     m_equipment = std::make_unique<CEquipmentSet>(m_rootPath, &m_rules->GetConfig(),
                                                   m_visual ? &m_visual->GetTemplateManager() : nullptr);
@@ -280,7 +364,12 @@ bool CSystem::LoadConfig(const std::string& name, CBaseProgress* progress, int) 
 
 void CSystem::Update(float seconds, float, uint32_t frame, int) {
   UpdateRules(seconds);
+  // The level's managers: entities, move effects, ground, water; then the pooled effects.
   if (m_gameLevel) m_gameLevel->Update(seconds);
+  if (m_moveManager) m_moveManager->Update(seconds);
+  if (m_groundManager) m_groundManager->Update(seconds);
+  if (m_waterManager) m_waterManager->Update(seconds);
+  if (m_dynamics) m_dynamics->Update(seconds * m_timeScale);
   // The tutorial also runs in planning mode, on the frame time.
   if (m_tutorial && m_rules) {
     m_tutorialGame.playerPaused = m_paused;
@@ -327,6 +416,12 @@ void CSystem::UpdateRules(float seconds) {
 void CSystem::Render(CDspPostRender* postRender, uint32_t frame) {
   Game::CWorldView* world = GetWorldView();
   if (!world) return;
+  std::vector<Game::CWorldViewItem*> items;
+  if (m_waterManager) items.push_back(m_waterManager.get());
+  if (m_moveManager) items.push_back(m_moveManager.get());
+  if (m_dynamics && HasLevel()) items.push_back(m_dynamics.get());
+  if (m_marker && m_marker->IsActive() && HasLevel()) items.push_back(m_marker.get());
+  world->SetItems(items);
   world->BuildRenderLists(frame);
   world->RenderPasses(postRender);
 }

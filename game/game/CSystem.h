@@ -30,12 +30,24 @@ class CAnimationSetTable;
 class CCharacterResources;
 class CEquipmentSet;
 class CTutorialScript;
+class CCombatResources;
+class CDynamics;
+class CEquipmentSet;
+class CWorldMarker;
 }
 
 namespace Game {
 class CDescriptionRegistry;
+class CDynamicDecalTemplates;
 class CLevel;
+class CMoveEffectManager;
+class CMoveEffectRules;
+class CWaterEffectRules;
+class CWaterManager;
 class CWorldView;
+namespace Ground {
+class CManager;
+}
 }  // namespace Game
 
 namespace Visual::BK {
@@ -97,6 +109,20 @@ class CSystem {
   // The game part of the level: its entities; null outside a level.
   Game::CLevel* GetGameLevel() const { return m_gameLevel.get(); }
   CScnRenderTextures* GetRenderTextures() const { return m_renderTextures.get(); }
+  // The configuration's effect rules and decal templates; null before a configuration loads.
+  Game::CWaterEffectRules* GetWaterEffectRules() const { return m_waterRules.get(); }
+  Game::CMoveEffectRules* GetMoveEffectRules() const { return m_moveRules.get(); }
+  Game::CDynamicDecalTemplates* GetDynamicDecalTemplates() const { return m_decalTemplates.get(); }
+  // The level's ground, water and move effect managers; null outside a level.
+  Game::Ground::CManager* GetGroundManager() const { return m_groundManager.get(); }
+  Game::CWaterManager* GetWaterManager() const { return m_waterManager.get(); }
+  Game::CMoveEffectManager* GetMoveEffectManager() const { return m_moveManager.get(); }
+  // The pooled effects, the combat resources and the tactical system's marker of the configuration.
+  CDynamics* GetDynamics() const { return m_dynamics.get(); }
+  CCombatResources* GetCombatResources() const { return m_combatResources.get(); }
+  CWorldMarker* GetMarker() const { return m_marker.get(); }
+  // "effects: water conditions C actions A triggers T; move ...; decal items I templates T".
+  std::string GetEffectRulesReport() const;
   bool IsNight() const { return m_night; }
   // In a level: the world view collects the level for its camera and draws its passes; postRender
   // finishes the picture (the interface over it).
@@ -143,6 +169,13 @@ class CSystem {
   // Until the tactical camera places it: over the middle of the level's heightfield from above its
   // near edge.
   void PlaceStartCamera(const Visual::CLevel& visual);
+  // The configuration's water, move effect and decal texts, when present.
+  void LoadEffectRules(const std::string& name);
+  void ReleaseEffectRules();
+  // The level's ground, water and move effect managers over its terrain and water, then the pooled
+  // effects and combat resources readied for the level.
+  void CreateLevelManagers(Visual::CLevel& visual, CBaseProgress* progress);
+  void ReleaseLevelManagers();
 
   std::string m_rootPath;
   std::string m_gameFolder;
@@ -175,6 +208,15 @@ class CSystem {
   // Before the visual system's templates go, their instances go.
   std::unique_ptr<CAnimationSetTable> m_animationSets;
   std::unique_ptr<CCharacterResources> m_characterResources;
+  std::unique_ptr<Game::CDynamicDecalTemplates> m_decalTemplates;
+  std::unique_ptr<Game::CWaterEffectRules> m_waterRules;
+  std::unique_ptr<Game::CMoveEffectRules> m_moveRules;
+  std::unique_ptr<CDynamics> m_dynamics;
+  std::unique_ptr<CCombatResources> m_combatResources;
+  std::unique_ptr<CWorldMarker> m_marker;
+  std::unique_ptr<Game::Ground::CManager> m_groundManager;
+  std::unique_ptr<Game::CWaterManager> m_waterManager;
+  std::unique_ptr<Game::CMoveEffectManager> m_moveManager;
 };
 
 }  // namespace Game::BK

@@ -1,5 +1,6 @@
 #include "game/game/CWorldView.h"
 
+#include "game/game/CWorldViewItem.h"
 #include "engine/display/CDspLight.h"
 #include "engine/display/CDspMain.h"
 #include "engine/display/CDspView.h"
@@ -63,6 +64,7 @@ void CWorldView::BuildRenderLists(uint32_t frame) {
   list.SetMaxDistance(m_mainView->GetFar() + 1500.0f);
   list.SetContext(m_context);
   if (level != nullptr) level->AddToRenderList(m_mainView->GetFrustum(), false, list, nullptr);
+  for (CWorldViewItem* item : m_items) item->AddToRenderList(list, CWorldViewPass{1, false});
   (void)frame;
   list.EndCollect();
 }

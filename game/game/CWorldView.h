@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "code_shared/base/CMatMatrix43.h"
 #include "engine/display/CDspContext.h"
@@ -18,6 +19,8 @@ class CSystem;
 }
 
 namespace Game {
+
+class CWorldViewItem;
 
 class CWorldView {
  public:
@@ -48,6 +51,10 @@ class CWorldView {
   const CMatMatrix43& GetCamera() const { return m_camera; }
   float GetGameTime() const { return m_gameTime; }
   void SetClearColor(uint32_t color) { m_clearColor = color; }
+  // What the main list collects besides the level (the level's effect managers, pooled effects,
+  // markers); borrowed until the next call.
+  void SetItems(std::vector<CWorldViewItem*> items) { m_items = std::move(items); }
+  const std::vector<CWorldViewItem*>& GetItems() const { return m_items; }
 
  private:
   Visual::BK::CSystem* m_visual;
@@ -60,6 +67,7 @@ class CWorldView {
   CMatMatrix43 m_camera;
   uint32_t m_clearColor = 0;
   float m_waterHeight = -3.4028235e38f;
+  std::vector<CWorldViewItem*> m_items;
 };
 
 }  // namespace Game

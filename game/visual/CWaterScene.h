@@ -50,7 +50,7 @@ class CWaterScene {
   bool FindWaterAt(const CMatSphere& sphere, CWaterInstance** out);
   // box in entity space, placed by transform.
   bool IsBoxInWater(const CMatBox& box, const CMatMatrix43& transform, CWaterInstance** out);
-  bool QueryWater(const CMatBox& box, const CMatMatrix43& transform, CWaterHit& hit);
+  virtual bool QueryWater(const CMatBox& box, const CMatMatrix43& transform, CWaterHit& hit);
   // skip: answers 0 and writes nothing. Else the three averaged heights of the last Update and the number
   // of visible instances.
   uint32_t GetReflectionPlane(bool skip, float* surface, float* trough, float* base) const;

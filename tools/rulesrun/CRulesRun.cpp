@@ -860,6 +860,7 @@ class CRulesRunner {
                         " soldiers " + std::to_string(level->GetCombat().GetPlayers().size()));
         if (const PatchGround::CWorld* terrain = m_game->GetVisual() ? m_game->GetVisual()->GetTerrain().GetWorld() : nullptr)
           m_log.push_back("terrain: " + std::to_string(terrain->GetPatches().size()) + " patches");
+        m_log.push_back(m_game->GetEffectRulesReport());
         for (const auto& [id, player] : level->GetCombat().GetPlayers()) {
           const auto& controls = m_rules->GetArmy().GetController().GetControls();
           const auto ai = controls.find(id);

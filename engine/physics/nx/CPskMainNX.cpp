@@ -400,6 +400,7 @@ CPskRaycastHit CPskMainNX::RaycastFiltered(const CMatVector3& origin, const CMat
   hit.m_normal = (best.flags & NX_RAYCAST_NORMAL) ? PskFromNx(best.worldNormal) : CMatVector3(0, 1, 0);
   hit.m_shapeGroup = best.shape->getGroup();
   hit.m_materialId = report.GetMaterialId();
+  hit.m_materialIndex = best.materialIndex;
   hit.m_userObject = static_cast<CPskActor*>(best.shape->getActor().userData);
   return hit;
 }
@@ -418,6 +419,7 @@ CPskRaycastHit CPskMainNX::Raycast(const CMatVector3& origin, const CMatVector3&
   hit.m_shapeGroup = shape->getGroup();
   if (const CPskMaterial* material = MaterialOf(*m_scene, nx.materialIndex))
     hit.m_materialId = material->m_userId;
+  hit.m_materialIndex = nx.materialIndex;
   hit.m_userObject = static_cast<CPskActor*>(shape->getActor().userData);
   return hit;
 }

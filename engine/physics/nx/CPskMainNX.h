@@ -92,8 +92,11 @@ class CPskMainNX : public CPskMain {
   void ForgetJointBody(NxActor* actor);
   const std::vector<CPskJointNX*>& GetJoints() const { return m_joints; }
 
- private:
+ protected:
+  // Only Release deletes; a derived layer (a test's scripted rays) may wrap it.
   ~CPskMainNX() override;
+
+ private:
   // Joints and controllers lose their platform objects, which belong to the scene.
   void DetachJointsAndControllers();
 

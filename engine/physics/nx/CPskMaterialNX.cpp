@@ -12,6 +12,7 @@ void CPskMaterialNX::Attach(NxMaterial* material) {
   if (m_material) {
     m_material->userData = this;
     m_index = m_material->getMaterialIndex();
+    m_materialIndex = m_index;
   }
 }
 

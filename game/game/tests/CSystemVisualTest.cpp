@@ -3,6 +3,8 @@
 // resolves what instances ask for from the archive's meshes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "code_shared/base/CBaseProgress.h"
 #include "code_shared/fs/CFsFileSystem.h"
 #include "code_shared/fs/CFsPak.h"
@@ -15,6 +17,7 @@
 #include "game/game/CSystem.h"
 #include "game/game/tests/HarbourSample.h"
 #include "game/visual/CAssetManager.h"
+#include "game/visual/CEffectTemplate.h"
 #include "game/visual/CPhysicTemplate.h"
 #include "game/visual/CResourceTemplate.h"
 #include "game/visual/bk/CSystem.h"
@@ -93,8 +96,9 @@ TEST(GameVisualSample, TheHarbourKindsLoadFromTheBuiltArchive) {
     game.Update(0.016f, 1000.0f, 1, 0);
     game.Update(0.016f, 1000.0f, 2, 0);
     EXPECT_TRUE(templates.GetPending().empty());
-    // With the 28 templates of the soldiers' animation sets, which the configuration keeps instanced.
-    EXPECT_EQ(templates.GetResolved().size(), 21u + 28u);
+    // The kinds' 21, the 28 of the soldiers' animation sets, and the 5 effects the configuration keeps in use
+    // for its whole life: the water and move effects' three and the pooled explosion and smoke.
+    EXPECT_EQ(templates.GetResolved().size(), 21u + 28u + 5u);
     Visual::CAssetManager& assets = game.GetVisual()->GetAssetManager();
     const auto* crate = assets.GetResourceCache().Find("meshes\\crate8.crf");
     ASSERT_NE(crate, nullptr);
@@ -111,7 +115,11 @@ TEST(GameVisualSample, TheHarbourKindsLoadFromTheBuiltArchive) {
     // A level's end gives back what no instance uses any more.
     instances.clear();
     game.UnloadLevel();
-    EXPECT_EQ(templates.GetResolved().size(), 28u);
+    EXPECT_EQ(templates.GetResolved().size(), 28u + 5u);
+    for (uint32_t id : {533u, 2690u, 610u, 611u, 612u})
+      EXPECT_NE(std::find(templates.GetResolved().begin(), templates.GetResolved().end(),
+                          static_cast<Visual::CTemplate*>(templates.GetEffectTemplate(id))),
+                templates.GetResolved().end()) << id;
     EXPECT_EQ(crate->references, 0);
   }
   g_pPskMain = previous;

@@ -1,0 +1,91 @@
+// The configuration's water, move effect and decal texts and the level's effect managers through the game
+// system on the built sample archive: the rules read, the managers made and stepped with the level, and
+// a footstep on the harbour's real ground laying a mark where its ground allows one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/physics/CPskMaterial.h"
+#include "engine/physics/CPskRaycastHit.h"
+#include "game/game/CDynamicDecalTemplates.h"
+#include "game/game/CMoveEffectManager.h"
+#include "game/game/CMoveEffectRules.h"
+#include "game/game/CSystem.h"
+#include "game/game/CWaterEffectRules.h"
+#include "game/game/CWaterManager.h"
+#include "game/game/ground/CManager.h"
+#include "game/game/tactical/CCombatResources.h"
+#include "game/game/tactical/CDynamics.h"
+#include "game/game/tests/HarbourSample.h"
+#include "game/network/CNetwork.h"
+#include "game/visual/CLevel.h"
+#include "game/visual/CSystem.h"
+#include "game/visual/bk/CSystem.h"
+#include "game/visual/terrain/CDynamicDecalList.h"
+#include "game/visual/terrain/CMain.h"
+#include "game/visual/terrain/CWorld.h"
+
+TEST(HarbourEffects, TheTextsBecomeRulesAndTheLevelStepsItsManagers) {
+  HarbourSampleWorld world;
+  ASSERT_TRUE(world.Ready()) << "the sample archives are built with the tests";
+  Client::CNetwork network("bin_win32\\", "", false);
+  Game::BK::CSystem game("bin_win32\\", "", nullptr, &network);
+  ASSERT_TRUE(game.Init(0));
+  HarbourSteps progress;
+  ASSERT_TRUE(game.LoadConfig("main", &progress, 1));
+  EXPECT_EQ(game.GetEffectRulesReport(), "effects: water conditions 2 actions 2 triggers 2; move conditions 2 "
+                                         "actions 3 triggers 4; decal items 3 templates 5");
+  ASSERT_EQ(game.GetWaterEffectRules()->GetTriggers(1).size(), 2u);
+  EXPECT_NE(game.GetWaterEffectRules()->FindAction("Splash")->effectTemplate, nullptr);
+  const Game::CMoveEffectRules& move = *game.GetMoveEffectRules();
+  EXPECT_EQ(move.GetMoveType("HumanStanding"), 0u);
+  const int32_t mud = int32_t(world.physics->GetMaterial("mud")->GetMaterialIndex());
+  EXPECT_EQ(move.FindCondition("StepInMud")->material, mud);
+  EXPECT_TRUE(move.FindCondition("StepInMud")->rearm);
+  EXPECT_EQ(move.FindAction("FootprintLeft")->decalTemplate, game.GetDynamicDecalTemplates()->FindTemplate("FootprintLeft"));
+  for (uint32_t i = 0; i < 3; ++i) EXPECT_NE(game.GetCombatResources()->GetDecalTemplate(i), nullptr) << i;
+  // The pooled kinds whose templates the sample has: the grenade's explosion (44) and smoke (45).
+  EXPECT_EQ(game.GetDynamics()->GetFreeList(44).size(), 5u);
+  EXPECT_EQ(game.GetDynamics()->GetFreeList(45).size(), 5u);
+  EXPECT_EQ(game.GetGroundManager(), nullptr);
+
+  ASSERT_TRUE(game.LoadLevel("harbour.lvl", CMatVector3(0, 0, 0), 100000.0f, false, &progress));
+  for (const char* step : {"Load dynamics", "Load combat resources"})
+    EXPECT_NE(std::find(progress.labels.begin(), progress.labels.end(), step), progress.labels.end()) << step;
+  Game::Ground::CManager* ground = game.GetGroundManager();
+  ASSERT_NE(ground, nullptr);
+  ASSERT_NE(game.GetWaterManager(), nullptr);
+  ASSERT_NE(game.GetMoveEffectManager(), nullptr);
+  PatchGround::CWorld* terrain = game.GetVisual()->GetTerrain().GetWorld();
+  ASSERT_NE(terrain, nullptr);
+
+  // A footstep on the basin's mud: the ray meets the terrain's height field, whose material is the
+  // mud layer's; the footprint's ground test passes there and its mark lies on the terrain.
+  const CPskRaycastHit below = world.physics->Raycast({50, 30, -60}, {0, -1, 0}, 0x301, 100, true);
+  ASSERT_TRUE(below.m_hit);
+  EXPECT_EQ(below.m_materialIndex, mud);
+  Game::CMoveEffectRules steps(&game.GetVisual()->GetTemplateManager(), game.GetDynamicDecalTemplates(), world.physics);
+  steps.LoadText("Condition Mud Material mud MaxDistanceToGround 1 Cooldown 0 0 1 End "
+                 "Action Print AddDecal FootprintLeft 0 0 0 End MoveType M Trigger 0 Mud Print End");
+  Game::CMoveEffectManager feet(nullptr, &steps, ground, world.physics);
+  CMatMatrix43 foot, body;
+  foot.translation = below.m_position + CMatVector3(0, 0.25f, 0);
+  body.translation = below.m_position;
+  const CMatBox box(CMatVector3(-1, 0, -1), CMatVector3(1, 6, 1));
+  feet.Evaluate(0, 0, 0, foot, box, body, 0.0f, CMatVector3(), 20.0f, 0);
+  ASSERT_EQ(ground->GetActiveDecals().size(), 1u);
+  Game::Ground::CDecalRef mark = ground->GetActiveDecals()[0];
+  EXPECT_NE(mark->GetState(), Game::Ground::DynamicDecal::CDecal::kDead);
+  ASSERT_NE(terrain->GetDynamicDecals().Get(mark->GetCurrentHandle()), nullptr);
+  // On the quay's stone the same step fires nothing.
+  foot.translation = {150, 0.25f, 150};
+  body.translation = {150, 0, 150};
+  feet.Evaluate(0, 1, 0, foot, box, body, 0.0f, CMatVector3(), 20.0f, 0);
+  EXPECT_EQ(ground->GetActiveDecals().size(), 1u);
+  // The level's frame steps the ground manager: the mark fades in.
+  const float before = terrain->GetDynamicDecals().Get(mark->GetCurrentHandle())->m_opacity;
+  for (int i = 0; i < 3; ++i) game.Update(0.1f, 100000.0f, uint32_t(i), 0);
+  EXPECT_GT(terrain->GetDynamicDecals().Get(mark->GetCurrentHandle())->m_opacity, before);
+  game.UnloadLevel();
+  EXPECT_EQ(game.GetGroundManager(), nullptr);
+}
