@@ -29,6 +29,7 @@
 #include "game/network/CGameRegistryKey.h"
 #include "game/client/CInterfaceHost.h"
 #include "game/client/CSystem.h"
+#include "game/client/tests/SoldierAssetArchive.h"
 #include "game/client/interface/CDesktop.h"
 #include "game/game/CSystem.h"
 #include "game/network/CMain.h"
@@ -123,6 +124,7 @@ class ApplicationTest : public ::testing::Test {
     data.AddFile("bin_win32\\configs\\water\\main.txt", "");
     data.AddFile("bin_win32\\postfx\\combat_hud.pfx", PfxFile(kCombatHudPfx));
     data.AddFile("bin_win32\\order.txt", "data");
+    soldier_asset_archive::AddTo(data, "bin_win32\\");
     WriteFile("data_win32.pak", data.Write(false));
     CFmtPakWriter configs;
     configs.AddFile("bin_win32\\order.txt", "configs");
@@ -301,6 +303,7 @@ TEST_F(ApplicationTest, OnlyPresentArchivesAreMountedAndTheCheckStillRuns) {
   data.AddFile("bin_win32\\configs\\main.deg", kEmptyGroundMaterials);
   data.AddFile("bin_win32\\configs\\water\\main.txt", "");
   data.AddFile("bin_win32\\postfx\\combat_hud.pfx", PfxFile(kCombatHudPfx));
+  soldier_asset_archive::AddTo(data, "bin_win32\\");
   WriteFile("data_win32.pak", data.Write(false));
   WriteFile("interface_win32.pak.crypt", "not a container");
   struct Case {
@@ -528,6 +531,7 @@ TEST_F(ApplicationTest, ACutSequenceFileIsReadAsAnEmptySequence) {
   data.AddFile("bin_win32\\configs\\main.deg", kEmptyGroundMaterials);
   data.AddFile("bin_win32\\configs\\water\\main.txt", "");
   data.AddFile("bin_win32\\postfx\\combat_hud.pfx", whole.substr(0, whole.size() - 3));
+  soldier_asset_archive::AddTo(data, "bin_win32\\");
   WriteFile("data_win32.pak", data.Write(false));
   SetDword("BrennockEF\\gamesettings", "disable_intro", 1);
   Client::CApplication app;

@@ -20,6 +20,7 @@
 #include "game/client/CInterfaceHost.h"
 #include "game/client/CSystem.h"
 #include "game/client/interface/CDesktop.h"
+#include "game/client/tests/SoldierAssetArchive.h"
 #include "game/game/CSystem.h"
 #include "game/game/tactical/CTutorialScript.h"
 #include "tools/levelwriter/CLevelDescription.h"
@@ -109,6 +110,7 @@ class TransitionsTest : public ::testing::Test {
     }
     std::string visualError;
     ASSERT_TRUE(BuildVisualSample(TransitionSampleFolder(), m_root + "/data", visualError)) << visualError;
+    soldier_asset_archive::WriteTo(m_root + "/data");
     CFsFileSystem::Instance().SetErrorCallback(this, RecordError);
     m_previousExit = Win32::SetExitProcessHook(IgnoreTransitionExit);
     Win32::SetRegistryStore(nullptr);
