@@ -29,6 +29,7 @@
 #include "game/network/CGameRegistryKey.h"
 #include "game/client/CInterfaceHost.h"
 #include "game/client/CSystem.h"
+#include "game/client/tests/SoldierAssetArchive.h"
 #include "game/client/interface/CDesktop.h"
 #include "game/game/tactical/CSystem.h"
 #include "game/network/CMain.h"
@@ -132,6 +133,7 @@ class ApplicationTest : public ::testing::Test {
     AddConfigurationFiles(data);
     data.AddFile("bin_win32\\postfx\\combat_hud.pfx", PfxFile(kCombatHudPfx));
     data.AddFile("bin_win32\\order.txt", "data");
+    soldier_asset_archive::AddTo(data, "bin_win32\\");
     WriteFile("data_win32.pak", data.Write(false));
     CFmtPakWriter configs;
     configs.AddFile("bin_win32\\order.txt", "configs");
@@ -310,6 +312,7 @@ TEST_F(ApplicationTest, OnlyPresentArchivesAreMountedAndTheCheckStillRuns) {
   data.AddFile("bin_win32\\configs\\main.deg", kEmptyGroundMaterials);
   data.AddFile("bin_win32\\configs\\water\\main.txt", "");
   data.AddFile("bin_win32\\postfx\\combat_hud.pfx", PfxFile(kCombatHudPfx));
+  soldier_asset_archive::AddTo(data, "bin_win32\\");
   WriteFile("data_win32.pak", data.Write(false));
   WriteFile("interface_win32.pak.crypt", "not a container");
   struct Case {
@@ -537,7 +540,11 @@ TEST_F(ApplicationTest, ACutSequenceFileIsReadAsAnEmptySequence) {
   data.AddFile("bin_win32\\configs\\main.deg", kEmptyGroundMaterials);
   data.AddFile("bin_win32\\configs\\water\\main.txt", "");
   data.AddFile("bin_win32\\postfx\\combat_hud.pfx", whole.substr(0, whole.size() - 3));
+<<<<<<< HEAD
   AddConfigurationFiles(data);
+=======
+  soldier_asset_archive::AddTo(data, "bin_win32\\");
+>>>>>>> main
   WriteFile("data_win32.pak", data.Write(false));
   SetDword("BrennockEF\\gamesettings", "disable_intro", 1);
   Client::CApplication app;

@@ -21,6 +21,7 @@
 #include "game/client/CLoadingScreen.h"
 #include "game/client/CSystem.h"
 #include "game/client/interface/CDesktop.h"
+#include "game/client/tests/SoldierAssetArchive.h"
 #include "game/game/tactical/CSystem.h"
 #include "game/game/tactical/CTutorialScript.h"
 #include "tools/levelwriter/CLevelDescription.h"
@@ -115,6 +116,7 @@ class TransitionsTest : public ::testing::Test {
     }
     std::string visualError;
     ASSERT_TRUE(BuildVisualSample(TransitionSampleFolder(), m_root + "/data", visualError)) << visualError;
+    soldier_asset_archive::WriteTo(m_root + "/data");
     CFsFileSystem::Instance().SetErrorCallback(this, RecordError);
     m_previousExit = Win32::SetExitProcessHook(IgnoreTransitionExit);
     Win32::SetRegistryStore(nullptr);

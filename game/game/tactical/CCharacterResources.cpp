@@ -122,8 +122,8 @@ std::string RestOfLine(CUtlScriptParser& p) {
   return line;
 }
 
-// A file the data lacks leaves its clip, figure or ragdoll out, with a line in the debug output, rather
-// than ending the program.
+// A ragdoll or body list the data lacks is left out, with a line in the debug output: a body without its
+// ragdoll keeps its pose. Clips and meshes are not checked: a missing one is the file system's fatal error.
 bool Present(const std::string& path) {
   if (CFsFileSystem::Instance().FileExists(path)) return true;
   Win32::OutputDebugStringA(("Missing: " + path + "\n").c_str());
@@ -184,13 +184,13 @@ CCharacterResources::~CCharacterResources() {
 CAniAnimation* CCharacterResources::LoadClip(const std::string& path) {
   m_requested.push_back(path);
   if (m_loaders.clip) return m_loaders.clip(path);
-  return Present(path) ? new CAniAnimation(path) : nullptr;
+  return new CAniAnimation(path);
 }
 
 CScnResource* CCharacterResources::LoadResource(const std::string& path) {
   m_requested.push_back(path);
   if (m_loaders.resource) return m_loaders.resource(path);
-  return Present(path) ? new CScnResource(path, CScnResource::kDefaultQuality) : nullptr;
+  return new CScnResource(path, CScnResource::kDefaultQuality);
 }
 
 void CCharacterResources::LoadPortraitClips(const std::string& dataPath) {

@@ -48,7 +48,7 @@ struct CRagdollResource {
 };
 
 // folder + name + ".txt" into the layout, then folder + name + ".bom" opened once for the bone table and
-// the binding. Missing files take the file system's fatal path.
+// the binding. When either file is missing the ragdoll is left out (null), with a line in the debug output.
 std::unique_ptr<CRagdollResource> LoadRagdollResource(const std::string& name, const std::string& folder,
                                                       CPskMain& physics);
 
@@ -69,8 +69,8 @@ class CCharacterResources {
   static const char* const kTalkLengthNames[kTalkLengths];
   static const char* const kFemaleSuffixes[kVariants];
 
-  // How files become objects; the defaults read them through the file system (a missing file ends the
-  // program there). Tests put their own.
+  // How files become objects; the defaults read them through the file system (a missing clip or mesh is
+  // its fatal error, a missing ragdoll or body list is left out). Tests put their own.
   struct CLoaders {
     std::function<CAniAnimation*(const std::string& path)> clip;
     std::function<CScnResource*(const std::string& path)> resource;

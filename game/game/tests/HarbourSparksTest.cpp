@@ -15,7 +15,7 @@
 #include "engine/scene/CEftMesh.h"
 #include "engine/scene/CScnEffectNode.h"
 #include "engine/scene/CScnList.h"
-#include "game/game/CSystem.h"
+#include "game/game/tactical/CSystem.h"
 #include "game/game/CWorldView.h"
 #include "game/game/tests/HarbourSample.h"
 #include "game/network/CNetwork.h"

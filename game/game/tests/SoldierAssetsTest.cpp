@@ -6,6 +6,7 @@
 #include <cmath>
 #include <set>
 
+#include "code_shared/fs/CFsFileSystem.h"
 #include "engine/physics/CPskActor.h"
 #include "engine/physics/CPskRagdoll.h"
 #include "engine/scene/CAniSkeleton.h"
@@ -211,26 +212,42 @@ TEST_F(SoldierAssetsResources, BadLinesAreSkippedWithoutAReport) {
   EXPECT_EQ(r.GetOcclusionParams().flags, 0x3Du);
 }
 
-TEST_F(SoldierAssetsResources, MissingFilesAreLeftOutWithoutEndingTheProgram) {
+struct FatalReports {
+  std::vector<std::string> paths;
+  static void Record(void* context, uint32_t, uint32_t severity, const std::string& path) {
+    if (severity == 0) static_cast<FatalReports*>(context)->paths.push_back(path);
+  }
+};
+
+TEST_F(SoldierAssetsResources, MissingClipsAndMeshesAreFatalMissingRagdollsAreLeftOut) {
   // The file system's own loaders over data that holds none of the files.
   Win32::ClearMessageSinks();
-  CCharacterResources r("bin_win32\\", nullptr, physics, CCharacterResources::CLoaders());
-  for (int type = 0; type < 3; ++type) {
-    EXPECT_EQ(r.GetBodyMesh(type), nullptr);
-    EXPECT_EQ(r.GetShadowMesh(type), nullptr);
-    EXPECT_EQ(r.GetAliveRagdoll(type), nullptr);
+  FatalReports reports;
+  CFsFileSystem::Instance().SetErrorCallback(&reports, &FatalReports::Record);
+  std::vector<std::string> requested;
+  {
+    CCharacterResources r("bin_win32\\", nullptr, physics, CCharacterResources::CLoaders());
+    requested = r.GetRequestedFiles();
+    for (int type = 0; type < 3; ++type) EXPECT_EQ(r.GetAliveRagdoll(type), nullptr);
+    EXPECT_EQ(r.GetDeathRagdoll(), nullptr);
   }
-  EXPECT_EQ(r.GetDeathRagdoll(), nullptr);
-  for (int gender = 0; gender < 2; ++gender)
-    for (int kind = 0; kind < 11; ++kind) EXPECT_TRUE(r.GetPortraitClips(gender, kind, 0).empty());
-  EXPECT_EQ(r.PickPortraitClip(0, 0, 0, -1.0f), nullptr);
-  EXPECT_EQ(r.FindPart(1, 0, 0), nullptr);
-  // A line for every file asked for, the ragdolls' two each.
-  size_t missing = 0;
-  for (const std::string& line : Win32::GetDebugOutput()) missing += line.rfind("Missing: ", 0) == 0;
-  EXPECT_EQ(missing, r.GetRequestedFiles().size());
-  EXPECT_EQ(missing, 51u + 204u + 6u + 4u * 2u + 1u);
-  EXPECT_TRUE(Win32::GetMessageBoxes().empty());
+  CFsFileSystem::Instance().SetErrorCallback(nullptr, nullptr);
+  // Every clip and mesh, in the order asked for, reaches the fatal path; the ragdolls and the body list
+  // are left out with a debug line each.
+  std::vector<std::string> fatal, tolerated;
+  for (const std::string& path : requested) {
+    const std::string ext = path.substr(path.size() - 4);
+    (ext == ".caf" || ext == ".crf" ? fatal : tolerated).push_back(path);
+  }
+  EXPECT_EQ(fatal.size(), 51u + 204u + 6u);
+  EXPECT_EQ(reports.paths, fatal);
+  std::vector<std::string> missing;
+  for (const std::string& line : Win32::GetDebugOutput())
+    if (line.rfind("Missing: ", 0) == 0) missing.push_back(line.substr(9, line.size() - 10));
+  std::sort(missing.begin(), missing.end());
+  std::sort(tolerated.begin(), tolerated.end());
+  EXPECT_EQ(tolerated.size(), 4u * 2u + 1u);
+  EXPECT_EQ(missing, tolerated);
 }
 
 TEST_F(SoldierAssetsResources, PortraitClipPicksTheClosestShorterClip) {
