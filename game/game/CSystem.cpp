@@ -17,6 +17,7 @@
 #include "game/game/CWaterEffectRules.h"
 #include "game/game/CWaterManager.h"
 #include "game/game/ground/CManager.h"
+#include "game/visual/terrain/CMain.h"
 #include "game/game/CLevel.h"
 #include "game/game/CWorldView.h"
 #include "game/logic/CSystem.h"

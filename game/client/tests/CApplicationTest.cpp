@@ -540,11 +540,8 @@ TEST_F(ApplicationTest, ACutSequenceFileIsReadAsAnEmptySequence) {
   data.AddFile("bin_win32\\configs\\main.deg", kEmptyGroundMaterials);
   data.AddFile("bin_win32\\configs\\water\\main.txt", "");
   data.AddFile("bin_win32\\postfx\\combat_hud.pfx", whole.substr(0, whole.size() - 3));
-<<<<<<< HEAD
   AddConfigurationFiles(data);
-=======
   soldier_asset_archive::AddTo(data, "bin_win32\\");
->>>>>>> main
   WriteFile("data_win32.pak", data.Write(false));
   SetDword("BrennockEF\\gamesettings", "disable_intro", 1);
   Client::CApplication app;
