@@ -290,8 +290,10 @@ void CSystem::Tick(float frameSeconds, float farValue, uint32_t frame, int flag)
   if (m_waterManager) m_waterManager->Update(s);
   StepPresentation(s, frameSeconds, n);
   const std::vector<CDspViewFrustum> cameras = Cameras();
-  if (m_visual)
-    m_visual->Update(s, n, cameras, flag != 0, transform.translation, farValue, m_renderTextures.get());
+  // The scenes may rebuild their trees every frame: the client's flag marks only its first frame, and
+  // moved entities would otherwise never be placed anew.
+  (void)flag;
+  if (m_visual) m_visual->Update(s, n, cameras, true, transform.translation, farValue, m_renderTextures.get());
   if (m_worldView) m_worldView->Update(s, frameSeconds);
 }
 
