@@ -18,7 +18,7 @@
 #include "game/client/CCursor.h"
 #include "game/network/CGameRegistryKey.h"
 #include "game/client/CSystem.h"
-#include "game/game/CSystem.h"
+#include "game/game/tactical/CSystem.h"
 #include "game/network/CMain.h"
 #include "game/network/CNetwork.h"
 #include "platform/steam/SteamClient.h"

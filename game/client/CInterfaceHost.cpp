@@ -3,7 +3,7 @@
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/fs/CFsFileInput.h"
 #include "engine/display/CDspMain.h"
-#include "game/game/CSystem.h"
+#include "game/game/tactical/CSystem.h"
 
 namespace Client {
 

@@ -11,7 +11,7 @@
 #include "game/client/CFadeQuad.h"
 #include "game/client/CGameApplication.h"
 #include "game/client/interface/CDesktop.h"
-#include "game/game/CSystem.h"
+#include "game/game/tactical/CSystem.h"
 #include "game/network/CNetwork.h"
 #include "platform/win32/WinMessageBox.h"
 

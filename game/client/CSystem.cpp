@@ -12,7 +12,7 @@
 #include "game/client/CInterfaceHost.h"
 #include "game/client/CIntroScreen.h"
 #include "game/client/CLoadingScreen.h"
-#include "game/game/CSystem.h"
+#include "game/game/tactical/CSystem.h"
 #include "game/visual/bk/CSystem.h"
 #include "game/network/CMain.h"
 #include "game/network/CNetwork.h"

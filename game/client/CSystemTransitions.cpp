@@ -14,7 +14,7 @@
 #include "game/client/CLoadingScreen.h"
 #include "game/client/CSystem.h"
 #include "game/client/interface/CDesktop.h"
-#include "game/game/CSystem.h"
+#include "game/game/tactical/CSystem.h"
 #include "game/logic/level/CLevel.h"
 #include "game/logic/strategic/CSystem.h"
 #include "game/logic/strategic/CWorld.h"
@@ -78,12 +78,16 @@ bool CSystem::RunStartLevel(const std::string& name, CBaseStreamIn* savedLevel) 
   }
   const bool night = world && Logic::BK::IsNightHour(world->seconds);
   m_game->SetTimeScale(0.0f);
+  const uint32_t depth = m_loading->GetDepth();
   bool ok = m_game->LoadLevel(name, CMatVector3(0, 0, 0), 100000.0f, night, m_loading.get());
   if (savedLevel) {
     ok = m_game->InitLogicLevelFromSavegame(*savedLevel) && ok;
   } else {
     m_game->InitLogicLevel();
   }
+  // The level's set-up leaves its steps open for the rules' steps to nest in; the loading screen lives
+  // on, so they end here rather than pile up over the starts.
+  while (m_loading->GetDepth() > depth) m_loading->EndStep();
   m_game->ClearAutoPause();
   m_game->SetPaused(m_game->IsPlayerPaused());
   ++m_frame;
@@ -280,7 +284,7 @@ void CSystem::UpdateModule(float seconds) {
   Logic::BK::CWorld* world = rules->GetWorld();
   if (m_transitionTimer == 0.0f) {
     const bool still = desktop->GetOverlay() != nullptr || (Network::GetMain()->GetFlags() & kTransitionNetworkStill);
-    m_game->Update(still ? 0.0f : seconds, 100000.0f, m_frame, 0);
+    m_game->StepStrategic(still, seconds);
   }
   if (const Logic::BK::SPendingEntry* entry = world->GetPendingEntry()) {
     desktop->m_worldInput[0] = false;

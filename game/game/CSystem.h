@@ -1,42 +1,37 @@
-// The game presentation as far as the shell drives it: the game system with its options record, its
-// main view, its audio and music, the configuration load and the per-frame update and render.
+// The root of the game presentation: owns the visual system, the rules root, the configuration's entity
+// descriptions, the current game level and the world view, and runs the configuration load, the level load
+// and the per-frame step and render. The game's own system derives from it and fills in the per-frame
+// steps, the camera and what is drawn besides the level.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "code_shared/base/CMatMatrix43.h"
 #include "code_shared/base/CMatVector3.h"
-#include "game/game/tactical/CAudio.h"
-#include "game/game/tactical/CTutorialGame.h"
+#include "game/game/CWorldViewItem.h"
 
 class CBaseProgress;
 class CBaseStreamIn;
 class CDspPostRender;
-class CDspView;
+class CScnList;
 class CScnRenderTextures;
+struct CDspViewFrustum;
 
 namespace Visual {
 class CLevel;
-}
-
-namespace Logic::BK {
 class CSystem;
-}  // namespace Logic::BK
+}  // namespace Visual
 
-namespace Game::BK {
-class CAnimationSetTable;
-class CCharacterResources;
-class CEquipmentSet;
-class CTutorialScript;
-class CCombatResources;
-class CDynamics;
-class CEquipmentSet;
-class CWorldMarker;
+namespace Logic {
+class CSystem;
 }
 
 namespace Game {
+
 class CDescriptionRegistry;
 class CDynamicDecalTemplates;
 class CLevel;
@@ -48,175 +43,118 @@ class CWorldView;
 namespace Ground {
 class CManager;
 }
-}  // namespace Game
 
-namespace Visual::BK {
-class CSystem;
-}
-
-namespace Client {
-class CNetwork;
-}
-
-namespace Game::BK {
-
-class CCursor;
-
-// The nine stored game settings, in their stored order, each with a changed flag.
-struct CGameOptions {
-  static constexpr int kCount = 9;
-  static const char* const kNames[kCount];
-  int32_t values[kCount] = {2, 2, 2, 2, 2, 100, 100, 100, 100};
-  bool changed[kCount] = {};
+// What the game system looks through: fills the camera-to-world transform; fov in radians.
+class CCamera {
+ public:
+  virtual ~CCamera() = default;
+  virtual void GetViewTransform(CMatMatrix43& out) const = 0;
+  float fov = 1.0f;
 };
 
 class CSystem {
  public:
-  CSystem(const std::string& rootPath, const std::string& gameFolder, CCursor* cursor,
-          Client::CNetwork* network);
+  // The light-map wait gives up after this many 10 ms polls; pages still pending get default textures.
+  static constexpr int kLightMapPolls = 3000;
+
+  explicit CSystem(const std::string& basePath);
   virtual ~CSystem();
   CSystem(const CSystem&) = delete;
   CSystem& operator=(const CSystem&) = delete;
 
-  // Creates the visual system (over the root path; flag set: templates keep their assets) and the rules
-  // root (over the root path, the game folder as savegame folder and the network client).
+  // Creates the plain visual system and rules root, then what InitWithSystems creates.
   virtual bool Init(int flag);
-  // name: the configuration ("main"); progress: the loading screen. The equipment texts become the rules'
-  // item descriptions.
-  virtual bool LoadConfig(const std::string& name, CBaseProgress* progress, int flag);
-  // On the map the world advances by the frame time and the quests update; in a level the rules step with
-  // the scaled time, then the quests see the level and its dead names are emptied, so each kill reaches
-  // exactly one quest update.
-  virtual void Update(float seconds, float farValue, uint32_t frame, int flag);
-  // The rules' new level, then the level file "levels\" + name: its visual section (variant 1 at night),
-  // its entities and their states, its logic section, the assets, the warm-up updates and the light maps,
-  // the building groups prepared; then the crowd, and the rules enter it. False after the fatal data
-  // error a cut or unreadable file reports; a name without a level file loads an empty level.
-  bool LoadLevel(const std::string& name, const CMatVector3& reference, float farValue, bool night,
+  virtual Visual::CSystem* GetVisualSystem() { return m_visual.get(); }
+  virtual const Visual::CSystem* GetVisualSystem() const { return m_visual.get(); }
+  virtual Logic::CSystem* GetLogicSystem() { return m_logic.get(); }
+  virtual const Logic::CSystem* GetLogicSystem() const { return m_logic.get(); }
+  virtual void OnLoadConfig(CBaseProgress*) {}
+  // Runs inside the open step "Init Level"; steps it begins may stay open.
+  virtual void OnInitLevel(CBaseProgress*, const std::string&) {}
+  virtual void OnLeaveLevel() {}
+  virtual void StepLogic(float frameSeconds, uint32_t frame) = 0;
+  virtual void StepPresentation(float scaledSeconds, float frameSeconds, uint32_t frame) = 0;
+  virtual void OnPreRender(CScnList&, std::vector<CWorldViewItem*>&) {}
+  virtual void CollectWorldViewItems(std::vector<CWorldViewItem*>& items) = 0;
+  virtual const CCamera& GetCamera() const = 0;
+  virtual void OnPausedChanged(bool) {}
+  // The level's effect managers are about to go: what holds them lets go first.
+  virtual void OnLevelManagersReleased() {}
+
+  // Takes both systems (either may be null), then creates the descriptions and the world view.
+  void InitWithSystems(std::unique_ptr<Visual::CSystem> visual, std::unique_ptr<Logic::CSystem> logic);
+  // The visual configuration, then name + ".dsc", the water effects, the dynamic decals and the move
+  // effects texts, each fatal when missing; the hook last when asked for. False when a reader failed.
+  bool LoadConfig(const std::string& name, CBaseProgress* progress, bool callHook);
+  // Step "Assets": pending templates resolve, what they asked for loads, and they resolve again.
+  void LoadAssets(CBaseProgress* progress, float weight);
+  // The level file "levels\" + name through its weighted steps. "Init Level" and "First Work" are left
+  // open for the caller's further steps. False after a fatal data error.
+  bool LoadLevel(const std::string& name, const CMatVector3& reference, float farValue, int variant,
                  CBaseProgress* progress);
   void UnloadLevel();
-  bool HasLevel() const;
-  void InitLogicLevel();
-  // False when the level state does not read in full.
-  bool InitLogicLevelFromSavegame(CBaseStreamIn& in);
-  Logic::BK::CSystem* GetRules() const { return m_rules.get(); }
-  Visual::BK::CSystem* GetVisual() const { return m_visual.get(); }
-  Game::CDescriptionRegistry* GetDescriptions() const { return m_descriptions.get(); }
-  // The soldiers' shared animation sets and body assets, loaded with the configuration.
-  CAnimationSetTable* GetAnimationSets() const { return m_animationSets.get(); }
-  CCharacterResources* GetCharacterResources() const { return m_characterResources.get(); }
-  CEquipmentSet* GetEquipment() const { return m_equipment.get(); }
-  // The game part of the level: its entities; null outside a level.
-  Game::CLevel* GetGameLevel() const { return m_gameLevel.get(); }
+  void SetPaused(bool paused);
+  void Update(float frameSeconds, float farValue, uint32_t frame, int flag) { Tick(frameSeconds, farValue, frame, flag); }
+  // Nothing is drawn for a frame whose effects could not begin.
+  void Render(CDspPostRender* postRender, uint32_t frame);
+
+  bool IsPaused() const { return m_paused; }
+  float GetTimeScale() const { return m_timeScale; }
+  void SetTimeScale(float scale) { m_timeScale = scale; }
+  bool IsFrameReady() const { return m_frameReady; }
+  const std::string& GetBasePath() const { return m_basePath; }
+  CDescriptionRegistry* GetDescriptions() const { return m_descriptions.get(); }
+  // The game part of the level; null outside a level.
+  CLevel* GetGameLevel() const { return m_level.get(); }
+  // Made on first use once a display exists; null without one.
+  CWorldView* GetWorldView();
   CScnRenderTextures* GetRenderTextures() const { return m_renderTextures.get(); }
+  const std::vector<CWorldViewItem*>& GetWorldViewItems() const { return m_items; }
   // The configuration's effect rules and decal templates; null before a configuration loads.
-  Game::CWaterEffectRules* GetWaterEffectRules() const { return m_waterRules.get(); }
-  Game::CMoveEffectRules* GetMoveEffectRules() const { return m_moveRules.get(); }
-  Game::CDynamicDecalTemplates* GetDynamicDecalTemplates() const { return m_decalTemplates.get(); }
+  CWaterEffectRules* GetWaterEffectRules() const { return m_waterRules.get(); }
+  CMoveEffectRules* GetMoveEffectRules() const { return m_moveRules.get(); }
+  CDynamicDecalTemplates* GetDynamicDecalTemplates() const { return m_decalTemplates.get(); }
   // The level's ground, water and move effect managers; null outside a level.
-  Game::Ground::CManager* GetGroundManager() const { return m_groundManager.get(); }
-  Game::CWaterManager* GetWaterManager() const { return m_waterManager.get(); }
-  Game::CMoveEffectManager* GetMoveEffectManager() const { return m_moveManager.get(); }
-  // The pooled effects, the combat resources and the tactical system's marker of the configuration.
-  CDynamics* GetDynamics() const { return m_dynamics.get(); }
-  CCombatResources* GetCombatResources() const { return m_combatResources.get(); }
-  CWorldMarker* GetMarker() const { return m_marker.get(); }
+  Ground::CManager* GetGroundManager() const { return m_groundManager.get(); }
+  CWaterManager* GetWaterManager() const { return m_waterManager.get(); }
+  CMoveEffectManager* GetMoveEffectManager() const { return m_moveManager.get(); }
   // "effects: water conditions C actions A triggers T; move ...; decal items I templates T".
   std::string GetEffectRulesReport() const;
-  bool IsNight() const { return m_night; }
-  // In a level: the world view collects the level for its camera and draws its passes; postRender
-  // finishes the picture (the interface over it).
-  virtual void Render(CDspPostRender* postRender, uint32_t frame);
-  void SetPaused(bool paused) { m_paused = paused; }
-  void ClearAutoPause() { m_autoPaused = false; }
-  void TogglePause() { m_paused = !m_paused; }
-  void SetTimeScale(float scale);
-  // Applies the stored settings (all of them when forced, else the changed ones).
-  void ApplyGraphicsSettings(bool force);
 
-  CGameOptions& GetOptions() { return m_options; }
-  CAudio& GetAudio() { return m_audio; }
-  // The tutorial of a level started while the rules' tutorial flag is set; null otherwise.
-  CTutorialScript* GetTutorial() const { return m_tutorial.get(); }
-  // What the tutorial reads of the camera, the pause and the mouse control.
-  CTutorialGameState& GetTutorialGame() { return m_tutorialGame; }
-  // The world view's main view, which the shell clears when no world is drawn; made on first use.
-  CDspView* GetMainView();
-  // Made on first use when there is a display; null without one.
-  Game::CWorldView* GetWorldView();
-  const CMatVector3& GetCameraPosition() const { return m_camera; }
-  // The world view's camera position (world units); the sound listener follows it each frame.
-  void SetCameraPosition(const CMatVector3& position) { m_camera = position; }
-  bool IsCommandDrag() const { return m_commandDrag; }
-  bool IsPlayerPaused() const { return m_paused; }
-  float GetTimeScale() const { return m_timeScale; }
-  const std::string& GetConfigName() const { return m_config; }
-  int GetAppliedCount() const { return m_applied; }
-  void SetPointerOverWorld(bool over, bool worldInput) {
-    m_pointerOverWorld = over;
-    m_worldInput = worldInput;
-  }
+ protected:
+  void Tick(float frameSeconds, float farValue, uint32_t frame, int flag);
+  // Opens a configuration file at severity 0; a missing one goes to the file system's fatal path.
+  bool OpenConfig(const std::string& path, const std::function<bool(CBaseStreamIn&)>& read);
 
- private:
-  void UpdateRules(float seconds);
-  // After the rules entered a level: every soldier's voice, and the tutorial when the rules ask for it.
-  void StartLevelPresentation();
-  // The level file at path in its order, then the assets, the rules' entities marked, the first updates,
-  // the light maps, the saved states, the sun's shadow volumes and the building groups.
-  bool LoadLevelFile(const std::string& path, CBaseProgress* progress);
-  // "Decoding Lightmaps": the visual update every 10 ms until the variant's light maps are decoded.
-  void DecodeLightMaps(Visual::CLevel& visual, CBaseProgress* progress);
-  // Until the tactical camera places it: over the middle of the level's heightfield from above its
-  // near edge.
-  void PlaceStartCamera(const Visual::CLevel& visual);
-  // The configuration's water, move effect and decal texts, when present.
-  void LoadEffectRules(const std::string& name);
-  void ReleaseEffectRules();
-  // The level's ground, water and move effect managers over its terrain and water, then the pooled
-  // effects and combat resources readied for the level.
-  void CreateLevelManagers(Visual::CLevel& visual, CBaseProgress* progress);
-  void ReleaseLevelManagers();
-
-  std::string m_rootPath;
-  std::string m_gameFolder;
-  CCursor* m_cursor;
-  Client::CNetwork* m_network;
-  CGameOptions m_options;
-  CAudio m_audio;
-  CMatVector3 m_camera{};
-  bool m_commandDrag = false;
+  std::unique_ptr<Visual::CSystem> m_visual;
+  std::unique_ptr<Logic::CSystem> m_logic;
   bool m_paused = false;
-  bool m_pointerOverWorld = false;
-  bool m_worldInput = false;
   float m_timeScale = 1.0f;
-  std::string m_config;
-  int m_applied = 0;
-  bool m_autoPaused = false;
-  bool m_night = false;
+  std::string m_basePath;
+  std::unique_ptr<CDescriptionRegistry> m_descriptions;
+  std::unique_ptr<CLevel> m_level;
+  std::unique_ptr<CScnRenderTextures> m_renderTextures;
+  std::unique_ptr<CWorldView> m_worldView;
+  bool m_frameReady = true;
+  std::vector<CWorldViewItem*> m_items;
+  std::unique_ptr<CDynamicDecalTemplates> m_decalTemplates;
+  std::unique_ptr<CWaterEffectRules> m_waterRules;
+  std::unique_ptr<CMoveEffectRules> m_moveRules;
+  std::unique_ptr<Ground::CManager> m_groundManager;
+  std::unique_ptr<CWaterManager> m_waterManager;
+  std::unique_ptr<CMoveEffectManager> m_moveManager;
   CMatVector3 m_reference{};
   float m_farValue = 0.0f;
-  // The light maps' textures by page id, until a world view takes them over.
-  std::unique_ptr<CScnRenderTextures> m_renderTextures;
-  std::unique_ptr<Visual::BK::CSystem> m_visual;
-  std::unique_ptr<Game::CWorldView> m_worldView;
-  std::unique_ptr<Game::CDescriptionRegistry> m_descriptions;
-  std::unique_ptr<Game::CLevel> m_gameLevel;
-  std::unique_ptr<CEquipmentSet> m_equipment;  // outlives the rules, whose database refers to its records
-  std::unique_ptr<Logic::BK::CSystem> m_rules;
-  CTutorialGameState m_tutorialGame;
-  std::unique_ptr<CTutorialScript> m_tutorial;  // reads the rules' level: goes before it
-  // Before the visual system's templates go, their instances go.
-  std::unique_ptr<CAnimationSetTable> m_animationSets;
-  std::unique_ptr<CCharacterResources> m_characterResources;
-  std::unique_ptr<Game::CDynamicDecalTemplates> m_decalTemplates;
-  std::unique_ptr<Game::CWaterEffectRules> m_waterRules;
-  std::unique_ptr<Game::CMoveEffectRules> m_moveRules;
-  std::unique_ptr<CDynamics> m_dynamics;
-  std::unique_ptr<CCombatResources> m_combatResources;
-  std::unique_ptr<CWorldMarker> m_marker;
-  std::unique_ptr<Game::Ground::CManager> m_groundManager;
-  std::unique_ptr<Game::CWaterManager> m_waterManager;
-  std::unique_ptr<Game::CMoveEffectManager> m_moveManager;
+
+ private:
+  // The level's ground, water and move effect managers over its terrain and water.
+  void CreateLevelManagers(Visual::CLevel& visual);
+  void ReleaseLevelManagers();
+  void ReleaseEffectRules();
+  bool ReadLevelFile(const std::string& path, const std::string& name, int variant, CBaseProgress& progress);
+  void WarmUp(Visual::CLevel& visual, CBaseProgress& progress);
+  void CameraToWorldView(CMatMatrix43& transform);
+  std::vector<CDspViewFrustum> Cameras() const;
 };
 
-}  // namespace Game::BK
+}  // namespace Game

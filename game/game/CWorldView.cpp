@@ -8,12 +8,12 @@
 #include "engine/scene/CScnList.h"
 #include "engine/scene/CScnRenderTextures.h"
 #include "game/visual/CLevel.h"
-#include "game/visual/bk/CSystem.h"
+#include "game/visual/CSystem.h"
 #include "game/visual/terrain/CMain.h"
 
 namespace Game {
 
-CWorldView::CWorldView(Visual::BK::CSystem* visual, CScnRenderTextures* textures)
+CWorldView::CWorldView(Visual::CSystem* visual, CScnRenderTextures* textures)
     : m_visual(visual), m_mainList(std::make_unique<CScnList>(10000)) {
   if (CDspMain* main = CDspMain::Get()) {
     m_mainView = main->CreateScreenView(4, 1);
@@ -83,8 +83,23 @@ void CWorldView::RenderPasses(CDspPostRender* post) {
     list.RenderPass(*view);
     if (pass == 4) view->SetClipPlane(CMatVector3(), CMatVector3());  // off again, constants uploaded
   }
-  // The post effects and the final step of the owner (the interface) run as the view ends.
-  view->End(post, true);
+  view->ApplyPostRender(post);
+  // While the player pause is on, what glows is drawn over the post effects, keeping the alpha written
+  // before it.
+  if (m_glow) {
+    if (CDspRenderStateDX9* rs = CDspRenderStateDX9::Get()) {
+      rs->SetBlendMode(0, 0, 0.5f);
+      rs->SetColorWriteMask(14);
+      rs->SetCullMode(2);
+      rs->SetDepthMode(2);
+    }
+    view->SetPass(8, true);
+    list.RenderPass(*view);
+    if (CDspRenderStateDX9* rs = CDspRenderStateDX9::Get()) rs->SetColorWriteMask(15);
+  }
+  // The owner's final step (the interface) over the finished picture.
+  view->FinishPostRender(post);
+  view->End(nullptr, true);
 }
 
 }  // namespace Game

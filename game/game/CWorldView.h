@@ -14,7 +14,7 @@ class CDspView;
 class CScnList;
 class CScnRenderTextures;
 
-namespace Visual::BK {
+namespace Visual {
 class CSystem;
 }
 
@@ -29,12 +29,12 @@ class CWorldView {
 
   // visual: its current level is what is drawn; textures: the level's render textures (light maps by
   // id), attached to the render context. Both borrowed; either may be null.
-  CWorldView(Visual::BK::CSystem* visual, CScnRenderTextures* textures);
+  CWorldView(Visual::CSystem* visual, CScnRenderTextures* textures);
   ~CWorldView();
   CWorldView(const CWorldView&) = delete;
   CWorldView& operator=(const CWorldView&) = delete;
 
-  void SetVisual(Visual::BK::CSystem* visual) { m_visual = visual; }
+  void SetVisual(Visual::CSystem* visual) { m_visual = visual; }
   // scaled: the game's frame time, frame: the real one (seconds); both add up into the context's times.
   void Update(float scaled, float frame);
   // camera: camera to world; fov: the field of view (radians).
@@ -51,13 +51,16 @@ class CWorldView {
   const CMatMatrix43& GetCamera() const { return m_camera; }
   float GetGameTime() const { return m_gameTime; }
   void SetClearColor(uint32_t color) { m_clearColor = color; }
+  // The glow pass (8) runs after the post effects while this is on.
+  void SetGlow(bool on) { m_glow = on; }
+  bool GetGlow() const { return m_glow; }
   // What the main list collects besides the level (the level's effect managers, pooled effects,
   // markers); borrowed until the next call.
   void SetItems(std::vector<CWorldViewItem*> items) { m_items = std::move(items); }
   const std::vector<CWorldViewItem*>& GetItems() const { return m_items; }
 
  private:
-  Visual::BK::CSystem* m_visual;
+  Visual::CSystem* m_visual;
   float m_gameTime = 0.0f;
   float m_realTime = 0.0f;
   float m_lastFrameTime = 0.0f;
@@ -66,6 +69,7 @@ class CWorldView {
   CDspContext m_context;
   CMatMatrix43 m_camera;
   uint32_t m_clearColor = 0;
+  bool m_glow = false;
   float m_waterHeight = -3.4028235e38f;
   std::vector<CWorldViewItem*> m_items;
 };

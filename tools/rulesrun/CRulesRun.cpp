@@ -30,7 +30,7 @@
 #include "game/client/CInterfaceHost.h"
 #include "game/client/CSystem.h"
 #include "game/client/interface/CDesktop.h"
-#include "game/game/CSystem.h"
+#include "game/game/tactical/CSystem.h"
 #include "game/logic/data/CItemDescription.h"
 #include "game/logic/level/CLevel.h"
 #include "game/logic/strategic/CSystem.h"
@@ -476,7 +476,7 @@ class CRulesRunner {
     world.moveCounter = s.moveCounter;
     Win32::srand(s.crtSeed);
     m_clock = s.levelClock;
-    m_game->SetPaused(s.paused);
+    m_game->SetPlayerPaused(s.paused);
     g_rulesRunCounter = s.counter;
     g_rulesRunTicks = s.ticks;
     for (const SUnsavedState::SCharacterTimers& t : s.characters) {
@@ -700,7 +700,7 @@ class CRulesRunner {
     } else if (k == "Days") {
       return Advance(s.numbers[0] * 1440.0f);
     } else if (k == "Pause" || k == "Resume") {
-      if (InLevel()) m_game->SetPaused(k == "Pause");
+      if (InLevel()) m_game->SetPlayerPaused(k == "Pause");
       m_log.push_back("t " + RulesRunNumber(m_clock) + " " + (k == "Pause" ? "paused" : "resumed"));
     } else if (k == "Plan" || k == "Goto" || k == "Door" || k == "Ladder" || k == "Grenade" || k == "Attack" ||
                k == "Wait" || k == "Approach") {
@@ -712,7 +712,7 @@ class CRulesRunner {
     } else if (k == "At") {
       return RunLevelUntil(s.numbers[0], false);
     } else if (k == "Fight") {
-      if (InLevel() && m_game->IsPlayerPaused()) m_game->SetPaused(false);
+      if (InLevel() && m_game->IsPlayerPaused()) m_game->SetPlayerPaused(false);
       return RunLevelUntil(m_clock + s.numbers[0], true);
     } else if (k == "Leave") {
       if (!InLevel()) return true;
@@ -921,14 +921,14 @@ class CRulesRunner {
   void RandomOrders() {
     // Once a second of frames: the player plans while paused too, and resumes after half a second.
     if (m_game->IsPlayerPaused() && ++m_pausedFrames > 30) {
-      m_game->SetPaused(false);
+      m_game->SetPlayerPaused(false);
       m_pausedFrames = 0;
     }
     if (++m_orderFrames < 60) return;
     m_orderFrames = 0;
     CSystemLevelInstance* level = m_rules->GetLevelInstance();
     if (!level) return;
-    if (m_orders.NextU32() % 8 == 0) m_game->SetPaused(true);
+    if (m_orders.NextU32() % 8 == 0) m_game->SetPlayerPaused(true);
     for (CPlayerControlLocal* control : m_rules->GetArmy().GetLocalControls()) {
       CPlayer& p = control->GetPlayer();
       if (IsDown(p) || m_orders.NextU32() % 3 != 0) continue;

@@ -31,7 +31,7 @@
 #include "game/client/CSystem.h"
 #include "game/client/tests/SoldierAssetArchive.h"
 #include "game/client/interface/CDesktop.h"
-#include "game/game/CSystem.h"
+#include "game/game/tactical/CSystem.h"
 #include "game/network/CMain.h"
 #include "game/network/CNetwork.h"
 #include "platform/d3d9/recording/D3D9Recording.h"
@@ -116,12 +116,21 @@ class ApplicationTest : public ::testing::Test {
     std::system(("rm -rf " + folder_).c_str());
   }
 
+  // The configuration's entity descriptions (none) and its level effect texts.
+  static void AddConfigurationFiles(CFmtPakWriter& data) {
+    data.AddFile("bin_win32\\main.dsc", std::string(10, '\0'));
+    data.AddFile("bin_win32\\configs\\water\\main_effects.txt", "");
+    data.AddFile("bin_win32\\configs\\main_dynamicdecals.txt", "");
+    data.AddFile("bin_win32\\configs\\main_moveeffects.txt", "");
+  }
+
   void WriteArchives(bool withFadeIn) {
     CFmtPakWriter data;
     if (withFadeIn) data.AddFile("bin_win32\\postfx\\fadein.pfx", PfxFile(kFadeInPfx));
     data.AddFile("bin_win32\\main.vtp", kEmptyTemplatePackage);
     data.AddFile("bin_win32\\configs\\main.deg", kEmptyGroundMaterials);
     data.AddFile("bin_win32\\configs\\water\\main.txt", "");
+    AddConfigurationFiles(data);
     data.AddFile("bin_win32\\postfx\\combat_hud.pfx", PfxFile(kCombatHudPfx));
     data.AddFile("bin_win32\\order.txt", "data");
     soldier_asset_archive::AddTo(data, "bin_win32\\");
@@ -531,6 +540,7 @@ TEST_F(ApplicationTest, ACutSequenceFileIsReadAsAnEmptySequence) {
   data.AddFile("bin_win32\\configs\\main.deg", kEmptyGroundMaterials);
   data.AddFile("bin_win32\\configs\\water\\main.txt", "");
   data.AddFile("bin_win32\\postfx\\combat_hud.pfx", whole.substr(0, whole.size() - 3));
+  AddConfigurationFiles(data);
   soldier_asset_archive::AddTo(data, "bin_win32\\");
   WriteFile("data_win32.pak", data.Write(false));
   SetDword("BrennockEF\\gamesettings", "disable_intro", 1);
@@ -564,7 +574,7 @@ TEST_F(ApplicationTest, PauseLoopsTheCombatLookAndOnlyTheCombatModuleCollectsIt)
       EXPECT_EQ(host->GetSequence(Client::CInterfaceHost::kFadeIn).GetElements().size(), 1u);
       EXPECT_EQ(combat.GetElements().size(), 2u);
       EXPECT_FALSE(combat.IsPlaying());
-      system->GetGameSystem()->SetPaused(true);
+      system->GetGameSystem()->SetPlayerPaused(true);
       phase = 1;
     } else if (phase == 1 && combat.IsPlaying() && combat.GetTime() > 0.0f) {
       EXPECT_TRUE(combat.IsLooping());
@@ -573,7 +583,7 @@ TEST_F(ApplicationTest, PauseLoopsTheCombatLookAndOnlyTheCombatModuleCollectsIt)
       desktop->SwitchModule(Client::Interface::kModuleCombat);
       system->CollectPostEffects(fromCombat);
       desktop->SwitchModule(Client::Interface::kModuleMainMenu);
-      system->GetGameSystem()->SetPaused(false);
+      system->GetGameSystem()->SetPlayerPaused(false);
       phase = 2;
     } else if (phase == 2 && !combat.IsPlaying()) {
       EXPECT_EQ(combat.GetTime(), 0.0f);

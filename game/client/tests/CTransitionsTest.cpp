@@ -18,10 +18,11 @@
 #include "game/client/CFadeQuad.h"
 #include "game/network/CGameRegistryKey.h"
 #include "game/client/CInterfaceHost.h"
+#include "game/client/CLoadingScreen.h"
 #include "game/client/CSystem.h"
 #include "game/client/interface/CDesktop.h"
 #include "game/client/tests/SoldierAssetArchive.h"
-#include "game/game/CSystem.h"
+#include "game/game/tactical/CSystem.h"
 #include "game/game/tactical/CTutorialScript.h"
 #include "tools/levelwriter/CLevelDescription.h"
 #include "tools/levelwriter/CLevelFileWriter.h"
@@ -91,6 +92,11 @@ class TransitionsTest : public ::testing::Test {
                              "items.txt", "ammunition.txt", "consumables.txt", "collectibles.txt"})
       std::ofstream(m_root + "/data/configs/" + file, std::ios::binary)
           << ReadTransitionSample(std::string("configs/") + file);
+    // The configuration's entity descriptions (none) and its level effect texts.
+    std::ofstream(m_root + "/data/main.dsc", std::ios::binary).write("\0\0\0\0\0\0\0\0\0\0", 10);
+    std::filesystem::create_directories(m_root + "/data/configs/water");
+    for (const char* file : {"water/main_effects.txt", "main_dynamicdecals.txt", "main_moveeffects.txt"})
+      std::ofstream(m_root + "/data/configs/" + file, std::ios::binary) << ReadTransitionSample(std::string("configs/") + file);
     std::istringstream scene(ReadTransitionSample("world/main_worldnavmesh.txt"));
     CNavBuild build;
     CNavBuildSettings settings;
@@ -415,7 +421,13 @@ TEST_F(TransitionsTest, TheFrameStepAdvancesTheMapOrRunsTheLevelAndEmptiesItsDea
   Game().Update(1.0f, 100000.0f, 1, 0);
   EXPECT_EQ(world.seconds, before + 60);
 
+  // The steps the level's set-up leaves open end with the start: two starts leave the loading screen as
+  // deep as before.
+  const uint32_t depth = m_system->GetLoadingScreen()->GetDepth();
   m_system->StartLevel("harbour.lvl", nullptr);
+  EXPECT_EQ(m_system->GetLoadingScreen()->GetDepth(), depth);
+  m_system->StartLevel("harbour.lvl", nullptr);
+  EXPECT_EQ(m_system->GetLoadingScreen()->GetDepth(), depth);
   Logic::BK::CCombat& combat = rules->GetLevelInstance()->GetCombat();
   combat.AddDeadName("Tamsin Oake");
   const uint32_t inLevel = world.seconds;

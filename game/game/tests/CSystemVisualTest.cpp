@@ -14,7 +14,7 @@
 #include "engine/physics/CPskMain.h"
 #include "engine/physics/nx/CPskMainNX.h"
 #include "engine/scene/CScnResource.h"
-#include "game/game/CSystem.h"
+#include "game/game/tactical/CSystem.h"
 #include "game/game/tests/HarbourSample.h"
 #include "game/visual/CAssetManager.h"
 #include "game/visual/CEffectTemplate.h"

@@ -8,7 +8,7 @@
 
 #include "engine/sound/CSndAmbientScene.h"
 #include "engine/sound/CSndMain.h"
-#include "game/game/CSystem.h"
+#include "game/game/tactical/CSystem.h"
 #include "game/game/tests/HarbourSample.h"
 #include "game/network/CNetwork.h"
 #include "game/visual/CLevel.h"

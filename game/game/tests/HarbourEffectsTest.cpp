@@ -10,7 +10,7 @@
 #include "game/game/CDynamicDecalTemplates.h"
 #include "game/game/CMoveEffectManager.h"
 #include "game/game/CMoveEffectRules.h"
-#include "game/game/CSystem.h"
+#include "game/game/tactical/CSystem.h"
 #include "game/game/CWaterEffectRules.h"
 #include "game/game/CWaterManager.h"
 #include "game/game/ground/CManager.h"

@@ -15,7 +15,7 @@
 #include "code_shared/fs/CFsFileSystem.h"
 #include "engine/physics/CPskActor.h"
 #include "game/game/CEquipmentBase.h"
-#include "game/game/CSystem.h"
+#include "game/game/tactical/CSystem.h"
 #include "game/game/tactical/CWeapon.h"
 #include "game/game/tests/HarbourSample.h"
 #include "game/network/CNetwork.h"

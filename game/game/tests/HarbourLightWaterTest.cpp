@@ -7,7 +7,7 @@
 
 #include "code_shared/base/CBaseProgress.h"
 #include "engine/scene/CScnRenderTextures.h"
-#include "game/game/CSystem.h"
+#include "game/game/tactical/CSystem.h"
 #include "game/game/tests/HarbourSample.h"
 #include "game/network/CNetwork.h"
 #include "game/visual/CLevel.h"

@@ -15,7 +15,7 @@
 #include "engine/scene/CEftMesh.h"
 #include "engine/scene/CScnEffectNode.h"
 #include "engine/scene/CScnList.h"
-#include "game/game/CSystem.h"
+#include "game/game/tactical/CSystem.h"
 #include "game/game/CWorldView.h"
 #include "game/game/tests/HarbourSample.h"
 #include "game/network/CNetwork.h"
@@ -105,14 +105,12 @@ TEST(HarbourSparks, TheCablesSparksLoadFromTheArchiveAndDrawInTheGamesFrame) {
     // The entity's box is the library's, placed once.
     EXPECT_EQ(sparks->GetWorldBounds(), CMatBox(CMatVector3(265, 40, 55), CMatVector3(275, 50, 65)));
 
-    // Frames as the client's loop runs them, the camera on the quay looking at the platform's deck: the
-    // update finds what the main view of the frame before sees.
+      // Frames as the client's loop runs them, the game's camera (looking down towards +z) above the quay in
+    // front of the platform's deck: the update finds what the main view of the frame before sees.
     Game::CWorldView* view = game.GetWorldView();
     ASSERT_NE(view, nullptr);
-    auto frame = [&](const CMatVector3& target, uint32_t number) {
-      CMatMatrix43 camera;
-      camera.SetLookAt(target, {270, 45, 0}, {0, 1, 0});
-      view->SetCamera(camera, 1.2f);
+    auto frame = [&](const CMatVector3& eye, uint32_t number) {
+      game.SetCameraPosition(eye);
       for (uint32_t i = 0; i < 2; ++i) {
         game.Update(0.016f, 1000.0f, 2 * number + i, 0);
         D3D9Rec::CurrentLog()->Clear();
@@ -128,13 +126,13 @@ TEST(HarbourSparks, TheCablesSparksLoadFromTheArchiveAndDrawInTheGamesFrame) {
           found |= item.mesh == static_cast<CDspMesh*>(element->GetMesh());
       return found;
     };
-    frame({270, 45, 60}, 1);
+    frame({270, 100, 0}, 1);
     ASSERT_NE(element->GetMesh(), nullptr);
     EXPECT_TRUE(sparks->GetFlags() & Visual::CEntity::kVisible);
     EXPECT_TRUE(listed()) << "the bolt reaches the main render list";
     EXPECT_EQ(HarbourSparkDraws(), 1u);
-    // Turned away from the platform, the frame neither lists nor draws it.
-    frame({270, 45, -60}, 2);
+    // Past the platform, with the deck behind it, the frame neither lists nor draws it.
+    frame({270, 100, 120}, 2);
     EXPECT_FALSE(listed());
     EXPECT_EQ(HarbourSparkDraws(), 0u);
     game.UnloadLevel();

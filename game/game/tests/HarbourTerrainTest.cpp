@@ -7,7 +7,7 @@
 #include "engine/display/CDspTexture.h"
 #include "engine/physics/CPskActor.h"
 #include "engine/physics/CPskRaycastHit.h"
-#include "game/game/CSystem.h"
+#include "game/game/tactical/CSystem.h"
 #include "game/game/tests/HarbourSample.h"
 #include "game/network/CNetwork.h"
 #include "game/visual/CLevel.h"

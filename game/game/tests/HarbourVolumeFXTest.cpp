@@ -8,7 +8,7 @@
 
 #include "code_shared/base/CBaseProgress.h"
 #include "engine/scene/CScnList.h"
-#include "game/game/CSystem.h"
+#include "game/game/tactical/CSystem.h"
 #include "game/game/CWorldView.h"
 #include "game/game/tests/HarbourSample.h"
 #include "game/network/CNetwork.h"

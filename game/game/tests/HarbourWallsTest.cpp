@@ -21,7 +21,7 @@
 #include "engine/scene/CScnNode.h"
 #include "game/game/CDescriptionRegistry.h"
 #include "game/game/CLevel.h"
-#include "game/game/CSystem.h"
+#include "game/game/tactical/CSystem.h"
 #include "game/game/tests/HarbourSample.h"
 #include "game/logic/tactical/CRaycast.h"
 #include "game/network/CNetwork.h"

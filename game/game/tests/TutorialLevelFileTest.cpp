@@ -5,7 +5,7 @@
 
 #include "code_shared/base/CBaseProgress.h"
 #include "code_shared/fs/CFsFileSystem.h"
-#include "game/game/CSystem.h"
+#include "game/game/tactical/CSystem.h"
 #include "game/game/tactical/CTutorialScript.h"
 #include "game/game/tests/HarbourSample.h"
 #include "game/logic/strategic/CSystem.h"

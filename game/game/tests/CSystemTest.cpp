@@ -1,0 +1,263 @@
+// The game system's frame: its steps in order with the scaled and the real time and the frame numbers the
+// rules see, the pause hook, and the render that needs no level; then the harbour's load through its
+// weighted steps on the recording device.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "code_shared/base/CBaseProgress.h"
+#include "code_shared/fs/CFsFileSystem.h"
+#include "game/game/CLevel.h"
+#include "game/game/CSystem.h"
+#include "game/game/CWorldView.h"
+#include "game/game/tactical/CSystem.h"
+#include "game/game/tests/HarbourSample.h"
+#include "game/logic/CSystem.h"
+#include "game/visual/CSystem.h"
+#include "game/network/CNetwork.h"
+#include "platform/d3d9/recording/D3D9Recording.h"
+
+namespace {
+
+std::string Line(const char* what, float a, float b, uint32_t n) {
+  std::ostringstream out;
+  out << what << " " << a << " " << b << " " << n;
+  return out.str();
+}
+
+class RecordingRules : public Logic::CSystem {
+ public:
+  explicit RecordingRules(std::vector<std::string>& log) : Logic::CSystem("/nonexistent/"), m_log(log) {}
+  void Update(float dt, bool paused, int32_t reserved) override {
+    m_log.push_back(Line("rules", dt, paused ? 1.0f : 0.0f, uint32_t(reserved)));
+  }
+
+ private:
+  std::vector<std::string>& m_log;
+};
+
+class StillCamera : public Game::CCamera {
+ public:
+  void GetViewTransform(CMatMatrix43& out) const override { out = CMatMatrix43(); }
+};
+
+class RecordingGame : public Game::CSystem {
+ public:
+  explicit RecordingGame(const std::string& base = "/nonexistent/") : Game::CSystem(base) {
+    InitWithSystems(nullptr, std::make_unique<RecordingRules>(log));
+  }
+  void StepLogic(float dt, uint32_t n) override { log.push_back(Line("logic", dt, 0.0f, n)); }
+  void StepPresentation(float s, float dt, uint32_t n) override { log.push_back(Line("presentation", s, dt, n)); }
+  void CollectWorldViewItems(std::vector<Game::CWorldViewItem*>&) override { log.push_back("collect"); }
+  const Game::CCamera& GetCamera() const override { return m_camera; }
+  void OnPausedChanged(bool paused) override { log.push_back(paused ? "paused" : "resumed"); }
+  void OnLoadConfig(CBaseProgress*) override { log.push_back("hook"); }
+
+  std::vector<std::string> log;
+
+ private:
+  StillCamera m_camera;
+};
+
+// (label, depth) of every step begun, each once.
+class StepLog : public CBaseProgress {
+ public:
+  void OnProgress() override {
+    const auto step = std::make_tuple(GetLabel(), GetDepth(), GetWeight());
+    if (GetDepth() > m_lastDepth) steps.push_back(step);
+    m_lastDepth = GetDepth();
+  }
+  std::vector<std::tuple<std::string, uint32_t, float>> steps;
+
+ private:
+  uint32_t m_lastDepth = 0;
+};
+
+void RecordReport(void* context, uint32_t, uint32_t severity, const std::string& path) {
+  static_cast<std::vector<std::pair<uint32_t, std::string>>*>(context)->push_back({severity, path});
+}
+
+}  // namespace
+
+// The configuration's four files open in order under a base path longer than any fixed buffer; each
+// missing one is a fatal report of severity 0, and the hook runs only when asked for.
+TEST(GameSystem, TheConfigurationOpensItsFilesInOrderAndEachMissingOneIsFatal) {
+  std::string base = ::testing::TempDir() + "game_system_config/";
+  std::filesystem::remove_all(base);
+  while (base.size() < 600) base += std::string(99, 'b') + "/";
+  const std::vector<std::string> files = {"main.dsc", "configs/water/main_effects.txt", "configs/main_dynamicdecals.txt",
+                                          "configs/main_moveeffects.txt"};
+  std::filesystem::create_directories(base + "configs/water");
+  auto writeAll = [&] {
+    std::ofstream(base + files[0], std::ios::binary).write("\0\0\0\0\0\0\0\0\0\0", 10);
+    for (size_t i = 1; i < files.size(); ++i) std::ofstream(base + files[i]) << "# none\n";
+  };
+  std::vector<std::pair<uint32_t, std::string>> reports;
+  CFsFileSystem::Instance().SetErrorCallback(&reports, RecordReport);
+  auto fileName = [](const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); };
+  {
+    writeAll();
+    RecordingGame game(base);
+    EXPECT_TRUE(game.LoadConfig("main", nullptr, false));
+    EXPECT_TRUE(game.log.empty());
+    EXPECT_TRUE(game.LoadConfig("main", nullptr, true));
+    EXPECT_EQ(game.log, std::vector<std::string>{"hook"});
+    EXPECT_TRUE(reports.empty());
+    for (const std::string& missing : files) {
+      writeAll();
+      std::filesystem::remove(base + missing);
+      reports.clear();
+      EXPECT_FALSE(game.LoadConfig("main", nullptr, false)) << missing;
+      ASSERT_EQ(reports.size(), 1u) << missing;
+      EXPECT_EQ(reports[0].first, 0u);
+      EXPECT_EQ(fileName(reports[0].second), fileName(missing));
+      EXPECT_GT(reports[0].second.size(), 600u);
+    }
+    for (const std::string& file : files) std::filesystem::remove(base + file);
+    reports.clear();
+    EXPECT_FALSE(game.LoadConfig("main", nullptr, true));
+    std::vector<std::string> order;
+    for (const auto& r : reports) order.push_back(fileName(r.second));
+    EXPECT_EQ(order, (std::vector<std::string>{"main.dsc", "main_effects.txt", "main_dynamicdecals.txt",
+                                               "main_moveeffects.txt"}));
+  }
+  CFsFileSystem::Instance().SetErrorCallback(nullptr, nullptr);
+  std::filesystem::remove_all(::testing::TempDir() + "game_system_config/");
+}
+
+TEST(GameSystem, TheFrameStepsInOrderAndAPauseStopsOnlyTheScaledTime) {
+  struct Case {
+    bool paused;
+    float scale;
+    float dt;
+    float s;
+  };
+  for (const Case& c : {Case{false, 2.0f, 0.5f, 1.0f}, Case{true, 2.0f, 0.5f, 0.0f}, Case{false, 0.0f, 0.25f, 0.0f}}) {
+    RecordingGame game;
+    game.SetTimeScale(c.scale);
+    game.SetPaused(c.paused);
+    game.log.clear();
+    game.Update(c.dt, 100000.0f, 7, 0);
+    const std::vector<std::string> expected = {Line("logic", c.dt, 0.0f, 107),
+                                               Line("rules", c.s, c.paused ? 1.0f : 0.0f, 107),
+                                               Line("presentation", c.s, c.dt, 107)};
+    EXPECT_EQ(game.log, expected) << c.paused << " " << c.scale;
+    EXPECT_TRUE(game.IsFrameReady());
+  }
+}
+
+TEST(GameSystem, ThePauseHookRunsOnlyOnAChange) {
+  RecordingGame game;
+  game.SetPaused(false);
+  game.SetPaused(true);
+  game.SetPaused(true);
+  game.SetPaused(false);
+  EXPECT_EQ(game.log, (std::vector<std::string>{"paused", "resumed"}));
+  EXPECT_FALSE(game.IsPaused());
+}
+
+TEST(GameSystem, RenderWithoutALevelCollectsAndDrawsNothingOfALevel) {
+  RecordingGame game;
+  game.Render(nullptr, 1);
+  game.UnloadLevel();
+  game.Render(nullptr, 2);
+  EXPECT_EQ(game.log, (std::vector<std::string>{"collect", "collect"}));
+  EXPECT_EQ(game.GetGameLevel(), nullptr);
+}
+
+// Two starts of the harbour: the same steps at the same depths and weights each time, the old level gone
+// before the new one is read, "Init Level" and "First Work" left open for the caller, who ends them. The
+// frame then renders on the recording device, and still does after the level is left.
+TEST(GameSystem, TheHarbourLoadsThroughItsWeightedStepsTwiceAlike) {
+  HarbourSampleWorld world;
+  ASSERT_TRUE(world.Ready()) << "the sample archives are built with the tests";
+  Client::CNetwork network("bin_win32\\", "", false);
+  Game::BK::CSystem game("bin_win32\\", "", nullptr, &network);
+  ASSERT_TRUE(game.Init(0));
+  // Before any configuration or level the frame draws no level.
+  CDspMain::Get()->BeginFrame();
+  game.Render(nullptr, 0);
+  CDspMain::Get()->EndFrame();
+  ASSERT_TRUE(game.LoadConfig("main", nullptr, 1));
+  std::vector<std::tuple<std::string, uint32_t, float>> first;
+  for (int start = 0; start < 2; ++start) {
+    StepLog progress;
+    progress.BeginStep(1.0f, "Start");
+    ASSERT_TRUE(game.LoadLevel("harbour.lvl", CMatVector3(0, 0, 0), 100000.0f, false, &progress));
+    EXPECT_EQ(progress.GetDepth(), 3u);
+    EXPECT_EQ(progress.GetLabel(), "First Work");
+    while (progress.GetDepth() > 1) progress.EndStep();
+    const std::vector<std::tuple<std::string, uint32_t, float>> expected = {
+        {"Start", 1, 1.0f},          {"Level", 2, 0.2f},       {"Visual Level", 3, 0.2f * 0.6f},
+        {"Game Level", 3, 0.2f * 0.4f}, {"Logic Level", 3, 0.2f * 0.6f}, {"Assets", 2, 0.7f},
+        {"Frustums", 2, 0.05f},      {"Environment", 2, 0.05f}, {"Decoding Lightmaps", 2, 0.05f},
+        {"Init Level", 2, 0.05f},    {"First Work", 3, 0.05f * 0.05f}};
+    std::vector<std::tuple<std::string, uint32_t, float>> top;
+    for (const auto& s : progress.steps)
+      if (std::get<1>(s) <= 3) top.push_back(s);
+    // The visual reader's own steps nest deeper; these are the game's.
+    std::vector<std::tuple<std::string, uint32_t, float>> game_steps;
+    for (const auto& s : top)
+      for (const auto& e : expected)
+        if (std::get<0>(s) == std::get<0>(e)) game_steps.push_back(s);
+    ASSERT_EQ(game_steps.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(std::get<0>(game_steps[i]), std::get<0>(expected[i]));
+      EXPECT_EQ(std::get<1>(game_steps[i]), std::get<1>(expected[i])) << std::get<0>(expected[i]);
+      EXPECT_FLOAT_EQ(std::get<2>(game_steps[i]), std::get<2>(expected[i])) << std::get<0>(expected[i]);
+    }
+    if (start == 0) first = game_steps;
+    EXPECT_EQ(game_steps, first);
+    ASSERT_NE(game.GetGameLevel(), nullptr);
+    EXPECT_GT(game.GetGameLevel()->GetEntityManager().GetStaticCount(), 0u);
+  }
+  game.Update(0.0f, 100000.0f, 1, 1);
+  game.Update(1.0f / 60.0f, 100000.0f, 2, 0);
+  EXPECT_TRUE(game.IsFrameReady());
+  // The frame as the client's loop runs it.
+  auto frame = [&game](uint32_t n) {
+    D3D9Rec::CurrentLog()->Clear();
+    EXPECT_TRUE(CDspMain::Get()->BeginFrame());
+    game.Render(nullptr, n);
+    CDspMain::Get()->EndFrame();
+    return D3D9Rec::CurrentLog()->draws.size();
+  };
+  EXPECT_GT(frame(2), 0u);
+  // The player pause adds the glow pass after the post effects: colour without alpha while it draws, then
+  // all four again as the frame's last colour mask.
+  const DWORD rgb = D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_GREEN | D3DCOLORWRITEENABLE_BLUE;
+  const DWORD all = rgb | D3DCOLORWRITEENABLE_ALPHA;
+  auto masks = [] {
+    std::vector<DWORD> out;
+    for (const D3D9Rec::Call& c : D3D9Rec::CurrentLog()->calls)
+      if (c.op == D3D9Rec::Op::SetRenderState && c.args[0] == D3DRS_COLORWRITEENABLE) out.push_back(c.args[1]);
+    return out;
+  };
+  frame(3);
+  const std::vector<DWORD> plain = masks();
+  game.SetPlayerPaused(true);
+  EXPECT_TRUE(game.IsPaused());
+  ASSERT_NE(game.GetWorldView(), nullptr);
+  EXPECT_TRUE(game.GetWorldView()->GetGlow());
+  frame(4);
+  const std::vector<DWORD> glow = masks();
+  ASSERT_GE(glow.size(), 2u);
+  EXPECT_EQ(glow[glow.size() - 2], rgb);
+  EXPECT_EQ(glow.back(), all);
+  EXPECT_NE(glow, plain);
+  game.SetPlayerPaused(false);
+  EXPECT_FALSE(game.GetWorldView()->GetGlow());
+  game.UnloadLevel();
+  EXPECT_EQ(game.GetGameLevel(), nullptr);
+  game.Update(1.0f / 60.0f, 100000.0f, 3, 0);
+  EXPECT_EQ(frame(3), 0u);
+  // The game then ends with a level loaded: the level goes before the systems it refers to.
+  StepLog last;
+  ASSERT_TRUE(game.LoadLevel("harbour.lvl", CMatVector3(0, 0, 0), 100000.0f, true, &last));
+  EXPECT_TRUE(game.IsNight());
+}
