@@ -269,7 +269,7 @@ void CSystem::SetPaused(bool paused) {
   OnPausedChanged(paused);
 }
 
-void CSystem::Tick(float frameSeconds, float farValue, uint32_t frame, int flag) {
+void CSystem::Tick(float frameSeconds, float farValue, uint32_t frame, int) {
   // Load frames use 0 to 3; the running frames never meet them.
   const uint32_t n = frame + 100;
   m_frameReady = true;
@@ -292,7 +292,6 @@ void CSystem::Tick(float frameSeconds, float farValue, uint32_t frame, int flag)
   const std::vector<CDspViewFrustum> cameras = Cameras();
   // The scenes may rebuild their trees every frame: the client's flag marks only its first frame, and
   // moved entities would otherwise never be placed anew.
-  (void)flag;
   if (m_visual) m_visual->Update(s, n, cameras, true, transform.translation, farValue, m_renderTextures.get());
   if (m_worldView) m_worldView->Update(s, frameSeconds);
 }
