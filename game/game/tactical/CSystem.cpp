@@ -67,7 +67,10 @@ CSystem::CSystem(const std::string& rootPath, const std::string& gameFolder, CCu
       m_cursor(cursor),
       m_network(network),
       m_audio(rootPath + "sounds\\voices\\", rootPath + "music\\"),
-      m_cameraController(cursor) {}
+      m_cameraController(cursor) {
+  m_tacticalOptions.SetNetwork(network);
+  m_tacticalOptions.Load();
+}
 
 CSystem::~CSystem() {
   if (m_sightCones) m_sightCones->Stop();

@@ -10,6 +10,7 @@
 #include "code_shared/base/CMatVector3.h"
 #include "game/game/tactical/CAudio.h"
 #include "game/game/tactical/CCameraController.h"
+#include "game/game/tactical/CTacticalOptions.h"
 #include "game/game/tactical/CTutorialGame.h"
 #include "game/game/CSystem.h"
 
@@ -135,6 +136,9 @@ class CSystem : public Game::CSystem {
   void ApplyGraphicsSettings(bool force);
 
   CGameOptions& GetOptions() { return m_options; }
+  // The automatic pauses and the kill camera, read from the registry at construction.
+  CTacticalOptions& GetTacticalOptions() { return m_tacticalOptions; }
+  Client::CNetwork* GetNetwork() const { return m_network; }
   CCameraController& GetCameraController() { return m_cameraController; }
   CCombat* GetCombat() const { return m_combat.get(); }
   CPlayerControlMouse* GetMouseControl() const { return m_mouse.get(); }
@@ -177,6 +181,7 @@ class CSystem : public Game::CSystem {
   Visual::BK::CSystem* m_bkVisual = nullptr;  // the base's visual system
   Logic::BK::CSystem* m_rules = nullptr;      // the base's rules root
   CGameOptions m_options;
+  CTacticalOptions m_tacticalOptions;
   CAudio m_audio;
   CFixedCamera m_fixedCamera;
   CCameraController m_cameraController;

@@ -1,0 +1,140 @@
+#include "game/client/interface/COptionsLoadingWindow.h"
+
+#include "code_shared/base/CBaseSystemInfo.h"
+#include "engine/ui/CUIWindowButtonElement.h"
+#include "game/logic/strategic/CSavegames.h"
+#include "game/logic/strategic/CSystem.h"
+
+namespace Client::Interface {
+
+namespace {
+const char* const kLoadingNames[] = {"LOAD_ListFrame", "LOAD_ButtonDelete", "LOAD_ButtonLoad", "LOAD_Title"};
+constexpr int32_t kSaveButtonText = 44, kSaveTitleText = 43;
+constexpr int16_t kSlotPitch = 84, kSlotWidth = 344, kSlotHeight = 80;
+
+int GameLanguage() {
+  const CBaseSystemInfo* info = CBaseSystemInfo::Instance();
+  return info ? info->GetLanguageIndex() : 0;
+}
+}  // namespace
+
+COptionsLoadingWindow::COptionsLoadingWindow(CDesktop* desktop, const CUIRect& rect, const CMetaGame& game, EMode mode)
+    : COptionsSubWindow(desktop, rect, 2, kLoadingNames, 4, game), m_mode(mode), m_scroller(this) {
+  Build(kTemplate);
+  const CUIRect frame = m_table.GetRect(kListFrame);
+  for (int k = 0; k < kSlots; ++k) {
+    const int16_t top = int16_t(frame.top + kSlotPitch * k);
+    m_slots[k] = new COptionsLoadingItemWindow(
+        desktop, CUIRect{frame.left, top, int16_t(frame.left + kSlotWidth), int16_t(top + kSlotHeight)});
+    AddChild(m_slots[k]);
+  }
+  if (mode == kSave) {
+    m_table.SetText(kButtonLoad, MainText(kSaveButtonText));
+    m_table.SetText(kTitle, MainText(kSaveTitleText));
+  }
+}
+
+CUIWindowElement* COptionsLoadingWindow::CreateImageButton(const std::string& name, const CUIRect& rect,
+                                                           CUIStyle* style, int32_t command) {
+  if (name != "SCROLL_Select" || m_slider) return COptionsSubWindow::CreateImageButton(name, rect, style, command);
+  m_slider = new CDynamicDivisionButton(rect, style, command, 1);
+  m_slider->SetSendsDivision(true);
+  return m_slider;
+}
+
+void COptionsLoadingWindow::OnElementCreated(const std::string& name, CUIWindowElement* element) {
+  COptionsSubWindow::OnElementCreated(name, element);
+  m_scroller.GetTable().BindByName(name, element);
+}
+
+void COptionsLoadingWindow::OnButtonConfigured(const std::string& name, CUIWindowButtonElement* button) {
+  COptionsSubWindow::OnButtonConfigured(name, button);
+  m_scroller.GetTable().BindButtonByName(name, button);
+}
+
+Logic::BK::CSavegames* COptionsLoadingWindow::Register() const {
+  return m_game.rules ? &m_game.rules->GetSavegames() : nullptr;
+}
+
+int32_t COptionsLoadingWindow::CountPositions() const {
+  const Logic::BK::CSavegames* saves = Register();
+  if (m_mode == kLoad) return saves ? int32_t(saves->GetEntries().size()) : 0;
+  return (saves ? saves->CountManualSaves() : 0) + 1;
+}
+
+void COptionsLoadingWindow::OnShow(bool shown) {
+  CUIWindow::OnShow(shown);
+  if (!shown) return;
+  m_table.Show(kButtonDelete, m_mode == kLoad);
+  Select(-1);
+  const int32_t pages = PageCount();
+  m_scroller.Reset(pages);
+  if (m_slider) {
+    m_slider->SetDivisions(pages);
+    m_slider->SetSelected(pages > 0 ? 0 : CDynamicDivisionButton::kNone);
+  }
+  Fill(0);
+}
+
+void COptionsLoadingWindow::Select(int32_t number) {
+  m_selected = number;
+  m_table.SetEnabled(kButtonDelete, number != -1);
+  m_table.SetEnabled(kButtonLoad, number != -1);
+}
+
+void COptionsLoadingWindow::Fill(int32_t page) {
+  const Logic::BK::CSavegames* saves = Register();
+  // The entries each position shows: in save mode the manual ones after the new slot.
+  std::vector<const Logic::BK::SSavegameEntry*> listed;
+  if (saves)
+    for (const Logic::BK::SSavegameEntry& e : saves->GetEntries())
+      if (m_mode == kLoad || e.slotKey == 0) listed.push_back(&e);
+  const int64_t positions = int64_t(listed.size()) + (m_mode == kSave ? 1 : 0);
+  const int language = GameLanguage();
+  for (int j = 0; j < kSlots; ++j) {
+    COptionsLoadingItemWindow* slot = m_slots[j];
+    const int64_t position = int64_t(page) * kSlots + j;
+    if (page < 0 || position >= positions) {
+      slot->Show(false);
+      continue;
+    }
+    slot->Show(true);
+    if (m_mode == kSave && position == 0)
+      slot->SetNewSlot();
+    else
+      slot->SetEntry(*listed[size_t(position - (m_mode == kSave ? 1 : 0))], language);
+    slot->SetSelected(slot->GetNumber() == m_selected);
+  }
+}
+
+bool COptionsLoadingWindow::OnCommand(bool secondary, int32_t command, int32_t parameter) {
+  if (m_scroller.OnCommand(command, parameter)) {
+    // The slider may name a division past the pages the list has now.
+    const int32_t pages = PageCount();
+    const int32_t position = m_scroller.GetPosition();
+    const int32_t kept = position < 0 || pages == 0 ? 0 : position >= pages ? pages - 1 : position;
+    if (kept != position) m_scroller.OnCommand(CScrollList::kCommandSelect, kept);
+    if (m_slider) m_slider->SetSelected(pages > 0 ? m_scroller.GetPosition() : CDynamicDivisionButton::kNone);
+    Fill(m_scroller.GetPosition());
+    return true;
+  }
+  switch (command) {
+    case kCommandSlot:
+      Select(parameter);
+      Fill(m_scroller.GetPosition());
+      return true;
+    case kCommandDelete:
+      if (m_mode == kSave || m_selected == -1) return true;
+      return COptionsSubWindow::OnCommand(secondary, kCommandDelete, m_selected);
+    case kCommandLoadOrSave:
+      if (m_selected == -1) return true;
+      if (m_mode == kLoad) return COptionsSubWindow::OnCommand(secondary, kCommandLoadOrSave, m_selected);
+      // A new savegame takes its number only once its file is written: the register is not touched here.
+      if (m_selected == COptionsLoadingItemWindow::kNewSlot) return COptionsSubWindow::OnCommand(secondary, kCommandSave, -1);
+      return COptionsSubWindow::OnCommand(secondary, kCommandOverwrite, m_selected);
+    default:
+      return COptionsSubWindow::OnCommand(secondary, command, parameter);
+  }
+}
+
+}  // namespace Client::Interface
