@@ -43,7 +43,9 @@
 #include "platform/win32/WinKernel.h"
 #include "tools/formats/CFmtPakWriter.h"
 #include "tools/formats/CFmtTextTableWriter.h"
+#include "game/network/content/CDescriptor.h"
 #include "tools/navbuild/CNavBuild.h"
+#include "tools/textbuild/CTextSource.h"
 #include "tools/uiwriter/CUIDescription.h"
 
 namespace {
@@ -213,8 +215,11 @@ class MetaScreensTest : public ::testing::Test {
     CBaseSystemInfo::Instance()->SetLanguageIndex(language);
     CFmtUIWriter library;
     std::string error;
-    EXPECT_TRUE(ParseUIDescription(kLibrary, library, error)) << error;
+    EXPECT_TRUE(ParseUIDescription(m_library.empty() ? std::string(kLibrary) : m_library, library, error)) << error;
     CFmtTextTableWriter texts;
+    if (m_sampleTexts) {
+      EXPECT_TRUE(ReadTextSource(ReadSource("ui/main.txt"), texts, error)) << error;
+    } else {
     const std::pair<uint32_t, const char16_t*> english[] = {
         {1, u"Button"}, {2, u"Title"}, {3, u"Template"}, {10, u"Quit"}, {11, u"Leave tutorial"}, {16, u"Tutorial?"},
         {17, u"Delete?"}, {18, u"Load?"}, {20, u"Overwrite?"}, {32, u"Quicksave"}, {33, u"Autosave"}, {34, u"Manual"},
@@ -226,10 +231,12 @@ class MetaScreensTest : public ::testing::Test {
     }
     texts.AddText("ger", 38, u"%2.2d.%2.2d.%d %2.2d:%2.2d");
     if (!m_date.empty()) texts.AddText("eng", 38, m_date);
+    }
     CFmtPakWriter pak;
     pak.AddFile("bin_win32\\interface\\interface.cui", library.Write());
     pak.AddFile("bin_win32\\interface\\main.ctx", texts.Write());
-    pak.AddFile("bin_win32\\interface\\universe.jff", TestFont());
+    for (const char* font : {"universe", "fixed", "courier", "verdana_bold"})
+      pak.AddFile(std::string("bin_win32\\interface\\") + font + ".jff", TestFont());
     m_pakBytes = pak.Write(false);
     m_pak = std::make_unique<CFsPak>(m_pakBytes.data(), m_pakBytes.size(), false);
     ASSERT_TRUE(CFsFileSystem::Instance().MountPak(m_pak.get()));
@@ -294,6 +301,8 @@ class MetaScreensTest : public ::testing::Test {
   const std::string m_root = std::filesystem::absolute("meta-screens-root").string();
   void (*m_previousHook)(int) = nullptr;
   std::u16string m_date;  // another English text 38
+  std::string m_library;   // another template library
+  bool m_sampleTexts = false;
   std::string m_pakBytes;
   std::unique_ptr<CFsPak> m_pak;
   LogicTest::CRecordingNetwork network;
@@ -865,6 +874,72 @@ TEST_F(MetaScreensTest, TheEndingScreenShowsAPictureOrAVideoAndItsText) {
   EXPECT_FALSE(visible(CGameOverScreen::kPicture));
   screen.SetPicture(nullptr, {0, 0, 1, 1});  // no texture: the video stays
   EXPECT_EQ(screen.GetVideo(), &video);
+}
+
+// Every page of the sample library binds each element it names, and every text it shows exists in both
+// languages; the sample's coast is a level package with one level group.
+TEST_F(MetaScreensTest, TheSampleTemplatesGiveEveryPageItsElementsAndTexts) {
+  m_library = ReadSource("ui/interface.txt");
+  m_sampleTexts = true;
+  Network::Content::SDescriptor coast;
+  Network::Content::ParseDescriptor(ReadSource("content/coast/coast.txt"), coast);
+  const std::vector<SLevelPackageItem> packages = CollectLevelPackages({coast});
+  ASSERT_EQ(packages.size(), 1u);
+  EXPECT_EQ(packages[0].pair.contentId, coast.contentId);
+  EXPECT_EQ(packages[0].pair.group, 0);
+  EXPECT_EQ(packages[0].templateId, 190);
+  for (int language : {0, 2}) {
+    SCOPED_TRACE(language);
+    MountInterface(language);
+    CMetaGame game = Game();
+    game.listPackages = [&] { return std::vector<Network::Content::SDescriptor>{coast}; };
+    const CUIRect screen{0, 0, 1280, 720};
+    std::vector<COptionsSubWindow*> pages = {
+        new CMainMenuBGWindow(desktop.get(), screen, game, "", nullptr),
+        new CMainMenuStartWindow(desktop.get(), screen, game),
+        new COptionsMainWindow(desktop.get(), screen, game),
+        new COptionsAudioWindow(desktop.get(), screen, game),
+        new COptionsVideoWindow(desktop.get(), screen, game),
+        new COptionsGameplayWindow(desktop.get(), screen, game),
+        new COptionsConfirmWindow(desktop.get(), screen, game, 16, 3210, 416),
+        new COptionsPreGameWindow(desktop.get(), screen, game),
+        new COptionsLoadingWindow(desktop.get(), screen, game, COptionsLoadingWindow::kLoad),
+        new COptionsDLCWindow(desktop.get(), screen, game),
+        new COptionsLoadingItemWindow(desktop.get(), {0, 0, 344, 80}),
+        new CGameOverScreen(desktop.get(), screen, nullptr)};
+    for (int32_t templateId : {175, 183, 184, 185}) pages.push_back(new CGameStartWindow(desktop.get(), screen, game, templateId));
+    for (COptionsSubWindow* page : pages) {
+      sink->AddChild(page);
+      for (uint32_t n = 0; n < page->GetTable().GetCount(); ++n) EXPECT_NE(page->GetTable().GetWindow(n), nullptr) << n;
+      // Each element shows a text of the table, never the marker of a missing one.
+      for (CUIWindow* child : page->GetChildren())
+        if (auto* element = dynamic_cast<CUIWindowElement*>(child)) EXPECT_NE(element->m_text, u"<invalid text>");
+    }
+    auto* audio = static_cast<COptionsAudioWindow*>(pages[3]);
+    for (int i = 0; i < COptionsAudioWindow::kSliders; ++i) EXPECT_NE(audio->GetSlider(i), nullptr) << i;
+    auto* gameplay = static_cast<COptionsGameplayWindow*>(pages[5]);
+    for (int i = 0; i < COptionsGameplayWindow::kPauses; ++i) EXPECT_NE(gameplay->GetToggle(i), nullptr) << i;
+    EXPECT_NE(static_cast<COptionsLoadingWindow*>(pages[8])->GetSlider(), nullptr);
+    EXPECT_EQ(static_cast<COptionsDLCWindow*>(pages[9])->GetItems().size(), 1u);
+    for (size_t i = 12; i < pages.size(); ++i) {
+      auto* start = static_cast<CGameStartWindow*>(pages[i]);
+      EXPECT_NE(start->GetPortrait(0), nullptr);
+      start->ShowTeam({});
+      EXPECT_NE(start->GetTable().GetWindow(CGameStartWindow::kNumberOfMercs)->m_text, u"<invalid text>");
+    }
+    for (int32_t id : {10, 11, 16, 17, 18, 20, 32, 33, 34, 38, 42, 43, 44, 1340, 1341, 1389, 1391})
+      EXPECT_NE(desktop->GetText(kTextMain, id), u"<invalid text>") << id;
+    for (int step = 0; step < kEndingSteps; ++step)
+      EXPECT_NE(desktop->GetText(kTextMain, GetEndingStep(step).text), u"<invalid text>") << step;
+    Logic::BK::SSavegameEntry entry;
+    entry.time.date = {7, 3, 2024};
+    entry.time.hour = 9;
+    entry.time.minute = 5;
+    auto* slot = static_cast<COptionsLoadingItemWindow*>(pages[10]);
+    slot->SetEntry(entry, language);
+    EXPECT_EQ(slot->GetTable().GetWindow(COptionsLoadingItemWindow::kDate)->m_text,
+              language == 0 ? u"03/07/2024 09:05" : u"07.03.2024 09:05");
+  }
 }
 
 }  // namespace
