@@ -1,8 +1,6 @@
-// A slider of equal divisions across a button: the division under the pointer is the hovered one, a
-// click selects it. Its command carries either the template's parameter or the selected division.
+// An image button split into equal cells along one axis: the pointer picks a cell and activation selects
+// it.
 #pragma once
-
-#include <cstdint>
 
 #include "engine/ui/CUIWindowImageButton.h"
 
@@ -10,33 +8,23 @@ namespace Client::Interface {
 
 class CDynamicDivisionButton : public CUIWindowImageButton {
  public:
-  static constexpr int32_t kNone = -1;
+  CDynamicDivisionButton(CUIStyle* style, const CUIRect& rect, int32_t command, bool vertical);
 
-  CDynamicDivisionButton(const CUIRect& rect, CUIStyle* style, int32_t command, int32_t divisions);
-
+  void SetDivisionCount(int32_t count);
   bool Update(CUIControls& input, float seconds) override;
   void OnActivate(bool secondary) override;
   void Draw(CUIDisplay& display) override;
 
-  // At least one division. The selection and hover are kept inside the new count.
-  void SetDivisions(int32_t divisions);
-  int32_t GetDivisions() const { return m_divisions; }
-  // A division past the last selects 0; a negative one selects none.
-  void SetSelected(int32_t division);
+  int32_t GetCount() const { return m_count; }
   int32_t GetSelected() const { return m_selected; }
-  // A division past the last, or a negative one, hovers none.
-  void SetHovered(int32_t division);
   int32_t GetHovered() const { return m_hovered; }
-  // The division at a horizontal position of the desktop, kNone outside the button.
-  int32_t DivisionAt(int16_t x) const;
-  // Set: the command's parameter is the selected division instead of the template's.
-  void SetSendsDivision(bool sends) { m_sendsDivision = sends; }
+  void SetSelected(int32_t selected) { m_selected = selected; }
 
  private:
-  int32_t m_divisions;
-  int32_t m_selected = kNone;
-  int32_t m_hovered = kNone;
-  bool m_sendsDivision = false;
+  bool m_vertical;
+  int32_t m_count = 1;
+  int32_t m_selected = -1;
+  int32_t m_hovered = -1;
 };
 
 }  // namespace Client::Interface

@@ -24,7 +24,8 @@ CUIWindowElement* COptionsAudioWindow::CreateImageButton(const std::string& name
                                                          int32_t command) {
   for (int i = 0; i < kSliders; ++i) {
     if (strcasecmp(name.c_str(), kSliderNames[i]) != 0) continue;
-    auto* slider = new CDynamicDivisionButton(rect, style, command, kDivisions);
+    auto* slider = new CDynamicDivisionButton(style, rect, command, false);
+    slider->SetDivisionCount(kDivisions);
     if (!m_sliders[i]) m_sliders[i] = slider;
     return slider;
   }
@@ -37,7 +38,7 @@ void COptionsAudioWindow::OnShow(bool shown) {
   for (int i = 0; i < kSliders; ++i) {
     if (!m_sliders[i]) continue;
     const int32_t division = m_game.settings->values[kVolumeSettings[i]] / 5;
-    m_sliders[i]->SetSelected(division >= 0 && division < kDivisions ? division : CDynamicDivisionButton::kNone);
+    m_sliders[i]->SetSelected(division >= 0 && division < kDivisions ? division : -1);
   }
 }
 
@@ -45,8 +46,10 @@ bool COptionsAudioWindow::OnCommand(bool secondary, int32_t command, int32_t par
   if (command != kCommandVolume) return COptionsSubWindow::OnCommand(secondary, command, parameter);
   // The parameter names the slider; others are not this page's.
   if (parameter < 0 || parameter >= kSliders || !m_sliders[parameter] || !m_game.settings) return true;
-  const int32_t division = m_sliders[parameter]->GetSelected();
-  if (division == CDynamicDivisionButton::kNone) return true;
+  // A division past the last counts as the first.
+  int32_t division = m_sliders[parameter]->GetSelected();
+  if (division < 0) return true;
+  if (division >= kDivisions) division = 0;
   const int setting = kVolumeSettings[parameter];
   const int32_t volume = division * 5;
   if (m_game.settings->values[setting] != volume) {

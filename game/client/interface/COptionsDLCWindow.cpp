@@ -60,8 +60,7 @@ COptionsDLCWindow::COptionsDLCWindow(CDesktop* desktop, const CUIRect& rect, con
 CUIWindowElement* COptionsDLCWindow::CreateImageButton(const std::string& name, const CUIRect& rect, CUIStyle* style,
                                                        int32_t command) {
   if (name != "SCROLL_Select" || m_slider) return COptionsSubWindow::CreateImageButton(name, rect, style, command);
-  m_slider = new CDynamicDivisionButton(rect, style, command, 1);
-  m_slider->SetSendsDivision(true);
+  m_slider = new CDynamicDivisionButton(style, rect, command, rect.bottom - rect.top > rect.right - rect.left);
   return m_slider;
 }
 
@@ -81,8 +80,8 @@ void COptionsDLCWindow::OnShow(bool shown) {
   const int32_t pages = PageCount();
   m_scroller.Reset(pages);
   if (m_slider) {
-    m_slider->SetDivisions(pages);
-    m_slider->SetSelected(pages > 0 ? 0 : CDynamicDivisionButton::kNone);
+    m_slider->SetDivisionCount(pages);
+    m_slider->SetSelected(pages > 0 ? 0 : -1);
   }
   Select(-1);
 }
@@ -103,12 +102,14 @@ void COptionsDLCWindow::Refresh() {
 }
 
 bool COptionsDLCWindow::OnCommand(bool secondary, int32_t command, int32_t parameter) {
+  // The slider's command carries its template parameter: the page is the division it selected.
+  if (command == CScrollList::kCommandSelect && m_slider && parameter == m_slider->m_parameter) parameter = m_slider->GetSelected();
   if (m_scroller.OnCommand(command, parameter)) {
     const int32_t pages = PageCount();
     const int32_t position = m_scroller.GetPosition();
     const int32_t kept = position < 0 || pages == 0 ? 0 : position >= pages ? pages - 1 : position;
     if (kept != position) m_scroller.OnCommand(CScrollList::kCommandSelect, kept);
-    if (m_slider) m_slider->SetSelected(pages > 0 ? kept : CDynamicDivisionButton::kNone);
+    if (m_slider) m_slider->SetSelected(pages > 0 ? kept : -1);
     Refresh();
     return true;
   }

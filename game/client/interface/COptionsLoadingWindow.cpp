@@ -37,8 +37,7 @@ COptionsLoadingWindow::COptionsLoadingWindow(CDesktop* desktop, const CUIRect& r
 CUIWindowElement* COptionsLoadingWindow::CreateImageButton(const std::string& name, const CUIRect& rect,
                                                            CUIStyle* style, int32_t command) {
   if (name != "SCROLL_Select" || m_slider) return COptionsSubWindow::CreateImageButton(name, rect, style, command);
-  m_slider = new CDynamicDivisionButton(rect, style, command, 1);
-  m_slider->SetSendsDivision(true);
+  m_slider = new CDynamicDivisionButton(style, rect, command, rect.bottom - rect.top > rect.right - rect.left);
   return m_slider;
 }
 
@@ -70,8 +69,8 @@ void COptionsLoadingWindow::OnShow(bool shown) {
   const int32_t pages = PageCount();
   m_scroller.Reset(pages);
   if (m_slider) {
-    m_slider->SetDivisions(pages);
-    m_slider->SetSelected(pages > 0 ? 0 : CDynamicDivisionButton::kNone);
+    m_slider->SetDivisionCount(pages);
+    m_slider->SetSelected(pages > 0 ? 0 : -1);
   }
   Fill(0);
 }
@@ -108,13 +107,15 @@ void COptionsLoadingWindow::Fill(int32_t page) {
 }
 
 bool COptionsLoadingWindow::OnCommand(bool secondary, int32_t command, int32_t parameter) {
+  // The slider's command carries its template parameter: the page is the division it selected.
+  if (command == CScrollList::kCommandSelect && m_slider && parameter == m_slider->m_parameter) parameter = m_slider->GetSelected();
   if (m_scroller.OnCommand(command, parameter)) {
     // The slider may name a division past the pages the list has now.
     const int32_t pages = PageCount();
     const int32_t position = m_scroller.GetPosition();
     const int32_t kept = position < 0 || pages == 0 ? 0 : position >= pages ? pages - 1 : position;
     if (kept != position) m_scroller.OnCommand(CScrollList::kCommandSelect, kept);
-    if (m_slider) m_slider->SetSelected(pages > 0 ? m_scroller.GetPosition() : CDynamicDivisionButton::kNone);
+    if (m_slider) m_slider->SetSelected(pages > 0 ? m_scroller.GetPosition() : -1);
     Fill(m_scroller.GetPosition());
     return true;
   }

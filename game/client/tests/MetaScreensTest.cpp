@@ -394,11 +394,11 @@ TEST_F(MetaScreensTest, VolumeSlidersHaveTwentyOneDivisionsAndApplyAtOnce) {
   audio->Show(true);
   for (int i = 0; i < COptionsAudioWindow::kSliders; ++i) {
     ASSERT_NE(audio->GetSlider(i), nullptr) << i;
-    EXPECT_EQ(audio->GetSlider(i)->GetDivisions(), 21);
+    EXPECT_EQ(audio->GetSlider(i)->GetCount(), 21);
   }
   EXPECT_EQ(audio->GetSlider(0)->GetSelected(), 7);
   EXPECT_EQ(audio->GetSlider(1)->GetSelected(), 20);
-  EXPECT_EQ(audio->GetSlider(2)->GetSelected(), CDynamicDivisionButton::kNone);
+  EXPECT_EQ(audio->GetSlider(2)->GetSelected(), -1);
   // Division 10 of the music slider: 210 pixels in 21 divisions from x = 100.
   Click(205, 140);
   EXPECT_EQ(audio->GetSlider(1)->GetSelected(), 10);
@@ -410,11 +410,11 @@ TEST_F(MetaScreensTest, VolumeSlidersHaveTwentyOneDivisionsAndApplyAtOnce) {
   audio->OnCommand(false, COptionsAudioWindow::kCommandVolume, -1);
   EXPECT_EQ(applied, 1);
   EXPECT_EQ(settings.values[5], 37);
-  // Selections past the last division: 0 selected, none hovered.
+  // A selection past the last division counts as division 0.
   audio->GetSlider(0)->SetSelected(21);
-  EXPECT_EQ(audio->GetSlider(0)->GetSelected(), 0);
-  audio->GetSlider(0)->SetHovered(21);
-  EXPECT_EQ(audio->GetSlider(0)->GetHovered(), CDynamicDivisionButton::kNone);
+  audio->OnCommand(false, COptionsAudioWindow::kCommandVolume, 0);
+  EXPECT_EQ(settings.values[5], 0);
+  EXPECT_EQ(applied, 2);
 }
 
 TEST_F(MetaScreensTest, VideoChoicesAreStoredAndAppliedWhenThePageHides) {
@@ -593,7 +593,7 @@ TEST_F(MetaScreensTest, TheSaveListOffersANewSlotAndOnlyManualSavegames) {
   }
   EXPECT_EQ(save->CountPositions(), 8);
   EXPECT_EQ(save->GetScroller().GetCount(), 2);
-  EXPECT_EQ(save->GetSlider()->GetDivisions(), 2);
+  EXPECT_EQ(save->GetSlider()->GetCount(), 2);
   EXPECT_EQ(shownSlots(save), 6);
   save->OnCommand(false, 587, 0);
   EXPECT_EQ(shownSlots(save), 2);
