@@ -18,7 +18,8 @@ CMainMenuStartWindow::CMainMenuStartWindow(CDesktop* desktop, const CUIRect& rec
 void CMainMenuStartWindow::OnShow(bool shown) {
   CUIWindow::OnShow(shown);
   if (!shown) return;
-  const bool any = m_game.rules && !m_game.rules->GetSavegames().GetEntries().empty();
+  const Logic::BK::CSavegames* savegames = m_game.GetSavegames();
+  const bool any = savegames && !savegames->GetEntries().empty();
   m_table.SetEnabled(kContinueGame, any);
   m_table.SetEnabled(kLoadGame, any);
 }

@@ -1,11 +1,17 @@
 #include "game/client/interface/CMetaGame.h"
 
 #include "game/game/tactical/CSystem.h"
+#include "game/logic/strategic/CSystem.h"
 #include "game/network/CMain.h"
 #include "game/network/CNetwork.h"
 #include "game/network/content/CManager.h"
 
 namespace Client::Interface {
+
+Logic::BK::CSavegames* CMetaGame::GetSavegames() const {
+  if (savegames) return savegames;
+  return rules ? &rules->GetSavegames() : nullptr;
+}
 
 CMetaGame CMetaGame::From(Game::BK::CSystem* game) {
   CMetaGame meta;

@@ -17,12 +17,15 @@ struct CGameOptions;
 namespace Logic::BK {
 class CSystem;
 class CNetwork;
+class CSavegames;
 }  // namespace Logic::BK
 
 namespace Client::Interface {
 
 struct CMetaGame {
   Logic::BK::CSystem* rules = nullptr;
+  // The register the savegame lists show; null: the rules'.
+  Logic::BK::CSavegames* savegames = nullptr;
   Game::BK::CGameOptions* settings = nullptr;
   Game::BK::CTacticalOptions* tactical = nullptr;
   Logic::BK::CNetwork* network = nullptr;
@@ -33,6 +36,8 @@ struct CMetaGame {
 
   // The parts of a game system (its rules once initialised), with the online services' content manager.
   static CMetaGame From(Game::BK::CSystem* game);
+  // The register override, else the rules'; null without either.
+  Logic::BK::CSavegames* GetSavegames() const;
   void ApplySettings() const {
     if (applySettings) applySettings();
   }

@@ -52,7 +52,7 @@ void COptionsLoadingWindow::OnButtonConfigured(const std::string& name, CUIWindo
 }
 
 Logic::BK::CSavegames* COptionsLoadingWindow::Register() const {
-  return m_game.rules ? &m_game.rules->GetSavegames() : nullptr;
+  return m_game.GetSavegames();
 }
 
 int32_t COptionsLoadingWindow::CountPositions() const {
