@@ -26,6 +26,7 @@
 #include "game/client/interface/COptionsGameplayWindow.h"
 #include "game/client/interface/COptionsLoadingWindow.h"
 #include "game/client/interface/COptionsMainWindow.h"
+#include "game/client/interface/COptionsPages.h"
 #include "game/client/interface/COptionsPreGameWindow.h"
 #include "game/client/interface/COptionsVideoWindow.h"
 #include "game/game/tactical/CSystem.h"
@@ -361,6 +362,78 @@ TEST_F(MetaScreensTest, ContinueAndLoadNeedSavegamesAndContinueTakesTheNewest) {
   start->Show(true);
   EXPECT_TRUE(enabled(CMainMenuStartWindow::kContinueGame));
   EXPECT_TRUE(enabled(CMainMenuStartWindow::kLoadGame));
+}
+
+TEST_F(MetaScreensTest, OptionsCommandsMoveBetweenThePagesOfEachVariant) {
+  Logic::BK::CSystem& root = Rules();
+  for (bool mainMenu : {true, false}) {
+    SCOPED_TRACE(mainMenu);
+    auto* overlay = new CUIWindow(0, 0, 1280, 720, 2);
+    sink->AddChild(overlay);
+    COptionsPages pages(*overlay, desktop.get(), {0, 0, 1280, 720}, Game(), mainMenu);
+    // Every page but the main one in the main menu, hidden, at layer 60.
+    EXPECT_EQ(overlay->GetChildren().size(), mainMenu ? 13u : 14u);
+    for (CUIWindow* page : overlay->GetChildren()) EXPECT_FALSE(page->IsVisible());
+    EXPECT_EQ(pages.GetPage(COptionsPages::kMain) == nullptr, mainMenu);
+    auto* title = pages.GetPage(COptionsPages::kConfirmTutorial)->GetTable().GetWindow(0);
+    EXPECT_EQ(static_cast<CUIWindowElement*>(title)->m_layer, 60);
+    struct Step {
+      int from;
+      int32_t command, parameter;
+      int to;  // -1: stays
+    };
+    const int stay = -1;
+    const int back15 = mainMenu ? stay : 0;
+    const Step steps[] = {
+        {0, 3200, 4, 12}, {0, 3201, 0, 5}, {0, 3202, 0, 6},  {0, 3206, 2, 7},   {1, 3209, 0, mainMenu ? 14 : 0},
+        {0, 3212, 0, 1},  {0, 3214, 0, 2}, {0, 3215, 0, 3},  {0, 3216, 0, 4},   {0, 3227, 9, 10},
+        {0, 3229, 9, 10}, {0, 3228, 9, 11}, {0, 3234, 9, 9}, {0, 3239, 0, 13},  {1, 3213, 0, back15},
+        {5, 3213, 0, back15}, {6, 3213, 0, back15}, {7, 3213, 0, back15}, {2, 3213, 0, 1}, {3, 3213, 0, 1},
+        {4, 3213, 0, 1},  {9, 3213, 0, 6}, {10, 3213, 0, 5}, {11, 3213, 0, 5},  {8, 3213, 0, stay},
+        {12, 3213, 0, stay}, {13, 3213, 0, stay}};
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.command * 100 + step.from);
+      pages.ShowPage(step.from, 0);
+      const COptionsPages::SResult result = pages.OnCommand(step.command, step.parameter);
+      EXPECT_TRUE(result.handled);
+      const int expected = step.to == stay ? (pages.GetPage(step.from) ? step.from : COptionsPages::kNone) : step.to;
+      EXPECT_EQ(pages.GetCurrent(), expected);
+      if (expected != COptionsPages::kNone) {
+        EXPECT_TRUE(pages.GetPage(expected)->IsVisible());
+        if (step.to != stay) EXPECT_EQ(pages.GetPage(expected)->GetParameter(), step.parameter);
+      }
+      int visible = 0;
+      for (CUIWindow* page : overlay->GetChildren()) visible += page->IsVisible() ? 1 : 0;
+      EXPECT_EQ(visible, expected == COptionsPages::kNone ? 0 : 1);
+    }
+    // Leaving the game goes to the desktop, not to a page; unknown commands are not the pages'.
+    pages.ShowPage(7, 0);
+    const COptionsPages::SResult leave = pages.OnCommand(3208, 3);
+    EXPECT_EQ(leave.forwardCommand, 3206);
+    EXPECT_EQ(leave.forwardParameter, 3);
+    EXPECT_EQ(pages.GetCurrent(), 7);
+    EXPECT_FALSE(pages.OnCommand(3304, 0).handled);
+    EXPECT_FALSE(pages.OnCommand(416, 0).handled);
+    // The back button's pages.
+    for (int n = 0; n < COptionsPages::kPages; ++n) {
+      pages.ShowPage(n, 0);
+      const bool shown = mainMenu ? n >= 2 && n <= 4 : n != 0;
+      EXPECT_EQ(pages.IsBackShown(), shown) << n;
+    }
+    pages.ShowPage(99, 0);
+    EXPECT_EQ(pages.GetCurrent(), COptionsPages::kNone);
+    EXPECT_FALSE(pages.IsBackShown());
+    // Deleting asks the register and returns to the load list with parameter 0.
+    const int32_t number = SaveNow(root, 0);
+    ASSERT_GE(number, 0);
+    pages.ShowPage(10, number);
+    pages.OnCommand(3231, number);
+    EXPECT_EQ(pages.GetCurrent(), 5);
+    EXPECT_EQ(pages.GetPage(5)->GetParameter(), 0);
+    EXPECT_TRUE(root.GetSavegames().GetEntries().empty());
+    sink->RemoveChild(overlay);
+    delete overlay;
+  }
 }
 
 TEST_F(MetaScreensTest, ConfirmationsSendTheirPagesCommandsWithThePageParameter) {
