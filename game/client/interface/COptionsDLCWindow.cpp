@@ -35,7 +35,7 @@ std::vector<SLevelPackageItem> CollectLevelPackages(const std::vector<Network::C
 }
 
 COptionsDLCWindow::COptionsDLCWindow(CDesktop* desktop, const CUIRect& rect, const CMetaGame& game)
-    : COptionsSubWindow(desktop, rect, 2, kPackageListNames, 2, game), m_scroller(this) {
+    : COptionsListPage(desktop, rect, kPackageListNames, 2, game) {
   Build(kTemplate);
   const CUIRect frame = m_table.GetRect(kListFrame);
   const std::vector<SLevelPackageItem> packages =
@@ -57,32 +57,10 @@ COptionsDLCWindow::COptionsDLCWindow(CDesktop* desktop, const CUIRect& rect, con
   Refresh();
 }
 
-CUIWindowElement* COptionsDLCWindow::CreateImageButton(const std::string& name, const CUIRect& rect, CUIStyle* style,
-                                                       int32_t command) {
-  if (name != "SCROLL_Select" || m_slider) return COptionsSubWindow::CreateImageButton(name, rect, style, command);
-  m_slider = new CDynamicDivisionButton(style, rect, command, rect.bottom - rect.top > rect.right - rect.left);
-  return m_slider;
-}
-
-void COptionsDLCWindow::OnElementCreated(const std::string& name, CUIWindowElement* element) {
-  COptionsSubWindow::OnElementCreated(name, element);
-  m_scroller.GetTable().BindByName(name, element);
-}
-
-void COptionsDLCWindow::OnButtonConfigured(const std::string& name, CUIWindowButtonElement* button) {
-  COptionsSubWindow::OnButtonConfigured(name, button);
-  m_scroller.GetTable().BindButtonByName(name, button);
-}
-
 void COptionsDLCWindow::OnShow(bool shown) {
   CUIWindow::OnShow(shown);
   if (!shown) return;
-  const int32_t pages = PageCount();
-  m_scroller.Reset(pages);
-  if (m_slider) {
-    m_slider->SetDivisionCount(pages);
-    m_slider->SetSelected(pages > 0 ? 0 : -1);
-  }
+  ResetPages(PageCount());
   Select(-1);
 }
 
@@ -93,7 +71,7 @@ void COptionsDLCWindow::Select(int32_t index) {
 }
 
 void COptionsDLCWindow::Refresh() {
-  const int64_t position = m_scroller.GetPosition();
+  const int64_t position = GetScroller().GetPosition();
   for (COptionsDLCItemWindow* item : m_items) {
     const int64_t index = item->GetIndex();
     item->Show(index / 2 == position);
@@ -102,14 +80,7 @@ void COptionsDLCWindow::Refresh() {
 }
 
 bool COptionsDLCWindow::OnCommand(bool secondary, int32_t command, int32_t parameter) {
-  // The slider's command carries its template parameter: the page is the division it selected.
-  if (command == CScrollList::kCommandSelect && m_slider && parameter == m_slider->m_parameter) parameter = m_slider->GetSelected();
-  if (m_scroller.OnCommand(command, parameter)) {
-    const int32_t pages = PageCount();
-    const int32_t position = m_scroller.GetPosition();
-    const int32_t kept = position < 0 || pages == 0 ? 0 : position >= pages ? pages - 1 : position;
-    if (kept != position) m_scroller.OnCommand(CScrollList::kCommandSelect, kept);
-    if (m_slider) m_slider->SetSelected(pages > 0 ? kept : -1);
+  if (HandleScroll(command, parameter, PageCount())) {
     Refresh();
     return true;
   }
@@ -121,9 +92,9 @@ bool COptionsDLCWindow::OnCommand(bool secondary, int32_t command, int32_t param
   if (command == kCommandStart) {
     if (m_selected == -1) return true;
     if (m_game.rules) m_game.rules->SelectContent(&m_pairs[size_t(m_selected)], false, false);
-    return COptionsSubWindow::OnCommand(secondary, kCommandStart, 0);
+    return COptionsListPage::OnCommand(secondary, kCommandStart, 0);
   }
-  return COptionsSubWindow::OnCommand(secondary, command, parameter);
+  return COptionsListPage::OnCommand(secondary, command, parameter);
 }
 
 }  // namespace Client::Interface

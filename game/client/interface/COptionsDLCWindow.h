@@ -4,10 +4,8 @@
 
 #include <vector>
 
-#include "game/client/interface/CDynamicDivisionButton.h"
 #include "game/client/interface/COptionsDLCItemWindow.h"
-#include "game/client/interface/COptionsSubWindow.h"
-#include "game/client/interface/CScrollList.h"
+#include "game/client/interface/COptionsListPage.h"
 #include "game/logic/CNetwork.h"
 
 namespace Client::Interface {
@@ -21,7 +19,7 @@ struct SLevelPackageItem {
 // template number other than 0, in order.
 std::vector<SLevelPackageItem> CollectLevelPackages(const std::vector<Network::Content::SDescriptor>& packages);
 
-class COptionsDLCWindow : public COptionsSubWindow {
+class COptionsDLCWindow : public COptionsListPage {
  public:
   static constexpr int32_t kTemplate = 179;
   static constexpr int32_t kCommandItem = 3240, kCommandStart = 3241;
@@ -30,10 +28,6 @@ class COptionsDLCWindow : public COptionsSubWindow {
 
   COptionsDLCWindow(CDesktop* desktop, const CUIRect& rect, const CMetaGame& game);
 
-  CUIWindowElement* CreateImageButton(const std::string& name, const CUIRect& rect, CUIStyle* style,
-                                      int32_t command) override;
-  void OnElementCreated(const std::string& name, CUIWindowElement* element) override;
-  void OnButtonConfigured(const std::string& name, CUIWindowButtonElement* button) override;
   void OnShow(bool shown) override;
   bool OnCommand(bool secondary, int32_t command, int32_t parameter) override;
 
@@ -43,14 +37,10 @@ class COptionsDLCWindow : public COptionsSubWindow {
   int32_t GetSelected() const { return m_selected; }
   const std::vector<COptionsDLCItemWindow*>& GetItems() const { return m_items; }
   const std::vector<Logic::BK::SContentPair>& GetPairs() const { return m_pairs; }
-  CScrollList& GetScroller() { return m_scroller; }
-  CDynamicDivisionButton* GetSlider() const { return m_slider; }
 
  private:
   int32_t PageCount() const { return int32_t((m_items.size() + 1) / 2); }
 
-  CScrollList m_scroller;
-  CDynamicDivisionButton* m_slider = nullptr;
   std::vector<COptionsDLCItemWindow*> m_items;
   std::vector<Logic::BK::SContentPair> m_pairs;
   int32_t m_selected = -1;

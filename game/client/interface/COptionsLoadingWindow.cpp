@@ -19,7 +19,7 @@ int GameLanguage() {
 }  // namespace
 
 COptionsLoadingWindow::COptionsLoadingWindow(CDesktop* desktop, const CUIRect& rect, const CMetaGame& game, EMode mode)
-    : COptionsSubWindow(desktop, rect, 2, kLoadingNames, 4, game), m_mode(mode), m_scroller(this) {
+    : COptionsListPage(desktop, rect, kLoadingNames, 4, game), m_mode(mode) {
   Build(kTemplate);
   const CUIRect frame = m_table.GetRect(kListFrame);
   for (int k = 0; k < kSlots; ++k) {
@@ -32,23 +32,6 @@ COptionsLoadingWindow::COptionsLoadingWindow(CDesktop* desktop, const CUIRect& r
     m_table.SetText(kButtonLoad, MainText(kSaveButtonText));
     m_table.SetText(kTitle, MainText(kSaveTitleText));
   }
-}
-
-CUIWindowElement* COptionsLoadingWindow::CreateImageButton(const std::string& name, const CUIRect& rect,
-                                                           CUIStyle* style, int32_t command) {
-  if (name != "SCROLL_Select" || m_slider) return COptionsSubWindow::CreateImageButton(name, rect, style, command);
-  m_slider = new CDynamicDivisionButton(style, rect, command, rect.bottom - rect.top > rect.right - rect.left);
-  return m_slider;
-}
-
-void COptionsLoadingWindow::OnElementCreated(const std::string& name, CUIWindowElement* element) {
-  COptionsSubWindow::OnElementCreated(name, element);
-  m_scroller.GetTable().BindByName(name, element);
-}
-
-void COptionsLoadingWindow::OnButtonConfigured(const std::string& name, CUIWindowButtonElement* button) {
-  COptionsSubWindow::OnButtonConfigured(name, button);
-  m_scroller.GetTable().BindButtonByName(name, button);
 }
 
 Logic::BK::CSavegames* COptionsLoadingWindow::Register() const {
@@ -66,12 +49,7 @@ void COptionsLoadingWindow::OnShow(bool shown) {
   if (!shown) return;
   m_table.Show(kButtonDelete, m_mode == kLoad);
   Select(-1);
-  const int32_t pages = PageCount();
-  m_scroller.Reset(pages);
-  if (m_slider) {
-    m_slider->SetDivisionCount(pages);
-    m_slider->SetSelected(pages > 0 ? 0 : -1);
-  }
+  ResetPages(PageCount());
   Fill(0);
 }
 
@@ -107,34 +85,26 @@ void COptionsLoadingWindow::Fill(int32_t page) {
 }
 
 bool COptionsLoadingWindow::OnCommand(bool secondary, int32_t command, int32_t parameter) {
-  // The slider's command carries its template parameter: the page is the division it selected.
-  if (command == CScrollList::kCommandSelect && m_slider && parameter == m_slider->m_parameter) parameter = m_slider->GetSelected();
-  if (m_scroller.OnCommand(command, parameter)) {
-    // The slider may name a division past the pages the list has now.
-    const int32_t pages = PageCount();
-    const int32_t position = m_scroller.GetPosition();
-    const int32_t kept = position < 0 || pages == 0 ? 0 : position >= pages ? pages - 1 : position;
-    if (kept != position) m_scroller.OnCommand(CScrollList::kCommandSelect, kept);
-    if (m_slider) m_slider->SetSelected(pages > 0 ? m_scroller.GetPosition() : -1);
-    Fill(m_scroller.GetPosition());
+  if (HandleScroll(command, parameter, PageCount())) {
+    Fill(GetScroller().GetPosition());
     return true;
   }
   switch (command) {
     case kCommandSlot:
       Select(parameter);
-      Fill(m_scroller.GetPosition());
+      Fill(GetScroller().GetPosition());
       return true;
     case kCommandDelete:
       if (m_mode == kSave || m_selected == -1) return true;
-      return COptionsSubWindow::OnCommand(secondary, kCommandDelete, m_selected);
+      return COptionsListPage::OnCommand(secondary, kCommandDelete, m_selected);
     case kCommandLoadOrSave:
       if (m_selected == -1) return true;
-      if (m_mode == kLoad) return COptionsSubWindow::OnCommand(secondary, kCommandLoadOrSave, m_selected);
+      if (m_mode == kLoad) return COptionsListPage::OnCommand(secondary, kCommandLoadOrSave, m_selected);
       // A new savegame takes its number only once its file is written: the register is not touched here.
-      if (m_selected == COptionsLoadingItemWindow::kNewSlot) return COptionsSubWindow::OnCommand(secondary, kCommandSave, -1);
-      return COptionsSubWindow::OnCommand(secondary, kCommandOverwrite, m_selected);
+      if (m_selected == COptionsLoadingItemWindow::kNewSlot) return COptionsListPage::OnCommand(secondary, kCommandSave, -1);
+      return COptionsListPage::OnCommand(secondary, kCommandOverwrite, m_selected);
     default:
-      return COptionsSubWindow::OnCommand(secondary, command, parameter);
+      return COptionsListPage::OnCommand(secondary, command, parameter);
   }
 }
 

@@ -5,10 +5,8 @@
 
 #include <vector>
 
-#include "game/client/interface/CDynamicDivisionButton.h"
+#include "game/client/interface/COptionsListPage.h"
 #include "game/client/interface/COptionsLoadingItemWindow.h"
-#include "game/client/interface/COptionsSubWindow.h"
-#include "game/client/interface/CScrollList.h"
 
 namespace Logic::BK {
 class CSavegames;
@@ -16,7 +14,7 @@ class CSavegames;
 
 namespace Client::Interface {
 
-class COptionsLoadingWindow : public COptionsSubWindow {
+class COptionsLoadingWindow : public COptionsListPage {
  public:
   static constexpr int32_t kTemplate = 5;
   static constexpr int kSlots = 6;
@@ -27,10 +25,6 @@ class COptionsLoadingWindow : public COptionsSubWindow {
 
   COptionsLoadingWindow(CDesktop* desktop, const CUIRect& rect, const CMetaGame& game, EMode mode);
 
-  CUIWindowElement* CreateImageButton(const std::string& name, const CUIRect& rect, CUIStyle* style,
-                                      int32_t command) override;
-  void OnElementCreated(const std::string& name, CUIWindowElement* element) override;
-  void OnButtonConfigured(const std::string& name, CUIWindowButtonElement* button) override;
   void OnShow(bool shown) override;
   bool OnCommand(bool secondary, int32_t command, int32_t parameter) override;
 
@@ -40,17 +34,13 @@ class COptionsLoadingWindow : public COptionsSubWindow {
   // Load mode: every register entry; save mode: the new slot and the manual savegames.
   int32_t CountPositions() const;
   int32_t GetSelected() const { return m_selected; }
-  CScrollList& GetScroller() { return m_scroller; }
   COptionsLoadingItemWindow* GetSlot(int i) const { return i >= 0 && i < kSlots ? m_slots[i] : nullptr; }
-  CDynamicDivisionButton* GetSlider() const { return m_slider; }
 
  private:
   Logic::BK::CSavegames* Register() const;
   int32_t PageCount() const { return (CountPositions() + kSlots - 1) / kSlots; }
 
   EMode m_mode;
-  CScrollList m_scroller;
-  CDynamicDivisionButton* m_slider = nullptr;
   COptionsLoadingItemWindow* m_slots[kSlots] = {};
   int32_t m_selected = -1;
 };
