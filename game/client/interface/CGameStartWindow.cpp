@@ -25,6 +25,11 @@ CGameStartWindow::CGameStartWindow(CDesktop* desktop, const CUIRect& rect, const
   Build(templateId, kLayer);
 }
 
+int32_t CGameStartWindow::GetTemplateFor(const Logic::BK::SContentPair* content, bool ao) {
+  if (!content) return ao ? 185 : 175;
+  return content->contentId == 5 ? 183 : content->contentId == 6 ? 184 : 175;
+}
+
 void CGameStartWindow::OnButtonConfigured(const std::string& name, CUIWindowButtonElement* button) {
   COptionsSubWindow::OnButtonConfigured(name, button);
   const int32_t slot = button->m_parameter;

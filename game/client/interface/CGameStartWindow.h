@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/client/interface/COptionsSubWindow.h"
+#include "game/logic/CNetwork.h"
 
 class CDspTexture;
 
@@ -25,6 +26,9 @@ class CGameStartWindow : public COptionsSubWindow {
   };
 
   CGameStartWindow(CDesktop* desktop, const CUIRect& rect, const CMetaGame& game, int32_t templateId);
+  // The template for the selected content: 183 for package 5, 184 for package 6, 175 for others; without
+  // a package 185 in the second campaign and 175 otherwise.
+  static int32_t GetTemplateFor(const Logic::BK::SContentPair* content, bool ao);
 
   // Keeps the portrait buttons by their parameter (0 to 5); others are left as plain buttons.
   void OnButtonConfigured(const std::string& name, CUIWindowButtonElement* button) override;

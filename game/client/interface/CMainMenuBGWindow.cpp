@@ -4,12 +4,20 @@
 
 #include "game/logic/CNetwork.h"
 
+#ifndef EF_BUILD_VERSION
+#define EF_BUILD_VERSION 1.01
+#endif
+#ifndef EF_BUILD_DATE
+#define EF_BUILD_DATE "Aug 16 2012"
+#endif
+
 namespace Client::Interface {
 
 namespace {
 const char* const kBackgroundNames[] = {"MAIN_Version", "MAIN_Copyright"};
 }
 
+float GetBuildVersion() { return float(EF_BUILD_VERSION); }
 std::string GetBuildText() { return std::string("FINAL ") + EF_BUILD_DATE; }
 
 CMainMenuBGWindow::CMainMenuBGWindow(CDesktop* desktop, const CUIRect& rect, const CMetaGame& game,

@@ -8,19 +8,13 @@
 #include "game/client/interface/COptionsSubWindow.h"
 #include "game/client/interface/CVideo.h"
 
-#ifndef EF_BUILD_VERSION
-#define EF_BUILD_VERSION 1.01
-#endif
-#ifndef EF_BUILD_DATE
-#define EF_BUILD_DATE "Aug 16 2012"
-#endif
-
 class CUIDisplayVideoElement;
 
 namespace Client::Interface {
 
-// The program's version and the build text the menu shows ("FINAL " and the build date).
-constexpr float kBuildVersion = float(EF_BUILD_VERSION);
+// The program's version number and the build text the menu shows ("FINAL " and the build date, "Mmm dd
+// yyyy"), both settings of the build.
+float GetBuildVersion();
 std::string GetBuildText();
 
 class CMainMenuBGWindow : public COptionsSubWindow {

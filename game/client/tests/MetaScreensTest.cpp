@@ -3,6 +3,7 @@
 // changes in the settings, the registry and the savegame register.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -330,9 +331,14 @@ TEST_F(MetaScreensTest, TheBuildTextShowsTheVersionAndIsMarkedWhileStatisticsAre
   background->SetBuild(1.0f, "", std::string(300, 'x'));
   EXPECT_EQ(background->GetBuild().size(), 255u);
   EXPECT_EQ(background->GetBuild().substr(0, 12), "Build 1.00 (");
-  // The copyright line is the template's; the program's own build text has a two-digit day.
+  // The copyright line is the template's.
   EXPECT_EQ(background->GetTable().GetWindow(CMainMenuBGWindow::kCopyright)->m_text, u"Template");
-  EXPECT_EQ(GetBuildText().size(), std::string("FINAL Aug 16 2012").size());
+  // "FINAL Mmm dd yyyy": the day always has two digits.
+  const std::string build = GetBuildText();
+  ASSERT_EQ(build.size(), 17u);
+  EXPECT_EQ(build.substr(0, 6), "FINAL ");
+  EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(build[10])) && std::isdigit(static_cast<unsigned char>(build[11])));
+  EXPECT_GT(GetBuildVersion(), 0.0f);
 }
 
 TEST_F(MetaScreensTest, ContinueAndLoadNeedSavegamesAndContinueTakesTheNewest) {
@@ -488,6 +494,25 @@ TEST_F(MetaScreensTest, VolumeSlidersHaveTwentyOneDivisionsAndApplyAtOnce) {
   audio->OnCommand(false, COptionsAudioWindow::kCommandVolume, 0);
   EXPECT_EQ(settings.values[5], 0);
   EXPECT_EQ(applied, 2);
+}
+
+// The game system's parts reach the pages: its settings, its automatic pauses and its applying.
+TEST_F(MetaScreensTest, AGameSystemsSettingsAreAppliedThroughIt) {
+  Game::BK::CSystem game("", "", nullptr, nullptr);
+  const CMetaGame meta = CMetaGame::From(&game);
+  EXPECT_EQ(meta.settings, &game.GetOptions());
+  EXPECT_EQ(meta.tactical, &game.GetTacticalOptions());
+  EXPECT_EQ(meta.rules, nullptr);
+  EXPECT_EQ(meta.GetSavegames(), nullptr);
+  auto* audio = Add(new COptionsAudioWindow(desktop.get(), {0, 0, 1280, 720}, meta));
+  const int before = game.GetAppliedCount();
+  Click(205, 140);
+  EXPECT_EQ(game.GetOptions().values[6], 50);
+  EXPECT_FALSE(game.GetOptions().changed[6]);  // applied and cleared at once
+  EXPECT_EQ(game.GetAppliedCount(), before + 1);
+  sink->RemoveChild(audio);
+  delete audio;
+  EXPECT_EQ(CMetaGame::From(nullptr).settings, nullptr);
 }
 
 TEST_F(MetaScreensTest, VideoChoicesAreStoredAndAppliedWhenThePageHides) {
@@ -837,6 +862,12 @@ TEST_F(MetaScreensTest, ThePackageListTakesLevelGroupsOfLevelPackagesTwoToAPage)
 }
 
 TEST_F(MetaScreensTest, TheStartingTeamShowsSixPortraitsAndItsCount) {
+  const Logic::BK::SContentPair five{5, 0}, six{6, 1}, other{1, 0};
+  EXPECT_EQ(CGameStartWindow::GetTemplateFor(&five, true), 183);
+  EXPECT_EQ(CGameStartWindow::GetTemplateFor(&six, false), 184);
+  EXPECT_EQ(CGameStartWindow::GetTemplateFor(&other, true), 175);
+  EXPECT_EQ(CGameStartWindow::GetTemplateFor(nullptr, true), 185);
+  EXPECT_EQ(CGameStartWindow::GetTemplateFor(nullptr, false), 175);
   auto* start = Add(new CGameStartWindow(desktop.get(), {0, 0, 1280, 720}, Game(), 175));
   for (int i = 0; i < CGameStartWindow::kPortraits; ++i) ASSERT_NE(start->GetPortrait(i), nullptr) << i;
   auto text = [&] { return start->GetTable().GetWindow(CGameStartWindow::kNumberOfMercs)->m_text; };
