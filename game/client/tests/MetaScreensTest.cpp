@@ -179,6 +179,10 @@ class CommandSink : public CUIWindow {
 class MetaScreensTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A folder of the test's own: the cases run side by side.
+    m_root = std::filesystem::absolute(std::string("meta-screens-") +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name())
+                 .string();
     CBaseSystemInfo::Create()->SetLanguageIndex(0);
     std::filesystem::remove_all(m_root);
     std::filesystem::create_directories(m_root + "/configs");
@@ -300,7 +304,7 @@ class MetaScreensTest : public ::testing::Test {
     return bytes.str();
   }
 
-  const std::string m_root = std::filesystem::absolute("meta-screens-root").string();
+  std::string m_root;
   void (*m_previousHook)(int) = nullptr;
   std::u16string m_date;  // another English text 38
   std::string m_library;   // another template library
