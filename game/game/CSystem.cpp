@@ -18,6 +18,7 @@
 #include "game/game/CWaterManager.h"
 #include "game/game/ground/CManager.h"
 #include "game/visual/terrain/CMain.h"
+#include "game/visual/terrain/CWorld.h"
 #include "game/game/CLevel.h"
 #include "game/game/CWorldView.h"
 #include "game/logic/CSystem.h"
@@ -73,7 +74,11 @@ bool CSystem::OpenConfig(const std::string& path, const std::function<bool(CBase
   // Severity 0: a missing file goes to the file system's fatal callback; a host that carries on gets false.
   CFsFileInput in(path, 0);
   if (!in.IsOpen()) return false;
-  return read ? read(in) : true;
+  if (!read || read(in)) return true;
+  // A read past the end has reported itself and closed the file; a count or length the bytes left cannot
+  // hold was refused before reading, and is the same fatal data error.
+  if (in.IsOpen()) CFsFileSystem::Instance().ReportError(2, 0, path);
+  return false;
 }
 
 bool CSystem::LoadConfig(const std::string& name, CBaseProgress* progress, bool callHook) {
@@ -194,6 +199,7 @@ bool CSystem::ReadLevelFile(const std::string& path, const std::string& name, in
   if (version >= 1 && logic) {
     p.BeginStep(0.6f, "Logic Level");
     const bool logicRead = logic->Read(in, path, &p);
+    if (logicRead) SetLogicBounds(*logic);
     p.EndStep();
     if (!logicRead) {
       p.EndStep();
@@ -221,6 +227,12 @@ bool CSystem::ReadLevelFile(const std::string& path, const std::string& name, in
   std::vector<CWorldViewItem*> first;
   CollectWorldViewItems(first);
   return true;
+}
+
+void CSystem::SetLogicBounds(Logic::CLevel& logic) const {
+  // The rules keep soldiers and their searches inside the level's ground: the terrain's box.
+  const PatchGround::CWorld* terrain = m_visual ? m_visual->GetTerrain().GetWorld() : nullptr;
+  if (terrain) logic.SetBounds(terrain->GetBounds().min, terrain->GetBounds().max);
 }
 
 void CSystem::WarmUp(Visual::CLevel& visual, CBaseProgress& p) {

@@ -27,6 +27,7 @@ class CSystem;
 }  // namespace Visual
 
 namespace Logic {
+class CLevel;
 class CSystem;
 }
 
@@ -153,6 +154,7 @@ class CSystem {
   void ReleaseEffectRules();
   bool ReadLevelFile(const std::string& path, const std::string& name, int variant, CBaseProgress& progress);
   void WarmUp(Visual::CLevel& visual, CBaseProgress& progress);
+  void SetLogicBounds(Logic::CLevel& logic) const;
   void CameraToWorldView(CMatMatrix43& transform);
   std::vector<CDspViewFrustum> Cameras() const;
 };

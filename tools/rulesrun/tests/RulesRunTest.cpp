@@ -158,7 +158,7 @@ TEST(RulesRunScenarioTest, TheHarboursGroundIsTheTerrain) {
 TEST(RulesRunScenarioTest, TheAssaultTakesTheHarbour) {
   const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
   RulesRun::SRunOptions options;
-  size_t doors = 0, ladders = 0;
+  size_t doors = 0, ladders = 0, playerKills = 0;
   // The customs shed's south wall stands in the driver's harbour: a line of sight from the quay towards
   // the shed's door-less part stops on it.
   bool wallStopsSight = false;
@@ -174,6 +174,10 @@ TEST(RulesRunScenarioTest, TheAssaultTakesTheHarbour) {
     items.clear();
     rules.GetLevelInstance()->GetCombat().GetCombatItemsOfKind(items, Logic::BK::ITEMKIND_LADDER);
     ladders = std::max(ladders, items.size());
+    int32_t kills = 0;
+    for (const auto& [id, player] : rules.GetLevelInstance()->GetCombat().GetPlayers())
+      if (player->GetSide() == 0) kills += player->GetCharacter().statistics.Get(11);
+    playerKills = std::max(playerKills, size_t(kills));
   };
   const RulesRun::SRunResult result = RunChecked(scenario, options);
   EXPECT_EQ(doors, 2u);
@@ -190,8 +194,11 @@ TEST(RulesRunScenarioTest, TheAssaultTakesTheHarbour) {
   EXPECT_GE(CountLines(result.log, " brain 1"), 1u);
   EXPECT_GE(CountLines(result.log, " brain 2"), 1u);
   EXPECT_EQ(CountLines(result.log, " killed Garrison"), 6u) << JoinRulesRunLog(result.log);
-  // The player's kills reached the platform's store through the online services.
-  const std::string kills = "store stat ENEMIESKILLED " + std::to_string(CountLines(result.log, " killed Garrison"));
+  // The player's kills reached the platform's store through the online services. A garrison soldier who
+  // runs onto the level's own mine behind the crates falls to no one's hand and is not among them.
+  EXPECT_LE(playerKills, 6u);
+  EXPECT_GE(playerKills, 5u);
+  const std::string kills = "store stat ENEMIESKILLED " + std::to_string(playerKills);
   EXPECT_EQ(std::count(result.log.begin(), result.log.end(), kills), 1) << JoinRulesRunLog(result.log);
 }
 
@@ -395,7 +402,18 @@ TEST(RulesRunDeterminismTest, AFightSavedAndLoadedEndsTheSameWay) {
     EXPECT_EQ(afterLoad, atSave) << name;
     EXPECT_EQ(loaded.holder, uninterrupted.holder) << name;
     EXPECT_EQ(loaded.holder, scenario.expectSide) << name;
-    EXPECT_EQ(CountLines(loaded.log, "level left"), 1u) << name << "\n" << JoinRulesRunLog(loaded.log);
+    // The same soldiers fall and the level ends alike: the assault's squad leaves the taken harbour; the
+    // counter-attack's force, entering at the sector's edge beside the road the squad charges down,
+    // brings all four down, and no one is left to leave.
+    const auto save = std::find_if(uninterrupted.log.begin(), uninterrupted.log.end(),
+                                   [](const std::string& l) { return l.rfind("saved ", 0) == 0; });
+    ASSERT_NE(save, uninterrupted.log.end()) << name;
+    const std::vector<std::string> afterSave(save, uninterrupted.log.end());
+    for (const char* line : {"level left", " killed "})
+      EXPECT_EQ(CountLines(loaded.log, line), CountLines(afterSave, line))
+          << name << " " << line << "\n" << JoinRulesRunLog(loaded.log);
+    EXPECT_EQ(CountLines(afterSave, "level left"), std::string(name) == "harbour-assault.txt" ? 1u : 0u)
+        << name << "\n" << JoinRulesRunLog(uninterrupted.log);
   }
 }
 
