@@ -251,7 +251,7 @@ void CSystem::WarmUp(Visual::CLevel& visual, CBaseProgress& p) {
     Visual::CLightMaps& maps = lights->GetCurrentLightMaps();
     // Bounded: pages a worker never finishes get the default texture after 30 s, and the load goes on.
     int poll = 0;
-    for (; poll < kLightMapPolls && !maps.IsDecoded(); ++poll) {
+    for (; poll < m_lightMapPolls && !maps.IsDecoded(); ++poll) {
       p.Advance(0.0f, true);
       CBaseThread::Sleep(10);
       m_visual->Update(0.0f, 3, {}, false, eye, m_farValue, m_renderTextures.get());

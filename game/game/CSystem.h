@@ -103,6 +103,8 @@ class CSystem {
   float GetTimeScale() const { return m_timeScale; }
   void SetTimeScale(float scale) { m_timeScale = scale; }
   bool IsFrameReady() const { return m_frameReady; }
+  // Polls of the light-map wait before the pages still pending get default textures.
+  void SetLightMapPollLimit(int polls) { m_lightMapPolls = polls; }
   const std::string& GetBasePath() const { return m_basePath; }
   CDescriptionRegistry* GetDescriptions() const { return m_descriptions.get(); }
   // The game part of the level; null outside a level.
@@ -146,6 +148,7 @@ class CSystem {
   std::unique_ptr<CMoveEffectManager> m_moveManager;
   CMatVector3 m_reference{};
   float m_farValue = 0.0f;
+  int m_lightMapPolls = kLightMapPolls;
 
  private:
   // The level's ground, water and move effect managers over its terrain and water.
