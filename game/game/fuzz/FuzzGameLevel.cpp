@@ -11,7 +11,6 @@
 #include "cmake/FuzzTarget.h"
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CBaseMemoryStreamOut.h"
-#include "code_shared/base/CBaseProgress.h"
 #include "engine/display/CDspContext.h"
 #include "engine/display/CDspView.h"
 #include "engine/display/dx9/CDspMainDX9.h"
@@ -20,56 +19,23 @@
 #include "game/game/CDescriptionRegistry.h"
 #include "game/game/CEntity.h"
 #include "game/game/CLevel.h"
-#include "game/visual/CAssetManager.h"
-#include "game/visual/CEffect.h"
+#include "game/game/fuzz/GameFuzzTemplates.h"
 #include "game/visual/CEntityScene.h"
-#include "game/visual/CTemplateManager.h"
 #include "game/visual/CTemplateSet.h"
-#include "game/visual/fuzz/VisualFuzzWorld.h"
 #include "tools/visualwriter/CFmtEntityFileWriter.h"
-#include "tools/visualwriter/CFmtTemplatePackageWriter.h"
 
 namespace {
 
-constexpr char kPackage[] =
-    "group resource\ntemplate 1 crate\npart default 0 crate.crf\npart damaged 0 crate.crf\n"
-    "group animation\ntemplate 2 sway\npart idle 0 walk.caf\n"
-    "group effect\ntemplate 3 glow\npart default 0 spark.fx\n"
-    "group physic\ntemplate 4 body\nbody static\nbox wood 0 1 0 1 1 1 0 0 0\npart default 0 deck.cpx\n"
-    "group shadow\ntemplate 5 crate_shadow\npart default 0 crate.crf\n";
-
-std::vector<CFmtEntityDescription> Kinds() {
-  const uint32_t none = Visual::CTemplateSet::kNone;
-  return {{1, 0, "wall", 0, {1, none, none, 4, 5}},
-          {2, 0, "swaying", 0, {1, 2, 3, 4, none}},
-          {3, 0, "body only", 0, {none, none, none, 4, none}},
-          {4, 0, "effect only", 0, {none, none, 3, none, none}},
-          {5, 0, "unknown templates", 0, {9, 2, none, 77, 1}}};
-}
-
 struct World {
-  VisualFuzzWorld base;
-  std::unique_ptr<Visual::CAssetManager> assets;
-  std::unique_ptr<Visual::CTemplateManager> templates;
+  GameFuzzTemplates game;
   std::unique_ptr<Game::CDescriptionRegistry> registry;
   CDspView* view = nullptr;
   bool ready = false;
 
   World() {
-    if (!base.Start()) return;
-    CFmtTemplatePackage p;
-    std::string error;
-    if (!CFmtTemplatePackageWriter::Parse(kPackage, p, error)) return;
-    const std::vector<uint8_t> package = CFmtTemplatePackageWriter::Write(p);
-    Visual::CTemplateSet::SetEffectMaker(&Visual::CEffect::Make);
-    assets = std::make_unique<Visual::CAssetManager>("fuzz\\", base.physics);
-    assets->GetEffectCache().SetBridge(CEftManager::Get());
-    templates = std::make_unique<Visual::CTemplateManager>(false, base.physics);
-    CBaseProgress progress;
-    CBaseMemoryStreamIn in(package.data(), uint32_t(package.size()), false, false);
-    if (!templates->LoadTemplates(in, progress)) return;
-    const std::vector<uint8_t> dsc = CFmtEntityFileWriter::WriteDescriptions(Kinds());
-    registry = std::make_unique<Game::CDescriptionRegistry>(*templates);
+    if (!game.Start()) return;
+    const std::vector<uint8_t> dsc = CFmtEntityFileWriter::WriteDescriptions(GameFuzzKinds());
+    registry = std::make_unique<Game::CDescriptionRegistry>(*game.templates);
     CBaseMemoryStreamIn dscIn(dsc.data(), uint32_t(dsc.size()), false, false);
     if (!registry->Load(dscIn)) return;
     view = CDspMain::Get()->CreateScreenView(0, 0xFFFFFFFF);
@@ -114,10 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Visual::CEntityScene scene;
     CBaseMemoryStreamIn in(data, uint32_t(size), false, false);
     auto level = std::make_unique<Game::CLevel>(*world.registry, scene, in, data[size - 1] & 1);
-    CBaseProgress progress;
-    world.templates->ResolvePending(*world.assets);
-    world.assets->LoadRequested(progress);
-    world.templates->ResolvePending(*world.assets);
+    world.game.LoadAssets();
     scene.Update(0.0f, 4294967294u, {}, false);
     for (uint32_t frame = 0; frame < 3; ++frame) scene.Update(0.0f, frame, {}, frame == 2);
     level->ApplyEntityStates();
@@ -138,7 +101,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     level.reset();
     scene.Update(0.25f, 200, cameras, true);
   }
-  world.templates->ReleaseUnused(*world.assets);
-  GcxFake::Log().clear();
+  world.game.Release();
   return 0;
 }

@@ -11,24 +11,16 @@
 #include "game/game/CEntityManager.h"
 #include "game/visual/CEntityScene.h"
 #include "game/visual/CStaticEntity.h"
-#include "game/visual/tests/VisualFixture.h"
+#include "game/game/tests/GameEntityFixture.h"
 #include "tools/visualwriter/CFmtEntityFileWriter.h"
 
 namespace {
 
-class GameEntities : public VisualTest {
+class GameEntities : public GameCrateTest {
  protected:
-  void SetUp() override {
-    VisualTest::SetUp();
-    ASSERT_TRUE(MakeDisplay());
-    WriteFile("tetra.crf", TetrahedronFile());
-    CFmtTemplatePackage package;
-    package.groups = {CFmtTemplateGroup{0, {Record(1, "crate", {{"default", 0, {"tetra.crf"}}})}}};
-    ASSERT_TRUE(Load(package));
-  }
   void TearDown() override {
     registry.reset();
-    VisualTest::TearDown();
+    GameCrateTest::TearDown();
   }
   static CFmtEntityDescription Kind(uint32_t id, const char* name) {
     CFmtEntityDescription d;

@@ -15,14 +15,12 @@
 
 #include "code_shared/base/CBaseMemoryStreamOut.h"
 #include "code_shared/base/CBaseProgress.h"
-#include "code_shared/fs/CFsFileInput.h"
 #include "code_shared/fs/CFsFileSystem.h"
-#include "engine/display/CDspLayerRecordArray.h"
-#include "engine/scene/CScnStaticMeshNode.h"
 #include "game/game/CLevel.h"
 #include "game/game/CSystem.h"
 #include "game/game/CWorldView.h"
 #include "game/game/tactical/CSystem.h"
+#include "game/game/tests/GameEntityFixture.h"
 #include "game/game/tests/HarbourSample.h"
 #include "game/logic/CSystem.h"
 #include "game/logic/level/CLevel.h"
@@ -31,7 +29,6 @@
 #include "game/visual/CLightMapWorker.h"
 #include "game/visual/CLightMaps.h"
 #include "game/visual/CLightScene.h"
-#include "game/visual/CResource.h"
 #include "game/visual/CStaticEntity.h"
 #include "game/visual/CSystem.h"
 #include "game/visual/bk/CSystem.h"
@@ -290,23 +287,6 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A state chunk that sets the first sub-mesh record of the resource's first "default" node to keys (a, a + 1).
-std::vector<uint8_t> KeyChunk(int32_t a) {
-  CBaseMemoryStreamOut out;
-  out << uint8_t(1) << uint8_t(1) << uint8_t(1) << uint8_t(1) << a << int32_t(a + 1);
-  for (int i = 0; i < 8; ++i) out << float(i);
-  return std::vector<uint8_t>(out.GetBuffer(), out.GetBuffer() + out.GetPosition());
-}
-
-// The first key of the entity's first node's first record; -2 without one.
-int32_t KeyA(Visual::CEntityScene& scene, uint32_t id) {
-  Visual::CStaticEntity* e = scene.FindStaticEntity(id);
-  if (!e || !e->GetResource() || e->GetResource()->GetAllNodes().empty()) return -2;
-  auto* mesh = dynamic_cast<CScnStaticMeshNode*>(e->GetResource()->GetAllNodes()[0]);
-  if (!mesh || !mesh->GetSubMeshParameters() || !mesh->GetSubMeshParameters()->Get(0)) return -2;
-  return mesh->GetSubMeshParameters()->Get(0)->keyA;
-}
-
 bool HasStep(const StepLog& log, const std::string& label) {
   for (const auto& s : log.steps)
     if (std::get<0>(s) == label) return true;
@@ -339,7 +319,7 @@ TEST(GameSystem, EachVersionOfTheLevelFileLoadsAndTheOtherVariantGoesAfterItsSta
   // Every record makes an entity with a visual one, so each has its chunk, in record order.
   for (CFmtEntityRecord& r : entities.records) {
     if (r.id == 1011) r.variants = 2;
-    entities.states.push_back(r.id == 1011 ? KeyChunk(10) : r.id == 1012 ? KeyChunk(20) : std::vector<uint8_t>{0});
+    entities.states.push_back(r.id == 1011 ? EntityKeyChunk(10) : r.id == 1012 ? EntityKeyChunk(20) : std::vector<uint8_t>{0});
   }
   const size_t count = entities.records.size();
   ASSERT_TRUE(CLevelFileWriter::TakeEntityFile(CFmtEntityFileWriter::WriteLevelEntities(entities), level));
@@ -380,8 +360,8 @@ TEST(GameSystem, EachVersionOfTheLevelFileLoadsAndTheOtherVariantGoesAfterItsSta
       EXPECT_EQ(scene.GetEntityCount(), variant == 1 ? count : count - 1) << what;
       EXPECT_EQ(loaded->GetEntityManager().GetStaticCount(), scene.GetEntityCount()) << what;
       EXPECT_EQ(loaded->FindEntity(1011) != nullptr, variant == 1) << what;
-      if (variant == 1) EXPECT_EQ(KeyA(scene, 1011), 10) << what;
-      EXPECT_EQ(KeyA(scene, 1012), 20) << what;
+      if (variant == 1) EXPECT_EQ(EntityKeyA(scene, 1011), 10) << what;
+      EXPECT_EQ(EntityKeyA(scene, 1012), 20) << what;
       ASSERT_NE(scene.FindStaticEntity(1001), nullptr) << what;
       EXPECT_EQ(scene.FindStaticEntity(1001)->GetRenderFlags(), version >= 2 ? 4 : 0) << what;
       // The rules' level: read with its doors and bounded by the terrain, or left empty in version 0.
@@ -470,13 +450,7 @@ TEST(GameSystem, ALightMapSetThatNeverDecodesEndsTheWaitAndTheLoadGoesOn) {
 TEST(GameSystem, ACutOrLyingDescriptionFileIsTheFatalDataError) {
   HarbourSampleWorld world;
   ASSERT_TRUE(world.Ready()) << "the sample archives are built with the tests";
-  std::vector<uint8_t> whole;
-  {
-    CFsFileInput in("bin_win32\\main.dsc", 0);
-    ASSERT_TRUE(in.IsOpen());
-    whole.resize(size_t(in.Remaining()));
-    ASSERT_TRUE(in.Read(whole.data(), uint32_t(whole.size())));
-  }
+  const std::vector<uint8_t> whole = ReadSampleFile("bin_win32\\main.dsc");
   ASSERT_GT(whole.size(), 40u);
   std::vector<std::pair<uint32_t, std::string>> reports;
   CFsFileSystem::Instance().SetErrorCallback(&reports, RecordReport);

@@ -62,6 +62,14 @@ RulesRun::SRunResult RunChecked(const RulesRun::SScenario& scenario, RulesRun::S
   return result;
 }
 
+// The lines that tell the level load's stages, in order.
+std::vector<std::string> LoadStages(const std::vector<std::string>& log) {
+  std::vector<std::string> out;
+  for (const std::string& line : log)
+    if (line.rfind("load ", 0) == 0) out.push_back(line);
+  return out;
+}
+
 size_t CountLines(const std::vector<std::string>& log, const std::string& part) {
   return size_t(std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; }));
 }
@@ -183,6 +191,18 @@ TEST(RulesRunScenarioTest, TheAssaultTakesTheHarbour) {
   EXPECT_EQ(doors, 2u);
   EXPECT_EQ(ladders, 1u);
   EXPECT_TRUE(wallStopsSight);
+  // The harbour's load, stage by stage with the weights it was begun with; the asset kinds and the level's
+  // own set-up nest in their stages, and "First Work" in "Init Level".
+  const std::vector<std::string> stages = LoadStages(result.log);
+  const std::vector<std::string> expected = {
+      "load Level 0.20",   "load   Visual Level 0.60", "load   Game Level 0.40", "load   Logic Level 0.60",
+      "load Assets 0.70",  "load Frustums 0.05",       "load Environment 0.05",  "load Decoding Lightmaps 0.05",
+      "load Init Level 0.05", "load   First Work 0.05"};
+  std::vector<std::string> seen;
+  for (const std::string& line : stages)
+    if (std::find(expected.begin(), expected.end(), line) != expected.end()) seen.push_back(line);
+  EXPECT_EQ(seen, expected) << JoinRulesRunLog(stages);
+  EXPECT_EQ(stages.back(), "load   First Work 0.05");
   EXPECT_EQ(result.holder, scenario.expectSide) << JoinRulesRunLog(result.log);
   for (const char* event : {"clock day", "encounter", "pending entry", "autosave", "level entered harbour.lvl",
                             "combat started", "combat ended", " hit ", " killed Garrison", "experience ", "level left",
@@ -222,6 +242,12 @@ TEST(RulesRunScenarioTest, TheCounterAttackIsFoughtOffAndTheHarbourHeld) {
   const RulesRun::SRunResult result = RunChecked(scenario, options);
   EXPECT_EQ(result.holder, scenario.expectSide) << JoinRulesRunLog(result.log);
   EXPECT_EQ(CountLines(result.log, "level entered harbour.lvl"), 2u) << JoinRulesRunLog(result.log);
+  // Both entries load through the same stages with the same weights.
+  const std::vector<std::string> stages = LoadStages(result.log);
+  ASSERT_EQ(stages.size() % 2, 0u) << JoinRulesRunLog(stages);
+  EXPECT_EQ(std::vector<std::string>(stages.begin(), stages.begin() + stages.size() / 2),
+            std::vector<std::string>(stages.begin() + stages.size() / 2, stages.end()));
+  EXPECT_GE(stages.size(), 20u);
   EXPECT_GE(CountLines(result.log, " brain 1"), 1u);
   EXPECT_GE(CountLines(result.log, " brain 4"), 1u);
   EXPECT_FALSE(highest.empty());
