@@ -34,12 +34,14 @@ namespace Game {
 CSystem::CSystem(const std::string& basePath) : m_basePath(basePath) {}
 
 CSystem::~CSystem() {
-  // The level first (its entities hold the visual level's), then the reverse of creation.
-  ReleaseEffectRules();
+  // The level first, its effect managers with it (its entities hold the visual level's, the managers its
+  // terrain and the configuration's rules), then the reverse of creation.
+  ReleaseLevelManagers();
   m_level.reset();
   m_worldView.reset();
   m_descriptions.reset();
   m_items.clear();
+  ReleaseEffectRules();
   m_logic.reset();
   m_visual.reset();
 }
