@@ -138,3 +138,32 @@ TEST_F(GameEntities, ACutOrLyingDescriptionFileIsRefused) {
     EXPECT_LE(registry->GetCount(), 1u) << at;
   }
 }
+
+// The readable list the sample's ".dsc" is written from: ids, names and the five template ids (-1 none)
+// reach the registry; a line that does not read says which one it is.
+TEST_F(GameEntities, TheReadableListBecomesTheDescriptionFile) {
+  std::vector<CFmtEntityDescription> list;
+  std::string error;
+  ASSERT_TRUE(CFmtEntityFileWriter::ParseDescriptions(
+      "# kinds\ndescription 7 crate 1 -1 -1 -1 -1\n\ndescription 9 sparks -1 -1 -1 -1 -1  # effect alone\n", list,
+      error))
+      << error;
+  ASSERT_TRUE(LoadDescriptions(CFmtEntityFileWriter::WriteDescriptions(list)));
+  EXPECT_EQ(registry->GetCount(), 2u);
+  ASSERT_NE(registry->FindStatic(9), nullptr);
+  EXPECT_EQ(registry->FindStatic(9)->name, "sparks");
+  EXPECT_EQ(registry->GetNames().at(7).name, "crate");
+  Visual::CEntityScene scene;
+  Game::CEntityManager entities(*registry, scene);
+  ASSERT_NE(entities.CreateEntity(7, At(0), 101, 0, 1), nullptr);
+  ResolveAndLoad();
+  ASSERT_NE(scene.FindStaticEntity(101), nullptr);
+  EXPECT_NE(scene.FindStaticEntity(101)->GetResource(), nullptr);
+  for (const char* bad : {"description 7 crate 1 -1 -1 -1\n", "kind 7 crate 1 -1 -1 -1 -1\n",
+                          "description x crate 1 -1 -1 -1 -1\n"}) {
+    list.clear();
+    error.clear();
+    EXPECT_FALSE(CFmtEntityFileWriter::ParseDescriptions(std::string("# first\n") + bad, list, error)) << bad;
+    EXPECT_EQ(error.rfind("line 2: ", 0), 0u) << error;
+  }
+}
