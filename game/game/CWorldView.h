@@ -97,6 +97,8 @@ class CWorldView {
  private:
   void CreateReflectionTarget(uint32_t divisor);
   void RenderReflection(uint32_t frame);
+  // Items that draw themselves, after the list's part of the pass.
+  void RenderItems(uint32_t pass);
 
   Visual::CSystem* m_visual;
   CScnRenderTextures* m_textures;

@@ -79,7 +79,7 @@ TEST(HarbourPictureGLTest, TheQuayShowsItsStoneAndAMarkingUnderTheSky) {
   std::string error;
   const std::vector<SPicture>& pictures = HarbourPictures(error);
   ASSERT_TRUE(error.empty()) << error;
-  ASSERT_EQ(pictures.size(), 2u);
+  ASSERT_EQ(pictures.size(), 3u);
   const std::vector<uint32_t>& pixels = pictures[0].pixels;
   const int width = pictures[0].width, height = pictures[0].height;
   ASSERT_EQ(width, 800);
@@ -105,7 +105,7 @@ TEST(HarbourPictureGLTest, TheQuaysEdgeMeetsTheWaterOnTheMiddleRow) {
   std::string error;
   const std::vector<SPicture>& pictures = HarbourPictures(error);
   ASSERT_TRUE(error.empty()) << error;
-  ASSERT_EQ(pictures.size(), 2u);
+  ASSERT_EQ(pictures.size(), 3u);
   const std::vector<uint32_t>& pixels = pictures[1].pixels;
   const int width = pictures[1].width;
   ASSERT_EQ(width, 800);
