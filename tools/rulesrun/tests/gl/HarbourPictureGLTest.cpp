@@ -1,6 +1,7 @@
 // The harbour-view scenario on the GL face: the picture of the quay shows the terrain's layer and a
-// painted marking as the ground's colours under the world view's sky light, and the fog bank over the
-// quay's east end in its own colour.
+// painted marking as the ground's colours under the day's sky light, and the fog bank over the quay's
+// east end in its own colour; the night picture, the same harbour entered at 23:00, shows its lighting:
+// the fog colour as the sky, the stone under the moon and the night sky, and the warm light of a lamp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -133,3 +134,41 @@ TEST(HarbourPictureGLTest, TheQuaysEdgeMeetsTheWaterOnTheMiddleRow) {
 }
 
 }  // namespace
+
+// At night the distance fog is on: the view clears to the fog colour, which fills the sky above the
+// horizon. The quay's stone, nearer than where the fog starts, is lit by the night sky and the moon
+// (colour 0.25, 0.3, 0.45 from along (-0.3, -0.8, 0.5)); by the east lamp the stone is brighter by that
+// lamp's warm light, red most, blue least, as every colour of the lamp's kind.
+TEST(HarbourPictureGLTest, TheNightShowsTheFogColourAsTheSkyAndTheLampsLight) {
+  EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1024x768x24") && D3D9GL::Available(), "the GL face");
+  std::string error;
+  const std::vector<SPicture>& pictures = HarbourPictures(error);
+  ASSERT_TRUE(error.empty()) << error;
+  ASSERT_EQ(pictures.size(), 3u);
+  const std::vector<uint32_t>& pixels = pictures[2].pixels;
+  const int width = pictures[2].width;
+  ASSERT_EQ(width, 800);
+  ASSERT_EQ(pictures[2].height, 600);
+  // The fog colour (0.05, 0.06, 0.12) as the view's clear colour, each channel truncated to its byte.
+  const uint32_t fog = (uint32_t(0.05f * 255.0f) << 16) | (uint32_t(0.06f * 255.0f) << 8) | uint32_t(0.12f * 255.0f);
+  for (const auto& [x, y] : {std::pair{0, 0}, {799, 0}, {400, 100}}) EXPECT_TRUE(PixelNear(pixels, width, x, y, fog, 0));
+  // The stone away from its joints and the lamps: albedo x (sky + 2 x moon x n.l), no specular to speak of.
+  const ref::V3 stone = {118 / 255.0f, 112 / 255.0f, 104 / 255.0f};
+  const ref::V3 sky = {0.08f, 0.1f, 0.2f}, moon = {0.25f, 0.3f, 0.45f};
+  const ref::V3 l = ref::Normalize({0.3f, 0.8f, -0.5f});
+  ref::V3 away;
+  for (int i = 0; i < 3; ++i) away[i] = stone[i] * (sky[i] + 2.0f * moon[i] * l[1]);
+  for (const auto& [x, y] : {std::pair{600, 390}, {200, 390}, {560, 330}})
+    EXPECT_TRUE(PixelNear(pixels, width, x, y, Rgb(away), 3));
+  // Beside the lamp's post, before its foot.
+  auto channel = [](uint32_t c, int i) { return int((c >> (16 - 8 * i)) & 255); };
+  const uint32_t base = Rgb(away);
+  for (const auto& [x, y] : {std::pair{250, 560}, {550, 560}}) {
+    const uint32_t lit = pixels[size_t(y) * size_t(width) + size_t(x)];
+    int term[3];
+    for (int i = 0; i < 3; ++i) term[i] = channel(lit, i) - channel(base, i);
+    EXPECT_GE(term[2], 40) << x;
+    EXPECT_GE(term[0], term[1]) << x;
+    EXPECT_GE(term[1], term[2]) << x;
+  }
+}
