@@ -230,7 +230,8 @@ void CWorldView::BuildRenderLists(uint32_t frame) {
   Visual::CLevel* level = m_visual ? m_visual->GetLevel() : nullptr;
   // The terrain's visibility and bakes for the main camera, inside the device frame the bakes draw in.
   if (level != nullptr) level->PrepareTerrainFrame(m_mainView->GetFrustum());
-  RenderReflection(frame);
+  // The main list first: the end of a collection closes the effects' vertex reservations for the frame,
+  // and the main picture's effects must not lose theirs to the reflection drawn before it.
   CScnList& list = *m_mainList;
   list.BeginFrame(*m_mainView, m_gameTime, m_realTime);
   list.SetMaxDistance(m_mainView->GetFar() + 1500.0f);
@@ -238,6 +239,8 @@ void CWorldView::BuildRenderLists(uint32_t frame) {
   if (level != nullptr) level->AddToRenderList(m_mainView->GetFrustum(), false, list, nullptr);
   for (CWorldViewItem* item : m_items) item->AddToRenderList(list, CWorldViewPass{1, false});
   list.EndCollect();
+  RenderReflection(frame);
+  if (CEftManager* effects = CEftManager::Get()) effects->EndFrame();
 }
 
 void CWorldView::RenderItems(uint32_t pass) {

@@ -51,8 +51,8 @@ class CWorldView {
   // camera: camera to world; fov: the field of view (radians). Places the water reflection's camera
   // when water is in view.
   void SetCamera(const CMatMatrix43& camera, float fov);
-  // The reflection (with water in view) is collected and drawn into its target; then the main list
-  // collects what the level holds for the main camera this frame.
+  // The main list collects what the level holds for the main camera this frame; then the reflection
+  // (with water in view) is collected and drawn into its target.
   void BuildRenderLists(uint32_t frame);
   // The passes of the main view, then the post effects and the final step of post (may be null).
   void RenderPasses(CDspPostRender* post);

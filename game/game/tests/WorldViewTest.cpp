@@ -10,6 +10,8 @@
 
 #include "engine/display/CDspMain.h"
 #include "engine/display/CDspView.h"
+#include "engine/scene/CEftDynamicVertexBuffer.h"
+#include "engine/scene/CEftManager.h"
 #include "engine/scene/CScnList.h"
 #include "engine/scene/CScnRenderTextures.h"
 #include "engine/scene/CScnShadowVolumeRenderer.h"
@@ -29,11 +31,20 @@
 namespace {
 
 // Records each pass it is drawn after, with the view's clip plane as it stands then, and each list it
-// is collected into.
+// is collected into, with whether the effects bridge still gave it vertices there.
 class PassLog : public Game::CWorldViewItem {
  public:
   explicit PassLog(const CDspView* view) : m_view(view) {}
-  void AddToRenderList(CScnList&, const Game::CWorldViewPass& pass) override { collected.push_back(pass.reflection); }
+  void AddToRenderList(CScnList&, const Game::CWorldViewPass& pass) override {
+    collected.push_back(pass.reflection);
+    // As an effect takes vertices for the frame from the effects bridge.
+    CEftManager* effects = CEftManager::Get();
+    CEftDynamicVertexBuffer* buffer = effects ? effects->GetDynamicBuffer() : nullptr;
+    int handle = -1;
+    uint32_t offset = 0;
+    void* pointer = nullptr;
+    reserved.push_back(buffer != nullptr && buffer->Reserve(16, &handle, &offset, &pointer));
+  }
   void Render(const Game::CWorldViewPass& pass) override {
     passes.push_back(pass.pass);
     clipped.push_back((m_view->GetFlags() & CDspView::kClipPlane) != 0);
@@ -42,6 +53,7 @@ class PassLog : public Game::CWorldViewItem {
   std::vector<uint32_t> passes;
   std::vector<bool> clipped;
   std::vector<bool> collected;
+  std::vector<bool> reserved;
   CMatPlane clip;
 
  private:
@@ -89,6 +101,8 @@ class WorldViewHarbour : public ::testing::Test {
   void Frame() {
     D3D9Rec::CurrentLog()->Clear();
     ASSERT_TRUE(CDspMain::Get()->BeginFrame());
+    ASSERT_NE(CEftManager::Get(), nullptr);
+    ASSERT_TRUE(CEftManager::Get()->BeginFrame(view->GetMainView()->GetParameters()));
     view->BuildRenderLists(m_stamp);
     view->RenderPasses(nullptr);
     CDspMain::Get()->EndFrame();
@@ -175,8 +189,9 @@ TEST_F(WorldViewHarbour, PassesRunInOrderAndWithoutWaterNothingIsReflected) {
 }
 
 // Over the basin the water is in view: the reflection camera is placed, the reflection list collects the
-// level and the items first, and its target is cleared to transparent black and drawn with all four
-// colours, then left with colour alone; pass 4 clips at the water's height.
+// level and the items after the main list (whose effects keep their vertices for the frame), and its
+// target is cleared to transparent black and drawn with all four colours, then left with colour alone,
+// all before the main view; pass 4 clips at the water's height.
 TEST_F(WorldViewHarbour, WaterInViewIsReflectedIntoItsTargetBeforeTheMainView) {
   Load(false);
   PassLog log(view->GetMainView());
@@ -190,7 +205,9 @@ TEST_F(WorldViewHarbour, WaterInViewIsReflectedIntoItsTargetBeforeTheMainView) {
   EXPECT_EQ(view->GetWaterHeight(), trough);
   EXPECT_EQ(view->GetReflectionValue(), surface);
   Frame();
-  EXPECT_EQ(log.collected, (std::vector<bool>{true, false}));
+  EXPECT_EQ(log.collected, (std::vector<bool>{false, true}));
+  for (size_t i = 0; i < log.collected.size(); ++i)
+    if (!log.collected[i]) EXPECT_TRUE(log.reserved[i]) << "the main view's effects lost their vertices";
   EXPECT_FLOAT_EQ(std::fabs(log.clip.d), std::fabs(trough));
   // The device: the reflection's clear, its masks, then the main view's clear.
   const std::vector<D3D9Rec::Call>& calls = D3D9Rec::CurrentLog()->calls;
