@@ -1,7 +1,7 @@
 // The world view on the recording device over the harbour: its build (lists, shadow workers, lighting),
 // the passes in order with the water clip of pass 4 and the glow pass, the water reflection drawn only
 // with water in view, the reflection target's size by quality, and the fog of the level's lighting in
-// the view and the effects library, by day (off) and by night (on).
+// the view and the effects library, by day (off) and by night (on, with the night-only lamp post).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,6 +22,7 @@
 #include "game/network/CNetwork.h"
 #include "game/visual/CLevel.h"
 #include "game/visual/CLightScene.h"
+#include "game/visual/CStaticEntity.h"
 #include "game/visual/CSystem.h"
 #include "game/visual/bk/CSystem.h"
 #include "game/visual/CWaterScene.h"
@@ -228,12 +229,20 @@ TEST_F(WorldViewHarbour, WaterInViewIsReflectedIntoItsTargetBeforeTheMainView) {
 // far default. By night its fog ends at the camera's limit or the lighting's end moved by the offset,
 // whichever is nearer, and starts 350 before that at the latest, never below 0.
 TEST_F(WorldViewHarbour, TheNightsFogFollowsTheLimitAndOffsetAndTheDayHasNone) {
+  // The east lamp's post stands at night only.
+  auto posts = [this] {
+    int n = 0;
+    m_game.GetVisual()->GetLevel()->GetEntityScene().ForEachEntity([&n](Visual::CStaticEntity& e) { n += e.GetId() == 1030; });
+    return n;
+  };
   Load(false);
+  EXPECT_EQ(posts(), 0);
   EXPECT_EQ(view->GetClearColor(), 0u);
   EXPECT_EQ(view->GetMainView()->GetFlags() & CDspView::kFog, 0u);
   EXPECT_EQ((std::vector<float>(GcxFake::Manager().fog, GcxFake::Manager().fog + 5)),
             (std::vector<float>{10000, 11000, 1, 1, 1}));
   Load(true);
+  EXPECT_EQ(posts(), 1);
   const Visual::CLightScene* lights = m_game.GetVisual()->GetLevel()->GetLightScene();
   ASSERT_NE(lights, nullptr);
   const Visual::CLightSettings& night = lights->GetSettings(lights->GetVariant());
