@@ -136,7 +136,7 @@ void WorldViewItems(benchmark::State& state) {
   }
   display->Release();
 }
-BENCHMARK(WorldViewItems)->Arg(kFewItems)->Arg(kManyItems)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(WorldViewItems)->Arg(kFewItems)->Arg(kManyItems)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(5);
 
 // The same nodes collected and the same passes drawn on a plain render list and view.
 void PlainLoop(benchmark::State& state) {
@@ -173,7 +173,7 @@ void PlainLoop(benchmark::State& state) {
   }
   display->Release();
 }
-BENCHMARK(PlainLoop)->Arg(kFewItems)->Arg(kManyItems)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(PlainLoop)->Arg(kFewItems)->Arg(kManyItems)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(5);
 
 // The fastest CPU time per iteration of every run, by name and argument (the main thread's work: the
 // shadow workers' waits on a shared machine are not the view's).
