@@ -1,11 +1,16 @@
-// The combat screen as the level transitions set it up: night, the level map picture and bounds, and the
-// messages of its event log. Its controls come with the tactical screens.
+// The combat screen (module 1) as far as the desktop and the level transitions drive it: night, the level
+// map picture and bounds, its event log and status panel. Its controls come with the tactical screens.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "game/client/interface/CModule.h"
+
 namespace Client::Interface {
+
+class CEventLog;
+class CGlobal;
 
 struct SLevelBounds {
   float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
@@ -17,8 +22,15 @@ struct SScreenMessage {
   int value = 0;
 };
 
-class CCombatHUD {
+class CCombatHUD : public CModule {
  public:
+  CCombatHUD(CDesktop* desktop, const CUIRect& rect, Game::BK::CSystem* game);
+  ~CCombatHUD() override;
+
+  void RenderOffscreen(float seconds) override { (void)seconds; }
+  void OnOverlayClosed(int overlay) override { m_closedOverlays.push_back(overlay); }
+  bool Update(CUIControls& input, float seconds) override;
+
   void SetNight(bool night) { m_night = night; }
   void LoadLevelMap(const std::string& picture, const SLevelBounds& bounds) {
     m_mapPicture = picture;
@@ -29,13 +41,17 @@ class CCombatHUD {
     m_bounds = bounds;
     ++m_projections;
   }
-  void ShowMessage(int kind, const std::u16string& text, int value) { m_messages.push_back({kind, text, value}); }
+  // Also into the event log.
+  void ShowMessage(int kind, const std::u16string& text, int value);
 
   bool IsNight() const { return m_night; }
   const std::string& GetMapPicture() const { return m_mapPicture; }
   const SLevelBounds& GetBounds() const { return m_bounds; }
   const std::vector<SScreenMessage>& GetMessages() const { return m_messages; }
   int GetProjections() const { return m_projections; }
+  const std::vector<int>& GetClosedOverlays() const { return m_closedOverlays; }
+  CEventLog* GetEventLog() const { return m_eventLog; }
+  CGlobal* GetStatus() const { return m_status; }
 
  private:
   bool m_night = false;
@@ -43,6 +59,9 @@ class CCombatHUD {
   SLevelBounds m_bounds;
   int m_projections = 0;
   std::vector<SScreenMessage> m_messages;
+  std::vector<int> m_closedOverlays;
+  CEventLog* m_eventLog;  // children
+  CGlobal* m_status;
 };
 
 }  // namespace Client::Interface

@@ -82,7 +82,7 @@ TEST_F(InterfaceSampleTest, TheSampleInterfaceLoadsAndServesTheScreens) {
   for (int language : {0, 2}) {
     SCOPED_TRACE(language);
     CBaseSystemInfo::Create()->SetLanguageIndex(language);
-    Client::Interface::CDesktop desktop("", "bin_win32\\", nullptr, nullptr, {0, 0, 1280, 720}, nullptr, nullptr,
+    Client::Interface::CDesktop desktop("", nullptr, "bin_win32\\", {0, 0, 1280, 720}, nullptr, nullptr,
                                         nullptr);
     for (const char* font : {"universe", "fixed", "courier", "verdana_bold"}) {
       ASSERT_NE(desktop.FindFont(font), nullptr) << font;
@@ -143,7 +143,7 @@ TEST_F(InterfaceSampleTest, TheSampleInterfaceLoadsAndServesTheScreens) {
 }
 
 TEST_F(InterfaceSampleTest, WorldToScreenStaysInsideItsBoundsWhereTheWeightIsZero) {
-  Client::Interface::CDesktop desktop("", "bin_win32\\", nullptr, nullptr, {0, 0, 1280, 720}, nullptr, nullptr,
+  Client::Interface::CDesktop desktop("", nullptr, "bin_win32\\", {0, 0, 1280, 720}, nullptr, nullptr,
                                       nullptr);
   Client::Interface::CViewSnapshot view;
   struct Case {

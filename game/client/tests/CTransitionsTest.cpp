@@ -21,6 +21,7 @@
 #include "game/client/CLoadingScreen.h"
 #include "game/client/CSystem.h"
 #include "game/client/interface/CDesktop.h"
+#include "game/client/interface/CLevelLoadingScreen.h"
 #include "game/client/tests/SoldierAssetArchive.h"
 #include "game/game/tactical/CSystem.h"
 #include "game/game/tactical/CTutorialScript.h"
@@ -335,7 +336,8 @@ TEST_F(TransitionsTest, APendingEntrySavesAndStartsTheLevelAtNight) {
   ASSERT_NE(rules->GetLevelInstance(), nullptr);
   EXPECT_EQ(rules->GetLevelInfo()->name, "harbour.lvl");
   EXPECT_EQ(CountSaves(1), 1);
-  EXPECT_EQ(desktop->GetLevelLoadingTitle(), "Harbour is loading");
+  EXPECT_EQ(desktop->GetLevelLoadingScreen()->GetTitle(), u"Harbour is loading");
+  EXPECT_GT(desktop->GetLevelLoadingScreen()->GetFrames(), 0);
   EXPECT_TRUE(desktop->GetCombatHUD().IsNight());
   EXPECT_EQ(desktop->GetCombatHUD().GetProjections(), 1);
   // A level without mercenaries is in combat after its first frame: the second combat playlist.
