@@ -19,7 +19,10 @@ constexpr float kHiddenAlpha = 0.001f;
 }  // namespace
 
 CToolTipView::CToolTipView(CUIStyle* style, const CUIRect& rect)
-    : CUIWindowTextView(rect, style, std::u16string()), m_wrapWidth(int16_t(rect.right - rect.left)) {}
+    : CUIWindowTextView(rect, style, std::u16string()), m_wrapWidth(int16_t(rect.right - rect.left)) {
+  // Invisible until the first delay has run out.
+  SetAlpha(0.0f, true);
+}
 
 CToolTipView::~CToolTipView() = default;
 

@@ -135,9 +135,10 @@ TEST_F(InterfaceSampleTest, TheSampleInterfaceLoadsAndServesTheScreens) {
     EXPECT_EQ(desktop.GetCharacterMugshot("Nobody", source), nullptr);
 
     CUITemplatesVisitor visitor(&desktop);
+    const size_t screens = desktop.GetChildren().size();
     ASSERT_TRUE(desktop.GetTemplates()->Instantiate(1, visitor, &desktop, 0));
-    ASSERT_EQ(desktop.GetChildren().size(), 1u);
-    EXPECT_EQ(static_cast<CUIWindowElement*>(desktop.GetChildren()[0])->m_layer, 110);
+    ASSERT_EQ(desktop.GetChildren().size(), screens + 1);
+    EXPECT_EQ(static_cast<CUIWindowElement*>(desktop.GetChildren().back())->m_layer, 110);
   }
   CBaseSystemInfo::Destroy();
 }
