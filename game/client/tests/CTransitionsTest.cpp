@@ -624,3 +624,42 @@ TEST_F(TransitionsTest, TheTutorialLevelMakesItsScriptWhichWaitsForTwoAndAHalfSe
   EXPECT_EQ(Game().GetTutorial(), nullptr);
 }
 
+
+TEST_F(TransitionsTest, DesktopOverlaysPauseTheGameAndGiveThePlayersPauseBack) {
+  desktop->CreateScreens(nullptr);
+  desktop->SwitchModule(Client::Interface::kModuleStrategicMap);
+  for (bool playerPaused : {false, true}) {
+    SCOPED_TRACE(playerPaused);
+    Game().SetPlayerPaused(playerPaused);
+    desktop->OpenOverlay(Client::Interface::kOverlayOptions);
+    EXPECT_TRUE(Game().IsPaused());
+    desktop->CloseOverlay();
+    EXPECT_EQ(Game().IsPaused(), playerPaused);
+    EXPECT_EQ(Game().IsPlayerPaused(), playerPaused);
+  }
+  Game().SetPlayerPaused(false);
+}
+
+TEST_F(TransitionsTest, DesktopCommandsLeaveLevelsAndBeginTheCampaign) {
+  desktop->CreateScreens(nullptr);
+  Logic::BK::CWorld& world = *rules->GetWorld();
+  ASSERT_TRUE(world.IsOpeningPhase());
+  const uint32_t before = world.seconds;
+  desktop->SwitchModule(Client::Interface::kModuleGameStart);
+  // Without a content package: half a day passes, the map is forced and the pending level entered.
+  EXPECT_TRUE(desktop->OnCommand(false, 3237, 0));
+  EXPECT_EQ(world.seconds, before + 43200);
+  EXPECT_EQ(desktop->GetModule(), Client::Interface::kModuleStrategicMap);
+  EXPECT_EQ(desktop->GetPreviousModule(), Client::Interface::kModuleGameStart);
+  // Leaving a level outside the tutorial goes to the map with its playlist; quitting to the menu plays 0.
+  desktop->SwitchModule(Client::Interface::kModuleCombat);
+  EXPECT_TRUE(desktop->OnCommand(false, 126, 0));
+  EXPECT_EQ(desktop->GetModule(), Client::Interface::kModuleStrategicMap);
+  EXPECT_EQ(Game().GetAudio().GetMusic().GetPlaylist(), 1);
+  EXPECT_FALSE(Game().HasLevel());
+  desktop->OpenOverlay(Client::Interface::kOverlayLaptop);
+  EXPECT_TRUE(desktop->OnCommand(false, 3206, 0));
+  EXPECT_EQ(desktop->GetModule(), Client::Interface::kModuleMainMenu);
+  EXPECT_EQ(desktop->GetOverlay(), nullptr);
+  EXPECT_EQ(Game().GetAudio().GetMusic().GetPlaylist(), 0);
+}

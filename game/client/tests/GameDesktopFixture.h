@@ -13,6 +13,7 @@
 
 #include "code_shared/fs/CFsFileSystem.h"
 #include "engine/sound/testing/CSndMainRecording.h"
+#include "engine/ui/tests/UIRecordingFixture.h"
 #include "game/client/interface/CDesktop.h"
 #include "tools/formats/CFmtFontWriter.h"
 #include "tools/formats/CFmtTextTableWriter.h"
@@ -98,9 +99,10 @@ inline std::string MakeTempFolder(const char* prefix) {
   return std::string(mkdtemp(pattern.data())) + "/";
 }
 
-class GameDesktopTest : public ::testing::Test {
+class GameDesktopTest : public UIRecordingTest {
  protected:
   void SetUp() override {
+    UIRecordingTest::SetUp();
     CFsFileSystem::Instance().SetErrorCallback(this, [](void* self, uint32_t, uint32_t, const std::string& path) {
       static_cast<GameDesktopTest*>(self)->fileErrors.push_back(path);
     });
@@ -132,6 +134,21 @@ class GameDesktopTest : public ::testing::Test {
     CFsFileSystem::Instance().SetErrorCallback(nullptr, nullptr);
     std::filesystem::remove_all(data);
     std::filesystem::remove_all(documents);
+    UIRecordingTest::TearDown();
+  }
+  // An uncompressed 32-bit picture of one colour (ARGB).
+  static std::string Tga(uint16_t width, uint16_t height, uint32_t colour) {
+    std::string out(18, '\0');
+    out[2] = 2;
+    out[12] = char(width & 0xFF);
+    out[13] = char(width >> 8);
+    out[14] = char(height & 0xFF);
+    out[15] = char(height >> 8);
+    out[16] = 32;
+    out[17] = 8;
+    for (uint32_t i = 0; i < uint32_t(width) * height; ++i)
+      for (int c = 0; c < 4; ++c) out.push_back(char(colour >> (8 * c)));
+    return out;
   }
   // Documents folder empty: no "interface.dat".
   Client::Interface::CDesktop& Make(bool withState = false, bool screens = true) {
