@@ -9,6 +9,10 @@
 #include "game/client/interface/CBarButton.h"
 #include "game/client/interface/CDynamicDivisionButton.h"
 #include "game/client/interface/CGlitchEffect.h"
+#include "game/client/interface/CItemCountWindow.h"
+#include "game/client/interface/CItemInfo.h"
+#include "game/logic/data/CConfigDatabase.h"
+#include "game/logic/data/CItemDescription.h"
 #include "game/client/interface/CPortraitImageButton.h"
 #include "game/client/interface/CTutorialController.h"
 #include "game/client/interface/CTutorialWindows.h"
@@ -206,4 +210,111 @@ TEST_F(GameDesktopTest, TheInterferenceEffectSpawnsBlocksAndTilesTheMonitorMirro
   flat.Draw(nullptr, e.GetDisplay(), 10);
   e.GetDisplay().EndDrawing();
   EXPECT_TRUE(quads.GetBatches().empty());
+}
+
+namespace {
+
+std::u16string EntryText(CElementTable& table, uint32_t n) {
+  const CUIWindowElement* element = table.GetWindow(n);
+  return element ? element->m_text : u"<unbound>";
+}
+
+}  // namespace
+
+TEST_F(GameDesktopTest, TheItemCountWindowSplitsWithinTheStack) {
+  CDesktop& d = Make();
+  CItemCountWindow window(&d, CUIRect{0, 0, 200, 100});
+  auto* count = new CUIWindowElement(CUIRect{0, 0, 10, 10}, 0, nullptr);
+  window.AddChild(count);
+  window.GetElements().BindByName("SPLIT_Count", count);
+  const std::vector<CUIHotkey>& keys = window.GetHotkeys();
+  ASSERT_EQ(keys.size(), 4u);
+  const int32_t bindings[4][2] = {{48, 435}, {56, 434}, {94, 430}, {95, 431}};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(keys[i].keyCode, bindings[i][0]);
+    EXPECT_EQ(keys[i].command, bindings[i][1]);
+    EXPECT_FALSE(keys[i].fireOnPress);
+    EXPECT_EQ(keys[i].sound, -1);
+  }
+  window.Show(false);
+  window.Open(3, 4, Logic::BK::CItemStack{}, nullptr);  // empty: nothing
+  EXPECT_FALSE(window.IsVisible());
+  window.Open(3, 4, Logic::BK::CItemStack{5, 7, 0, 0}, nullptr);
+  EXPECT_TRUE(window.IsVisible());
+  EXPECT_EQ(window.m_sourceKind, 3);
+  EXPECT_EQ(window.GetCount(), 3);
+  EXPECT_EQ(count->m_text, u"3");
+  struct Step {
+    int32_t command, count;
+  };
+  for (const Step& s : {Step{432, 7}, Step{430, 7}, Step{433, 0}, Step{431, 0}, Step{437, 7}, Step{436, 0}}) {
+    EXPECT_TRUE(window.OnCommand(false, s.command, 0));
+    EXPECT_EQ(window.GetCount(), s.count) << s.command;
+  }
+  EXPECT_EQ(count->m_text, u"0");
+}
+
+TEST_F(GameDesktopTest, TheItemPanelShowsTheValuesOfEachKind) {
+  CDesktop& d = Make();
+  CItemInfo info(&d);
+  CUIWindow holder(0, 0, 100, 100, 0);
+  for (uint32_t i = 0; i < CItemInfo::kEntries; ++i) holder.AddChild(new CUIWindowElement(CUIRect{0, 0, 10, 10}, 0, nullptr));
+  const char* names[] = {"ID_Background", "ID_FrameLeft", "ID_FrameRight", "ID_Picture_Background", "ID_Picture",
+                         "ID_Frame", "ID_Name", "ID_Desc", "ID_Range", "ID_Range_Title", "ID_RangeAlt",
+                         "ID_Range_TitleAlt", "ID_Weight", "ID_Weight_Title", "ID_Quality", "ID_Quality_Title",
+                         "ID_Ammo", "ID_Ammo_Title", "ID_Magazine", "ID_Magazine_Title", "ID_Burst", "ID_Burst_Title",
+                         "ID_Damage", "ID_Damage_Title", "ID_Accuracy", "ID_Accuracy_Title", "ID_FireRate",
+                         "ID_FireRate_Title"};
+  for (uint32_t i = 0; i < CItemInfo::kEntries; ++i)
+    info.GetElements().BindByName(names[i], static_cast<CUIWindowElement*>(holder.GetChildren()[i]));
+  CElementTable& e = info.GetElements();
+
+  Logic::BK::SWeaponData rifle;
+  rifle.spread = 4.5f;
+  rifle.burst = 0;
+  rifle.quality = 100;
+  rifle.bestRange = 55.0f;
+  Logic::BK::CItemDescription weapon(1, 0, rifle);
+  weapon.SetWeight(999);
+  Logic::BK::SItemData kit;
+  kit.itemKind = 7;
+  Logic::BK::CItemDescription odd(2, 0, kit);
+  odd.SetWeight(1000);
+  Logic::BK::CConfigDatabase database("");
+  ASSERT_TRUE(database.RegisterItem(1, &weapon));
+  ASSERT_TRUE(database.RegisterItem(2, &odd));
+
+  info.SetItem(database, Logic::BK::CItemStack{1, 1, 80, 0}, true);
+  EXPECT_EQ(EntryText(e, CItemInfo::kAccuracy), u"90.00 %");
+  EXPECT_EQ(EntryText(e, CItemInfo::kBurst), u"-");
+  EXPECT_EQ(EntryText(e, CItemInfo::kWeight), u"999 gr");
+  EXPECT_EQ(EntryText(e, CItemInfo::kRange), u"55.00 m");
+  EXPECT_EQ(EntryText(e, CItemInfo::kQuality), u"8.00 (10)");
+  EXPECT_EQ(EntryText(e, CItemInfo::kName), u"equipment#1");
+  EXPECT_EQ(EntryText(e, CItemInfo::kDesc), u"equipment#10002");
+  EXPECT_EQ(EntryText(e, CItemInfo::kAccuracy + 1), u"main#843");
+  EXPECT_FALSE(e.GetWindow(CItemInfo::kRangeAlt)->IsVisible());
+  EXPECT_FLOAT_EQ(info.GetFade(), 1.0f);
+
+  // An item of a kind past the table: no second row; 1000 grams are a kilogram.
+  info.SetItem(database, Logic::BK::CItemStack{2, 1, 0, 0}, false);
+  EXPECT_EQ(EntryText(e, CItemInfo::kWeight), u"1.00 kg");
+  EXPECT_TRUE(e.GetWindow(CItemInfo::kQuality)->IsVisible());
+  EXPECT_FALSE(e.GetWindow(CItemInfo::kAmmo)->IsVisible());
+  EXPECT_FALSE(e.GetWindow(CItemInfo::kRangeAlt)->IsVisible());
+
+  // An unknown id or an empty stack hides everything.
+  for (int16_t id : {int16_t(-1), int16_t(99)}) {
+    info.SetItem(database, Logic::BK::CItemStack{id, 1, 0, 0}, true);
+    for (uint32_t i = 0; i < CItemInfo::kEntries; ++i) EXPECT_FALSE(e.GetWindow(i)->IsVisible()) << id << " " << i;
+  }
+  // Closed and shown again within a second: it never fades.
+  info.SetItem(database, Logic::BK::CItemStack{1, 1, 80, 0}, true);
+  for (int i = 0; i < 100; ++i) info.UpdateFade(0.01f, 1.0f);
+  info.m_closing = true;
+  for (int i = 0; i < 90; ++i) info.UpdateFade(0.01f, 1.0f);
+  EXPECT_FLOAT_EQ(holder.GetChildren()[0]->GetAlpha(), 1.0f);
+  info.SetItem(database, Logic::BK::CItemStack{1, 1, 80, 0}, false);
+  info.UpdateFade(0.01f, 1.0f);
+  EXPECT_FLOAT_EQ(holder.GetChildren()[0]->GetAlpha(), 1.0f);
 }
