@@ -1,5 +1,5 @@
 // The game desktop's frame and the level loading screen's notification, on the recording device with its
-// log off, over a written data folder. Each reports its time against its budget as a ratio ("budget").
+// log off, over a written data folder. Each reports its goal beside its time ("goal_us").
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -40,12 +40,8 @@ struct SBenchDesktop {
   std::unique_ptr<CDesktop> desktop;
 };
 
-void ReportBudget(benchmark::State& state, double budgetSeconds) {
-  if (state.iterations() == 0) return;
-  // Filled in by the framework's own timing: the ratio is seconds per iteration over the budget.
-  state.counters["budget"] = benchmark::Counter(double(state.iterations()) * budgetSeconds,
-                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
+// The goal beside the measured time of an iteration.
+void ReportBudget(benchmark::State& state, double budgetSeconds) { state.counters["goal_us"] = budgetSeconds * 1e6; }
 
 void BM_DesktopFrame(benchmark::State& state) {
   if (!StartUIBenchDisplay(state)) return;
@@ -98,3 +94,5 @@ void BM_LoadingNotification(benchmark::State& state) {
 BENCHMARK(BM_LoadingNotification)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+BENCHMARK_MAIN();
