@@ -89,6 +89,7 @@ bool CSystem::RunStartLevel(const std::string& name, CBaseStreamIn* savedLevel) 
   ++m_frame;
   // The first frame of a level runs with no time passing, so nothing moves before the fade.
   m_game->Update(0.0f, 100000.0f, m_frame, 1);
+  desktop->GetCombatHUD().SetPortraits();
   Logic::BK::CSystemLevelInstance* level = rules->GetLevelInstance();
   const bool peaceful = !level || level->GetCombat().IsPeaceful();
   if (!peaceful) m_game->TogglePause();

@@ -2,6 +2,7 @@
 // map picture and bounds, its event log and status panel. Its controls come with the tactical screens.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@ namespace Client::Interface {
 
 class CEventLog;
 class CGlobal;
+class CPortraitRenderer;
 
 struct SLevelBounds {
   float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
@@ -27,9 +29,18 @@ class CCombatHUD : public CModule {
   CCombatHUD(CDesktop* desktop, const CUIRect& rect, Game::BK::CSystem* game);
   ~CCombatHUD() override;
 
-  void RenderOffscreen(float seconds) override { (void)seconds; }
+  static constexpr int kPortraits = 6;
+  static constexpr uint32_t kPortraitSize = 168;
+
+  // The portraits of the squad's faces.
+  void RenderOffscreen(float seconds) override;
   void OnOverlayClosed(int overlay) override { m_closedOverlays.push_back(overlay); }
   bool Update(CUIControls& input, float seconds) override;
+  // At a level start: the portraits show the first six of the player's soldiers in the level.
+  void SetPortraits();
+  int GetPortraitCount() const { return m_portraitCount; }
+  CPortraitRenderer* GetPortrait(int n) const { return n >= 0 && n < kPortraits ? m_portraits[n].get() : nullptr; }
+  int GetPortraitRenders() const { return m_portraitRenders; }
 
   void SetNight(bool night) { m_night = night; }
   void LoadLevelMap(const std::string& picture, const SLevelBounds& bounds) {
@@ -62,6 +73,10 @@ class CCombatHUD : public CModule {
   std::vector<int> m_closedOverlays;
   CEventLog* m_eventLog;  // children
   CGlobal* m_status;
+  // Made with the display; none without one.
+  std::unique_ptr<CPortraitRenderer> m_portraits[kPortraits];
+  int m_portraitCount = 0;
+  int m_portraitRenders = 0;
 };
 
 }  // namespace Client::Interface

@@ -1,5 +1,13 @@
 // The module screens the desktop creates: what of them the desktop and the transitions use.
+#include "engine/display/CDspMain.h"
 #include "game/client/interface/CCombatHUD.h"
+#include "game/client/interface/CPortraitRenderer.h"
+#include "game/game/tactical/CSystem.h"
+#include "game/logic/strategic/CSystem.h"
+#include "game/logic/strategic/CWorld.h"
+#include "game/logic/tactical/CCombat.h"
+#include "game/logic/tactical/CPlayer.h"
+#include "game/logic/tactical/CSystemLevelInstance.h"
 #include "game/client/interface/CDesktop.h"
 #include "game/client/interface/CEventLog.h"
 #include "game/client/interface/CGlobal.h"
@@ -31,6 +39,33 @@ CCombatHUD::CCombatHUD(CDesktop* desktop, const CUIRect& rect, Game::BK::CSystem
 }
 
 CCombatHUD::~CCombatHUD() = default;
+
+void CCombatHUD::SetPortraits() {
+  m_portraitCount = 0;
+  Logic::BK::CSystem* rules = m_game ? m_game->GetRules() : nullptr;
+  Logic::BK::CSystemLevelInstance* level = rules ? rules->GetLevelInstance() : nullptr;
+  Logic::BK::CWorld* world = rules ? rules->GetWorld() : nullptr;
+  Game::BK::CCharacterResources* resources = m_game ? m_game->GetCharacterResources() : nullptr;
+  if (level == nullptr || world == nullptr || resources == nullptr || CDspMain::Get() == nullptr) return;
+  std::vector<Logic::BK::CPlayer*> own;
+  level->GetCombat().GetOwnPlayers(own);
+  for (Logic::BK::CPlayer* player : own) {
+    if (m_portraitCount == kPortraits) break;
+    std::unique_ptr<CPortraitRenderer>& portrait = m_portraits[m_portraitCount];
+    if (!portrait) portrait = std::make_unique<CPortraitRenderer>(kPortraitSize, kPortraitSize);
+    portrait->SetCharacter(*resources, CPortraitCharacter::From(player->GetCharacter(), world->GetConfig()), false);
+    ++m_portraitCount;
+  }
+}
+
+void CCombatHUD::RenderOffscreen(float seconds) {
+  Game::BK::CCharacterResources* resources = m_game ? m_game->GetCharacterResources() : nullptr;
+  if (resources == nullptr) return;
+  for (int i = 0; i < m_portraitCount; ++i) {
+    m_portraits[i]->Render(*resources, seconds);
+    ++m_portraitRenders;
+  }
+}
 
 void CCombatHUD::ShowMessage(int kind, const std::u16string& text, int value) {
   m_messages.push_back({kind, text, value});

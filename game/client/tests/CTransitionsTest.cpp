@@ -38,6 +38,7 @@
 #include "game/logic/strategic/CWorldObjectLocation.h"
 #include "game/logic/strategic/CWorldObjectPlayerSquad.h"
 #include "game/logic/strategic/CWorldTroopManager.h"
+#include "engine/display/CDspMain.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CLevelInfo.h"
 #include "game/logic/tactical/CPlayer.h"
@@ -338,6 +339,17 @@ TEST_F(TransitionsTest, APendingEntrySavesAndStartsTheLevelAtNight) {
   EXPECT_EQ(CountSaves(1), 1);
   EXPECT_EQ(desktop->GetLevelLoadingScreen()->GetTitle(), u"Harbour is loading");
   EXPECT_GT(desktop->GetLevelLoadingScreen()->GetFrames(), 0);
+  {
+    // The squad's faces: the first six of the player's soldiers, drawn before every frame.
+    std::vector<Logic::BK::CPlayer*> own;
+    rules->GetLevelInstance()->GetCombat().GetOwnPlayers(own);
+    Client::Interface::CCombatHUD& hud = desktop->GetCombatHUD();
+    const int expected = CDspMain::Get() ? int(std::min<size_t>(own.size(), 6)) : 0;
+    EXPECT_EQ(hud.GetPortraitCount(), expected);
+    desktop->SwitchModule(Client::Interface::kModuleCombat);
+    desktop->RenderOffscreen();
+    EXPECT_EQ(hud.GetPortraitRenders(), expected);
+  }
   EXPECT_TRUE(desktop->GetCombatHUD().IsNight());
   EXPECT_EQ(desktop->GetCombatHUD().GetProjections(), 1);
   // A level without mercenaries is in combat after its first frame: the second combat playlist.
