@@ -93,6 +93,31 @@ inline std::string MakeTempFolder(const char* prefix) {
   return std::string(mkdtemp(pattern.data())) + "/";
 }
 
+// An uncompressed 32-bit picture; colour(x, y) gives ARGB, row 0 at the top.
+template <class F>
+std::string TgaPicture(uint16_t width, uint16_t height, F colour) {
+  std::string out(18, '\0');
+  out[2] = 2;
+  out[12] = char(width & 0xFF);
+  out[13] = char(width >> 8);
+  out[14] = char(height & 0xFF);
+  out[15] = char(height >> 8);
+  out[16] = 32;
+  out[17] = 8 | 0x20;  // eight alpha bits, top row first
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const uint32_t c = colour(x, y);
+      for (int i = 0; i < 4; ++i) out.push_back(char(c >> (8 * i)));
+    }
+  return out;
+}
+
+// The library's pictures: four loading pictures side by side (red, green, blue, amber), icons below.
+inline uint32_t PictureColour(int x, int) {
+  static const uint32_t kColours[4] = {0xFFC02020u, 0xFF20C020u, 0xFF2020C0u, 0xFFC0A020u};
+  return kColours[(x / 64) % 4];
+}
+
 // data: a folder ending in '/'. False when the library does not parse.
 inline bool WriteDesktopData(const std::string& data) {
   CFmtFontWriter font;
@@ -101,9 +126,14 @@ inline bool WriteDesktopData(const std::string& data) {
   const std::string fontBytes = font.Write();
   for (const char* name : {"universe", "fixed", "courier", "verdana_bold"})
     WriteFile(data + "interface/" + name + ".jff", fontBytes);
+  // The pictures by their full path, wherever the program runs.
+  std::string library = kLibrary;
+  const std::string relative = "interface\\pictures.tga";
+  library.replace(library.find(relative), relative.size(), data + "interface/pictures.tga");
+  WriteFile(data + "interface/pictures.tga", TgaPicture(256, 64, PictureColour));
   CFmtUIWriter writer;
   std::string error;
-  if (!ParseUIDescription(kLibrary, writer, error)) return false;
+  if (!ParseUIDescription(library, writer, error)) return false;
   WriteFile(data + "interface/interface.cui", writer.Write());
   for (const char* file : {"main", "help", "mail", "equipment", "character", "quests"}) {
     CFmtTextTableWriter texts;

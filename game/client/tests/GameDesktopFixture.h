@@ -39,20 +39,7 @@ class GameDesktopTest : public UIRecordingTest {
     std::filesystem::remove_all(documents);
     UIRecordingTest::TearDown();
   }
-  // An uncompressed 32-bit picture of one colour (ARGB).
-  static std::string Tga(uint16_t width, uint16_t height, uint32_t colour) {
-    std::string out(18, '\0');
-    out[2] = 2;
-    out[12] = char(width & 0xFF);
-    out[13] = char(width >> 8);
-    out[14] = char(height & 0xFF);
-    out[15] = char(height >> 8);
-    out[16] = 32;
-    out[17] = 8;
-    for (uint32_t i = 0; i < uint32_t(width) * height; ++i)
-      for (int c = 0; c < 4; ++c) out.push_back(char(colour >> (8 * c)));
-    return out;
-  }
+  static std::string Tga(uint16_t width, uint16_t height, uint32_t colour) { return TgaPicture(width, height, [colour](int, int) { return colour; }); }
   // Documents folder empty: no "interface.dat".
   Client::Interface::CDesktop& Make(bool withState = false, bool screens = true) {
     desktop = std::make_unique<Client::Interface::CDesktop>(withState ? documents : std::string(), nullptr, data,
