@@ -32,7 +32,10 @@
 #include "game/client/interface/CQuestUpdateWindow.h"
 #include "game/client/interface/CToolTipView.h"
 #include "game/client/interface/CTutorialController.h"
+#include "game/client/interface/CUITemplatesLookup.h"
 #include "game/game/tactical/CMusic.h"
+#include "game/game/tactical/CPlayerControlMouse.h"
+#include "game/game/tactical/CSightCones.h"
 #include "game/game/tactical/CSystem.h"
 #include "game/game/tactical/CTutorialScript.h"
 #include "game/logic/level/CLevel.h"
@@ -80,6 +83,10 @@ const SMugshot kMugshots[] = {
 
 const std::u16string kNoText;
 
+CMatVector3 ColourVector(uint32_t argb) {
+  return {float((argb >> 16) & 0xFF) / 255.0f, float((argb >> 8) & 0xFF) / 255.0f, float(argb & 0xFF) / 255.0f};
+}
+
 uint32_t ReadU32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
@@ -105,6 +112,14 @@ CDesktop::CDesktop(const std::string& documentsFolder, Game::BK::CSystem* game, 
   if (CFsFileSystem::Instance().FileExists(folder + "interface.cui")) {
     for (const char* name : kFontNames) LoadFont(name, folder + name + ".jff");
     m_templates = std::make_unique<CUITemplates>(folder + "interface.cui");
+    // The sight cones (own, own highlighted, hostile, hostile highlighted) and the pointer's previews.
+    if (m_game != nullptr) {
+      const int32_t coneColours[4] = {17, 16, 18, 19};
+      if (Game::BK::CSightCones* cones = m_game->GetSightCones())
+        for (int i = 0; i < 4; ++i) cones->SetColor(ColourVector(CUITemplatesLookup::GetTextColor(coneColours[i], *m_templates).first), i);
+      if (Game::BK::CPlayerControlMouse* mouse = m_game->GetMouseControl())
+        mouse->SetPreviewColor(ColourVector(CUITemplatesLookup::GetTextColor(16, *m_templates).first));
+    }
     const CBaseSystemInfo* info = CBaseSystemInfo::Instance();
     const std::string language = GetLanguageCode(info ? info->GetLanguageIndex() : 0, true);
     for (int i = 0; i < kTextContexts; ++i) {
@@ -285,8 +300,10 @@ void CDesktop::RenderOffscreen() {
 }
 
 bool CDesktop::GetKeyName(int32_t keyCode, std::u16string& out) {
+  std::u16string name;
+  const bool known = CUIDesktop::GetKeyName(keyCode, name);
   out += u" |c2|(";
-  const bool known = CUIDesktop::GetKeyName(keyCode, out);
+  out += name;
   out += u")|c0|";
   return known;
 }

@@ -22,6 +22,9 @@
 #include "game/client/CSystem.h"
 #include "game/client/interface/CDesktop.h"
 #include "game/client/interface/CLevelLoadingScreen.h"
+#include "game/client/interface/CQuestUpdateWindow.h"
+#include "game/logic/strategic/CWorldQuestManager.h"
+#include "game/logic/data/CQuestDefinition.h"
 #include "game/client/tests/SoldierAssetArchive.h"
 #include "game/game/tactical/CSystem.h"
 #include "game/game/tactical/CTutorialScript.h"
@@ -674,4 +677,25 @@ TEST_F(TransitionsTest, DesktopCommandsLeaveLevelsAndBeginTheCampaign) {
   EXPECT_EQ(desktop->GetModule(), Client::Interface::kModuleMainMenu);
   EXPECT_EQ(desktop->GetOverlay(), nullptr);
   EXPECT_EQ(Game().GetAudio().GetMusic().GetPlaylist(), 0);
+}
+
+TEST_F(TransitionsTest, ChangedQuestsReachTheDesktopsNoteOneAfterAnother) {
+  desktop->CreateScreens(nullptr);
+  Logic::BK::CWorldQuestManager& quests = rules->GetWorld()->GetQuests();
+  ASSERT_GE(quests.GetStates().size(), 2u);
+  const int32_t first = quests.GetStates()[0].definition->id, second = quests.GetStates()[1].definition->id;
+  quests.MarkChanged(*quests.FindQuest(first));
+  quests.MarkChanged(*quests.FindQuest(second));
+  desktop->Update(desktop->GetControls(), 0.01f);
+  EXPECT_TRUE(quests.GetChangedQuests().empty());
+  Client::Interface::CQuestUpdateWindow& note = *desktop->GetQuestWindow();
+  EXPECT_EQ(note.GetCurrent().questId, first);
+  EXPECT_EQ(note.GetQueued(), 1u);
+  float t = 0.0f;
+  while (note.GetCurrent().questId == first && t < 10.0f) {
+    desktop->Update(desktop->GetControls(), 0.05f);
+    t += 0.05f;
+  }
+  EXPECT_EQ(note.GetCurrent().questId, second);
+  EXPECT_NEAR(t, 5.5f, 0.1f);
 }

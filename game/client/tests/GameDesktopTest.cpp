@@ -449,3 +449,15 @@ TEST_F(GameDesktopTest, TheEventLogFillsFiveLinesAndQueuesTheRest) {
   EXPECT_NEAR(t, 7.0f, 0.05f);
   EXPECT_EQ(log.GetTopLine(), 1);
 }
+
+TEST_F(GameDesktopTest, KeyNamesComeInTheSecondInlineColour) {
+  CDesktop& d = Make();
+  std::u16string text = u"Close";
+  EXPECT_TRUE(d.GetKeyName(48, text));
+  EXPECT_EQ(text.substr(0, 11), u"Close |c2|(");
+  EXPECT_EQ(text.substr(text.size() - 5), u")|c0|");
+  EXPECT_GT(text.size(), 16u);
+  std::u16string unknown;
+  EXPECT_FALSE(d.GetKeyName(999, unknown));
+  EXPECT_EQ(unknown.substr(0, 6), u" |c2|(");
+}
