@@ -74,6 +74,8 @@ bool CSystem::RunStartLevel(const std::string& name, CBaseStreamIn* savedLevel) 
   } else {
     loading.Prepare(u"<unknown map is loading>");
   }
+  // Whoever follows the load's steps on the loading screen follows them here too.
+  if (m_loading) loading.SetStepListener(m_loading->GetStepListener());
   const bool night = world && Logic::BK::IsNightHour(world->seconds);
   m_game->SetTimeScale(0.0f);
   bool ok = m_game->LoadLevel(name, CMatVector3(0, 0, 0), 100000.0f, night, &loading);

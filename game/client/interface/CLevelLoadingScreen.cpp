@@ -52,6 +52,7 @@ CUIRect CLevelLoadingScreen::RingCell(int32_t frame) {
 void CLevelLoadingScreen::Prepare(const std::u16string& title) {
   // The screen outlives its loads: each one starts from an empty progress.
   Reset();
+  m_steps.Clear();
   m_title = title;
   m_elements.SetText(0, title);
   const int32_t picture = kPictures[Win32::rand() % 4];
@@ -67,6 +68,7 @@ void CLevelLoadingScreen::Prepare(const std::u16string& title) {
 }
 
 void CLevelLoadingScreen::OnProgress() {
+  m_steps.Observe(*this);
   if (m_owner == nullptr) return;
   CUIDisplay& display = m_owner->GetDisplay();
   display.BeginFrame();

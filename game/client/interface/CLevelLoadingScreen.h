@@ -10,6 +10,7 @@
 #include "engine/display/CDspPostRender.h"
 #include "engine/ui/CUITemplatesVisitor.h"
 #include "engine/ui/CUIWindow.h"
+#include "game/client/CLoadStepWatch.h"
 #include "game/client/interface/CElementTable.h"
 
 class CDspView;
@@ -50,6 +51,8 @@ class CLevelLoadingScreen : public CUIWindow, public CUITemplatesVisitor, public
   int32_t GetPictureId() const { return m_pictureId; }
   int GetFrames() const { return m_frames; }
   CElementTable& GetElements() { return m_elements; }
+  // Told of every step of the load as it begins; null stops telling.
+  void SetStepListener(CLoadStepWatch::Listener listener) { m_steps.SetListener(std::move(listener)); }
 
  private:
   CDesktop* m_owner;
@@ -63,6 +66,7 @@ class CLevelLoadingScreen : public CUIWindow, public CUITemplatesVisitor, public
   std::u16string m_title;
   int32_t m_pictureId = -1;
   int m_frames = 0;
+  CLoadStepWatch m_steps;
 };
 
 }  // namespace Client::Interface

@@ -1,6 +1,7 @@
 // The game desktop on a written data folder: its screens, modules and overlays, the game-wide commands,
 // the tooltip, the quest notes, the level loading screen and "interface.dat".
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "code_shared/base/CBaseProgress.h"
@@ -210,7 +211,9 @@ TEST_F(GameDesktopTest, AFadingOverlaySwallowsInputAndTheBackKeyClosesOnlyOnRele
     d.m_worldInput[0] = f.backAllowed;
     d.Update(input, 0.016f);
     EXPECT_EQ(d.GetOverlay() == nullptr, f.closes);
-    if (!f.closes) EXPECT_FALSE(d.m_worldInput[0]);
+    if (!f.closes) {
+      EXPECT_FALSE(d.m_worldInput[0]);
+    }
   }
   d.GetCharacterOverlay()->m_countWindow = nullptr;
   input.m_device = nullptr;
@@ -389,6 +392,27 @@ TEST_F(GameDesktopTest, TheLoadingScreenRotatesTipsRingAndPicture) {
   screen.Prepare(u"Again");
   EXPECT_EQ(screen.GetDepth(), 0u);
   EXPECT_FLOAT_EQ(screen.GetTotal(), 0.0f);
+  // Each step is told once as it begins, with its share of the step around it, also after a new load.
+  std::vector<std::string> told;
+  screen.SetStepListener([&told](const std::string& label, float weight, uint32_t depth) {
+    char text[64];
+    std::snprintf(text, sizeof(text), "%s %.2f %u", label.c_str(), double(weight), unsigned(depth));
+    told.push_back(text);
+  });
+  for (int load = 0; load < 2; ++load) {
+    screen.Prepare(u"Again");
+    screen.BeginStep(0.5f, "Level");
+    screen.BeginStep(0.2f, "Terrain");
+    screen.Advance(0.5f, true);
+    screen.EndStep();
+    screen.BeginStep(0.8f, "Objects");
+    screen.EndStep();
+    screen.EndStep();
+  }
+  const std::vector<std::string> expected = {"Level 0.50 1", "Terrain 0.20 2", "Objects 0.80 2"};
+  ASSERT_EQ(told.size(), 2 * expected.size());
+  for (size_t i = 0; i < told.size(); ++i) EXPECT_EQ(told[i], expected[i % expected.size()]);
+  screen.SetStepListener(nullptr);
 }
 
 TEST_F(GameDesktopTest, QuestNotesFollowEachOther) {
