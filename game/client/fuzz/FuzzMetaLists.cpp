@@ -149,8 +149,7 @@ std::unique_ptr<Client::Interface::CDesktop> MakeDesktop(SFuzzWorld& world, cons
   pakBytes = writer.Write(false);
   pak = std::make_unique<CFsPak>(pakBytes.data(), pakBytes.size(), false);
   CFsFileSystem::Instance().MountPak(pak.get());
-  auto desktop = std::make_unique<Client::Interface::CDesktop>("", "fuzz\\", nullptr, nullptr,
-                                                               Client::Interface::CDesktopRect{0, 0, 1280, 720},
+  auto desktop = std::make_unique<Client::Interface::CDesktop>("", nullptr, "fuzz\\", Client::Interface::CDesktopRect{0, 0, 1280, 720},
                                                                nullptr, nullptr, nullptr);
   desktop->CreateScreens(nullptr);
   return desktop;

@@ -166,9 +166,9 @@ std::string ReadSource(const std::string& name) {
 void IgnoreExit(int) {}
 
 // Keeps the commands that climb out of a page.
-class CommandSink : public CUIWindow {
+class MetaCommandSink : public CUIWindow {
  public:
-  CommandSink() : CUIWindow(0, 0, 1280, 720, kUIInputTransparent) {}
+  MetaCommandSink() : CUIWindow(0, 0, 1280, 720, kUIInputTransparent) {}
   bool OnCommand(bool, int32_t command, int32_t parameter) override {
     commands.push_back({command, parameter});
     return true;
@@ -246,11 +246,11 @@ class MetaScreensTest : public ::testing::Test {
     m_pakBytes = pak.Write(false);
     m_pak = std::make_unique<CFsPak>(m_pakBytes.data(), m_pakBytes.size(), false);
     ASSERT_TRUE(CFsFileSystem::Instance().MountPak(m_pak.get()));
-    desktop = std::make_unique<CDesktop>("", "bin_win32\\", nullptr, nullptr, CDesktopRect{0, 0, 1280, 720}, nullptr,
-                                         nullptr, nullptr);
+    desktop = std::make_unique<CDesktop>("", nullptr, "bin_win32\\", CDesktopRect{0, 0, 1280, 720}, nullptr, nullptr,
+                                         nullptr);
     ASSERT_NE(desktop->GetTemplates(), nullptr);
     desktop->CreateScreens(nullptr);
-    sink = new CommandSink();
+    sink = new MetaCommandSink();
     desktop->AddChild(sink);
   }
 
@@ -317,7 +317,7 @@ class MetaScreensTest : public ::testing::Test {
   int applied = 0;
   std::unique_ptr<Logic::BK::CSystem> rules;
   std::unique_ptr<CDesktop> desktop;
-  CommandSink* sink = nullptr;
+  MetaCommandSink* sink = nullptr;
 };
 
 CBaseDateTime g_clock;
