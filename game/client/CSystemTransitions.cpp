@@ -81,9 +81,9 @@ bool CSystem::RunStartLevel(const std::string& name, CBaseStreamIn* savedLevel) 
   const uint32_t depth = m_loading->GetDepth();
   bool ok = m_game->LoadLevel(name, CMatVector3(0, 0, 0), 100000.0f, night, m_loading.get());
   if (savedLevel) {
-    ok = m_game->InitLogicLevelFromSavegame(*savedLevel) && ok;
+    ok = m_game->InitLogicLevelFromSavegame(*savedLevel, m_loading.get()) && ok;
   } else {
-    m_game->InitLogicLevel();
+    m_game->InitLogicLevel(m_loading.get());
   }
   // The level's set-up leaves its steps open for the rules' steps to nest in; the loading screen lives
   // on, so they end here rather than pile up over the starts.

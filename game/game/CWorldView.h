@@ -54,6 +54,22 @@ class CWorldView {
   // The glow pass (8) runs after the post effects while this is on.
   void SetGlow(bool on) { m_glow = on; }
   bool GetGlow() const { return m_glow; }
+  // How far the view reaches (the tactical camera's view limit) and what is added to the light settings'
+  // fog distances.
+  void SetFogLimit(float limit) { m_fogLimit = limit; }
+  float GetFogLimit() const { return m_fogLimit; }
+  void SetFogOffset(float offset) { m_fogOffset = offset; }
+  float GetFogOffset() const { return m_fogOffset; }
+  // Mode bits 2 of the main render list.
+  void SetRenderListMode() { m_renderListMode |= 2u; }
+  uint32_t GetRenderListMode() const { return m_renderListMode; }
+  // flag: the shader quality is above 0; quality: 0 no reflection, 1 full size, 2 half size.
+  void SetReflectionQuality(int flag, unsigned quality) {
+    m_reflectionFlag = flag;
+    m_reflectionQuality = quality;
+  }
+  unsigned GetReflectionQuality() const { return m_reflectionQuality; }
+  int GetReflectionFlag() const { return m_reflectionFlag; }
   // What the main list collects besides the level (the level's effect managers, pooled effects,
   // markers); borrowed until the next call.
   void SetItems(std::vector<CWorldViewItem*> items) { m_items = std::move(items); }
@@ -70,6 +86,11 @@ class CWorldView {
   CMatMatrix43 m_camera;
   uint32_t m_clearColor = 0;
   bool m_glow = false;
+  float m_fogLimit = 3.4028235e38f;
+  float m_fogOffset = 0.0f;
+  uint32_t m_renderListMode = 0;
+  int m_reflectionFlag = 0;
+  unsigned m_reflectionQuality = 0;
   float m_waterHeight = -3.4028235e38f;
   std::vector<CWorldViewItem*> m_items;
 };
