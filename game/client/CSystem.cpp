@@ -160,6 +160,7 @@ bool CSystem::Update(float seconds) {
 void CSystem::Render() {
   Interface::CDesktop* desktop = m_host->GetDesktop();
   desktop->PrepareRender();
+  m_game->UpdateStrategicFogOfWar();
   if (desktop->GetModule() == Interface::kModuleCombat) {
     m_game->Render(this, m_frame);
     return;

@@ -1,5 +1,7 @@
 #include "game/client/interface/CDesktop.h"
 
+#include "game/game/tactical/CSystem.h"
+
 #include <strings.h>
 
 #include <algorithm>
@@ -42,6 +44,10 @@ const std::u16string kNoText;
 }  // namespace
 
 void CopyViewSnapshot(CViewSnapshot& destination, const CViewSnapshot& source) { destination = source; }
+
+void CDesktop::PostRender(CUIDisplay& display) {
+  if (m_game != nullptr && m_module == kModuleCombat) m_game->DrawInterfaceOverlay(display);
+}
 
 CDesktop::CDesktop(const std::string& gameFolder, const std::string& dataFolder, Game::BK::CSystem* game,
                    CInterfaceHost* host, const CDesktopRect& rect, Game::BK::CCursor* cursor, CFadeQuad* fadeQuad,

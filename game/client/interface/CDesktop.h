@@ -69,6 +69,8 @@ class CDesktop : public CUIDesktop {
            CInterfaceHost* host, const CDesktopRect& rect, Game::BK::CCursor* cursor, CFadeQuad* fadeQuad,
            CDesktopCallbacks* callbacks);
   ~CDesktop() override;
+  // In a level the game's rubber band is drawn over the windows.
+  void PostRender(CUIDisplay& display) override;
 
   void CreateScreens(CBaseProgress* progress);
   void SwitchModule(int module);

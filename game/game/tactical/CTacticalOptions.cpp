@@ -139,6 +139,7 @@ bool CTacticalOptions::Update(CCameraController& controller, float seconds) {
       m_queue.clear();
       controller.SetTarget(m_current.front().position, true);
       m_pauseCooldown = kPauseCooldown;
+      ++m_releases;
       due = true;
     }
     m_killCamCooldown -= seconds;
@@ -152,6 +153,7 @@ void CTacticalOptions::StartKillCam(const CMatVector3& victim, const CMatVector3
   if (!(m_killCamCooldown < 0.0f) || m_killCam.IsActive()) return;
   m_killCam.Start(shooter, victim);
   m_killCamCooldown = kKillCamCooldown;
+  ++m_killCamStarts;
 }
 
 }  // namespace Game::BK

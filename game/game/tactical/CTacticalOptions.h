@@ -107,6 +107,9 @@ class CTacticalOptions {
   float GetTotalTime() const { return m_totalTime; }
   float GetKillCamCooldown() const { return m_killCamCooldown; }
   float GetPauseCooldown() const { return m_pauseCooldown; }
+  // How often pauses were released and kill cameras started since creation.
+  uint32_t GetReleaseCount() const { return m_releases; }
+  uint32_t GetKillCamStarts() const { return m_killCamStarts; }
 
  private:
   uint32_t m_flags = 0;
@@ -119,6 +122,8 @@ class CTacticalOptions {
   std::deque<CQueuedPause> m_queue;
   std::vector<CQueuedPause> m_current;
   std::vector<CMatVector3> m_eventPositions;
+  uint32_t m_releases = 0;
+  uint32_t m_killCamStarts = 0;
 };
 
 }  // namespace Game::BK
