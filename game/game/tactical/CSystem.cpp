@@ -690,6 +690,26 @@ void CSystem::UpdateStrategicFogOfWar() {
   m_strategicFog->Update(circles, world->GetMapSize());
 }
 
+float CSystem::TerrainCacheScale(int width, int height) {
+  const float r = height > 0 ? float(width) / float(height) * 0.625f : 1.0f;
+  return (std::max(1.0f, r) - 1.0f) * 0.5882353f + 1.0f;
+}
+
+int32_t CSystem::ChooseTerrainCache(int32_t quality, int width, int height,
+                                    const std::function<bool(const PatchGround::CBakeSettings&)>& offer) {
+  // Screens wider than 16:10 get a proportionally larger cache.
+  const float f = TerrainCacheScale(width, height);
+  int32_t tried = std::clamp(quality, 0, 2);
+  for (int32_t level = tried; level >= 0; --level) {
+    tried = level;
+    if (offer(PatchGround::CBakeSettings(int32_t(std::ceil(float(kTerrainCaches[level][0]) * f)),
+                                         kTerrainCaches[level][1], BakeTable(level == 2))))
+      return tried;
+  }
+  offer(PatchGround::CBakeSettings(int32_t(f * 11.0f), 12, BakeTable(false)));
+  return tried;
+}
+
 bool CSystem::LoadConfig(const std::string& name, CBaseProgress* progress, int flag) {
   m_config = name;
   const bool ok = Game::CSystem::LoadConfig(name, progress, flag != 0);
@@ -711,19 +731,11 @@ void CSystem::ApplyGraphicsSettings(bool force) {
       world->SetReflectionQuality(v[CGameOptions::kShaderQuality] != 0 ? 1 : 0, r == 0 ? 0u : (r == 1 ? 1u : 2u));
   }
   if ((force || changed[CGameOptions::kTerrainQuality]) && m_visual) {
-    int32_t level = std::clamp(v[CGameOptions::kTerrainQuality], 0, 2);
     int width = 0, height = 0;
     if (CDspMain* display = CDspMain::Get()) display->GetBackBufferSize(&width, &height);
-    const float r = height > 0 ? float(width) / float(height) * 0.625f : 1.0f;
-    const float f = (std::max(1.0f, r) - 1.0f) * 0.5882353f + 1.0f;
-    bool done = false;
-    for (; level >= 0 && !done; --level) {
-      m_options.values[CGameOptions::kTerrainQuality] = level;
-      const PatchGround::CBakeSettings settings(int32_t(std::ceil(float(kTerrainCaches[level][0]) * f)),
-                                                kTerrainCaches[level][1], BakeTable(level == 2));
-      done = m_visual->SetTerrainTextureQuality(settings);
-    }
-    if (!done) m_visual->SetTerrainTextureQuality(PatchGround::CBakeSettings(int32_t(f * 11.0f), 12, BakeTable(false)));
+    m_options.values[CGameOptions::kTerrainQuality] = ChooseTerrainCache(
+        v[CGameOptions::kTerrainQuality], width, height,
+        [this](const PatchGround::CBakeSettings& settings) { return m_visual->SetTerrainTextureQuality(settings); });
   }
   if (force || changed[CGameOptions::kViewDistance]) {
     const int32_t distance = std::clamp(v[CGameOptions::kViewDistance], 0, 2);

@@ -26,6 +26,9 @@ class CScnRenderTextures;
 namespace Visual {
 class CLevel;
 }
+namespace PatchGround {
+struct CBakeSettings;
+}
 
 namespace Logic::BK {
 class CPlayer;
@@ -201,6 +204,11 @@ class CSystem : public Game::CSystem {
   // The configuration load of the shell: the base's with the hook.
   bool LoadConfig(const std::string& name, CBaseProgress* progress, int flag);
 
+  // The terrain texture cache's size factor for a back buffer.
+  static float TerrainCacheScale(int width, int height);
+  // Offers caches from the quality down to 0, then the smallest; answers the quality tried last.
+  static int32_t ChooseTerrainCache(int32_t quality, int width, int height,
+                                    const std::function<bool(const PatchGround::CBakeSettings&)>& offer);
   // How a soldier's visual starts by its side: 0 shown (own and allied), 1 marked (neutral), 2 unknown.
   static int32_t CreationMode(int32_t side);
   // The shout a character event calls for, -1 for none.
