@@ -659,9 +659,10 @@ uint32_t CSystem::BandColor(float totalTime) {
 }
 
 void CSystem::DrawInterfaceOverlay(CUIDisplay& display) {
-  if (!m_mouse || !m_mouse->IsBandActive()) return;
-  const CMatRect& band = m_mouse->GetBandRect();
-  const uint32_t colour = BandColor(m_totalTime);
+  if (m_mouse && m_mouse->IsBandActive()) DrawBand(display, m_mouse->GetBandRect(), BandColor(m_totalTime));
+}
+
+void CSystem::DrawBand(CUIDisplay& display, const CMatRect& band, uint32_t colour) {
   auto vertex = [colour](float x, float y) { return CUILineVertex{int16_t(x), int16_t(y), colour}; };
   const CUILineVertex corners[4] = {vertex(band.left, band.top), vertex(band.right, band.top),
                                     vertex(band.right, band.bottom), vertex(band.left, band.bottom)};

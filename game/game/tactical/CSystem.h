@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "code_shared/base/CMatRect.h"
 #include "code_shared/base/CMatVector3.h"
 #include "game/game/tactical/CAudio.h"
 #include "game/game/tactical/CCameraController.h"
@@ -160,6 +161,8 @@ class CSystem : public Game::CSystem {
   void ApplyGraphicsSettings(bool force);
   // Draws the mouse control's rubber band into the interface.
   void DrawInterfaceOverlay(CUIDisplay& display);
+  // The four edges of a band in one colour.
+  static void DrawBand(CUIDisplay& display, const CMatRect& band, uint32_t colour);
   // The band's colour at the given total time, A8R8G8B8.
   static uint32_t BandColor(float totalTime);
   // Four A8R8G8B8 colours: own, own highlighted, hostile, hostile highlighted (cones and previews).
