@@ -16,6 +16,7 @@
 #include "game/game/tactical/CSystem.h"
 #include "game/game/tactical/CTacticalOptions.h"
 #include "game/game/tests/HarbourSample.h"
+#include "game/logic/ai/CLevelLights.h"
 #include "game/logic/strategic/CSystem.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CPlayer.h"
@@ -23,6 +24,8 @@
 #include "game/logic/tests/ShootingScene.h"
 #include "game/network/CNetwork.h"
 #include "game/visual/CHeightfield.h"
+#include "game/visual/CLevel.h"
+#include "game/visual/CLightScene.h"
 #include "game/visual/bk/CSystem.h"
 #include "game/visual/terrain/CMain.h"
 #include "game/visual/terrain/CPatch.h"
@@ -510,6 +513,23 @@ TEST_F(TacticalSystemLevel, PauseToggleAndTheLogicStep) {
   EXPECT_FLOAT_EQ(game.GetWorldView()->GetFogLimit(), game.GetCameraController().GetViewLimit());
   EXPECT_FLOAT_EQ(game.GetWorldView()->GetFogOffset(), 160.0f);
   EXPECT_EQ(&game.GetCamera(), &game.GetCameraController().GetCamera());
+
+  // The presentation step gives the rules the light settings' sun and ambient, and the quests see each
+  // dead name in one update only.
+  Logic::BK::CCombat& rules = game.GetRules()->GetLevelInstance()->GetCombat();
+  rules.GetDeadNames().push_back("npc_patient_01");
+  game.StepPresentation(0.016f, 0.016f, 6);
+  EXPECT_TRUE(rules.GetDeadNames().empty());
+  const Visual::CLightScene* scene = game.GetVisual()->GetLevel()->GetLightScene();
+  ASSERT_NE(scene, nullptr);
+  ASSERT_TRUE(rules.HasLightSampler());
+  {
+    const Visual::CLightSettings& entry = scene->GetSettings(scene->GetVariant());
+    const Logic::BK::CLevelLights& lights = rules.GetLightSampler();
+    EXPECT_FLOAT_EQ(lights.m_sunIntensity, (entry.colors[2].r + entry.colors[2].g + entry.colors[2].b) / 3.0f);
+    EXPECT_FLOAT_EQ(lights.m_ambient, (entry.colors[0].r + entry.colors[0].g + entry.colors[0].b) / 3.0f);
+    EXPECT_EQ(lights.GetLights().size(), scene->GetLamps().size());
+  }
 }
 
 TEST(TacticalSystemRules, SettlingShoutsCreationAndColours) {
