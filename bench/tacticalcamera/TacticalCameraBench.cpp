@@ -8,23 +8,12 @@
 
 #include "bench/BenchRatioReporter.h"
 #include "code_shared/base/CBaseMemoryStreamIn.h"
-#include "engine/input/CCntrlMain.h"
+#include "engine/input/tests/CntrlScriptedInput.h"
 #include "game/game/tactical/CCameraController.h"
 #include "game/visual/CHeightfield.h"
 
 namespace {
 
-class CBenchInput : public CCntrlMain {
- public:
-  void Update() override {}
-  void SetMouseSensitivity(float) override {}
-  void SetClientSize(int32_t, int32_t) override {}
-  void SetCursorOffset(int32_t, int32_t) override {}
-  void SetFullscreen(bool) override {}
-  bool IsCursorInside() override { return true; }
-  void SetDoubleClickTime(float) override {}
-  void SetDragThreshold(int32_t) override {}
-};
 
 void BM_TacticalCameraUpdate(benchmark::State& state) {
   CBaseMemoryStreamIn none(nullptr, 0u, false, false);
@@ -36,7 +25,7 @@ void BM_TacticalCameraUpdate(benchmark::State& state) {
   for (uint32_t z = 0; z < 128; ++z)
     for (uint32_t x = 0; x < 128; ++x)
       ground.heights[x + 128 * z] = 60.0f * std::sin(float(x) * 0.2f) * std::cos(float(z) * 0.15f) + 60.0f;
-  CBenchInput input;
+  CScriptedInput input;
   Game::BK::CCameraController camera(nullptr);
   camera.SetBounds(-1200.0f, -1200.0f, 1200.0f, 1200.0f);
   input.m_keys[32] = 2;  // W held

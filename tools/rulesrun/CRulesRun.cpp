@@ -388,13 +388,17 @@ class CRulesRunner {
 
   // The level load's stages, from "Level" to "First Work", with their weights and their direct parts
   // indented below them.
+  // "First Work" ends the load's list as a part of "Init Level", however deep the set-up steps it opens
+  // nest it.
   void LogLoadStep(const std::string& label, float weight, uint32_t depth) {
     if (label == "Level") m_loadDepth = depth;
+    const bool last = label == "First Work" && m_loadDepth != 0 && depth > m_loadDepth;
+    if (last) depth = m_loadDepth + 1;
     if (m_loadDepth == 0 || depth < m_loadDepth || depth > m_loadDepth + 1) return;
     char text[32];
     std::snprintf(text, sizeof(text), " %.2f", double(weight));
     m_log.push_back("load " + std::string(2 * (depth - m_loadDepth), ' ') + label + text);
-    if (label == "First Work") m_loadDepth = 0;
+    if (last) m_loadDepth = 0;
   }
 
   void WatchWorld() {

@@ -203,26 +203,9 @@ void CCameraController::KeepAboveGround(float t, const Visual::CHeightfield* gro
 }
 
 float CCameraController::GroundHeight(const CMatVector3& point, const Visual::CHeightfield* ground) {
-  if (ground == nullptr || ground->columns == 0 || ground->rows == 0 ||
-      uint64_t(ground->columns) * ground->rows != ground->heights.size())
-    return 0.0f;
-  const float gx = (point.x - ground->origin[0]) * ground->samplesPerUnit[0];
-  const float gz = (point.z - ground->origin[1]) * ground->samplesPerUnit[1];
-  if (!std::isfinite(gx) || !std::isfinite(gz)) return 0.0f;
-  auto cell = [](float v, uint32_t count) -> uint32_t {
-    if (v <= 0.0f) return 0;
-    if (v >= float(count - 1)) return count - 1;
-    return uint32_t(v);
-  };
-  const float fx0 = std::floor(gx), fz0 = std::floor(gz);
-  const float fx = gx - fx0, fz = gz - fz0;
-  const uint32_t x0 = cell(fx0, ground->columns), x1 = cell(fx0 + 1.0f, ground->columns);
-  const uint32_t z0 = cell(fz0, ground->rows), z1 = cell(fz0 + 1.0f, ground->rows);
-  const size_t w = ground->columns;
-  const float h00 = ground->heights[x0 + w * z0], h10 = ground->heights[x1 + w * z0];
-  const float h01 = ground->heights[x0 + w * z1], h11 = ground->heights[x1 + w * z1];
-  const float top = h00 + (h10 - h00) * fx, bottom = h01 + (h11 - h01) * fx;
-  return top + (bottom - top) * fz;
+  // A field without columns or rows has nothing to read, whatever samples it carries.
+  if (ground == nullptr || ground->columns == 0 || ground->rows == 0) return 0.0f;
+  return ground->GetHeight(point.x, point.z);
 }
 
 }  // namespace Game::BK

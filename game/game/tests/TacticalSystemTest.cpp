@@ -3,7 +3,9 @@
 // scene, the settings' arithmetic and range checks, and the system itself on the tutorial ground.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "code_shared/base/CBaseProgress.h"
@@ -13,6 +15,8 @@
 #include "game/game/tactical/CCameraController.h"
 #include "game/game/tactical/CCombat.h"
 #include "game/game/tactical/CPlayer.h"
+#include "game/game/tactical/CPlayerControlMouse.h"
+#include "game/game/tactical/CWorldMarker.h"
 #include "game/game/tactical/CSystem.h"
 #include "game/game/tactical/CTacticalOptions.h"
 #include "game/game/tests/HarbourSample.h"
@@ -437,11 +441,20 @@ class TacticalSystemLevel : public ::testing::Test {
   HarbourSampleWorld world;
   Client::CNetwork network{"bin_win32\\", "", false};
   Game::BK::CSystem game{"bin_win32\\", "", nullptr, &network};
-  CBaseProgress progress;
+  HarbourSteps progress;
 };
 
 TEST_F(TacticalSystemLevel, EverySoldierHearsOnePresentationAndRemovalFreesIt) {
   Enter();
+  // The set-up's steps in order, then the rules' start and the presentation's finish.
+  std::vector<std::string> steps;
+  for (const std::string& label : progress.labels)
+    for (const char* wanted : {"Load dynamics", "Load combat resources", "Load weapon resources", "Creating combat",
+                               "Init logic level", "Finish game system", "Update assets"})
+      if (label == wanted && std::find(steps.begin(), steps.end(), label) == steps.end()) steps.push_back(label);
+  EXPECT_EQ(steps, (std::vector<std::string>{"Load dynamics", "Load combat resources", "Load weapon resources",
+                                             "Creating combat", "Init logic level", "Finish game system",
+                                             "Update assets"}));
   Logic::BK::CSystemLevelInstance* level = game.GetRules()->GetLevelInstance();
   ASSERT_NE(level, nullptr);
   Game::BK::CCombat* combat = game.GetCombat();
@@ -513,6 +526,21 @@ TEST_F(TacticalSystemLevel, PauseToggleAndTheLogicStep) {
   EXPECT_FLOAT_EQ(game.GetWorldView()->GetFogLimit(), game.GetCameraController().GetViewLimit());
   EXPECT_FLOAT_EQ(game.GetWorldView()->GetFogOffset(), 160.0f);
   EXPECT_EQ(&game.GetCamera(), &game.GetCameraController().GetCamera());
+
+  // Items handed in for a frame are drawn in that frame only.
+  Game::BK::CWorldMarker* marker = game.GetMarker();
+  ASSERT_NE(marker, nullptr);
+  game.AddWorldViewItems({marker, nullptr});
+  std::vector<Game::CWorldViewItem*> items;
+  game.CollectWorldViewItems(items);
+  EXPECT_EQ(std::count(items.begin(), items.end(), marker), 1);
+  items.clear();
+  game.CollectWorldViewItems(items);
+  EXPECT_EQ(std::count(items.begin(), items.end(), marker), 0);
+  // The colours: stored as given; the previews take the second one's red, green and blue.
+  game.SetColors({0x11223344u, 0x80FF8000u, 0, 0});
+  EXPECT_EQ(game.GetColors()[0], 0x11223344u);
+  EXPECT_EQ(game.GetMouseControl()->GetPreviewColor(), CMatVector3(1.0f, 128.0f / 255.0f, 0.0f));
 
   // The presentation step gives the rules the light settings' sun and ambient, and the quests see each
   // dead name in one update only.
