@@ -606,7 +606,10 @@ void CSystem::UpdateSightConesAndHighlights() {
     std::map<int32_t, Logic::BK::CPlayer*> shown;
     for (const auto& [id, soldier] : byId)
       if (m_sightCones->IsConeShown(soldier)) shown[id] = soldier;
-    m_sightCones->PostRequests(shown, {});
+    std::vector<CMatFrustumPlane> frustum;
+    if (CDspView* view = GetMainView())
+      for (const CMatPlane& plane : view->GetFrustum().planes) frustum.emplace_back(plane);
+    m_sightCones->PostRequests(shown, frustum);
   }
   if (m_highlights && m_combat)
     m_highlights->Update(m_combat->GetPlayers(), byId, m_mouse ? m_mouse->GetCurrentCharacterId() : -1,
