@@ -388,13 +388,17 @@ class CRulesRunner {
 
   // The level load's stages, from "Level" to "First Work", with their weights and their direct parts
   // indented below them.
+  // "First Work" ends the load's list as a part of "Init Level", however deep the set-up steps it opens
+  // nest it.
   void LogLoadStep(const std::string& label, float weight, uint32_t depth) {
     if (label == "Level") m_loadDepth = depth;
+    const bool last = label == "First Work" && m_loadDepth != 0 && depth > m_loadDepth;
+    if (last) depth = m_loadDepth + 1;
     if (m_loadDepth == 0 || depth < m_loadDepth || depth > m_loadDepth + 1) return;
     char text[32];
     std::snprintf(text, sizeof(text), " %.2f", double(weight));
     m_log.push_back("load " + std::string(2 * (depth - m_loadDepth), ' ') + label + text);
-    if (label == "First Work") m_loadDepth = 0;
+    if (last) m_loadDepth = 0;
   }
 
   void WatchWorld() {
@@ -656,7 +660,13 @@ class CRulesRunner {
     const int64_t step = int64_t(double(dt) * double(kRulesRunCounterFrequency));
     g_rulesRunCounter += step;
     g_rulesRunTicks += step;
+    const Game::BK::CTacticalOptions& interruptions = m_game->GetTacticalOptions();
+    const uint32_t releases = interruptions.GetReleaseCount(), killCams = interruptions.GetKillCamStarts();
     m_system->Update(dt);
+    if (interruptions.GetReleaseCount() != releases && !interruptions.GetCurrentPauses().empty())
+      m_log.push_back("auto pause " + std::to_string(interruptions.GetCurrentPauses().front().index) + " at " +
+                      RulesRunNumber(m_clock));
+    if (interruptions.GetKillCamStarts() != killCams) m_log.push_back("kill camera at " + RulesRunNumber(m_clock));
     // The game's tick updates the online services after the client system.
     m_network->Update(dt);
     if (level && InLevel() && !m_game->IsPlayerPaused()) m_clock += dt;
@@ -714,8 +724,10 @@ class CRulesRunner {
     } else if (k == "Days") {
       return Advance(s.numbers[0] * 1440.0f);
     } else if (k == "Pause" || k == "Resume") {
-      if (InLevel()) m_game->SetPlayerPaused(k == "Pause");
+      if (InLevel() && m_game->IsPlayerPaused() != (k == "Pause")) m_game->TogglePause();
       m_log.push_back("t " + RulesRunNumber(m_clock) + " " + (k == "Pause" ? "paused" : "resumed"));
+    } else if (k == "AutoPause") {
+      m_game->SetAutoPause(int32_t(s.numbers[0]), true);
     } else if (k == "Plan" || k == "Goto" || k == "Door" || k == "Ladder" || k == "Grenade" || k == "Attack" ||
                k == "Wait" || k == "Approach") {
       if (!InLevel()) return true;  // the soldier's level did not come: nothing to order

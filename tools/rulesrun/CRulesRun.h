@@ -14,6 +14,8 @@
 //   Travel(squad, location)     a squad's travel order to a location (by id)
 //   Advance(minutes)            runs the map until the minutes of game time passed or a level is entered
 //   Pause() / Resume()          the player's pause in the level
+//   AutoPause(n)                switches the automatic pause of kind n on (0 spotted by the enemy, 1 enemy
+//                               spotted, ... 10 order needed)
 //   Plan("name", on)            a soldier's planning mode (queued orders are appended)
 //   Goto("name", x, z)          a soldier's orders as the player gives them; up to 8 queue
 //   Door("name", door, op)        op 0 open, 1 close, 2 key, 3 force, 4 pick the lock

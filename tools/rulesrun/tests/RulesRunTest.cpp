@@ -222,6 +222,27 @@ TEST(RulesRunScenarioTest, TheAssaultTakesTheHarbour) {
   EXPECT_EQ(std::count(result.log.begin(), result.log.end(), kills), 1) << JoinRulesRunLog(result.log);
 }
 
+// With the automatic pause on an enemy sighting, the first sighting after the level's first 12 seconds
+// pauses the assault; the scenario's later statements resume it and the harbour still falls.
+TEST(RulesRunScenarioTest, AnAutomaticPauseStopsTheAssaultAtTheFirstSighting) {
+  RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
+  RulesRun::SStatement autoPause;
+  autoPause.keyword = "AutoPause";
+  autoPause.numbers = {1};
+  auto newGame = std::find_if(scenario.statements.begin(), scenario.statements.end(),
+                              [](const RulesRun::SStatement& s) { return s.keyword == "NewGame"; });
+  ASSERT_NE(newGame, scenario.statements.end());
+  scenario.statements.insert(newGame + 1, autoPause);
+  const RulesRun::SRunResult result = RunChecked(scenario);
+  EXPECT_EQ(result.holder, scenario.expectSide) << JoinRulesRunLog(result.log);
+  ASSERT_GE(CountLines(result.log, "auto pause 1 at "), 1u) << JoinRulesRunLog(result.log);
+  for (const std::string& line : result.log)
+    if (line.rfind("auto pause 1 at ", 0) == 0) {
+      EXPECT_GE(std::stof(line.substr(16)), 12.0f) << line;
+      break;
+    }
+}
+
 // Held, the harbour draws the army's force; its soldiers (of another brain kind than the garrison's) are
 // fought off in a second entry and Saltmere stays the player's.
 TEST(RulesRunScenarioTest, TheCounterAttackIsFoughtOffAndTheHarbourHeld) {
