@@ -32,6 +32,7 @@
 #include "game/logic/strategic/CWorldFinances.h"
 #include "game/logic/strategic/CWorldObjectPlayerSquad.h"
 #include "game/logic/strategic/CWorldTroopManager.h"
+#include "game/logic/strategic/SideRelation.h"
 #include "game/logic/tactical/CPlayer.h"
 #include "game/logic/tactical/CPlayerControl.h"
 #include "game/logic/tactical/CCombat.h"
@@ -239,9 +240,43 @@ TEST(RulesRunScenarioTest, TheCounterAttackIsFoughtOffAndTheHarbourHeld) {
       if (control->HasLeft() && level < Logic::BK::ALERT_HAS_HAD_ENEMY_CONTACT) leftUnfought.insert(id);
     }
   };
+  // The second entry's soldiers by side, and which of them still stand when the fight is over.
+  std::map<int32_t, int32_t> secondEntrySides;
+  std::set<int32_t> standing;
+  int32_t entries = 0;
+  options.onLevelEntered = [&](Logic::BK::CSystem& rules) {
+    if (++entries != 2) return;
+    for (const auto& [id, player] : rules.GetLevelInstance()->GetCombat().GetPlayers())
+      secondEntrySides[id] = player->GetSide();
+  };
+  const auto watch = options.afterStep;
+  options.afterStep = [&](Logic::BK::CSystem& rules) {
+    watch(rules);
+    if (entries != 2) return;
+    standing.clear();
+    for (const auto& [id, player] : rules.GetLevelInstance()->GetCombat().GetPlayers())
+      if (!(player->GetCharacter().flags & (Logic::BK::CHARFLAG_DEAD | Logic::BK::CHARFLAG_DYING))) standing.insert(id);
+  };
   const RulesRun::SRunResult result = RunChecked(scenario, options);
   EXPECT_EQ(result.holder, scenario.expectSide) << JoinRulesRunLog(result.log);
   EXPECT_EQ(CountLines(result.log, "level entered harbour.lvl"), 2u) << JoinRulesRunLog(result.log);
+  // Fought off: every soldier of the force fell, and the squad still has someone on his feet.
+  size_t attackers = 0, defendersStanding = 0;
+  for (const auto& [id, side] : secondEntrySides) {
+    if (side == 0) {
+      defendersStanding += standing.count(id);
+    } else if (Logic::BK::GetSideRelation(0, side) == Logic::BK::RELATION_HOSTILE) {
+      ++attackers;
+      EXPECT_EQ(standing.count(id), 0u) << "attacker " << id << " still stands\n" << JoinRulesRunLog(result.log);
+    }
+  }
+  EXPECT_GE(attackers, 4u) << JoinRulesRunLog(result.log);
+  EXPECT_GE(defendersStanding, 1u) << JoinRulesRunLog(result.log);
+  // The squad that held the harbour walks out of it onto the map.
+  const auto second = std::find_if(result.log.rbegin(), result.log.rend(),
+                                   [](const std::string& l) { return l.rfind("level entered", 0) == 0; });
+  EXPECT_EQ(CountLines(std::vector<std::string>(result.log.rbegin(), second), "level left"), 1u)
+      << JoinRulesRunLog(result.log);
   // Both entries load through the same stages with the same weights.
   const std::vector<std::string> stages = LoadStages(result.log);
   ASSERT_EQ(stages.size() % 2, 0u) << JoinRulesRunLog(stages);
@@ -428,9 +463,7 @@ TEST(RulesRunDeterminismTest, AFightSavedAndLoadedEndsTheSameWay) {
     EXPECT_EQ(afterLoad, atSave) << name;
     EXPECT_EQ(loaded.holder, uninterrupted.holder) << name;
     EXPECT_EQ(loaded.holder, scenario.expectSide) << name;
-    // The same soldiers fall and the level ends alike: the assault's squad leaves the taken harbour; the
-    // counter-attack's force, entering at the sector's edge beside the road the squad charges down,
-    // brings all four down, and no one is left to leave.
+    // The same soldiers fall and the level ends alike: in both the squad leaves the harbour it holds.
     const auto save = std::find_if(uninterrupted.log.begin(), uninterrupted.log.end(),
                                    [](const std::string& l) { return l.rfind("saved ", 0) == 0; });
     ASSERT_NE(save, uninterrupted.log.end()) << name;
@@ -438,7 +471,7 @@ TEST(RulesRunDeterminismTest, AFightSavedAndLoadedEndsTheSameWay) {
     for (const char* line : {"level left", " killed "})
       EXPECT_EQ(CountLines(loaded.log, line), CountLines(afterSave, line))
           << name << " " << line << "\n" << JoinRulesRunLog(loaded.log);
-    EXPECT_EQ(CountLines(afterSave, "level left"), std::string(name) == "harbour-assault.txt" ? 1u : 0u)
+    EXPECT_EQ(CountLines(afterSave, "level left"), 1u)
         << name << "\n" << JoinRulesRunLog(uninterrupted.log);
   }
 }
