@@ -225,6 +225,41 @@ TEST(RulesRunScenarioTest, TheAssaultTakesTheHarbour) {
 
 // Held, the harbour draws the army's force; its soldiers (of another brain kind than the garrison's) are
 // fought off in a second entry and Saltmere stays the player's.
+// The frame times of --frames-at: a list of seconds, read whole or refused whole.
+TEST(RulesRunFramesTest, FrameTimesAreReadOrRefused) {
+  std::vector<float> times;
+  std::string error;
+  ASSERT_TRUE(RulesRun::ParseFrameTimes("30,2,10,2.5,10", times, error)) << error;
+  EXPECT_EQ(times, (std::vector<float>{2.0f, 2.5f, 10.0f, 30.0f}));
+  ASSERT_TRUE(RulesRun::ParseFrameTimes("0", times, error)) << error;
+  EXPECT_EQ(times, std::vector<float>{0.0f});
+  for (const char* bad : {"", ",", "2,", ",2", "2,,10", "2;10", "two", "2s", "-1", "+3", " 2", "2 ", "nan", "inf", "1e40"}) {
+    times = {7.0f};
+    error.clear();
+    EXPECT_FALSE(RulesRun::ParseFrameTimes(bad, times, error)) << '"' << bad << '"';
+    EXPECT_FALSE(error.empty()) << bad;
+    EXPECT_TRUE(times.empty()) << bad;
+  }
+  EXPECT_EQ(RulesRun::FrameFileName(2.0f), "frame-2.png");
+  EXPECT_EQ(RulesRun::FrameFileName(2.5f), "frame-2.5.png");
+}
+
+// Without a display the frames are skipped as pictures are, and the run goes on to the same end.
+TEST(RulesRunFramesTest, WithoutADisplayFramesAreSkipped) {
+  const char* display = std::getenv("DISPLAY");
+  const std::string saved = display ? display : "";
+  ::unsetenv("DISPLAY");
+  const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-view.txt");
+  RulesRun::SRunOptions options;
+  options.framesAt = {0.5f, 1.0f};
+  options.outFolder = ::testing::TempDir() + "/rulesrun_frames_skipped";
+  const RulesRun::SRunResult result = RunChecked(scenario, options);
+  if (display) ::setenv("DISPLAY", saved.c_str(), 1);
+  // Two frames and the scenario's two pictures.
+  EXPECT_EQ(CountLines(result.log, "picture skipped: no display"), 4u) << JoinRulesRunLog(result.log);
+  EXPECT_FALSE(std::filesystem::exists(options.outFolder + "/frame-1.png"));
+}
+
 TEST(RulesRunScenarioTest, TheCounterAttackIsFoughtOffAndTheHarbourHeld) {
   const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-counter.txt");
   // The arriving force (wanderers) walks to the harbour and fights: none of its soldiers leaves the level
