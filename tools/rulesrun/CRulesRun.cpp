@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CBaseMemoryStreamOut.h"
@@ -362,11 +364,14 @@ class CRulesRunner {
       for (const SStatement& s : m_scenario.statements) pictures = pictures || s.keyword == "Picture";
       pictures = pictures || !m_options.framesAt.empty();
       const char* x = std::getenv("DISPLAY");
-      if (pictures && x != nullptr && *x != 0 && D3D9GL::Available()) {
+      const bool display = x != nullptr && *x != 0 && D3D9GL::Available();
+      if ((pictures || m_options.window) && display) {
         D3D9GL::Options gl;
-        gl.hiddenWindow = true;
+        gl.hiddenWindow = !m_options.window;
         m_glFace = D3D9GL::Install(gl);
       }
+      m_window = m_options.window && m_glFace;
+      if (m_options.window && !m_window) m_log.push_back("window: no display, running headless");
       if (!CDspMain::Create(nullptr, nullptr, false) || !CDspMain::Get()->Initialize(CDspDisplaySettings()))
         return Fail("the display did not start");
       m_ownDisplay = true;
@@ -662,6 +667,7 @@ class CRulesRunner {
     m_network->Update(dt);
     if (level && InLevel() && !m_game->IsPlayerPaused()) m_clock += dt;
     if (level && InLevel()) TakeDueFrames();
+    if (level && InLevel() && m_window) Present();
     if (level) {
       ++m_result.levelSteps;
       if (m_options.afterStep) m_options.afterStep(*m_rules);
@@ -758,6 +764,19 @@ class CRulesRunner {
     return SavePicture(s.words[0], &camera, 54.0f * 0.017453292f, "line " + std::to_string(s.line) + ": ");
   }
 
+  // The level's frame on the window, at the level's pace: a frame of game time takes as long on the clock.
+  void Present() {
+    CDspMain* display = CDspMain::Get();
+    if (display == nullptr || !display->BeginFrame()) return;
+    m_system->Render();
+    display->EndFrame();
+    const auto now = std::chrono::steady_clock::now();
+    const auto frame = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<float>(kRulesRunStep));
+    if (m_lastPresent.time_since_epoch().count() != 0 && now < m_lastPresent + frame)
+      std::this_thread::sleep_until(m_lastPresent + frame);
+    m_lastPresent = std::max(now, m_lastPresent + frame);
+  }
+
   // The frames due by the level clock, through the game's own camera.
   void TakeDueFrames() {
     const std::vector<float>& times = m_options.framesAt;
@@ -800,11 +819,15 @@ class CRulesRunner {
     if (camera) {
       m_log.push_back("picture " + path);
     } else {
-      // Where the game's camera stood, so that the frame can be drawn again from there.
-      CMatMatrix43 used;
-      m_game->GetCamera().GetViewTransform(used);
-      m_log.push_back("frame " + path + " camera " + RulesRunNumber(used.translation.x) + " " +
-                      RulesRunNumber(used.translation.y) + " " + RulesRunNumber(used.translation.z));
+      // Where the game's camera stood and looked, so that what the frame shows can be placed.
+      const CMatMatrix43& used = world->GetCamera();
+      const CMatVector3& at = used.translation;
+      const CMatVector3& forward = used.rotation.row[2];
+      char text[160];
+      std::snprintf(text, sizeof(text), " camera %.3f %.3f %.3f forward %.5f %.5f %.5f fov %.5f", double(at.x),
+                    double(at.y), double(at.z), double(forward.x), double(forward.y), double(forward.z),
+                    double(m_game->GetCamera().fov));
+      m_log.push_back("frame " + path + text);
     }
     return true;
   }
@@ -1045,6 +1068,8 @@ class CRulesRunner {
   std::unique_ptr<Client::CSystem> m_system;
   bool m_ownDisplay = false;
   bool m_glFace = false;
+  bool m_window = false;
+  std::chrono::steady_clock::time_point m_lastPresent{};
   Game::BK::CSystem* m_game = nullptr;
   Logic::BK::CSystem* m_rules = nullptr;
   CRulesRunDecisions m_decisions{m_log, m_clock, m_rules};

@@ -126,6 +126,9 @@ struct SRunOptions {
   // "frame-T.png" in outFolder (empty: the current folder), as Picture saves its frame.
   std::vector<float> framesAt;
   std::string outFolder;
+  // Each level frame is drawn and presented in a window at the level's pace; without a display the run
+  // says so and goes on headless.
+  bool window = false;
 };
 
 // "T1,T2,..." as level clock times: each a number of seconds, not negative; false with the reason for an

@@ -1,7 +1,7 @@
 // rulesrun: plays a scenario headless and prints its event log and final state hash.
 //
 //   rulesrun [--check] [--seed n] [--sample folder] [--random-orders seed] [--minutes m]
-//            [--frames-at T1,T2,...] [--out folder] scenario.txt
+//            [--frames-at T1,T2,...] [--out folder] [--window] scenario.txt
 //
 // The scenario syntax is described in tools/rulesrun/CRulesRun.h. Exit status 0 when the run ended and
 // no invariant broke (and, with Expect, the location is held by the side expected), 1 otherwise, 2 for
@@ -36,6 +36,8 @@ int main(int argc, char** argv) {
         std::cerr << "rulesrun: --frames-at: " << error << "\n";
         return 2;
       }
+    } else if (arg == "--window") {
+      options.window = true;
     } else if (arg == "--out" && more) {
       options.outFolder = argv[++i];
     } else if (path.empty() && !arg.empty() && arg[0] != '-') {
@@ -47,7 +49,7 @@ int main(int argc, char** argv) {
   }
   if (path.empty()) {
     std::cerr << "usage: rulesrun [--check] [--seed n] [--sample folder] [--random-orders seed] [--minutes m] "
-                 "scenario.txt\n";
+                 "[--frames-at T1,T2,...] [--out folder] [--window] scenario.txt\n";
     return 2;
   }
   std::ifstream file(path, std::ios::binary);

@@ -244,8 +244,9 @@ TEST(RulesRunFramesTest, FrameTimesAreReadOrRefused) {
   EXPECT_EQ(RulesRun::FrameFileName(2.5f), "frame-2.5.png");
 }
 
-// Without a display the frames are skipped as pictures are, and the run goes on to the same end.
-TEST(RulesRunFramesTest, WithoutADisplayFramesAreSkipped) {
+// Without a display the frames are skipped as pictures are, the window is refused, and the run goes on
+// headless to its end.
+TEST(RulesRunFramesTest, WithoutADisplayFramesAndTheWindowAreSkipped) {
   const char* display = std::getenv("DISPLAY");
   const std::string saved = display ? display : "";
   ::unsetenv("DISPLAY");
@@ -253,11 +254,14 @@ TEST(RulesRunFramesTest, WithoutADisplayFramesAreSkipped) {
   RulesRun::SRunOptions options;
   options.framesAt = {0.5f, 1.0f};
   options.outFolder = ::testing::TempDir() + "/rulesrun_frames_skipped";
+  options.window = true;
   const RulesRun::SRunResult result = RunChecked(scenario, options);
   if (display) ::setenv("DISPLAY", saved.c_str(), 1);
   // Two frames and the scenario's two pictures.
   EXPECT_EQ(CountLines(result.log, "picture skipped: no display"), 4u) << JoinRulesRunLog(result.log);
+  EXPECT_EQ(CountLines(result.log, "window: no display, running headless"), 1u) << JoinRulesRunLog(result.log);
   EXPECT_FALSE(std::filesystem::exists(options.outFolder + "/frame-1.png"));
+  EXPECT_EQ(CountLines(result.log, "hash "), 1u);
 }
 
 TEST(RulesRunScenarioTest, TheCounterAttackIsFoughtOffAndTheHarbourHeld) {
