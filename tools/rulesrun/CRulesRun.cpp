@@ -326,7 +326,7 @@ class CRulesRunner {
       if (!Execute(m_scenario.statements[i])) return false;
     }
     Finish();
-    return true;
+    return !m_frameFailed;
   }
 
  private:
@@ -813,7 +813,9 @@ class CRulesRunner {
       std::error_code ec;
       if (m_glFace) std::filesystem::create_directories(folder, ec);
       if (!SavePicture(folder + "/" + FrameFileName(at), nullptr, 0.0f, "frame at " + RulesRunNumber(at) + ": ")) {
+        // The run ends here and fails: a frame asked for and not written is no success.
         m_log.push_back(m_result.error);
+        m_frameFailed = true;
         m_stopped = true;
       }
     }
@@ -1116,6 +1118,7 @@ class CRulesRunner {
   CSystemLevelInstance* m_level = nullptr;
   bool m_peaceful = true;
   size_t m_nextFrame = 0;
+  bool m_frameFailed = false;
   std::map<int32_t, float> m_health;
   std::map<int32_t, int32_t> m_experience;
   std::map<int32_t, uint32_t> m_down;

@@ -147,4 +147,24 @@ TEST(FramesAtGLTest, EachChosenMomentIsSavedThroughTheGameCamera) {
   }
 }
 
+// A frame that cannot be written ends the run as a failure that names it.
+TEST(FramesAtGLTest, AFrameThatCannotBeWrittenFailsTheRun) {
+  EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1024x768x24") && D3D9GL::Available(), "the GL face");
+  std::ifstream in(RulesRun::DefaultSampleFolder() + "/scenarios/harbour-view.txt", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  RulesRun::SScenario scenario;
+  std::string error;
+  ASSERT_TRUE(RulesRun::ParseScenario(text.str(), scenario, error)) << error;
+  // A folder below a plain file cannot be made.
+  const std::string file = TestPicturePath("FramesAtGLTest", "not-a-folder");
+  std::ofstream(file) << "x";
+  RulesRun::SRunOptions options;
+  options.framesAt = {0.5f};
+  options.outFolder = file + "/frames";
+  const RulesRun::SRunResult result = RulesRun::RunScenario(scenario, options);
+  EXPECT_FALSE(result.ok);
+  EXPECT_NE(result.error.find("cannot write " + options.outFolder + "/frame-0.5.png"), std::string::npos) << result.error;
+}
+
 }  // namespace
