@@ -257,8 +257,11 @@ TEST(RulesRunFramesTest, WithoutADisplayFramesAndTheWindowAreSkipped) {
   options.window = true;
   const RulesRun::SRunResult result = RunChecked(scenario, options);
   if (display) ::setenv("DISPLAY", saved.c_str(), 1);
-  // Two frames and the scenario's two pictures.
-  EXPECT_EQ(CountLines(result.log, "picture skipped: no display"), 4u) << JoinRulesRunLog(result.log);
+  // The two frames and each of the scenario's pictures.
+  const size_t pictures = size_t(std::count_if(scenario.statements.begin(), scenario.statements.end(),
+                                               [](const RulesRun::SStatement& s) { return s.keyword == "Picture"; }));
+  EXPECT_GE(pictures, 1u);
+  EXPECT_EQ(CountLines(result.log, "picture skipped: no display"), 2u + pictures) << JoinRulesRunLog(result.log);
   EXPECT_EQ(CountLines(result.log, "window: no display, running headless"), 1u) << JoinRulesRunLog(result.log);
   EXPECT_FALSE(std::filesystem::exists(options.outFolder + "/frame-1.png"));
   EXPECT_EQ(CountLines(result.log, "hash "), 1u);
