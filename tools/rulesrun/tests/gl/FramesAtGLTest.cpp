@@ -80,14 +80,18 @@ bool NearSomewhere(const SFrame& f, int x, int y, uint32_t expected, int toleran
   return false;
 }
 
-TEST(FramesAtGLTest, EachChosenMomentIsSavedThroughTheGameCamera) {
-  EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1024x768x24") && D3D9GL::Available(), "the GL face");
-  std::ifstream in(RulesRun::DefaultSampleFolder() + "/scenarios/harbour-assault.txt", std::ios::binary);
+bool ReadSampleScenario(const std::string& name, RulesRun::SScenario& scenario, std::string& error) {
+  std::ifstream in(RulesRun::DefaultSampleFolder() + "/scenarios/" + name, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
+  return RulesRun::ParseScenario(text.str(), scenario, error);
+}
+
+TEST(FramesAtGLTest, EachChosenMomentIsSavedThroughTheGameCamera) {
+  EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1024x768x24") && D3D9GL::Available(), "the GL face");
   RulesRun::SScenario scenario;
   std::string error;
-  ASSERT_TRUE(RulesRun::ParseScenario(text.str(), scenario, error)) << error;
+  ASSERT_TRUE(ReadSampleScenario("harbour-assault.txt", scenario, error)) << error;
   std::string folder = TestPicturePath("FramesAtGLTest", "frames");
   folder.resize(folder.size() - 4);
   std::error_code ec;
@@ -150,12 +154,9 @@ TEST(FramesAtGLTest, EachChosenMomentIsSavedThroughTheGameCamera) {
 // A frame that cannot be written ends the run as a failure that names it.
 TEST(FramesAtGLTest, AFrameThatCannotBeWrittenFailsTheRun) {
   EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1024x768x24") && D3D9GL::Available(), "the GL face");
-  std::ifstream in(RulesRun::DefaultSampleFolder() + "/scenarios/harbour-view.txt", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
   RulesRun::SScenario scenario;
   std::string error;
-  ASSERT_TRUE(RulesRun::ParseScenario(text.str(), scenario, error)) << error;
+  ASSERT_TRUE(ReadSampleScenario("harbour-view.txt", scenario, error)) << error;
   // A folder below a plain file cannot be made.
   const std::string file = TestPicturePath("FramesAtGLTest", "not-a-folder");
   std::ofstream(file) << "x";
