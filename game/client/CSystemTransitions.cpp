@@ -82,9 +82,9 @@ bool CSystem::RunStartLevel(const std::string& name, CBaseStreamIn* savedLevel) 
   // What the window asked for while the level loaded (a new size, an activation) happens now.
   CGameApplication::ApplyDeferredWindowChanges();
   if (savedLevel) {
-    ok = m_game->InitLogicLevelFromSavegame(*savedLevel) && ok;
+    ok = m_game->InitLogicLevelFromSavegame(*savedLevel, m_loading.get()) && ok;
   } else {
-    m_game->InitLogicLevel();
+    m_game->InitLogicLevel(m_loading.get());
   }
   m_game->ClearAutoPause();
   m_game->SetPaused(m_game->IsPlayerPaused());

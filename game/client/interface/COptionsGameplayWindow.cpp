@@ -25,20 +25,20 @@ void COptionsGameplayWindow::OnShow(bool shown) {
   CUIWindow::OnShow(shown);
   if (!shown || !m_game.tactical) return;
   for (int i = 0; i < kPauses; ++i)
-    if (m_toggles[i]) m_toggles[i]->SetChecked(m_game.tactical->GetPause(i));
-  m_table.SetSelected(kKillCamToggle, m_game.tactical->GetKillCam());
+    if (m_toggles[i]) m_toggles[i]->SetChecked(m_game.tactical->IsAutoPauseOn(i));
+  m_table.SetSelected(kKillCamToggle, m_game.tactical->IsKillCamOn());
 }
 
 bool COptionsGameplayWindow::OnCommand(bool secondary, int32_t command, int32_t parameter) {
   if (command == kCommandPause) {
     // A pause the page has no toggle for changes nothing.
     if (parameter >= 0 && parameter < kPauses && m_toggles[parameter] && m_game.tactical)
-      m_game.tactical->SetPause(parameter, (m_toggles[parameter]->GetFlags() & kUIChecked) != 0);
+      m_game.tactical->SetAutoPause(parameter, (m_toggles[parameter]->GetFlags() & kUIChecked) != 0);
     return true;
   }
   if (command == kCommandKillCam) {
-    if (m_game.tactical) m_game.tactical->SetKillCam(!m_game.tactical->GetKillCam());
-    m_table.SetSelected(kKillCamToggle, m_game.tactical && m_game.tactical->GetKillCam());
+    if (m_game.tactical) m_game.tactical->ToggleKillCam();
+    m_table.SetSelected(kKillCamToggle, m_game.tactical && m_game.tactical->IsKillCamOn());
     return true;
   }
   return COptionsSubWindow::OnCommand(secondary, command, parameter);

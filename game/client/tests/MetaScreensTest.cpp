@@ -267,7 +267,7 @@ class MetaScreensTest : public ::testing::Test {
     CMetaGame game;
     game.rules = rules.get();
     game.settings = &settings;
-    game.tactical = &tactical;
+    game.tactical = tactical.get();
     game.network = &network;
     game.applySettings = [this] { ++applied; };
     return game;
@@ -313,7 +313,7 @@ class MetaScreensTest : public ::testing::Test {
   std::unique_ptr<CFsPak> m_pak;
   LogicTest::CRecordingNetwork network;
   Game::BK::CGameOptions settings;
-  Game::BK::CTacticalOptions tactical;
+  std::unique_ptr<Game::BK::CTacticalOptions> tactical = std::make_unique<Game::BK::CTacticalOptions>(nullptr);
   int applied = 0;
   std::unique_ptr<Logic::BK::CSystem> rules;
   std::unique_ptr<CDesktop> desktop;
@@ -508,6 +508,7 @@ TEST_F(MetaScreensTest, AGameSystemsSettingsAreAppliedThroughIt) {
   EXPECT_EQ(meta.tactical, &game.GetTacticalOptions());
   EXPECT_EQ(meta.rules, nullptr);
   EXPECT_EQ(meta.GetSavegames(), nullptr);
+  game.GetOptions().values[6] = 0;  // away from the default the click sets
   auto* audio = Add(new COptionsAudioWindow(desktop.get(), {0, 0, 1280, 720}, meta));
   const int before = game.GetAppliedCount();
   Click(205, 140);
@@ -537,9 +538,10 @@ TEST_F(MetaScreensTest, VideoChoicesAreStoredAndAppliedWhenThePageHides) {
   const struct {
     int32_t command, value;
   } outside[] = {{3220, 2}, {3221, 3}, {3222, -1}, {3223, 99}};
+  const int32_t shader = settings.values[0], reflection = settings.values[1];
   for (const auto& o : outside) EXPECT_TRUE(video->OnCommand(false, o.command, o.value));
-  EXPECT_EQ(settings.values[0], 2);
-  EXPECT_EQ(settings.values[1], 2);
+  EXPECT_EQ(settings.values[0], shader);
+  EXPECT_EQ(settings.values[1], reflection);
   EXPECT_EQ(settings.values[4], 1);
   video->Show(false);
   EXPECT_EQ(applied, 1);
@@ -547,39 +549,43 @@ TEST_F(MetaScreensTest, VideoChoicesAreStoredAndAppliedWhenThePageHides) {
 
 TEST_F(MetaScreensTest, PauseTogglesReachTheRegistryAtOnce) {
   Client::CNetwork registry("", "", false);
-  tactical.SetNetwork(&registry);
+  tactical = std::make_unique<Game::BK::CTacticalOptions>(&registry);
   auto* gameplay = Add(new COptionsGameplayWindow(desktop.get(), {0, 0, 1280, 720}, Game()));
-  tactical.SetPause(3, false);
+  tactical->SetAutoPause(10, true);
   gameplay->Show(false);
   gameplay->Show(true);
+  // The stored pauses start off.
   EXPECT_EQ(gameplay->GetToggle(3)->GetFlags() & kUIChecked, 0u);
-  EXPECT_NE(gameplay->GetToggle(0)->GetFlags() & kUIChecked, 0u);
+  EXPECT_EQ(gameplay->GetToggle(0)->GetFlags() & kUIChecked, 0u);
+  EXPECT_NE(gameplay->GetToggle(10)->GetFlags() & kUIChecked, 0u);
   // Only parameters 0 to 10 make toggles.
   for (int i : {1, 2, 4, 5, 6, 7, 8, 9}) EXPECT_EQ(gameplay->GetToggle(i), nullptr) << i;
   Click(110, 140);  // pause 3 on
   CGameRegistryKey key("BrennockEF\\AutoPauses");
   EXPECT_EQ(key.ReadDword("EnemyKilled", 7), 1u);
-  EXPECT_TRUE(tactical.GetPause(3));
+  EXPECT_TRUE(tactical->IsAutoPauseOn(3));
   Click(110, 170);  // pause 10 off
   EXPECT_EQ(key.ReadDword("OrderNeeded", 7), 0u);
   Click(110, 200);  // parameter 11: no pause
   Click(110, 230);  // parameter -1: no pause
   EXPECT_EQ(key.ReadDword("SpottedByEnemy", 7), 7u);
-  Click(110, 260);  // the kill camera
+  Click(110, 260);  // the kill camera, on by default
   EXPECT_EQ(key.ReadDword("KillCam", 7), 0u);
-  EXPECT_FALSE(tactical.GetKillCam());
-  for (int i = 0; i < Game::BK::CTacticalOptions::kPauses; ++i) {
-    tactical.SetPause(i, true);
+  EXPECT_FALSE(tactical->IsKillCamOn());
+  for (int i = 0; i < Game::BK::CTacticalOptions::kStoredPauses; ++i) {
+    tactical->SetAutoPause(i, true);
     EXPECT_EQ(key.ReadDword(Game::BK::CTacticalOptions::kPauseNames[i], 7), 1u) << i;
   }
   // A fresh set reads them back.
+  tactical->SetAutoPause(5, false);
   Game::BK::CTacticalOptions reread(&registry);
-  tactical.SetPause(5, false);
-  reread.Load();
-  EXPECT_FALSE(reread.GetPause(5));
-  EXPECT_TRUE(reread.GetPause(4));
-  EXPECT_FALSE(reread.GetKillCam());
-  tactical.SetNetwork(nullptr);
+  EXPECT_FALSE(reread.IsAutoPauseOn(5));
+  EXPECT_TRUE(reread.IsAutoPauseOn(4));
+  EXPECT_FALSE(reread.IsKillCamOn());
+  // The page and the switches go before the registry they write to.
+  sink->RemoveChild(gameplay);
+  delete gameplay;
+  tactical = std::make_unique<Game::BK::CTacticalOptions>(nullptr);
 }
 
 TEST_F(MetaScreensTest, PreGameChoicesStartOverOnEveryShowAndHide) {
