@@ -17,6 +17,7 @@
 #include "code_shared/fs/CFsFileSystem.h"
 #include "game/game/CDescriptionRegistry.h"
 #include "game/game/CEquipmentBase.h"
+#include "game/game/ground/CManager.h"
 #include "game/game/CLevel.h"
 #include "game/game/CWorldView.h"
 #include "game/game/tactical/CAnimationSetTable.h"
@@ -71,7 +72,7 @@ CSystem::CSystem(const std::string& rootPath, const std::string& gameFolder, CCu
 
 CSystem::~CSystem() {
   if (m_sightCones) m_sightCones->Stop();
-  m_combat.reset();
+  DeleteCombat();
   m_tutorial.reset();
   // The pooled effects and the marker before the level's managers and the templates they use.
   m_marker.reset();
@@ -144,6 +145,7 @@ void CSystem::OnLevelManagersReleased() {
 }
 
 void CSystem::OnLeaveLevel() {
+  DeleteCombat();
   m_tutorial.reset();
   m_audio.StopAll();
 }
@@ -209,6 +211,7 @@ void CSystem::StartLevelPresentation() {
   Logic::BK::CSystemLevelInstance* level = m_rules ? m_rules->GetLevelInstance() : nullptr;
   if (!level) return;
   Logic::BK::CCombat& combat = level->GetCombat();
+  CreateCombat(combat);
   for (const auto& [id, soldier] : combat.GetPlayers()) {
     const int32_t voice = soldier->GetCharacter().GetDefinition().values[Logic::BK::CHARVAL_VOICE_TYPE];
     if (voice >= 0) m_audio.GetVoice(voice);
@@ -217,6 +220,32 @@ void CSystem::StartLevelPresentation() {
     m_tutorialGame = CTutorialGameState();
     m_tutorial = std::make_unique<CTutorialScript>(combat, level->GetLogicLevel());
   }
+}
+
+void CSystem::CreateCombat(Logic::BK::CCombat& combat) {
+  DeleteCombat();
+  Win32::OutputDebugStringA("Loading: Creating combat\n");
+  m_combat = std::make_unique<CCombat>(m_combatResources.get(), GetGameLevel(), m_dynamics.get(), nullptr, &m_audio);
+  m_combat->SetGround(GetGroundManager());
+  combat.AddListener(m_combat.get());
+  CPlayerCreation creation;
+  creation.animationSets = m_animationSets ? m_animationSets->GetSets() : nullptr;
+  creation.resources = m_characterResources.get();
+  creation.weapons = m_equipment ? &m_equipment->weapons : nullptr;
+  creation.water = GetWaterManager();
+  creation.move = GetMoveEffectManager();
+  creation.moveRules = GetMoveEffectRules();
+  Visual::CTemplateManager* templates = m_bkVisual ? &m_bkVisual->GetTemplateManager() : nullptr;
+  creation.templates = templates;
+  m_combat->CreateVisuals(combat, creation, templates);
+  m_combat->FinishSetUp();
+}
+
+void CSystem::DeleteCombat() {
+  if (!m_combat) return;
+  Logic::BK::CSystemLevelInstance* level = m_rules ? m_rules->GetLevelInstance() : nullptr;
+  if (level) level->GetCombat().RemoveListener(m_combat.get());
+  m_combat.reset();
 }
 
 bool CSystem::LoadConfig(const std::string& name, CBaseProgress* progress, int flag) {
@@ -257,7 +286,7 @@ void CSystem::StepLogic(float, uint32_t) {
   SetTimeScale(CBaseTimer::Instance()->GetTimeScale());
 }
 
-void CSystem::StepPresentation(float scaledSeconds, float frameSeconds, uint32_t) {
+void CSystem::StepPresentation(float scaledSeconds, float frameSeconds, uint32_t frame) {
   if (m_dynamics) m_dynamics->Update(scaledSeconds);
   if (!m_rules) return;
   // The tutorial also runs in planning mode, on the frame time.
@@ -270,9 +299,23 @@ void CSystem::StepPresentation(float scaledSeconds, float frameSeconds, uint32_t
   Logic::BK::CWorld* world = m_rules->GetWorld();
   Logic::BK::CSystemLevelInstance* level = m_rules->GetLevelInstance();
   // A level the rules have left runs on as the map until the shell leaves the combat module.
-  if (!level) return StepStrategic(false, frameSeconds);
+  if (!level) {
+    if (m_combat) {
+      m_combat->ForgetRules();
+      m_combat.reset();
+    }
+    return StepStrategic(false, frameSeconds);
+  }
   if (!world || !m_network) return;
   Logic::BK::CCombat& combat = level->GetCombat();
+  if (m_combat) {
+    CDspView* view = GetMainView();
+    m_combat->Update(m_mouse.get(), m_rules, scaledSeconds, frameSeconds, view ? &view->GetFrustum() : nullptr,
+                     nullptr, frame, m_camera);
+    if (m_highlights)
+      m_highlights->Update(m_combat->GetPlayers(), combat.GetPlayers(), m_mouse ? m_mouse->GetCurrentCharacterId() : -1,
+                           m_playerPaused);
+  }
   world->GetQuests().Update(*world, level->GetLogicLevel(), &combat, *m_network);
   combat.GetDeadNames().clear();
 }
@@ -288,6 +331,7 @@ void CSystem::CollectWorldViewItems(std::vector<Game::CWorldViewItem*>& items) {
   if (!HasLevel()) return;
   if (m_dynamics) items.push_back(m_dynamics.get());
   if (m_marker && m_marker->IsActive()) items.push_back(m_marker.get());
+  if (m_combat) m_combat->CollectItems(items);
 }
 
 void CSystem::ApplyGraphicsSettings(bool force) {

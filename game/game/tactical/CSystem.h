@@ -24,6 +24,7 @@ class CLevel;
 }
 
 namespace Logic::BK {
+class CCombat;
 class CSystem;
 }  // namespace Logic::BK
 
@@ -167,6 +168,9 @@ class CSystem : public Game::CSystem {
   void PlaceStartCamera(const Visual::CLevel& visual);
   // After the rules entered a level: every soldier's voice, and the tutorial when the rules ask for it.
   void StartLevelPresentation();
+  // The level's combat presentation: made and heard once the rules entered the level, gone as it is left.
+  void CreateCombat(Logic::BK::CCombat& combat);
+  void DeleteCombat();
   void BuildSunShadows(Visual::CLevel& visual);
   // The building groups' solid bases, the sun's shadow volumes and the start camera.
   void PrepareLevelVisuals(Visual::CLevel& visual);

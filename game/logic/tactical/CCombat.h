@@ -78,6 +78,8 @@ class CCombat {
   CCombatItem* GetCombatItem(int32_t id) const;
   void RemoveCombatItem(int32_t id);
   void AddListener(CCombatListener* listener);
+  // One not registered is ignored.
+  void RemoveListener(CCombatListener* listener);
 
   void NotifyCombatItemCreated(CCombatItem* item);
   void NotifyCombatItemAdded(CCombatItem* item);
