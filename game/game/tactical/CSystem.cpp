@@ -113,12 +113,16 @@ bool CSystem::HasLevel() const { return m_rules && m_rules->GetLevel() != nullpt
 bool CSystem::LoadLevel(const std::string& name, const CMatVector3& reference, float farValue, bool night,
                         CBaseProgress* progress) {
   if (!m_rules) return false;
+  // The load replaces the rules' level: its visuals go while its soldiers still exist.
+  DeleteCombat();
   m_tutorial.reset();
   m_night = night;
   return Game::CSystem::LoadLevel(name, reference, farValue, night ? 1 : 0, progress);
 }
 
 void CSystem::OnInitLevel(CBaseProgress* progress, const std::string& name) {
+  // The visuals of a level the rules are about to replace go while its soldiers still exist.
+  DeleteCombat();
   // The rules enter a level whose buildings already stand on their solid bases.
   if (Visual::CLevel* visual = m_visual ? m_visual->GetLevel() : nullptr) PrepareLevelVisuals(*visual);
   // The weapon prototypes make their parts once the assets they asked for at start-up have loaded with
@@ -195,12 +199,14 @@ void CSystem::TogglePause() { SetPlayerPaused(!m_playerPaused); }
 
 void CSystem::InitLogicLevel() {
   if (!m_rules) return;
+  DeleteCombat();
   m_rules->InitLevelFromWorld();
   StartLevelPresentation();
 }
 
 bool CSystem::InitLogicLevelFromSavegame(CBaseStreamIn& in) {
   if (!m_rules) return false;
+  DeleteCombat();
   const bool ok = m_rules->InitLevelFromSavegame(in);
   StartLevelPresentation();
   return ok;
@@ -239,6 +245,19 @@ void CSystem::CreateCombat(Logic::BK::CCombat& combat) {
   creation.templates = templates;
   m_combat->CreateVisuals(combat, creation, templates);
   m_combat->FinishSetUp();
+}
+
+void CSystem::DrawFeedbackDisplays(CUIDesktop& desktop, const std::function<const CUIStyleImage*(int32_t)>& images) {
+  if (!m_combat) return;
+  CDspView* view = GetMainView();
+  if (!view) return;
+  CFeedbackDrawTarget target;
+  target.desktop = &desktop;
+  target.viewProjection = view->GetParameters().viewProjection;
+  target.image = images;
+  for (const auto& [id, player] : m_combat->GetPlayers())
+    if (player && player->IsShown() && !(player->GetFlags() & CPlayer::kFlagDead))
+      player->GetFeedback().Draw(target, false);
 }
 
 void CSystem::DeleteCombat() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "game/game/CSystem.h"
 
 class CBaseProgress;
+class CUIDesktop;
+struct CUIStyleImage;
 class CBaseStreamIn;
 class CDspPostRender;
 class CDspView;
@@ -138,6 +141,9 @@ class CSystem : public Game::CSystem {
   CGameOptions& GetOptions() { return m_options; }
   CCameraController& GetCameraController() { return m_cameraController; }
   CCombat* GetCombat() const { return m_combat.get(); }
+  // Over the finished world image, under the interface's windows: every shown soldier's feedback display,
+  // with images of the template library by id.
+  void DrawFeedbackDisplays(CUIDesktop& desktop, const std::function<const CUIStyleImage*(int32_t)>& images);
   CPlayerControlMouse* GetMouseControl() const { return m_mouse.get(); }
   CSightCones* GetSightCones() const { return m_sightCones.get(); }
   CSquadHighlights* GetSquadHighlights() const { return m_highlights.get(); }
