@@ -176,6 +176,18 @@ class TransitionsTest : public ::testing::Test {
     return n;
   }
   Game::BK::CSystem& Game() { return *m_system->GetGameSystem(); }
+  // Ansel Brook (777) made in the world and placed in the level's combat at (5, 0, 5) under local control.
+  Logic::BK::CPlayer* AddMercenary(Logic::BK::CCombat& combat) {
+    Logic::BK::CWorldCharacter* merc = rules->GetWorld()->CreateCharacter("Ansel Brook", 777);
+    EXPECT_NE(merc, nullptr);
+    if (!merc) return nullptr;
+    Logic::BK::CPlacement placement;
+    placement.position = CMatVector3(5, 0, 5);
+    auto* soldier = new Logic::BK::CPlayer(combat, placement, nullptr, merc);
+    combat.AddPlayer(soldier);
+    rules->GetArmy().AddLocalControl(*soldier, combat, 0);
+    return soldier;
+  }
 
   std::string m_root;
   std::vector<std::string> m_fatal;
@@ -261,13 +273,8 @@ TEST_F(TransitionsTest, ADamagedLevelPartIsRefusedOrEndsInTheMainMenuWithItsMess
   m_system->StartLevel("harbour.lvl", nullptr);
   desktop->SwitchModule(Client::Interface::kModuleCombat);
   Logic::BK::CCombat& combat = rules->GetLevelInstance()->GetCombat();
-  Logic::BK::CWorldCharacter* merc = rules->GetWorld()->CreateCharacter("Ansel Brook", 777);
-  ASSERT_NE(merc, nullptr);
-  Logic::BK::CPlacement placement;
-  placement.position = CMatVector3(5, 0, 5);
-  auto* soldier = new Logic::BK::CPlayer(combat, placement, nullptr, merc);
-  combat.AddPlayer(soldier);
-  rules->GetArmy().AddLocalControl(*soldier, combat, 0);
+  Logic::BK::CPlayer* soldier = AddMercenary(combat);
+  ASSERT_NE(soldier, nullptr);
   ASSERT_TRUE(m_system->SaveSavegame(0, 5));
   const std::string path = m_root + "/saves/savegame0005.dat";
   std::vector<char> bytes((std::istreambuf_iterator<char>(std::ifstream(path, std::ios::binary).rdbuf())),
@@ -353,17 +360,13 @@ TEST_F(TransitionsTest, CombatStartingSavesOnceAndALevelSaveReopensTheLevel) {
   m_system->StartLevel("harbour.lvl", nullptr);
   desktop->SwitchModule(Client::Interface::kModuleCombat);
   Logic::BK::CCombat& combat = rules->GetLevelInstance()->GetCombat();
-  Logic::BK::CWorldCharacter* merc = rules->GetWorld()->CreateCharacter("Ansel Brook", 777);
-  ASSERT_NE(merc, nullptr);
-  Logic::BK::CPlacement placement;
-  placement.position = CMatVector3(5, 0, 5);
-  auto* soldier = new Logic::BK::CPlayer(combat, placement, nullptr, merc);
-  combat.AddPlayer(soldier);
-  rules->GetArmy().AddLocalControl(*soldier, combat, 0);
+  Logic::BK::CPlayer* soldier = AddMercenary(combat);
+  ASSERT_NE(soldier, nullptr);
   Game().SetPaused(false);
   for (int i = 0; i < 4; ++i) m_system->Update(1.0f);
   ASSERT_TRUE(combat.IsPeaceful());
   EXPECT_EQ(CountSaves(2), 0);
+  Logic::BK::CWorldCharacter* merc = &soldier->GetCharacter();
   merc->flags |= Logic::BK::CHARFLAG_DYING;
   m_system->Update(0.1f);
   m_system->Update(0.1f);
@@ -636,13 +639,8 @@ TEST_F(TransitionsTest, EverySoldierOfTheLevelHasAVisualWhoseBodiesCarryTheBodyP
   {
     // A mercenary in the level, saved and loaded back: the level starts with him.
     Logic::BK::CCombat& first = rules->GetLevelInstance()->GetCombat();
-    Logic::BK::CWorldCharacter* merc = rules->GetWorld()->CreateCharacter("Ansel Brook", 777);
-    ASSERT_NE(merc, nullptr);
-    Logic::BK::CPlacement placement;
-    placement.position = CMatVector3(5, 0, 5);
-    auto* soldier = new Logic::BK::CPlayer(first, placement, nullptr, merc);
-    first.AddPlayer(soldier);
-    rules->GetArmy().AddLocalControl(*soldier, first, 0);
+    Logic::BK::CPlayer* soldier = AddMercenary(first);
+    ASSERT_NE(soldier, nullptr);
     ASSERT_TRUE(m_system->SaveSavegame(0, 5));
     m_system->LoadSavegame(5);
     ASSERT_NE(rules->GetLevelInstance(), nullptr);
@@ -660,7 +658,9 @@ TEST_F(TransitionsTest, EverySoldierOfTheLevelHasAVisualWhoseBodiesCarryTheBodyP
     bound += soldier->GetBodyPoints().IsBound() ? 1 : 0;
   }
   // These archives carry no body assets: without bodies the standard points stand in.
-  if (!m_system->GetGameSystem()->GetCharacterResources()) EXPECT_EQ(bound, 0);
+  if (!m_system->GetGameSystem()->GetCharacterResources()) {
+    EXPECT_EQ(bound, 0);
+  }
   for (int i = 0; i < 10; ++i) m_system->Update(0.1f);
   for (const auto& [id, soldier] : combat.GetPlayers()) {
     if (!soldier->GetBodyPoints().IsBound()) continue;
