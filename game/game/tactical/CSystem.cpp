@@ -3,6 +3,7 @@
 #include "game/game/tactical/CPlayerControlMouse.h"
 #include "game/game/tactical/CSightCones.h"
 #include "game/game/tactical/CSquadHighlights.h"
+#include "game/game/tactical/CPresentationRandom.h"
 #include "game/game/tactical/CStrategicFogOfWar.h"
 #include "game/game/tactical/CDynamics.h"
 #include "game/game/tactical/CWorldMarker.h"
@@ -230,6 +231,7 @@ void CSystem::StartLevelPresentation() {
 
 void CSystem::CreateCombat(Logic::BK::CCombat& combat) {
   DeleteCombat();
+  const CPresentationRandom presentation;
   Win32::OutputDebugStringA("Loading: Creating combat\n");
   m_combat = std::make_unique<CCombat>(m_combatResources.get(), GetGameLevel(), m_dynamics.get(), nullptr, &m_audio);
   m_combat->SetGround(GetGroundManager());
@@ -328,6 +330,7 @@ void CSystem::StepPresentation(float scaledSeconds, float frameSeconds, uint32_t
   if (!world || !m_network) return;
   Logic::BK::CCombat& combat = level->GetCombat();
   if (m_combat) {
+    const CPresentationRandom presentation;
     CDspView* view = GetMainView();
     m_combat->Update(m_mouse.get(), m_rules, scaledSeconds, frameSeconds, view ? &view->GetFrustum() : nullptr,
                      nullptr, frame, m_camera);
