@@ -12,7 +12,7 @@ LaunchOptions ParseLaunchOptions(int argc, const char* const* argv) {
     if (argument == "--headless") {
       options.headless = true;
     } else if (argument == "--frames" || argument == "--data" || argument == "--audio-capture" ||
-               argument == "--script" || argument == "--steam-port") {
+               argument == "--script" || argument == "--input-script" || argument == "--steam-port") {
       if (i + 1 >= argc) {
         options.valid = false;
         options.error = argument + " needs a value";
@@ -25,6 +25,10 @@ LaunchOptions ParseLaunchOptions(int argc, const char* const* argv) {
       }
       if (argument == "--script") {
         options.dialogScript = value;
+        continue;
+      }
+      if (argument == "--input-script") {
+        options.inputScript = value;
         continue;
       }
       if (argument == "--audio-capture") {
@@ -75,12 +79,13 @@ bool g_windowedRun = false;
 void SetWindowedRun(bool windowed) { g_windowedRun = windowed; }
 bool IsWindowedRun() { return g_windowedRun; }
 
-void InstallFrameLimit(long frames) {
-  if (frames < 0) return;
+void InstallFrameLimit(long frames, std::function<void()> eachPump) {
+  if (frames < 0 && !eachPump) return;
   auto count = std::make_shared<long>(0);
   auto posted = std::make_shared<bool>(false);
-  WindowScript::SetIdleHook([count, posted, frames] {
-    if (*posted || ++*count <= frames) return;
+  WindowScript::SetIdleHook([count, posted, frames, eachPump] {
+    if (eachPump) eachPump();
+    if (frames < 0 || *posted || ++*count <= frames) return;
     HWND window = WindowScript::GetFirstWindow();
     if (window != nullptr) *posted = PostMessageA(window, WM_CLOSE, 0, 0);
   });

@@ -2,6 +2,7 @@
 // calls the program's WinMain with the rest of the command line.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/win32/WinWindow.h"
@@ -17,6 +18,7 @@ struct LaunchOptions {
   std::string dataFolder;   // the working folder to run in
   std::string audioCapture;  // a WAVE file that receives the headless mixer's output
   std::string dialogScript;  // --script: the steps that drive a headless dialog
+  std::string inputScript;   // --input-script: keyboard, mouse and cursor steps, one pump at a time
   long steamPort = -1;       // --steam-port: the first of the loopback ports the platform client tries
   std::string commandLine;  // what is left for the program
   bool valid = true;
@@ -25,8 +27,9 @@ struct LaunchOptions {
 
 // Parses the layer's options out of argv (argv[0] is skipped).
 LaunchOptions ParseLaunchOptions(int argc, const char* const* argv);
-// Installs the idle hook that posts WM_CLOSE to the program's window once frames pumps found no message.
-void InstallFrameLimit(long frames);
+// Installs the idle hook that posts WM_CLOSE to the program's window once frames pumps found no message
+// (never with frames < 0); eachPump, when given, runs first on every such pump.
+void InstallFrameLimit(long frames, std::function<void()> eachPump = nullptr);
 // The --script file the entry was given (empty when none); dialogs of the headless face follow it.
 void SetDialogScriptPath(const std::string& path);
 const std::string& GetDialogScriptPath();

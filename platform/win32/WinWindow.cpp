@@ -28,6 +28,7 @@ struct State {
   std::vector<std::unique_ptr<Window>> windows;
   std::deque<MSG> queue;
   std::function<void()> idleHook;
+  bool scriptedCursor = false;
   CWindowFace* face = nullptr;
   int screenWidth = 1920;
   int screenHeight = 1080;
@@ -292,7 +293,7 @@ bool ClipCursor(const RECT* rect) {
 bool GetCursorPos(POINT* point) {
   if (point == nullptr) return false;
   State& s = S();
-  if (s.face != nullptr) return s.face->GetCursorPos(point);
+  if (s.face != nullptr && !s.scriptedCursor) return s.face->GetCursorPos(point);
   *point = s.cursor;
   return true;
 }
@@ -349,6 +350,7 @@ void SetScreenSize(int width, int height) {
   S().screenHeight = height;
 }
 void SetCursorScreenPos(int32_t x, int32_t y) { S().cursor = POINT{x, y}; }
+void SetScriptedCursor(bool scripted) { S().scriptedCursor = scripted; }
 int GetShowCursorCount() { return S().showCount; }
 bool IsCursorClipped() { return S().clipped; }
 RECT GetCursorClip() { return S().clip; }
@@ -377,6 +379,7 @@ void Reset() {
   s.classNames.clear();
   s.queue.clear();
   s.idleHook = nullptr;
+  s.scriptedCursor = false;
   s.screenWidth = 1920;
   s.screenHeight = 1080;
   s.showCount = 0;

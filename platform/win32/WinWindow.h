@@ -182,6 +182,8 @@ namespace WindowScript {
 void SetIdleHook(std::function<void()> hook);
 void SetScreenSize(int width, int height);
 void SetCursorScreenPos(int32_t x, int32_t y);
+// While set, the cursor is the one SetCursorScreenPos places even under a windowed face (scripted input).
+void SetScriptedCursor(bool scripted);
 int GetShowCursorCount();
 bool IsCursorClipped();
 RECT GetCursorClip();

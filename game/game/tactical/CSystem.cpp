@@ -1,4 +1,9 @@
+#include "game/game/tactical/CCombat.h"
 #include "game/game/tactical/CCombatResources.h"
+#include "game/game/tactical/CPlayerControlMouse.h"
+#include "game/game/tactical/CSightCones.h"
+#include "game/game/tactical/CSquadHighlights.h"
+#include "game/game/tactical/CStrategicFogOfWar.h"
 #include "game/game/tactical/CDynamics.h"
 #include "game/game/tactical/CWorldMarker.h"
 #include "game/game/tactical/CSystem.h"
@@ -61,9 +66,12 @@ CSystem::CSystem(const std::string& rootPath, const std::string& gameFolder, CCu
       m_gameFolder(gameFolder),
       m_cursor(cursor),
       m_network(network),
-      m_audio(rootPath + "sounds\\voices\\", rootPath + "music\\") {}
+      m_audio(rootPath + "sounds\\voices\\", rootPath + "music\\"),
+      m_cameraController(cursor) {}
 
 CSystem::~CSystem() {
+  if (m_sightCones) m_sightCones->Stop();
+  m_combat.reset();
   m_tutorial.reset();
   // The pooled effects and the marker before the level's managers and the templates they use.
   m_marker.reset();
@@ -77,6 +85,10 @@ CSystem::~CSystem() {
   m_equipment.reset();
   m_animationSets.reset();
   m_characterResources.reset();
+  m_highlights.reset();
+  m_sightCones.reset();
+  m_mouse.reset();
+  m_strategicFog.reset();
 }
 
 bool CSystem::Init(int flag) {
@@ -87,6 +99,11 @@ bool CSystem::Init(int flag) {
   m_bkVisual = visual.get();
   m_rules = rules.get();
   InitWithSystems(std::move(visual), std::move(rules));
+  m_strategicFog = std::make_unique<CStrategicFogOfWar>();
+  m_mouse = std::make_unique<CPlayerControlMouse>(m_rules ? &m_rules->GetArmy().GetSquads() : nullptr,
+                                                  &m_cameraController, &m_audio, m_cursor);
+  m_sightCones = std::make_unique<CSightCones>(m_mouse.get(), m_rules);
+  m_highlights = std::make_unique<CSquadHighlights>(m_rules);
   return true;
 }
 
@@ -171,6 +188,8 @@ void CSystem::SetPlayerPaused(bool paused) {
   if (Game::CWorldView* world = GetWorldView()) world->SetGlow(paused);
   SetPaused(paused);
 }
+
+void CSystem::TogglePause() { SetPlayerPaused(!m_playerPaused); }
 
 void CSystem::InitLogicLevel() {
   if (!m_rules) return;

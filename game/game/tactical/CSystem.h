@@ -9,6 +9,7 @@
 
 #include "code_shared/base/CMatVector3.h"
 #include "game/game/tactical/CAudio.h"
+#include "game/game/tactical/CCameraController.h"
 #include "game/game/tactical/CTutorialGame.h"
 #include "game/game/CSystem.h"
 
@@ -29,6 +30,11 @@ class CSystem;
 namespace Game::BK {
 class CAnimationSetTable;
 class CCharacterResources;
+class CCombat;
+class CPlayerControlMouse;
+class CSightCones;
+class CSquadHighlights;
+class CStrategicFogOfWar;
 class CCombatResources;
 class CDynamics;
 class CEquipmentSet;
@@ -123,11 +129,18 @@ class CSystem : public Game::CSystem {
   void ClearAutoPause() { m_autoPaused = false; }
   // The player's pause (planning mode); the game is paused exactly while it is set.
   void SetPlayerPaused(bool paused);
-  void TogglePause() { SetPlayerPaused(!m_playerPaused); }
+  // The player's pause is switched: planning mode, glow and the game's pause follow it.
+  void TogglePause();
   // Applies the stored settings (all of them when forced, else the changed ones).
   void ApplyGraphicsSettings(bool force);
 
   CGameOptions& GetOptions() { return m_options; }
+  CCameraController& GetCameraController() { return m_cameraController; }
+  CCombat* GetCombat() const { return m_combat.get(); }
+  CPlayerControlMouse* GetMouseControl() const { return m_mouse.get(); }
+  CSightCones* GetSightCones() const { return m_sightCones.get(); }
+  CSquadHighlights* GetSquadHighlights() const { return m_highlights.get(); }
+  CStrategicFogOfWar* GetStrategicFogOfWar() const { return m_strategicFog.get(); }
   CAudio& GetAudio() { return m_audio; }
   // The world view's main view, which the shell clears when no world is drawn; made on first use.
   CDspView* GetMainView();
@@ -166,6 +179,17 @@ class CSystem : public Game::CSystem {
   CGameOptions m_options;
   CAudio m_audio;
   CFixedCamera m_fixedCamera;
+  CCameraController m_cameraController;
+  std::unique_ptr<CStrategicFogOfWar> m_strategicFog;
+  std::unique_ptr<CSquadHighlights> m_highlights;
+  // Created with the level; refers to the resources, dynamics, options and audio, so it goes first.
+  std::unique_ptr<CCombat> m_combat;
+  std::unique_ptr<CPlayerControlMouse> m_mouse;
+  // Its workers read the rules and the mouse control: stopped before anything else goes.
+  std::unique_ptr<CSightCones> m_sightCones;
+  bool m_overlayPause = false;
+  float m_totalTime = 0.0f;
+  std::vector<Game::CWorldViewItem*> m_extraItems;
   CMatVector3 m_camera{};
   bool m_commandDrag = false;
   bool m_playerPaused = false;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "platform/d3d9/gl/D3D9GL.h"
+#include "platform/dinput/DInput.h"
+#include "platform/dinput/DInputScript.h"
 #include "platform/fmod/FmodStandIn.h"
 #include "platform/win32/WinEntry.h"
 #include "platform/win32/WinProcess.h"
@@ -23,9 +25,18 @@ extern "C" Win32::CRegistryStore* Win32ProgramRegistryStore() {
 int main(int argc, char** argv) {
   Win32::LaunchOptions options = Win32::ParseLaunchOptions(argc, argv);
   if (!options.valid) {
-    std::fprintf(stderr, "%s\nusage: %s [--headless] [--frames N] [--data DIR] [--audio-capture FILE] [--script FILE] [--steam-port N] [program options]\n",
+    std::fprintf(stderr, "%s\nusage: %s [--headless] [--frames N] [--data DIR] [--audio-capture FILE] [--script FILE] [--input-script FILE] [--steam-port N] [program options]\n",
                  options.error.c_str(), argv[0]);
     return 2;
+  }
+  // Read before entering the data folder, so that a relative path means what the caller meant.
+  static DInput::CInputScript inputScript;
+  if (!options.inputScript.empty()) {
+    std::string error;
+    if (!inputScript.Load(options.inputScript, &error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 2;
+    }
   }
   if (!options.dataFolder.empty() && ::chdir(options.dataFolder.c_str()) != 0) {
     std::fprintf(stderr, "cannot enter the data folder %s\n", options.dataFolder.c_str());
@@ -68,7 +79,14 @@ int main(int argc, char** argv) {
   }
   // The platform client follows the display too: a file store in a window, memory headless.
   Steam::SetFace(windowed ? Steam::EFace::kFile : Steam::EFace::kHeadless);
-  Win32::InstallFrameLimit(options.frames);
+  if (!options.inputScript.empty()) {
+    // The script is the only input: the headless devices and a cursor it places, also in a window.
+    DInput::SetInputFactory(nullptr);
+    Win32::WindowScript::SetScriptedCursor(true);
+    Win32::InstallFrameLimit(options.frames, [] { inputScript.OnIdlePump(); });
+  } else {
+    Win32::InstallFrameLimit(options.frames);
+  }
   Win32::SetDialogScriptPath(options.dialogScript);
   // Headless, other programs are only recorded; in a window they really start.
   Win32::SetProcessFace(windowed ? Win32::ProcessFace::kReal : Win32::ProcessFace::kHeadless);

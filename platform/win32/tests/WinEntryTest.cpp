@@ -18,6 +18,7 @@ TEST(WinEntryTest, LayerOptionsAreTakenOut) {
     const char* rest;
     const char* script = "";
     long steamPort = -1;
+    const char* input = "";
   };
   const Case cases[] = {
       {{"game", "--headless", "-x", "--frames", "5"}, true, true, 5, "", "", "-x"},
@@ -30,6 +31,8 @@ TEST(WinEntryTest, LayerOptionsAreTakenOut) {
       {{"game", "--steam-port", "0"}, false, false, -1, "", "", ""},
       {{"game", "--steam-port", "65536"}, false, false, -1, "", "", ""},
       {{"game", "--steam-port"}, false, false, -1, "", "", ""},
+      {{"game", "--input-script", "tour.txt", "--frames", "9"}, true, false, 9, "", "", "", "", -1, "tour.txt"},
+      {{"game", "--input-script"}, false, false, -1, "", "", ""},
   };
   for (const Case& c : cases) {
     const Win32::LaunchOptions options = Win32::ParseLaunchOptions(int(c.argv.size()), c.argv.data());
@@ -42,6 +45,7 @@ TEST(WinEntryTest, LayerOptionsAreTakenOut) {
     EXPECT_EQ(options.commandLine, c.rest);
     EXPECT_EQ(options.dialogScript, c.script);
     EXPECT_EQ(options.steamPort, c.steamPort);
+    EXPECT_EQ(options.inputScript, c.input);
   }
 }
 

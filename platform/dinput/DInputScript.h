@@ -1,0 +1,53 @@
+// Scripted input for whole-program runs: a text file of steps that feeds the headless keyboard and mouse
+// and the cursor, one pump at a time, so that a run clicks through the program the same way every time.
+//
+//   PUMP                 let one pump pass that found no message (counted as --frames counts)
+//   move X Y             the cursor to (X, Y) in the program window's client area
+//   down L|R, up L|R     the left or right mouse button
+//   key NAME down|up     a key by its name (ESCAPE, RETURN, A, F1, LSHIFT, UP ...)
+// Blank lines and lines starting with '#' are skipped.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace DInput {
+
+// The key code of the device layout for a key name, or -1.
+int KeyCodeOfName(const std::string& name);
+// The virtual key a window message carries for that key code, or 0 for keys the text input does not read.
+uint32_t VirtualKeyOfCode(int code);
+
+class CInputScript {
+ public:
+  enum class EOp : uint8_t { kPump, kMove, kButton, kKey };
+  struct Step {
+    EOp op = EOp::kPump;
+    int32_t x = 0;  // move: position; button: 0 left, 1 right; key: the key code
+    int32_t y = 0;
+    bool down = false;
+  };
+
+  // Files larger than this are refused: a script is a few thousand lines at most.
+  static constexpr size_t kMaxBytes = 1u << 20;
+
+  // False with a message naming the line for anything the grammar above does not allow.
+  bool Parse(const std::string& text, std::string* error);
+  bool Load(const std::string& path, std::string* error);
+
+  // Called once per pump that found no message: applies the steps up to and including the next PUMP.
+  void OnIdlePump();
+  bool Finished() const { return m_next >= m_steps.size(); }
+  const std::vector<Step>& Steps() const { return m_steps; }
+
+ private:
+  void Apply(const Step& step);
+
+  std::vector<Step> m_steps;
+  size_t m_next = 0;
+  bool m_moved = false;
+  int32_t m_lastX = 0, m_lastY = 0;
+};
+
+}  // namespace DInput
