@@ -22,9 +22,6 @@ namespace Game::BK {
 
 namespace {
 
-using Logic::BK::CCombat;
-using Logic::BK::CPlayer;
-
 constexpr float kTwoPi = 6.2831853f;
 constexpr int32_t kAnyKind = Logic::BK::ITEMKIND_COUNT;
 constexpr int32_t kNoItems = -1;
@@ -102,8 +99,8 @@ void CPlayerTargetContext::BuildSweepStarts(const CMatVector3& origin, const CMa
       out[1 + (i - 1) * kRingSamples + j] = origin + spokes[j] * (kRingStep * float(i));
 }
 
-CPlayerTargetContext::CPlayerTargetContext(const std::vector<Visual::CGroup*>& seeThrough, CPlayer* acting,
-                                           const CShownSoldiers& shown, CCombat* combat,
+CPlayerTargetContext::CPlayerTargetContext(const std::vector<Visual::CGroup*>& seeThrough, Logic::BK::CPlayer* acting,
+                                           const CShownSoldiers& shown, Logic::BK::CCombat* combat,
                                            const CMatVector3& direction, const CMatVector3& origin,
                                            bool seeThroughSwitch, int32_t mode, int32_t rememberedId,
                                            int32_t rememberedPart)
@@ -116,15 +113,15 @@ CPlayerTargetContext::CPlayerTargetContext(const std::vector<Visual::CGroup*>& s
   if (combat && acting && g_pPskMain) Build(*combat, direction, origin, seeThroughSwitch, mode, rememberedId);
 }
 
-bool CPlayerTargetContext::IsShownActive(CCombat& combat, int32_t id) const {
-  const CPlayer* p = combat.GetPlayer(id);
+bool CPlayerTargetContext::IsShownActive(Logic::BK::CCombat& combat, int32_t id) const {
+  const Logic::BK::CPlayer* p = combat.GetPlayer(id);
   if (!p || !p->IsActive()) return false;
   auto it = m_shown.find(id);
   return it != m_shown.end() && it->second;
 }
 
-bool CPlayerTargetContext::IsHiddenActive(CCombat& combat, int32_t id) const {
-  const CPlayer* p = combat.GetPlayer(id);
+bool CPlayerTargetContext::IsHiddenActive(Logic::BK::CCombat& combat, int32_t id) const {
+  const Logic::BK::CPlayer* p = combat.GetPlayer(id);
   if (!p || !p->IsActive()) return false;
   auto it = m_shown.find(id);
   return it != m_shown.end() && !it->second;
@@ -145,7 +142,7 @@ int32_t CPlayerTargetContext::AttackAction() const {
   return m_acting->GetCharacter().inventory.CountAmmunition() > 0 ? Shoot : Melee;
 }
 
-void CPlayerTargetContext::Build(CCombat& combat, const CMatVector3& direction, const CMatVector3& origin,
+void CPlayerTargetContext::Build(Logic::BK::CCombat& combat, const CMatVector3& direction, const CMatVector3& origin,
                                  bool seeThroughSwitch, int32_t mode, int32_t rememberedId) {
   CPskMain& physics = *g_pPskMain;
   const Logic::BK::CWorldCharacterInventory& inventory = m_acting->GetCharacter().inventory;
@@ -212,7 +209,7 @@ void CPlayerTargetContext::Build(CCombat& combat, const CMatVector3& direction, 
   }
 }
 
-void CPlayerTargetContext::ApplyItems(CCombat& combat, const CPskRaycastHit& hit, int32_t filter,
+void CPlayerTargetContext::ApplyItems(Logic::BK::CCombat& combat, const CPskRaycastHit& hit, int32_t filter,
                                       const CToolInfo& tool) {
   Logic::BK::CCombatItem* item = nullptr;
   if (hit.m_shapeGroup == 6 && hit.m_userObject) {
@@ -267,10 +264,10 @@ void CPlayerTargetContext::ApplyItems(CCombat& combat, const CPskRaycastHit& hit
   }
 }
 
-bool CPlayerTargetContext::ApplySoldiers(CCombat& combat, const CPskRaycastHit& hit, int32_t mode,
+bool CPlayerTargetContext::ApplySoldiers(Logic::BK::CCombat& combat, const CPskRaycastHit& hit, int32_t mode,
                                          int32_t rememberedId, const CToolInfo& tool, bool& accepted) {
   const CModeRule rule = RuleOf(mode);
-  CPlayer* candidate = nullptr;
+  Logic::BK::CPlayer* candidate = nullptr;
   if (rememberedId >= 0 && IsShownActive(combat, rememberedId)) {
     candidate = combat.GetPlayer(rememberedId);
     m_remembered = true;
@@ -322,7 +319,7 @@ bool CPlayerTargetContext::ApplySoldiers(CCombat& combat, const CPskRaycastHit& 
   return true;
 }
 
-void CPlayerTargetContext::OfferOwnTargetAction(const CPlayer& target, const CToolInfo& tool) {
+void CPlayerTargetContext::OfferOwnTargetAction(const Logic::BK::CPlayer& target, const CToolInfo& tool) {
   const Logic::BK::CWorldCharacter& c = target.GetCharacter();
   if (tool.category == 0) {
     // A character without a condition maximum cannot be measured and is not offered a heal on it.
@@ -347,7 +344,7 @@ void CPlayerTargetContext::OfferOwnTargetAction(const CPlayer& target, const CTo
   }
 }
 
-bool CPlayerTargetContext::ApplyVehicle(CCombat& combat, const CPskRaycastHit& hit) {
+bool CPlayerTargetContext::ApplyVehicle(Logic::BK::CCombat& combat, const CPskRaycastHit& hit) {
   if (hit.m_shapeGroup != 4 || !hit.m_userObject) return false;
   Logic::BK::CVehicle* vehicle = combat.GetVehicle(OwnerId(hit));
   if (!vehicle) return false;

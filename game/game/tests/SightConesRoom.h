@@ -15,12 +15,15 @@ class CSightRoom {
  public:
   static constexpr float kHalf = 100.0f;  // the room spans -100..100 in x and z, 0..60 in y
 
-  CSightRoom() {
+  CSightRoom() : m_owned(true) {
     physics = CPskMain::Create(CMatVector3(0, -92, 0));
     g_pPskMain = physics;
     Build();
   }
+  // In a scene someone else keeps.
+  explicit CSightRoom(CPskMain* scene) : physics(scene), m_owned(false) { Build(); }
   ~CSightRoom() {
+    if (!m_owned) return;
     g_pPskMain = nullptr;
     physics->Release();
   }
@@ -54,6 +57,9 @@ class CSightRoom {
   }
 
   CPskMain* physics = nullptr;
+
+ private:
+  bool m_owned;
 };
 
 }  // namespace GameTest
