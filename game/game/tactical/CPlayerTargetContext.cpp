@@ -22,7 +22,7 @@ namespace Game::BK {
 
 namespace {
 
-constexpr float kTwoPi = 6.2831853f;
+constexpr float kSweepTwoPi = 6.2831853f;
 constexpr int32_t kAnyKind = Logic::BK::ITEMKIND_COUNT;
 constexpr int32_t kNoItems = -1;
 // Hidden soldiers passed by one sweep ray; each pass moves on by at least a unit.
@@ -93,7 +93,7 @@ void CPlayerTargetContext::BuildSweepStarts(const CMatVector3& origin, const CMa
   out[0] = origin;
   CMatVector3 spokes[kRingSamples];
   for (int j = 0; j < kRingSamples; ++j)
-    spokes[j] = CMatMatrix33::FromAxisAngle(direction, float(j) * 0.0625f * kTwoPi).Transform(perpendicular);
+    spokes[j] = CMatMatrix33::FromAxisAngle(direction, float(j) * 0.0625f * kSweepTwoPi).Transform(perpendicular);
   for (int i = 1; i <= kRings; ++i)
     for (int j = 0; j < kRingSamples; ++j)
       out[1 + (i - 1) * kRingSamples + j] = origin + spokes[j] * (kRingStep * float(i));

@@ -26,16 +26,16 @@ namespace Game::BK {
 
 namespace {
 
-constexpr float kDegrees = 0.017453292f;
-constexpr float kPi = 3.14159265f;
+constexpr float kConeDegrees = 0.017453292f;
+constexpr float kConePi = 3.14159265f;
 const float kConeOffsets[Visual::CSightRays::kSurfaceKinds] = {-0.75f, 0, 0, 0, 0, 0, 0, 0, 0, -1.5f, 0};
-const CMatVector3 kNeutralGrey(0.5f, 0.5f, 0.5f);
+const CMatVector3 kConeNeutralGrey(0.5f, 0.5f, 0.5f);
 
-bool IsOutOfAction(const Logic::BK::CPlayer& p) {
+bool IsConeOutOfAction(const Logic::BK::CPlayer& p) {
   return !p.IsActive() || (p.GetCharacter().flags & (Logic::BK::CHARFLAG_DYING | Logic::BK::CHARFLAG_DEAD)) != 0;
 }
 
-CMatBox BoxOf(const Visual::CSightBox& box) { return CMatBox(box.low, box.high); }
+CMatBox ConeBoxOf(const Visual::CSightBox& box) { return CMatBox(box.low, box.high); }
 
 }  // namespace
 
@@ -82,7 +82,7 @@ void CSightCones::AddToRenderList(CScnList&, const Game::CWorldViewPass&) {}
 void CSightCones::RefreshMaterials() {
   for (int r = 0; r < 3; ++r) {
     for (int h = 0; h < 2; ++h) {
-      const CMatVector3& c = r == 0 ? m_colors[h] : r == 1 ? kNeutralGrey : m_colors[2 + h];
+      const CMatVector3& c = r == 0 ? m_colors[h] : r == 1 ? kConeNeutralGrey : m_colors[2 + h];
       const float rgb[3] = {c.x, c.y, c.z};
       m_fanMaterials[size_t(r * 2 + h)]->SetColor(rgb);
     }
@@ -123,7 +123,7 @@ bool CSightCones::IsConeShown(int32_t characterId) const {
   Logic::BK::CCombat* combat = Combat();
   if (!combat) return false;
   Logic::BK::CPlayer* p = combat->FindPlayer(characterId);
-  if (!p || IsOutOfAction(*p)) return false;
+  if (!p || IsConeOutOfAction(*p)) return false;
   const int32_t side = p->GetSide();
   if (side == 0) {
     if (!p->GetGuardFlag()) return false;
@@ -174,7 +174,7 @@ void CSightCones::PostRequest(Logic::BK::CPlayer& soldier, CSightConesWorker& wo
   r.eye = view.eyePosition;
   r.viewDistance = view.viewDistance;
   r.facing = view.viewDirection;
-  r.halfAngle = view.halfViewAngle * kDegrees;
+  r.halfAngle = view.halfViewAngle * kConeDegrees;
   r.squash = 0.75f;
   r.relation = RelationOfSide(soldier.GetSide());
   r.wantsFan = fan;
@@ -234,7 +234,7 @@ void CSightCones::CollectWorker(CSightConesWorker& worker, CSightConeBatch& batc
         box.Grow(CMatVector3(v[i * 3], v[i * 3 + 1], v[i * 3 + 2]));
       const uint32_t indexCount = r.fan.indexCount, vertexCount = r.fan.vertexCount;
       r.fan.Unlock();
-      entry->fanMesh = std::make_unique<CDspStaticMesh>(int(indexCount), BoxOf(box), r.fan.indices, r.fan.vertices,
+      entry->fanMesh = std::make_unique<CDspStaticMesh>(int(indexCount), ConeBoxOf(box), r.fan.indices, r.fan.vertices,
                                                         int(vertexCount), true);
       r.fan.indices = nullptr;
       r.fan.vertices = nullptr;
@@ -243,7 +243,7 @@ void CSightCones::CollectWorker(CSightConesWorker& worker, CSightConeBatch& batc
       const uint32_t indexCount = r.coneBuffers.indexCount, vertexCount = r.coneBuffers.vertexCount;
       r.coneBuffers.Unlock();
       entry->coneBox = r.coneBox;
-      entry->coneMesh = std::make_unique<CDspStaticMesh>(int(indexCount), BoxOf(r.coneBox), r.coneBuffers.indices,
+      entry->coneMesh = std::make_unique<CDspStaticMesh>(int(indexCount), ConeBoxOf(r.coneBox), r.coneBuffers.indices,
                                                          r.coneBuffers.vertices, int(vertexCount), true);
       r.coneBuffers.indices = nullptr;
       r.coneBuffers.vertices = nullptr;
@@ -270,7 +270,7 @@ void CSightCones::DiscardForUnload() {
 
 void CSightCones::Render(CDspView& view, const CDspContext* context, float time) {
   if (view.GetPass() != int(kOverlayPass)) return;
-  const float pulse = (std::sin(time * kPi) + 1.0f) * 0.5f;
+  const float pulse = (std::sin(time * kConePi) + 1.0f) * 0.5f;
   const CDspViewFrustum& frustum = view.GetFrustum();
   const CMatVector3 camera = view.GetCameraPosition() + view.GetParameters().camera.rotation.Transform(CMatVector3(0, 0, view.GetNear() + 0.1f));
   CDspRenderStateDX9* states = CDspRenderStateDX9::Get();
@@ -296,7 +296,7 @@ void CSightCones::Render(CDspView& view, const CDspContext* context, float time)
     }
     for (int r = 0; r < 3; ++r) {
       if (lists[r].empty()) continue;
-      const CMatVector3& c = r == 0 ? m_colors[0] : r == 1 ? kNeutralGrey : m_colors[2];
+      const CMatVector3& c = r == 0 ? m_colors[0] : r == 1 ? kConeNeutralGrey : m_colors[2];
       const float colour[4] = {c.x, c.y, c.z, opacity * 0.65f * 0.25f};
       m_volumes->SetShadowColor(colour);
       m_volumes->Render(view, lists[r]);
