@@ -113,6 +113,8 @@ bool CSystem::LoadLevel(const std::string& name, const CMatVector3& reference, f
                         CBaseProgress* progress) {
   if (!m_rules) return false;
   m_tutorial.reset();
+  // No worker may cast into the scene the load resets or write into buffers of the level that goes.
+  if (m_sightCones) m_sightCones->DiscardForUnload();
   m_night = night;
   return Game::CSystem::LoadLevel(name, reference, farValue, night ? 1 : 0, progress);
 }
@@ -145,6 +147,7 @@ void CSystem::OnLevelManagersReleased() {
 
 void CSystem::OnLeaveLevel() {
   m_tutorial.reset();
+  if (m_sightCones) m_sightCones->DiscardForUnload();
   m_audio.StopAll();
 }
 
@@ -184,6 +187,9 @@ void CSystem::PlaceStartCamera(const Visual::CLevel& visual) {
 
 void CSystem::SetPlayerPaused(bool paused) {
   m_playerPaused = paused;
+  // Every pause shows freshly computed cones; orders append while paused.
+  if (m_sightCones) m_sightCones->Clear();
+  if (m_mouse && HasLevel()) m_mouse->SetPlanningState(paused ? 1 : 0);
   // What the player may act on glows while the game waits.
   if (Game::CWorldView* world = GetWorldView()) world->SetGlow(paused);
   SetPaused(paused);
@@ -207,6 +213,7 @@ bool CSystem::InitLogicLevelFromSavegame(CBaseStreamIn& in) {
 void CSystem::StartLevelPresentation() {
   m_tutorial.reset();
   Logic::BK::CSystemLevelInstance* level = m_rules ? m_rules->GetLevelInstance() : nullptr;
+  if (m_mouse) m_mouse->Reset();
   if (!level) return;
   Logic::BK::CCombat& combat = level->GetCombat();
   for (const auto& [id, soldier] : combat.GetPlayers()) {
@@ -250,6 +257,7 @@ void CSystem::OnLoadConfig(CBaseProgress* progress) {
   m_combatResources = std::make_unique<CCombatResources>(templates, GetDynamicDecalTemplates());
   m_marker = std::make_unique<CWorldMarker>(CMatMatrix43(), 4, templates);
   m_marker->Activate();
+  if (m_mouse) m_mouse->CreateMarkers(templates);
 }
 
 void CSystem::StepLogic(float, uint32_t) {
@@ -273,6 +281,7 @@ void CSystem::StepPresentation(float scaledSeconds, float frameSeconds, uint32_t
   if (!level) return StepStrategic(false, frameSeconds);
   if (!world || !m_network) return;
   Logic::BK::CCombat& combat = level->GetCombat();
+  StepMouseAndSightCones(scaledSeconds, frameSeconds);
   world->GetQuests().Update(*world, level->GetLogicLevel(), &combat, *m_network);
   combat.GetDeadNames().clear();
 }
@@ -288,6 +297,11 @@ void CSystem::CollectWorldViewItems(std::vector<Game::CWorldViewItem*>& items) {
   if (!HasLevel()) return;
   if (m_dynamics) items.push_back(m_dynamics.get());
   if (m_marker && m_marker->IsActive()) items.push_back(m_marker.get());
+  if (m_mouse && !m_playerPaused) {
+    m_mouse->CollectPreviews(items);
+    m_mouse->CollectMarkers(items);
+  }
+  if (m_sightCones && m_playerPaused) items.push_back(m_sightCones.get());
 }
 
 void CSystem::ApplyGraphicsSettings(bool force) {
@@ -311,6 +325,36 @@ void CSystem::ApplyGraphicsSettings(bool force) {
 CDspView* CSystem::GetMainView() {
   Game::CWorldView* world = GetWorldView();
   return world ? world->GetMainView() : nullptr;
+}
+
+void CSystem::StepMouseAndSightCones(float scaledSeconds, float frameSeconds) {
+  Logic::BK::CSystemLevelInstance* level = m_rules ? m_rules->GetLevelInstance() : nullptr;
+  if (!level || !m_mouse) return;
+  Logic::BK::CCombat& combat = level->GetCombat();
+  std::vector<Logic::BK::CPlayer*> soldiers;
+  combat.GetActivePlayers(soldiers);
+  m_mouse->UpdateSeeThroughGroups(m_bkVisual, soldiers);
+  static const CCombat::PlayerMap kNoVisuals;
+  m_mouse->Update(m_combat ? m_combat->GetPlayers() : kNoVisuals, frameSeconds,
+                  &m_cameraController.GetCamera().orbit, m_rules, m_pointerOverWorld && !m_autoPaused,
+                  m_worldInput);
+  if (!m_playerPaused) m_mouse->UpdateMarkers(scaledSeconds, frameSeconds);
+  if (!m_sightCones) return;
+  m_sightCones->Collect(frameSeconds);
+  if (!m_playerPaused) return;
+  // While paused: the shown soldiers whose cones are due, seen by the main camera.
+  std::map<int32_t, Logic::BK::CPlayer*> due;
+  for (Logic::BK::CPlayer* p : soldiers) {
+    if (m_combat) {
+      auto it = m_combat->GetPlayers().find(p->GetId());
+      if (it != m_combat->GetPlayers().end() && it->second && !it->second->IsShown()) continue;
+    }
+    if (m_sightCones->IsConeShown(p->GetId())) due[p->GetId()] = p;
+  }
+  std::vector<CMatFrustumPlane> frustum;
+  if (CDspView* view = GetMainView())
+    for (const CMatPlane& plane : view->GetFrustum().planes) frustum.emplace_back(plane);
+  m_sightCones->PostRequests(due, frustum);
 }
 
 }  // namespace Game::BK

@@ -165,6 +165,8 @@ class CSystem : public Game::CSystem {
   // Until the tactical camera places it: over the middle of the level's heightfield from above its
   // near edge.
   void PlaceStartCamera(const Visual::CLevel& visual);
+  // The mouse control, its markers and the sight cones, once per presentation step of a level.
+  void StepMouseAndSightCones(float scaledSeconds, float frameSeconds);
   // After the rules entered a level: every soldier's voice, and the tutorial when the rules ask for it.
   void StartLevelPresentation();
   void BuildSunShadows(Visual::CLevel& visual);

@@ -178,3 +178,44 @@ TEST_F(SightConesWorker, ThreadServesRequestsAndADiscardMidProcessStillDelivers)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SightConesWorker, WorkersCastWhileTheMainThreadSimulatesAndReloadsTheLevel) {
+  // A falling crate keeps the scene moving while the workers cast.
+  const auto crate = [&] {
+    CPskActorLayout* layout = room.physics->CreateActorLayout("crate", false, false, 4);
+    layout->AddBox(room.Material("wood", 2, 0), CMatVector3(2, 2, 2), CMatMatrix43());
+    room.physics->CreateActor(layout, CMatMatrix43(CMatMatrix33(), CMatVector3(-30, 50, 0)));
+    layout->Release();
+  };
+  crate();
+  CSightConesWorker cones, fans;
+  for (int32_t i = 0; i < 3; ++i) {
+    CSightConeRequest r = Request(CMatVector3(float(i) * 20.0f - 20.0f, 10, -20), CMatVector3(0, 0, 1), i);
+    CSightConeRequest f = r;
+    f.cone = nullptr;
+    f.coneBuffers = {};
+    r.wantsFan = false;
+    r.fan = {};
+    fans.Post(f);
+    cones.Post(r);
+  }
+  std::vector<CSightConeRequest> done;
+  for (int frame = 0; frame < 2000 && done.size() < 6; ++frame) {
+    room.physics->Simulate(1.0f / 60.0f);
+    if (frame % 40 == 39) {
+      // A level load: the scene goes and its bodies are made again.
+      room.physics->ResetScene();
+      room.Build();
+      crate();
+    }
+    cones.TakeFinished(done);
+    fans.TakeFinished(done);
+    CBaseThread::Sleep(1);
+  }
+  EXPECT_EQ(done.size(), 6u);
+  for (CSightConeRequest& r : done) r.Discard();
+}
+
+}  // namespace
