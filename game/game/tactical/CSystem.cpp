@@ -2,6 +2,8 @@
 #include "game/game/tactical/CCombatResources.h"
 #include "game/game/tactical/CPlayerControlMouse.h"
 #include "game/game/tactical/CSightCones.h"
+#include "game/logic/tactical/CPlayerControl.h"
+#include "game/logic/tactical/CPlayerSquadManager.h"
 #include "game/game/tactical/CSquadHighlights.h"
 #include "game/game/tactical/CStrategicFogOfWar.h"
 #include "game/game/tactical/CDynamics.h"
@@ -339,6 +341,17 @@ void CSystem::StepMouseAndSightCones(float scaledSeconds, float frameSeconds) {
                   &m_cameraController.GetCamera().orbit, m_rules, m_pointerOverWorld && !m_autoPaused,
                   m_worldInput);
   if (!m_playerPaused) m_mouse->UpdateMarkers(scaledSeconds, frameSeconds);
+  // What the tutorial reads of the mouse control.
+  const Logic::BK::CPlayerSquad* squad = m_mouse->GetCurrentSquad();
+  m_tutorialGame.hasSquad = squad != nullptr;
+  m_tutorialGame.selection.clear();
+  if (squad)
+    for (Logic::BK::CPlayerControl* c : squad->selection.GetControls())
+      if (c) m_tutorialGame.selection.push_back(&c->GetPlayer());
+  m_tutorialGame.currentSoldier = m_mouse->GetCurrentSoldier() ? &m_mouse->GetCurrentSoldier()->GetPlayer() : nullptr;
+  m_tutorialGame.offeredActions.clear();
+  if (const CPlayerTargetContext* context = m_mouse->GetTargetContext(); context && context->IsValid())
+    m_tutorialGame.offeredActions.insert(context->GetAction());
   if (!m_sightCones) return;
   m_sightCones->Collect(frameSeconds);
   if (!m_playerPaused) return;
