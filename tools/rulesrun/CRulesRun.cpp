@@ -36,6 +36,8 @@
 #include "game/game/tactical/CPlayerControlMouse.h"
 #include "game/game/tactical/CSystem.h"
 #include "engine/input/CCntrlMain.h"
+// The device whose counters a run sets frame by frame, as the input tests do.
+#include "engine/input/tests/CntrlScriptedInput.h"
 #include "game/logic/tactical/CPlayerSquadManager.h"
 #include "game/logic/data/CItemDescription.h"
 #include "game/logic/level/CLevel.h"
@@ -287,19 +289,6 @@ class CRulesRunDecisions : public Logic::BK::CAIDecisionLog {
   std::vector<std::string>& m_log;
   const float& m_clock;
   Logic::BK::CSystem*& m_rules;
-};
-
-// The mouse and keys of --mouse: counters the run sets frame by frame.
-class CRulesRunInput : public CCntrlMain {
- public:
-  void Update() override {}
-  void SetMouseSensitivity(float) override {}
-  void SetClientSize(int32_t, int32_t) override {}
-  void SetCursorOffset(int32_t, int32_t) override {}
-  void SetFullscreen(bool) override {}
-  bool IsCursorInside() override { return true; }
-  void SetDoubleClickTime(float) override {}
-  void SetDragThreshold(int32_t) override {}
 };
 
 class CRulesRunner {
@@ -642,8 +631,8 @@ class CRulesRunner {
     const CCamBase& camera = m_game->GetCameraController().GetCamera().orbit;
     float x = 0, y = 0;
     if (!mouse->GetProjection().ScreenPoint(camera, to, x, y)) return false;
-    if (!m_mouseInput) m_mouseInput = std::make_unique<CRulesRunInput>();
-    CRulesRunInput& input = *m_mouseInput;
+    if (!m_mouseInput) m_mouseInput = std::make_unique<CScriptedInput>();
+    CScriptedInput& input = *m_mouseInput;
     const uint32_t counter = control.GetCounter();
     input.m_cursorX = int32_t(x);
     input.m_cursorY = int32_t(y);
@@ -1060,7 +1049,7 @@ class CRulesRunner {
   Game::BK::CSystem* m_game = nullptr;
   Logic::BK::CSystem* m_rules = nullptr;
   // Made by the first --mouse order; it is then the process's input device.
-  std::unique_ptr<CRulesRunInput> m_mouseInput;
+  std::unique_ptr<CScriptedInput> m_mouseInput;
   CRulesRunDecisions m_decisions{m_log, m_clock, m_rules};
   Client::Interface::CDesktop* m_desktop = nullptr;
   CBaseRandom m_orders;

@@ -87,6 +87,13 @@ class MouseScene : public LogicTest::CShootingScene {
     for (const Logic::BK::CPlayerCommand& c : controls[id]->GetQueue()) out.push_back(c.type);
     return out;
   }
+  // Soldier 1, then soldier 2 added with Shift.
+  void SelectBoth() {
+    Select(1);
+    Key(CPlayerControlMouse::kKeyLeftShift, 3);
+    Select(2);
+    Key(CPlayerControlMouse::kKeyLeftShift, 0);
+  }
   bool Select(int digit) {
     Key(digit, 1);
     const bool r = Frame(CMatVector3(150, 0, 80));
@@ -148,10 +155,7 @@ TEST(TargetingMouse, PlanningAppendsForTheCurrentSoldierOnlyAndDropsTheNinth) {
   s.Own(1, 60, 40);
   s.Own(2, 80, 40);
   s.MakeSquad();
-  s.Select(1);
-  s.Key(CPlayerControlMouse::kKeyLeftShift, 3);
-  s.Select(2);
-  s.Key(CPlayerControlMouse::kKeyLeftShift, 0);
+  s.SelectBoth();
   s.mouse.SetPlanningState(1);
   for (int i = 0; i < 9; ++i) s.RightClick(CMatVector3(100 + float(i) * 8, 0, 70), CMatVector3(100 + float(i) * 8, 0, 70), 0);
   EXPECT_EQ(s.controls[1]->GetQueue().size(), 8u);
@@ -163,10 +167,7 @@ TEST(TargetingMouse, SeveralSelectedMoveAsAGroup) {
   s.Own(1, 60, 40);
   s.Own(2, 80, 40);
   s.MakeSquad();
-  s.Select(1);
-  s.Key(CPlayerControlMouse::kKeyLeftShift, 3);
-  s.Select(2);
-  s.Key(CPlayerControlMouse::kKeyLeftShift, 0);
+  s.SelectBoth();
   s.RightClick(CMatVector3(120, 0, 70), CMatVector3(120, 0, 70), 0);
   // The squad manager's group order: one formation of both, no single Goto of the mouse control's own.
   ASSERT_EQ(s.squads.GetFormations().size(), 1u);
