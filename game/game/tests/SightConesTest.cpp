@@ -2,12 +2,15 @@
 // batches that fade in and merge, the colours and what a pause toggle in the middle of the work leaves.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 
 #include "engine/display/CDspIndices.h"
 #include "engine/display/CDspStandardMaterials.h"
+#include "engine/display/CDspContext.h"
 #include "engine/display/CDspStaticMesh.h"
+#include "engine/display/CDspView.h"
 #include "engine/display/CDspVertices.h"
 #include "engine/display/tests/DisplayFixture.h"
 #include "game/game/tactical/CSightCones.h"
@@ -183,6 +186,53 @@ TEST_F(SightConesScene, ClearWhileAWorkerCastsStillDeliversTheLateRequestWithout
   EXPECT_GE(Entries(), 1u);
   cones->DiscardForUnload();
   EXPECT_EQ(Entries(), 0u);
+}
+
+TEST_F(SightConesScene, DrawnInTheOverlayPassOnlyWithFadedFansAndBiasedVolumes) {
+  std::map<int32_t, Logic::BK::CPlayer*> shown;
+  Logic::BK::CPlayer* hostile = Soldier(1, 2, 0, 0);
+  hostile->SetAlertLevel(1);
+  shown[1] = hostile;
+  Logic::BK::CPlayer* own = Soldier(2, 0, 30, 0);
+  own->SetGuardFlag(true);
+  shown[2] = own;
+  cones->PostRequests(shown, {});
+  CollectAll(4);
+  ASSERT_TRUE(display->BeginFrame());
+  CDspView* view = display->CreateScreenView(0, 1);
+  ASSERT_TRUE(view->Begin(1, true, true));
+  CMatMatrix43 camera;
+  camera.SetLookAt(CMatVector3(15, 0, 0), CMatVector3(15, 200, -150), CMatVector3(0, 1, 0));
+  view->SetCamera(camera, 1.0f);
+  CDspContext context;
+  Log().Clear();
+  cones->Render(*view, &context, 0.5f);
+  EXPECT_TRUE(Log().draws.empty()) << "pass 1 draws nothing";
+  // Half faded in: the fans at half their alpha; own fans pulse (p = 1 at t = 0.5).
+  cones->Collect(0.5f);
+  view->SetPass(8, true);
+  Log().Clear();
+  cones->Render(*view, &context, 0.5f);
+  const float opacity = cones->GetBatches().front()->Opacity();
+  EXPECT_NEAR(cones->GetFanMaterial(4)->GetAlpha(), opacity * 0.18f, 1e-5f);
+  EXPECT_NEAR(cones->GetFanMaterial(0)->GetAlpha(), opacity * 0.16f, 1e-5f);
+  EXPECT_EQ(cones->GetFanMaterial(4)->GetBlendMode(), 3u);
+  size_t fans = 0;
+  for (const D3D9Rec::DrawRecord& d : Log().draws)
+    if (d.primitiveCount == 119) {
+      ++fans;
+      EXPECT_EQ(d.renderStates[D3DRS_CULLMODE], DWORD(D3DCULL_NONE));
+    }
+  EXPECT_EQ(fans, 2u);
+  float slope = 0.2f;
+  DWORD slopeBits = 0;
+  std::memcpy(&slopeBits, &slope, 4);
+  EXPECT_GE(Log().CountRenderState(D3DRS_SLOPESCALEDEPTHBIAS, slopeBits), 1u);
+  EXPECT_EQ(Log().LastRenderState(D3DRS_DEPTHBIAS), 0u);
+  EXPECT_EQ(Log().LastRenderState(D3DRS_SLOPESCALEDEPTHBIAS), 0u);
+  EXPECT_EQ(D3D9Rec::CurrentState()->renderStates[D3DRS_CULLMODE], DWORD(D3DCULL_CCW));
+  view->End(nullptr, true);
+  view->Release();
 }
 
 }  // namespace
