@@ -69,6 +69,10 @@ void CWorldView::BuildRenderLists(uint32_t frame) {
   list.EndCollect();
 }
 
+void CWorldView::DrawItems(CDspView& view) {
+  for (CWorldViewItem* item : m_items) item->Draw(view, &m_context);
+}
+
 void CWorldView::RenderPasses(CDspPostRender* post) {
   CDspView* view = m_mainView;
   if (!view || !view->Begin(1, true, true)) return;
@@ -77,10 +81,12 @@ void CWorldView::RenderPasses(CDspPostRender* post) {
   if (Visual::CLevel* level = m_visual ? m_visual->GetLevel() : nullptr)
     if (PatchGround::CMain* terrain = level->GetTerrain()) terrain->Render(view, &m_context, &list);
   list.RenderPass(*view);
+  DrawItems(*view);
   for (int pass = 2; pass <= 7; ++pass) {
     if (pass == 4) view->SetClipPlane(CMatVector3(0.0f, m_waterHeight, 0.0f), CMatVector3(0.0f, -1.0f, 0.0f));
     view->SetPass(pass, true);
     list.RenderPass(*view);
+    DrawItems(*view);
     if (pass == 4) view->SetClipPlane(CMatVector3(), CMatVector3());  // off again, constants uploaded
   }
   view->ApplyPostRender(post);
@@ -95,6 +101,7 @@ void CWorldView::RenderPasses(CDspPostRender* post) {
     }
     view->SetPass(8, true);
     list.RenderPass(*view);
+    DrawItems(*view);
     if (CDspRenderStateDX9* rs = CDspRenderStateDX9::Get()) rs->SetColorWriteMask(15);
   }
   // The owner's final step (the interface) over the finished picture.

@@ -60,6 +60,8 @@ class CWorldView {
   const std::vector<CWorldViewItem*>& GetItems() const { return m_items; }
 
  private:
+  // Every item's own drawing for the view's current pass.
+  void DrawItems(CDspView& view);
   Visual::CSystem* m_visual;
   float m_gameTime = 0.0f;
   float m_realTime = 0.0f;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+class CDspContext;
+class CDspView;
 class CScnList;
 
 namespace Game {
@@ -20,6 +22,9 @@ class CWorldViewItem {
   virtual void AddToRenderList(CScnList& list, const CWorldViewPass& pass) = 0;
   virtual void AddShadowCasters(CScnList& /*list*/, const CWorldViewPass& /*pass*/) {}
   virtual void Render(const CWorldViewPass& /*pass*/) {}
+  // Called in every render pass of the main view after the list of that pass; the item draws itself
+  // directly when the view's current pass is one of its own.
+  virtual void Draw(CDspView& /*view*/, const CDspContext* /*context*/) {}
 };
 
 }  // namespace Game

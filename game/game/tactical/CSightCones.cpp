@@ -5,6 +5,7 @@
 
 #include "code_shared/base/CMatMatrix43.h"
 #include "code_shared/base/CMatSphere.h"
+#include "engine/display/CDspContext.h"
 #include "engine/display/CDspMesh.h"
 #include "engine/display/CDspStandardMaterials.h"
 #include "engine/display/CDspStaticMesh.h"
@@ -78,6 +79,10 @@ void CSightCones::Stop() {
 Logic::BK::CCombat* CSightCones::Combat() const { return m_combat ? m_combat() : nullptr; }
 
 void CSightCones::AddToRenderList(CScnList&, const Game::CWorldViewPass&) {}
+
+void CSightCones::Draw(CDspView& view, const CDspContext* context) {
+  Render(view, context, context ? context->GetAnimationTime() : 0.0f);
+}
 
 void CSightCones::RefreshMaterials() {
   for (int r = 0; r < 3; ++r) {
