@@ -2,8 +2,10 @@
 // the fade quad) every time the progress changes.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "code_shared/base/CBaseProgress.h"
 #include "engine/display/CDspPostRender.h"
@@ -47,6 +49,10 @@ class CLoadingScreen : public CBaseProgress, public CDspPostRender {
   void BeginStage(float weight, const std::string& label);
   // Progress dots drawn for a total progress (0..1).
   static int DotCount(float total);
+  // Told of every step as it begins: its label, the weight it was begun with (its share of the step it
+  // lies in) and its depth. Null stops telling.
+  using StepListener = std::function<void(const std::string& label, float weight, uint32_t depth)>;
+  void SetStepListener(StepListener listener) { m_stepListener = std::move(listener); }
 
  private:
   Client::CNetwork* m_network;
@@ -62,6 +68,12 @@ class CLoadingScreen : public CBaseProgress, public CDspPostRender {
   std::unique_ptr<CUIFontOutput> m_dotFont;
   int m_textureLoads = 0;
   int m_frames = 0;
+  StepListener m_stepListener;
+  struct SOpenStep {
+    std::string label;
+    float weight;  // scaled as the progress keeps it
+  };
+  std::vector<SOpenStep> m_openSteps;  // outermost first
 };
 
 }  // namespace Client

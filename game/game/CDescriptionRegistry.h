@@ -32,6 +32,9 @@ class CDescriptionRegistry {
     return it == m_descriptions.end() ? nullptr : it->second.get();
   }
   size_t GetCount() const { return m_descriptions.size(); }
+  const std::map<uint32_t, std::unique_ptr<CEntityStaticDescription>>& GetDescriptions() const {
+    return m_descriptions;
+  }
   struct Name {
     std::string name;
     uint8_t flag = 0;

@@ -18,6 +18,7 @@
 #include "game/game/CWaterManager.h"
 #include "game/game/ground/CManager.h"
 #include "game/visual/terrain/CMain.h"
+#include "game/visual/terrain/CWorld.h"
 #include "game/game/CLevel.h"
 #include "game/game/CWorldView.h"
 #include "game/logic/CSystem.h"
@@ -33,12 +34,14 @@ namespace Game {
 CSystem::CSystem(const std::string& basePath) : m_basePath(basePath) {}
 
 CSystem::~CSystem() {
-  // The level first (its entities hold the visual level's), then the reverse of creation.
-  ReleaseEffectRules();
+  // The level first, its effect managers with it (its entities hold the visual level's, the managers its
+  // terrain and the configuration's rules), then the reverse of creation.
+  ReleaseLevelManagers();
   m_level.reset();
   m_worldView.reset();
   m_descriptions.reset();
   m_items.clear();
+  ReleaseEffectRules();
   m_logic.reset();
   m_visual.reset();
 }
@@ -73,7 +76,11 @@ bool CSystem::OpenConfig(const std::string& path, const std::function<bool(CBase
   // Severity 0: a missing file goes to the file system's fatal callback; a host that carries on gets false.
   CFsFileInput in(path, 0);
   if (!in.IsOpen()) return false;
-  return read ? read(in) : true;
+  if (!read || read(in)) return true;
+  // A read past the end has reported itself and closed the file; a count or length the bytes left cannot
+  // hold was refused before reading, and is the same fatal data error.
+  if (in.IsOpen()) CFsFileSystem::Instance().ReportError(2, 0, path);
+  return false;
 }
 
 bool CSystem::LoadConfig(const std::string& name, CBaseProgress* progress, bool callHook) {
@@ -194,6 +201,7 @@ bool CSystem::ReadLevelFile(const std::string& path, const std::string& name, in
   if (version >= 1 && logic) {
     p.BeginStep(0.6f, "Logic Level");
     const bool logicRead = logic->Read(in, path, &p);
+    if (logicRead) SetLogicBounds(*logic);
     p.EndStep();
     if (!logicRead) {
       p.EndStep();
@@ -223,6 +231,12 @@ bool CSystem::ReadLevelFile(const std::string& path, const std::string& name, in
   return true;
 }
 
+void CSystem::SetLogicBounds(Logic::CLevel& logic) const {
+  // The rules keep soldiers and their searches inside the level's ground: the terrain's box.
+  const PatchGround::CWorld* terrain = m_visual ? m_visual->GetTerrain().GetWorld() : nullptr;
+  if (terrain) logic.SetBounds(terrain->GetBounds().min, terrain->GetBounds().max);
+}
+
 void CSystem::WarmUp(Visual::CLevel& visual, CBaseProgress& p) {
   p.BeginStep(0.05f, "Frustums");
   visual.GetEntityScene().Update(0.0f, uint32_t(-2), {}, false);
@@ -239,7 +253,7 @@ void CSystem::WarmUp(Visual::CLevel& visual, CBaseProgress& p) {
     Visual::CLightMaps& maps = lights->GetCurrentLightMaps();
     // Bounded: pages a worker never finishes get the default texture after 30 s, and the load goes on.
     int poll = 0;
-    for (; poll < kLightMapPolls && !maps.IsDecoded(); ++poll) {
+    for (; poll < m_lightMapPolls && !maps.IsDecoded(); ++poll) {
       p.Advance(0.0f, true);
       CBaseThread::Sleep(10);
       m_visual->Update(0.0f, 3, {}, false, eye, m_farValue, m_renderTextures.get());

@@ -27,6 +27,7 @@ class CSystem;
 }  // namespace Visual
 
 namespace Logic {
+class CLevel;
 class CSystem;
 }
 
@@ -102,6 +103,8 @@ class CSystem {
   float GetTimeScale() const { return m_timeScale; }
   void SetTimeScale(float scale) { m_timeScale = scale; }
   bool IsFrameReady() const { return m_frameReady; }
+  // Polls of the light-map wait before the pages still pending get default textures.
+  void SetLightMapPollLimit(int polls) { m_lightMapPolls = polls; }
   const std::string& GetBasePath() const { return m_basePath; }
   CDescriptionRegistry* GetDescriptions() const { return m_descriptions.get(); }
   // The game part of the level; null outside a level.
@@ -145,6 +148,7 @@ class CSystem {
   std::unique_ptr<CMoveEffectManager> m_moveManager;
   CMatVector3 m_reference{};
   float m_farValue = 0.0f;
+  int m_lightMapPolls = kLightMapPolls;
 
  private:
   // The level's ground, water and move effect managers over its terrain and water.
@@ -153,6 +157,7 @@ class CSystem {
   void ReleaseEffectRules();
   bool ReadLevelFile(const std::string& path, const std::string& name, int variant, CBaseProgress& progress);
   void WarmUp(Visual::CLevel& visual, CBaseProgress& progress);
+  void SetLogicBounds(Logic::CLevel& logic) const;
   void CameraToWorldView(CMatMatrix43& transform);
   std::vector<CDspViewFrustum> Cameras() const;
 };

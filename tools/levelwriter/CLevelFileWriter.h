@@ -17,4 +17,8 @@ std::vector<uint8_t> Write(const CLevelFileParts& parts);
 // The parts from an entity file (its version byte, then the records and states): the version becomes the
 // level file's. False when the file is empty.
 bool TakeEntityFile(const std::vector<uint8_t>& entityFile, CLevelFileParts& parts);
+// Rewrites the parts for another version: the records lose their flag byte below version 2 and gain a
+// zero one from it; the logic section is left out of version 0 when written. False, with the parts
+// unchanged, when the entity part does not hold whole records and its state block.
+bool SetVersion(CLevelFileParts& parts, uint8_t version);
 }  // namespace CLevelFileWriter

@@ -2,11 +2,11 @@
 // level, with the navigation file it names embedded.
 //
 //   levelwriter [--big-endian] description.txt out.logic [navigation folder]
-//   levelwriter --level visual.section level.entities section.logic out.lvl
+//   levelwriter --level [--version N] visual.section level.entities section.logic out.lvl
 //
 // The navigation file is looked up in the folder given, else beside the description. With --level it
 // puts a whole level file together from its written parts: the entity file's version byte becomes the
-// level's.
+// level's, unless --version asks for another one (0: no logic section; below 2: no flag byte per entity).
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -26,7 +26,7 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
   return true;
 }
 
-int WriteLevelFile(char** parts) {
+int WriteLevelFile(char** parts, int version) {
   CLevelFileParts level;
   std::vector<uint8_t> entities;
   for (int i = 0; i < 3; ++i) {
@@ -38,6 +38,10 @@ int WriteLevelFile(char** parts) {
   }
   if (!CLevelFileWriter::TakeEntityFile(entities, level)) {
     std::cerr << "levelwriter: " << parts[1] << " is empty\n";
+    return 1;
+  }
+  if (version >= 0 && !CLevelFileWriter::SetVersion(level, uint8_t(version))) {
+    std::cerr << "levelwriter: " << parts[1] << " does not hold whole entity records\n";
     return 1;
   }
   const std::vector<uint8_t> bytes = CLevelFileWriter::Write(level);
@@ -53,7 +57,15 @@ int WriteLevelFile(char** parts) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 6 && std::string(argv[1]) == "--level") return WriteLevelFile(argv + 2);
+  if (argc == 6 && std::string(argv[1]) == "--level") return WriteLevelFile(argv + 2, -1);
+  if (argc == 8 && std::string(argv[1]) == "--level" && std::string(argv[2]) == "--version") {
+    const std::string version = argv[3];
+    if (version != "0" && version != "1" && version != "2") {
+      std::cerr << "levelwriter: version " << version << " is not 0, 1 or 2\n";
+      return 2;
+    }
+    return WriteLevelFile(argv + 4, version[0] - '0');
+  }
   bool big = false;
   int arg = 1;
   if (arg < argc && std::string(argv[arg]) == "--big-endian") {
@@ -62,7 +74,7 @@ int main(int argc, char** argv) {
   }
   if (argc - arg != 2 && argc - arg != 3) {
     std::cerr << "usage: levelwriter [--big-endian] description.txt out.logic [navigation folder]\n"
-                 "       levelwriter --level visual.section level.entities section.logic out.lvl\n";
+                 "       levelwriter --level [--version N] visual.section level.entities section.logic out.lvl\n";
     return 2;
   }
   const std::string descriptionPath = argv[arg];

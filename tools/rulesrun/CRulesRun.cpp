@@ -40,6 +40,7 @@
 #include "engine/input/tests/CntrlScriptedInput.h"
 #include "game/logic/tactical/CPlayerSquadManager.h"
 #include "game/logic/data/CItemDescription.h"
+#include "game/client/CLoadingScreen.h"
 #include "game/logic/level/CLevel.h"
 #include "game/logic/strategic/CSystem.h"
 #include "game/logic/strategic/CWorld.h"
@@ -384,12 +385,25 @@ class CRulesRunner {
     m_rules = m_game->GetRules();
     m_rules->GetArmy().GetController().SetDecisionLog(&m_decisions);
     m_desktop = m_system->GetInterfaceHost()->GetDesktop();
+    if (Client::CLoadingScreen* loading = m_system->GetLoadingScreen())
+      loading->SetStepListener([this](const std::string& label, float weight, uint32_t depth) { LogLoadStep(label, weight, depth); });
     m_system->Start();
     m_orders.Seed(m_options.randomOrders);
     return true;
   }
 
   CWorld* World() const { return m_rules->GetWorld(); }
+
+  // The level load's stages, from "Level" to "First Work", with their weights and their direct parts
+  // indented below them.
+  void LogLoadStep(const std::string& label, float weight, uint32_t depth) {
+    if (label == "Level") m_loadDepth = depth;
+    if (m_loadDepth == 0 || depth < m_loadDepth || depth > m_loadDepth + 1) return;
+    char text[32];
+    std::snprintf(text, sizeof(text), " %.2f", double(weight));
+    m_log.push_back("load " + std::string(2 * (depth - m_loadDepth), ' ') + label + text);
+    if (label == "First Work") m_loadDepth = 0;
+  }
 
   void WatchWorld() {
     if (CWorld* world = World()) {
@@ -1059,6 +1073,7 @@ class CRulesRunner {
   SInvariantState m_invariants;
   int32_t m_saves = 0;
   bool m_stopped = false;
+  uint32_t m_loadDepth = 0;  // the depth of the level load's "Level" step while its stages are logged
   bool m_enteredOnce = false;
   size_t m_battles = 0;
   bool m_pending = false;

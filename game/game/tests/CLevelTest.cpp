@@ -17,28 +17,15 @@
 #include "game/game/CLevel.h"
 #include "game/visual/CEntityScene.h"
 #include "game/visual/CResource.h"
-#include "game/visual/tests/VisualFixture.h"
+#include "game/game/tests/GameEntityFixture.h"
 #include "tools/visualwriter/CFmtEntityFileWriter.h"
 
 namespace {
 
-// A chunk that sets the first sub-mesh record of the resource's one "default" node to keys (a, a + 1).
-std::vector<uint8_t> Chunk(int32_t a) {
-  CBaseMemoryStreamOut out;
-  out << uint8_t(1) << uint8_t(1) << uint8_t(1) << uint8_t(1) << a << int32_t(a + 1);
-  for (int i = 0; i < 8; ++i) out << float(i);
-  return std::vector<uint8_t>(out.GetBuffer(), out.GetBuffer() + out.GetPosition());
-}
-
-class GameLevel : public VisualTest {
+class GameLevel : public GameCrateTest {
  protected:
   void SetUp() override {
-    VisualTest::SetUp();
-    ASSERT_TRUE(MakeDisplay());
-    WriteFile("tetra.crf", TetrahedronFile());
-    CFmtTemplatePackage package;
-    package.groups = {CFmtTemplateGroup{0, {Record(1, "crate", {{"default", 0, {"tetra.crf"}}})}}};
-    ASSERT_TRUE(Load(package));
+    GameCrateTest::SetUp();
     CFmtEntityDescription crate;
     crate.id = 7;
     crate.name = "crate";
@@ -55,12 +42,12 @@ class GameLevel : public VisualTest {
       r.position[0] = float(i) * 4.0f;
       r.variants = i == 2 ? 2 : 3;
       file.records.push_back(r);
-      file.states.push_back(Chunk(10 * int32_t(i + 1)));
+      file.states.push_back(EntityKeyChunk(10 * int32_t(i + 1)));
     }
   }
   void TearDown() override {
     registry.reset();
-    VisualTest::TearDown();
+    GameCrateTest::TearDown();
   }
   // The level read from the bytes, its templates loaded and its entities shown, then its states applied.
   std::unique_ptr<Game::CLevel> Read(Visual::CEntityScene& scene, const std::vector<uint8_t>& bytes) {
@@ -71,15 +58,6 @@ class GameLevel : public VisualTest {
     level->ApplyEntityStates();
     return level;
   }
-  // The first key of the entity's default node's first record; -2 without one.
-  static int32_t KeyA(Visual::CEntityScene& scene, uint32_t id) {
-    Visual::CStaticEntity* e = scene.FindStaticEntity(id);
-    if (!e || !e->GetResource() || e->GetResource()->GetAllNodes().empty()) return -2;
-    auto* mesh = dynamic_cast<CScnStaticMeshNode*>(e->GetResource()->GetAllNodes()[0]);
-    if (!mesh || !mesh->GetSubMeshParameters() || !mesh->GetSubMeshParameters()->Get(0)) return -2;
-    return mesh->GetSubMeshParameters()->Get(0)->keyA;
-  }
-
   std::unique_ptr<Game::CDescriptionRegistry> registry;
   CFmtLevelEntities file;
 };
@@ -104,8 +82,8 @@ TEST_F(GameLevel, RecordsBecomeEntitiesWithTheirStatesAndTheOtherVariantGoes) {
   EXPECT_EQ(scene.GetEntityCount(), 2u);
   EXPECT_EQ(scene.FindStaticEntity(150), nullptr);
   EXPECT_EQ(scene.FindStaticEntity(151), nullptr);
-  EXPECT_EQ(KeyA(scene, 101), 10);
-  EXPECT_EQ(KeyA(scene, 102), 20);
+  EXPECT_EQ(EntityKeyA(scene, 101), 10);
+  EXPECT_EQ(EntityKeyA(scene, 102), 20);
   EXPECT_EQ(scene.FindStaticEntity(103), nullptr);
   EXPECT_EQ(level->FindEntity(103), nullptr);
 }
@@ -123,8 +101,8 @@ TEST_F(GameLevel, EveryTruncationStopsCleanly) {
     EXPECT_FALSE(level->IsComplete()) << cut;
     EXPECT_EQ(scene.GetEntityCount(), cut >= recordsEnd ? 2u : 0u) << cut;
     if (cut >= recordsEnd) {
-      EXPECT_NE(KeyA(scene, 101), 10) << cut;
-      EXPECT_NE(KeyA(scene, 102), 20) << cut;
+      EXPECT_NE(EntityKeyA(scene, 101), 10) << cut;
+      EXPECT_NE(EntityKeyA(scene, 102), 20) << cut;
     }
   }
 }
@@ -162,7 +140,7 @@ TEST_F(GameLevel, ChunksStayInsideTheStateBlock) {
     EXPECT_TRUE(level->IsComplete()) << c.what;
     ASSERT_EQ(scene.GetEntityCount(), 2u) << c.what;
     // -2: the record keeps what the mesh gave it (no record, or keys other than the chunk's).
-    const int32_t first = KeyA(scene, 101), second = KeyA(scene, 102);
+    const int32_t first = EntityKeyA(scene, 101), second = EntityKeyA(scene, 102);
     if (c.first == -2) EXPECT_NE(first, 10) << c.what; else EXPECT_EQ(first, c.first) << c.what;
     if (c.second == -2) EXPECT_NE(second, 20) << c.what; else EXPECT_EQ(second, c.second) << c.what;
   }

@@ -3,24 +3,42 @@
 // weighted steps on the recording device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "code_shared/base/CBaseMemoryStreamOut.h"
 #include "code_shared/base/CBaseProgress.h"
 #include "code_shared/fs/CFsFileSystem.h"
 #include "game/game/CLevel.h"
 #include "game/game/CSystem.h"
 #include "game/game/CWorldView.h"
 #include "game/game/tactical/CSystem.h"
+#include "game/game/tests/GameEntityFixture.h"
 #include "game/game/tests/HarbourSample.h"
 #include "game/logic/CSystem.h"
+#include "game/logic/level/CLevel.h"
+#include "game/visual/CEntityScene.h"
+#include "game/visual/CLevel.h"
+#include "game/visual/CLightMapWorker.h"
+#include "game/visual/CLightMaps.h"
+#include "game/visual/CLightScene.h"
+#include "game/visual/CStaticEntity.h"
 #include "game/visual/CSystem.h"
+#include "game/visual/bk/CSystem.h"
+#include "game/visual/terrain/CMain.h"
+#include "game/visual/terrain/CWorld.h"
 #include "game/network/CNetwork.h"
 #include "platform/d3d9/recording/D3D9Recording.h"
+#include "platform/win32/WinMessageBox.h"
+#include "tools/levelwriter/CLevelFileWriter.h"
+#include "tools/visualwriter/CFmtEntityFileWriter.h"
 
 namespace {
 
@@ -260,4 +278,200 @@ TEST(GameSystem, TheHarbourLoadsThroughItsWeightedStepsTwiceAlike) {
   StepLog last;
   ASSERT_TRUE(game.LoadLevel("harbour.lvl", CMatVector3(0, 0, 0), 100000.0f, true, &last));
   EXPECT_TRUE(game.IsNight());
+}
+
+namespace {
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool HasStep(const StepLog& log, const std::string& label) {
+  for (const auto& s : log.steps)
+    if (std::get<0>(s) == label) return true;
+  return false;
+}
+
+}  // namespace
+
+// The harbour written as a level file of each version from its built parts, with a first bollard that
+// stands only at night and state chunks for both bollards, loaded one after another without leaving:
+// version 0 reads no logic part and no flag byte, the rules' bounds become the terrain's box where the
+// logic part is read, the night-only bollard reads its chunk before it goes by day, and each load takes
+// the place of the last.
+TEST(GameSystem, EachVersionOfTheLevelFileLoadsAndTheOtherVariantGoesAfterItsState) {
+  HarbourSampleWorld world;
+  ASSERT_TRUE(world.Ready()) << "the sample archives are built with the tests";
+  const std::string parts = std::string(EF_SAMPLE_DATA_DIR) + "/../sample_parts/";
+  CLevelFileParts level;
+  level.visual = ReadBytes(parts + "harbour.visual");
+  level.logic = ReadBytes(parts + "harbour.logic");
+  ASSERT_FALSE(level.visual.empty());
+  ASSERT_FALSE(level.logic.empty());
+  const char* source = std::getenv("EF_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  std::ifstream list(std::string(source) + "/sample/levels/harbour/harbour_entities.txt");
+  const std::string text((std::istreambuf_iterator<char>(list)), std::istreambuf_iterator<char>());
+  CFmtLevelEntities entities;
+  std::string error;
+  ASSERT_TRUE(CFmtEntityFileWriter::ParseLevelEntities(text, entities, error)) << error;
+  // Every record makes an entity with a visual one, so each has its chunk, in record order.
+  for (CFmtEntityRecord& r : entities.records) {
+    if (r.id == 1011) r.variants = 2;
+    entities.states.push_back(r.id == 1011 ? EntityKeyChunk(10) : r.id == 1012 ? EntityKeyChunk(20) : std::vector<uint8_t>{0});
+  }
+  const size_t count = entities.records.size();
+  ASSERT_TRUE(CLevelFileWriter::TakeEntityFile(CFmtEntityFileWriter::WriteLevelEntities(entities), level));
+  // The writer refuses an entity part that does not end where its state block says.
+  for (size_t drop : {size_t(1), level.entities.size() - 3}) {
+    CLevelFileParts cut = level;
+    cut.entities.resize(cut.entities.size() - drop);
+    EXPECT_FALSE(CLevelFileWriter::SetVersion(cut, 1)) << drop;
+    EXPECT_EQ(cut.version, 2) << drop;
+  }
+
+  std::filesystem::create_directories("bin_win32/levels");
+  Client::CNetwork network("bin_win32\\", "", false);
+  Game::BK::CSystem game("bin_win32\\", "", nullptr, &network);
+  ASSERT_TRUE(game.Init(0));
+  ASSERT_TRUE(game.LoadConfig("main", nullptr, 1));
+  const Game::CLevel* previous = nullptr;
+  for (uint8_t version : {uint8_t(0), uint8_t(1), uint8_t(2)}) {
+    CLevelFileParts file = level;
+    ASSERT_TRUE(CLevelFileWriter::SetVersion(file, version));
+    const std::string name = "version" + std::to_string(version) + ".lvl";
+    const std::vector<uint8_t> bytes = CLevelFileWriter::Write(file);
+    std::ofstream("bin_win32/levels/" + name, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    for (int variant : {0, 1}) {
+      const std::string what = name + " variant " + std::to_string(variant);
+      StepLog progress;
+      ASSERT_TRUE(game.LoadLevel(name, CMatVector3(0, 0, 0), 100000.0f, variant, &progress)) << what;
+      EXPECT_EQ(HasStep(progress, "Logic Level"), version >= 1) << what;
+      EXPECT_TRUE(HasStep(progress, "First Work")) << what;
+      Game::CLevel* loaded = game.GetGameLevel();
+      ASSERT_NE(loaded, nullptr) << what;
+      EXPECT_EQ(loaded->GetVersion(), version) << what;
+      EXPECT_NE(loaded, previous) << what;
+      previous = loaded;
+      // Only this load's entities stand in the scene.
+      Visual::CEntityScene& scene = game.GetVisual()->GetLevel()->GetEntityScene();
+      EXPECT_EQ(scene.GetEntityCount(), variant == 1 ? count : count - 1) << what;
+      EXPECT_EQ(loaded->GetEntityManager().GetStaticCount(), scene.GetEntityCount()) << what;
+      EXPECT_EQ(loaded->FindEntity(1011) != nullptr, variant == 1) << what;
+      if (variant == 1) EXPECT_EQ(EntityKeyA(scene, 1011), 10) << what;
+      EXPECT_EQ(EntityKeyA(scene, 1012), 20) << what;
+      ASSERT_NE(scene.FindStaticEntity(1001), nullptr) << what;
+      EXPECT_EQ(scene.FindStaticEntity(1001)->GetRenderFlags(), version >= 2 ? 4 : 0) << what;
+      // The rules' level: read with its doors and bounded by the terrain, or left empty in version 0.
+      const Logic::CLevel* rules = game.GetLogicSystem()->GetLevel();
+      ASSERT_NE(rules, nullptr) << what;
+      std::vector<Logic::CObject*> markers;
+      for (int16_t type = 0; type < rules->GetTypeCount(); ++type) rules->GetObjectsOfType(type, markers);
+      EXPECT_EQ(markers.empty(), version == 0) << what;
+      const CMatBox& terrain = game.GetVisual()->GetTerrain().GetWorld()->GetBounds();
+      const CMatVector3 lo = version >= 1 ? terrain.min : CMatVector3(-0.5f, -0.5f, -0.5f);
+      const CMatVector3 hi = version >= 1 ? terrain.max : CMatVector3(0.5f, 0.5f, 0.5f);
+      EXPECT_EQ(rules->GetBoundsMin().x, lo.x) << what;
+      EXPECT_EQ(rules->GetBoundsMin().y, lo.y) << what;
+      EXPECT_EQ(rules->GetBoundsMin().z, lo.z) << what;
+      EXPECT_EQ(rules->GetBoundsMax().x, hi.x) << what;
+      EXPECT_EQ(rules->GetBoundsMax().y, hi.y) << what;
+      EXPECT_EQ(rules->GetBoundsMax().z, hi.z) << what;
+      if (version >= 1) EXPECT_GT(hi.x - lo.x, 100.0f) << what;
+    }
+  }
+  game.UnloadLevel();
+  std::error_code ec;
+  std::filesystem::remove_all("bin_win32", ec);
+}
+
+namespace {
+
+// Stops the light-map workers of the level being loaded as its first step after the reading, so that no
+// page it asked for is ever decoded; counts the redraws of the wait.
+class StallingProgress : public StepLog {
+ public:
+  explicit StallingProgress(Game::BK::CSystem& game) : m_game(game) {}
+  void OnProgress() override {
+    StepLog::OnProgress();
+    if (GetLabel() == "Decoding Lightmaps") ++waitRedraws;
+    if (m_stalled || GetLabel() != "Frustums") return;
+    m_stalled = true;
+    Visual::CLightMaps& maps = m_game.GetVisual()->GetLevel()->GetLightScene()->GetCurrentLightMaps();
+    // The workers end, and what they finished before is dropped: the pages asked for stay undecoded.
+    for (size_t i = 0; i < maps.GetWorkerCount(); ++i) {
+      Visual::CLightMapWorker* worker = maps.GetWorker(i);
+      worker->Stop();
+      static_cast<CBaseThread*>(worker)->Stop(CBaseThread::kInfinite);
+      std::vector<Visual::CLightMapWorker::Result> dropped;
+      worker->TakeResults(dropped);
+    }
+  }
+  int waitRedraws = 0;
+
+ private:
+  Game::BK::CSystem& m_game;
+  bool m_stalled = false;
+};
+
+}  // namespace
+
+// A light-map set whose workers never deliver: the wait ends after its polls, the pages still pending
+// get the default texture, a line says how many, and the level's set-up goes on.
+TEST(GameSystem, ALightMapSetThatNeverDecodesEndsTheWaitAndTheLoadGoesOn) {
+  HarbourSampleWorld world;
+  ASSERT_TRUE(world.Ready()) << "the sample archives are built with the tests";
+  Client::CNetwork network("bin_win32\\", "", false);
+  Game::BK::CSystem game("bin_win32\\", "", nullptr, &network);
+  ASSERT_TRUE(game.Init(0));
+  ASSERT_TRUE(game.LoadConfig("main", nullptr, 1));
+  game.SetLightMapPollLimit(5);
+  Win32::ClearMessageSinks();
+  StallingProgress progress(game);
+  ASSERT_TRUE(game.LoadLevel("harbour.lvl", CMatVector3(0, 0, 0), 100000.0f, 1, &progress));
+  EXPECT_EQ(progress.GetLabel(), "First Work");
+  // The step's begin and end, and one redraw a poll.
+  EXPECT_EQ(progress.waitRedraws, 2 + 5);
+  Visual::CLightMaps& maps = game.GetVisual()->GetLevel()->GetLightScene()->GetCurrentLightMaps();
+  EXPECT_TRUE(maps.IsDecoded());
+  size_t defaults = 0;
+  for (const auto& [id, page] : maps.GetPages()) defaults += page.usesDefault ? 1 : 0;
+  EXPECT_GT(defaults, 0u);
+  const std::string line = "Decoding Lightmaps: " + std::to_string(defaults) + " pages not decoded in time\n";
+  const std::vector<std::string>& output = Win32::GetDebugOutput();
+  EXPECT_NE(std::find(output.begin(), output.end(), line), output.end()) << line;
+  game.UnloadLevel();
+}
+
+// A description file cut short, or one whose count or name length claims more than it holds, is the
+// fatal data error of severity 0, like a missing one.
+TEST(GameSystem, ACutOrLyingDescriptionFileIsTheFatalDataError) {
+  HarbourSampleWorld world;
+  ASSERT_TRUE(world.Ready()) << "the sample archives are built with the tests";
+  const std::vector<uint8_t> whole = ReadSampleFile("bin_win32\\main.dsc");
+  ASSERT_GT(whole.size(), 40u);
+  std::vector<std::pair<uint32_t, std::string>> reports;
+  CFsFileSystem::Instance().SetErrorCallback(&reports, RecordReport);
+  std::filesystem::create_directories("bin_win32");
+  Client::CNetwork network("bin_win32\\", "", false);
+  Game::BK::CSystem game("bin_win32\\", "", nullptr, &network);
+  ASSERT_TRUE(game.Init(0));
+  std::vector<uint8_t> longCount = whole, longName = whole;
+  for (int i = 0; i < 4; ++i) longCount[1 + i] = 0xFF;
+  for (int i = 0; i < 4; ++i) longName[1 + 4 + 5 + i] = 0xFF;  // the first name's length
+  const std::vector<std::pair<const char*, std::vector<uint8_t>>> cases = {
+      {"cut", std::vector<uint8_t>(whole.begin(), whole.end() - 3)}, {"long count", longCount}, {"long name", longName}};
+  for (const auto& [what, bytes] : cases) {
+    std::ofstream("bin_win32/main.dsc", std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    reports.clear();
+    EXPECT_FALSE(game.LoadConfig("main", nullptr, 1)) << what;
+    ASSERT_EQ(reports.size(), 1u) << what;
+    EXPECT_EQ(reports[0], (std::pair<uint32_t, std::string>{0, "bin_win32\\main.dsc"})) << what;
+  }
+  CFsFileSystem::Instance().SetErrorCallback(nullptr, nullptr);
+  std::error_code ec;
+  std::filesystem::remove_all("bin_win32", ec);
 }

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "code_shared/base/CBaseProgress.h"
-#include "code_shared/fs/CFsFileInput.h"
 #include "code_shared/fs/CFsFileSystem.h"
 #include "engine/physics/CPskActor.h"
 #include "game/game/CEquipmentBase.h"
@@ -86,13 +85,7 @@ TEST(HarbourLevelFile, OneFileCarriesTheLevelAndItsBuildingsStandOnSolidBases) {
 TEST(HarbourLevelFile, ACutCopyEndsInTheFatalDataError) {
   HarbourSampleWorld world;
   ASSERT_TRUE(world.Ready()) << "the sample archives are built with the tests";
-  std::vector<uint8_t> bytes;
-  {
-    CFsFileInput in("bin_win32\\levels\\harbour.lvl", 0);
-    ASSERT_TRUE(in.IsOpen());
-    bytes.resize(size_t(in.Remaining()));
-    ASSERT_TRUE(in.Read(bytes.data(), uint32_t(bytes.size())));
-  }
+  const std::vector<uint8_t> bytes = ReadSampleFile("bin_win32\\levels\\harbour.lvl");
   ASSERT_GT(bytes.size(), 1000u);
   // Loose files are found before the archive's.
   std::filesystem::create_directories("bin_win32/levels");

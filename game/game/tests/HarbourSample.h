@@ -15,6 +15,7 @@
 #include "code_shared/base/CBaseMemoryStreamOut.h"
 #include "code_shared/fs/CFsArchiveKey.h"
 #include "code_shared/fs/CFsEncipheredContainer.h"
+#include "code_shared/fs/CFsFileInput.h"
 #include "code_shared/fs/CFsFileSystem.h"
 #include "code_shared/fs/CFsPak.h"
 #include "engine/display/CDspMain.h"
@@ -30,6 +31,16 @@ class HarbourSteps : public CBaseProgress {
   }
   std::vector<std::string> labels;
 };
+
+// A whole file as the file system finds it (loose, or in a mounted archive); empty when it is missing.
+inline std::vector<uint8_t> ReadSampleFile(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  CFsFileInput in(path, 1);
+  if (!in.IsOpen()) return bytes;
+  bytes.resize(size_t(in.Remaining()));
+  if (!bytes.empty() && !in.Read(bytes.data(), uint32_t(bytes.size()))) bytes.clear();
+  return bytes;
+}
 
 // The enciphered configuration archive, opened as the program opens it.
 inline std::unique_ptr<CFsPak> OpenSampleConfigs() {

@@ -62,6 +62,14 @@ RulesRun::SRunResult RunChecked(const RulesRun::SScenario& scenario, RulesRun::S
   return result;
 }
 
+// The lines that tell the level load's stages, in order.
+std::vector<std::string> LoadStages(const std::vector<std::string>& log) {
+  std::vector<std::string> out;
+  for (const std::string& line : log)
+    if (line.rfind("load ", 0) == 0) out.push_back(line);
+  return out;
+}
+
 size_t CountLines(const std::vector<std::string>& log, const std::string& part) {
   return size_t(std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; }));
 }
@@ -158,7 +166,7 @@ TEST(RulesRunScenarioTest, TheHarboursGroundIsTheTerrain) {
 TEST(RulesRunScenarioTest, TheAssaultTakesTheHarbour) {
   const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
   RulesRun::SRunOptions options;
-  size_t doors = 0, ladders = 0;
+  size_t doors = 0, ladders = 0, playerKills = 0;
   // The customs shed's south wall stands in the driver's harbour: a line of sight from the quay towards
   // the shed's door-less part stops on it.
   bool wallStopsSight = false;
@@ -174,11 +182,27 @@ TEST(RulesRunScenarioTest, TheAssaultTakesTheHarbour) {
     items.clear();
     rules.GetLevelInstance()->GetCombat().GetCombatItemsOfKind(items, Logic::BK::ITEMKIND_LADDER);
     ladders = std::max(ladders, items.size());
+    int32_t kills = 0;
+    for (const auto& [id, player] : rules.GetLevelInstance()->GetCombat().GetPlayers())
+      if (player->GetSide() == 0) kills += player->GetCharacter().statistics.Get(11);
+    playerKills = std::max(playerKills, size_t(kills));
   };
   const RulesRun::SRunResult result = RunChecked(scenario, options);
   EXPECT_EQ(doors, 2u);
   EXPECT_EQ(ladders, 1u);
   EXPECT_TRUE(wallStopsSight);
+  // The harbour's load, stage by stage with the weights it was begun with; the asset kinds and the level's
+  // own set-up nest in their stages, and "First Work" in "Init Level".
+  const std::vector<std::string> stages = LoadStages(result.log);
+  const std::vector<std::string> expected = {
+      "load Level 0.20",   "load   Visual Level 0.60", "load   Game Level 0.40", "load   Logic Level 0.60",
+      "load Assets 0.70",  "load Frustums 0.05",       "load Environment 0.05",  "load Decoding Lightmaps 0.05",
+      "load Init Level 0.05", "load   First Work 0.05"};
+  std::vector<std::string> seen;
+  for (const std::string& line : stages)
+    if (std::find(expected.begin(), expected.end(), line) != expected.end()) seen.push_back(line);
+  EXPECT_EQ(seen, expected) << JoinRulesRunLog(stages);
+  EXPECT_EQ(stages.back(), "load   First Work 0.05");
   EXPECT_EQ(result.holder, scenario.expectSide) << JoinRulesRunLog(result.log);
   for (const char* event : {"clock day", "encounter", "pending entry", "autosave", "level entered harbour.lvl",
                             "combat started", "combat ended", " hit ", " killed Garrison", "experience ", "level left",
@@ -190,8 +214,11 @@ TEST(RulesRunScenarioTest, TheAssaultTakesTheHarbour) {
   EXPECT_GE(CountLines(result.log, " brain 1"), 1u);
   EXPECT_GE(CountLines(result.log, " brain 2"), 1u);
   EXPECT_EQ(CountLines(result.log, " killed Garrison"), 6u) << JoinRulesRunLog(result.log);
-  // The player's kills reached the platform's store through the online services.
-  const std::string kills = "store stat ENEMIESKILLED " + std::to_string(CountLines(result.log, " killed Garrison"));
+  // The player's kills reached the platform's store through the online services. A garrison soldier who
+  // runs onto the level's own mine behind the crates falls to no one's hand and is not among them.
+  EXPECT_LE(playerKills, 6u);
+  EXPECT_GE(playerKills, 5u);
+  const std::string kills = "store stat ENEMIESKILLED " + std::to_string(playerKills);
   EXPECT_EQ(std::count(result.log.begin(), result.log.end(), kills), 1) << JoinRulesRunLog(result.log);
 }
 
@@ -228,6 +255,12 @@ TEST(RulesRunScenarioTest, TheCounterAttackIsFoughtOffAndTheHarbourHeld) {
   const RulesRun::SRunResult result = RunChecked(scenario, options);
   EXPECT_EQ(result.holder, scenario.expectSide) << JoinRulesRunLog(result.log);
   EXPECT_EQ(CountLines(result.log, "level entered harbour.lvl"), 2u) << JoinRulesRunLog(result.log);
+  // Both entries load through the same stages with the same weights.
+  const std::vector<std::string> stages = LoadStages(result.log);
+  ASSERT_EQ(stages.size() % 2, 0u) << JoinRulesRunLog(stages);
+  EXPECT_EQ(std::vector<std::string>(stages.begin(), stages.begin() + stages.size() / 2),
+            std::vector<std::string>(stages.begin() + stages.size() / 2, stages.end()));
+  EXPECT_GE(stages.size(), 20u);
   EXPECT_GE(CountLines(result.log, " brain 1"), 1u);
   EXPECT_GE(CountLines(result.log, " brain 4"), 1u);
   EXPECT_FALSE(highest.empty());
@@ -408,7 +441,18 @@ TEST(RulesRunDeterminismTest, AFightSavedAndLoadedEndsTheSameWay) {
     EXPECT_EQ(afterLoad, atSave) << name;
     EXPECT_EQ(loaded.holder, uninterrupted.holder) << name;
     EXPECT_EQ(loaded.holder, scenario.expectSide) << name;
-    EXPECT_EQ(CountLines(loaded.log, "level left"), 1u) << name << "\n" << JoinRulesRunLog(loaded.log);
+    // The same soldiers fall and the level ends alike: the assault's squad leaves the taken harbour; the
+    // counter-attack's force, entering at the sector's edge beside the road the squad charges down,
+    // brings all four down, and no one is left to leave.
+    const auto save = std::find_if(uninterrupted.log.begin(), uninterrupted.log.end(),
+                                   [](const std::string& l) { return l.rfind("saved ", 0) == 0; });
+    ASSERT_NE(save, uninterrupted.log.end()) << name;
+    const std::vector<std::string> afterSave(save, uninterrupted.log.end());
+    for (const char* line : {"level left", " killed "})
+      EXPECT_EQ(CountLines(loaded.log, line), CountLines(afterSave, line))
+          << name << " " << line << "\n" << JoinRulesRunLog(loaded.log);
+    EXPECT_EQ(CountLines(afterSave, "level left"), std::string(name) == "harbour-assault.txt" ? 1u : 0u)
+        << name << "\n" << JoinRulesRunLog(uninterrupted.log);
   }
 }
 
