@@ -331,6 +331,7 @@ TEST(GameSystem, EachVersionOfTheLevelFileLoadsAndTheOtherVariantGoesAfterItsSta
     EXPECT_EQ(cut.version, 2) << drop;
   }
 
+  PrivateWorkingFolder folder;
   std::filesystem::create_directories("bin_win32/levels");
   Client::CNetwork network("bin_win32\\", "", false);
   Game::BK::CSystem game("bin_win32\\", "", nullptr, &network);
@@ -383,8 +384,6 @@ TEST(GameSystem, EachVersionOfTheLevelFileLoadsAndTheOtherVariantGoesAfterItsSta
     }
   }
   game.UnloadLevel();
-  std::error_code ec;
-  std::filesystem::remove_all("bin_win32", ec);
 }
 
 namespace {
@@ -454,6 +453,7 @@ TEST(GameSystem, ACutOrLyingDescriptionFileIsTheFatalDataError) {
   ASSERT_GT(whole.size(), 40u);
   std::vector<std::pair<uint32_t, std::string>> reports;
   CFsFileSystem::Instance().SetErrorCallback(&reports, RecordReport);
+  PrivateWorkingFolder folder;
   std::filesystem::create_directories("bin_win32");
   Client::CNetwork network("bin_win32\\", "", false);
   Game::BK::CSystem game("bin_win32\\", "", nullptr, &network);
@@ -472,6 +472,4 @@ TEST(GameSystem, ACutOrLyingDescriptionFileIsTheFatalDataError) {
     EXPECT_EQ(reports[0], (std::pair<uint32_t, std::string>{0, "bin_win32\\main.dsc"})) << what;
   }
   CFsFileSystem::Instance().SetErrorCallback(nullptr, nullptr);
-  std::error_code ec;
-  std::filesystem::remove_all("bin_win32", ec);
 }

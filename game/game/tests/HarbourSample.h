@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -94,4 +95,30 @@ class HarbourSampleWorld {
   bool m_dataMounted = false;
   bool m_configsMounted = false;
   CPskMain* m_previous = nullptr;
+};
+
+// A working folder of the test's own for the loose files it writes: loose files are found before the
+// archives' ones, so written beside the tests running at the same time they would be read by those.
+// Made after the archives are opened; the folder goes with the object and the working folder returns.
+class PrivateWorkingFolder {
+ public:
+  PrivateWorkingFolder() : m_previous(std::filesystem::current_path()) {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    m_folder = m_previous / ("loose_" + std::string(test ? test->name() : "files"));
+    std::error_code ec;
+    std::filesystem::remove_all(m_folder, ec);
+    std::filesystem::create_directories(m_folder, ec);
+    std::filesystem::current_path(m_folder, ec);
+  }
+  ~PrivateWorkingFolder() {
+    std::error_code ec;
+    std::filesystem::current_path(m_previous, ec);
+    std::filesystem::remove_all(m_folder, ec);
+  }
+  PrivateWorkingFolder(const PrivateWorkingFolder&) = delete;
+  PrivateWorkingFolder& operator=(const PrivateWorkingFolder&) = delete;
+
+ private:
+  std::filesystem::path m_previous;
+  std::filesystem::path m_folder;
 };
