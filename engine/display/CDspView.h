@@ -91,6 +91,7 @@ class CDspView {
   float GetNear() const { return m_near; }
   float GetFogStart() const { return m_fogStart; }
   float GetFogEnd() const { return m_fogEnd; }
+  uint32_t GetFogColor() const { return m_fogColor; }
   CMatVector3 GetCameraPosition() const { return m_parameters.camera.translation; }
   // The frustum's near plane (n . p + d >= 0 in front of it).
   const CMatPlane& GetNearPlane() const { return m_frustum.planes[0]; }

@@ -242,6 +242,7 @@ void CSystem::WarmUp(Visual::CLevel& visual, CBaseProgress& p) {
   visual.GetEntityScene().Update(0.0f, uint32_t(-2), {}, false);
   p.EndStep();
   p.BeginStep(0.05f, "Environment");
+  if (m_worldView) m_worldView->LoadEnvironment(&p);
   p.EndStep();
   CMatMatrix43 transform;
   CameraToWorldView(transform);

@@ -10,10 +10,13 @@ class CScnList;
 
 namespace Game {
 
-// What the item is drawn for: the pass number and whether the water reflection is being drawn.
+// What the item is drawn for: the pass number and whether the water reflection is being drawn; for
+// the items' own drawing after a pass's list, the view and its context too.
 struct CWorldViewPass {
   uint32_t pass = 1;
   bool reflection = false;
+  CDspView* view = nullptr;
+  const CDspContext* context = nullptr;
 };
 
 class CWorldViewItem {
@@ -22,9 +25,6 @@ class CWorldViewItem {
   virtual void AddToRenderList(CScnList& list, const CWorldViewPass& pass) = 0;
   virtual void AddShadowCasters(CScnList& /*list*/, const CWorldViewPass& /*pass*/) {}
   virtual void Render(const CWorldViewPass& /*pass*/) {}
-  // Called in every render pass of the main view after the list of that pass; the item draws itself
-  // directly when the view's current pass is one of its own.
-  virtual void Draw(CDspView& /*view*/, const CDspContext* /*context*/) {}
 };
 
 }  // namespace Game

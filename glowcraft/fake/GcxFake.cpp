@@ -88,7 +88,11 @@ class FakeManager final : public GcxManager {
     g_manager.fade[2] = intensity;
   }
   void SetNearFadeDistances(float, float) override {}
-  void SetFog(float, float, float, float, float) override {}
+  void SetFog(float start, float end, float red, float green, float blue) override {
+    const float fog[5] = {start, end, red, green, blue};
+    std::memcpy(g_manager.fog, fog, sizeof(fog));
+    ++g_manager.fogCalls;
+  }
   void GetStatistics(GcxStatistics* out) override {
     if (out) *out = GcxStatistics();
   }

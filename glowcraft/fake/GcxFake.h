@@ -200,6 +200,8 @@ struct ManagerState {
   float projection[16] = {};
   int cameraCalls = 0;
   float fade[3] = {};
+  float fog[5] = {};  // start, end, red, green, blue
+  int fogCalls = 0;
   int32_t lastLoadResult = -1;
   bool sawBufferOverrun = false;  // a load answered more than its capacity
 };

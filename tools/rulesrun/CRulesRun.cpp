@@ -792,7 +792,34 @@ class CRulesRunner {
       Report();
     } else if (k == "Picture") {
       return Picture(s);
+    } else if (k == "Hour") {
+      return Hour(s);
     }
+    return true;
+  }
+
+  // The world clock moves on to the next h o'clock. A level being played is left and its sector entered
+  // again at that hour, so that it loads as the map would load it then (its night variant from 23:00 to
+  // 06:00).
+  bool Hour(const SStatement& s) {
+    const float hour = s.numbers[0];
+    if (!(hour >= 0.0f && hour < 24.0f)) return Fail("line " + std::to_string(s.line) + ": Hour needs 0 to 23");
+    CWorld& world = *World();
+    const uint32_t into = world.seconds % 86400u, target = uint32_t(hour) * 3600u;
+    world.seconds += (target + 86400u - into) % 86400u;
+    m_log.push_back("clock set " + RulesRunClock(world.seconds));
+    if (!InLevel()) return true;
+    const std::string name = m_rules->GetLevelInfo() ? m_rules->GetLevelInfo()->name : std::string();
+    const SSectorEntry* sector = world.GetWorldMap().FindSectorByName(name);
+    if (!sector) return Fail("line " + std::to_string(s.line) + ": the level " + name + " has no sector");
+    SPendingEntry entry;
+    entry.position = CMatVector2((sector->rect.x0 + sector->rect.x1) * 0.5f, (sector->rect.y0 + sector->rect.y1) * 0.5f);
+    m_game->UnloadLevel();
+    m_desktop->SwitchModule(Client::Interface::kModuleStrategicMap);
+    Observe();
+    if (!m_system->EnterPendingLevel(entry, false))
+      return Fail("line " + std::to_string(s.line) + ": the sector of " + name + " cannot be entered");
+    Observe();
     return true;
   }
 

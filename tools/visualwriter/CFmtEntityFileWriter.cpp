@@ -1,6 +1,7 @@
 #include "tools/visualwriter/CFmtEntityFileWriter.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
@@ -129,6 +130,14 @@ bool ParseLevelEntities(const std::string& text, CFmtLevelEntities& out, std::st
     if (!(in >> r.description >> r.id >> r.position[0] >> r.position[1] >> r.position[2] >> degrees >> flags))
       return false;
     r.flags = uint8_t(flags);
+    // An optional variant mask: bit 0 the day, bit 1 the night; both when left out.
+    std::string mask;
+    if (in >> mask) {
+      char* end = nullptr;
+      const unsigned long variants = std::strtoul(mask.c_str(), &end, 10);
+      if (end == mask.c_str() || *end != '\0' || variants > 0xFFFFFFFFul) return false;
+      r.variants = uint32_t(variants);
+    }
     const double a = double(degrees) * 3.14159265358979323846 / 180.0;
     auto snap = [](double v) { return std::fabs(v) < 1e-6 ? 0.0f : float(v); };
     const float c = snap(std::cos(a)), s = snap(std::sin(a));

@@ -80,8 +80,8 @@ Logic::BK::CCombat* CSightCones::Combat() const { return m_combat ? m_combat() :
 
 void CSightCones::AddToRenderList(CScnList&, const Game::CWorldViewPass&) {}
 
-void CSightCones::Draw(CDspView& view, const CDspContext* context) {
-  Render(view, context, context ? context->GetAnimationTime() : 0.0f);
+void CSightCones::Render(const Game::CWorldViewPass& pass) {
+  if (pass.view) Render(*pass.view, pass.context, pass.context ? pass.context->GetAnimationTime() : 0.0f);
 }
 
 void CSightCones::RefreshMaterials() {

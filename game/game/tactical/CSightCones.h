@@ -48,8 +48,8 @@ class CSightCones : public Game::CWorldViewItem {
   CSightCones& operator=(const CSightCones&) = delete;
 
   void AddToRenderList(CScnList& list, const Game::CWorldViewPass& pass) override;
-  // The world view's call in every pass: Render at the context's time.
-  void Draw(CDspView& view, const CDspContext* context) override;
+  // The world view's call after each pass's list: Render on its view at the context's time.
+  void Render(const Game::CWorldViewPass& pass) override;
   // Stops the workers; the owner calls it before anything they read goes.
   void Stop();
   // Every cone and pending request goes (the pause was toggled or the level left). A request a worker is

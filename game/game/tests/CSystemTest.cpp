@@ -13,6 +13,8 @@
 #include <tuple>
 #include <vector>
 
+#include <unistd.h>
+
 #include "code_shared/base/CBaseMemoryStreamOut.h"
 #include "code_shared/base/CBaseProgress.h"
 #include "code_shared/fs/CFsFileSystem.h"
@@ -293,6 +295,28 @@ bool HasStep(const StepLog& log, const std::string& label) {
   return false;
 }
 
+// The loose files a test writes under "bin_win32" go into a folder of its own, so that the tests running
+// at the same time, which read the same names from the sample archives, never meet them. The archives
+// stay mounted through their open handles.
+class PrivateWorkingFolder {
+ public:
+  explicit PrivateWorkingFolder(const std::string& name) : m_previous(std::filesystem::current_path()) {
+    m_folder = std::filesystem::path(::testing::TempDir()) / (name + "_" + std::to_string(getpid()));
+    std::filesystem::create_directories(m_folder);
+    std::filesystem::current_path(m_folder);
+  }
+  ~PrivateWorkingFolder() {
+    std::error_code ec;
+    std::filesystem::current_path(m_previous, ec);
+    std::filesystem::remove_all(m_folder, ec);
+  }
+  PrivateWorkingFolder(const PrivateWorkingFolder&) = delete;
+  PrivateWorkingFolder& operator=(const PrivateWorkingFolder&) = delete;
+
+ private:
+  std::filesystem::path m_previous, m_folder;
+};
+
 }  // namespace
 
 // The harbour written as a level file of each version from its built parts, with a first bollard that
@@ -321,7 +345,12 @@ TEST(GameSystem, EachVersionOfTheLevelFileLoadsAndTheOtherVariantGoesAfterItsSta
     if (r.id == 1011) r.variants = 2;
     entities.states.push_back(r.id == 1011 ? EntityKeyChunk(10) : r.id == 1012 ? EntityKeyChunk(20) : std::vector<uint8_t>{0});
   }
-  const size_t count = entities.records.size();
+  // The list's own night-only records stand at night only, as 1011 now does.
+  size_t byDay = 0, byNight = 0;
+  for (const CFmtEntityRecord& r : entities.records) {
+    byDay += (r.variants & 1u) != 0;
+    byNight += (r.variants & 2u) != 0;
+  }
   ASSERT_TRUE(CLevelFileWriter::TakeEntityFile(CFmtEntityFileWriter::WriteLevelEntities(entities), level));
   // The writer refuses an entity part that does not end where its state block says.
   for (size_t drop : {size_t(1), level.entities.size() - 3}) {
@@ -331,7 +360,7 @@ TEST(GameSystem, EachVersionOfTheLevelFileLoadsAndTheOtherVariantGoesAfterItsSta
     EXPECT_EQ(cut.version, 2) << drop;
   }
 
-  PrivateWorkingFolder folder;
+  PrivateWorkingFolder folder("level_versions");
   std::filesystem::create_directories("bin_win32/levels");
   Client::CNetwork network("bin_win32\\", "", false);
   Game::BK::CSystem game("bin_win32\\", "", nullptr, &network);
@@ -358,7 +387,7 @@ TEST(GameSystem, EachVersionOfTheLevelFileLoadsAndTheOtherVariantGoesAfterItsSta
       previous = loaded;
       // Only this load's entities stand in the scene.
       Visual::CEntityScene& scene = game.GetVisual()->GetLevel()->GetEntityScene();
-      EXPECT_EQ(scene.GetEntityCount(), variant == 1 ? count : count - 1) << what;
+      EXPECT_EQ(scene.GetEntityCount(), variant == 1 ? byNight : byDay) << what;
       EXPECT_EQ(loaded->GetEntityManager().GetStaticCount(), scene.GetEntityCount()) << what;
       EXPECT_EQ(loaded->FindEntity(1011) != nullptr, variant == 1) << what;
       if (variant == 1) EXPECT_EQ(EntityKeyA(scene, 1011), 10) << what;
@@ -384,6 +413,8 @@ TEST(GameSystem, EachVersionOfTheLevelFileLoadsAndTheOtherVariantGoesAfterItsSta
     }
   }
   game.UnloadLevel();
+  std::error_code ec;
+  std::filesystem::remove_all("bin_win32", ec);
 }
 
 namespace {
@@ -453,7 +484,7 @@ TEST(GameSystem, ACutOrLyingDescriptionFileIsTheFatalDataError) {
   ASSERT_GT(whole.size(), 40u);
   std::vector<std::pair<uint32_t, std::string>> reports;
   CFsFileSystem::Instance().SetErrorCallback(&reports, RecordReport);
-  PrivateWorkingFolder folder;
+  PrivateWorkingFolder folder("cut_descriptions");
   std::filesystem::create_directories("bin_win32");
   Client::CNetwork network("bin_win32\\", "", false);
   Game::BK::CSystem game("bin_win32\\", "", nullptr, &network);
@@ -472,4 +503,6 @@ TEST(GameSystem, ACutOrLyingDescriptionFileIsTheFatalDataError) {
     EXPECT_EQ(reports[0], (std::pair<uint32_t, std::string>{0, "bin_win32\\main.dsc"})) << what;
   }
   CFsFileSystem::Instance().SetErrorCallback(nullptr, nullptr);
+  std::error_code ec;
+  std::filesystem::remove_all("bin_win32", ec);
 }

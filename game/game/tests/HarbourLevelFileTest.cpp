@@ -88,7 +88,6 @@ TEST(HarbourLevelFile, ACutCopyEndsInTheFatalDataError) {
   const std::vector<uint8_t> bytes = ReadSampleFile("bin_win32\\levels\\harbour.lvl");
   ASSERT_GT(bytes.size(), 1000u);
   // Loose files are found before the archive's.
-  PrivateWorkingFolder folder;
   std::filesystem::create_directories("bin_win32/levels");
   CFsFileSystem& files = CFsFileSystem::Instance();
   files.SetErrorCallback(nullptr, RecordLevelReport);
@@ -108,4 +107,6 @@ TEST(HarbourLevelFile, ACutCopyEndsInTheFatalDataError) {
     game.UnloadLevel();
   }
   files.SetErrorCallback(nullptr, nullptr);
+  std::error_code ec;
+  for (const char* made : {"bin_win32/levels/cut.lvl", "bin_win32/levels", "bin_win32"}) std::filesystem::remove(made, ec);
 }

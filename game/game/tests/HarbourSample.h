@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -53,20 +52,26 @@ inline std::unique_ptr<CFsPak> OpenSampleConfigs() {
   return std::make_unique<CFsPak>(output.GetBuffer(), output.GetPosition(), true);
 }
 
-// Mounts both archives, makes the display on the recording device and the physics as the program's;
-// Ready() tells whether all of it stands. Everything goes again with the object.
+// Mounts both archives, makes the display on the recording device (unless the caller has made one of its
+// own) and the physics as the program's; Ready() tells whether all of it stands. Everything goes again
+// with the object, the display only when made here.
 class HarbourSampleWorld {
  public:
-  HarbourSampleWorld() : m_pak(std::string(EF_SAMPLE_DATA_DIR) + "/data_win32.pak") {
+  explicit HarbourSampleWorld(bool makeDisplay = true)
+      : m_pak(std::string(EF_SAMPLE_DATA_DIR) + "/data_win32.pak"), m_ownDisplay(makeDisplay) {
     CFsFileSystem& files = CFsFileSystem::Instance();
     if (!m_pak.HasSource() || !files.MountPak(&m_pak)) return;
     m_dataMounted = true;
     m_configs = OpenSampleConfigs();
     if (!m_configs || !m_configs->HasSource() || !files.MountPak(m_configs.get())) return;
     m_configsMounted = true;
-    D3D9Rec::ResetScript();
-    Win32::SetMessageEcho(false);
-    if (!CDspMain::Create(nullptr, nullptr, false) || !CDspMain::Get()->Initialize(CDspDisplaySettings())) return;
+    if (m_ownDisplay) {
+      D3D9Rec::ResetScript();
+      Win32::SetMessageEcho(false);
+      if (!CDspMain::Create(nullptr, nullptr, false) || !CDspMain::Get()->Initialize(CDspDisplaySettings())) return;
+    } else if (!CDspMain::Get()) {
+      return;
+    }
     physics = new CPskMainNX(CMatVector3(0, -92, 0), "eng");
     m_previous = g_pPskMain;
     g_pPskMain = physics;
@@ -79,8 +84,10 @@ class HarbourSampleWorld {
     CFsFileSystem& files = CFsFileSystem::Instance();
     if (m_configsMounted) files.UnmountPak(m_configs.get());
     if (m_dataMounted) files.UnmountPak(&m_pak);
-    if (CDspMain::Get()) CDspMain::Get()->Release();
-    Win32::SetMessageEcho(true);
+    if (m_ownDisplay) {
+      if (CDspMain::Get()) CDspMain::Get()->Release();
+      Win32::SetMessageEcho(true);
+    }
   }
   HarbourSampleWorld(const HarbourSampleWorld&) = delete;
   HarbourSampleWorld& operator=(const HarbourSampleWorld&) = delete;
@@ -94,31 +101,6 @@ class HarbourSampleWorld {
   std::unique_ptr<CFsPak> m_configs;
   bool m_dataMounted = false;
   bool m_configsMounted = false;
+  bool m_ownDisplay = true;
   CPskMain* m_previous = nullptr;
-};
-
-// A working folder of the test's own for the loose files it writes: loose files are found before the
-// archives' ones, so written beside the tests running at the same time they would be read by those.
-// Made after the archives are opened; the folder goes with the object and the working folder returns.
-class PrivateWorkingFolder {
- public:
-  PrivateWorkingFolder() : m_previous(std::filesystem::current_path()) {
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    m_folder = m_previous / ("loose_" + std::string(test ? test->name() : "files"));
-    std::error_code ec;
-    std::filesystem::remove_all(m_folder, ec);
-    std::filesystem::create_directories(m_folder, ec);
-    std::filesystem::current_path(m_folder, ec);
-  }
-  ~PrivateWorkingFolder() {
-    std::error_code ec;
-    std::filesystem::current_path(m_previous, ec);
-    std::filesystem::remove_all(m_folder, ec);
-  }
-  PrivateWorkingFolder(const PrivateWorkingFolder&) = delete;
-  PrivateWorkingFolder& operator=(const PrivateWorkingFolder&) = delete;
-
- private:
-  std::filesystem::path m_previous;
-  std::filesystem::path m_folder;
 };

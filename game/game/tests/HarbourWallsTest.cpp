@@ -79,7 +79,8 @@ TEST(HarbourWalls, TheHarbourEntitiesStopSightAndFireAtTheirBoxes) {
     CBaseProgress progress;
     ASSERT_TRUE(game.LoadConfig("main", &progress, 1));
     ASSERT_NE(game.GetDescriptions(), nullptr);
-    EXPECT_EQ(game.GetDescriptions()->GetCount(), 8u);
+    // The placeable kinds and the night-only lamp post, which a day load leaves out.
+    EXPECT_EQ(game.GetDescriptions()->GetCount(), 9u);
     const size_t before = LiveActors(*physics);
     ASSERT_TRUE(game.LoadLevel("harbour.lvl", CMatVector3(0, 0, 0), 100000.0f, false, &progress));
     ASSERT_NE(game.GetGameLevel(), nullptr);

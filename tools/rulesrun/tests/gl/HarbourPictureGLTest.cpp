@@ -1,6 +1,7 @@
 // The harbour-view scenario on the GL face: the picture of the quay shows the terrain's layer and a
-// painted marking as the ground's colours under the world view's sky light, and the fog bank over the
-// quay's east end in its own colour.
+// painted marking as the ground's colours under the day's sky light, and the fog bank over the quay's
+// east end in its own colour; the night picture, the same harbour entered at 23:00, shows its lighting:
+// the fog colour as the sky, the stone under the moon and the night sky, and the warm light of a lamp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -74,17 +75,25 @@ const std::vector<SPicture>& HarbourPictures(std::string& error) {
   return pictures;
 }
 
-TEST(HarbourPictureGLTest, TheQuayShowsItsStoneAndAMarkingUnderTheSky) {
-  EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1024x768x24") && D3D9GL::Available(), "the GL face");
+// Picture i of the scenario's three, 800 x 600; null, with the failure recorded, when it is not there.
+const SPicture* ScenarioPicture(size_t i) {
   std::string error;
   const std::vector<SPicture>& pictures = HarbourPictures(error);
-  ASSERT_TRUE(error.empty()) << error;
-  ASSERT_EQ(pictures.size(), 2u);
-  const std::vector<uint32_t>& pixels = pictures[0].pixels;
-  const int width = pictures[0].width, height = pictures[0].height;
-  ASSERT_EQ(width, 800);
-  ASSERT_EQ(height, 600);
-  // The world view's sky light on flat ground; the sun lies along the ground and adds nothing.
+  EXPECT_TRUE(error.empty()) << error;
+  EXPECT_EQ(pictures.size(), 3u);
+  if (!error.empty() || pictures.size() != 3u) return nullptr;
+  EXPECT_EQ(pictures[i].width, 800);
+  EXPECT_EQ(pictures[i].height, 600);
+  return pictures[i].width == 800 && pictures[i].height == 600 ? &pictures[i] : nullptr;
+}
+
+TEST(HarbourPictureGLTest, TheQuayShowsItsStoneAndAMarkingUnderTheSky) {
+  EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1024x768x24") && D3D9GL::Available(), "the GL face");
+  const SPicture* picture = ScenarioPicture(0);
+  ASSERT_NE(picture, nullptr);
+  const std::vector<uint32_t>& pixels = picture->pixels;
+  const int width = picture->width;
+  // The day's sky light on flat ground; the overcast day has no sun.
   const ref::V3 sky = {0.4296875f, 0.4453125f, 0.59765625f};
   auto lit = [&](const ref::V4& albedo) { return Rgb({albedo[0] * sky[0], albedo[1] * sky[1], albedo[2] * sky[2]}); };
   // The quay's stone away from its joints, and a painted marking at 0.9 opacity over it.
@@ -102,14 +111,10 @@ TEST(HarbourPictureGLTest, TheQuayShowsItsStoneAndAMarkingUnderTheSky) {
 // waterline, then water, no longer the floor's baked colour.
 TEST(HarbourPictureGLTest, TheQuaysEdgeMeetsTheWaterOnTheMiddleRow) {
   EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1024x768x24") && D3D9GL::Available(), "the GL face");
-  std::string error;
-  const std::vector<SPicture>& pictures = HarbourPictures(error);
-  ASSERT_TRUE(error.empty()) << error;
-  ASSERT_EQ(pictures.size(), 2u);
-  const std::vector<uint32_t>& pixels = pictures[1].pixels;
-  const int width = pictures[1].width;
-  ASSERT_EQ(width, 800);
-  ASSERT_EQ(pictures[1].height, 600);
+  const SPicture* picture = ScenarioPicture(1);
+  ASSERT_NE(picture, nullptr);
+  const std::vector<uint32_t>& pixels = picture->pixels;
+  const int width = picture->width;
   const ref::V3 sky = {0.4296875f, 0.4453125f, 0.59765625f};
   auto lit = [&](const ref::V4& albedo) { return Rgb({albedo[0] * sky[0], albedo[1] * sky[1], albedo[2] * sky[2]}); };
   const uint32_t stone = lit({118 / 255.0f, 112 / 255.0f, 104 / 255.0f, 1});
@@ -133,3 +138,37 @@ TEST(HarbourPictureGLTest, TheQuaysEdgeMeetsTheWaterOnTheMiddleRow) {
 }
 
 }  // namespace
+
+// At night the distance fog is on: the view clears to the fog colour, which fills the sky above the
+// horizon. The quay's stone, nearer than where the fog starts, is lit by the night sky and the moon
+// (colour 0.25, 0.3, 0.45 from along (-0.3, -0.8, 0.5)); by the east lamp the stone is brighter by that
+// lamp's warm light, red most, blue least, as every colour of the lamp's kind.
+TEST(HarbourPictureGLTest, TheNightShowsTheFogColourAsTheSkyAndTheLampsLight) {
+  EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1024x768x24") && D3D9GL::Available(), "the GL face");
+  const SPicture* picture = ScenarioPicture(2);
+  ASSERT_NE(picture, nullptr);
+  const std::vector<uint32_t>& pixels = picture->pixels;
+  const int width = picture->width;
+  // The fog colour (0.05, 0.06, 0.12) as the view's clear colour, each channel truncated to its byte.
+  const uint32_t fog = (uint32_t(0.05f * 255.0f) << 16) | (uint32_t(0.06f * 255.0f) << 8) | uint32_t(0.12f * 255.0f);
+  for (const auto& [x, y] : {std::pair{0, 0}, {799, 0}, {400, 100}}) EXPECT_TRUE(PixelNear(pixels, width, x, y, fog, 0));
+  // The stone away from its joints and the lamps: albedo x (sky + 2 x moon x n.l), no specular to speak of.
+  const ref::V3 stone = {118 / 255.0f, 112 / 255.0f, 104 / 255.0f};
+  const ref::V3 sky = {0.08f, 0.1f, 0.2f}, moon = {0.25f, 0.3f, 0.45f};
+  const ref::V3 l = ref::Normalize({0.3f, 0.8f, -0.5f});
+  ref::V3 away;
+  for (int i = 0; i < 3; ++i) away[i] = stone[i] * (sky[i] + 2.0f * moon[i] * l[1]);
+  for (const auto& [x, y] : {std::pair{600, 390}, {200, 390}, {560, 330}})
+    EXPECT_TRUE(PixelNear(pixels, width, x, y, Rgb(away), 3));
+  // Beside the lamp's post, before its foot.
+  auto channel = [](uint32_t c, int i) { return int((c >> (16 - 8 * i)) & 255); };
+  const uint32_t base = Rgb(away);
+  for (const auto& [x, y] : {std::pair{250, 560}, {550, 560}}) {
+    const uint32_t lit = pixels[size_t(y) * size_t(width) + size_t(x)];
+    int term[3];
+    for (int i = 0; i < 3; ++i) term[i] = channel(lit, i) - channel(base, i);
+    EXPECT_GE(term[2], 40) << x;
+    EXPECT_GE(term[0], term[1]) << x;
+    EXPECT_GE(term[1], term[2]) << x;
+  }
+}
