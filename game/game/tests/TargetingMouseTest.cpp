@@ -87,6 +87,14 @@ class MouseScene : public LogicTest::CShootingScene {
     for (const Logic::BK::CPlayerCommand& c : controls[id]->GetQueue()) out.push_back(c.type);
     return out;
   }
+  // Own soldier 1 with rounds, selected, and a hostile soldier 5 in sight.
+  void ArmedFacingOne() {
+    Own(1, 60, 40)->GetCharacter().inventory.AddItemById(LogicTest::kCharRounds, false);
+    Soldier(5, 2, 120, 60);
+    shown[5] = true;
+    MakeSquad();
+    Select(1);
+  }
   // Soldier 1, then soldier 2 added with Shift.
   void SelectBoth() {
     Select(1);
@@ -176,12 +184,7 @@ TEST(TargetingMouse, SeveralSelectedMoveAsAGroup) {
 
 TEST(TargetingMouse, AttacksReloadFirstAndAGroundShotNearbyQueuesNothing) {
   MouseScene s;
-  Logic::BK::CPlayer* me = s.Own(1, 60, 40);
-  me->GetCharacter().inventory.AddItemById(LogicTest::kCharRounds, false);
-  s.Soldier(5, 2, 120, 60);
-  s.shown[5] = true;
-  s.MakeSquad();
-  s.Select(1);
+  s.ArmedFacingOne();
   s.mouse.SetPlanningState(1);
   s.mouse.SetActionMode(Game::BK::Shoot);
   s.RightClick(CMatVector3(64, 0, 44), CMatVector3(64, 0, 44), 0);
@@ -260,12 +263,7 @@ TEST(TargetingMouse, GesturesOfVoiceEvents) {
 
 TEST(TargetingMouse, RememberedTargetForgottenWhenTheRayMoves) {
   MouseScene s;
-  Logic::BK::CPlayer* me = s.Own(1, 60, 40);
-  me->GetCharacter().inventory.AddItemById(LogicTest::kCharRounds, false);
-  s.Soldier(5, 2, 120, 60);
-  s.shown[5] = true;
-  s.MakeSquad();
-  s.Select(1);
+  s.ArmedFacingOne();
   s.Frame(CMatVector3(120, 10.5f, 60));
   EXPECT_EQ(s.mouse.GetRememberedId(), 5);
   s.Frame(CMatVector3(120, 10.5f, 60), 0.1f);  // the same ray: still held
