@@ -2,8 +2,11 @@
 // step and one render of a 60 Hz frame, against 4 ms. And items of one node each drawn through the world
 // view (collected, passes 1 to 7, each item asked after every pass) against a plain loop that collects the
 // same nodes into a render list and draws the same passes: the cost of an item, the difference between
-// 4,000 and 1,000 items over 3,000, at most 1.2x the plain loop's (the view's cost per frame, its shadow
-// workers' hand-over, is not an item's).
+// 4,000 and 1,000 items over 3,000, at most 1.2x the plain loop's. The plain loop's list has the same
+// shadow renderer and workers as the view's, so both frames issue the same draws (counted once on the
+// recording log and compared at the end).
+// The repetitions of all four runs are interleaved and each one's median CPU time is taken: on a shared
+// machine a burst of other work then falls on one repetition of one run, not on a whole run.
 // Run: scripts/build release -j3 bench_worldview && build/release/bench/worldview/bench_worldview
 #include <benchmark/benchmark.h>
 
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "bench/display/BenchDisplayStart.h"
+#include "code_shared/base/CBaseThread.h"
 #include "code_shared/base/CMatMatrix43.h"
 #include "engine/display/CDspIndices.h"
 #include "engine/display/CDspMaterial.h"
@@ -23,17 +27,35 @@
 #include "engine/display/CDspView.h"
 #include "engine/scene/CScnList.h"
 #include "engine/scene/CScnNode.h"
+#include "engine/scene/CScnShadowVolumeRenderer.h"
 #include "game/game/CWorldView.h"
 #include "game/game/CWorldViewItem.h"
 #include "game/game/tactical/CSystem.h"
 #include "game/game/tests/HarbourSample.h"
 #include "game/network/CNetwork.h"
+#include "platform/d3d9/recording/D3D9Recording.h"
 
 namespace {
 
 constexpr double kFrameBudgetSeconds = 4e-3;
 constexpr double kItemRatioGoal = 1.2;
 constexpr int kFewItems = 1000, kManyItems = 4000;
+constexpr int kRepetitions = 15;
+
+// The draws of one frame on the recording log (the log is off again afterwards).
+template <typename Frame>
+double CountDraws(Frame&& frame) {
+  D3D9Rec::Script* script = D3D9Rec::CurrentDeviceScript();
+  D3D9Rec::Log* log = D3D9Rec::CurrentLog();
+  if (!script || !log) return -1.0;
+  script->logEnabled = true;
+  log->Clear();
+  frame();
+  const double draws = double(log->draws.size());
+  log->Clear();
+  script->logEnabled = false;
+  return draws;
+}
 
 void HarbourTickRender(benchmark::State& state) {
   HarbourSampleWorld world;
@@ -126,17 +148,20 @@ void WorldViewItems(benchmark::State& state) {
     view.SetCamera(field.camera, 2.5f);
     view.SetItems(field.pointers);
     uint32_t frame = 0;
-    for (auto _ : state) {
+    auto draw = [&] {
       display->BeginFrame();
       view.BuildRenderLists(++frame);
       view.RenderPasses(nullptr);
       display->EndFrame();
-    }
+    };
+    const double draws = CountDraws(draw);
+    for (auto _ : state) draw();
     state.counters["records"] = view.GetMainList().GetRecordCount();
+    state.counters["draws"] = draws;
   }
   display->Release();
 }
-BENCHMARK(WorldViewItems)->Arg(kFewItems)->Arg(kManyItems)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(5);
+BENCHMARK(WorldViewItems)->Arg(kFewItems)->Arg(kManyItems)->Unit(benchmark::kMicrosecond)->MinTime(0.2)->Repetitions(kRepetitions);
 
 // The same nodes collected and the same passes drawn on a plain render list and view.
 void PlainLoop(benchmark::State& state) {
@@ -147,10 +172,16 @@ void PlainLoop(benchmark::State& state) {
     CDspView* view = display->CreateScreenView(4, 1);
     view->SetNearFar(Game::CWorldView::kNear, Game::CWorldView::kFar);
     view->SetCamera(field.camera, 2.5f);
-    CScnList list(Game::CWorldView::kListCapacity);
+    // The view's shadow renderer and workers: pass 1 waits for and hands over shadow volumes as the view's does.
+    CScnShadowVolumeRenderer shadows;
+    const float shadowColor[4] = {0.0f, 0.0f, 0.0f, 0.3f};
+    shadows.SetShadowColor(shadowColor);
+    const int ideal[4] = {-1, 0, 0, 0};
+    CScnList list(Game::CWorldView::kListCapacity, &shadows, ideal,
+                  CScnList::WorkersFor(CBaseThread::GetProcessorCount()));
     // The same lighting as the view's, so that every draw carries the same context.
     const CDspContext context = Game::CWorldView(nullptr, nullptr).GetRenderContext();
-    for (auto _ : state) {
+    auto draw = [&] {
       display->BeginFrame();
       list.BeginFrame(*view, 1.0f, 1.0f);
       list.SetMaxDistance(view->GetFar() + 1500.0f);
@@ -167,48 +198,74 @@ void PlainLoop(benchmark::State& state) {
         view->End(nullptr, true);
       }
       display->EndFrame();
-    }
+    };
+    const double draws = CountDraws(draw);
+    for (auto _ : state) draw();
     state.counters["records"] = list.GetRecordCount();
+    state.counters["draws"] = draws;
     view->Release();
   }
   display->Release();
 }
-BENCHMARK(PlainLoop)->Arg(kFewItems)->Arg(kManyItems)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(5);
+BENCHMARK(PlainLoop)->Arg(kFewItems)->Arg(kManyItems)->Unit(benchmark::kMicrosecond)->MinTime(0.2)->Repetitions(kRepetitions);
 
-// The fastest CPU time per iteration of every run, by name and argument (the main thread's work: the
-// shadow workers' waits on a shared machine are not the view's).
+// The median CPU time per iteration of every run, by name and argument (the main thread's work: the
+// shadow workers' waits on a shared machine are not the view's), and its frame's draws.
 class ItemReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration) continue;
+      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
       const std::string name = r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args);
-      auto [it, inserted] = times.emplace(name, r.GetAdjustedCPUTime());
-      if (!inserted) it->second = std::min(it->second, r.GetAdjustedCPUTime());
+      samples[name].push_back(r.GetAdjustedCPUTime());
+      if (auto d = r.counters.find("draws"); d != r.counters.end()) draws[name] = d->second.value;
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> times;
+  std::map<std::string, double> Medians() const {
+    std::map<std::string, double> out;
+    for (auto [name, v] : samples) {
+      std::sort(v.begin(), v.end());
+      const size_t n = v.size();
+      out[name] = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) * 0.5;
+    }
+    return out;
+  }
+  std::map<std::string, std::vector<double>> samples;
+  std::map<std::string, double> draws;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  // Interleaved repetitions unless the command line says otherwise.
+  std::vector<char*> args(argv, argv + argc);
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);
+  int count = int(args.size());
+  benchmark::Initialize(&count, args.data());
   ItemReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  const auto& t = reporter.times;
+  const auto t = reporter.Medians();
   if (t.count("HarbourTickRender"))
     std::printf("harbour Tick + Render: %.3f ms, %.0f%% of the 4 ms budget\n", t.at("HarbourTickRender"),
                 100.0 * t.at("HarbourTickRender") * 1e-3 / kFrameBudgetSeconds);
-  auto perItem = [&t](const std::string& name) {
-    const std::string few = name + "/" + std::to_string(kFewItems), many = name + "/" + std::to_string(kManyItems);
-    return t.count(few) && t.count(many) ? (t.at(many) - t.at(few)) / double(kManyItems - kFewItems) : -1.0;
+  const std::string few = "/" + std::to_string(kFewItems), many = "/" + std::to_string(kManyItems);
+  auto perItem = [&](const std::map<std::string, double>& m, const std::string& name) {
+    return m.count(name + few) && m.count(name + many)
+               ? (m.at(name + many) - m.at(name + few)) / double(kManyItems - kFewItems)
+               : -1.0;
   };
-  const double view = perItem("WorldViewItems"), plain = perItem("PlainLoop");
+  const double view = perItem(t, "WorldViewItems"), plain = perItem(t, "PlainLoop");
   if (view > 0.0 && plain > 0.0)
-    std::printf("per item: world view %.1f ns, plain loop %.1f ns: %.3fx (goal at most %.1fx)\n", view * 1e3,
-                plain * 1e3, view / plain, kItemRatioGoal);
+    std::printf("per item (median of %d): world view %.1f ns, plain loop %.1f ns: %.3fx (goal at most %.1fx)\n",
+                kRepetitions, view * 1e3, plain * 1e3, view / plain, kItemRatioGoal);
+  const auto& d = reporter.draws;
+  for (const std::string& arg : {few, many})
+    if (d.count("WorldViewItems" + arg) && d.count("PlainLoop" + arg) &&
+        d.at("WorldViewItems" + arg) != d.at("PlainLoop" + arg))
+      std::printf("draws differ at %s items: world view %.0f, plain loop %.0f\n", arg.c_str() + 1,
+                  d.at("WorldViewItems" + arg), d.at("PlainLoop" + arg));
   return 0;
 }
