@@ -322,7 +322,36 @@ void CGameApplication::PumpWaitingMessages() {
   }
 }
 
+void CGameApplication::PumpMessagesDuringLoad() {
+  CGameApplication* application = s_application;
+  if (application != nullptr) application->m_deferWindowChanges = true;
+  PumpWaitingMessages();
+  if (application != nullptr) application->m_deferWindowChanges = false;
+}
+
+void CGameApplication::ApplyDeferredWindowChanges() {
+  CGameApplication* application = s_application;
+  if (application == nullptr) return;
+  if (application->m_pendingSize) {
+    application->m_pendingSize = false;
+    application->OnSize();
+  }
+  if (application->m_pendingActivation) {
+    application->m_pendingActivation = false;
+    application->OnActivateApp(application->m_pendingActive);
+  }
+}
+
 Win32::LRESULT CGameApplication::WindowProc(uint32_t message, Win32::WPARAM wParam, Win32::LPARAM lParam) {
+  if (m_deferWindowChanges && message == Win32::WM_SIZE) {
+    m_pendingSize = true;
+    return 1;
+  }
+  if (m_deferWindowChanges && message == Win32::WM_ACTIVATEAPP) {
+    m_pendingActivation = true;
+    m_pendingActive = wParam != 0;
+    return 1;
+  }
   switch (message) {
     case Win32::WM_CREATE:
     case Win32::WM_SETCURSOR:

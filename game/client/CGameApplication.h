@@ -60,6 +60,10 @@ class CGameApplication : public CCntrlSystemCursor {
   bool PumpMessages();
   // Takes and dispatches every waiting message; for screens that draw outside the main loop.
   static void PumpWaitingMessages();
+  // The same from inside a level load: a size change or an activation would reset the device under the
+  // half-loaded level, so they are only recorded here and applied by ApplyDeferredWindowChanges.
+  static void PumpMessagesDuringLoad();
+  static void ApplyDeferredWindowChanges();
 
   void ToggleFullscreen();
   void OnSize();
@@ -144,6 +148,10 @@ class CGameApplication : public CCntrlSystemCursor {
   void ReleaseMaterialCallbacks();
 
   CDspView* m_fatalView = nullptr;
+  bool m_deferWindowChanges = false;
+  bool m_pendingSize = false;
+  bool m_pendingActivation = false;
+  bool m_pendingActive = false;
   uint32_t m_shutdownWaitMs = kShutdownWaitMs;
   std::atomic<bool> m_inFatalExit{false};
   uint64_t m_frames = 0;

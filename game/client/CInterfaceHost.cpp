@@ -2,6 +2,7 @@
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/fs/CFsFileInput.h"
+#include "code_shared/fs/CFsFileSystem.h"
 #include "engine/display/CDspMain.h"
 #include "game/game/tactical/CSystem.h"
 
@@ -14,8 +15,10 @@ CInterfaceHost::CInterfaceHost(const std::string& rootPath, const std::string& g
   int width = 0, height = 0;
   if (CDspMain::Get() != nullptr) CDspMain::Get()->GetBackBufferSize(&width, &height);
   Interface::CDesktopRect rect{0, 0, width, height};
-  m_desktop =
-      std::make_unique<Interface::CDesktop>(gameFolder, rootPath, game, this, rect, cursor, fadeQuad, callbacks);
+  (void)gameFolder;
+  // The root is the data folder; the documents folder keeps the interface's state between runs.
+  m_desktop = std::make_unique<Interface::CDesktop>(CFsFileSystem::GetCommonDocumentsPath(), game, rootPath, rect,
+                                                    cursor, fadeQuad, callbacks);
   const char* names[2] = {"fadein", "combat_hud"};
   for (int i = 0; i < 2; ++i) {
     // Severity 0: a missing sequence is a fatal data error, reported by the file system.

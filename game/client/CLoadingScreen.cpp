@@ -55,17 +55,7 @@ void CLoadingScreen::BeginStage(float weight, const std::string& label) {
 int CLoadingScreen::DotCount(float total) { return static_cast<int>(total * 50.0f); }
 
 void CLoadingScreen::OnProgress() {
-  // A step has begun when the depth grew, or when another label stands at the same depth (a reset
-  // empties the steps without telling).
-  const size_t depth = GetDepth();
-  if (depth < m_openSteps.size()) m_openSteps.resize(depth);
-  const bool begun = depth > m_openSteps.size() || (depth > 0 && m_openSteps.back().label != GetLabel());
-  if (begun) {
-    if (depth == m_openSteps.size()) m_openSteps.pop_back();
-    const float outer = m_openSteps.empty() ? 1.0f : m_openSteps.back().weight;
-    m_openSteps.resize(depth, {GetLabel(), GetWeight()});
-    if (m_stepListener) m_stepListener(GetLabel(), outer > 0.0f ? GetWeight() / outer : GetWeight(), GetDepth());
-  }
+  m_steps.Observe(*this);
   CUIDisplay& display = m_desktop->GetDisplay();
   display.BeginFrame();
   CBaseTimer* timer = CBaseTimer::Instance();

@@ -9,6 +9,7 @@
 
 #include "code_shared/base/CBaseProgress.h"
 #include "engine/display/CDspPostRender.h"
+#include "game/client/CLoadStepWatch.h"
 
 class CDspView;
 class CDspStdTexture;
@@ -51,8 +52,9 @@ class CLoadingScreen : public CBaseProgress, public CDspPostRender {
   static int DotCount(float total);
   // Told of every step as it begins: its label, the weight it was begun with (its share of the step it
   // lies in) and its depth. Null stops telling.
-  using StepListener = std::function<void(const std::string& label, float weight, uint32_t depth)>;
-  void SetStepListener(StepListener listener) { m_stepListener = std::move(listener); }
+  using StepListener = CLoadStepWatch::Listener;
+  void SetStepListener(StepListener listener) { m_steps.SetListener(std::move(listener)); }
+  const StepListener& GetStepListener() const { return m_steps.GetListener(); }
 
  private:
   Client::CNetwork* m_network;
@@ -68,12 +70,7 @@ class CLoadingScreen : public CBaseProgress, public CDspPostRender {
   std::unique_ptr<CUIFontOutput> m_dotFont;
   int m_textureLoads = 0;
   int m_frames = 0;
-  StepListener m_stepListener;
-  struct SOpenStep {
-    std::string label;
-    float weight;  // scaled as the progress keeps it
-  };
-  std::vector<SOpenStep> m_openSteps;  // outermost first
+  CLoadStepWatch m_steps;
 };
 
 }  // namespace Client

@@ -12,6 +12,7 @@
 #include "game/client/CInterfaceHost.h"
 #include "game/client/CIntroScreen.h"
 #include "game/client/CLoadingScreen.h"
+#include "game/client/interface/COverlayWindow.h"
 #include "game/game/tactical/CSystem.h"
 #include "game/visual/bk/CSystem.h"
 #include "game/network/CMain.h"
@@ -159,6 +160,7 @@ bool CSystem::Update(float seconds) {
 
 void CSystem::Render() {
   Interface::CDesktop* desktop = m_host->GetDesktop();
+  desktop->RenderOffscreen();
   desktop->PrepareRender();
   if (desktop->GetModule() == Interface::kModuleCombat) {
     m_game->Render(this, m_frame);
@@ -184,7 +186,7 @@ void CSystem::OnDeviceReset() {
   // The terrain's baked pages were lost with the device.
   if (m_game && m_game->GetVisual()) m_game->GetVisual()->OnDeviceReset();
   Interface::CDesktop* desktop = m_host->GetDesktop();
-  if (Interface::CModule* overlay = desktop->GetOverlay()) overlay->Invalidate();
+  if (Interface::COverlayWindow* overlay = desktop->GetOverlay()) overlay->Invalidate();
   if (desktop->GetModule() != Interface::kModuleNone && desktop->GetCurrentModule() != nullptr) {
     desktop->GetCurrentModule()->Invalidate();
   }

@@ -11,7 +11,9 @@
 #include "game/client/CCursor.h"
 #include "game/client/CFadeQuad.h"
 #include "game/client/CInterfaceHost.h"
+#include "game/client/CGameApplication.h"
 #include "game/client/CLoadingScreen.h"
+#include "game/client/interface/CLevelLoadingScreen.h"
 #include "game/client/CSystem.h"
 #include "game/client/interface/CDesktop.h"
 #include "game/game/tactical/CSystem.h"
@@ -42,12 +44,6 @@ constexpr int kTransitionSectorTitleText = 353;
 constexpr int kTransitionTutorialTitleText = 484;
 constexpr uint32_t kTransitionNetworkStill = 0x2;
 
-std::string TransitionNarrow(const std::u16string& text) {
-  std::string out;
-  WideToNarrow(text, out);
-  return out;
-}
-
 Interface::SLevelBounds TransitionBounds(const Logic::BK::SSectorRect& r) { return {r.x0, r.y0, r.x1, r.y1}; }
 
 // The level a content pair plays: "Map" of the pair's group, else of its package. False without either.
@@ -69,30 +65,33 @@ bool CSystem::RunStartLevel(const std::string& name, CBaseStreamIn* savedLevel) 
 
   m_game->GetAudio().FadeOutMusic(tutorial ? 30.0f : 10.0f);
   const Logic::BK::SSectorEntry* sector = world ? world->GetWorldMap().FindSectorByName(name) : nullptr;
+  desktop->CreateScreens(nullptr);
+  Interface::CLevelLoadingScreen& loading = *desktop->GetLevelLoadingScreen();
   if (sector) {
-    desktop->SetLevelLoadingTitle(TransitionNarrow(desktop->GetText(Interface::kTextMain, kTransitionSectorTitleText + sector->id)));
+    loading.Prepare(desktop->GetText(Interface::kTextMain, kTransitionSectorTitleText + sector->id));
   } else if (tutorial) {
-    desktop->SetLevelLoadingTitle(TransitionNarrow(desktop->GetText(Interface::kTextMain, kTransitionTutorialTitleText)));
+    loading.Prepare(desktop->GetText(Interface::kTextMain, kTransitionTutorialTitleText));
   } else {
-    desktop->SetLevelLoadingTitle("<unknown map is loading>");
+    loading.Prepare(u"<unknown map is loading>");
   }
+  // Whoever follows the load's steps on the loading screen follows them here too.
+  if (m_loading) loading.SetStepListener(m_loading->GetStepListener());
   const bool night = world && Logic::BK::IsNightHour(world->seconds);
   m_game->SetTimeScale(0.0f);
-  const uint32_t depth = m_loading->GetDepth();
-  bool ok = m_game->LoadLevel(name, CMatVector3(0, 0, 0), 100000.0f, night, m_loading.get());
+  bool ok = m_game->LoadLevel(name, CMatVector3(0, 0, 0), 100000.0f, night, &loading);
+  // What the window asked for while the level loaded (a new size, an activation) happens now.
+  CGameApplication::ApplyDeferredWindowChanges();
   if (savedLevel) {
     ok = m_game->InitLogicLevelFromSavegame(*savedLevel) && ok;
   } else {
     m_game->InitLogicLevel();
   }
-  // The level's set-up leaves its steps open for the rules' steps to nest in; the loading screen lives
-  // on, so they end here rather than pile up over the starts.
-  while (m_loading->GetDepth() > depth) m_loading->EndStep();
   m_game->ClearAutoPause();
   m_game->SetPaused(m_game->IsPlayerPaused());
   ++m_frame;
   // The first frame of a level runs with no time passing, so nothing moves before the fade.
   m_game->Update(0.0f, 100000.0f, m_frame, 1);
+  desktop->GetCombatHUD().SetPortraits();
   Logic::BK::CSystemLevelInstance* level = rules->GetLevelInstance();
   const bool peaceful = !level || level->GetCombat().IsPeaceful();
   if (!peaceful) m_game->TogglePause();
@@ -108,7 +107,7 @@ bool CSystem::RunStartLevel(const std::string& name, CBaseStreamIn* savedLevel) 
   fade.m_elapsed = 0.0f;
   fade.m_state = CFadeQuad::kFadingIn;
   while (fade.m_state == CFadeQuad::kFadingIn) {
-    m_loading->Advance(0.0f, true);
+    loading.Advance(0.0f, true);
     fade.Update(timer->GetDeltaTime());
     timer->Tick();
   }

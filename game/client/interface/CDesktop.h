@@ -1,32 +1,57 @@
-// The game's desktop: the module screens (strategic map, combat screen, main menu, game start, game
-// over), the switch between them, and the flags the client system reads every frame.
+// The game's desktop: loads the interface resources, creates every screen once, shows one of five module
+// screens and at most one of eight overlays over it, ends every command with the game-wide ones, runs the
+// per-frame extras (tooltip, quest notes, tutorial windows, status panels) and keeps "interface.dat".
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/ui/CUIDesktop.h"
 #include "engine/ui/CUITemplates.h"
 #include "game/client/interface/CCombatHUD.h"
+#include "game/client/interface/CModule.h"
 #include "game/client/interface/CStrategicMap.h"
 
 class CBaseProgress;
+class CUIDisplayQuad3DElement;
+class CUIDisplayVideoElement;
 
 namespace Game::BK {
 class CSystem;
 class CCursor;
 }  // namespace Game::BK
 
+namespace Logic::BK {
+class CSystem;
+}
+
 namespace Client {
-class CInterfaceHost;
 class CFadeQuad;
 }  // namespace Client
 
 namespace Client::Interface {
 
 class CDesktopCallbacks;
+class COverlayWindow;
+class CInterfaceStore;
+class CLevelLoadingScreen;
+class CQuestUpdateWindow;
+class CToolTipView;
+class CTutorialController;
+class CMainMenu;
+class CGameStart;
+class CGameOver;
+class CPlayerExchange;
+class CPlayerLooting;
+class CPlayerTrade;
+class CPlayerMilitia;
+class CPlayerCharacter;
+class CLaptopWindow;
+class COptionsWindow;
+class CDialogWindow;
 
 enum EModule : int {
   kModuleStrategicMap = 0,
@@ -37,12 +62,16 @@ enum EModule : int {
   kModuleNone = 5,
 };
 
-// A module screen; rebuilt after a device reset.
-class CModule {
- public:
-  virtual ~CModule() = default;
-  virtual void Invalidate() { ++m_invalidations; }
-  int m_invalidations = 0;
+enum EOverlay : int {
+  kOverlayExchange = 0,
+  kOverlayLooting,
+  kOverlayTrade,
+  kOverlayMilitia,
+  kOverlayCharacter,
+  kOverlayLaptop,
+  kOverlayOptions,
+  kOverlayDialog,
+  kOverlayNone,
 };
 
 struct CDesktopRect {
@@ -62,23 +91,59 @@ enum ETextContext : int { kTextMain = 0, kTextHelp, kTextMail, kTextEquipment, k
 
 class CDesktop : public CUIDesktop {
  public:
+  // The largest "interface.dat" read; anything longer is not this game's.
+  static constexpr size_t kStateFileLimit = 1u << 20;
+
   // Loads the four fonts, the template library and the six text tables from the data folder's
-  // "interface\\". A data set without a template library has no interface: the desktop then starts
-  // empty (the start-up tests' own archives); one with a library must hold all of it.
-  CDesktop(const std::string& gameFolder, const std::string& dataFolder, Game::BK::CSystem* game,
-           CInterfaceHost* host, const CDesktopRect& rect, Game::BK::CCursor* cursor, CFadeQuad* fadeQuad,
-           CDesktopCallbacks* callbacks);
+  // "interface\\", then "interface.dat" from the documents folder (none when that is empty). A data set
+  // without a template library has no interface: the desktop then starts empty.
+  CDesktop(const std::string& documentsFolder, Game::BK::CSystem* game, const std::string& dataFolder,
+           const CDesktopRect& rect, Game::BK::CCursor* cursor, CFadeQuad* fadeQuad, CDesktopCallbacks* callbacks);
   ~CDesktop() override;
 
+  bool GetKeyName(int32_t keyCode, std::u16string& out) override;
+  bool OnCommand(bool secondary, int32_t command, int32_t parameter) override;
+  bool Update(CUIControls& input, float seconds) override;
+  void ShowToolTip(const std::u16string& text, int32_t command, int32_t parameter) override;
+
   void CreateScreens(CBaseProgress* progress);
-  void SwitchModule(int module);
-  int GetModule() const { return m_module; }
-  CModule* GetCurrentModule() {
-    return m_module >= 0 && m_module < kModuleNone ? &m_modules[m_module] : nullptr;
+  void SwitchModule(int module, bool force = false);
+  bool OpenOverlay(int overlay);
+  void CloseOverlay();
+  // The off-screen pictures of the current module and overlay, before the frame is drawn.
+  void RenderOffscreen();
+
+  int GetModule() const { return m_current; }
+  int GetPreviousModule() const { return m_previous; }
+  CModule* GetCurrentModule() { return m_current >= 0 && m_current < kModuleNone ? m_modules[m_current] : nullptr; }
+  CModule* GetModuleWindow(int module) const { return module >= 0 && module < kModuleNone ? m_modules[module] : nullptr; }
+  COverlayWindow* GetOverlay() const { return m_overlay; }
+  int GetOverlayNumber() const { return m_overlayNumber; }
+  COverlayWindow* GetOverlayWindow(int overlay) const {
+    return overlay >= 0 && overlay < kOverlayNone ? m_overlays[overlay] : nullptr;
   }
-  CModule* GetOverlay() { return nullptr; }
+  CPlayerCharacter* GetCharacterOverlay() const { return m_character; }
+  CDialogWindow* GetDialogOverlay() const { return m_dialog; }
+  CLaptopWindow* GetLaptopOverlay() const { return m_laptop; }
+  CMainMenu* GetMainMenu() const { return m_mainMenu; }
+  CGameStart* GetGameStart() const { return m_gameStart; }
+  CToolTipView* GetToolTip() const { return m_toolTip; }
+  CQuestUpdateWindow* GetQuestWindow() const { return m_questWindow; }
+  CTutorialController* GetTutorialController() const { return m_tutorial.get(); }
+  CInterfaceStore& GetStore() { return *m_store; }
+  CLevelLoadingScreen* GetLevelLoadingScreen() const { return m_loadingScreen.get(); }
+  CUIDisplayQuad3DElement* GetQuadElement() const { return m_quadElement.get(); }
+  Game::BK::CSystem* GetGame() const { return m_game; }
+  Logic::BK::CSystem* GetRules() const;
+  Game::BK::CCursor* GetCursor() const { return m_cursor; }
+  CDesktopCallbacks* GetCallbacks() const { return m_callbacks; }
+  const std::string& GetStateFilePath() const { return m_stateFile; }
+  int32_t GetLoadingHint() const { return m_loadingHint; }
+  CUIPoint GetPointer() const { return m_pointer; }
+  float GetFrameSeconds() const { return m_frameSeconds; }
   // Prepares the current module and overlay for drawing.
   void PrepareRender() {}
+
   // The text of a context (0..5) by id: "<invalid text>" past the table, empty without a table.
   const std::u16string& GetText(int context, int32_t id) const;
   int32_t GetTextContextId(int context) const {
@@ -94,33 +159,63 @@ class CDesktop : public CUIDesktop {
   void SetViewSnapshot(const CViewSnapshot& snapshot) { CopyViewSnapshot(m_view, snapshot); }
   // The world point on the screen through the view snapshot, within -15000..15000.
   CUIPoint WorldToScreen(const CMatVector3& point) const;
-  CCombatHUD& GetCombatHUD() { return m_combatHUD; }
-  CStrategicMap& GetStrategicMap() { return m_strategicMap; }
-  // The title the level loading screen shows.
-  void SetLevelLoadingTitle(const std::string& title) { m_levelLoadingTitle = title; }
-  const std::string& GetLevelLoadingTitle() const { return m_levelLoadingTitle; }
+  // Created with the screens on first use when CreateScreens has not run.
+  CCombatHUD& GetCombatHUD();
+  CStrategicMap& GetStrategicMap();
+
+  // A level name from downloaded content: 1..64 letters, digits, '_' or '-'.
+  static bool IsSafeLevelName(const std::string& name);
 
   bool m_quit = false;
+  // [0]: the back key may close an overlay, and the world takes the pointer (no planned command is
+  // dragged); [1]: a planned command is dragged.
   bool m_worldInput[2] = {true, false};
   bool m_screensCreated = false;
-  int m_switches = 0;
 
  private:
-  std::string m_gameFolder;
-  std::string m_dataFolder;
-  Game::BK::CSystem* m_game;
-  CInterfaceHost* m_host;
-  Game::BK::CCursor* m_cursor;
+  void ReadStateFile();
+  void WriteStateFile();
+  void BeginPlay();
+  void HideTutorialWindows();
+
   CFadeQuad* m_fadeQuad;
-  CDesktopCallbacks* m_callbacks;
-  int m_module = kModuleNone;
-  CModule m_modules[kModuleNone];
-  std::unique_ptr<CUITemplates> m_templates;
   int32_t m_textContexts[kTextContexts] = {-1, -1, -1, -1, -1, -1};
+  float m_frameSeconds = 0.0f;
   CViewSnapshot m_view;
-  CCombatHUD m_combatHUD;
-  CStrategicMap m_strategicMap;
-  std::string m_levelLoadingTitle;
+  int32_t m_loadingHint = 0;
+  std::unique_ptr<CLevelLoadingScreen> m_loadingScreen;
+  std::unique_ptr<CUIDisplayQuad3DElement> m_quadElement;
+  std::unique_ptr<CUIDisplayVideoElement> m_videoElement;
+  std::string m_dataFolder;
+  std::string m_stateFile;
+  CDesktopCallbacks* m_callbacks;
+  Game::BK::CSystem* m_game;
+  Game::BK::CCursor* m_cursor;
+  CUIPoint m_pointer;
+
+  // The window table. Modules and overlays are children of the desktop.
+  CModule* m_modules[kModuleNone] = {};
+  int m_previous = kModuleNone;
+  int m_current = kModuleNone;
+  std::unique_ptr<CUITemplates> m_templates;
+  CQuestUpdateWindow* m_questWindow = nullptr;
+  std::unique_ptr<CTutorialController> m_tutorial;
+  std::unique_ptr<CInterfaceStore> m_store;
+  CToolTipView* m_toolTip = nullptr;
+  CCombatHUD* m_combatHUD = nullptr;
+  CGameStart* m_gameStart = nullptr;
+  CStrategicMap* m_strategicMap = nullptr;
+  COverlayWindow* m_overlays[kOverlayNone] = {};
+  CPlayerCharacter* m_character = nullptr;
+  CPlayerLooting* m_looting = nullptr;
+  CPlayerTrade* m_trade = nullptr;
+  CPlayerMilitia* m_militia = nullptr;
+  CPlayerExchange* m_exchange = nullptr;
+  CDialogWindow* m_dialog = nullptr;
+  CLaptopWindow* m_laptop = nullptr;
+  CMainMenu* m_mainMenu = nullptr;
+  int m_overlayNumber = kOverlayNone;
+  COverlayWindow* m_overlay = nullptr;
 };
 
 }  // namespace Client::Interface

@@ -812,3 +812,34 @@ TEST_P(StartWaitTest, TheStartWaitsForTheStoredStatisticsOrTenSeconds) {
 
 INSTANTIATE_TEST_SUITE_P(Platform, StartWaitTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Answering" : "Mute"; });
+
+TEST_F(ApplicationTest, AWindowResizedDuringALoadResetsTheDeviceOnceAfterIt) {
+  WriteArchives(true);
+  SetDword("BrennockEF\\gamesettings", "disable_intro", 1);
+  Client::CApplication app;
+  size_t before = 0, duringLoad = 0, afterLoad = 0, later = 0;
+  RunProgram(app, 8, [&](int pump) {
+    Win32::HWND window = app.GetWindow();
+    if (pump != 4) return;
+    Win32::RECT rect;
+    Win32::GetWindowRect(window, &rect);
+    before = D3D9Rec::CurrentLog()->Count(D3D9Rec::Op::Reset);
+    // What a level load's progress does: the size change is only noted.
+    Win32::SetWindowPos(window, nullptr, rect.left, rect.top, 900, 700, 0);
+    CGameApplication::PumpMessagesDuringLoad();
+    Win32::PostMessageA(window, Win32::WM_ACTIVATEAPP, 0, 0);
+    CGameApplication::PumpMessagesDuringLoad();
+    duringLoad = D3D9Rec::CurrentLog()->Count(D3D9Rec::Op::Reset);
+    EXPECT_TRUE(app.IsActive());
+    CGameApplication::ApplyDeferredWindowChanges();
+    afterLoad = D3D9Rec::CurrentLog()->Count(D3D9Rec::Op::Reset);
+    EXPECT_FALSE(app.IsActive());
+    CGameApplication::ApplyDeferredWindowChanges();
+    CGameApplication::PumpWaitingMessages();
+    later = D3D9Rec::CurrentLog()->Count(D3D9Rec::Op::Reset);
+    Win32::PostMessageA(window, Win32::WM_ACTIVATEAPP, 1, 0);
+  });
+  EXPECT_EQ(duringLoad, before);
+  EXPECT_GT(afterLoad, before);
+  EXPECT_EQ(later, afterLoad);
+}

@@ -112,7 +112,7 @@ class ScreenTest : public ::testing::Test {
 
 // The picture is one image quad over (0, 0, 1920, 1080) in grey 128, flushed into the main view.
 TEST_F(ScreenTest, LoadingScreenDrawsItsPicture) {
-  Client::Interface::CDesktop desktop("", "", nullptr, nullptr, {0, 0, 800, 600}, nullptr, nullptr, nullptr);
+  Client::Interface::CDesktop desktop("", nullptr, "", {0, 0, 800, 600}, nullptr, nullptr, nullptr);
   Client::CFadeQuad fade;
   CDspView* view = CDspMain::Get()->CreateScreenView(0, 1);
   Client::CLoadingScreen loading(view, &fade, &desktop, nullptr, nullptr);
@@ -172,7 +172,7 @@ TEST_F(ScreenTest, LoadingScreenDrawsDotsAndLabelInUniverse) {
   CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
   auto font = std::make_unique<CUIFont>();
   ASSERT_TRUE(font->Load(in));
-  Client::Interface::CDesktop desktop("", "", nullptr, nullptr, {0, 0, 800, 600}, nullptr, nullptr, nullptr);
+  Client::Interface::CDesktop desktop("", nullptr, "", {0, 0, 800, 600}, nullptr, nullptr, nullptr);
   desktop.AddFont("Universe", std::move(font));
   desktop.AddFont("universe", std::make_unique<CUIFont>());  // the first font keeps the name
   ASSERT_NE(desktop.GetFont("UNIVERSE"), nullptr);

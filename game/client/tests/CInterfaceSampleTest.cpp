@@ -82,7 +82,7 @@ TEST_F(InterfaceSampleTest, TheSampleInterfaceLoadsAndServesTheScreens) {
   for (int language : {0, 2}) {
     SCOPED_TRACE(language);
     CBaseSystemInfo::Create()->SetLanguageIndex(language);
-    Client::Interface::CDesktop desktop("", "bin_win32\\", nullptr, nullptr, {0, 0, 1280, 720}, nullptr, nullptr,
+    Client::Interface::CDesktop desktop("", nullptr, "bin_win32\\", {0, 0, 1280, 720}, nullptr, nullptr,
                                         nullptr);
     for (const char* font : {"universe", "fixed", "courier", "verdana_bold"}) {
       ASSERT_NE(desktop.FindFont(font), nullptr) << font;
@@ -106,7 +106,7 @@ TEST_F(InterfaceSampleTest, TheSampleInterfaceLoadsAndServesTheScreens) {
 
     CountingProgress progress;
     desktop.CreateScreens(&progress);
-    EXPECT_EQ(progress.notifications, 1 + 2 + 4 + 3 + 1);  // the step begins, once per sound, font and texture, ends
+    EXPECT_EQ(progress.notifications, 1 + 2 + 4 + 8 + 1);  // the step begins, once per sound, font and texture, ends
     EXPECT_NEAR(progress.GetTotal(), 0.5f, 1e-5f);
     EXPECT_TRUE(failed.empty()) << failed.front();
     CUIStyle* tip = desktop.GetStyleByName("TextToolTip");
@@ -135,15 +135,16 @@ TEST_F(InterfaceSampleTest, TheSampleInterfaceLoadsAndServesTheScreens) {
     EXPECT_EQ(desktop.GetCharacterMugshot("Nobody", source), nullptr);
 
     CUITemplatesVisitor visitor(&desktop);
+    const size_t screens = desktop.GetChildren().size();
     ASSERT_TRUE(desktop.GetTemplates()->Instantiate(1, visitor, &desktop, 0));
-    ASSERT_EQ(desktop.GetChildren().size(), 1u);
-    EXPECT_EQ(static_cast<CUIWindowElement*>(desktop.GetChildren()[0])->m_layer, 110);
+    ASSERT_EQ(desktop.GetChildren().size(), screens + 1);
+    EXPECT_EQ(static_cast<CUIWindowElement*>(desktop.GetChildren().back())->m_layer, 110);
   }
   CBaseSystemInfo::Destroy();
 }
 
 TEST_F(InterfaceSampleTest, WorldToScreenStaysInsideItsBoundsWhereTheWeightIsZero) {
-  Client::Interface::CDesktop desktop("", "bin_win32\\", nullptr, nullptr, {0, 0, 1280, 720}, nullptr, nullptr,
+  Client::Interface::CDesktop desktop("", nullptr, "bin_win32\\", {0, 0, 1280, 720}, nullptr, nullptr,
                                       nullptr);
   Client::Interface::CViewSnapshot view;
   struct Case {

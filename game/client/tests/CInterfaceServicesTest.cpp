@@ -163,7 +163,7 @@ TEST(InterfaceServicesTest, TheCounterRunsATenthOfTheWayAtLeastOne) {
 class DesktopServicesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    desktop = std::make_unique<CDesktop>("", "", nullptr, nullptr, CDesktopRect{0, 0, 800, 600}, nullptr, nullptr,
+    desktop = std::make_unique<CDesktop>("", nullptr, "", CDesktopRect{0, 0, 800, 600}, nullptr, nullptr,
                                          nullptr);
     CFmtTextTableWriter texts;
     texts.AddText("eng", 793, u"%n%x%s%s %ls");

@@ -21,6 +21,10 @@
 #include "game/client/CLoadingScreen.h"
 #include "game/client/CSystem.h"
 #include "game/client/interface/CDesktop.h"
+#include "game/client/interface/CLevelLoadingScreen.h"
+#include "game/client/interface/CQuestUpdateWindow.h"
+#include "game/logic/strategic/CWorldQuestManager.h"
+#include "game/logic/data/CQuestDefinition.h"
 #include "game/client/tests/SoldierAssetArchive.h"
 #include "game/game/tactical/CSystem.h"
 #include "game/game/tactical/CTutorialScript.h"
@@ -37,6 +41,7 @@
 #include "game/logic/strategic/CWorldObjectLocation.h"
 #include "game/logic/strategic/CWorldObjectPlayerSquad.h"
 #include "game/logic/strategic/CWorldTroopManager.h"
+#include "engine/display/CDspMain.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CLevelInfo.h"
 #include "game/logic/tactical/CPlayer.h"
@@ -335,7 +340,19 @@ TEST_F(TransitionsTest, APendingEntrySavesAndStartsTheLevelAtNight) {
   ASSERT_NE(rules->GetLevelInstance(), nullptr);
   EXPECT_EQ(rules->GetLevelInfo()->name, "harbour.lvl");
   EXPECT_EQ(CountSaves(1), 1);
-  EXPECT_EQ(desktop->GetLevelLoadingTitle(), "Harbour is loading");
+  EXPECT_EQ(desktop->GetLevelLoadingScreen()->GetTitle(), u"Harbour is loading");
+  EXPECT_GT(desktop->GetLevelLoadingScreen()->GetFrames(), 0);
+  {
+    // The squad's faces: the first six of the player's soldiers, drawn before every frame.
+    std::vector<Logic::BK::CPlayer*> own;
+    rules->GetLevelInstance()->GetCombat().GetOwnPlayers(own);
+    Client::Interface::CCombatHUD& hud = desktop->GetCombatHUD();
+    const int expected = CDspMain::Get() ? int(std::min<size_t>(own.size(), 6)) : 0;
+    EXPECT_EQ(hud.GetPortraitCount(), expected);
+    desktop->SwitchModule(Client::Interface::kModuleCombat);
+    desktop->RenderOffscreen();
+    EXPECT_EQ(hud.GetPortraitRenders(), expected);
+  }
   EXPECT_TRUE(desktop->GetCombatHUD().IsNight());
   EXPECT_EQ(desktop->GetCombatHUD().GetProjections(), 1);
   // A level without mercenaries is in combat after its first frame: the second combat playlist.
@@ -622,3 +639,63 @@ TEST_F(TransitionsTest, TheTutorialLevelMakesItsScriptWhichWaitsForTwoAndAHalfSe
   EXPECT_EQ(Game().GetTutorial(), nullptr);
 }
 
+
+TEST_F(TransitionsTest, DesktopOverlaysPauseTheGameAndGiveThePlayersPauseBack) {
+  desktop->CreateScreens(nullptr);
+  desktop->SwitchModule(Client::Interface::kModuleStrategicMap);
+  for (bool playerPaused : {false, true}) {
+    SCOPED_TRACE(playerPaused);
+    Game().SetPlayerPaused(playerPaused);
+    desktop->OpenOverlay(Client::Interface::kOverlayOptions);
+    EXPECT_TRUE(Game().IsPaused());
+    desktop->CloseOverlay();
+    EXPECT_EQ(Game().IsPaused(), playerPaused);
+    EXPECT_EQ(Game().IsPlayerPaused(), playerPaused);
+  }
+  Game().SetPlayerPaused(false);
+}
+
+TEST_F(TransitionsTest, DesktopCommandsLeaveLevelsAndBeginTheCampaign) {
+  desktop->CreateScreens(nullptr);
+  Logic::BK::CWorld& world = *rules->GetWorld();
+  ASSERT_TRUE(world.IsOpeningPhase());
+  const uint32_t before = world.seconds;
+  desktop->SwitchModule(Client::Interface::kModuleGameStart);
+  // Without a content package: half a day passes, the map is forced and the pending level entered.
+  EXPECT_TRUE(desktop->OnCommand(false, 3237, 0));
+  EXPECT_EQ(world.seconds, before + 43200);
+  EXPECT_EQ(desktop->GetModule(), Client::Interface::kModuleStrategicMap);
+  EXPECT_EQ(desktop->GetPreviousModule(), Client::Interface::kModuleGameStart);
+  // Leaving a level outside the tutorial goes to the map with its playlist; quitting to the menu plays 0.
+  desktop->SwitchModule(Client::Interface::kModuleCombat);
+  EXPECT_TRUE(desktop->OnCommand(false, 126, 0));
+  EXPECT_EQ(desktop->GetModule(), Client::Interface::kModuleStrategicMap);
+  EXPECT_EQ(Game().GetAudio().GetMusic().GetPlaylist(), 1);
+  EXPECT_FALSE(Game().HasLevel());
+  desktop->OpenOverlay(Client::Interface::kOverlayLaptop);
+  EXPECT_TRUE(desktop->OnCommand(false, 3206, 0));
+  EXPECT_EQ(desktop->GetModule(), Client::Interface::kModuleMainMenu);
+  EXPECT_EQ(desktop->GetOverlay(), nullptr);
+  EXPECT_EQ(Game().GetAudio().GetMusic().GetPlaylist(), 0);
+}
+
+TEST_F(TransitionsTest, ChangedQuestsReachTheDesktopsNoteOneAfterAnother) {
+  desktop->CreateScreens(nullptr);
+  Logic::BK::CWorldQuestManager& quests = rules->GetWorld()->GetQuests();
+  ASSERT_GE(quests.GetStates().size(), 2u);
+  const int32_t first = quests.GetStates()[0].definition->id, second = quests.GetStates()[1].definition->id;
+  quests.MarkChanged(*quests.FindQuest(first));
+  quests.MarkChanged(*quests.FindQuest(second));
+  desktop->Update(desktop->GetControls(), 0.01f);
+  EXPECT_TRUE(quests.GetChangedQuests().empty());
+  Client::Interface::CQuestUpdateWindow& note = *desktop->GetQuestWindow();
+  EXPECT_EQ(note.GetCurrent().questId, first);
+  EXPECT_EQ(note.GetQueued(), 1u);
+  float t = 0.0f;
+  while (note.GetCurrent().questId == first && t < 10.0f) {
+    desktop->Update(desktop->GetControls(), 0.05f);
+    t += 0.05f;
+  }
+  EXPECT_EQ(note.GetCurrent().questId, second);
+  EXPECT_NEAR(t, 5.5f, 0.1f);
+}

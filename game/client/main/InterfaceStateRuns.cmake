@@ -1,0 +1,47 @@
+# Two headless runs of the game with documents folders of their own under WORK: the first leaves
+# "interface.dat" there; a file put in its place between the runs (loading hint 7, one hint entry "probe"
+# of 3 seconds) is read by the second run, which writes back what it read.
+# cmake -DGAME=<program> -DDATA=<data folder> -DWORK=<scratch folder> -P InterfaceStateRuns.cmake
+foreach(_var GAME DATA WORK)
+  if(NOT ${_var})
+    message(FATAL_ERROR "${_var} is not set")
+  endif()
+endforeach()
+
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/config" "${WORK}/data" "${WORK}/home")
+
+function(run_game)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env "HOME=${WORK}/home" "XDG_CONFIG_HOME=${WORK}/config" "XDG_DATA_HOME=${WORK}/data"
+            "${GAME}" --headless --frames 30 --data "${DATA}"
+    RESULT_VARIABLE _result OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
+  if(NOT _result EQUAL 0)
+    message(FATAL_ERROR "the game ended with ${_result}:\n${_out}\n${_err}")
+  endif()
+endfunction()
+
+run_game()
+file(GLOB_RECURSE _files "${WORK}/data/*interface.dat")
+list(LENGTH _files _count)
+if(NOT _count EQUAL 1)
+  message(FATAL_ERROR "no interface.dat in the documents folder: ${_files}")
+endif()
+list(GET _files 0 _state)
+file(READ "${_state}" _first HEX)
+# Format 1, hint 0, no entries.
+if(NOT _first STREQUAL "010000000000000000")
+  message(FATAL_ERROR "the first run wrote ${_first}")
+endif()
+
+set(_probe "0107000000010000000500000070726f626500004040")
+execute_process(COMMAND sh -c "printf '\\001\\007\\000\\000\\000\\001\\000\\000\\000\\005\\000\\000\\000probe\\000\\000\\100\\100' > '${_state}'")
+file(READ "${_state}" _written HEX)
+if(NOT _written STREQUAL _probe)
+  message(FATAL_ERROR "the probe was not written: ${_written}")
+endif()
+run_game()
+file(READ "${_state}" _second HEX)
+if(NOT _second STREQUAL _probe)
+  message(FATAL_ERROR "the second run did not keep what it read: ${_second}")
+endif()
