@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "code_shared/base/CMatVector3.h"
 #include "game/logic/tactical/CCombatListener.h"
 
 class CCamBase;
@@ -18,7 +19,8 @@ class CWorldViewItem;
 
 namespace Logic::BK {
 class CSystem;
-}
+class CSystemLevelInstance;
+}  // namespace Logic::BK
 
 namespace Game::BK {
 
@@ -56,8 +58,13 @@ class CCombat : public Logic::BK::CCombatListener {
   void OnCombatStarted() override;
   void OnCombatEnded() override;
 
-  // Before the game system deletes it while the rules may still report.
-  void PrepareForDeletion();
+  // Whether a kill may be shown by the kill camera: flaggedHit is the rules' flag on the killing hit.
+  static bool IsKillCamKill(const Logic::BK::CPlayer& victim, bool flaggedHit, bool killCamOn);
+  // At least as many of six lines of fire around the shot are free as blocked.
+  static bool KillIsInTheOpen(const CMatVector3& shooter, const CMatVector3& victim);
+
+  // Before the game system deletes it: it and its soldiers stop listening to the rules' level (may be null).
+  void PrepareForDeletion(Logic::BK::CSystemLevelInstance* level);
   // After the level start made every soldier and vehicle.
   void FinishSetUp();
   // One presentation frame of the soldiers, vehicles and items.

@@ -78,6 +78,8 @@ class CCombat {
   CCombatItem* GetCombatItem(int32_t id) const;
   void RemoveCombatItem(int32_t id);
   void AddListener(CCombatListener* listener);
+  // The listener hears nothing more; one never added is ignored.
+  void RemoveListener(CCombatListener* listener);
 
   void NotifyCombatItemCreated(CCombatItem* item);
   void NotifyCombatItemAdded(CCombatItem* item);
