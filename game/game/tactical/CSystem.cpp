@@ -189,6 +189,8 @@ bool CSystem::LoadLevel(const std::string& name, const CMatVector3& reference, f
                         CBaseProgress* progress) {
   if (!m_rules) return false;
   m_tutorial.reset();
+  // No worker may cast into the scene the load resets or write into buffers of the level that goes.
+  if (m_sightCones) m_sightCones->DiscardForUnload();
   m_night = night;
   return Game::CSystem::LoadLevel(name, reference, farValue, night ? 1 : 0, progress);
 }
@@ -300,7 +302,7 @@ void CSystem::OnLevelManagersReleased() {
 
 void CSystem::OnLeaveLevel() {
   if (m_network) m_network->StoreStats();
-  if (m_sightCones) m_sightCones->Clear();
+  if (m_sightCones) m_sightCones->DiscardForUnload();
   m_tutorial.reset();
   if (m_combat) m_combat->PrepareForDeletion(m_rules ? m_rules->GetLevelInstance() : nullptr);
   m_combat.reset();
@@ -486,6 +488,18 @@ void CSystem::RefreshTutorialGame() {
   m_tutorialGame.playerPaused = m_playerPaused;
   m_tutorialGame.army = &m_rules->GetArmy();
   m_tutorialGame.events = &m_audio.GetEvents();
+  // What the tutorial reads of the mouse control.
+  if (!m_mouse) return;
+  const Logic::BK::CPlayerSquad* squad = m_mouse->GetCurrentSquad();
+  m_tutorialGame.hasSquad = squad != nullptr;
+  m_tutorialGame.selection.clear();
+  if (squad)
+    for (Logic::BK::CPlayerControl* c : squad->selection.GetControls())
+      if (c) m_tutorialGame.selection.push_back(&c->GetPlayer());
+  m_tutorialGame.currentSoldier = m_mouse->GetCurrentSoldier() ? &m_mouse->GetCurrentSoldier()->GetPlayer() : nullptr;
+  m_tutorialGame.offeredActions.clear();
+  if (const CPlayerTargetContext* context = m_mouse->GetTargetContext(); context && context->IsValid())
+    m_tutorialGame.offeredActions.insert(context->GetAction());
 }
 
 void CSystem::UpdateTutorialMarkers(float scaledSeconds, float frameSeconds) {
