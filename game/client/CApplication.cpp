@@ -172,8 +172,8 @@ bool CApplication::Init() {
   Game::BK::CGameOptions& options = m_system->GetGameSystem()->GetOptions();
   CGameRegistryKey key("BrennockEF\\gamesettings");
   for (int i = 0; i < Game::BK::CGameOptions::kCount; ++i) {
-    const int32_t value = static_cast<int32_t>(
-        key.ReadDword(Game::BK::CGameOptions::kNames[i], static_cast<uint32_t>(options.values[i])));
+    const int32_t value = Game::BK::CGameOptions::Sanitised(
+        i, key.ReadDword(Game::BK::CGameOptions::kNames[i], static_cast<uint32_t>(options.values[i])));
     if (value != options.values[i]) {
       options.values[i] = value;
       options.changed[i] = true;

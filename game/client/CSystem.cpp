@@ -164,6 +164,7 @@ void CSystem::Render() {
   Interface::CDesktop* desktop = m_host->GetDesktop();
   desktop->RenderOffscreen();
   desktop->PrepareRender();
+  m_game->UpdateStrategicFogOfWar();
   if (desktop->GetModule() == Interface::kModuleCombat) {
     m_game->Render(this, m_frame);
     return;

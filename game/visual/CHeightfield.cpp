@@ -42,7 +42,8 @@ float CHeightfield::GetHeight(float x, float z) const {
     if (v >= float(count - 1)) return count - 1;
     return uint32_t(v);
   };
-  const float cx = std::trunc(lx), cz = std::trunc(lz);
+  // The cell below, so that points off the grid's low edges take the edge's height, not a slope beyond it.
+  const float cx = std::floor(lx), cz = std::floor(lz);
   const float fx = lx - cx, fz = lz - cz;
   const uint32_t x0 = clampIndex(cx, columns), x1 = clampIndex(cx + 1.0f, columns);
   const uint32_t z0 = clampIndex(cz, rows), z1 = clampIndex(cz + 1.0f, rows);

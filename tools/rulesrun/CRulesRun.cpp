@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CBaseMemoryStreamOut.h"
@@ -30,7 +32,15 @@
 #include "game/client/CInterfaceHost.h"
 #include "game/client/CSystem.h"
 #include "game/client/interface/CDesktop.h"
+#include "game/game/tactical/CCameraController.h"
+#include "game/game/tactical/CCombat.h"
+#include "game/game/tactical/CPlayer.h"
+#include "game/game/tactical/CPlayerControlMouse.h"
 #include "game/game/tactical/CSystem.h"
+#include "engine/input/CCntrlMain.h"
+// The device whose counters a run sets frame by frame, as the input tests do.
+#include "engine/input/tests/CntrlScriptedInput.h"
+#include "game/logic/tactical/CPlayerSquadManager.h"
 #include "game/logic/data/CItemDescription.h"
 #include "game/client/CLoadingScreen.h"
 #include "game/logic/level/CLevel.h"
@@ -324,7 +334,7 @@ class CRulesRunner {
       if (!Execute(m_scenario.statements[i])) return false;
     }
     Finish();
-    return true;
+    return !m_frameFailed;
   }
 
  private:
@@ -360,12 +370,16 @@ class CRulesRunner {
       // Pictures want the GL face: with an X server the display draws there (offscreen), else it records.
       bool pictures = false;
       for (const SStatement& s : m_scenario.statements) pictures = pictures || s.keyword == "Picture";
+      pictures = pictures || !m_options.framesAt.empty();
       const char* x = std::getenv("DISPLAY");
-      if (pictures && x != nullptr && *x != 0 && D3D9GL::Available()) {
+      const bool display = x != nullptr && *x != 0 && D3D9GL::Available();
+      if ((pictures || m_options.window) && display) {
         D3D9GL::Options gl;
-        gl.hiddenWindow = true;
+        gl.hiddenWindow = !m_options.window;
         m_glFace = D3D9GL::Install(gl);
       }
+      m_window = m_options.window && m_glFace;
+      if (m_options.window && !m_window) m_log.push_back("window: no display, running headless");
       if (!CDspMain::Create(nullptr, nullptr, false) || !CDspMain::Get()->Initialize(CDspDisplaySettings()))
         return Fail("the display did not start");
       m_ownDisplay = true;
@@ -388,13 +402,17 @@ class CRulesRunner {
 
   // The level load's stages, from "Level" to "First Work", with their weights and their direct parts
   // indented below them.
+  // "First Work" ends the load's list as a part of "Init Level", however deep the set-up steps it opens
+  // nest it.
   void LogLoadStep(const std::string& label, float weight, uint32_t depth) {
     if (label == "Level") m_loadDepth = depth;
+    const bool last = label == "First Work" && m_loadDepth != 0 && depth > m_loadDepth;
+    if (last) depth = m_loadDepth + 1;
     if (m_loadDepth == 0 || depth < m_loadDepth || depth > m_loadDepth + 1) return;
     char text[32];
     std::snprintf(text, sizeof(text), " %.2f", double(weight));
     m_log.push_back("load " + std::string(2 * (depth - m_loadDepth), ' ') + label + text);
-    if (label == "First Work") m_loadDepth = 0;
+    if (last) m_loadDepth = 0;
   }
 
   void WatchWorld() {
@@ -584,7 +602,8 @@ class CRulesRunner {
     if (k == "Plan") {
       control->SetPlanning(s.numbers[0] != 0.0f);
     } else if (k == "Goto") {
-      control->QueueGoto(CMatVector3(s.numbers[0], soldier->GetPosition().y, s.numbers[1]));
+      const CMatVector3 to(s.numbers[0], soldier->GetPosition().y, s.numbers[1]);
+      if (!m_options.mouse || !MouseGoto(*control, to)) control->QueueGoto(to);
     } else if (k == "Door") {
       control->QueueHandleDoor(int32_t(s.numbers[1]), ItemIdByNumber(ITEMKIND_DOOR, int32_t(s.numbers[0])));
     } else if (k == "Ladder") {
@@ -623,6 +642,45 @@ class CRulesRunner {
     return true;
   }
 
+  // The player's clicks for a move: the soldier's digit selects him, then a right click with the cursor
+  // over the point. False when the mouse control cannot give it (no squad slot, nothing under the cursor).
+  bool MouseGoto(CPlayerControlLocal& control, const CMatVector3& to) {
+    Game::BK::CPlayerControlMouse* mouse = m_game->GetMouseControl();
+    Logic::BK::CPlayerSquad* squad = mouse ? mouse->GetCurrentSquad() : nullptr;
+    if (!squad) return false;
+    int digit = 0;
+    for (size_t i = 0; i < squad->members.GetCount() && i < 6; ++i)
+      if (squad->members.GetAt(i) == &control) digit = int(i) + 1;
+    if (digit == 0) return false;
+    const CCamBase& camera = m_game->GetCameraController().GetCamera().orbit;
+    float x = 0, y = 0;
+    if (!mouse->GetProjection().ScreenPoint(camera, to, x, y)) return false;
+    if (!m_mouseInput) m_mouseInput = std::make_unique<CScriptedInput>();
+    CScriptedInput& input = *m_mouseInput;
+    const uint32_t counter = control.GetCounter();
+    input.m_cursorX = int32_t(x);
+    input.m_cursorY = int32_t(y);
+    const auto frame = [&] {
+      static const Game::BK::CCombat::PlayerMap kNone;
+      mouse->SetInput(&input);
+      mouse->Update(m_game->GetCombat() ? m_game->GetCombat()->GetPlayers() : kNone, kRulesRunStep, &camera, m_rules,
+                    true, true);
+      mouse->SetInput(nullptr);
+      for (int32_t& key : input.m_keys) key = CCntrlMain::AdvanceCounter(key, false);
+      for (int32_t& button : input.m_buttons) button = CCntrlMain::AdvanceCounter(button, false);
+    };
+    input.m_keys[digit] = 1;
+    frame();
+    input.m_buttons[1] = 1;
+    frame();
+    input.m_buttons[1] = -1;
+    frame();
+    const bool given = control.GetCounter() != counter;
+    m_log.push_back("t " + RulesRunNumber(m_clock) + " mouse " + std::to_string(digit) + " at " +
+                    std::to_string(int32_t(x)) + "," + std::to_string(int32_t(y)) + (given ? " queued" : " refused"));
+    return given;
+  }
+
   bool Link(const SStatement& s) {
     CPlayer* a = FindSoldier(s.words[0]);
     CPlayer* b = FindSoldier(s.words[1]);
@@ -656,10 +714,18 @@ class CRulesRunner {
     const int64_t step = int64_t(double(dt) * double(kRulesRunCounterFrequency));
     g_rulesRunCounter += step;
     g_rulesRunTicks += step;
+    const Game::BK::CTacticalOptions& interruptions = m_game->GetTacticalOptions();
+    const uint32_t releases = interruptions.GetReleaseCount(), killCams = interruptions.GetKillCamStarts();
     m_system->Update(dt);
+    if (interruptions.GetReleaseCount() != releases && !interruptions.GetCurrentPauses().empty())
+      m_log.push_back("auto pause " + std::to_string(interruptions.GetCurrentPauses().front().index) + " at " +
+                      RulesRunNumber(m_clock));
+    if (interruptions.GetKillCamStarts() != killCams) m_log.push_back("kill camera at " + RulesRunNumber(m_clock));
     // The game's tick updates the online services after the client system.
     m_network->Update(dt);
     if (level && InLevel() && !m_game->IsPlayerPaused()) m_clock += dt;
+    if (level && InLevel()) TakeDueFrames();
+    if (level && InLevel() && m_window) Present();
     if (level) {
       ++m_result.levelSteps;
       if (m_options.afterStep) m_options.afterStep(*m_rules);
@@ -714,8 +780,10 @@ class CRulesRunner {
     } else if (k == "Days") {
       return Advance(s.numbers[0] * 1440.0f);
     } else if (k == "Pause" || k == "Resume") {
-      if (InLevel()) m_game->SetPlayerPaused(k == "Pause");
+      if (InLevel() && m_game->IsPlayerPaused() != (k == "Pause")) m_game->TogglePause();
       m_log.push_back("t " + RulesRunNumber(m_clock) + " " + (k == "Pause" ? "paused" : "resumed"));
+    } else if (k == "AutoPause") {
+      m_game->SetAutoPause(int32_t(s.numbers[0]), true);
     } else if (k == "Plan" || k == "Goto" || k == "Door" || k == "Ladder" || k == "Grenade" || k == "Attack" ||
                k == "Wait" || k == "Approach") {
       if (!InLevel()) return true;  // the soldier's level did not come: nothing to order
@@ -777,6 +845,45 @@ class CRulesRunner {
 
   // One frame of the world view from the statement's camera, saved as the named picture.
   bool Picture(const SStatement& s) {
+    CMatMatrix43 camera;
+    camera.SetLookAt(CMatVector3(s.numbers[3], s.numbers[4], s.numbers[5]),
+                     CMatVector3(s.numbers[0], s.numbers[1], s.numbers[2]), CMatVector3(0.0f, 1.0f, 0.0f));
+    return SavePicture(s.words[0], &camera, 54.0f * 0.017453292f, "line " + std::to_string(s.line) + ": ");
+  }
+
+  // The level's frame on the window, at the level's pace: a frame of game time takes as long on the clock.
+  void Present() {
+    CDspMain* display = CDspMain::Get();
+    if (display == nullptr || !display->BeginFrame()) return;
+    m_system->Render();
+    display->EndFrame();
+    const auto now = std::chrono::steady_clock::now();
+    const auto frame = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<float>(kRulesRunStep));
+    if (m_lastPresent.time_since_epoch().count() != 0 && now < m_lastPresent + frame)
+      std::this_thread::sleep_until(m_lastPresent + frame);
+    m_lastPresent = std::max(now, m_lastPresent + frame);
+  }
+
+  // The frames due by the level clock, through the game's own camera.
+  void TakeDueFrames() {
+    const std::vector<float>& times = m_options.framesAt;
+    while (m_nextFrame < times.size() && m_clock + 1e-4f >= times[m_nextFrame] && !m_stopped) {
+      const float at = times[m_nextFrame++];
+      const std::string folder = m_options.outFolder.empty() ? std::string(".") : m_options.outFolder;
+      std::error_code ec;
+      if (m_glFace) std::filesystem::create_directories(folder, ec);
+      if (!SavePicture(folder + "/" + FrameFileName(at), nullptr, 0.0f, "frame at " + RulesRunNumber(at) + ": ")) {
+        // The run ends here and fails: a frame asked for and not written is no success.
+        m_log.push_back(m_result.error);
+        m_frameFailed = true;
+        m_stopped = true;
+      }
+    }
+  }
+
+  // Draws one still frame and saves the main view as a PNG: from the given camera, or without one from the
+  // camera the game system places itself.
+  bool SavePicture(const std::string& path, const CMatMatrix43* camera, float fov, const std::string& where) {
     if (!m_glFace) {
       m_log.push_back("picture skipped: no display");
       return true;
@@ -784,22 +891,33 @@ class CRulesRunner {
     Game::CWorldView* world = m_game->GetWorldView();
     CDspMain* display = CDspMain::Get();
     if (world == nullptr || display == nullptr || world->GetMainView() == nullptr)
-      return Fail("line " + std::to_string(s.line) + ": no world view for the picture");
-    CMatMatrix43 camera;
-    camera.SetLookAt(CMatVector3(s.numbers[3], s.numbers[4], s.numbers[5]),
-                     CMatVector3(s.numbers[0], s.numbers[1], s.numbers[2]), CMatVector3(0.0f, 1.0f, 0.0f));
-    world->SetCamera(camera, 54.0f * 0.017453292f);
-    m_game->SetCameraPosition(camera.translation);
+      return Fail(where + "no world view for the picture");
+    if (camera) {
+      world->SetCamera(*camera, fov);
+      m_game->SetCameraPosition(camera->translation);
+    }
     // A still frame: the level updates for the new camera (culling, light maps) without time passing.
     m_system->Update(0.0f);
     // The update may have placed the game's own camera.
-    world->SetCamera(camera, 54.0f * 0.017453292f);
-    if (!display->BeginFrame()) return Fail("line " + std::to_string(s.line) + ": the display cannot draw");
+    if (camera) world->SetCamera(*camera, fov);
+    if (!display->BeginFrame()) return Fail(where + "the display cannot draw");
     m_system->Render();
-    const bool saved = world->GetMainView()->SaveScreenshot(s.words[0].c_str(), 3);
+    const bool saved = world->GetMainView()->SaveScreenshot(path.c_str(), 3);
     display->EndFrame();
-    if (!saved) return Fail("line " + std::to_string(s.line) + ": cannot write " + s.words[0]);
-    m_log.push_back("picture " + s.words[0]);
+    if (!saved) return Fail(where + "cannot write " + path);
+    if (camera) {
+      m_log.push_back("picture " + path);
+    } else {
+      // Where the game's camera stood and looked, so that what the frame shows can be placed.
+      const CMatMatrix43& used = world->GetCamera();
+      const CMatVector3& at = used.translation;
+      const CMatVector3& forward = used.rotation.row[2];
+      char text[160];
+      std::snprintf(text, sizeof(text), " camera %.3f %.3f %.3f forward %.5f %.5f %.5f fov %.5f", double(at.x),
+                    double(at.y), double(at.z), double(forward.x), double(forward.y), double(forward.z),
+                    double(m_game->GetCamera().fov));
+      m_log.push_back("frame " + path + text);
+    }
     return true;
   }
 
@@ -1039,8 +1157,12 @@ class CRulesRunner {
   std::unique_ptr<Client::CSystem> m_system;
   bool m_ownDisplay = false;
   bool m_glFace = false;
+  bool m_window = false;
+  std::chrono::steady_clock::time_point m_lastPresent{};
   Game::BK::CSystem* m_game = nullptr;
   Logic::BK::CSystem* m_rules = nullptr;
+  // Made by the first --mouse order; it is then the process's input device.
+  std::unique_ptr<CScriptedInput> m_mouseInput;
   CRulesRunDecisions m_decisions{m_log, m_clock, m_rules};
   Client::Interface::CDesktop* m_desktop = nullptr;
   CBaseRandom m_orders;
@@ -1057,6 +1179,8 @@ class CRulesRunner {
   uint64_t m_knownSaves = 0;
   CSystemLevelInstance* m_level = nullptr;
   bool m_peaceful = true;
+  size_t m_nextFrame = 0;
+  bool m_frameFailed = false;
   std::map<int32_t, float> m_health;
   std::map<int32_t, int32_t> m_experience;
   std::map<int32_t, uint32_t> m_down;
@@ -1077,6 +1201,36 @@ uint64_t HashBytes(const uint8_t* data, size_t size) {
 std::string DefaultSampleFolder() {
   const char* root = std::getenv("EF_SOURCE_DIR");
   return std::string(root ? root : EF_RULESRUN_SOURCE_DIR) + "/sample";
+}
+
+bool ParseFrameTimes(const std::string& text, std::vector<float>& out, std::string& error) {
+  out.clear();
+  size_t start = 0;
+  while (true) {
+    const size_t comma = text.find(',', start);
+    const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    const char* begin = item.c_str();
+    char* end = nullptr;
+    const float value = item.empty() ? 0.0f : std::strtof(begin, &end);
+    if (item.empty() || end != begin + item.size() || !std::isfinite(value) || value < 0.0f ||
+        (!(item[0] >= '0' && item[0] <= '9') && item[0] != '.')) {
+      error = "a frame time must be a number of seconds, not \"" + item + "\"";
+      out.clear();
+      return false;
+    }
+    out.push_back(value);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return true;
+}
+
+std::string FrameFileName(float seconds) {
+  char text[48];
+  std::snprintf(text, sizeof(text), "frame-%g.png", double(seconds));
+  return text;
 }
 
 SRunResult RunScenario(const SScenario& scenario, const SRunOptions& options) {

@@ -14,6 +14,8 @@
 //   Travel(squad, location)     a squad's travel order to a location (by id)
 //   Advance(minutes)            runs the map until the minutes of game time passed or a level is entered
 //   Pause() / Resume()          the player's pause in the level
+//   AutoPause(n)                switches the automatic pause of kind n on (0 spotted by the enemy, 1 enemy
+//                               spotted, ... 10 order needed)
 //   Plan("name", on)            a soldier's planning mode (queued orders are appended)
 //   Goto("name", x, z)          a soldier's orders as the player gives them; up to 8 queue
 //   Door("name", door, op)        op 0 open, 1 close, 2 key, 3 force, 4 pick the lock
@@ -115,6 +117,9 @@ struct SRunOptions {
   uint32_t randomOrders = 0;
   // Stops the whole run once the level clock passes this (0: no limit).
   float levelTimeLimit = 0.0f;
+  // Each Goto reaches the soldier as input frames of the mouse control: his digit key, the cursor over the
+  // point, a right press and release.
+  bool mouse = false;
   // Called after every level step with the rules root (benchmarks and tests).
   std::function<void(Logic::BK::CSystem&)> afterStep;
   // Called once each time a level has been entered, before the scenario's next statement.
@@ -122,7 +127,21 @@ struct SRunOptions {
   // Called right after the first Save() wrote its file, and right after loadBytes were loaded.
   std::function<void(Logic::BK::CSystem&)> atFirstSave;
   std::function<void(Logic::BK::CSystem&)> afterLoad;
+  // Level clock times (seconds, ascending): at each the frame through the game's own camera is saved as
+  // "frame-T.png" in outFolder (empty: the current folder), as Picture saves its frame.
+  std::vector<float> framesAt;
+  std::string outFolder;
+  // Each level frame is drawn and presented in a window at the level's pace; without a display the run
+  // says so and goes on headless.
+  bool window = false;
 };
+
+// "T1,T2,..." as level clock times: each a number of seconds, not negative; false with the reason for an
+// empty list, an empty or malformed time. The times come back ascending, each once.
+bool ParseFrameTimes(const std::string& text, std::vector<float>& out, std::string& error);
+
+// The file a frame at that time goes to: "frame-2.png", "frame-2.5.png".
+std::string FrameFileName(float seconds);
 
 struct SRunResult {
   bool ok = false;

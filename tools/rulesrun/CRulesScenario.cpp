@@ -21,7 +21,7 @@ constexpr SScenarioKeyword kScenarioKeywords[] = {
     {"Goto", 1, 2},      {"Door", 1, 2},       {"Ladder", 1, 1},   {"Grenade", 1, 2}, {"Attack", 2, 0},
     {"Wait", 1, 1},      {"Approach", 2, 0},      {"Link", 2, 0},       {"At", 0, 1},       {"Fight", 0, 1},   {"Leave", 0, 0},
     {"Save", 0, 0},      {"Report", 0, 0},      {"Days", 0, 1},       {"Expect", 0, 2},
-    {"Picture", 1, 6},   {"Hour", 0, 1},
+    {"Picture", 1, 6},   {"Hour", 0, 1},         {"AutoPause", 0, 1},
 };
 
 const SScenarioKeyword* FindScenarioKeyword(const std::string& word) {

@@ -1,5 +1,7 @@
 #include "game/client/interface/CDesktop.h"
 
+#include "game/game/tactical/CSystem.h"
+
 #include <strings.h>
 
 #include <algorithm>
@@ -94,6 +96,10 @@ uint32_t ReadU32(const uint8_t* p) {
 }  // namespace
 
 void CopyViewSnapshot(CViewSnapshot& destination, const CViewSnapshot& source) { destination = source; }
+
+void CDesktop::PostRender(CUIDisplay& display) {
+  if (m_game != nullptr && m_current == kModuleCombat) m_game->DrawInterfaceOverlay(display);
+}
 
 CDesktop::CDesktop(const std::string& documentsFolder, Game::BK::CSystem* game, const std::string& dataFolder,
                    const CDesktopRect& rect, Game::BK::CCursor* cursor, CFadeQuad* fadeQuad,

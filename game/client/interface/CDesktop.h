@@ -100,6 +100,8 @@ class CDesktop : public CUIDesktop {
   CDesktop(const std::string& documentsFolder, Game::BK::CSystem* game, const std::string& dataFolder,
            const CDesktopRect& rect, Game::BK::CCursor* cursor, CFadeQuad* fadeQuad, CDesktopCallbacks* callbacks);
   ~CDesktop() override;
+  // In a level the game's rubber band is drawn over the windows.
+  void PostRender(CUIDisplay& display) override;
 
   bool GetKeyName(int32_t keyCode, std::u16string& out) override;
   bool OnCommand(bool secondary, int32_t command, int32_t parameter) override;

@@ -30,6 +30,7 @@ class CCameraController {
   static constexpr float kStartDistance = 390.0f;
   static constexpr float kFocusDistance = 220.0f;
   static constexpr float kFollow = 0.15f;
+  static constexpr float kFieldOfView = 54.0f * 0.017453292f;
   static constexpr float kViewLimitRange = 2300.0f;
   // Cursor kinds while the camera is zoomed, turned and panned with the mouse.
   static constexpr int kCursorZoom = 31;
@@ -68,6 +69,8 @@ class CCameraController {
   // Bilinear ground height at the point's x and z; 0 over an empty field.
   static float GroundHeight(const CMatVector3& point, const Visual::CHeightfield* ground);
 
+  // The drawn view moves towards another view by weight (the kill camera's flight).
+  void BlendView(const CCamTarget& view, float fov, float weight);
   // Set by the HUD while the pointer rests at a screen edge (each component -1, 0 or 1).
   void SetPanRequest(const CMatVector2& request) { m_panRequest = request; }
   const CViewCamera& GetCamera() const { return m_view; }
@@ -83,7 +86,12 @@ class CCameraController {
   CUsage& GetUsage() { return m_usage; }
 
  private:
+  void SetCursorShape(int kind);
+  // The view camera rises over the ground between eye and target; t: the zoom (0 near, 1 far).
+  void KeepAboveGround(float t, const Visual::CHeightfield* ground);
+
   CCursor* m_cursor;
+  bool m_cursorLocked = false;
   CCamTarget m_control;
   CViewCamera m_view;
   float m_distance = kStartDistance;

@@ -11,6 +11,13 @@
 #include "game/game/tactical/CCombatItem.h"
 #include "game/game/tactical/CCombatResources.h"
 #include "game/game/tactical/CDynamics.h"
+#include "engine/physics/CPskRaycastHit.h"
+#include "game/game/tactical/CTacticalOptions.h"
+#include "game/logic/strategic/CWorldCharacter.h"
+#include "game/logic/tactical/CPlayer.h"
+#include "game/logic/tactical/CCombat.h"
+#include "game/logic/tactical/CRaycast.h"
+#include "game/logic/tactical/CSystemLevelInstance.h"
 #include "game/game/tactical/CMusic.h"
 #include "game/game/tactical/CPlayerFeedbackDisplay.h"
 #include "game/game/tactical/CVehicle.h"
@@ -210,12 +217,44 @@ void CCombat::OnCombatItemStateEvent(Logic::BK::CCombatItem*, int32_t, int32_t) 
 
 void CCombat::OnCombatItemCreated(Logic::BK::CCombatItem*) {}
 
-void CCombat::OnKill(Logic::BK::CPlayer*, Logic::BK::CPlayer* victim, int32_t) {
+void CCombat::OnKill(Logic::BK::CPlayer* attacker, Logic::BK::CPlayer* victim, int32_t value) {
   if (!victim) return;
   if (CPlayer* visual = FindPlayer(victim->GetId()); visual && visual->IsShown())
     AddDecal(kDecalWound, CMatVector3(visual->GetWorldBox().GetCenter().x, visual->GetPosition().y,
                                       visual->GetWorldBox().GetCenter().z),
              YawOf(*visual), 20.0f, 20.0f, false, 0.0f);
+  if (attacker == nullptr || m_options == nullptr) return;
+  if (!IsKillCamKill(*victim, value != 0, m_options->IsKillCamOn())) return;
+  if (KillIsInTheOpen(attacker->GetPosition(), victim->GetPosition()))
+    m_options->StartKillCam(victim->GetPosition(), attacker->GetPosition());
+}
+
+bool CCombat::IsKillCamKill(const Logic::BK::CPlayer& victim, bool flaggedHit, bool killCamOn) {
+  const int32_t side = victim.GetSide();
+  // A seasoned enemy is always worth watching, whether or not the player wants the camera.
+  if (side == 2 && victim.GetCharacter().experience.level > 5) return true;
+  return killCamOn && side == 0 && flaggedHit;
+}
+
+bool CCombat::KillIsInTheOpen(const CMatVector3& shooter, const CMatVector3& victim) {
+  const CMatVector3 d = victim - shooter;
+  const float dist = d.Length();
+  // Shooter and victim at one point give no direction to look along.
+  if (!(dist >= 1e-6f) || !std::isfinite(dist)) return false;
+  const CMatVector3 dir = d * (1.0f / dist);
+  const float h = dist < 15.0f ? dist : 15.0f;
+  const CMatVector3 side = CMatVector3::Cross(CMatVector3(0.0f, 1.0f, 0.0f), dir);
+  int free = 0;
+  int blocked = 0;
+  for (float s : {-3.0f, 0.0f, 3.0f}) {
+    for (float y : {15.0f, 20.0f}) {
+      const CMatVector3 from = shooter + dir * h + CMatVector3(0.0f, y, 0.0f) + side * s;
+      const CPskRaycastHit hit = Logic::BK::CRaycast::TypedRaycast(
+          Logic::BK::CRaycast::RAY_FIRE, -1, Logic::BK::CRaycast::kSenderNone, from, dir, dist - h + 1.0f);
+      ++(hit.m_hit ? blocked : free);
+    }
+  }
+  return free >= blocked;
 }
 
 void CCombat::AddDeathDecal(CPlayer& player, bool skipFade) {
@@ -253,6 +292,12 @@ int32_t CCombat::CreationMode(const Logic::BK::CCombat& level, const Logic::BK::
   return 2;
 }
 
+void CCombat::PrepareForDeletion(Logic::BK::CSystemLevelInstance* level) {
+  if (level != nullptr) level->GetCombat().RemoveListener(this);
+  else ForgetRules();  // the rules' level went first: its soldiers are gone
+  Clear();
+}
+
 void CCombat::CreateVisuals(Logic::BK::CCombat& level, const CPlayerCreation& creation,
                             Visual::CTemplateManager* templates) {
   for (const auto& [id, soldier] : level.GetPlayers()) {
@@ -274,7 +319,6 @@ void CCombat::CreateVisuals(Logic::BK::CCombat& level, const CPlayerCreation& cr
   }
 }
 
-void CCombat::PrepareForDeletion() { Clear(); }
 
 void CCombat::FinishSetUp() {
   for (auto& [id, player] : m_players)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "code_shared/base/CMatMatrix43.h"
+#include "code_shared/base/CMatVector3.h"
 #include "game/game/tactical/CPlayer.h"
 #include "game/logic/tactical/CCombatListener.h"
 
@@ -26,6 +27,7 @@ class IManager;
 namespace Logic::BK {
 class CCombat;
 class CSystem;
+class CSystemLevelInstance;
 }  // namespace Logic::BK
 
 namespace Visual {
@@ -92,8 +94,14 @@ class CCombat : public Logic::BK::CCombatListener {
     for (auto& [id, player] : m_players)
       if (player) player->ForgetSoldier();
   }
-  // Before the game system deletes it while the rules may still report.
-  void PrepareForDeletion();
+  // Whether a kill may be shown by the kill camera: flaggedHit is the rules' flag on the killing hit.
+  static bool IsKillCamKill(const Logic::BK::CPlayer& victim, bool flaggedHit, bool killCamOn);
+  // At least as many of six lines of fire around the shot are free as blocked.
+  static bool KillIsInTheOpen(const CMatVector3& shooter, const CMatVector3& victim);
+
+  // Before the game system deletes it: it and its soldiers stop listening to the rules' level (null when
+  // that level went first), then every visual goes.
+  void PrepareForDeletion(Logic::BK::CSystemLevelInstance* level);
   // After the level start made every soldier and vehicle: status effects shown, vehicles placed.
   void FinishSetUp();
   // One presentation frame of the soldiers, vehicles and items; frustums may be null.

@@ -209,17 +209,21 @@ TEST(GameSystem, TheHarbourLoadsThroughItsWeightedStepsTwiceAlike) {
     StepLog progress;
     progress.BeginStep(1.0f, "Start");
     ASSERT_TRUE(game.LoadLevel("harbour.lvl", CMatVector3(0, 0, 0), 100000.0f, false, &progress));
-    EXPECT_EQ(progress.GetDepth(), 3u);
+    // The tactical set-up's four steps stay open inside "Init Level", and the first work nests in them.
+    EXPECT_EQ(progress.GetDepth(), 7u);
     EXPECT_EQ(progress.GetLabel(), "First Work");
     while (progress.GetDepth() > 1) progress.EndStep();
     const std::vector<std::tuple<std::string, uint32_t, float>> expected = {
         {"Start", 1, 1.0f},          {"Level", 2, 0.2f},       {"Visual Level", 3, 0.2f * 0.6f},
         {"Game Level", 3, 0.2f * 0.4f}, {"Logic Level", 3, 0.2f * 0.6f}, {"Assets", 2, 0.7f},
         {"Frustums", 2, 0.05f},      {"Environment", 2, 0.05f}, {"Decoding Lightmaps", 2, 0.05f},
-        {"Init Level", 2, 0.05f},    {"First Work", 3, 0.05f * 0.05f}};
+        {"Init Level", 2, 0.05f},    {"Load dynamics", 3, 0.05f * 0.05f},
+        {"Load combat resources", 4, 0.05f * 0.05f * 0.05f}, {"Load weapon resources", 5, 0.05f * 0.05f * 0.05f * 0.05f},
+        {"Creating combat", 6, 0.05f * 0.05f * 0.05f * 0.05f * 0.05f},
+        {"First Work", 7, 0.05f * 0.05f * 0.05f * 0.05f * 0.05f * 0.05f}};
     std::vector<std::tuple<std::string, uint32_t, float>> top;
     for (const auto& s : progress.steps)
-      if (std::get<1>(s) <= 3) top.push_back(s);
+      if (std::get<1>(s) <= 7) top.push_back(s);
     // The visual reader's own steps nest deeper; these are the game's.
     std::vector<std::tuple<std::string, uint32_t, float>> game_steps;
     for (const auto& s : top)

@@ -78,7 +78,7 @@ class CCombat {
   CCombatItem* GetCombatItem(int32_t id) const;
   void RemoveCombatItem(int32_t id);
   void AddListener(CCombatListener* listener);
-  // One not registered is ignored.
+  // The listener hears nothing more; one never added is ignored.
   void RemoveListener(CCombatListener* listener);
 
   void NotifyCombatItemCreated(CCombatItem* item);

@@ -479,3 +479,11 @@ void CPlayer::UpdateCharacterTime(float dt, bool hasEnemies) {
 }
 
 }  // namespace Logic::BK
+
+namespace Logic::BK {
+
+void CPlayer::RemoveListener(CPlayerListener* listener) {
+  m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
+}
+
+}  // namespace Logic::BK

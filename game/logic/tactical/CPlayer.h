@@ -91,7 +91,7 @@ class CPlayer : public CFileObject, public IPlayer, public CPerceptionAttractor 
   void Die(const CMatVector3& impulse, int32_t zone, CCombat& level);
 
   void AddListener(CPlayerListener* listener);
-  // The listener hears nothing more; one not registered is ignored.
+  // The listener hears nothing more; one never added is ignored.
   void RemoveListener(CPlayerListener* listener);
   const std::vector<CPlayerListener*>& GetListeners() const { return m_listeners; }
   void SetAction(CPlayerAction* action);

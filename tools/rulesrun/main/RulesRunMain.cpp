@@ -1,6 +1,7 @@
 // rulesrun: plays a scenario headless and prints its event log and final state hash.
 //
-//   rulesrun [--check] [--seed n] [--sample folder] [--random-orders seed] [--minutes m] scenario.txt
+//   rulesrun [--check] [--seed n] [--sample folder] [--random-orders seed] [--minutes m] [--mouse]
+//            [--frames-at T1,T2,...] [--out folder] [--window] scenario.txt
 //
 // The scenario syntax is described in tools/rulesrun/CRulesRun.h. Exit status 0 when the run ended and
 // no invariant broke (and, with Expect, the location is held by the side expected), 1 otherwise, 2 for
@@ -27,8 +28,20 @@ int main(int argc, char** argv) {
       options.sampleFolder = argv[++i];
     } else if (arg == "--random-orders" && more) {
       options.randomOrders = uint32_t(std::strtoul(argv[++i], nullptr, 10));
+    } else if (arg == "--mouse") {
+      options.mouse = true;
     } else if (arg == "--minutes" && more) {
       options.levelTimeLimit = 60.0f * std::strtof(argv[++i], nullptr);
+    } else if (arg == "--frames-at" && more) {
+      std::string error;
+      if (!RulesRun::ParseFrameTimes(argv[++i], options.framesAt, error)) {
+        std::cerr << "rulesrun: --frames-at: " << error << "\n";
+        return 2;
+      }
+    } else if (arg == "--window") {
+      options.window = true;
+    } else if (arg == "--out" && more) {
+      options.outFolder = argv[++i];
     } else if (path.empty() && !arg.empty() && arg[0] != '-') {
       path = arg;
     } else {
@@ -38,7 +51,7 @@ int main(int argc, char** argv) {
   }
   if (path.empty()) {
     std::cerr << "usage: rulesrun [--check] [--seed n] [--sample folder] [--random-orders seed] [--minutes m] "
-                 "scenario.txt\n";
+                 "[--mouse] [--frames-at T1,T2,...] [--out folder] [--window] scenario.txt\n";
     return 2;
   }
   std::ifstream file(path, std::ios::binary);

@@ -32,6 +32,7 @@
 #include "game/logic/strategic/CWorldFinances.h"
 #include "game/logic/strategic/CWorldObjectPlayerSquad.h"
 #include "game/logic/strategic/CWorldTroopManager.h"
+#include "game/logic/strategic/SideRelation.h"
 #include "game/logic/tactical/CPlayer.h"
 #include "game/logic/tactical/CPlayerControl.h"
 #include "game/logic/tactical/CCombat.h"
@@ -222,8 +223,84 @@ TEST(RulesRunScenarioTest, TheAssaultTakesTheHarbour) {
   EXPECT_EQ(std::count(result.log.begin(), result.log.end(), kills), 1) << JoinRulesRunLog(result.log);
 }
 
+// The moves come as the player's input: the soldier's digit, the cursor over the point, a right click. The
+// mouse control queues each through the soldier's control, and the harbour falls as before.
+TEST(RulesRunScenarioTest, MovesGivenWithTheMouseTakeTheHarbourToo) {
+  const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
+  RulesRun::SRunOptions options;
+  options.mouse = true;
+  const RulesRun::SRunResult result = RunChecked(scenario, options);
+  EXPECT_EQ(CountLines(result.log, " Goto queue "), CountLines(result.log, " mouse "));
+  EXPECT_GE(CountLines(result.log, " queued"), 2u) << JoinRulesRunLog(result.log);
+  EXPECT_EQ(CountLines(result.log, " refused"), 0u) << JoinRulesRunLog(result.log);
+  EXPECT_EQ(result.holder, scenario.expectSide) << JoinRulesRunLog(result.log);
+}
+
+// With the automatic pause on an enemy sighting, the first sighting after the level's first 12 seconds
+// pauses the assault; the scenario's later statements resume it and the harbour still falls.
+TEST(RulesRunScenarioTest, AnAutomaticPauseStopsTheAssaultAtTheFirstSighting) {
+  RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
+  RulesRun::SStatement autoPause;
+  autoPause.keyword = "AutoPause";
+  autoPause.numbers = {1};
+  auto newGame = std::find_if(scenario.statements.begin(), scenario.statements.end(),
+                              [](const RulesRun::SStatement& s) { return s.keyword == "NewGame"; });
+  ASSERT_NE(newGame, scenario.statements.end());
+  scenario.statements.insert(newGame + 1, autoPause);
+  const RulesRun::SRunResult result = RunChecked(scenario);
+  EXPECT_EQ(result.holder, scenario.expectSide) << JoinRulesRunLog(result.log);
+  ASSERT_GE(CountLines(result.log, "auto pause 1 at "), 1u) << JoinRulesRunLog(result.log);
+  for (const std::string& line : result.log)
+    if (line.rfind("auto pause 1 at ", 0) == 0) {
+      EXPECT_GE(std::stof(line.substr(16)), 12.0f) << line;
+      break;
+    }
+}
+
 // Held, the harbour draws the army's force; its soldiers (of another brain kind than the garrison's) are
 // fought off in a second entry and Saltmere stays the player's.
+// The frame times of --frames-at: a list of seconds, read whole or refused whole.
+TEST(RulesRunFramesTest, FrameTimesAreReadOrRefused) {
+  std::vector<float> times;
+  std::string error;
+  ASSERT_TRUE(RulesRun::ParseFrameTimes("30,2,10,2.5,10", times, error)) << error;
+  EXPECT_EQ(times, (std::vector<float>{2.0f, 2.5f, 10.0f, 30.0f}));
+  ASSERT_TRUE(RulesRun::ParseFrameTimes("0", times, error)) << error;
+  EXPECT_EQ(times, std::vector<float>{0.0f});
+  for (const char* bad : {"", ",", "2,", ",2", "2,,10", "2;10", "two", "2s", "-1", "+3", " 2", "2 ", "nan", "inf", "1e40"}) {
+    times = {7.0f};
+    error.clear();
+    EXPECT_FALSE(RulesRun::ParseFrameTimes(bad, times, error)) << '"' << bad << '"';
+    EXPECT_FALSE(error.empty()) << bad;
+    EXPECT_TRUE(times.empty()) << bad;
+  }
+  EXPECT_EQ(RulesRun::FrameFileName(2.0f), "frame-2.png");
+  EXPECT_EQ(RulesRun::FrameFileName(2.5f), "frame-2.5.png");
+}
+
+// Without a display the frames are skipped as pictures are, the window is refused, and the run goes on
+// headless to its end.
+TEST(RulesRunFramesTest, WithoutADisplayFramesAndTheWindowAreSkipped) {
+  const char* display = std::getenv("DISPLAY");
+  const std::string saved = display ? display : "";
+  ::unsetenv("DISPLAY");
+  const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-view.txt");
+  RulesRun::SRunOptions options;
+  options.framesAt = {0.5f, 1.0f};
+  options.outFolder = ::testing::TempDir() + "/rulesrun_frames_skipped";
+  options.window = true;
+  const RulesRun::SRunResult result = RunChecked(scenario, options);
+  if (display) ::setenv("DISPLAY", saved.c_str(), 1);
+  // The two frames and each of the scenario's pictures.
+  const size_t pictures = size_t(std::count_if(scenario.statements.begin(), scenario.statements.end(),
+                                               [](const RulesRun::SStatement& s) { return s.keyword == "Picture"; }));
+  EXPECT_GE(pictures, 1u);
+  EXPECT_EQ(CountLines(result.log, "picture skipped: no display"), 2u + pictures) << JoinRulesRunLog(result.log);
+  EXPECT_EQ(CountLines(result.log, "window: no display, running headless"), 1u) << JoinRulesRunLog(result.log);
+  EXPECT_FALSE(std::filesystem::exists(options.outFolder + "/frame-1.png"));
+  EXPECT_EQ(CountLines(result.log, "hash "), 1u);
+}
+
 TEST(RulesRunScenarioTest, TheCounterAttackIsFoughtOffAndTheHarbourHeld) {
   const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-counter.txt");
   // The arriving force (wanderers) walks to the harbour and fights: none of its soldiers leaves the level
@@ -239,9 +316,43 @@ TEST(RulesRunScenarioTest, TheCounterAttackIsFoughtOffAndTheHarbourHeld) {
       if (control->HasLeft() && level < Logic::BK::ALERT_HAS_HAD_ENEMY_CONTACT) leftUnfought.insert(id);
     }
   };
+  // The second entry's soldiers by side, and which of them still stand when the fight is over.
+  std::map<int32_t, int32_t> secondEntrySides;
+  std::set<int32_t> standing;
+  int32_t entries = 0;
+  options.onLevelEntered = [&](Logic::BK::CSystem& rules) {
+    if (++entries != 2) return;
+    for (const auto& [id, player] : rules.GetLevelInstance()->GetCombat().GetPlayers())
+      secondEntrySides[id] = player->GetSide();
+  };
+  const auto watch = options.afterStep;
+  options.afterStep = [&](Logic::BK::CSystem& rules) {
+    watch(rules);
+    if (entries != 2) return;
+    standing.clear();
+    for (const auto& [id, player] : rules.GetLevelInstance()->GetCombat().GetPlayers())
+      if (!(player->GetCharacter().flags & (Logic::BK::CHARFLAG_DEAD | Logic::BK::CHARFLAG_DYING))) standing.insert(id);
+  };
   const RulesRun::SRunResult result = RunChecked(scenario, options);
   EXPECT_EQ(result.holder, scenario.expectSide) << JoinRulesRunLog(result.log);
   EXPECT_EQ(CountLines(result.log, "level entered harbour.lvl"), 2u) << JoinRulesRunLog(result.log);
+  // Fought off: every soldier of the force fell, and the squad still has someone on his feet.
+  size_t attackers = 0, defendersStanding = 0;
+  for (const auto& [id, side] : secondEntrySides) {
+    if (side == 0) {
+      defendersStanding += standing.count(id);
+    } else if (Logic::BK::GetSideRelation(0, side) == Logic::BK::RELATION_HOSTILE) {
+      ++attackers;
+      EXPECT_EQ(standing.count(id), 0u) << "attacker " << id << " still stands\n" << JoinRulesRunLog(result.log);
+    }
+  }
+  EXPECT_GE(attackers, 4u) << JoinRulesRunLog(result.log);
+  EXPECT_GE(defendersStanding, 1u) << JoinRulesRunLog(result.log);
+  // The squad that held the harbour walks out of it onto the map.
+  const auto second = std::find_if(result.log.rbegin(), result.log.rend(),
+                                   [](const std::string& l) { return l.rfind("level entered", 0) == 0; });
+  EXPECT_EQ(CountLines(std::vector<std::string>(result.log.rbegin(), second), "level left"), 1u)
+      << JoinRulesRunLog(result.log);
   // Both entries load through the same stages with the same weights.
   const std::vector<std::string> stages = LoadStages(result.log);
   ASSERT_EQ(stages.size() % 2, 0u) << JoinRulesRunLog(stages);
@@ -428,9 +539,7 @@ TEST(RulesRunDeterminismTest, AFightSavedAndLoadedEndsTheSameWay) {
     EXPECT_EQ(afterLoad, atSave) << name;
     EXPECT_EQ(loaded.holder, uninterrupted.holder) << name;
     EXPECT_EQ(loaded.holder, scenario.expectSide) << name;
-    // The same soldiers fall and the level ends alike: the assault's squad leaves the taken harbour; the
-    // counter-attack's force, entering at the sector's edge beside the road the squad charges down,
-    // brings all four down, and no one is left to leave.
+    // The same soldiers fall and the level ends alike: in both the squad leaves the harbour it holds.
     const auto save = std::find_if(uninterrupted.log.begin(), uninterrupted.log.end(),
                                    [](const std::string& l) { return l.rfind("saved ", 0) == 0; });
     ASSERT_NE(save, uninterrupted.log.end()) << name;
@@ -438,7 +547,7 @@ TEST(RulesRunDeterminismTest, AFightSavedAndLoadedEndsTheSameWay) {
     for (const char* line : {"level left", " killed "})
       EXPECT_EQ(CountLines(loaded.log, line), CountLines(afterSave, line))
           << name << " " << line << "\n" << JoinRulesRunLog(loaded.log);
-    EXPECT_EQ(CountLines(afterSave, "level left"), std::string(name) == "harbour-assault.txt" ? 1u : 0u)
+    EXPECT_EQ(CountLines(afterSave, "level left"), 1u)
         << name << "\n" << JoinRulesRunLog(uninterrupted.log);
   }
 }
