@@ -451,8 +451,4 @@ void CCombat::ReportPlayerSighting(int32_t value, const CKnowledgePlayer& record
 
 namespace Logic::BK {
 
-void CCombat::RemoveListener(CCombatListener* listener) {
-  m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
-}
-
 }  // namespace Logic::BK

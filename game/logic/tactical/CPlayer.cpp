@@ -482,8 +482,4 @@ void CPlayer::UpdateCharacterTime(float dt, bool hasEnemies) {
 
 namespace Logic::BK {
 
-void CPlayer::RemoveListener(CPlayerListener* listener) {
-  m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
-}
-
 }  // namespace Logic::BK
