@@ -735,6 +735,11 @@ class CRulesRunner {
     if (m_options.check) Check();
   }
 
+  bool InPeace() {
+    Logic::BK::CSystemLevelInstance* level = m_rules->GetLevelInstance();
+    return level == nullptr || level->GetCombat().IsPeaceful();
+  }
+
   bool RunLevelUntil(float clock, bool untilEnemiesGone) {
     if (!InLevel()) return true;
     uint32_t guard = 0;
@@ -742,7 +747,11 @@ class CRulesRunner {
       // Paused without random orders: the scenario's next statements are what resumes.
       if (m_game->IsPlayerPaused() && !m_options.randomOrders && ++guard > 10) break;
       Frame(kRulesRunStep);
-      if (untilEnemiesGone && InLevel() && !HasLivingEnemies()) break;
+      if (untilEnemiesGone && InLevel() && !HasLivingEnemies()) {
+        // The combat ends a moment after its last enemy falls: play on until it says so, ten seconds at most.
+        for (int n = 0; n < 600 && InLevel() && !InPeace(); ++n) Frame(kRulesRunStep);
+        break;
+      }
       if (m_options.levelTimeLimit > 0.0f && m_clock >= m_options.levelTimeLimit) m_stopped = true;
     }
     return true;
