@@ -39,6 +39,8 @@ class CDspContext {
   virtual ~CDspContext() = default;
 
   void SetDirectionalLight(const CDspDirectionalLight& light);
+  // The object is drawn without the sun.
+  void ClearDirectionalLight() { m_hasDirectionalLight = false; }
   const CMatVector3& GetLightDirection() const { return m_lightDirection; }
   // Both drop a light beyond the eighth and a light whose range is not above 0.
   void AddPointLight(const CDspLight& light);

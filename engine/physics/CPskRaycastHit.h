@@ -25,6 +25,7 @@ struct CPskSurfaceHit {
 
   float m_distance = 0;
   CMatVector3 m_normal;
+  int32_t m_materialId = 0;  // user id of the surface's material, its surface kind; 0 when it has none
   uint16_t m_shapeGroup = 0;
   bool m_hit = false;
 };

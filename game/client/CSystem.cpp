@@ -1,5 +1,7 @@
 #include "game/client/CSystem.h"
 
+#include "game/client/interface/CUITemplatesLookup.h"
+
 #include "code_shared/base/CBaseTimer.h"
 #include "code_shared/base/CMatVector3.h"
 #include "engine/display/CDspMain.h"
@@ -179,7 +181,16 @@ void CSystem::CollectPostEffects(std::vector<CDspPostEffect*>& list) {
 }
 
 void CSystem::OnFinishPostRender(float width, float height) {
-  if (!m_host->IsHidden()) m_host->GetDesktop()->RenderAll(uint32_t(width), uint32_t(height));
+  if (!m_host->IsHidden()) {
+    Interface::CDesktop* desktop = m_host->GetDesktop();
+    if (m_game && desktop->GetTemplates()) {
+      const CUITemplates& templates = *desktop->GetTemplates();
+      m_game->DrawFeedbackDisplays(*desktop, [&templates](int32_t id) {
+        return Interface::CUITemplatesLookup::GetImage(id, templates);
+      });
+    }
+    desktop->RenderAll(uint32_t(width), uint32_t(height));
+  }
   m_fadeQuad->Draw(m_game->GetMainView());
 }
 

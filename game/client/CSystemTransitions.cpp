@@ -81,10 +81,11 @@ bool CSystem::RunStartLevel(const std::string& name, CBaseStreamIn* savedLevel) 
   bool ok = m_game->LoadLevel(name, CMatVector3(0, 0, 0), 100000.0f, night, &loading);
   // What the window asked for while the level loaded (a new size, an activation) happens now.
   CGameApplication::ApplyDeferredWindowChanges();
+  // The rules' part of the start shows on the same screen; its steps end with that screen's next Prepare.
   if (savedLevel) {
-    ok = m_game->InitLogicLevelFromSavegame(*savedLevel, m_loading.get()) && ok;
+    ok = m_game->InitLogicLevelFromSavegame(*savedLevel, &loading) && ok;
   } else {
-    m_game->InitLogicLevel(m_loading.get());
+    m_game->InitLogicLevel(&loading);
   }
   m_game->ClearAutoPause();
   m_game->SetPaused(m_game->IsPlayerPaused());

@@ -244,7 +244,7 @@ void CWorldView::BuildRenderLists(uint32_t frame) {
 }
 
 void CWorldView::RenderItems(uint32_t pass) {
-  for (CWorldViewItem* item : m_items) item->Render(CWorldViewPass{pass, false});
+  for (CWorldViewItem* item : m_items) item->Render(CWorldViewPass{pass, false, m_mainView, &m_context});
 }
 
 void CWorldView::RenderPasses(CDspPostRender* post) {

@@ -4,14 +4,19 @@
 
 #include <cstdint>
 
+class CDspContext;
+class CDspView;
 class CScnList;
 
 namespace Game {
 
-// What the item is drawn for: the pass number and whether the water reflection is being drawn.
+// What the item is drawn for: the pass number and whether the water reflection is being drawn; for
+// the items' own drawing after a pass's list, the view and its context too.
 struct CWorldViewPass {
   uint32_t pass = 1;
   bool reflection = false;
+  CDspView* view = nullptr;
+  const CDspContext* context = nullptr;
 };
 
 class CWorldViewItem {

@@ -1,4 +1,5 @@
 #include "platform/win32/WinCrt.h"
+#include "platform/win32/WinCrtState.h"
 
 namespace Win32 {
 namespace {
@@ -7,6 +8,12 @@ thread_local unsigned int g_holdrand = 1;
 }  // namespace
 
 void srand(unsigned int seed) { g_holdrand = seed; }
+
+unsigned int ExchangeRandState(unsigned int state) {
+  const unsigned int previous = g_holdrand;
+  g_holdrand = state;
+  return previous;
+}
 
 int rand() {
   g_holdrand = g_holdrand * 214013u + 2531011u;

@@ -32,7 +32,15 @@
 #include "game/client/CInterfaceHost.h"
 #include "game/client/CSystem.h"
 #include "game/client/interface/CDesktop.h"
+#include "game/game/tactical/CCameraController.h"
+#include "game/game/tactical/CCombat.h"
+#include "game/game/tactical/CPlayer.h"
+#include "game/game/tactical/CPlayerControlMouse.h"
 #include "game/game/tactical/CSystem.h"
+#include "engine/input/CCntrlMain.h"
+// The device whose counters a run sets frame by frame, as the input tests do.
+#include "engine/input/tests/CntrlScriptedInput.h"
+#include "game/logic/tactical/CPlayerSquadManager.h"
 #include "game/logic/data/CItemDescription.h"
 #include "game/client/CLoadingScreen.h"
 #include "game/logic/level/CLevel.h"
@@ -594,7 +602,8 @@ class CRulesRunner {
     if (k == "Plan") {
       control->SetPlanning(s.numbers[0] != 0.0f);
     } else if (k == "Goto") {
-      control->QueueGoto(CMatVector3(s.numbers[0], soldier->GetPosition().y, s.numbers[1]));
+      const CMatVector3 to(s.numbers[0], soldier->GetPosition().y, s.numbers[1]);
+      if (!m_options.mouse || !MouseGoto(*control, to)) control->QueueGoto(to);
     } else if (k == "Door") {
       control->QueueHandleDoor(int32_t(s.numbers[1]), ItemIdByNumber(ITEMKIND_DOOR, int32_t(s.numbers[0])));
     } else if (k == "Ladder") {
@@ -631,6 +640,45 @@ class CRulesRunner {
                       std::to_string(control->GetQueue().size()) + (control->GetQueue().size() == queued && control->IsPlanning() ? " (full)" : ""));
     }
     return true;
+  }
+
+  // The player's clicks for a move: the soldier's digit selects him, then a right click with the cursor
+  // over the point. False when the mouse control cannot give it (no squad slot, nothing under the cursor).
+  bool MouseGoto(CPlayerControlLocal& control, const CMatVector3& to) {
+    Game::BK::CPlayerControlMouse* mouse = m_game->GetMouseControl();
+    Logic::BK::CPlayerSquad* squad = mouse ? mouse->GetCurrentSquad() : nullptr;
+    if (!squad) return false;
+    int digit = 0;
+    for (size_t i = 0; i < squad->members.GetCount() && i < 6; ++i)
+      if (squad->members.GetAt(i) == &control) digit = int(i) + 1;
+    if (digit == 0) return false;
+    const CCamBase& camera = m_game->GetCameraController().GetCamera().orbit;
+    float x = 0, y = 0;
+    if (!mouse->GetProjection().ScreenPoint(camera, to, x, y)) return false;
+    if (!m_mouseInput) m_mouseInput = std::make_unique<CScriptedInput>();
+    CScriptedInput& input = *m_mouseInput;
+    const uint32_t counter = control.GetCounter();
+    input.m_cursorX = int32_t(x);
+    input.m_cursorY = int32_t(y);
+    const auto frame = [&] {
+      static const Game::BK::CCombat::PlayerMap kNone;
+      mouse->SetInput(&input);
+      mouse->Update(m_game->GetCombat() ? m_game->GetCombat()->GetPlayers() : kNone, kRulesRunStep, &camera, m_rules,
+                    true, true);
+      mouse->SetInput(nullptr);
+      for (int32_t& key : input.m_keys) key = CCntrlMain::AdvanceCounter(key, false);
+      for (int32_t& button : input.m_buttons) button = CCntrlMain::AdvanceCounter(button, false);
+    };
+    input.m_keys[digit] = 1;
+    frame();
+    input.m_buttons[1] = 1;
+    frame();
+    input.m_buttons[1] = -1;
+    frame();
+    const bool given = control.GetCounter() != counter;
+    m_log.push_back("t " + RulesRunNumber(m_clock) + " mouse " + std::to_string(digit) + " at " +
+                    std::to_string(int32_t(x)) + "," + std::to_string(int32_t(y)) + (given ? " queued" : " refused"));
+    return given;
   }
 
   bool Link(const SStatement& s) {
@@ -687,6 +735,11 @@ class CRulesRunner {
     if (m_options.check) Check();
   }
 
+  bool InPeace() {
+    Logic::BK::CSystemLevelInstance* level = m_rules->GetLevelInstance();
+    return level == nullptr || level->GetCombat().IsPeaceful();
+  }
+
   bool RunLevelUntil(float clock, bool untilEnemiesGone) {
     if (!InLevel()) return true;
     uint32_t guard = 0;
@@ -694,7 +747,11 @@ class CRulesRunner {
       // Paused without random orders: the scenario's next statements are what resumes.
       if (m_game->IsPlayerPaused() && !m_options.randomOrders && ++guard > 10) break;
       Frame(kRulesRunStep);
-      if (untilEnemiesGone && InLevel() && !HasLivingEnemies()) break;
+      if (untilEnemiesGone && InLevel() && !HasLivingEnemies()) {
+        // The combat ends a moment after its last enemy falls: play on until it says so, ten seconds at most.
+        for (int n = 0; n < 600 && InLevel() && !InPeace(); ++n) Frame(kRulesRunStep);
+        break;
+      }
       if (m_options.levelTimeLimit > 0.0f && m_clock >= m_options.levelTimeLimit) m_stopped = true;
     }
     return true;
@@ -1113,6 +1170,8 @@ class CRulesRunner {
   std::chrono::steady_clock::time_point m_lastPresent{};
   Game::BK::CSystem* m_game = nullptr;
   Logic::BK::CSystem* m_rules = nullptr;
+  // Made by the first --mouse order; it is then the process's input device.
+  std::unique_ptr<CScriptedInput> m_mouseInput;
   CRulesRunDecisions m_decisions{m_log, m_clock, m_rules};
   Client::Interface::CDesktop* m_desktop = nullptr;
   CBaseRandom m_orders;

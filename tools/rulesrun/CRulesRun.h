@@ -117,6 +117,9 @@ struct SRunOptions {
   uint32_t randomOrders = 0;
   // Stops the whole run once the level clock passes this (0: no limit).
   float levelTimeLimit = 0.0f;
+  // Each Goto reaches the soldier as input frames of the mouse control: his digit key, the cursor over the
+  // point, a right press and release.
+  bool mouse = false;
   // Called after every level step with the rules root (benchmarks and tests).
   std::function<void(Logic::BK::CSystem&)> afterStep;
   // Called once each time a level has been entered, before the scenario's next statement.

@@ -9,7 +9,13 @@ CPskActorNX::CPskActorNX(NxActor* actor, CPskMainNX* main, uint32_t index, bool 
   if (m_actor) m_actor->userData = this;
 }
 
+CPskSceneWriteGuard CPskActorNX::Guard() const {
+  static std::shared_mutex s_detached;
+  return CPskSceneWriteGuard(m_main ? m_main->GetSceneLock() : s_detached);
+}
+
 void CPskActorNX::Release() {
+  CPskSceneWriteGuard guard = Guard();
   if (m_actor && m_main) m_main->ForgetJointBody(m_actor);
   if (m_actor) m_actor->getScene().releaseActor(*m_actor);
   m_actor = nullptr;
@@ -25,6 +31,7 @@ void CPskActorNX::RefreshPose() {
 }
 
 void CPskActorNX::SetPosition(const CMatVector3& position) {
+  CPskSceneWriteGuard guard = Guard();
   m_pose.translation = position;
   if (!m_actor) return;
   m_actor->setGlobalPosition(PskToNx(position));
@@ -36,6 +43,7 @@ void CPskActorNX::MovePosition(const CMatVector3& position) {
 }
 
 void CPskActorNX::SetOrientation(const CMatMatrix33& rows) {
+  CPskSceneWriteGuard guard = Guard();
   m_pose.rotation = rows;
   if (!m_actor) return;
   m_actor->setGlobalOrientation(PskToNx(rows));
@@ -119,6 +127,7 @@ void CPskActorNX::SetMass(float mass) {
 float CPskActorNX::GetMass() { return m_actor ? m_actor->getMass() : 0.0f; }
 
 void CPskActorNX::SetKinematic(bool kinematic) {
+  CPskSceneWriteGuard guard = Guard();
   if (!m_actor || IsStatic()) return;
   if (kinematic) {
     m_actor->raiseBodyFlag(NX_BF_KINEMATIC);
@@ -130,6 +139,7 @@ void CPskActorNX::SetKinematic(bool kinematic) {
 }
 
 void CPskActorNX::SetCollision(bool enable) {
+  CPskSceneWriteGuard guard = Guard();
   if (!m_actor) return;
   if (enable)
     m_actor->clearActorFlag(NX_AF_DISABLE_COLLISION);
@@ -138,12 +148,14 @@ void CPskActorNX::SetCollision(bool enable) {
 }
 
 void CPskActorNX::SetRaycastable(bool raycastable) {
+  CPskSceneWriteGuard guard = Guard();
   if (!m_actor) return;
   for (uint32_t i = 0; i < m_actor->getNbShapes(); ++i)
     m_actor->getShapes()[i]->setFlag(NX_SF_DISABLE_RAYCASTING, !raycastable);
 }
 
 void CPskActorNX::SetGroup(uint16_t group) {
+  CPskSceneWriteGuard guard = Guard();
   if (!m_actor) return;
   m_actor->setGroup(group);
   for (uint32_t i = 0; i < m_actor->getNbShapes(); ++i) m_actor->getShapes()[i]->setGroup(group);

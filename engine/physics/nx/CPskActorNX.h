@@ -5,6 +5,7 @@
 #include "platform/physx/NxPhysics.h"
 
 class CPskMainNX;
+class CPskSceneWriteGuard;
 
 class CPskActorNX : public CPskActor {
  public:
@@ -46,6 +47,8 @@ class CPskActorNX : public CPskActor {
 
  private:
   ~CPskActorNX() override = default;
+  // Changes of what a ray sees hold the scene lock exclusively.
+  CPskSceneWriteGuard Guard() const;
   CPskMainNX* m_main;
   NxActor* m_actor;
 };

@@ -16,6 +16,26 @@
 #include "engine/physics/nx/CPskNxRayCallback.h"
 #include "engine/physics/nx/CPskTriangleMeshNX.h"
 
+namespace {
+thread_local int t_sceneWriteDepth = 0;
+}  // namespace
+
+CPskSceneWriteGuard::CPskSceneWriteGuard(std::shared_mutex& lock) : m_lock(lock) {
+  if (t_sceneWriteDepth++ == 0) m_lock.lock();
+}
+
+CPskSceneWriteGuard::~CPskSceneWriteGuard() {
+  if (--t_sceneWriteDepth == 0) m_lock.unlock();
+}
+
+CPskSceneReadGuard::CPskSceneReadGuard(std::shared_mutex& lock) : m_lock(t_sceneWriteDepth > 0 ? nullptr : &lock) {
+  if (m_lock) m_lock->lock_shared();
+}
+
+CPskSceneReadGuard::~CPskSceneReadGuard() {
+  if (m_lock) m_lock->unlock_shared();
+}
+
 CPskMainNX* g_pPskMainNX = nullptr;
 
 namespace {
@@ -27,7 +47,7 @@ constexpr uint32_t kRayFullHints =
     NX_RAYCAST_SHAPE | NX_RAYCAST_IMPACT | NX_RAYCAST_NORMAL | NX_RAYCAST_DISTANCE | NX_RAYCAST_MATERIAL;
 constexpr uint32_t kRaySurfaceFilteredHints =
     NX_RAYCAST_SHAPE | NX_RAYCAST_NORMAL | NX_RAYCAST_DISTANCE | NX_RAYCAST_MATERIAL;
-constexpr uint32_t kRaySurfaceHints = NX_RAYCAST_SHAPE | NX_RAYCAST_NORMAL | NX_RAYCAST_DISTANCE;
+constexpr uint32_t kRaySurfaceHints = NX_RAYCAST_SHAPE | NX_RAYCAST_NORMAL | NX_RAYCAST_DISTANCE | NX_RAYCAST_MATERIAL;
 
 struct StartupText {
   const char* code;
@@ -158,6 +178,7 @@ CPskMainNX::CPskMainNX(const CMatVector3& gravity, const std::string& languageCo
 }
 
 CPskMainNX::~CPskMainNX() {
+  CPskSceneWriteGuard guard(m_sceneLock);
   DetachJointsAndControllers();
   for (CPskJointNX* joint : m_joints) joint->m_main = nullptr;
   for (CPskCharacterControllerNX* controller : m_controllers) controller->m_main = nullptr;
@@ -188,6 +209,7 @@ CPskMainNX::~CPskMainNX() {
 void CPskMainNX::Release() { delete this; }
 
 void CPskMainNX::Simulate(float dt) {
+  CPskSceneWriteGuard guard(m_sceneLock);
   if (!m_scene) return;
   m_totalTime += dt;
   if (m_controllerManager)
@@ -222,6 +244,7 @@ void CPskMainNX::SetParameter(float value) {
 }
 
 void CPskMainNX::ResetScene() {
+  CPskSceneWriteGuard guard(m_sceneLock);
   if (!m_sdk) return;
   for (auto& [name, material] : m_materials) material->SaveAndDetach();
   m_accumulator = 0;
@@ -242,6 +265,7 @@ void CPskMainNX::ResetScene() {
 // --- Materials ------------------------------------------------------------------------------------
 
 CPskMaterial* CPskMainNX::CreateMaterial(const std::string& name) {
+  CPskSceneWriteGuard guard(m_sceneLock);
   if (!m_scene) return nullptr;
   std::string key = name;
   ToLower(key);
@@ -271,6 +295,7 @@ CPskMaterial* CPskMainNX::GetMaterial(const std::string& name) {
 }
 
 void CPskMainNX::ForgetMaterial(CPskMaterialNX* material) {
+  CPskSceneWriteGuard guard(m_sceneLock);
   for (auto it = m_materials.begin(); it != m_materials.end(); ++it) {
     if (it->second == material) {
       m_materials.erase(it);
@@ -289,6 +314,7 @@ CPskActorLayout* CPskMainNX::CreateActorLayout(const std::string& name, bool isS
 }
 
 CPskActor* CPskMainNX::CreateActor(CPskActorLayout* layout, const CMatMatrix43& pose) {
+  CPskSceneWriteGuard guard(m_sceneLock);
   auto* nxLayout = dynamic_cast<CPskActorLayoutNX*>(layout);
   if (!nxLayout || !m_scene) return nullptr;
   NxActor* nx = m_scene->createActor(nxLayout->BuildDesc(pose));
@@ -334,6 +360,7 @@ CPskTriangleMesh* CPskMainNX::CreateTriangleMesh(const void* data, uint32_t size
 }
 
 void CPskMainNX::CreateStaticActor(float d, float nx, float ny, float nz, CPskMaterial* material) {
+  CPskSceneWriteGuard guard(m_sceneLock);
   if (!m_scene) return;
   NxShapeDesc plane;
   plane.type = NX_SHAPE_PLANE;
@@ -360,6 +387,7 @@ CPskPointOnLineJoint* CPskMainNX::CreatePointOnLineJoint() {
 
 CPskCharacterController* CPskMainNX::CreateCharacterController(const CPskControllerDesc& desc,
                                                                const CMatVector3& position, int heightIndex) {
+  CPskSceneWriteGuard guard(m_sceneLock);
   auto* controller = new CPskCharacterControllerNX(this, desc, position, heightIndex);
   if (controller->IsLive()) return controller;
   delete controller;
@@ -388,6 +416,7 @@ void CPskMainNX::DetachJointsAndControllers() {
 CPskRaycastHit CPskMainNX::RaycastFiltered(const CMatVector3& origin, const CMatVector3& direction,
                                            uint32_t groupMask, float length, bool staticOnly, uint32_t bits,
                                            uint32_t mask, bool expectedMatch, CPskRayFilter* filter) {
+  CPskSceneReadGuard guard(m_sceneLock);
   if (!m_scene) return CPskRaycastHit(false);
   CPskNxRayCallback report(expectedMatch, m_scene, length, bits, mask, filter);
   m_scene->raycastAllShapes(MakeRay(origin, direction), report, ShapeKinds(staticOnly), groupMask, length,
@@ -407,6 +436,7 @@ CPskRaycastHit CPskMainNX::RaycastFiltered(const CMatVector3& origin, const CMat
 
 CPskRaycastHit CPskMainNX::Raycast(const CMatVector3& origin, const CMatVector3& direction,
                                    uint32_t groupMask, float length, bool staticOnly) {
+  CPskSceneReadGuard guard(m_sceneLock);
   if (!m_scene) return CPskRaycastHit(false);
   NxRaycastHit nx;
   NxShape* shape = m_scene->raycastClosestShape(MakeRay(origin, direction), ShapeKinds(staticOnly), nx,
@@ -427,6 +457,7 @@ CPskRaycastHit CPskMainNX::Raycast(const CMatVector3& origin, const CMatVector3&
 CPskSurfaceHit CPskMainNX::RaycastSurfaceFiltered(const CMatVector3& origin, const CMatVector3& direction,
                                                   uint32_t groupMask, float length, bool staticOnly,
                                                   uint32_t bits, uint32_t mask, bool expectedMatch) {
+  CPskSceneReadGuard guard(m_sceneLock);
   if (!m_scene) return CPskSurfaceHit(false);
   CPskNxRayCallback report(expectedMatch, m_scene, length, bits, mask, nullptr);
   m_scene->raycastAllShapes(MakeRay(origin, direction), report, ShapeKinds(staticOnly), groupMask, length,
@@ -437,11 +468,13 @@ CPskSurfaceHit CPskMainNX::RaycastSurfaceFiltered(const CMatVector3& origin, con
   hit.m_distance = (best.flags & NX_RAYCAST_DISTANCE) ? best.distance : 0.0f;
   hit.m_normal = (best.flags & NX_RAYCAST_NORMAL) ? PskFromNx(best.worldNormal) : CMatVector3(0, 1, 0);
   hit.m_shapeGroup = best.shape->getGroup();
+  hit.m_materialId = report.GetMaterialId();
   return hit;
 }
 
 CPskSurfaceHit CPskMainNX::RaycastSurface(const CMatVector3& origin, const CMatVector3& direction,
                                           uint32_t groupMask, float length, bool staticOnly) {
+  CPskSceneReadGuard guard(m_sceneLock);
   if (!m_scene) return CPskSurfaceHit(false);
   NxRaycastHit nx;
   NxShape* shape = m_scene->raycastClosestShape(MakeRay(origin, direction), ShapeKinds(staticOnly), nx,
@@ -451,10 +484,12 @@ CPskSurfaceHit CPskMainNX::RaycastSurface(const CMatVector3& origin, const CMatV
   hit.m_distance = nx.distance;
   hit.m_normal = PskFromNx(nx.worldNormal);
   hit.m_shapeGroup = shape->getGroup();
+  if (const CPskMaterial* material = MaterialOf(*m_scene, nx.materialIndex)) hit.m_materialId = material->m_userId;
   return hit;
 }
 
 bool CPskMainNX::OverlapSphere(const CMatVector3& centre, float radius, int shapeKinds) {
+  CPskSceneReadGuard guard(m_sceneLock);
   if (!m_scene || shapeKinds < 1 || shapeKinds > 3) return false;
   return m_scene->checkOverlapSphere(PskToNx(centre), radius, NxShapesType(shapeKinds), 0xFFFFFFFFu);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,31 @@ class CPskAllocatorNX : public NxUserAllocator {
   void* malloc(size_t size) override;
   void* realloc(void* memory, size_t size) override;
   void free(void* memory) override;
+};
+
+// Ray casts may run on worker threads. They hold the scene lock shared; stepping, a new scene and every
+// change of what a ray sees (bodies made, moved, regrouped or released) hold it exclusively. A thread that
+// holds it exclusively may take either guard again.
+class CPskSceneWriteGuard {
+ public:
+  explicit CPskSceneWriteGuard(std::shared_mutex& lock);
+  ~CPskSceneWriteGuard();
+  CPskSceneWriteGuard(const CPskSceneWriteGuard&) = delete;
+  CPskSceneWriteGuard& operator=(const CPskSceneWriteGuard&) = delete;
+
+ private:
+  std::shared_mutex& m_lock;
+};
+
+class CPskSceneReadGuard {
+ public:
+  explicit CPskSceneReadGuard(std::shared_mutex& lock);
+  ~CPskSceneReadGuard();
+  CPskSceneReadGuard(const CPskSceneReadGuard&) = delete;
+  CPskSceneReadGuard& operator=(const CPskSceneReadGuard&) = delete;
+
+ private:
+  std::shared_mutex* m_lock;  // null when this thread already holds it exclusively
 };
 
 class CPskMainNX : public CPskMain {
@@ -66,6 +92,7 @@ class CPskMainNX : public CPskMain {
   bool GetGroupCollision(int group1, int group2) override;
   void ConnectRemoteDebugger(const std::string& host) override;
 
+  std::shared_mutex& GetSceneLock() const { return m_sceneLock; }
   // For the back end's own objects.
   NxPhysicsSDK* GetSDK() const { return m_sdk; }
   NxScene* GetScene() const { return m_scene; }
@@ -100,6 +127,7 @@ class CPskMainNX : public CPskMain {
   // Joints and controllers lose their platform objects, which belong to the scene.
   void DetachJointsAndControllers();
 
+  mutable std::shared_mutex m_sceneLock;
   std::unique_ptr<CBaseText> m_texts;
   float m_totalTime = 0;
   float m_accumulator = 0;

@@ -69,6 +69,7 @@ TEST_F(PskRayTest, WallHitCarriesPointNormalMaterialAndBody) {
   ASSERT_TRUE(surface.m_hit);
   EXPECT_NEAR(surface.m_distance, 9.5f, 1e-3f);
   EXPECT_NEAR(surface.m_normal.x, -1.0f, 1e-4f);
+  EXPECT_EQ(surface.m_materialId, 3);
 }
 
 TEST_F(PskRayTest, EachShapeOfABodyAnswersWithItsOwnMaterial) {
@@ -134,6 +135,7 @@ TEST_P(PskRayFlagTest, MaterialTestDecidesWhatIsTransparent) {
       m_main->RaycastSurfaceFiltered(kOrigin, kDir, 0xFFFFFFFF, 100, false, c.bits, c.mask, c.expected);
   ASSERT_TRUE(surface.m_hit);
   EXPECT_NEAR(surface.m_distance, c.stopsAtSlab ? 5.0f : 9.5f, 1e-3f);
+  EXPECT_EQ(surface.m_materialId, c.stopsAtSlab ? 4 : 3);
 }
 
 // The wall has flags 0. With bits = mask and expected false, surfaces holding all those bits let rays

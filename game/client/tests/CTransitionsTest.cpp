@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -26,6 +27,8 @@
 #include "game/logic/strategic/CWorldQuestManager.h"
 #include "game/logic/data/CQuestDefinition.h"
 #include "game/client/tests/SoldierAssetArchive.h"
+#include "game/game/tactical/CCombat.h"
+#include "game/game/tactical/CPlayer.h"
 #include "game/game/tactical/CSystem.h"
 #include "game/game/tactical/CTutorialScript.h"
 #include "tools/levelwriter/CLevelDescription.h"
@@ -178,6 +181,18 @@ class TransitionsTest : public ::testing::Test {
     return n;
   }
   Game::BK::CSystem& Game() { return *m_system->GetGameSystem(); }
+  // Ansel Brook (777) made in the world and placed in the level's combat at (5, 0, 5) under local control.
+  Logic::BK::CPlayer* AddMercenary(Logic::BK::CCombat& combat) {
+    Logic::BK::CWorldCharacter* merc = rules->GetWorld()->CreateCharacter("Ansel Brook", 777);
+    EXPECT_NE(merc, nullptr);
+    if (!merc) return nullptr;
+    Logic::BK::CPlacement placement;
+    placement.position = CMatVector3(5, 0, 5);
+    auto* soldier = new Logic::BK::CPlayer(combat, placement, nullptr, merc);
+    combat.AddPlayer(soldier);
+    rules->GetArmy().AddLocalControl(*soldier, combat, 0);
+    return soldier;
+  }
 
   std::string m_root;
   std::vector<std::string> m_fatal;
@@ -263,13 +278,8 @@ TEST_F(TransitionsTest, ADamagedLevelPartIsRefusedOrEndsInTheMainMenuWithItsMess
   m_system->StartLevel("harbour.lvl", nullptr);
   desktop->SwitchModule(Client::Interface::kModuleCombat);
   Logic::BK::CCombat& combat = rules->GetLevelInstance()->GetCombat();
-  Logic::BK::CWorldCharacter* merc = rules->GetWorld()->CreateCharacter("Ansel Brook", 777);
-  ASSERT_NE(merc, nullptr);
-  Logic::BK::CPlacement placement;
-  placement.position = CMatVector3(5, 0, 5);
-  auto* soldier = new Logic::BK::CPlayer(combat, placement, nullptr, merc);
-  combat.AddPlayer(soldier);
-  rules->GetArmy().AddLocalControl(*soldier, combat, 0);
+  Logic::BK::CPlayer* soldier = AddMercenary(combat);
+  ASSERT_NE(soldier, nullptr);
   ASSERT_TRUE(m_system->SaveSavegame(0, 5));
   const std::string path = m_root + "/saves/savegame0005.dat";
   std::vector<char> bytes((std::istreambuf_iterator<char>(std::ifstream(path, std::ios::binary).rdbuf())),
@@ -367,17 +377,13 @@ TEST_F(TransitionsTest, CombatStartingSavesOnceAndALevelSaveReopensTheLevel) {
   m_system->StartLevel("harbour.lvl", nullptr);
   desktop->SwitchModule(Client::Interface::kModuleCombat);
   Logic::BK::CCombat& combat = rules->GetLevelInstance()->GetCombat();
-  Logic::BK::CWorldCharacter* merc = rules->GetWorld()->CreateCharacter("Ansel Brook", 777);
-  ASSERT_NE(merc, nullptr);
-  Logic::BK::CPlacement placement;
-  placement.position = CMatVector3(5, 0, 5);
-  auto* soldier = new Logic::BK::CPlayer(combat, placement, nullptr, merc);
-  combat.AddPlayer(soldier);
-  rules->GetArmy().AddLocalControl(*soldier, combat, 0);
+  Logic::BK::CPlayer* soldier = AddMercenary(combat);
+  ASSERT_NE(soldier, nullptr);
   Game().SetPaused(false);
   for (int i = 0; i < 4; ++i) m_system->Update(1.0f);
   ASSERT_TRUE(combat.IsPeaceful());
   EXPECT_EQ(CountSaves(2), 0);
+  Logic::BK::CWorldCharacter* merc = &soldier->GetCharacter();
   merc->flags |= Logic::BK::CHARFLAG_DYING;
   m_system->Update(0.1f);
   m_system->Update(0.1f);
@@ -639,6 +645,50 @@ TEST_F(TransitionsTest, TheTutorialLevelMakesItsScriptWhichWaitsForTwoAndAHalfSe
   EXPECT_EQ(Game().GetTutorial(), nullptr);
 }
 
+
+// The harbour's rules soldiers each get a visual soldier; where the body has its alive ragdoll, the rules'
+// body points follow that ragdoll. Loading another level, which replaces the rules' soldiers, lets the
+// visuals go first (the sanitizer build checks the order).
+TEST_F(TransitionsTest, EverySoldierOfTheLevelHasAVisualWhoseBodiesCarryTheBodyPoints) {
+  m_system->StartLevel("harbour.lvl", nullptr);
+  desktop->SwitchModule(Client::Interface::kModuleCombat);
+  ASSERT_NE(rules->GetLevelInstance(), nullptr);
+  {
+    // A mercenary in the level, saved and loaded back: the level starts with him.
+    Logic::BK::CCombat& first = rules->GetLevelInstance()->GetCombat();
+    Logic::BK::CPlayer* soldier = AddMercenary(first);
+    ASSERT_NE(soldier, nullptr);
+    ASSERT_TRUE(m_system->SaveSavegame(0, 5));
+    m_system->LoadSavegame(5);
+    ASSERT_NE(rules->GetLevelInstance(), nullptr);
+  }
+  Logic::BK::CCombat& combat = rules->GetLevelInstance()->GetCombat();
+  Game::BK::CCombat* visuals = m_system->GetGameSystem()->GetCombat();
+  ASSERT_NE(visuals, nullptr);
+  ASSERT_FALSE(combat.GetPlayers().empty());
+  EXPECT_EQ(visuals->GetPlayers().size(), combat.GetPlayers().size());
+  int bound = 0;
+  for (const auto& [id, soldier] : combat.GetPlayers()) {
+    Game::BK::CPlayer* visual = visuals->FindPlayer(id);
+    ASSERT_NE(visual, nullptr) << id;
+    EXPECT_EQ(soldier->GetBodyPoints().IsBound(), visual->GetAliveRagdoll() != nullptr) << id;
+    bound += soldier->GetBodyPoints().IsBound() ? 1 : 0;
+  }
+  // These archives carry no body assets: without bodies the standard points stand in.
+  if (!m_system->GetGameSystem()->GetCharacterResources()) {
+    EXPECT_EQ(bound, 0);
+  }
+  for (int i = 0; i < 10; ++i) m_system->Update(0.1f);
+  for (const auto& [id, soldier] : combat.GetPlayers()) {
+    if (!soldier->GetBodyPoints().IsBound()) continue;
+    const CMatVector3 eye = soldier->GetBodyPoints().GetPoint(1);
+    const CMatVector3 feet = soldier->GetGroundPosition();
+    EXPECT_LT(std::hypot(eye.x - feet.x, eye.z - feet.z), 10.0f) << id;
+    EXPECT_GT(eye.y, feet.y) << id;
+  }
+  m_system->StartLevel("harbour.lvl", nullptr);
+  EXPECT_NE(m_system->GetGameSystem()->GetCombat(), nullptr);
+}
 
 TEST_F(TransitionsTest, DesktopOverlaysPauseTheGameAndGiveThePlayersPauseBack) {
   desktop->CreateScreens(nullptr);

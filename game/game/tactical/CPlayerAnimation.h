@@ -71,6 +71,7 @@ class CPlayerAnimation {
   void SetArmament(int slot) { m_slot = slot; }
   void SetStance(int stance) { m_stance = stance; }
   void SetRestart() { m_restart = true; }
+  bool GetRestart() const { return m_restart; }
   int GetArmament() const { return m_slot; }
   int GetStance() const { return m_stance; }
   int GetCurrentKind() const { return m_kind; }

@@ -24,6 +24,8 @@
 #include "game/game/tactical/CCombatResources.h"
 #include "game/game/tactical/CPlayerControlMouse.h"
 #include "game/game/tactical/CSightCones.h"
+#include "game/game/tactical/CPresentationRandom.h"
+#include "game/game/ground/CManager.h"
 #include "game/game/tactical/CSquadHighlights.h"
 #include "game/game/tactical/CStrategicFogOfWar.h"
 #include "game/game/tactical/CDynamics.h"
@@ -142,8 +144,7 @@ CSystem::~CSystem() {
   // Backwards through what was made: the cone workers read the rules and the mouse control, so they stop
   // first; the level's presentation holds the resources, dynamics, options and audio.
   if (m_sightCones) m_sightCones->Stop();
-  if (m_combat) m_combat->PrepareForDeletion(m_rules ? m_rules->GetLevelInstance() : nullptr);
-  m_combat.reset();
+  DeleteCombat();
   m_tutorial.reset();
   m_markers.clear();
   m_combatResources.reset();
@@ -189,6 +190,8 @@ bool CSystem::LoadLevel(const std::string& name, const CMatVector3& reference, f
                         CBaseProgress* progress) {
   if (!m_rules) return false;
   m_tutorial.reset();
+  // No worker may cast into the scene the load resets or write into buffers of the level that goes.
+  if (m_sightCones) m_sightCones->DiscardForUnload();
   m_night = night;
   return Game::CSystem::LoadLevel(name, reference, farValue, night ? 1 : 0, progress);
 }
@@ -221,11 +224,14 @@ void CSystem::OnLoadConfig(CBaseProgress* progress) {
   m_markers.back()->Activate();
 }
 
+void CSystem::DeleteCombat() {
+  if (!m_combat) return;
+  m_combat->PrepareForDeletion(m_rules ? m_rules->GetLevelInstance() : nullptr);
+  m_combat.reset();
+}
+
 void CSystem::OnInitLevel(CBaseProgress* progress, const std::string& name) {
-  if (m_combat) {
-    m_combat->PrepareForDeletion(m_rules ? m_rules->GetLevelInstance() : nullptr);
-    m_combat.reset();
-  }
+  DeleteCombat();
   // Each step nests in the one before; the rules' steps nest in the last.
   auto begin = [progress](const char* label) {
     if (progress != nullptr) progress->BeginStep(0.05f, label);
@@ -241,6 +247,7 @@ void CSystem::OnInitLevel(CBaseProgress* progress, const std::string& name) {
   begin("Creating combat");
   m_combat = std::make_unique<CCombat>(m_combatResources.get(), GetGameLevel(), m_dynamics.get(),
                                        m_tacticalOptions.get(), &m_audio);
+  m_combat->SetGround(GetGroundManager());
   if (m_rules) {
     m_rules->EnterLevel(name);
     if (Logic::BK::CSystemLevelInstance* level = m_rules->GetLevelInstance())
@@ -300,10 +307,9 @@ void CSystem::OnLevelManagersReleased() {
 
 void CSystem::OnLeaveLevel() {
   if (m_network) m_network->StoreStats();
-  if (m_sightCones) m_sightCones->Clear();
+  if (m_sightCones) m_sightCones->DiscardForUnload();
   m_tutorial.reset();
-  if (m_combat) m_combat->PrepareForDeletion(m_rules ? m_rules->GetLevelInstance() : nullptr);
-  m_combat.reset();
+  DeleteCombat();
   m_cameraPlaced = false;
   m_extraItems.clear();
   m_audio.StopAll();
@@ -383,9 +389,6 @@ void CSystem::FinishLevel(CBaseProgress* progress) {
           for (const auto& [id, player] : m_combat->GetPlayers())
             if (player->IsFalling()) player->Update(seconds);
         });
-    Visual::CTemplateManager* templates = m_bkVisual ? &m_bkVisual->GetTemplateManager() : nullptr;
-    for (const auto& [id, vehicle] : level->GetCombat().GetVehicles())
-      m_combat->AddVehicle(id, std::make_unique<CVehicle>(vehicle, templates));
   }
   if (progress != nullptr) progress->BeginStep(0.05f, "Update assets");
   LoadAssets(progress, 0.1f);
@@ -402,18 +405,42 @@ void CSystem::FinishLevel(CBaseProgress* progress) {
 
 void CSystem::CreateSoldiers() {
   Logic::BK::CCombat& combat = m_rules->GetLevelInstance()->GetCombat();
+  // What the bodies are made of; the presentation draws from its own random sequence, not the rules'.
+  const CPresentationRandom presentation;
+  CPlayerCreation creation;
+  creation.animationSets = m_animationSets ? m_animationSets->GetSets() : nullptr;
+  creation.resources = m_characterResources.get();
+  creation.weapons = m_equipment ? &m_equipment->weapons : nullptr;
+  creation.water = GetWaterManager();
+  creation.move = GetMoveEffectManager();
+  creation.moveRules = GetMoveEffectRules();
+  Visual::CTemplateManager* templates = m_bkVisual ? &m_bkVisual->GetTemplateManager() : nullptr;
+  creation.templates = templates;
+  m_combat->CreateVisuals(combat, creation, templates);
   for (const auto& [id, soldier] : combat.GetPlayers()) {
-    auto visual = std::make_unique<CPlayer>(soldier, CreationMode(soldier->GetSide()));
-    soldier->AddListener(visual.get());
-    CPlayer* player = m_combat->AddPlayer(soldier->GetId(), std::move(visual));
-    if ((soldier->GetCharacter().flags & Logic::BK::CHARFLAG_DEAD) != 0) {
-      player->OnDied(CMatVector3(0.0f, 0.0f, 0.0f), 5);
-    } else {
-      player->OnIdle();
+    if (CPlayer* player = m_combat->FindPlayer(id)) {
+      if ((soldier->GetCharacter().flags & Logic::BK::CHARFLAG_DEAD) != 0) {
+        player->OnDied(CMatVector3(0.0f, 0.0f, 0.0f), 5);
+      } else {
+        player->OnIdle();
+      }
     }
     const int32_t voice = VoiceOf(*soldier);
     if (voice >= 0) m_audio.GetVoice(voice);
   }
+}
+
+void CSystem::DrawFeedbackDisplays(CUIDesktop& desktop, const std::function<const CUIStyleImage*(int32_t)>& images) {
+  if (!m_combat) return;
+  CDspView* view = GetMainView();
+  if (!view) return;
+  CFeedbackDrawTarget target;
+  target.desktop = &desktop;
+  target.viewProjection = view->GetParameters().viewProjection;
+  target.image = images;
+  for (const auto& [id, player] : m_combat->GetPlayers())
+    if (player && player->IsShown() && !(player->GetFlags() & CPlayer::kFlagDead))
+      player->GetFeedback().Draw(target, false);
 }
 
 int32_t CSystem::ShoutOfEvent(int32_t type) {
@@ -486,6 +513,18 @@ void CSystem::RefreshTutorialGame() {
   m_tutorialGame.playerPaused = m_playerPaused;
   m_tutorialGame.army = &m_rules->GetArmy();
   m_tutorialGame.events = &m_audio.GetEvents();
+  // What the tutorial reads of the mouse control.
+  if (!m_mouse) return;
+  const Logic::BK::CPlayerSquad* squad = m_mouse->GetCurrentSquad();
+  m_tutorialGame.hasSquad = squad != nullptr;
+  m_tutorialGame.selection.clear();
+  if (squad)
+    for (Logic::BK::CPlayerControl* c : squad->selection.GetControls())
+      if (c) m_tutorialGame.selection.push_back(&c->GetPlayer());
+  m_tutorialGame.currentSoldier = m_mouse->GetCurrentSoldier() ? &m_mouse->GetCurrentSoldier()->GetPlayer() : nullptr;
+  m_tutorialGame.offeredActions.clear();
+  if (const CPlayerTargetContext* context = m_mouse->GetTargetContext(); context && context->IsValid())
+    m_tutorialGame.offeredActions.insert(context->GetAction());
 }
 
 void CSystem::UpdateTutorialMarkers(float scaledSeconds, float frameSeconds) {
@@ -521,6 +560,8 @@ void CSystem::StepPresentation(float scaledSeconds, float frameSeconds, uint32_t
   Logic::BK::CSystemLevelInstance* level = m_rules->GetLevelInstance();
   // A level the rules have left runs on as the map until the shell leaves the combat module.
   if (!level) {
+    // The rules left the level: its soldiers are gone, so the visuals let go of them first.
+    DeleteCombat();
     if (m_dynamics) m_dynamics->Update(scaledSeconds);
     return StepStrategic(false, frameSeconds);
   }
@@ -545,9 +586,16 @@ void CSystem::StepPresentation(float scaledSeconds, float frameSeconds, uint32_t
                       m_pointerOverWorld && !m_overlayPause && !killCam, m_worldInput && !killCam);
     if (!m_playerPaused) m_mouse->UpdateMarkers(scaledSeconds, frameSeconds);
   }
-  if (m_combat)
-    m_combat->Update(m_mouse.get(), m_rules, scaledSeconds, frameSeconds, &m_cameraController.GetViewCamera(),
-                     nullptr, frame);
+  if (m_combat) {
+    const CPresentationRandom presentation;
+    CDspView* view = GetMainView();
+    if (view)
+      m_combat->Update(m_mouse.get(), m_rules, scaledSeconds, frameSeconds, &view->GetFrustum(), nullptr, frame,
+                       GetCameraPosition());
+    else
+      m_combat->Update(m_mouse.get(), m_rules, scaledSeconds, frameSeconds, &m_cameraController.GetViewCamera(),
+                       nullptr, frame);
+  }
   UpdateSightConesAndHighlights();
   Logic::BK::CWorld* world = m_rules->GetWorld();
   if (!world || !m_network) return;

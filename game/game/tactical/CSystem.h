@@ -19,6 +19,8 @@
 
 class CBaseProgress;
 class CUIDisplay;
+class CUIDesktop;
+struct CUIStyleImage;
 class CBaseStreamIn;
 class CDspPostRender;
 class CDspView;
@@ -181,6 +183,9 @@ class CSystem : public Game::CSystem {
   CCameraController& GetCameraController() { return m_cameraController; }
   CTacticalOptions& GetTacticalOptions() { return *m_tacticalOptions; }
   CCombat* GetCombat() const { return m_combat.get(); }
+  // Over the finished world image, under the interface's windows: every shown soldier's feedback display,
+  // with images of the template library by id.
+  void DrawFeedbackDisplays(CUIDesktop& desktop, const std::function<const CUIStyleImage*(int32_t)>& images);
   CPlayerControlMouse* GetMouseControl() const { return m_mouse.get(); }
   CSightCones* GetSightCones() const { return m_sightCones.get(); }
   CSquadHighlights* GetSquadHighlights() const { return m_highlights.get(); }
@@ -224,6 +229,8 @@ class CSystem : public Game::CSystem {
   void BuildSunShadows(Visual::CLevel& visual);
   // After the rules entered a level: a visual for every soldier and the voices.
   void CreateSoldiers();
+  // The combat presentation stops listening and goes while the rules level it hears may still exist.
+  void DeleteCombat();
   // The level's lamps, sun and ambient as the rules' perception reads them.
   void UpdateRulesLights();
   void UpdateSightConesAndHighlights();

@@ -14,6 +14,7 @@
 #include "game/logic/data/CConfigDatabase.h"
 #include "game/visual/CEffect.h"
 #include "game/visual/CResource.h"
+#include "game/visual/CTemplate.h"
 #include "game/visual/tests/VisualFixture.h"
 #include "glowcraft/fake/GcxFake.h"
 

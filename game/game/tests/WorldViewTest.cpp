@@ -48,10 +48,13 @@ class PassLog : public Game::CWorldViewItem {
   }
   void Render(const Game::CWorldViewPass& pass) override {
     passes.push_back(pass.pass);
+    onOwnView.push_back(pass.view == m_view && pass.context != nullptr);
     clipped.push_back((m_view->GetFlags() & CDspView::kClipPlane) != 0);
     if (pass.pass == 4) clip = m_view->GetClipPlane();
   }
   std::vector<uint32_t> passes;
+  // Whether the pass came with the main view and a context to draw on.
+  std::vector<bool> onOwnView;
   std::vector<bool> clipped;
   std::vector<bool> collected;
   std::vector<bool> reserved;
@@ -176,6 +179,7 @@ TEST_F(WorldViewHarbour, PassesRunInOrderAndWithoutWaterNothingIsReflected) {
   EXPECT_EQ(view->GetWaterHeight(), -3.4028235e38f);
   Frame();
   EXPECT_EQ(log.passes, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(log.onOwnView, std::vector<bool>(7, true));
   EXPECT_EQ(log.clipped, (std::vector<bool>{false, false, false, true, false, false, false}));
   EXPECT_EQ(log.clip.normal.y, -1.0f);
   EXPECT_EQ(log.clip.normal.x, 0.0f);

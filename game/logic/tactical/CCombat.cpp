@@ -155,6 +155,10 @@ void CCombat::AddListener(CCombatListener* listener) {
     m_listeners.push_back(listener);
 }
 
+void CCombat::RemoveListener(CCombatListener* listener) {
+  m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
+}
+
 void CCombat::NotifyCombatItemCreated(CCombatItem* item) {
   for (CCombatListener* l : m_listeners) l->OnCombatItemCreated(item);
 }
@@ -446,9 +450,5 @@ void CCombat::ReportPlayerSighting(int32_t value, const CKnowledgePlayer& record
 }  // namespace Logic::BK
 
 namespace Logic::BK {
-
-void CCombat::RemoveListener(CCombatListener* listener) {
-  m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
-}
 
 }  // namespace Logic::BK

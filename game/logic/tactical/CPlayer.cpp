@@ -212,6 +212,10 @@ void CPlayer::AddListener(CPlayerListener* listener) {
   listener->OnMove(m_position, CMatVector3(), m_heading, m_targetHeading, m_moveMode);
 }
 
+void CPlayer::RemoveListener(CPlayerListener* listener) {
+  m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
+}
+
 void CPlayer::SetAction(CPlayerAction* action) {
   if (m_action) {
     m_action->Cancel(m_character->events);
@@ -477,9 +481,5 @@ void CPlayer::UpdateCharacterTime(float dt, bool hasEnemies) {
 }  // namespace Logic::BK
 
 namespace Logic::BK {
-
-void CPlayer::RemoveListener(CPlayerListener* listener) {
-  m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
-}
 
 }  // namespace Logic::BK

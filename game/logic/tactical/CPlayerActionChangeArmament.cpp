@@ -52,14 +52,15 @@ void CPlayerActionChangeArmament::Reset(CCharacterEventQueue& queue) {
 }
 
 void CPlayerActionChangeArmament::Notify(CPlayerListener& listener) {
-  // The presentation shows what is in hand by the items' visual ids; nothing once put away.
-  int32_t weapon = -1, second = -1;
+  // The presentation builds what is in hand from the item ids of the weapon and its attachment; nothing
+  // once put away.
+  int32_t weapon = -1, attachment = -1;
   if (m_mode != 1) {
     const CWorldCharacterInventory& inventory = m_player.GetCharacter().inventory;
-    if (const CItemDescription* w = inventory.GetItemInSlot(SLOT_WEAPON, 0)) weapon = w->GetResourceId();
-    if (const CItemDescription* h = inventory.GetItemInSlot(SLOT_ITEM, 0)) second = h->GetResourceId();
+    if (const CItemDescription* w = inventory.GetItemInSlot(SLOT_WEAPON, 0)) weapon = w->GetId();
+    if (const CItemDescription* a = inventory.GetItemInSlot(SLOT_ATTACHMENT, 0)) attachment = a->GetId();
   }
-  listener.OnChangeArmament(m_player.GetArmamentValue(), weapon, second, m_mode);
+  listener.OnChangeArmament(m_player.GetArmamentValue(), weapon, attachment, m_mode);
 }
 
 }  // namespace Logic::BK

@@ -14,14 +14,17 @@ CPlayerActionChangeOutfit::CPlayerActionChangeOutfit(CCombat& level, CPlayer& pl
 int32_t CPlayerActionChangeOutfit::Update(float, CCharacterEventQueue&, const CListeners& listeners) { return UpdateTimed(listeners); }
 
 void CPlayerActionChangeOutfit::Notify(CPlayerListener& listener) {
-  // The eight equipment places in slot order, by the visual id of what each holds.
-  int32_t visuals[CPlayerListener::kOutfitPlaces];
+  // The presentation's clothing places (cap, head, glasses, torso, vest, legs, feet, attachment) by the
+  // item id worn in the matching equipment slot; the head and body attachments are not worn items.
+  static constexpr int32_t kSlotOfPlace[CPlayerListener::kOutfitPlaces] = {
+      SLOT_CAP, -1, SLOT_GLASSES, SLOT_TORSO, SLOT_VEST, SLOT_LEGS, SLOT_FEET, -1};
+  int32_t items[CPlayerListener::kOutfitPlaces];
   const CWorldCharacterInventory& inventory = m_player.GetCharacter().inventory;
   for (int32_t place = 0; place < CPlayerListener::kOutfitPlaces; ++place) {
-    const CItemDescription* d = inventory.GetItemInSlot(place, 0);
-    visuals[place] = d ? d->GetResourceId() : -1;
+    const CItemDescription* d = kSlotOfPlace[place] < 0 ? nullptr : inventory.GetItemInSlot(kSlotOfPlace[place], 0);
+    items[place] = d ? d->GetId() : -1;
   }
-  listener.OnChangeOutfit(visuals);
+  listener.OnChangeOutfit(items);
 }
 
 }  // namespace Logic::BK

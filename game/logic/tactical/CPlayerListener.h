@@ -21,9 +21,11 @@ class CPlayerListener {
   virtual void OnAccessLadder(bool value) = 0;
   virtual void OnChangeStance(int32_t stance, bool value) = 0;
   virtual void OnHolsterWeapon() = 0;
-  // armament, visual of the weapon, visual of the second-hand item (-1: none or putting away), value
+  // armament, item id of the weapon, item id of its attachment (-1: none or putting away), value
   virtual void OnChangeArmament(int32_t armament, int32_t weaponVisual, int32_t secondVisual,
                                 int32_t value) = 0;
+  // The item id worn at each clothing place (cap, head, glasses, torso, vest, legs, feet, attachment); -1
+  // for the character's default.
   virtual void OnChangeOutfit(const int32_t (&visuals)[kOutfitPlaces]) = 0;
   virtual void OnWeaponJammed() = 0;
   virtual void OnReload() = 0;

@@ -112,29 +112,36 @@ TEST_F(actionsCareTest, FireModeAndTheHolsterTiming) {
   EXPECT_EQ(scene.Count("1:OnHolsterWeapon()"), 0);
 }
 
-TEST_F(actionsCareTest, ArmamentAndOutfitChangesNameTheItemsVisuals) {
+TEST_F(actionsCareTest, ArmamentAndOutfitChangesNameTheItemsShown) {
   SWeaponData gun;
   gun.weaponClass = 1;
   scene.t.world.Add(std::make_unique<CItemDescription>(int16_t(150), 4242, gun), 900);
   SItemData kit;
   kit.itemKind = 0;
   scene.t.world.Add(std::make_unique<CItemDescription>(int16_t(151), 515, kit), 10);
-  SClothingData cap;
-  scene.t.world.Add(std::make_unique<CItemDescription>(int16_t(152), 616, cap), 10);
+  SClothingData cloth;
+  for (int16_t id : {152, 153, 154, 155})
+    scene.t.world.Add(std::make_unique<CItemDescription>(id, 600 + id, cloth), 10);
   CPlayer* p = Soldier(1, 20, 20, 150);
-  Hold(*p, 151);
-  p->GetCharacter().inventory.GetSlotStack(SLOT_CAP, 0) = CItemStack{152, 1, 100, 0};
+  Hold(*p, 151);  // a second-hand item is not the weapon's attachment
+  CWorldCharacterInventory& inventory = p->GetCharacter().inventory;
+  inventory.GetSlotStack(SLOT_ATTACHMENT, 0) = CItemStack{153, 1, 100, 0};
+  inventory.GetSlotStack(SLOT_CAP, 0) = CItemStack{152, 1, 100, 0};
+  inventory.GetSlotStack(SLOT_LEGS, 0) = CItemStack{154, 1, 100, 0};
+  inventory.GetSlotStack(SLOT_FEET, 0) = CItemStack{155, 1, 100, 0};
   p->SetAction(new CPlayerActionChangeArmament(*scene.t.level, *p, 0));
   scene.RunUntilIdle(*p, 120);
   const int32_t armament = p->GetArmamentValue();
-  EXPECT_EQ(scene.Count("1:OnChangeArmament(" + std::to_string(armament) + ",4242,515,0)"), 1);
+  EXPECT_EQ(scene.Count("1:OnChangeArmament(" + std::to_string(armament) + ",150,153,0)"), 1)
+      << "the weapon and its attachment by item id";
   p->SetAction(new CPlayerActionChangeArmament(*scene.t.level, *p, 1));
   scene.RunUntilIdle(*p, 120);
   EXPECT_EQ(scene.Count("1:OnChangeArmament(" + std::to_string(CPlayer::kArmamentNone) + ",-1,-1,1)"), 1)
       << "put away, nothing is shown in hand";
   p->SetAction(new CPlayerActionChangeOutfit(*scene.t.level, *p));
   scene.RunUntilIdle(*p, 120);
-  EXPECT_EQ(scene.Count("1:OnChangeOutfit(4242,515,616,-1,-1,-1,-1,-1)"), 1);
+  // Cap, head, glasses, torso, vest, legs, feet, attachment; legs are equipment slot 7, feet slot 6.
+  EXPECT_EQ(scene.Count("1:OnChangeOutfit(152,-1,-1,-1,-1,154,155,-1)"), 1);
 }
 
 TEST_F(actionsCareTest, AMedicWithoutAKitIsUnable) {

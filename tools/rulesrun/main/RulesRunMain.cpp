@@ -1,6 +1,6 @@
 // rulesrun: plays a scenario headless and prints its event log and final state hash.
 //
-//   rulesrun [--check] [--seed n] [--sample folder] [--random-orders seed] [--minutes m]
+//   rulesrun [--check] [--seed n] [--sample folder] [--random-orders seed] [--minutes m] [--mouse]
 //            [--frames-at T1,T2,...] [--out folder] [--window] scenario.txt
 //
 // The scenario syntax is described in tools/rulesrun/CRulesRun.h. Exit status 0 when the run ended and
@@ -28,6 +28,8 @@ int main(int argc, char** argv) {
       options.sampleFolder = argv[++i];
     } else if (arg == "--random-orders" && more) {
       options.randomOrders = uint32_t(std::strtoul(argv[++i], nullptr, 10));
+    } else if (arg == "--mouse") {
+      options.mouse = true;
     } else if (arg == "--minutes" && more) {
       options.levelTimeLimit = 60.0f * std::strtof(argv[++i], nullptr);
     } else if (arg == "--frames-at" && more) {
@@ -49,7 +51,7 @@ int main(int argc, char** argv) {
   }
   if (path.empty()) {
     std::cerr << "usage: rulesrun [--check] [--seed n] [--sample folder] [--random-orders seed] [--minutes m] "
-                 "[--frames-at T1,T2,...] [--out folder] [--window] scenario.txt\n";
+                 "[--mouse] [--frames-at T1,T2,...] [--out folder] [--window] scenario.txt\n";
     return 2;
   }
   std::ifstream file(path, std::ios::binary);

@@ -223,6 +223,19 @@ TEST(RulesRunScenarioTest, TheAssaultTakesTheHarbour) {
   EXPECT_EQ(std::count(result.log.begin(), result.log.end(), kills), 1) << JoinRulesRunLog(result.log);
 }
 
+// The moves come as the player's input: the soldier's digit, the cursor over the point, a right click. The
+// mouse control queues each through the soldier's control, and the harbour falls as before.
+TEST(RulesRunScenarioTest, MovesGivenWithTheMouseTakeTheHarbourToo) {
+  const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
+  RulesRun::SRunOptions options;
+  options.mouse = true;
+  const RulesRun::SRunResult result = RunChecked(scenario, options);
+  EXPECT_EQ(CountLines(result.log, " Goto queue "), CountLines(result.log, " mouse "));
+  EXPECT_GE(CountLines(result.log, " queued"), 2u) << JoinRulesRunLog(result.log);
+  EXPECT_EQ(CountLines(result.log, " refused"), 0u) << JoinRulesRunLog(result.log);
+  EXPECT_EQ(result.holder, scenario.expectSide) << JoinRulesRunLog(result.log);
+}
+
 // With the automatic pause on an enemy sighting, the first sighting after the level's first 12 seconds
 // pauses the assault; the scenario's later statements resume it and the harbour still falls.
 TEST(RulesRunScenarioTest, AnAutomaticPauseStopsTheAssaultAtTheFirstSighting) {

@@ -135,19 +135,32 @@ TEST(FramesAtGLTest, EachChosenMomentIsSavedThroughTheGameCamera) {
   for (size_t i = 0; i < frames.size(); ++i)
     EXPECT_EQ(frames[i].path, folder + "/" + RulesRun::FrameFileName(options.framesAt[i]));
 
-  // Each frame is drawn from the camera it names: where that camera projects the quay's open stone the
-  // frame shows the stone under the sky light, and where it projects the customs shed's south wall, the
-  // wall, far brighter than the ground. (The sky light and stone as the terrain's own picture test has them.)
+  // Each frame is drawn from the camera it names, which follows the squad: where that camera projects points
+  // of the quay's top, a good share of the frame shows the stone under the sky light (the rest falls on
+  // joints, markings, the basin and the soldiers), and the customs shed's south wall, where it is in view, is
+  // far brighter than the ground. (The sky light and stone as the terrain's own picture test has them.)
   const ref::V3 sky = {0.4296875f, 0.4453125f, 0.59765625f};
   const uint32_t stone = Rgb({118 / 255.0f * sky[0], 112 / 255.0f * sky[1], 104 / 255.0f * sky[2]});
   for (const SFrame& f : frames) {
     ASSERT_EQ(f.width, 800) << f.path;
     ASSERT_EQ(f.height, 600) << f.path;
-    int gx = 0, gy = 0, wx = 0, wy = 0;
-    ASSERT_TRUE(Project(f, CMatVector3(172.5f, 0.0f, 62.5f), gx, gy)) << f.path;
-    ASSERT_TRUE(Project(f, CMatVector3(88.0f, 5.0f, 119.5f), wx, wy)) << f.path;
-    EXPECT_TRUE(NearSomewhere(f, gx, gy, stone, 3)) << f.path << " ground at " << gx << "," << gy;
-    EXPECT_GT(Luminance(f, wx, wy), Luminance(f, gx, gy) + 150) << f.path << " wall at " << wx << "," << wy;
+    int projected = 0, onStone = 0, gx = -1, gy = -1;
+    for (float x = 0.0f; x <= 300.0f; x += 10.0f)
+      for (float z = -100.0f; z <= 300.0f; z += 10.0f) {
+        int px = 0, py = 0;
+        if (!Project(f, CMatVector3(x, 0.0f, z), px, py)) continue;
+        ++projected;
+        if (NearSomewhere(f, px, py, stone, 3)) {
+          ++onStone;
+          gx = px;
+          gy = py;
+        }
+      }
+    EXPECT_GE(projected, 20) << f.path;
+    EXPECT_GE(onStone * 4, projected) << f.path << ": " << onStone << " of " << projected << " quay points on stone";
+    int wx = 0, wy = 0;
+    if (gx >= 0 && Project(f, CMatVector3(88.0f, 5.0f, 119.5f), wx, wy))
+      EXPECT_GT(Luminance(f, wx, wy), Luminance(f, gx, gy) + 150) << f.path << " wall at " << wx << "," << wy;
   }
 }
 

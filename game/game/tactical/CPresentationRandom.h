@@ -1,0 +1,28 @@
+// While one of these lives, the C library generator draws from the presentation's own sequence and the
+// rules' sequence waits untouched: what is drawn, heard or splashed never moves the fight. Nested ones
+// leave the outermost in charge.
+#pragma once
+
+#include "platform/win32/WinCrt.h"
+#include "platform/win32/WinCrtState.h"
+
+namespace Game::BK {
+
+class CPresentationRandom {
+ public:
+  CPresentationRandom() {
+    if (s_depth++ == 0) m_rules = Win32::ExchangeRandState(s_state);
+  }
+  ~CPresentationRandom() {
+    if (--s_depth == 0) s_state = Win32::ExchangeRandState(m_rules);
+  }
+  CPresentationRandom(const CPresentationRandom&) = delete;
+  CPresentationRandom& operator=(const CPresentationRandom&) = delete;
+
+ private:
+  static inline thread_local unsigned int s_state = 1;
+  static inline thread_local int s_depth = 0;
+  unsigned int m_rules = 0;
+};
+
+}  // namespace Game::BK

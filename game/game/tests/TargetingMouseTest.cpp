@@ -1,0 +1,276 @@
+// The mouse control over the real rules and physics, with scripted input frames: selection, the cursor,
+// and the orders each click queues on the soldiers' controls.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "engine/display/CCamTarget.h"
+#include "engine/input/tests/CntrlScriptedInput.h"
+#include "game/game/CCursor.h"
+#include "game/game/tactical/CPlayer.h"
+#include "game/game/tactical/CPlayerControlMouse.h"
+#include "game/logic/tactical/CPlayerControl.h"
+#include "game/logic/tactical/CPlayerSquadManager.h"
+#include "game/logic/tests/ShootingScene.h"
+
+namespace {
+
+using Game::BK::CPlayerControlMouse;
+using Logic::BK::CPlayerControl;
+
+class CountingCursor : public Game::BK::CCursor {
+ public:
+  int SetShape(int index) override {
+    shapes.push_back(index);
+    return index;
+  }
+  void SetLocked(bool) override {}
+  void SetHidden(bool) override {}
+  std::vector<int> shapes;
+};
+
+class Gestures : public Game::BK::CPlayerControlListener {
+ public:
+  void OnGesture(int32_t gesture, float) override { codes.push_back(gesture); }
+  std::vector<int32_t> codes;
+};
+
+class MouseScene : public LogicTest::CShootingScene {
+ public:
+  MouseScene() : mouse(&squads, nullptr, nullptr, &cursor) {
+    Wall(CMatVector3(100, -1, 50), CMatVector3(100, 1, 50), Game::BK::CPlayerTargetContext::kDesignatedSurface);
+    camera.SetEyeTarget(CMatVector3(100, 150, -60), CMatVector3(100, 0, 50));
+    mouse.SetInput(&input);
+    squads.SetNavMesh(&mesh);
+    finder = [this](int32_t id) -> CPlayerControl* {
+      auto it = controls.find(id);
+      return it == controls.end() ? nullptr : it->second.get();
+    };
+  }
+  Logic::BK::CPlayer* Own(int32_t id, float x, float z) {
+    Logic::BK::CPlayer* p = Soldier(id, 0, x, z, LogicTest::kCharRifle);
+    controls[id] = std::make_unique<Logic::BK::CPlayerControlLocal>(*level, *p);
+    shown[id] = true;
+    return p;
+  }
+  void MakeSquad() {
+    std::vector<CPlayerControl*> list;
+    for (auto& [id, c] : controls) list.push_back(c.get());
+    squads.CreateSquadsForUnassigned(list);
+  }
+  // One frame: the cursor over the world point, the counters as given, then every counter advanced.
+  bool Frame(const CMatVector3& at, float dt = 1.0f / 60.0f) {
+    float x = 0, y = 0;
+    mouse.GetProjection().ScreenPoint(camera, at, x, y);
+    input.m_cursorX = int32_t(x);
+    input.m_cursorY = int32_t(y);
+    const bool r = mouse.UpdateLevel(shown, dt, &camera, level.get(), finder, true, true);
+    return r;
+  }
+  void Key(int key, int32_t counter) { input.m_keys[key] = counter; }
+  // A right click: press, hold for the time, release.
+  void RightClick(const CMatVector3& press, const CMatVector3& release, float seconds) {
+    input.m_buttons[1] = 1;
+    Frame(press);
+    for (float t = 0; t < seconds; t += 0.05f) {
+      input.m_buttons[1] = 2;
+      Frame(release, 0.05f);
+    }
+    input.m_buttons[1] = -1;
+    Frame(release);
+    input.m_buttons[1] = 0;
+  }
+  std::vector<int32_t> Types(int32_t id) {
+    std::vector<int32_t> out;
+    for (const Logic::BK::CPlayerCommand& c : controls[id]->GetQueue()) out.push_back(c.type);
+    return out;
+  }
+  // Own soldier 1 with rounds, selected, and a hostile soldier 5 in sight.
+  void ArmedFacingOne() {
+    Own(1, 60, 40)->GetCharacter().inventory.AddItemById(LogicTest::kCharRounds, false);
+    Soldier(5, 2, 120, 60);
+    shown[5] = true;
+    MakeSquad();
+    Select(1);
+  }
+  // Soldier 1, then soldier 2 added with Shift.
+  void SelectBoth() {
+    Select(1);
+    Key(CPlayerControlMouse::kKeyLeftShift, 3);
+    Select(2);
+    Key(CPlayerControlMouse::kKeyLeftShift, 0);
+  }
+  bool Select(int digit) {
+    Key(digit, 1);
+    const bool r = Frame(CMatVector3(150, 0, 80));
+    Key(digit, 0);
+    return r;
+  }
+
+  CScriptedInput input;
+  CountingCursor cursor;
+  std::map<int32_t, std::unique_ptr<CPlayerControl>> controls;  // outlive the squads' formations
+  Logic::BK::CPlayerSquadManager squads;
+  CPlayerControlMouse mouse;
+  CCamTarget camera;
+  Game::BK::CShownSoldiers shown;
+  CPlayerControlMouse::ControlFinder finder;
+};
+
+TEST(TargetingMouse, DigitsSelectShiftAddsAndTheOnlySelectedOneFocuses) {
+  MouseScene s;
+  s.Own(1, 60, 40);
+  s.Own(2, 80, 40);
+  s.MakeSquad();
+  s.mouse.Update({}, 0, nullptr, nullptr, false, false);  // no rules: nothing happens
+  EXPECT_TRUE(s.Select(1));
+  EXPECT_EQ(s.mouse.GetCurrentCharacterId(), 1);
+  s.Key(CPlayerControlMouse::kKeyLeftShift, 3);
+  EXPECT_TRUE(s.Select(2));
+  s.Key(CPlayerControlMouse::kKeyLeftShift, 0);
+  EXPECT_EQ(s.mouse.GetCurrentSquad()->selection.GetCount(), 2u);
+  EXPECT_TRUE(s.Select(2));  // two selected: the digit selects him alone
+  EXPECT_EQ(s.mouse.GetCurrentSquad()->selection.GetCount(), 1u);
+  EXPECT_FALSE(s.Select(2));  // the only selected one: nothing changes
+  EXPECT_EQ(s.mouse.GetCurrentSquad()->selection.GetCount(), 1u);
+  EXPECT_FALSE(s.Select(6));  // no sixth member
+  // Escape released clears the squad's selection.
+  s.Key(CPlayerControlMouse::kKeyEscape, -1);
+  s.Frame(CMatVector3(150, 0, 80));
+  s.Key(CPlayerControlMouse::kKeyEscape, 0);
+  EXPECT_TRUE(s.mouse.GetCurrentSquad()->selection.IsEmpty());
+  EXPECT_EQ(s.mouse.GetCurrentSoldier(), nullptr);
+}
+
+TEST(TargetingMouse, RightReleaseQueuesGotoAndADragAddsRotateToOutsidePlanning) {
+  MouseScene s;
+  s.Own(1, 60, 40);
+  s.MakeSquad();
+  s.Select(1);
+  s.RightClick(CMatVector3(120, 0, 60), CMatVector3(120, 0, 60), 0.1f);
+  EXPECT_EQ(s.Types(1), (std::vector<int32_t>{Logic::BK::CMD_GOTO}));
+  EXPECT_EQ(s.mouse.GetCursorKind(), CPlayerControlMouse::kCursorMove);
+  // Held past 0.2 s while turning towards another point: a facing arrow, then Goto and RotateTo.
+  s.RightClick(CMatVector3(120, 0, 60), CMatVector3(140, 0, 60), 0.4f);
+  EXPECT_EQ(s.Types(1), (std::vector<int32_t>{Logic::BK::CMD_GOTO, Logic::BK::CMD_ROTATE_TO}));
+  EXPECT_FALSE(s.controls[1]->IsPlanning());
+}
+
+TEST(TargetingMouse, PlanningAppendsForTheCurrentSoldierOnlyAndDropsTheNinth) {
+  MouseScene s;
+  s.Own(1, 60, 40);
+  s.Own(2, 80, 40);
+  s.MakeSquad();
+  s.SelectBoth();
+  s.mouse.SetPlanningState(1);
+  for (int i = 0; i < 9; ++i) s.RightClick(CMatVector3(100 + float(i) * 8, 0, 70), CMatVector3(100 + float(i) * 8, 0, 70), 0);
+  EXPECT_EQ(s.controls[1]->GetQueue().size(), 8u);
+  EXPECT_TRUE(s.controls[2]->GetQueue().empty());
+}
+
+TEST(TargetingMouse, SeveralSelectedMoveAsAGroup) {
+  MouseScene s;
+  s.Own(1, 60, 40);
+  s.Own(2, 80, 40);
+  s.MakeSquad();
+  s.SelectBoth();
+  s.RightClick(CMatVector3(120, 0, 70), CMatVector3(120, 0, 70), 0);
+  // The squad manager's group order: one formation of both, no single Goto of the mouse control's own.
+  ASSERT_EQ(s.squads.GetFormations().size(), 1u);
+  EXPECT_EQ(s.mouse.GetGroupDestinations().size(), 2u);
+}
+
+TEST(TargetingMouse, AttacksReloadFirstAndAGroundShotNearbyQueuesNothing) {
+  MouseScene s;
+  s.ArmedFacingOne();
+  s.mouse.SetPlanningState(1);
+  s.mouse.SetActionMode(Game::BK::Shoot);
+  s.RightClick(CMatVector3(64, 0, 44), CMatVector3(64, 0, 44), 0);
+  EXPECT_TRUE(s.controls[1]->GetQueue().empty());
+  s.mouse.SetActionMode(Game::BK::Shoot);
+  s.RightClick(CMatVector3(120, 10.5f, 60), CMatVector3(120, 10.5f, 60), 0);
+  EXPECT_EQ(s.Types(1), (std::vector<int32_t>{Logic::BK::CMD_RELOAD, Logic::BK::CMD_ATTACK_PLAYER}));
+  EXPECT_EQ(s.mouse.GetActionMode(), 0);
+}
+
+TEST(TargetingMouse, CursorKindsAndPickOwnSoldierByCollisionGroup) {
+  MouseScene s;
+  s.Own(1, 60, 40);
+  s.Own(2, 140, 40);
+  s.Soldier(5, 2, 120, 60);
+  s.shown[5] = true;
+  s.MakeSquad();
+  s.Select(1);
+  s.Frame(CMatVector3(140, 10.5f, 40));
+  EXPECT_EQ(s.mouse.GetHoveredId(), 2);
+  EXPECT_EQ(s.mouse.GetCursorKind(), CPlayerControlMouse::kCursorOwnSoldier);
+  s.Frame(CMatVector3(120, 10.5f, 60));
+  EXPECT_EQ(s.mouse.GetHoveredId(), -1);
+  EXPECT_EQ(s.mouse.GetCursorKind(), CPlayerControlMouse::kCursorAttack);
+  s.Frame(CMatVector3(100, 0, 80));
+  EXPECT_EQ(s.mouse.GetCursorKind(), CPlayerControlMouse::kCursorMove);
+  // A hostile soldier is never picked as an own one.
+  EXPECT_EQ(CPlayerControlMouse::PickOwnSoldier(*s.level, CMatVector3(120, 10.5f, 0), CMatVector3(0, 0, 1)), -1);
+  EXPECT_EQ(CPlayerControlMouse::PickOwnSoldier(*s.level, CMatVector3(141.5f, 10.5f, 0), CMatVector3(0, 0, 1)), 2);
+  // The cursor's shape is handed on only when it changes.
+  const size_t handed = s.cursor.shapes.size();
+  s.Frame(CMatVector3(100, 0, 80));
+  EXPECT_EQ(s.cursor.shapes.size(), handed);
+}
+
+TEST(TargetingMouse, BandSelectsAfterATenthOfASecondAndSixPixels) {
+  MouseScene s;
+  s.Own(1, 60, 40);
+  s.Own(2, 80, 40);
+  s.MakeSquad();
+  const auto drag = [&](const CMatVector3& from, const CMatVector3& to, int frames) {
+    s.input.m_buttons[0] = 1;
+    s.Frame(from, 0.05f);
+    for (int i = 0; i < frames; ++i) {
+      s.input.m_buttons[0] = 2;
+      s.Frame(to, 0.05f);
+    }
+    s.input.m_buttons[0] = -1;
+    const bool r = s.Frame(to, 0.05f);
+    s.input.m_buttons[0] = 0;
+    return r;
+  };
+  // Short: a click on the ground, no band.
+  EXPECT_FALSE(drag(CMatVector3(50, 0, 30), CMatVector3(90, 0, 50), 1));
+  EXPECT_TRUE(s.mouse.GetCurrentSquad()->selection.IsEmpty());
+  // Long and wide: both inside.
+  EXPECT_TRUE(drag(CMatVector3(40, 0, 20), CMatVector3(100, 20, 60), 4));
+  EXPECT_EQ(s.mouse.GetCurrentSquad()->selection.GetCount(), 2u);
+  EXPECT_FALSE(s.mouse.IsBandActive());
+}
+
+TEST(TargetingMouse, GesturesOfVoiceEvents) {
+  struct Row {
+    int32_t event, gesture;
+    bool always;
+  };
+  const Row rows[] = {{0, 6, false}, {1, 8, true}, {2, 9, false}, {5, 9, false}, {6, 8, true}, {7, 6, true},
+                      {8, 6, false}, {9, 8, true}, {11, 7, true}, {12, 7, true}, {13, 8, true}, {14, 7, true},
+                      {15, 8, true}, {16, 8, true}, {17, 6, true}, {-1, 6, true}};
+  for (const Row& r : rows) {
+    bool always = false;
+    EXPECT_EQ(CPlayerControlMouse::GestureOf(r.event, always), r.gesture) << r.event;
+    EXPECT_EQ(always, r.always) << r.event;
+  }
+}
+
+TEST(TargetingMouse, RememberedTargetForgottenWhenTheRayMoves) {
+  MouseScene s;
+  s.ArmedFacingOne();
+  s.Frame(CMatVector3(120, 10.5f, 60));
+  EXPECT_EQ(s.mouse.GetRememberedId(), 5);
+  s.Frame(CMatVector3(120, 10.5f, 60), 0.1f);  // the same ray: still held
+  EXPECT_EQ(s.mouse.GetRememberedId(), 5);
+  EXPECT_EQ(s.mouse.GetTargetContext()->GetTargetId(), 5);
+  s.Frame(CMatVector3(160, 0, 90), 0.1f);
+  EXPECT_EQ(s.mouse.GetTargetContext()->GetTargetId(), -1);
+}
+
+}  // namespace
