@@ -63,8 +63,6 @@ const char* const kContextFiles[kTextContexts] = {"main", "help", "mail", "equip
 constexpr int32_t kSquadFormatText = 793;
 constexpr int32_t kSquadLetterText = 796;
 constexpr int32_t kEscapeKey = 48, kRightShiftKey = 76, kLeftShiftKey = 77;
-constexpr float kBuildNumber = 1.01f;
-const char* const kBuildDate = "Aug 16 2012";
 constexpr int16_t kToolTipMargin = 5;
 constexpr int16_t kToolTipOffsetX = 24, kToolTipOffsetY = 22;
 constexpr uint32_t kCampaignStartSeconds = 43200;
@@ -220,7 +218,7 @@ void CDesktop::CreateScreens(CBaseProgress* progress) {
   AddChild(m_toolTip);
 
   m_modules[kModuleMainMenu] = m_mainMenu = new CMainMenu(this, rect, m_game);
-  m_mainMenu->GetBackground().SetBuild(kBuildNumber, "", std::string("FINAL ") + kBuildDate);
+  m_mainMenu->GetBackground().SetBuild(GetBuildVersion(), "", GetBuildText());
   m_modules[kModuleStrategicMap] = m_strategicMap = new CStrategicMap(this, rect, m_game);
   m_modules[kModuleCombat] = m_combatHUD = new CCombatHUD(this, rect, m_game);
   m_modules[kModuleGameOver] = new CGameOver(this, rect, m_game);

@@ -128,6 +128,8 @@ class CDesktop : public CUIDesktop {
   CDialogWindow* GetDialogOverlay() const { return m_dialog; }
   CLaptopWindow* GetLaptopOverlay() const { return m_laptop; }
   CMainMenu* GetMainMenu() const { return m_mainMenu; }
+  const std::string& GetDataFolder() const { return m_dataFolder; }
+  CUIDisplayVideoElement* GetVideoElement() const { return m_videoElement.get(); }
   CGameStart* GetGameStart() const { return m_gameStart; }
   CToolTipView* GetToolTip() const { return m_toolTip; }
   CQuestUpdateWindow* GetQuestWindow() const { return m_questWindow; }

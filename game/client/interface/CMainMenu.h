@@ -4,25 +4,16 @@
 
 #include <string>
 
+#include "game/client/interface/CMainMenuBGWindow.h"
 #include "game/client/interface/CModule.h"
 
 namespace Client::Interface {
 
-class CMainMenuBGWindow : public CUIWindow {
- public:
-  explicit CMainMenuBGWindow(const CUIRect& rect) : CUIWindow(rect.left, rect.top, rect.right, rect.bottom, kUIInputTransparent) {}
-  // "Build 1.01 (FINAL Aug 16 2012)" and the like.
-  void SetBuild(float number, const std::string& suffix, const std::string& label);
-  const std::u16string& GetBuildText() const { return m_buildText; }
-
- private:
-  std::u16string m_buildText;
-};
-
 class CMainMenu : public CModule {
  public:
   CMainMenu(CDesktop* desktop, const CUIRect& rect, Game::BK::CSystem* game);
-  void RenderOffscreen(float seconds) override { (void)seconds; }
+  // The background keeps its version text and video frame current while the menu shows.
+  void RenderOffscreen(float seconds) override;
   CMainMenuBGWindow& GetBackground() { return *m_background; }
 
  private:

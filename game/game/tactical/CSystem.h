@@ -179,6 +179,7 @@ class CSystem : public Game::CSystem {
 
   CGameOptions& GetOptions() { return m_options; }
   CAudio& GetAudio() { return m_audio; }
+  Client::CNetwork* GetNetwork() const { return m_network; }
   CCameraController& GetCameraController() { return m_cameraController; }
   CTacticalOptions& GetTacticalOptions() { return *m_tacticalOptions; }
   CCombat* GetCombat() const { return m_combat.get(); }
