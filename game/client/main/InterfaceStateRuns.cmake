@@ -2,24 +2,7 @@
 # "interface.dat" there; a file put in its place between the runs (loading hint 7, one hint entry "probe"
 # of 3 seconds) is read by the second run, which writes back what it read.
 # cmake -DGAME=<program> -DDATA=<data folder> -DWORK=<scratch folder> -P InterfaceStateRuns.cmake
-foreach(_var GAME DATA WORK)
-  if(NOT ${_var})
-    message(FATAL_ERROR "${_var} is not set")
-  endif()
-endforeach()
-
-file(REMOVE_RECURSE "${WORK}")
-file(MAKE_DIRECTORY "${WORK}/config" "${WORK}/data" "${WORK}/home")
-
-function(run_game)
-  execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env "HOME=${WORK}/home" "XDG_CONFIG_HOME=${WORK}/config" "XDG_DATA_HOME=${WORK}/data"
-            "${GAME}" --headless --frames 30 --data "${DATA}"
-    RESULT_VARIABLE _result OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
-  if(NOT _result EQUAL 0)
-    message(FATAL_ERROR "the game ended with ${_result}:\n${_out}\n${_err}")
-  endif()
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/GameRuns.cmake")
 
 run_game()
 file(GLOB_RECURSE _files "${WORK}/data/*interface.dat")

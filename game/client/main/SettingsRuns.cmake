@@ -2,25 +2,8 @@
 #   1. the first run leaves its settings file under XDG_CONFIG_HOME and writes nothing under HOME;
 #   2. a value changed in that file between the runs is read by the second run (it writes back what it read).
 # cmake -DGAME=<program> -DDATA=<data folder> -DWORK=<scratch folder> -P SettingsRuns.cmake
-foreach(_var GAME DATA WORK)
-  if(NOT ${_var})
-    message(FATAL_ERROR "${_var} is not set")
-  endif()
-endforeach()
-
-file(REMOVE_RECURSE "${WORK}")
-file(MAKE_DIRECTORY "${WORK}/config" "${WORK}/data" "${WORK}/home")
+include("${CMAKE_CURRENT_LIST_DIR}/GameRuns.cmake")
 set(_settings "${WORK}/config/software/tessmark/brennockef/gamesettings.reg")
-
-function(run_game)
-  execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env "HOME=${WORK}/home" "XDG_CONFIG_HOME=${WORK}/config" "XDG_DATA_HOME=${WORK}/data"
-            "${GAME}" --headless --frames 30 --data "${DATA}"
-    RESULT_VARIABLE _result OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
-  if(NOT _result EQUAL 0)
-    message(FATAL_ERROR "the game ended with ${_result}:\n${_out}\n${_err}")
-  endif()
-endfunction()
 
 run_game()
 if(NOT EXISTS "${_settings}")

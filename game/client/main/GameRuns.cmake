@@ -1,0 +1,21 @@
+# Shared by the scripts that run the game program headless in folders of their own under WORK: checks the
+# variables, makes fresh settings, documents and home folders, and gives run_game(), which fails the script
+# when the game does not end with 0.
+foreach(_var GAME DATA WORK)
+  if(NOT ${_var})
+    message(FATAL_ERROR "${_var} is not set")
+  endif()
+endforeach()
+
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/config" "${WORK}/data" "${WORK}/home")
+
+function(run_game)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env "HOME=${WORK}/home" "XDG_CONFIG_HOME=${WORK}/config" "XDG_DATA_HOME=${WORK}/data"
+            "${GAME}" --headless --frames 30 --data "${DATA}"
+    RESULT_VARIABLE _result OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
+  if(NOT _result EQUAL 0)
+    message(FATAL_ERROR "the game ended with ${_result}:\n${_out}\n${_err}")
+  endif()
+endfunction()
