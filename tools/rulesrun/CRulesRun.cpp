@@ -80,6 +80,13 @@
 #include "engine/display/CDspView.h"
 #include "game/game/CWorldView.h"
 #include "platform/d3d9/gl/D3D9GL.h"
+#include "platform/d3d9/recording/D3D9Recording.h"
+#include "platform/fmod/FmodStandIn.h"
+#include "engine/physics/CPskActor.h"
+#include "engine/physics/CPskRaycastHit.h"
+#include "game/game/CEntity.h"
+#include "game/game/CEntityDescription.h"
+#include "game/game/CLevel.h"
 #include "platform/steam/SteamClient.h"
 #include "platform/steam/SteamUniverse.h"
 #include "game/visual/bk/CSystem.h"
@@ -294,6 +301,33 @@ class CRulesRunDecisions : public Logic::BK::CAIDecisionLog {
   Logic::BK::CSystem*& m_rules;
 };
 
+// Folds a frame's calls on the display into a running digest: each call's kind, arguments and constants
+// and each draw's counts and render states, never an object's address.
+uint64_t DigestDrawLog(uint64_t digest, const D3D9Rec::Log& log) {
+  const auto fold = [&digest](const void* bytes, size_t size) {
+    const uint8_t* b = static_cast<const uint8_t*>(bytes);
+    for (size_t i = 0; i < size; ++i) digest = (digest ^ b[i]) * 1099511628211ull;
+  };
+  for (const D3D9Rec::Call& call : log.calls) {
+    fold(&call.op, sizeof(call.op));
+    // Handles and addresses passed as arguments differ from run to run.
+    if (call.op != D3D9Rec::Op::SetTexture && call.op != D3D9Rec::Op::SetStreamSource &&
+        call.op != D3D9Rec::Op::SetIndices && call.op != D3D9Rec::Op::SetRenderTarget &&
+        call.op != D3D9Rec::Op::SetDepthStencilSurface && call.op != D3D9Rec::Op::CreateResource &&
+        call.op != D3D9Rec::Op::StretchRect && call.op != D3D9Rec::Op::UpdateSurface &&
+        call.op != D3D9Rec::Op::GetRenderTargetData)
+      fold(call.args, sizeof(call.args));
+    if (!call.data.empty()) fold(call.data.data(), call.data.size() * sizeof(float));
+  }
+  for (const D3D9Rec::DrawRecord& draw : log.draws) {
+    const uint32_t counts[6] = {uint32_t(draw.type), uint32_t(draw.baseVertex), draw.minIndex, draw.vertexCount,
+                                draw.primitiveCount, draw.indexed ? draw.startIndex : draw.startVertex};
+    fold(counts, sizeof(counts));
+    fold(draw.renderStates, sizeof(draw.renderStates));
+  }
+  return digest;
+}
+
 class CRulesRunner {
  public:
   CRulesRunner(const SScenario& scenario, const SRunOptions& options, SRunResult& result)
@@ -301,6 +335,7 @@ class CRulesRunner {
 
   ~CRulesRunner() {
     m_system.reset();
+    if (m_capturing) FmodStandIn::SetCapturePath(std::string());
     if (m_ownDisplay && CDspMain::Get()) CDspMain::Get()->Release();
     if (m_glFace) D3D9GL::Uninstall();
     m_cursor.reset();
@@ -365,6 +400,12 @@ class CRulesRunner {
     m_network = std::make_unique<Client::CNetwork>(m_root + "\\data\\", m_root + "\\saves\\", false,
                                                    m_root + "\\data\\");
     m_cursor = std::make_unique<Client::CCursor>(nullptr);
+    if (!m_options.audioCapture.empty()) {
+      // The mixer made with the client system appends everything it mixes; the file is finished with it.
+      FmodStandIn::SetFace(FmodStandIn::Face::kHeadless);
+      FmodStandIn::SetCapturePath(m_options.audioCapture);
+      m_capturing = true;
+    }
     // The level's meshes load into the display's buffers: the recording display comes first, as on screen.
     if (!CDspMain::Get()) {
       // Pictures want the GL face: with an X server the display draws there (offscreen), else it records.
@@ -724,8 +765,9 @@ class CRulesRunner {
     // The game's tick updates the online services after the client system.
     m_network->Update(dt);
     if (level && InLevel() && !m_game->IsPlayerPaused()) m_clock += dt;
+    if (level && InLevel()) WatchCombat();
     if (level && InLevel()) TakeDueFrames();
-    if (level && InLevel() && m_window) Present();
+    if (level && InLevel() && (m_window || m_options.present)) Present();
     if (level) {
       ++m_result.levelSteps;
       if (m_options.afterStep) m_options.afterStep(*m_rules);
@@ -733,6 +775,40 @@ class CRulesRunner {
     }
     Observe();
     if (m_options.check) Check();
+  }
+
+  // What the statements do not print: each bullet a wall stopped and each explosion, once each.
+  void WatchCombat() {
+    CSystemLevelInstance* level = m_rules->GetLevelInstance();
+    if (!level) return;
+    CCombat& combat = level->GetCombat();
+    std::vector<CCombatItem*> items;
+    combat.GetCombatItemsOfKind(items, ITEMKIND_EXPLOSION);
+    for (CCombatItem* item : items) {
+      if (!m_seenItems.insert(item->GetId()).second) continue;
+      const CMatVector3 at = item->GetPosition();
+      m_log.push_back("t " + RulesRunNumber(m_clock) + " explosion at " + RulesRunNumber(at.x) + " " + RulesRunNumber(at.z));
+    }
+    items.clear();
+    combat.GetCombatItemsOfKind(items, ITEMKIND_BULLET_IMPACT);
+    for (CCombatItem* item : items) {
+      if (!m_seenItems.insert(item->GetId()).second || !g_pPskMain) continue;
+      // The surface under the impact, found again by a short ray into it against its normal.
+      const CMatVector3 normal = item->GetEffectVector();
+      if (normal.Dot(normal) < 0.25f) continue;
+      const CMatVector3 at = item->GetPosition();
+      const CPskRaycastHit hit = g_pPskMain->Raycast(at + normal * 0.25f, normal * -1.0f, 0xFFFFFFFFu, 0.5f, false);
+      // Soldiers' and vehicles' bodies (groups 3 and 4) carry character ids, not entity ids.
+      if (!hit.m_hit || !hit.m_userObject || hit.m_shapeGroup == 3 || hit.m_shapeGroup == 4) continue;
+      const Game::CLevel* visual = m_game->GetGameLevel();
+      const Game::CEntity* entity = visual ? visual->FindEntity(uint32_t(hit.m_userObject->m_userId)) : nullptr;
+      if (!entity || entity->GetDescription().name.find("wall") == std::string::npos) continue;
+      const CPlayer* shooter = combat.GetPlayer(item->GetOwnerId());
+      m_log.push_back("t " + RulesRunNumber(m_clock) + " shot by " +
+                      (shooter ? shooter->GetCharacter().name : "soldier " + std::to_string(item->GetOwnerId())) +
+                      " stopped by wall " + std::to_string(hit.m_userObject->m_userId) + " " +
+                      entity->GetDescription().name);
+    }
   }
 
   bool InPeace() {
@@ -860,12 +936,22 @@ class CRulesRunner {
     return SavePicture(s.words[0], &camera, 54.0f * 0.017453292f, "line " + std::to_string(s.line) + ": ");
   }
 
-  // The level's frame on the window, at the level's pace: a frame of game time takes as long on the clock.
+  // The level's frame on the display; in a window at the level's pace: a frame of game time takes as long on
+  // the clock. What it drew goes into the run's digest and leaves the device's log.
   void Present() {
     CDspMain* display = CDspMain::Get();
-    if (display == nullptr || !display->BeginFrame()) return;
+    if (display == nullptr) return;
+    if (D3D9Rec::Log* log = D3D9Rec::CurrentLog()) log->Clear();
+    if (!display->BeginFrame()) return;
     m_system->Render();
     display->EndFrame();
+    if (D3D9Rec::Log* log = D3D9Rec::CurrentLog()) {
+      m_result.drawDigest = DigestDrawLog(m_result.drawDigest, *log);
+      m_result.draws += log->draws.size();
+      log->Clear();
+    }
+    ++m_result.presentedFrames;
+    if (!m_window || !m_options.paced) return;
     const auto now = std::chrono::steady_clock::now();
     const auto frame = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<float>(kRulesRunStep));
     if (m_lastPresent.time_since_epoch().count() != 0 && now < m_lastPresent + frame)
@@ -881,7 +967,10 @@ class CRulesRunner {
       const std::string folder = m_options.outFolder.empty() ? std::string(".") : m_options.outFolder;
       std::error_code ec;
       if (m_glFace) std::filesystem::create_directories(folder, ec);
-      if (!SavePicture(folder + "/" + FrameFileName(at), nullptr, 0.0f, "frame at " + RulesRunNumber(at) + ": ")) {
+      if (m_options.beforeFrame) m_options.beforeFrame(*m_game, at);
+      const bool saved = SavePicture(folder + "/" + FrameFileName(at), nullptr, 0.0f, "frame at " + RulesRunNumber(at) + ": ");
+      if (m_options.afterFrame) m_options.afterFrame(*m_game, at);
+      if (!saved) {
         // The run ends here and fails: a frame asked for and not written is no success.
         m_log.push_back(m_result.error);
         m_frameFailed = true;
@@ -1021,6 +1110,7 @@ class CRulesRunner {
     CSystemLevelInstance* level = m_rules->GetLevelInstance();
     if (level != m_level) {
       m_level = level;
+      m_seenItems.clear();
       if (level) {
         if (!m_options.loadBytes || m_enteredOnce) m_clock = 0.0f;
         m_enteredOnce = true;
@@ -1165,6 +1255,7 @@ class CRulesRunner {
   std::unique_ptr<Client::CCursor> m_cursor;
   std::unique_ptr<Client::CSystem> m_system;
   bool m_ownDisplay = false;
+  bool m_capturing = false;
   bool m_glFace = false;
   bool m_window = false;
   std::chrono::steady_clock::time_point m_lastPresent{};
@@ -1189,6 +1280,7 @@ class CRulesRunner {
   CSystemLevelInstance* m_level = nullptr;
   bool m_peaceful = true;
   size_t m_nextFrame = 0;
+  std::set<int32_t> m_seenItems;  // the current level's impacts and explosions already looked at
   bool m_frameFailed = false;
   std::map<int32_t, float> m_health;
   std::map<int32_t, int32_t> m_experience;
