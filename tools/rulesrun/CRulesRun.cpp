@@ -967,10 +967,7 @@ class CRulesRunner {
       const std::string folder = m_options.outFolder.empty() ? std::string(".") : m_options.outFolder;
       std::error_code ec;
       if (m_glFace) std::filesystem::create_directories(folder, ec);
-      if (m_options.beforeFrame) m_options.beforeFrame(*m_game, at);
-      const bool saved = SavePicture(folder + "/" + FrameFileName(at), nullptr, 0.0f, "frame at " + RulesRunNumber(at) + ": ");
-      if (m_options.afterFrame) m_options.afterFrame(*m_game, at);
-      if (!saved) {
+      if (!SavePicture(folder + "/" + FrameFileName(at), nullptr, 0.0f, "frame at " + RulesRunNumber(at) + ": ")) {
         // The run ends here and fails: a frame asked for and not written is no success.
         m_log.push_back(m_result.error);
         m_frameFailed = true;
@@ -993,11 +990,13 @@ class CRulesRunner {
     if (camera) {
       world->SetCamera(*camera, fov);
       m_game->SetCameraPosition(camera->translation);
+      // A still frame: the level updates for the new camera (culling, light maps) without time passing.
+      m_system->Update(0.0f);
+      // The update may have placed the game's own camera.
+      world->SetCamera(*camera, fov);
     }
-    // A still frame: the level updates for the new camera (culling, light maps) without time passing.
-    m_system->Update(0.0f);
-    // The update may have placed the game's own camera.
-    if (camera) world->SetCamera(*camera, fov);
+    // The game's own camera was updated with this frame's step: a further update would step the rules
+    // once more, and a run that saves frames would fight another fight.
     if (!display->BeginFrame()) return Fail(where + "the display cannot draw");
     m_system->Render();
     const bool saved = world->GetMainView()->SaveScreenshot(path.c_str(), 3);
@@ -1229,7 +1228,15 @@ class CRulesRunner {
     CBaseMemoryStreamOut out;
     out << uint8_t(1);
     m_game->GetVisual()->SaveState(out);
-    if (world && m_rules->Save(out)) m_result.hash = HashBytes(out.GetBuffer(), out.GetPosition());
+    if (world && m_rules->Save(out)) {
+      // A level being played keeps the rules' data root, which lies in this run's own temporary folder: its
+      // random part is the same in every run's hash.
+      std::string bytes(reinterpret_cast<const char*>(out.GetBuffer()), out.GetPosition());
+      const std::string random = m_root.substr(m_root.size() - 6);
+      for (size_t at = bytes.find(m_root); at != std::string::npos; at = bytes.find(m_root, at + m_root.size()))
+        bytes.replace(at + m_root.size() - random.size(), random.size(), "XXXXXX");
+      m_result.hash = HashBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    }
     char text[40];
     std::snprintf(text, sizeof(text), "%016llx", static_cast<unsigned long long>(m_result.hash));
     m_log.push_back(std::string("hash ") + text);

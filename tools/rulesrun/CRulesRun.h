@@ -58,9 +58,6 @@ class CSystem;
 namespace Client {
 class CSystem;
 }
-namespace Game::BK {
-class CSystem;
-}
 
 namespace RulesRun {
 
@@ -146,10 +143,6 @@ struct SRunOptions {
   bool present = false;
   // The window waits for the level's pace; off, it draws as fast as it can (tests).
   bool paced = true;
-  // Around each frame chosen by framesAt, with its time: what the frame should leave out is hidden before
-  // and shown again after (tests compare frames of one moment).
-  std::function<void(Game::BK::CSystem&, float)> beforeFrame;
-  std::function<void(Game::BK::CSystem&, float)> afterFrame;
   // The headless mixer's output of the whole run, to this WAVE file (empty: none).
   std::string audioCapture;
 };

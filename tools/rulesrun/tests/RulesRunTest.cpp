@@ -440,6 +440,18 @@ TEST(RulesRunDeterminismTest, OneSeedPlaysAlikeAndSeedsMatter) {
   EXPECT_GE(outcomes.size(), 3u);
 }
 
+// A scenario that ends inside the level saves the level's description with the rules' data root, which
+// lies in each run's own temporary folder: its hash is the same in every run all the same.
+TEST(RulesRunDeterminismTest, AScenarioEndingInTheLevelHashesAlikeInEachRun) {
+  const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-view.txt");
+  const RulesRun::SRunResult first = RunChecked(scenario);
+  const RulesRun::SRunResult again = RunChecked(scenario);
+  ASSERT_GE(CountLines(first.log, "level entered harbour.lvl"), 1u);
+  EXPECT_EQ(CountLines(first.log, "level left"), 0u);
+  EXPECT_EQ(JoinRulesRunLog(first.log), JoinRulesRunLog(again.log));
+  EXPECT_EQ(first.hash, again.hash);
+}
+
 // Every level frame drawn on the recording device, as the command draws them: the rules end as without
 // drawing, and two runs issue the same calls with the same arguments and constants frame by frame.
 TEST(RulesRunDeterminismTest, DrawingEachFrameChangesNoRuleAndDrawsAlikeTwice) {

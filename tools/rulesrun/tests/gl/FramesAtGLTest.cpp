@@ -22,49 +22,17 @@
 #include "game/logic/strategic/CSystem.h"
 #include "platform/d3d9/gl/D3D9GL.h"
 #include "tools/rulesrun/CRulesRun.h"
+#include "tools/rulesrun/tests/gl/ScenarioFrames.h"
 
 namespace {
 
 namespace ref = terrain_reference;
 
-struct SFrame {
-  std::string path;
-  CMatVector3 eye, forward;
-  float fov = 0.0f;
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-};
-
-// The frame's pixel where the camera projects the point, false behind the camera or off the picture.
-bool Project(const SFrame& f, const CMatVector3& p, int& x, int& y) {
-  const CMatVector3 z = f.forward;
-  const CMatVector3 xAxis = CMatVector3::Cross(CMatVector3(0.0f, 1.0f, 0.0f), z).Normalized();
-  const CMatVector3 yAxis = CMatVector3::Cross(z, xAxis);
-  const CMatVector3 d = p - f.eye;
-  const float cz = d.Dot(z);
-  if (cz < 1.0f) return false;
-  CMatMatrix44 projection;
-  BuildPerspectiveProjection(projection, f.fov, float(f.width) / float(f.height), 1.0f, 1000.0f);
-  const float nx = d.Dot(xAxis) * projection.m[0][0] / cz;
-  const float ny = d.Dot(yAxis) * projection.m[1][1] / cz;
-  x = int(std::lround((nx + 1.0f) * 0.5f * float(f.width)));
-  y = int(std::lround((1.0f - ny) * 0.5f * float(f.height)));
-  return x >= 2 && y >= 2 && x < f.width - 2 && y < f.height - 2;
-}
+using namespace scenario_frames;
 
 uint32_t Rgb(const ref::V3& c) {
   auto b = [](float v) { return uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
   return (b(c[0]) << 16) | (b(c[1]) << 8) | b(c[2]);
-}
-
-uint32_t PixelAt(const SFrame& f, int x, int y) {
-  const size_t i = (size_t(y) * size_t(f.width) + size_t(x)) * 3;
-  return (uint32_t(f.rgb[i]) << 16) | (uint32_t(f.rgb[i + 1]) << 8) | f.rgb[i + 2];
-}
-
-int Luminance(const SFrame& f, int x, int y) {
-  const uint32_t c = PixelAt(f, x, y);
-  return int(c >> 16) + int((c >> 8) & 0xFF) + int(c & 0xFF);
 }
 
 // The colour within the tolerance at the pixel or one of its neighbours (the stone's joints run between).
@@ -78,13 +46,6 @@ bool NearSomewhere(const SFrame& f, int x, int y, uint32_t expected, int toleran
       if (near) return true;
     }
   return false;
-}
-
-bool ReadSampleScenario(const std::string& name, RulesRun::SScenario& scenario, std::string& error) {
-  std::ifstream in(RulesRun::DefaultSampleFolder() + "/scenarios/" + name, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return RulesRun::ParseScenario(text.str(), scenario, error);
 }
 
 TEST(FramesAtGLTest, EachChosenMomentIsSavedThroughTheGameCamera) {
@@ -114,23 +75,7 @@ TEST(FramesAtGLTest, EachChosenMomentIsSavedThroughTheGameCamera) {
   EXPECT_NEAR(double(steps[1] - steps[0]), 8.0 * 60.0, 1.0);
   EXPECT_NEAR(double(steps[2] - steps[1]), 20.0 * 60.0, 1.0);
 
-  std::vector<SFrame> frames;
-  for (const std::string& line : result.log) {
-    if (line.rfind("frame ", 0) != 0) continue;
-    SFrame f;
-    char path[512] = {};
-    ASSERT_EQ(std::sscanf(line.c_str(), "frame %511s camera %f %f %f forward %f %f %f fov %f", path, &f.eye.x, &f.eye.y,
-                          &f.eye.z, &f.forward.x, &f.forward.y, &f.forward.z, &f.fov),
-              8)
-        << line;
-    f.path = path;
-    int channels = 0;
-    stbi_uc* data = stbi_load(f.path.c_str(), &f.width, &f.height, &channels, 3);
-    ASSERT_NE(data, nullptr) << f.path;
-    f.rgb.assign(data, data + size_t(f.width) * size_t(f.height) * 3);
-    stbi_image_free(data);
-    frames.push_back(std::move(f));
-  }
+  const std::vector<SFrame> frames = ReadFrames(result.log);
   ASSERT_EQ(frames.size(), 3u);
   for (size_t i = 0; i < frames.size(); ++i)
     EXPECT_EQ(frames[i].path, folder + "/" + RulesRun::FrameFileName(options.framesAt[i]));
