@@ -15,6 +15,8 @@
 #include <sstream>
 #include <thread>
 
+#include <time.h>
+
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CBaseMemoryStreamOut.h"
 #include "code_shared/base/CBaseRandom.h"
@@ -81,7 +83,6 @@
 #include "game/game/CWorldView.h"
 #include "platform/d3d9/gl/D3D9GL.h"
 #include "platform/d3d9/recording/D3D9Recording.h"
-#include "platform/fmod/FmodStandIn.h"
 #include "engine/physics/CPskActor.h"
 #include "engine/physics/CPskRaycastHit.h"
 #include "game/game/CEntity.h"
@@ -250,6 +251,13 @@ std::string RulesRunClock(uint32_t seconds) {
   return text;
 }
 
+// The calling thread's processor time: what a frame costs on one core, whatever else the machine runs.
+double RulesRunThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 std::string RulesRunNumber(float v) {
   char text[32];
   std::snprintf(text, sizeof(text), "%.1f", double(v));
@@ -335,7 +343,6 @@ class CRulesRunner {
 
   ~CRulesRunner() {
     m_system.reset();
-    if (m_capturing) FmodStandIn::SetCapturePath(std::string());
     if (m_ownDisplay && CDspMain::Get()) CDspMain::Get()->Release();
     if (m_glFace) D3D9GL::Uninstall();
     m_cursor.reset();
@@ -400,12 +407,6 @@ class CRulesRunner {
     m_network = std::make_unique<Client::CNetwork>(m_root + "\\data\\", m_root + "\\saves\\", false,
                                                    m_root + "\\data\\");
     m_cursor = std::make_unique<Client::CCursor>(nullptr);
-    if (!m_options.audioCapture.empty()) {
-      // The mixer made with the client system appends everything it mixes; the file is finished with it.
-      FmodStandIn::SetFace(FmodStandIn::Face::kHeadless);
-      FmodStandIn::SetCapturePath(m_options.audioCapture);
-      m_capturing = true;
-    }
     // The level's meshes load into the display's buffers: the recording display comes first, as on screen.
     if (!CDspMain::Get()) {
       // Pictures want the GL face: with an X server the display draws there (offscreen), else it records.
@@ -757,7 +758,9 @@ class CRulesRunner {
     g_rulesRunTicks += step;
     const Game::BK::CTacticalOptions& interruptions = m_game->GetTacticalOptions();
     const uint32_t releases = interruptions.GetReleaseCount(), killCams = interruptions.GetKillCamStarts();
+    const double updateStart = RulesRunThreadSeconds();
     m_system->Update(dt);
+    const double updateSeconds = RulesRunThreadSeconds() - updateStart;
     if (interruptions.GetReleaseCount() != releases && !interruptions.GetCurrentPauses().empty())
       m_log.push_back("auto pause " + std::to_string(interruptions.GetCurrentPauses().front().index) + " at " +
                       RulesRunNumber(m_clock));
@@ -767,7 +770,10 @@ class CRulesRunner {
     if (level && InLevel() && !m_game->IsPlayerPaused()) m_clock += dt;
     if (level && InLevel()) WatchCombat();
     if (level && InLevel()) TakeDueFrames();
-    if (level && InLevel() && (m_window || m_options.present)) Present();
+    if (level && InLevel() && (m_window || m_options.present)) {
+      m_result.updateSeconds += updateSeconds;
+      Present();
+    }
     if (level) {
       ++m_result.levelSteps;
       if (m_options.afterStep) m_options.afterStep(*m_rules);
@@ -942,9 +948,11 @@ class CRulesRunner {
     CDspMain* display = CDspMain::Get();
     if (display == nullptr) return;
     if (D3D9Rec::Log* log = D3D9Rec::CurrentLog()) log->Clear();
+    const double renderStart = RulesRunThreadSeconds();
     if (!display->BeginFrame()) return;
     m_system->Render();
     display->EndFrame();
+    m_result.renderSeconds += RulesRunThreadSeconds() - renderStart;
     if (D3D9Rec::Log* log = D3D9Rec::CurrentLog()) {
       m_result.drawDigest = DigestDrawLog(m_result.drawDigest, *log);
       m_result.draws += log->draws.size();
@@ -1262,7 +1270,6 @@ class CRulesRunner {
   std::unique_ptr<Client::CCursor> m_cursor;
   std::unique_ptr<Client::CSystem> m_system;
   bool m_ownDisplay = false;
-  bool m_capturing = false;
   bool m_glFace = false;
   bool m_window = false;
   std::chrono::steady_clock::time_point m_lastPresent{};

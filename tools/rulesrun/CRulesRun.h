@@ -143,8 +143,6 @@ struct SRunOptions {
   bool present = false;
   // The window waits for the level's pace; off, it draws as fast as it can (tests).
   bool paced = true;
-  // The headless mixer's output of the whole run, to this WAVE file (empty: none).
-  std::string audioCapture;
 };
 
 // "T1,T2,..." as level clock times: each a number of seconds, not negative; false with the reason for an
@@ -167,6 +165,10 @@ struct SRunResult {
   uint32_t presentedFrames = 0;
   uint64_t draws = 0;
   uint64_t drawDigest = 0;
+  // The thread's processor time over those frames: the client's update (rules and presentation) and the
+  // drawing (scene collection, shadows, draw submission).
+  double updateSeconds = 0.0;
+  double renderSeconds = 0.0;
 };
 
 SRunResult RunScenario(const SScenario& scenario, const SRunOptions& options);

@@ -1,7 +1,7 @@
 // rulesrun: plays a scenario headless and prints its event log and final state hash.
 //
 //   rulesrun [--check] [--seed n] [--sample folder] [--random-orders seed] [--minutes m] [--mouse]
-//            [--frames-at T1,T2,...] [--out folder] [--window] [--audio-capture file.wav] scenario.txt
+//            [--frames-at T1,T2,...] [--out folder] [--window] scenario.txt
 //
 // Every level frame is drawn: in the window with --window and a display, else on the recording device.
 // The scenario syntax is described in tools/rulesrun/CRulesRun.h. Exit status 0 when the run ended and
@@ -42,8 +42,6 @@ int main(int argc, char** argv) {
       }
     } else if (arg == "--window") {
       options.window = true;
-    } else if (arg == "--audio-capture" && more) {
-      options.audioCapture = argv[++i];
     } else if (arg == "--out" && more) {
       options.outFolder = argv[++i];
     } else if (path.empty() && !arg.empty() && arg[0] != '-') {
@@ -55,7 +53,7 @@ int main(int argc, char** argv) {
   }
   if (path.empty()) {
     std::cerr << "usage: rulesrun [--check] [--seed n] [--sample folder] [--random-orders seed] [--minutes m] "
-                 "[--mouse] [--frames-at T1,T2,...] [--out folder] [--window] [--audio-capture file.wav] scenario.txt\n";
+                 "[--mouse] [--frames-at T1,T2,...] [--out folder] [--window] scenario.txt\n";
     return 2;
   }
   std::ifstream file(path, std::ios::binary);
