@@ -9,6 +9,9 @@
 #include "game/game/CWorldViewItem.h"
 
 class CDspContext;
+class CDspGeneratedPixelShader;
+class CDspStdIndices;
+class CDspTexture;
 class CDspView;
 
 namespace Game::BK {
@@ -47,6 +50,15 @@ class CPlayerPreview : public Game::CWorldViewItem {
   int GetCullMode() const { return m_cullMode; }
 
  protected:
+  // Ribbons of vertex pairs: pair i and pair i + 1 make the triangles (2i, 2i + 1, 2i + 3) and
+  // (2i, 2i + 3, 2i + 2). False when the buffer cannot be written or is too small.
+  static bool WriteRibbonIndices(CDspStdIndices& indices, uint32_t segments);
+  // The texture on the applied pixel shader's sampler with linear filters; clamp: clamped addressing,
+  // else the stage's defaults (u clamped, v repeating).
+  static void BindTexture(const CDspGeneratedPixelShader& shader, CDspTexture* texture, bool clamp);
+  // The sampler of the applied pixel shader's current variant (its second column), 0 without one.
+  static int SamplerOf(const CDspGeneratedPixelShader& shader);
+
   bool m_overlay;
   bool m_stencilMark;
   int m_cullMode;
