@@ -60,7 +60,8 @@ void CPlayerArrowPreview::Build(const CMatVector3& from, const CMatVector3& to, 
   if (length > kArrowTiny) d = d * (1.0f / length);
   const CMatVector3 side = Cross(d, CMatVector3(0.0f, 1.0f, 0.0f));
   // A width of zero or less (or not a number) would ask for an endless arrow: the capacity bounds it.
-  const float steps = width > 0.0f ? std::floor(length / width) : float(m_capacity);
+  float steps = width > 0.0f ? std::floor(length / width) : float(m_capacity);
+  if (!std::isfinite(steps)) steps = float(m_capacity);
   const int count = int(std::min(steps + 3.0f, float(m_capacity)));
   std::vector<CMatVector3> points;
   points.reserve(size_t(count));
