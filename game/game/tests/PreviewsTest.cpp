@@ -8,8 +8,8 @@
 
 #include "code_shared/base/CMatMatrix22.h"
 #include "code_shared/base/CMatMatrix43.h"
-#include "engine/display/CDspView.h"
 #include "engine/display/CDspVertices.h"
+#include "engine/display/CDspView.h"
 #include "engine/display/tests/DisplayFixture.h"
 #include "game/game/tactical/CPlayerArrowPreview.h"
 #include "game/game/tactical/CPlayerCurvePreview.h"
@@ -75,7 +75,7 @@ TEST_F(PreviewsTest, PassesAndStatesFollowTheOverlayAndStencilMarkFlags) {
     int pass;
     bool draws;
   };
-  const Row rows[] = {{&path, 1, false}, {&path, 7, false}, {&path, 8, true}, {&path, 4, true},
+  const Row rows[] = {{&path, 1, false}, {&path, 7, false},  {&path, 8, true},  {&path, 4, true},
                       {&curve, 7, true}, {&curve, 8, false}, {&curve, 4, true}, {&curve, 5, false}};
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::Message() << (r.preview == &path ? "path" : "curve") << " pass " << r.pass);

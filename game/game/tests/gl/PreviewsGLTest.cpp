@@ -42,14 +42,14 @@ class PreviewsGLTest : public UIGLTest {
     ASSERT_TRUE(CFsFileSystem::Instance().MountPak(m_pak.get()));
     m_mounted = true;
     // As the game finds textures: through the file system and its archives.
-    CDspTextures::SetFileAccess([](const std::string& path) { return CFsFileSystem::Instance().FileExists(path); },
-                                [](const std::string& path, std::vector<uint8_t>* bytes) {
-                                  CFsFileInput in(path, 3);
-                                  if (!in.IsOpen()) return false;
-                                  bytes->resize(in.GetWindowSize());
-                                  return bytes->empty() ||
-                                         in.Read(bytes->data(), static_cast<uint32_t>(bytes->size()));
-                                });
+    CDspTextures::SetFileAccess(
+        [](const std::string& path) { return CFsFileSystem::Instance().FileExists(path); },
+        [](const std::string& path, std::vector<uint8_t>* bytes) {
+          CFsFileInput in(path, 3);
+          if (!in.IsOpen()) return false;
+          bytes->resize(in.GetWindowSize());
+          return bytes->empty() || in.Read(bytes->data(), static_cast<uint32_t>(bytes->size()));
+        });
   }
   void TearDown() override {
     UIGLTest::TearDown();
@@ -136,7 +136,8 @@ TEST_F(PreviewsGLTest, FogOfWarRectangleIsWhiteAtTheMasksAlphaAndTheBlendedProgr
   std::memcpy(data, corners, sizeof corners);
   quad.Unlock();
   int declaration = -1;
-  ASSERT_TRUE(CDspMain::Get()->GetVertexDeclarationForFormat(quad.GetFormat(), quad.GetFormat(), &declaration));
+  ASSERT_TRUE(
+      CDspMain::Get()->GetVertexDeclarationForFormat(quad.GetFormat(), quad.GetFormat(), &declaration));
   CDspRenderStateDX9* rs = CDspRenderStateDX9::Get();
   rs->SetBlendMode(5, 0, 0.0f);
   rs->SetDepthMode(6);
