@@ -31,6 +31,7 @@ class CSystemLevelInstance;
 }  // namespace Logic::BK
 
 namespace Visual {
+class CStaticEntity;
 class CTemplateManager;
 }
 
@@ -53,6 +54,13 @@ class CCombat : public Logic::BK::CCombatListener {
   static constexpr uint32_t kDecalExplosion = 0;
   static constexpr uint32_t kDecalDeath = 1;
   static constexpr uint32_t kDecalWound = 2;
+  // The physics group of the level's pieces that belong to a combat item.
+  static constexpr uint16_t kItemGroup = 6;
+  // The lists of an item's level marker: its entities, and the ground layers under them.
+  static constexpr int kEntityList = 0;
+  static constexpr int kGroundLayerList = 2;
+  static const std::vector<uint32_t>& EntityIds(const Logic::BK::CCombatItem& item);
+  static const std::vector<uint32_t>& GroundLayerIds(const Logic::BK::CCombatItem& item);
   using PlayerMap = std::map<int32_t, std::unique_ptr<CPlayer>>;
   using VehicleMap = std::map<int32_t, std::unique_ptr<CVehicle>>;
   using ItemMap = std::map<int32_t, std::unique_ptr<CCombatItem>>;
@@ -127,6 +135,7 @@ class CCombat : public Logic::BK::CCombatListener {
   std::vector<int32_t>& GetCombatEvents() { return m_combatEvents; }
 
  private:
+  Visual::CStaticEntity* FindVisualEntity(uint32_t id) const;
   void Spawn(uint32_t kind, const CMatVector3& at);
   void AddDecal(uint32_t decal, const CMatVector3& at, float angle, float below, float above, bool skipFade,
                 float timeOffset);

@@ -150,6 +150,8 @@ class CPlayerControlMouse : public Game::BK::CPlayerControl {
   int32_t GetRememberedId() const { return m_rememberedId; }
   const std::vector<CMatVector3>& GetGroupDestinations() const { return m_groupDestinations; }
   void SetSeeThroughSwitch(bool on) { m_seeThroughSwitch = on; }
+  // The level groups shown see-through now.
+  const std::vector<Visual::CGroup*>& GetSeeThroughGroups() const { return m_seeThrough; }
   CCursorProjection& GetProjection() { return m_projection; }
   // The input device read; null reads the process's one.
   void SetInput(CCntrlMain* input) { m_input = input; }
