@@ -146,7 +146,13 @@ void CCombat::OnCombatItemAdded(Logic::BK::CCombatItem* item) {
   if (!item || !m_resources || m_items.count(item->GetId())) return;
   const auto& entry = m_resources->GetEntry(uint32_t(item->GetKind()));
   if (!entry.resource && !entry.effect) return;
-  m_items[item->GetId()] = std::make_unique<CCombatItem>(entry.resourceTemplate, item, entry.effectTemplate);
+  AddItem(item->GetId(), std::make_unique<CCombatItem>(entry.resourceTemplate, item, entry.effectTemplate));
+}
+
+CCombatItem* CCombat::AddItem(int32_t itemId, std::unique_ptr<CCombatItem> item) {
+  CCombatItem* raw = item.get();
+  m_items[itemId] = std::move(item);
+  return raw;
 }
 
 void CCombat::OnCombatItemRemoved(Logic::BK::CCombatItem* item) {

@@ -131,6 +131,8 @@ class CCombat : public Logic::BK::CCombatListener {
   const PlayerMap& GetPlayers() const { return m_players; }
   CVehicle* AddVehicle(int32_t vehicleId, std::unique_ptr<CVehicle> vehicle);
   const VehicleMap& GetVehicles() const { return m_vehicles; }
+  // Takes ownership; an item already stored under the id is replaced.
+  CCombatItem* AddItem(int32_t itemId, std::unique_ptr<CCombatItem> item);
   const ItemMap& GetItems() const { return m_items; }
   std::vector<int32_t>& GetCombatEvents() { return m_combatEvents; }
 
