@@ -73,8 +73,10 @@ TEST(GameVisualSample, TheHarbourKindsLoadFromTheBuiltArchive) {
                           {"crate6", 104, 204, 304, {3, 3, 3}},
                           {"bollard", 105, 205, 305, {2, 3, 2}},
                           {"crane_platform", 106, 206, 306, {20, 20.5f, 20}}};
+    // A row's body, shadow mesh (a separate shadow template unless one model serves as both) and body shape;
+    // instances of them when asked for.
     std::vector<std::unique_ptr<SampleInstance>> instances;
-    for (const Kind& k : kinds) {
+    const auto check = [&](const Kind& k, bool instantiate) {
       Visual::CResourceTemplate* resource = templates.GetResourceTemplate(k.resource);
       Visual::CResourceTemplate* shadow = templates.GetResourceTemplate(k.shadow);
       Visual::CPhysicTemplate* body = templates.GetPhysicTemplate(k.physic);
@@ -83,34 +85,23 @@ TEST(GameVisualSample, TheHarbourKindsLoadFromTheBuiltArchive) {
       ASSERT_NE(body, nullptr) << k.name;
       EXPECT_EQ(resource->GetName(), k.name);
       EXPECT_FALSE(resource->HasShadow());
-      EXPECT_TRUE(shadow->HasShadow());
+      EXPECT_EQ(shadow->HasShadow(), k.shadow != k.resource) << k.name;
       const Visual::CPhysicTemplate::PartData* data = body->GetPartData(body->FindPartIndex("default"));
-      ASSERT_NE(data, nullptr) << k.name;
-      ASSERT_NE(data->layout, nullptr) << k.name;
-      EXPECT_TRUE(data->layout->IsValid()) << k.name;
+      ASSERT_TRUE(data && data->layout && data->layout->IsValid()) << k.name;
+      if (!instantiate) return;
       for (Visual::CTemplate* t :
            {static_cast<Visual::CTemplate*>(resource), static_cast<Visual::CTemplate*>(shadow),
             static_cast<Visual::CTemplate*>(body)})
         instances.push_back(std::make_unique<SampleInstance>(t));
-    }
-    // The vehicles' rows: body, shadow mesh and body shape by kind (the truck's one model serves as both), the
-    // tank's turret, and the damage states' effects.
+    };
+    for (const Kind& k : kinds) check(k, true);
+    // The vehicles' rows (the truck's one model serves as body and shadow), the tank's turret, and the damage
+    // states' effects.
     const Kind vehicles[] = {{"vehicle_truck", 316, 316, 323, {3, 3.5f, 8}},
                              {"tank_hull", 3746, 3888, 3828, {5, 3, 9}},
                              {"tank_turret", 3747, 3889, 3827, {4, 2, 8}},
                              {"target_dummy", 3932, 6065, 3935, {1, 6, 0.5f}}};
-    for (const Kind& k : vehicles) {
-      Visual::CResourceTemplate* resource = templates.GetResourceTemplate(k.resource);
-      Visual::CResourceTemplate* shadow = templates.GetResourceTemplate(k.shadow);
-      Visual::CPhysicTemplate* body = templates.GetPhysicTemplate(k.physic);
-      ASSERT_NE(resource, nullptr) << k.name;
-      ASSERT_NE(shadow, nullptr) << k.name;
-      ASSERT_NE(body, nullptr) << k.name;
-      EXPECT_EQ(resource->GetName(), k.name);
-      EXPECT_EQ(shadow->HasShadow(), k.shadow != k.resource) << k.name;
-      const Visual::CPhysicTemplate::PartData* data = body->GetPartData(body->FindPartIndex("default"));
-      ASSERT_TRUE(data && data->layout && data->layout->IsValid()) << k.name;
-    }
+    for (const Kind& k : vehicles) check(k, false);
     for (uint32_t id : {215u, 3929u, 3913u}) EXPECT_NE(templates.GetEffectTemplate(id), nullptr) << id;
     // The first frame asks for the files and loads them, the second resolves.
     game.Update(0.016f, 1000.0f, 1, 0);

@@ -55,27 +55,14 @@ class StrategicFogGLTest : public ::testing::Test {
   }
   // The mask's alpha, row by row from the top (map y = 0).
   std::vector<uint8_t> ReadAlpha(CDspTexture* texture) {
-    std::vector<uint8_t> out;
-    IDirect3DDevice9* device = m_display->GetDevice();
     auto* textures = static_cast<CDspTexturesDX9*>(CDspTextures::Get());
     IDirect3DSurface9* surface = textures->GetSurface(texture->GetHandle(), 0);
-    if (!surface) return out;
-    D3DSURFACE_DESC desc;
-    surface->GetDesc(&desc);
-    IDirect3DSurface9* copy = nullptr;
-    device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr);
-    if (copy && SUCCEEDED(device->GetRenderTargetData(surface, copy)) && desc.Format == D3DFMT_A8R8G8B8) {
-      D3DLOCKED_RECT locked;
-      copy->LockRect(&locked, nullptr, D3DLOCK_READONLY);
-      out.resize(size_t(desc.Width) * desc.Height);
-      for (UINT y = 0; y < desc.Height; ++y)
-        for (UINT x = 0; x < desc.Width; ++x)
-          out[size_t(y) * desc.Width + x] =
-              static_cast<const uint8_t*>(locked.pBits)[size_t(y) * uint32_t(locked.Pitch) + 4 * x + 3];
-      copy->UnlockRect();
-    }
-    if (copy) copy->Release();
-    surface->Release();
+    D3DSURFACE_DESC desc{};
+    const std::vector<uint8_t> bytes = ReadSurfaceBytes(m_display->GetDevice(), surface, desc, 4);
+    if (surface) surface->Release();
+    std::vector<uint8_t> out;
+    if (desc.Format != D3DFMT_A8R8G8B8) return out;
+    for (size_t i = 3; i < bytes.size(); i += 4) out.push_back(bytes[i]);
     return out;
   }
   // The alpha as a grey picture in test-output/.
