@@ -68,8 +68,7 @@ struct SPresentationScene : Logic::BK::STacticalBenchScene {
          int(combat->GetItems().size()) == kItems;
   }
   ~SPresentationScene() {
-    if (combat) combat->PrepareForDeletion(nullptr);
-    combat.reset();
+    combat.reset();  // the soldiers' visuals stop listening while the rules level still stands
     items.clear();
   }
 

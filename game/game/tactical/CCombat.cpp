@@ -39,6 +39,7 @@
 #include "game/logic/tactical/CCombatItemSmokePlume.h"
 #include "game/logic/tactical/CKnowledge.h"
 #include "game/logic/tactical/CPlayer.h"
+#include "game/logic/tactical/CPlayerSquadManager.h"
 #include "game/logic/tactical/CRaycast.h"
 #include "game/logic/tactical/CVehicle.h"
 #include "engine/display/CDspLight.h"
@@ -86,6 +87,13 @@ Visual::CEntityMotion MotionOf(const Logic::BK::CDoorTransition& t) {
 
 // The soldier's yaw as its rotation gives it.
 float YawOf(const CPlayer& player) { return player.GetTransform().rotation.ToEulerAngles().y; }
+
+// The player's soldiers of other squads than the one in hand show their squad's number; all others none.
+int32_t SquadIcon(const CPlayerControlMouse* mouse, const Logic::BK::CPlayer* soldier) {
+  if (!mouse || !soldier || soldier->GetSide() != 0 || !mouse->GetSquadManager()) return -1;
+  const Logic::BK::CPlayerSquad* squad = mouse->GetSquadManager()->FindSquadOfPlayer(soldier->GetId());
+  return squad && squad != mouse->GetCurrentSquad() ? squad->index : -1;
+}
 
 CCharacterStatusFacts StatusFacts(Logic::BK::CSystem* rules, const Logic::BK::CPlayer& soldier) {
   CCharacterStatusFacts facts;
@@ -451,7 +459,7 @@ void CCombat::Update(CPlayerControlMouse* mouse, Logic::BK::CSystem* rules, floa
       player->GetFeedback().SetStatusIcon(side == 1 || side == 5 ? GetCharacterStatusIcon(StatusFacts(rules, *soldier))
                                                                  : 0);
     }
-    player->GetFeedback().SetWorldMapIcon(-1);
+    player->GetFeedback().SetWorldMapIcon(SquadIcon(mouse, player->GetLogicPlayer()));
     player->SetCameraPosition(camera);
     player->Update(scaledSeconds, frameSeconds, mainFrustum, reflectionFrustum, seeThrough, frame);
   }

@@ -153,6 +153,7 @@ class CPlayerControlMouse : public Game::BK::CPlayerControl {
   // The character id of the current soldier, -1 when none.
   int32_t GetCurrentCharacterId() const;
   Logic::BK::CPlayerSquad* GetCurrentSquad() const { return m_squad; }
+  Logic::BK::CPlayerSquadManager* GetSquadManager() const { return m_squads; }
   int32_t GetSquadIndex() const { return m_squadIndex; }
   const CPlayerTargetContext* GetTargetContext() const { return m_context.get(); }
   int32_t GetActionMode() const { return m_actionMode; }
