@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "code_shared/base/CMatMatrix43.h"
 #include "engine/display/CDspIndices.h"
-#include "engine/display/CDspMain.h"
 #include "engine/display/CDspTexture.h"
 #include "engine/display/CDspView.h"
 #include "engine/display/dx9/CDspRenderStateDX9.h"
@@ -32,8 +30,7 @@ CPlayerArrowPreview::CPlayerArrowPreview(bool overlay, int segments)
       m_pixelShader(std::make_unique<CShdPS_ArrowDisplay>()),
       m_vertexShader(std::make_unique<CShdVS_ArrowDisplay>()),
       m_points(size_t(m_capacity + 1)) {
-  if (CDspMain* display = CDspMain::Get())
-    display->GetVertexDeclarationForFormat(m_vertices->GetFormat(), m_vertices->GetFormat(), &m_declaration);
+  m_declaration = DeclarationOf(*m_vertices);
   // Pair i: its opacity (byte 0, the tail at half), its point (byte 1), its side (byte 2).
   void* data = nullptr;
   if (m_vertices->Lock(&data) && data) {
@@ -94,10 +91,7 @@ void CPlayerArrowPreview::SetPoints(const std::vector<CMatVector3>& points, cons
 
 void CPlayerArrowPreview::Render(CDspView& view, const CDspContext*) {
   if (m_segments < 2 || !BeginPass(view)) return;
-  view.SetWorldTransform(CMatMatrix43());
-  view.SetVertexDeclaration(m_declaration);
-  view.SetVertexBuffer(0, m_vertices->GetHandle(), 0, m_vertices->GetStride());
-  view.SetIndexBuffer(m_indices->GetHandle());
+  BindGeometry(view, m_declaration, *m_vertices, m_indices.get());
   m_vertexShader->Select(0);
   const int32_t* row = m_vertexShader->GetCurrentRow();
   if (CDspVertexStateDX9* vs = CDspVertexStateDX9::Get(); vs && row) {
