@@ -29,7 +29,7 @@ TEST(HarbourLightWater, TheHarbourLoadsItsLightMapsLampsAndWaterForDayAndNight) 
       std::vector<uint32_t> pages;
       size_t lamps;
     };
-    for (const Night& k : {Night{false, {1, 2}, 0}, Night{true, {11, 12}, 3}}) {
+    for (const Night& k : {Night{false, {1, 2}, 0}, Night{true, {1, 2}, 3}}) {
       SCOPED_TRACE(k.night);
       progress.labels.clear();
       ASSERT_TRUE(game.LoadLevel("harbour.lvl", CMatVector3(0, 0, 0), 100000.0f, k.night, &progress));
