@@ -1,6 +1,7 @@
 // The harbour's heightfield, light scene and water through the game system's level load on the built
-// sample archive, headless: every light-map page of the variant is registered under its id before play,
-// the night lamps burn only at night, and a box at the quay's edge stands in water.
+// sample archive, headless: every light-map page of the variant is registered under its id before play (both
+// variants under the ids the terrain's records name), the night lamps burn only at night, and a box at the
+// quay's edge stands in water.
 #include <gtest/gtest.h>
 
 #include <memory>
