@@ -224,8 +224,19 @@ bool ParseTerrain(const std::string& text, CFmtTerrainWorld& out, std::vector<CT
     }
   }
   if (link) LinkNeighbours(out.patches);
-  // A patch naming a record that is not there would be drawn with whatever the renderer falls back to.
+  // Below version 3 a record holds no image B of its own, below version 2 no place in it either: a record
+  // that needs them would lose them in the file.
   const size_t records = out.lightMaps.sets.empty() ? 0 : out.lightMaps.sets[0].size();
+  for (size_t i = 0; i < records; ++i) {
+    const CFmtTerrainLightMaps::Record& r = out.lightMaps.sets[0][i];
+    if ((out.lightMaps.version < 3 && r.imageB != r.imageA) ||
+        (out.lightMaps.version < 2 && !std::equal(r.rectA, r.rectA + 4, r.rectB))) {
+      error = "light-map record " + std::to_string(i) + " needs light maps of version " +
+              (r.imageB != r.imageA ? "3" : "2") + " or later";
+      return false;
+    }
+  }
+  // A patch naming a record that is not there would be drawn with whatever the renderer falls back to.
   for (const CFmtTerrainPatch& p : out.patches)
     if (!p.lightMaps.empty() && p.lightMaps[0] >= 0 && size_t(p.lightMaps[0]) >= records) {
       error = "patch " + std::to_string(p.id) + " names light-map record " + std::to_string(p.lightMaps[0]) + " of " +

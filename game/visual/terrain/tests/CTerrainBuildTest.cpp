@@ -69,6 +69,8 @@ TEST_F(TerrainBuildTest, FaultyLightMapLinesAreRefusedWithTheirLine) {
       {patch + " light 0\n", "line 2: after the heights only lightmap INDEX"},
       {patch + " lightmap -2\n", "line 2: after the heights only lightmap INDEX"},
       {"lightmap 1 1 1 0 0\n" + patch + " lightmap 1\n", "patch 1 names light-map record 1 of 1"},
+      {"lightmaps 2 0\nlightmap 1 1 1 0 0 2 1 1 0 0\n", "light-map record 0 needs light maps of version 3"},
+      {"lightmaps 1 0\nlightmap 1 1 1 0 0 1 0.5 1 0 0\n", "light-map record 0 needs light maps of version 2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lines);

@@ -130,7 +130,8 @@ TEST(HarbourPictureGLTest, TheQuayShowsItsStoneAndAMarkingUnderItsLightMaps) {
   // West page, shadowed stretch, east page.
   ExpectDayStone(*picture, {{170.0f, 50.0f}, {150.0f, 30.0f}, {230.0f, 50.0f}});
   // A painted marking at 0.9 opacity over the stone at (150, 6), under the west page's light.
-  const ref::V4 stone = {118 / 255.0f, 112 / 255.0f, 104 / 255.0f, 1};
+  const ref::V3 slab = harbour_picture::QuayStone();
+  const ref::V4 stone = {slab[0], slab[1], slab[2], 1};
   const ref::V4 marking = ref::BlendOver(ref::OverlayColor({235 / 255.0f, 230 / 255.0f, 210 / 255.0f, 230 / 255.0f}, 0.9f), stone);
   EXPECT_TRUE(PixelNear(pixels, width, 60, 398, Rgb(DayQuay({marking[0], marking[1], marking[2]}, 150.0f, 6.0f)), 3));
   // Deep inside the fog bank (grey-green 0.55, 0.62, 0.52) the ground is the bank's colour.
