@@ -3,16 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "cmake/GLTestHarness.h"
 #include "platform/d3d9/gl/D3D9GL.h"
 #include "tools/rulesrun/CRulesRun.h"
-#include "tools/rulesrun/tests/gl/ScenarioFrames.h"
 
 namespace {
-
-using namespace scenario_frames;
 
 std::string FightFolder(const char* name) {
   std::string folder = TestPicturePath("HarbourFightGLTest", name);
@@ -27,9 +26,12 @@ std::string FightFolder(const char* name) {
 // presentation is the same code, and the rules end alike, also with frames saved on the way.
 TEST(HarbourFightGLTest, TheWindowAndTheRecordingDeviceEndTheFightAlike) {
   EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1024x768x24") && D3D9GL::Available(), "the GL face");
+  std::ifstream in(RulesRun::DefaultSampleFolder() + "/scenarios/harbour-assault.txt", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
   RulesRun::SScenario scenario;
   std::string error;
-  ASSERT_TRUE(ReadSampleScenario("harbour-assault.txt", scenario, error)) << error;
+  ASSERT_TRUE(RulesRun::ParseScenario(text.str(), scenario, error)) << error;
   RulesRun::SRunOptions options;
   options.present = true;
   const RulesRun::SRunResult recorded = RulesRun::RunScenario(scenario, options);
