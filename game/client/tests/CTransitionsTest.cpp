@@ -655,8 +655,8 @@ TEST_F(TransitionsTest, TheTutorialLevelMakesItsScriptWhichWaitsForTwoAndAHalfSe
 }
 
 
-// The harbour's rules soldiers each get a visual soldier; where the body has its alive ragdoll, the rules'
-// body points follow that ragdoll. Loading another level, which replaces the rules' soldiers, lets the
+// The harbour's rules soldiers each get a visual soldier, and its mercenaries their voices; where the body
+// has its alive ragdoll, the rules' body points follow that ragdoll. Loading another level, which replaces the rules' soldiers, lets the
 // visuals go first (the sanitizer build checks the order).
 TEST_F(TransitionsTest, EverySoldierOfTheLevelHasAVisualWhoseBodiesCarryTheBodyPoints) {
   m_system->StartLevel("harbour.lvl", nullptr);
@@ -672,6 +672,15 @@ TEST_F(TransitionsTest, EverySoldierOfTheLevelHasAVisualWhoseBodiesCarryTheBodyP
     ASSERT_NE(rules->GetLevelInstance(), nullptr);
   }
   Logic::BK::CCombat& combat = rules->GetLevelInstance()->GetCombat();
+  // Every mercenary of the level start has his voice.
+  std::vector<Logic::BK::CPlayer*> own;
+  combat.GetOwnPlayers(own);
+  ASSERT_FALSE(own.empty());
+  for (const Logic::BK::CPlayer* soldier : own) {
+    const int voice = soldier->GetCharacter().GetDefinition().values[Logic::BK::CHARVAL_VOICE_TYPE];
+    ASSERT_GE(voice, 0) << soldier->GetCharacter().name;
+    EXPECT_NE(Game().GetAudio().FindVoice(voice), nullptr) << soldier->GetCharacter().name;
+  }
   Game::BK::CCombat* visuals = m_system->GetGameSystem()->GetCombat();
   ASSERT_NE(visuals, nullptr);
   ASSERT_FALSE(combat.GetPlayers().empty());
