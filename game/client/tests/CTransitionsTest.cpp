@@ -47,6 +47,11 @@
 #include "game/logic/strategic/CWorldTroopManager.h"
 #include "engine/display/CDspMain.h"
 #include "engine/sound/testing/CSndMainRecording.h"
+#include "engine/input/tests/CntrlScriptedInput.h"
+#include "game/game/tactical/CPlayerControlMouse.h"
+#include "game/game/tactical/EMouseAction.h"
+#include "game/logic/tactical/CPlayerSquadManager.h"
+#include "game/logic/tactical/CPlayerCommand.h"
 #include "game/client/interface/CTutorialController.h"
 #include "game/client/interface/CTutorialWindows.h"
 #include "game/game/tactical/CAudio.h"
@@ -714,9 +719,15 @@ TEST_F(TransitionsTest, DesktopOverlaysPauseTheGameAndGiveThePlayersPauseBack) {
   for (bool playerPaused : {false, true}) {
     SCOPED_TRACE(playerPaused);
     Game().SetPlayerPaused(playerPaused);
+    // Opening ends a command drag and lets the mouse control go of the pointer.
+    Game().SetCommandDrag(true);
     desktop->OpenOverlay(Client::Interface::kOverlayOptions);
     EXPECT_TRUE(Game().IsPaused());
+    EXPECT_TRUE(Game().IsOverlayPaused());
+    EXPECT_FALSE(Game().IsCommandDrag());
+    EXPECT_TRUE(Game().GetMouseControl()->IsPointerReleased());
     desktop->CloseOverlay();
+    EXPECT_FALSE(Game().IsOverlayPaused());
     EXPECT_EQ(Game().IsPaused(), playerPaused);
     EXPECT_EQ(Game().IsPlayerPaused(), playerPaused);
   }
@@ -879,6 +890,46 @@ TEST_F(TransitionsTest, TheTutorialStartedFromTheDesktopBringsItsSquadAndFollows
   EXPECT_NEAR(resultGone, passed + 4.0f + 0.4f, 0.16f);  // with its fade of 0.4 s
   EXPECT_NEAR(nextText, passed + 3.5f, 0.11f);
   EXPECT_TRUE(tutorial.GetMainWindow()->IsVisible());
+
+  // The portraits' commands select through the mouse control: 401 one member, 400 with Shift adds one;
+  // 400 marked secondary makes the member the target of the heal the current soldier has waiting.
+  Game::BK::CPlayerControlMouse& mouse = *Game().GetMouseControl();
+  ASSERT_NE(mouse.GetCurrentSquad(), nullptr);
+  const Logic::BK::CPlayerSquad& members = *mouse.GetCurrentSquad();
+  ASSERT_EQ(members.members.GetCount(), 4u);
+  auto selected = [&] {
+    std::vector<int32_t> ids;
+    for (const Logic::BK::CPlayerControl* c : members.selection.GetControls()) ids.push_back(c->GetPlayer().GetId());
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  };
+  auto id = [&](size_t n) { return members.members.GetAt(n)->GetPlayer().GetId(); };
+  std::unique_ptr<CScriptedInput> keys;
+  if (CCntrlMain::Get() == nullptr) keys = std::make_unique<CScriptedInput>();
+  CCntrlMain& input = *CCntrlMain::Get();
+  EXPECT_TRUE(desktop->OnCommand(false, 401, 2));
+  EXPECT_EQ(selected(), (std::vector<int32_t>{id(2)}));
+  input.m_keys[76] = 3;  // right Shift held
+  EXPECT_TRUE(desktop->OnCommand(false, 400, 0));
+  EXPECT_EQ(selected(), (std::vector<int32_t>{std::min(id(0), id(2)), std::max(id(0), id(2))}));
+  input.m_keys[76] = 0;
+  EXPECT_TRUE(desktop->OnCommand(false, 400, 1));
+  EXPECT_EQ(selected(), (std::vector<int32_t>{id(1)}));
+  EXPECT_EQ(mouse.GetCurrentCharacterId(), id(1));
+  mouse.SetActionMode(Game::BK::Heal);
+  Logic::BK::CPlayerControl& current = *members.members.GetAt(1);
+  const size_t queued = current.GetQueue().size();
+  EXPECT_TRUE(desktop->OnCommand(true, 400, 3));
+  ASSERT_EQ(current.GetQueue().size(), queued + 1);
+  EXPECT_EQ(current.GetQueue().back().type, Logic::BK::CMD_HEAL);
+  EXPECT_EQ(current.GetQueue().back().first, id(3));
+  EXPECT_EQ(mouse.GetActionMode(), 0);
+  EXPECT_EQ(selected(), (std::vector<int32_t>{id(1)}));
+  // Without a level they do nothing.
+  Game().UnloadLevel();
+  EXPECT_TRUE(desktop->OnCommand(false, 401, 0));
+  EXPECT_TRUE(desktop->OnCommand(true, 400, 0));
+  keys.reset();
 
   m_system.reset();
   CDspMain::Get()->Release();
