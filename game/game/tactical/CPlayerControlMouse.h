@@ -132,6 +132,10 @@ class CPlayerControlMouse : public Game::BK::CPlayerControl {
   void CollectMarkers(std::vector<Game::CWorldViewItem*>& items);
 
   bool SelectPlayer(int32_t member, bool add, bool focus);
+  // A window opened over the world: a band being drawn and a button held are dropped without acting, and
+  // the buttons count for nothing until both are up again.
+  void ReleasePointer();
+  bool IsPointerReleased() const { return m_pointerReleased; }
   void SelectSquad();
   void UseModeOnMember(int32_t member);
   // The own soldier (side 0 or 1) nine rays around the cursor ray find first; -1 when none.
@@ -217,6 +221,7 @@ class CPlayerControlMouse : public Game::BK::CPlayerControl {
   int32_t m_actionMode = 0;
   std::unique_ptr<CPlayerTargetContext> m_context;
   bool m_inputConsumed = false;
+  bool m_pointerReleased = false;
   int32_t m_hoveredId = -1;
   float m_leftHold = 0;
   float m_rightHold = 0;

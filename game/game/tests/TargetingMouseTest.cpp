@@ -324,6 +324,46 @@ TEST(TargetingMouse, BandSelectsAfterATenthOfASecondAndSixPixels) {
   EXPECT_FALSE(s.mouse.IsBandActive());
 }
 
+// A window opening over the world lets go of the pointer: the band being drawn and the right button held
+// end without selecting or ordering, and the buttons count again once both are up.
+TEST(TargetingMouse, ALetGoPointerEndsTheBandAndTheHeldButtonWithoutActing) {
+  MouseScene s;
+  s.Own(1, 60, 40);
+  s.Own(2, 80, 40);
+  s.MakeSquad();
+  s.input.m_buttons[0] = 1;
+  s.Frame(CMatVector3(40, 0, 20), 0.05f);
+  for (int i = 0; i < 4; ++i) {
+    s.input.m_buttons[0] = 2;
+    s.Frame(CMatVector3(100, 20, 60), 0.05f);
+  }
+  ASSERT_TRUE(s.mouse.IsBandActive());
+  s.mouse.ReleasePointer();
+  EXPECT_FALSE(s.mouse.IsBandActive());
+  s.input.m_buttons[0] = 2;
+  s.Frame(CMatVector3(100, 20, 60), 0.05f);
+  s.input.m_buttons[0] = -1;
+  EXPECT_FALSE(s.Frame(CMatVector3(100, 20, 60), 0.05f));
+  EXPECT_TRUE(s.mouse.GetCurrentSquad()->selection.IsEmpty());
+  EXPECT_TRUE(s.mouse.IsPointerReleased());
+  s.input.m_buttons[0] = 0;
+  s.Frame(CMatVector3(100, 20, 60), 0.05f);
+  EXPECT_FALSE(s.mouse.IsPointerReleased());
+
+  s.Select(1);
+  s.input.m_buttons[1] = 1;
+  s.Frame(CMatVector3(120, 0, 60));
+  s.mouse.ReleasePointer();
+  s.input.m_buttons[1] = -1;
+  s.Frame(CMatVector3(120, 0, 60));
+  s.input.m_buttons[1] = 0;
+  EXPECT_TRUE(s.Types(1).empty());
+  // Both up for a frame: the next click orders again.
+  s.Frame(CMatVector3(120, 0, 60));
+  s.RightClick(CMatVector3(120, 0, 60), CMatVector3(120, 0, 60), 0.1f);
+  EXPECT_EQ(s.Types(1), (std::vector<int32_t>{Logic::BK::CMD_GOTO}));
+}
+
 TEST(TargetingMouse, GesturesOfVoiceEvents) {
   struct Row {
     int32_t event, gesture;
