@@ -542,6 +542,7 @@ TEST_F(MetaScreensTest, VolumeSlidersHaveTwentyOneDivisionsAndApplyAtOnce) {
 
 // The game system's parts reach the pages: its settings, its automatic pauses and its applying.
 TEST_F(MetaScreensTest, AGameSystemsSettingsAreAppliedThroughIt) {
+  CSndMainRecording sound;
   Game::BK::CSystem game("", "", nullptr, nullptr);
   const CMetaGame meta = CMetaGame::From(&game);
   EXPECT_EQ(meta.settings, &game.GetOptions());
@@ -554,6 +555,10 @@ TEST_F(MetaScreensTest, AGameSystemsSettingsAreAppliedThroughIt) {
   Click(205, 140);
   EXPECT_EQ(game.GetOptions().values[6], 50);
   EXPECT_FALSE(game.GetOptions().changed[6]);  // applied and cleared at once
+  // The music group takes the new volume at once; the others are not set again.
+  EXPECT_FLOAT_EQ(sound.groups[3].volume, 0.5f);
+  EXPECT_EQ(sound.groups[3].volumeSets, 1);
+  EXPECT_EQ(sound.groups[1].volumeSets + sound.groups[4].volumeSets, 0);
   EXPECT_EQ(game.GetAppliedCount(), before + 1);
   sink->RemoveChild(audio);
   delete audio;
