@@ -12,6 +12,7 @@
 #include "code_shared/base/CBaseProgress.h"
 #include "code_shared/base/CBaseSystemInfo.h"
 #include "code_shared/fs/CFsFileSystem.h"
+#include "engine/input/CCntrlMain.h"
 #include "engine/ui/CUIDisplayQuad3DElement.h"
 #include "engine/ui/CUIDisplayVideoElement.h"
 #include "engine/ui/CUIStyle.h"
@@ -278,7 +279,8 @@ bool CDesktop::OpenOverlay(int overlay) {
     m_overlay->Show(false);
     m_overlay = nullptr;
   }
-  // A command being dragged on the command line ends here (the game system's pointer release).
+  // A command being dragged on the command line, a band or a held button end here.
+  if (m_game != nullptr) m_game->ReleasePointerInput();
   m_overlay = window;
   const bool result = window->Open();
   m_overlayNumber = overlay;
@@ -413,14 +415,22 @@ bool CDesktop::OnCommand(bool secondary, int32_t command, int32_t parameter) {
       break;
     }
     case 400:
-    case 401:
-      // Selection goes to the mouse control, which comes with the tactical screens.
-      (void)secondary;
-      (void)parameter;
-      (void)levelLoaded;
-      (void)kLeftShiftKey;
-      (void)kRightShiftKey;
+    case 401: {
+      Game::BK::CPlayerControlMouse* mouse = m_game != nullptr ? m_game->GetMouseControl() : nullptr;
+      if (!levelLoaded || mouse == nullptr) break;
+      if (command == 401) {
+        mouse->SelectPlayer(parameter, false, false);
+      } else if (secondary) {
+        // The member is the target of the order the current soldier has waiting (trade, heal, repair).
+        mouse->UseModeOnMember(parameter);
+      } else {
+        const CCntrlMain* input = CCntrlMain::Get();
+        const bool add =
+            input != nullptr && (input->GetCounter(kLeftShiftKey) > 0 || input->GetCounter(kRightShiftKey) > 0);
+        mouse->SelectPlayer(parameter, add, true);
+      }
       break;
+    }
     case 416: CloseOverlay(); break;
     case 2202: OpenOverlay(kOverlayOptions); break;
     case 2203:

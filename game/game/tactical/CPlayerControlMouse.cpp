@@ -14,6 +14,8 @@
 #include "game/game/tactical/CAudio.h"
 #include "game/game/tactical/CCameraController.h"
 #include "game/game/tactical/CPlayer.h"
+#include "game/game/tactical/CPlayerArrowPreview.h"
+#include "game/game/tactical/CPlayerCurvePreview.h"
 #include "game/game/tactical/CWorldMarker.h"
 #include "game/visual/CGroups.h"
 #include "game/logic/ai/CArmy.h"
@@ -27,6 +29,7 @@
 #include "game/logic/tactical/CPlayerPose.h"
 #include "game/logic/tactical/CPlayerSelection.h"
 #include "game/logic/tactical/CPlayerSquadManager.h"
+#include "game/logic/tactical/CRaycast.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
 #include "game/logic/tactical/Trajectory.h"
 
@@ -77,7 +80,12 @@ bool CCursorProjection::ScreenPoint(const CCamBase& camera, const CMatVector3& p
 
 CPlayerControlMouse::CPlayerControlMouse(Logic::BK::CPlayerSquadManager* squads, CCameraController* camera,
                                          CAudio* audio, CCursor* cursor)
-    : m_squads(squads), m_camera(camera), m_audio(audio), m_cursor(cursor) {
+    : m_squads(squads),
+      m_camera(camera),
+      m_audio(audio),
+      m_cursor(cursor),
+      m_curvePreview(std::make_unique<CPlayerCurvePreview>(false)),
+      m_arrowPreview(std::make_unique<CPlayerArrowPreview>(false, kArrowSegments)) {
   FetchSquad();
 }
 
@@ -196,6 +204,13 @@ bool CPlayerControlMouse::SelectPlayer(int32_t member, bool add, bool focus) {
   return false;
 }
 
+void CPlayerControlMouse::ReleasePointer() {
+  m_bandActive = false;
+  m_leftHold = 0;
+  m_rightHold = 0;
+  m_pointerReleased = true;
+}
+
 void CPlayerControlMouse::SelectSquad() {
   if (IsPlanning() || !m_squad) return;
   m_actionMode = 0;
@@ -282,6 +297,8 @@ bool CPlayerControlMouse::UpdateLevel(const CShownSoldiers& shown, float dt, con
   m_voiceBusy = std::max(0.0f, m_voiceBusy - dt);
   m_rememberedTime -= dt;
   if (m_rememberedTime < 0.0f) m_rememberedId = -1;
+  m_curvePreview->SetVisible(false);
+  m_arrowPreview->SetVisible(false);
   FetchSquad();
   m_groupDestinations.clear();
 
@@ -304,6 +321,7 @@ bool CPlayerControlMouse::UpdateLevel(const CShownSoldiers& shown, float dt, con
     }
   }
 
+  if (m_pointerReleased && input && input->m_buttons[0] == 0 && input->m_buttons[1] == 0) m_pointerReleased = false;
   if (overWorld && inputEnabled && input && camera && combat) {
     const CMatVector2 cursor(float(input->m_cursorX), float(input->m_cursorY));
     CMatMatrix43 eye;
@@ -344,7 +362,7 @@ bool CPlayerControlMouse::UpdateLevel(const CShownSoldiers& shown, float dt, con
         m_rememberedDirection = direction;
       }
       CButtons right;
-      const int32_t r = input->m_buttons[1];
+      const int32_t r = m_pointerReleased ? 0 : input->m_buttons[1];
       if (r == 1) {
         m_rightHold = 0;
         m_rightPress = m_context->GetPoint();
@@ -381,7 +399,7 @@ done:
 bool CPlayerControlMouse::HandleLeftButton(float dt, bool shift, const CMatVector2& cursor, const CCamBase& camera,
                                            bool& click) {
   CCntrlMain* input = m_input ? m_input : CCntrlMain::Get();
-  const int32_t left = input->m_buttons[0];
+  const int32_t left = m_pointerReleased ? 0 : input->m_buttons[0];
   if (left > 0) {
     m_leftHold += dt;
     if (left == 1) m_leftPress = cursor;
@@ -548,11 +566,13 @@ void CPlayerControlMouse::GiveOrders(bool shift, const CButtons& right, const st
     case Throw3:
     case Throw4: {
       SetCursorKind(kCursorThrow);
-      if (!right.pressed) break;
       Logic::BK::CPlayerPose pose;
       pose.InitFromPlayer(me.GetPlayer());
       if (IsPlanning()) me.PredictPose(pose);
+      pose.SetAimPoint(point);
       const float elevation = Logic::BK::FindThrowAngle(pose, point);
+      ShowThrow(me, pose, point, elevation);
+      if (!right.pressed) break;
       planningFashion(me, [&] { me.QueueThrowGrenade(point, me.GetPlayer().GetPosition(), elevation); });
       said();
       break;
@@ -569,6 +589,9 @@ void CPlayerControlMouse::GiveOrders(bool shift, const CButtons& right, const st
       if (rotating) {
         SetCursorKind(kCursorRotate);
         m_context->SetAction(Rotate);
+        m_arrowPreview->SetColor(m_previewColor, kArrowAlpha);
+        m_arrowPreview->Build(m_rightPress, point, kArrowWidth, kArrowLift);
+        m_arrowPreview->SetVisible(true);
       } else {
         SetCursorKind(kCursorMove);
       }
@@ -691,7 +714,32 @@ void CPlayerControlMouse::UpdateSeeThroughGroups(Visual::BK::CSystem*, const std
   m_seeThrough.clear();
 }
 
-void CPlayerControlMouse::CollectPreviews(std::vector<Game::CWorldViewItem*>&) {}
+void CPlayerControlMouse::ShowThrow(const LogicControl& control, const Logic::BK::CPlayerPose& pose,
+                                    const CMatVector3& point, float elevation) {
+  const Logic::BK::CPlayer& player = control.GetPlayer();
+  const CMatVector3 high = pose.GetBodyPoint(Logic::BK::CPlayerPose::kPointThrow, true);
+  const CMatVector3 low = pose.GetBodyPoint(Logic::BK::CPlayerPose::kPointThrow, false);
+  CMatVector3 target = point;
+  float angle = elevation;
+  const float reach = player.GetCharacter().GetDerivedValue(7, nullptr);
+  const bool fitted = Logic::BK::FitTrajectory(high, target, angle, kThrowMaxAngle, reach);
+  Logic::BK::BuildTrajectory(m_throwTrajectory, high, target, angle);
+  const bool clear = fitted && Logic::BK::IsTrajectoryFree(m_throwTrajectory) &&
+                     Logic::BK::IsLineOfSightClear(high, low, Logic::BK::CRaycast::RAY_SAMPLE_LINE, player.GetId(),
+                                                   Logic::BK::CRaycast::kSenderSoldier);
+  if (clear)
+    m_curvePreview->SetColor(m_previewColor, kThrowClearAlpha);
+  else
+    m_curvePreview->SetColor(CMatVector3(0.35f, 0.3f, 0.1f), kThrowBlockedAlpha);
+  m_curvePreview->SetPoints(m_throwTrajectory);
+  m_curvePreview->SetVisible(true);
+  m_curvePreview->Advance(m_dt);
+}
+
+void CPlayerControlMouse::CollectPreviews(std::vector<Game::CWorldViewItem*>& items) {
+  if (m_curvePreview->IsVisible()) items.push_back(m_curvePreview.get());
+  if (m_arrowPreview->IsVisible()) items.push_back(m_arrowPreview.get());
+}
 
 void CPlayerControlMouse::CollectMarkers(std::vector<Game::CWorldViewItem*>& items) {
   for (const auto& set : m_markers)

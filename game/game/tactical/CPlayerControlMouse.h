@@ -27,6 +27,7 @@ class CCombat;
 class CPlayer;
 class CPlayerCommand;
 class CPlayerControl;
+class CPlayerPose;
 class CPlayerSquadManager;
 struct CPlayerSquad;
 class CSystem;
@@ -46,6 +47,8 @@ class CAudioVoice;
 class CCameraController;
 class CCursor;
 class CPlayer;
+class CPlayerArrowPreview;
+class CPlayerCurvePreview;
 class CWorldMarkerSet;
 
 // Where the cursor looks: the camera's perspective (the display's angle convention) over a client area.
@@ -93,6 +96,15 @@ class CPlayerControlMouse : public Game::BK::CPlayerControl {
   static constexpr float kBandPixels = 6.0f;
   static constexpr float kDragSeconds = 0.2f;
   static constexpr float kMarkerLift = 1.0f;
+  // The throw arc: the launch's steepest angle, the colours of a clear and a blocked throw.
+  static constexpr float kThrowMaxAngle = 0.7853982f;
+  static constexpr float kThrowClearAlpha = 0.75f;
+  static constexpr float kThrowBlockedAlpha = 0.3137255f;
+  // The facing arrow of a dragged move.
+  static constexpr int kArrowSegments = 60;
+  static constexpr float kArrowAlpha = 0.8f;
+  static constexpr float kArrowWidth = 8.0f;
+  static constexpr float kArrowLift = 2.0f;
   using ControlFinder = std::function<Logic::BK::CPlayerControl*(int32_t characterId)>;
 
   // None is owned.
@@ -120,6 +132,10 @@ class CPlayerControlMouse : public Game::BK::CPlayerControl {
   void CollectMarkers(std::vector<Game::CWorldViewItem*>& items);
 
   bool SelectPlayer(int32_t member, bool add, bool focus);
+  // A window opened over the world: a band being drawn and a button held are dropped without acting, and
+  // the buttons count for nothing until both are up again.
+  void ReleasePointer();
+  bool IsPointerReleased() const { return m_pointerReleased; }
   void SelectSquad();
   void UseModeOnMember(int32_t member);
   // The own soldier (side 0 or 1) nine rays around the cursor ray find first; -1 when none.
@@ -154,6 +170,9 @@ class CPlayerControlMouse : public Game::BK::CPlayerControl {
   // The input device read; null reads the process's one.
   void SetInput(CCntrlMain* input) { m_input = input; }
   CWorldMarkerSet* GetMarkerSet(int index) const { return m_markers[size_t(index)].get(); }
+  CPlayerCurvePreview* GetCurvePreview() const { return m_curvePreview.get(); }
+  CPlayerArrowPreview* GetArrowPreview() const { return m_arrowPreview.get(); }
+  const std::vector<CMatVector3>& GetThrowTrajectory() const { return m_throwTrajectory; }
 
  protected:
   Logic::BK::CPlayerSquadManager* m_squads;
@@ -183,6 +202,8 @@ class CPlayerControlMouse : public Game::BK::CPlayerControl {
   void GiveOrders(bool shift, const CButtons& right, const std::vector<Logic::BK::CPlayerControl*>& acting);
   void Order(Logic::BK::CPlayerControl& control, const Logic::BK::CPlayerCommand& command);
   void PlaceConfirmed(const CMatVector3& destination);
+  // The throw arc from the soldier's pose to the point, in the preview.
+  void ShowThrow(const Logic::BK::CPlayerControl& control, const Logic::BK::CPlayerPose& pose, const CMatVector3& point, float elevation);
 
   int32_t m_squadIndex = 0;
   Logic::BK::CPlayerSquad* m_squad = nullptr;
@@ -197,6 +218,7 @@ class CPlayerControlMouse : public Game::BK::CPlayerControl {
   int32_t m_actionMode = 0;
   std::unique_ptr<CPlayerTargetContext> m_context;
   bool m_inputConsumed = false;
+  bool m_pointerReleased = false;
   int32_t m_hoveredId = -1;
   float m_leftHold = 0;
   float m_rightHold = 0;
@@ -204,6 +226,9 @@ class CPlayerControlMouse : public Game::BK::CPlayerControl {
   CMatVector3 m_rightPress;
   std::vector<Visual::CGroup*> m_seeThrough;
   std::array<std::unique_ptr<CWorldMarkerSet>, 6> m_markers;
+  std::vector<CMatVector3> m_throwTrajectory;
+  std::unique_ptr<CPlayerCurvePreview> m_curvePreview;
+  std::unique_ptr<CPlayerArrowPreview> m_arrowPreview;
   bool m_seeThroughSwitch = true;
   int32_t m_cursorKind = 0;
   CCursorProjection m_projection;

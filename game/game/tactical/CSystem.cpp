@@ -325,6 +325,11 @@ void CSystem::TogglePause() {
   SetPaused(m_playerPaused || m_overlayPause);
 }
 
+void CSystem::ReleasePointerInput() {
+  m_commandDrag = false;
+  if (m_mouse) m_mouse->ReleasePointer();
+}
+
 void CSystem::SetOverlayPause(bool paused) {
   m_overlayPause = paused;
   SetPaused(m_playerPaused || m_overlayPause);

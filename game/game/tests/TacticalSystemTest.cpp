@@ -17,9 +17,11 @@
 #include "game/game/tactical/CPlayer.h"
 #include "game/game/tactical/CPlayerControlMouse.h"
 #include "game/game/tactical/CWorldMarker.h"
+#include "game/game/tactical/CPlayerArrowPreview.h"
 #include "game/game/tactical/CSystem.h"
 #include "game/game/tactical/CTacticalOptions.h"
 #include "game/game/tests/HarbourSample.h"
+#include "game/logic/ai/CArmy.h"
 #include "game/logic/ai/CLevelLights.h"
 #include "game/logic/strategic/CSystem.h"
 #include "game/logic/tactical/CCombat.h"
@@ -476,8 +478,10 @@ TEST_F(TacticalSystemLevel, EverySoldierHearsOnePresentationAndRemovalFreesIt) {
   for (const PatchGround::CPatch* patch : terrain->GetPatches())
     if (patch->GetActor()) EXPECT_EQ(patch->GetActor()->m_tag, 1);
   game.Update(0.016f, 100000.0f, 5, 0);
-  // A soldier the rules remove takes its visual along (the sanitizer sees a double free or a leak).
+  // A soldier the rules remove takes its visual along (the sanitizer sees a double free or a leak); as the
+  // army removes one that has left, its control goes first.
   const int32_t removed = soldiers.begin()->first;
+  game.GetRules()->GetArmy().RemoveControl(removed);
   level->GetCombat().RemovePlayer(removed);
   EXPECT_EQ(combat->FindPlayer(removed), nullptr);
   // The combat events reach the presentation once.
@@ -537,6 +541,19 @@ TEST_F(TacticalSystemLevel, PauseToggleAndTheLogicStep) {
   items.clear();
   game.CollectWorldViewItems(items);
   EXPECT_EQ(std::count(items.begin(), items.end(), marker), 0);
+  // A visible preview of the mouse is drawn while the player pause is off, not while it is on.
+  Game::BK::CPlayerArrowPreview* arrow = game.GetMouseControl()->GetArrowPreview();
+  arrow->SetVisible(true);
+  ASSERT_FALSE(game.IsPlayerPaused());
+  items.clear();
+  game.CollectWorldViewItems(items);
+  EXPECT_EQ(std::count(items.begin(), items.end(), arrow), 1);
+  game.TogglePause();
+  items.clear();
+  game.CollectWorldViewItems(items);
+  EXPECT_EQ(std::count(items.begin(), items.end(), arrow), 0);
+  game.TogglePause();
+  arrow->SetVisible(false);
   // The colours: stored as given; the previews take the second one's red, green and blue.
   game.SetColors({0x11223344u, 0x80FF8000u, 0, 0});
   EXPECT_EQ(game.GetColors()[0], 0x11223344u);

@@ -10,6 +10,8 @@
 #include "engine/input/tests/CntrlScriptedInput.h"
 #include "game/game/CCursor.h"
 #include "game/game/tactical/CPlayer.h"
+#include "game/game/tactical/CPlayerArrowPreview.h"
+#include "game/game/tactical/CPlayerCurvePreview.h"
 #include "game/game/tactical/CPlayerControlMouse.h"
 #include "game/logic/tactical/CPlayerControl.h"
 #include "game/logic/tactical/CPlayerSquadManager.h"
@@ -158,6 +160,80 @@ TEST(TargetingMouse, RightReleaseQueuesGotoAndADragAddsRotateToOutsidePlanning) 
   EXPECT_FALSE(s.controls[1]->IsPlanning());
 }
 
+TEST(TargetingMouse, ADraggedMoveShowsTheFacingArrowAndAThrowItsArcForThatFrameOnly) {
+  MouseScene s;
+  s.Own(1, 60, 40);
+  s.MakeSquad();
+  s.Select(1);
+  s.mouse.SetPreviewColor(CMatVector3(0.1f, 0.2f, 0.3f));
+  Game::BK::CPlayerArrowPreview& arrow = *s.mouse.GetArrowPreview();
+  Game::BK::CPlayerCurvePreview& curve = *s.mouse.GetCurvePreview();
+  EXPECT_FALSE(arrow.IsOverlay());
+  EXPECT_FALSE(curve.IsOverlay());
+  EXPECT_EQ(arrow.GetCapacity(), 60);
+  s.input.m_buttons[1] = 1;
+  s.Frame(CMatVector3(120, 0, 60));
+  for (int i = 0; i < 6; ++i) {
+    s.input.m_buttons[1] = 2;
+    s.Frame(CMatVector3(140, 0, 60), 0.05f);
+  }
+  ASSERT_TRUE(arrow.IsVisible());
+  EXPECT_EQ(s.mouse.GetCursorKind(), CPlayerControlMouse::kCursorRotate);
+  const CMatVector4& c = arrow.GetColor();
+  EXPECT_FLOAT_EQ(c.x, 0.1f);
+  EXPECT_FLOAT_EQ(c.z, 0.3f);
+  EXPECT_FLOAT_EQ(c.w, 0.8f);
+  // From the press point towards the cursor, 20 units: floor(20 / 8) + 3 points, 2.0 above the ground,
+  // half of 8.0 to each side.
+  ASSERT_EQ(arrow.GetSegmentCount(), 4);
+  EXPECT_NEAR(arrow.GetPoints()[0].x, 120.0f, 0.5f);
+  EXPECT_NEAR(arrow.GetPoints()[0].z, 60.0f, 0.5f);
+  EXPECT_NEAR(arrow.GetPoints()[0].y, 2.0f, 0.1f);
+  EXPECT_NEAR(arrow.GetPoints()[1].x - arrow.GetPoints()[0].x, 4.0f, 0.1f);
+  EXPECT_NEAR(arrow.GetSide().z, 4.0f, 1e-3f);
+  std::vector<Game::CWorldViewItem*> items;
+  s.mouse.CollectPreviews(items);
+  EXPECT_EQ(items, (std::vector<Game::CWorldViewItem*>{&arrow}));
+  s.input.m_buttons[1] = -1;
+  s.Frame(CMatVector3(140, 0, 60));
+  s.input.m_buttons[1] = 0;
+  s.Frame(CMatVector3(140, 0, 60));
+  EXPECT_FALSE(arrow.IsVisible());
+
+  // A throw: the arc from the throwing hand to the point, in the preview colour when clear.
+  s.mouse.SetActionMode(Game::BK::Throw1);
+  s.Frame(CMatVector3(90, 0, 60));
+  ASSERT_TRUE(curve.IsVisible());
+  EXPECT_EQ(s.mouse.GetCursorKind(), CPlayerControlMouse::kCursorThrow);
+  const std::vector<CMatVector3>& arc = s.mouse.GetThrowTrajectory();
+  ASSERT_GE(arc.size(), 3u);
+  EXPECT_EQ(curve.GetPointCount(), int(std::min<size_t>(arc.size(), 40)));
+  EXPECT_NEAR(arc.back().x, 90.0f, 0.5f);
+  const CMatVector4& arcColour = curve.GetColor();
+  const bool clear = arcColour.w == CPlayerControlMouse::kThrowClearAlpha;
+  EXPECT_TRUE(clear || arcColour.w == CPlayerControlMouse::kThrowBlockedAlpha);
+  EXPECT_FLOAT_EQ(arcColour.x, clear ? 0.1f : 0.35f);
+  EXPECT_LT(curve.GetScroll(), 0.0f) << "advanced by the frame";
+  items.clear();
+  s.mouse.CollectPreviews(items);
+  EXPECT_EQ(items, (std::vector<Game::CWorldViewItem*>{&curve}));
+}
+
+TEST(TargetingMouse, TheFacingArrowFollowsTheGroundBelowAndKeepsItsHeightOverAGap) {
+  MouseScene s;
+  // A block whose top is 48 high under the middle of the arrow; the floor lies far below the arrow.
+  s.Wall(CMatVector3(17.5f, 24, 0), CMatVector3(4.5f, 24, 5), 0);
+  Game::BK::CPlayerArrowPreview arrow(false, 60);
+  arrow.Build(CMatVector3(0, 50, 0), CMatVector3(40, 50, 0), 8.0f, 2.0f);
+  // floor(40 / 8) + 3 = 8 points 5 apart; over the block 2.0 above its top, past it the last height kept.
+  ASSERT_EQ(arrow.GetSegmentCount(), 7);
+  const float heights[8] = {52, 52, 52, 50, 50, 50, 50, 50};
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_NEAR(arrow.GetPoints()[size_t(i)].x, 5.0f * float(i), 1e-4f) << i;
+    EXPECT_NEAR(arrow.GetPoints()[size_t(i)].y, heights[i], 1e-3f) << i;
+  }
+}
+
 TEST(TargetingMouse, PlanningAppendsForTheCurrentSoldierOnlyAndDropsTheNinth) {
   MouseScene s;
   s.Own(1, 60, 40);
@@ -244,6 +320,46 @@ TEST(TargetingMouse, BandSelectsAfterATenthOfASecondAndSixPixels) {
   EXPECT_TRUE(drag(CMatVector3(40, 0, 20), CMatVector3(100, 20, 60), 4));
   EXPECT_EQ(s.mouse.GetCurrentSquad()->selection.GetCount(), 2u);
   EXPECT_FALSE(s.mouse.IsBandActive());
+}
+
+// A window opening over the world lets go of the pointer: the band being drawn and the right button held
+// end without selecting or ordering, and the buttons count again once both are up.
+TEST(TargetingMouse, ALetGoPointerEndsTheBandAndTheHeldButtonWithoutActing) {
+  MouseScene s;
+  s.Own(1, 60, 40);
+  s.Own(2, 80, 40);
+  s.MakeSquad();
+  s.input.m_buttons[0] = 1;
+  s.Frame(CMatVector3(40, 0, 20), 0.05f);
+  for (int i = 0; i < 4; ++i) {
+    s.input.m_buttons[0] = 2;
+    s.Frame(CMatVector3(100, 20, 60), 0.05f);
+  }
+  ASSERT_TRUE(s.mouse.IsBandActive());
+  s.mouse.ReleasePointer();
+  EXPECT_FALSE(s.mouse.IsBandActive());
+  s.input.m_buttons[0] = 2;
+  s.Frame(CMatVector3(100, 20, 60), 0.05f);
+  s.input.m_buttons[0] = -1;
+  EXPECT_FALSE(s.Frame(CMatVector3(100, 20, 60), 0.05f));
+  EXPECT_TRUE(s.mouse.GetCurrentSquad()->selection.IsEmpty());
+  EXPECT_TRUE(s.mouse.IsPointerReleased());
+  s.input.m_buttons[0] = 0;
+  s.Frame(CMatVector3(100, 20, 60), 0.05f);
+  EXPECT_FALSE(s.mouse.IsPointerReleased());
+
+  s.Select(1);
+  s.input.m_buttons[1] = 1;
+  s.Frame(CMatVector3(120, 0, 60));
+  s.mouse.ReleasePointer();
+  s.input.m_buttons[1] = -1;
+  s.Frame(CMatVector3(120, 0, 60));
+  s.input.m_buttons[1] = 0;
+  EXPECT_TRUE(s.Types(1).empty());
+  // Both up for a frame: the next click orders again.
+  s.Frame(CMatVector3(120, 0, 60));
+  s.RightClick(CMatVector3(120, 0, 60), CMatVector3(120, 0, 60), 0.1f);
+  EXPECT_EQ(s.Types(1), (std::vector<int32_t>{Logic::BK::CMD_GOTO}));
 }
 
 TEST(TargetingMouse, GesturesOfVoiceEvents) {
