@@ -134,6 +134,10 @@ class CDesktop : public CUIDesktop {
   CLaptopWindow* GetLaptopOverlay() const { return m_laptop; }
   CMainMenu* GetMainMenu() const { return m_mainMenu; }
   const std::string& GetDataFolder() const { return m_dataFolder; }
+  // The folder whose "videos\" the menu and the ending play from; the data folder unless set before the
+  // screens are created.
+  const std::string& GetVideoFolder() const { return m_videoFolder.empty() ? m_dataFolder : m_videoFolder; }
+  void SetVideoFolder(const std::string& folder) { m_videoFolder = folder; }
   CUIDisplayVideoElement* GetVideoElement() const { return m_videoElement.get(); }
   CGameStart* GetGameStart() const { return m_gameStart; }
   CToolTipView* GetToolTip() const { return m_toolTip; }
@@ -197,6 +201,7 @@ class CDesktop : public CUIDesktop {
   std::unique_ptr<CUIDisplayVideoElement> m_videoElement;
   std::unique_ptr<CMetaGame> m_metaGame;
   std::string m_dataFolder;
+  std::string m_videoFolder;
   std::string m_stateFile;
   CDesktopCallbacks* m_callbacks;
   Game::BK::CSystem* m_game;

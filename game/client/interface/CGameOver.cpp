@@ -44,7 +44,7 @@ void CGameOver::OnShow(bool shown) {
     return;
   }
   m_screen->SetVideo(nullptr);
-  m_video = std::make_unique<CVideo>(m_desktop ? m_desktop->GetDataFolder() : std::string());
+  m_video = std::make_unique<CVideo>(m_desktop ? m_desktop->GetVideoFolder() : std::string());
   Logic::BK::CSystem* rules = m_meta.rules;
   Logic::BK::CWorld* world = rules ? rules->GetWorld() : nullptr;
   const bool won = world != nullptr && world->AreMainQuestsCompleted();

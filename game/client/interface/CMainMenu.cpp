@@ -17,7 +17,7 @@ constexpr int32_t kEscapeKey = 48;
 CMainMenu::CMainMenu(CDesktop* desktop, const CUIRect& rect, Game::BK::CSystem* game)
     : CModule(desktop, rect, game), m_meta(desktop->GetMetaGame()) {
   m_flags |= kUIInputTransparent;
-  m_background = new CMainMenuBGWindow(desktop, rect, m_meta, desktop->GetDataFolder(), desktop->GetVideoElement());
+  m_background = new CMainMenuBGWindow(desktop, rect, m_meta, desktop->GetVideoFolder(), desktop->GetVideoElement());
   AddChild(m_background);
   m_start = new CMainMenuStartWindow(desktop, rect, m_meta);
   m_start->Show(false);
