@@ -6,52 +6,23 @@
 #include <memory>
 #include <vector>
 
-#include "code_shared/base/CBaseMemoryStreamIn.h"
-#include "code_shared/base/CBaseMemoryStreamOut.h"
-#include "code_shared/fs/CFsArchiveKey.h"
-#include "code_shared/fs/CFsEncipheredContainer.h"
-#include "code_shared/fs/CFsFileInput.h"
-#include "code_shared/fs/CFsFileSystem.h"
-#include "code_shared/fs/CFsPak.h"
-#include "engine/display/CDspTextures.h"
 #include "engine/display/CDspView.h"
 #include "engine/display/tests/gl/DisplayGLHarness.h"
 #include "game/client/interface/CDesktop.h"
 #include "game/client/interface/CGameOver.h"
 #include "game/client/interface/CGameOverScreen.h"
-#include "platform/win32/WinFile.h"
+#include "game/client/tests/SampleArchives.h"
+#include "game/client/tests/gl/InterfacePixels.h"
 
 namespace {
 
 constexpr int kWidth = 1280, kHeight = 720;
 
-bool EndingTextureExists(const std::string& path) { return CFsFileSystem::Instance().FileExists(path); }
-bool ReadEndingTexture(const std::string& path, std::vector<uint8_t>* bytes) {
-  CFsFileInput in(path, 3);
-  if (!in.IsOpen()) return false;
-  bytes->resize(in.GetWindowSize());
-  return bytes->empty() || in.Read(bytes->data(), uint32_t(bytes->size()));
-}
-
 class EndingPicturesGL : public ::testing::Test {
  protected:
   void SetUp() override {
     EF_REQUIRE_GL_FACE();
-    CDspTextures::SetFileAccess(&EndingTextureExists, &ReadEndingTexture);
-    data = std::make_unique<CFsPak>(std::string(EF_SAMPLE_DATA_DIR) + "/data_win32.pak");
-    ASSERT_TRUE(data->HasSource()) << "the sample archives are built with the tests";
-    FILE* file = Win32::OpenFile(std::string(EF_SAMPLE_DATA_DIR) + "/interface_win32.pak.crypt", "rb");
-    ASSERT_NE(file, nullptr);
-    std::vector<uint8_t> image;
-    uint8_t chunk[65536];
-    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) image.insert(image.end(), chunk, chunk + got);
-    std::fclose(file);
-    CBaseMemoryStreamIn input(image.data(), uint32_t(image.size()), false, false);
-    CBaseMemoryStreamOut output;
-    ASSERT_TRUE(DecryptStream(std::string(kFsArchiveKey, 16), input, output));
-    interface = std::make_unique<CFsPak>(output.GetBuffer(), output.GetPosition(), true);
-    CFsFileSystem::Instance().MountPak(data.get());
-    CFsFileSystem::Instance().MountPak(interface.get());
+    archives.Mount(EF_SAMPLE_DATA_DIR);
     display = StartDisplayOnGLFace(kWidth, kHeight);
     ASSERT_NE(display, nullptr);
     desktop = std::make_unique<Client::Interface::CDesktop>("", nullptr, "bin_win32\\",
@@ -62,9 +33,7 @@ class EndingPicturesGL : public ::testing::Test {
   void TearDown() override {
     desktop.reset();
     if (display) StopDisplayOnGLFace();
-    if (interface) CFsFileSystem::Instance().UnmountPak(interface.get());
-    if (data) CFsFileSystem::Instance().UnmountPak(data.get());
-    CDspTextures::SetFileAccess(nullptr, nullptr);
+    archives.Unmount();
   }
   // The frame of the desktop's current screens.
   std::vector<uint32_t> Draw() {
@@ -81,15 +50,7 @@ class EndingPicturesGL : public ::testing::Test {
     display->EndFrame();
     return pixels;
   }
-  // The interface shader doubles texel times colour (0x80 is one).
-  static uint32_t Doubled(uint32_t rgb) {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 24; shift += 8) out |= std::min<uint32_t>(255, ((rgb >> shift) & 0xFF) * 2) << shift;
-    return out;
-  }
-  static uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) { return pixels[size_t(y) * kWidth + size_t(x)] & 0xFFFFFFu; }
-
-  std::unique_ptr<CFsPak> data, interface;
+  SampleArchivesTesting::CSampleArchives archives;
   CDspMainDX9* display = nullptr;
   std::unique_ptr<Client::Interface::CDesktop> desktop;
 };
@@ -114,7 +75,7 @@ TEST_F(EndingPicturesGL, ThePackagesStepsShowTheUpperThenTheLowerHalf) {
     const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
     // Away from the edges, where neighbouring texels blend in.
     for (const auto& [x, y] : {std::pair{cx, cy}, std::pair{r.left + 20, r.top + 20}, std::pair{r.right - 20, r.bottom - 20}})
-      EXPECT_EQ(At(pixels, x, y), Doubled(s.colour)) << x << "," << y;
+      EXPECT_EQ(InterfacePixels::At(pixels, kWidth, x, y), InterfacePixels::Doubled(s.colour)) << x << "," << y;
   }
 }
 

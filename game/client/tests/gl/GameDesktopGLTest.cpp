@@ -12,6 +12,7 @@
 #include "game/client/interface/CLevelLoadingScreen.h"
 #include "game/client/interface/CToolTipView.h"
 #include "game/client/tests/GameDesktopData.h"
+#include "game/client/tests/gl/InterfacePixels.h"
 #include "platform/win32/WinCrt.h"
 
 
@@ -50,13 +51,8 @@ class GameDesktopGL : public ::testing::Test {
     display->EndFrame();
     return pixels;
   }
-  // The interface shader doubles texel times colour (0x80 is one): a white element shows its texels twice.
-  static uint32_t Doubled(uint32_t rgb) {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 24; shift += 8) out |= std::min<uint32_t>(255, ((rgb >> shift) & 0xFF) * 2) << shift;
-    return out;
-  }
-  static uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) { return pixels[size_t(y) * kWidth + size_t(x)] & 0xFFFFFFu; }
+  static uint32_t Doubled(uint32_t rgb) { return InterfacePixels::Doubled(rgb); }
+  static uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) { return InterfacePixels::At(pixels, kWidth, x, y); }
 
   std::string data;
   CDspMainDX9* display = nullptr;
