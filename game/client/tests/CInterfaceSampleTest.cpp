@@ -32,7 +32,7 @@ namespace {
 class InterfaceSampleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    archives.Mount(EF_SAMPLE_DATA_DIR);
+    ASSERT_TRUE(archives.Mount(EF_SAMPLE_DATA_DIR)) << "the sample archives are built with the tests";
     CDspMain::Create(nullptr, nullptr, false);
     ASSERT_TRUE(CDspMain::Get()->Initialize(CDspDisplaySettings()));
     CFsFileSystem::Instance().SetErrorCallback(this, [](void* self, uint32_t, uint32_t, const std::string& path) {

@@ -2,8 +2,6 @@
 // interface archive, with textures read from them as the game reads them.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -30,23 +28,23 @@ inline bool ReadSampleTexture(const std::string& path, std::vector<uint8_t>* byt
 }
 
 struct CSampleArchives {
-  // folder: where the sample build left "data_win32.pak" and "interface_win32.pak.crypt".
-  void Mount(const std::string& folder) {
+  // folder: where the sample build left "data_win32.pak" and "interface_win32.pak.crypt"; false when they
+  // are not there or do not open.
+  bool Mount(const std::string& folder) {
     CDspTextures::SetFileAccess(&SampleTextureExists, &ReadSampleTexture);
     data = std::make_unique<CFsPak>(folder + "/data_win32.pak");
-    ASSERT_TRUE(data->HasSource()) << "the sample archives are built with the tests";
+    if (!data->HasSource()) return false;
     FILE* file = Win32::OpenFile(folder + "/interface_win32.pak.crypt", "rb");
-    ASSERT_NE(file, nullptr);
+    if (file == nullptr) return false;
     std::vector<uint8_t> image;
     uint8_t chunk[65536];
     for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) image.insert(image.end(), chunk, chunk + got);
     std::fclose(file);
     CBaseMemoryStreamIn input(image.data(), uint32_t(image.size()), false, false);
     CBaseMemoryStreamOut output;
-    ASSERT_TRUE(DecryptStream(std::string(kFsArchiveKey, 16), input, output));
+    if (!DecryptStream(std::string(kFsArchiveKey, 16), input, output)) return false;
     interface = std::make_unique<CFsPak>(output.GetBuffer(), output.GetPosition(), true);
-    CFsFileSystem::Instance().MountPak(data.get());
-    CFsFileSystem::Instance().MountPak(interface.get());
+    return CFsFileSystem::Instance().MountPak(data.get()) && CFsFileSystem::Instance().MountPak(interface.get());
   }
   void Unmount() {
     if (interface) CFsFileSystem::Instance().UnmountPak(interface.get());

@@ -22,7 +22,7 @@ class EndingPicturesGL : public ::testing::Test {
  protected:
   void SetUp() override {
     EF_REQUIRE_GL_FACE();
-    archives.Mount(EF_SAMPLE_DATA_DIR);
+    ASSERT_TRUE(archives.Mount(EF_SAMPLE_DATA_DIR)) << "the sample archives are built with the tests";
     display = StartDisplayOnGLFace(kWidth, kHeight);
     ASSERT_NE(display, nullptr);
     desktop = std::make_unique<Client::Interface::CDesktop>("", nullptr, "bin_win32\\",
