@@ -38,6 +38,7 @@
 #include "game/client/interface/CUITemplatesLookup.h"
 #include "game/game/tactical/CMusic.h"
 #include "game/game/tactical/CPlayerControlMouse.h"
+#include "game/game/tactical/CPlayerFeedbackDisplay.h"
 #include "game/game/tactical/CSightCones.h"
 #include "game/game/tactical/CSystem.h"
 #include "game/game/tactical/CTutorialScript.h"
@@ -63,6 +64,7 @@ const char* const kContextFiles[kTextContexts] = {"main", "help", "mail", "equip
 
 constexpr int32_t kSquadFormatText = 793;
 constexpr int32_t kSquadLetterText = 796;
+constexpr int32_t kFeedbackSharedText = 828;
 constexpr int32_t kEscapeKey = 48, kRightShiftKey = 76, kLeftShiftKey = 77;
 constexpr int16_t kToolTipMargin = 5;
 constexpr int16_t kToolTipOffsetX = 24, kToolTipOffsetY = 22;
@@ -131,6 +133,9 @@ CDesktop::CDesktop(const std::string& documentsFolder, Game::BK::CSystem* game, 
       m_textContexts[i] = m_templates->FindIdByName(kContextNames[i]);
       LoadTextTable(folder + kContextFiles[i] + ".ctx", language, m_textContexts[i]);
     }
+    // The feedback displays over the soldiers' heads share one text, taken from the loaded language.
+    if (GetTextTable(GetTextContextId(kTextMain)) != nullptr)
+      Game::BK::CPlayerFeedbackDisplay::SpecialText() = GetText(kTextMain, kFeedbackSharedText);
   }
   m_store = std::make_unique<CInterfaceStore>(this);
   ReadStateFile();

@@ -157,6 +157,7 @@ class CPlayerControlMouse : public Game::BK::CPlayerControl {
   // The character id of the current soldier, -1 when none.
   int32_t GetCurrentCharacterId() const;
   Logic::BK::CPlayerSquad* GetCurrentSquad() const { return m_squad; }
+  Logic::BK::CPlayerSquadManager* GetSquadManager() const { return m_squads; }
   int32_t GetSquadIndex() const { return m_squadIndex; }
   const CPlayerTargetContext* GetTargetContext() const { return m_context.get(); }
   int32_t GetActionMode() const { return m_actionMode; }
@@ -166,6 +167,8 @@ class CPlayerControlMouse : public Game::BK::CPlayerControl {
   int32_t GetRememberedId() const { return m_rememberedId; }
   const std::vector<CMatVector3>& GetGroupDestinations() const { return m_groupDestinations; }
   void SetSeeThroughSwitch(bool on) { m_seeThroughSwitch = on; }
+  // The level groups shown see-through now.
+  const std::vector<Visual::CGroup*>& GetSeeThroughGroups() const { return m_seeThrough; }
   CCursorProjection& GetProjection() { return m_projection; }
   // The input device read; null reads the process's one.
   void SetInput(CCntrlMain* input) { m_input = input; }

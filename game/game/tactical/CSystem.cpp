@@ -594,9 +594,10 @@ void CSystem::StepPresentation(float scaledSeconds, float frameSeconds, uint32_t
   if (m_combat) {
     const CPresentationRandom presentation;
     CDspView* view = GetMainView();
+    const CDspView* reflection = GetWorldView() ? GetWorldView()->GetReflectionView() : nullptr;
     if (view)
-      m_combat->Update(m_mouse.get(), m_rules, scaledSeconds, frameSeconds, &view->GetFrustum(), nullptr, frame,
-                       GetCameraPosition());
+      m_combat->Update(m_mouse.get(), m_rules, scaledSeconds, frameSeconds, &view->GetFrustum(),
+                       reflection ? &reflection->GetFrustum() : nullptr, frame, GetCameraPosition());
     else
       m_combat->Update(m_mouse.get(), m_rules, scaledSeconds, frameSeconds, &m_cameraController.GetViewCamera(),
                        nullptr, frame);

@@ -9,10 +9,12 @@
 #include "engine/display/CCamTarget.h"
 #include "engine/input/tests/CntrlScriptedInput.h"
 #include "game/game/CCursor.h"
+#include "game/game/tactical/CCombat.h"
 #include "game/game/tactical/CPlayer.h"
 #include "game/game/tactical/CPlayerArrowPreview.h"
 #include "game/game/tactical/CPlayerCurvePreview.h"
 #include "game/game/tactical/CPlayerControlMouse.h"
+#include "game/game/tactical/CPlayerFeedbackDisplay.h"
 #include "game/logic/tactical/CPlayerControl.h"
 #include "game/logic/tactical/CPlayerSquadManager.h"
 #include "game/logic/tests/ShootingScene.h"
@@ -390,3 +392,25 @@ TEST(TargetingMouse, RememberedTargetForgottenWhenTheRayMoves) {
 }
 
 }  // namespace
+
+// Over the heads of the player's soldiers of the squads not in hand stands their squad's number; the squad
+// in hand and every other side show none.
+TEST(TargetingMouse, SoldiersOfOtherSquadsShowTheirSquadsNumber) {
+  MouseScene s;
+  for (int32_t id = 1; id <= 7; ++id) s.Own(id, 20.0f + 10.0f * float(id), 40);
+  s.Soldier(9, 2, 150, 60);
+  s.MakeSquad();
+  ASSERT_EQ(s.squads.GetSquadCount(), 2u);
+  EXPECT_TRUE(s.Select(1));
+  const Logic::BK::CPlayerSquad* other = s.squads.FindSquadOfPlayer(7);
+  ASSERT_NE(other, nullptr);
+  ASSERT_NE(other, s.mouse.GetCurrentSquad());
+  Game::BK::CCombat combat(nullptr, nullptr, nullptr, nullptr, nullptr);
+  combat.CreateVisuals(*s.level, Game::BK::CPlayerCreation(), nullptr);
+  combat.Update(&s.mouse, nullptr, 0.0f, 0.0f, static_cast<const CDspViewFrustum*>(nullptr), nullptr, 1);
+  for (int32_t id : {1, 2, 6, 9}) EXPECT_EQ(combat.FindPlayer(id)->GetFeedback().GetWorldMapIcon(), -1) << id;
+  EXPECT_EQ(combat.FindPlayer(7)->GetFeedback().GetWorldMapIcon(), other->index);
+  // Without the mouse control no squad is known.
+  combat.Update(nullptr, nullptr, 0.0f, 0.0f, static_cast<const CDspViewFrustum*>(nullptr), nullptr, 2);
+  EXPECT_EQ(combat.FindPlayer(7)->GetFeedback().GetWorldMapIcon(), -1);
+}
