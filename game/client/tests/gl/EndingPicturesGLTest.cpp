@@ -43,12 +43,7 @@ class EndingPicturesGL : public ::testing::Test {
     view->Clear(3, 0xFF000000);
     desktop->GetDisplay().BeginFrame();
     desktop->Render(desktop->GetDisplay(), 0);
-    desktop->GetDisplay().EndDrawing();
-    desktop->GetDisplay().Flush(float(kWidth), float(kHeight));
-    std::vector<uint32_t> pixels = FinishTestPicture(display, view, kWidth, kHeight);
-    view->Release();
-    display->EndFrame();
-    return pixels;
+    return InterfacePixels::FinishInterfacePicture(desktop->GetDisplay(), display, view, kWidth, kHeight);
   }
   SampleArchivesTesting::CSampleArchives archives;
   CDspMainDX9* display = nullptr;

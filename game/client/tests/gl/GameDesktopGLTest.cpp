@@ -44,12 +44,7 @@ class GameDesktopGL : public ::testing::Test {
     if (!data.empty()) std::filesystem::remove_all(data);
   }
   std::vector<uint32_t> Finish() {
-    desktop->GetDisplay().EndDrawing();
-    desktop->GetDisplay().Flush(float(kWidth), float(kHeight));
-    std::vector<uint32_t> pixels = FinishTestPicture(display, view, kWidth, kHeight);
-    view->Release();
-    display->EndFrame();
-    return pixels;
+    return InterfacePixels::FinishInterfacePicture(desktop->GetDisplay(), display, view, kWidth, kHeight);
   }
   static uint32_t Doubled(uint32_t rgb) { return InterfacePixels::Doubled(rgb); }
   static uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) { return InterfacePixels::At(pixels, kWidth, x, y); }
