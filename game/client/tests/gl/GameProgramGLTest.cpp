@@ -166,14 +166,23 @@ TEST_F(GameProgramGL, TheSavedFramesShowTheIntroAndTheLoadingScreenAndTheNextRun
   EXPECT_GT(white, 200) << "label glyphs";
   EXPECT_EQ(whiteOutside, 0);
   // The dots: bright points every 5 pixels from the right edge inwards, in the bottom band; none on the left.
+  // They grow as the load goes on, so the first loading frame may come before the first dot: the most dots
+  // any saved loading frame shows count.
+  auto countDots = [](const SFramePicture& f) {
+    int dots = 0;
+    for (int x = kProgramWidth - 9; x > 0; x -= 5) {
+      bool bright = false;
+      for (int y = kProgramHeight - 38; y < kProgramHeight - 8; ++y) bright = bright || f.Brightness(x, y) > 420;
+      if (!bright) break;
+      ++dots;
+    }
+    return dots;
+  };
   int dots = 0;
-  for (int x = kProgramWidth - 9; x > 0; x -= 5) {
-    bool bright = false;
-    for (int y = kProgramHeight - 38; y < kProgramHeight - 8; ++y) bright = bright || loading->Brightness(x, y) > 420;
-    if (!bright) break;
-    ++dots;
-  }
-  EXPECT_GE(dots, 3) << "dots at the bottom right of frame " << loading->number;
+  int dotsFrame = loading->number;
+  for (const SFramePicture& f : frames)
+    if (IsLoadingFrame(f) && countDots(f) > dots) dots = countDots(f), dotsFrame = f.number;
+  EXPECT_GE(dots, 3) << "dots at the bottom right of the loading frames, most in frame " << dotsFrame;
   for (int y = kProgramHeight - 30; y < kProgramHeight - 8; ++y)
     for (int x = 0; x < 60; ++x) EXPECT_LE(loading->Brightness(x, y), 420) << x << "," << y;
 
