@@ -219,9 +219,8 @@ bool BuildRulesRunData(const std::string& sample, const std::string& data, std::
     if (!WriteRulesRunFile(data + "/postfx/" + name + ".pfx", CFmtPostEffectWriter::Write(sequence))) return false;
   }
   if (!BuildContentSample(sample, data, kNetworkContentKey, error)) return false;
-  // The level file carries the logic section beside the visual one; the soldiers need their figures,
-  // clips and ragdoll bindings to be drawn and hit.
-  return BuildVisualSample(sample, data, error, &section) && BuildCharacterSample(sample, data, error);
+  // The level file carries the logic section beside the visual one.
+  return BuildVisualSample(sample, data, error, &section);
 }
 
 void IgnoreRulesRunExit(int) {}
