@@ -27,6 +27,7 @@
 #include "game/logic/tactical/CPlayerPose.h"
 #include "game/logic/tactical/CPlayerSelection.h"
 #include "game/logic/tactical/CPlayerSquadManager.h"
+#include "game/logic/tactical/CRaycast.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
 #include "game/logic/tactical/Trajectory.h"
 
@@ -284,6 +285,7 @@ bool CPlayerControlMouse::UpdateLevel(const CShownSoldiers& shown, float dt, con
   if (m_rememberedTime < 0.0f) m_rememberedId = -1;
   FetchSquad();
   m_groupDestinations.clear();
+  m_throw.shown = false;
 
   if (inputEnabled && counter(kKeyEscape) == -1 && m_squad) {
     m_squad->selection.Clear();
@@ -483,6 +485,24 @@ void CPlayerControlMouse::PlaceConfirmed(const CMatVector3& destination) {
   }
 }
 
+void CPlayerControlMouse::UpdateThrowArc(const Logic::BK::CPlayer& thrower, const Logic::BK::CPlayerPose& pose,
+                                         const CMatVector3& target, float elevation) {
+  const CMatVector3 from = pose.GetBodyPoint(Logic::BK::CPlayerPose::kPointThrow, true);
+  CMatVector3 reached = target;
+  float fitted = elevation;
+  const float speed = thrower.GetCharacter().GetDerivedValue(kThrowValue, nullptr);
+  const bool fits = Logic::BK::FitTrajectory(from, reached, fitted, kThrowMaxAngle, speed);
+  Logic::BK::BuildTrajectory(m_throw.points, from, reached, fitted);
+  // The hand must also reach its raised throwing point: a throw from under a low roof is blocked.
+  m_throw.clear = fits && Logic::BK::IsTrajectoryFree(m_throw.points) &&
+                  Logic::BK::IsLineOfSightClear(from, pose.GetBodyPoint(Logic::BK::CPlayerPose::kPointThrow, false),
+                                                Logic::BK::CRaycast::RAY_SAMPLE_LINE, thrower.GetId(),
+                                                Logic::BK::CRaycast::kSenderSoldier);
+  m_throw.color = m_throw.clear ? m_previewColor : ThrowBlockedColor();
+  m_throw.alpha = m_throw.clear ? kThrowClearAlpha : kThrowBlockedAlpha;
+  m_throw.shown = true;
+}
+
 void CPlayerControlMouse::GiveOrders(bool shift, const CButtons& right, const std::vector<LogicControl*>& acting) {
   const CPlayerTargetContext& c = *m_context;
   if (!c.IsValid()) {
@@ -548,12 +568,14 @@ void CPlayerControlMouse::GiveOrders(bool shift, const CButtons& right, const st
     case Throw3:
     case Throw4: {
       SetCursorKind(kCursorThrow);
-      if (!right.pressed) break;
       Logic::BK::CPlayerPose pose;
       pose.InitFromPlayer(me.GetPlayer());
       if (IsPlanning()) me.PredictPose(pose);
+      pose.SetAimPoint(point);
       const float elevation = Logic::BK::FindThrowAngle(pose, point);
-      planningFashion(me, [&] { me.QueueThrowGrenade(point, me.GetPlayer().GetPosition(), elevation); });
+      UpdateThrowArc(me.GetPlayer(), pose, point, elevation);
+      if (!right.pressed) break;
+      planningFashion(me, [&] { me.QueueThrowGrenade(point, pose.GetPosition(), elevation); });
       said();
       break;
     }

@@ -27,6 +27,7 @@ class CCombat;
 class CPlayer;
 class CPlayerCommand;
 class CPlayerControl;
+class CPlayerPose;
 class CPlayerSquadManager;
 struct CPlayerSquad;
 class CSystem;
@@ -93,6 +94,20 @@ class CPlayerControlMouse : public Game::BK::CPlayerControl {
   static constexpr float kBandPixels = 6.0f;
   static constexpr float kDragSeconds = 0.2f;
   static constexpr float kMarkerLift = 1.0f;
+  // The throw arc's steepest fitted launch, and its look when clear or blocked.
+  static constexpr float kThrowMaxAngle = 0.7853982f;
+  static constexpr float kThrowClearAlpha = 0.75f;
+  static constexpr float kThrowBlockedAlpha = 0.3137255f;
+  static constexpr int kThrowValue = 7;  // the character's derived throw speed
+  // The arc of the throw under the cursor, shown only in the frames a throw is offered.
+  struct CThrowArc {
+    std::vector<CMatVector3> points;
+    CMatVector3 color;
+    float alpha = 0.0f;
+    bool clear = false;
+    bool shown = false;
+  };
+  static CMatVector3 ThrowBlockedColor() { return CMatVector3(0.35f, 0.3f, 0.1f); }
   using ControlFinder = std::function<Logic::BK::CPlayerControl*(int32_t characterId)>;
 
   // None is owned.
@@ -149,6 +164,7 @@ class CPlayerControlMouse : public Game::BK::CPlayerControl {
   int32_t GetHoveredId() const { return m_hoveredId; }
   int32_t GetRememberedId() const { return m_rememberedId; }
   const std::vector<CMatVector3>& GetGroupDestinations() const { return m_groupDestinations; }
+  const CThrowArc& GetThrowArc() const { return m_throw; }
   void SetSeeThroughSwitch(bool on) { m_seeThroughSwitch = on; }
   CCursorProjection& GetProjection() { return m_projection; }
   // The input device read; null reads the process's one.
@@ -183,6 +199,9 @@ class CPlayerControlMouse : public Game::BK::CPlayerControl {
   void GiveOrders(bool shift, const CButtons& right, const std::vector<Logic::BK::CPlayerControl*>& acting);
   void Order(Logic::BK::CPlayerControl& control, const Logic::BK::CPlayerCommand& command);
   void PlaceConfirmed(const CMatVector3& destination);
+  // Samples the arc from the pose's throwing hand to the target and judges whether it is clear.
+  void UpdateThrowArc(const Logic::BK::CPlayer& thrower, const Logic::BK::CPlayerPose& pose,
+                      const CMatVector3& target, float elevation);
 
   int32_t m_squadIndex = 0;
   Logic::BK::CPlayerSquad* m_squad = nullptr;
@@ -192,6 +211,7 @@ class CPlayerControlMouse : public Game::BK::CPlayerControl {
   CMatVector3 m_rememberedOrigin;
   CMatVector3 m_rememberedDirection;
   std::vector<CMatVector3> m_groupDestinations;
+  CThrowArc m_throw;
   CAudioVoice* m_voice = nullptr;
   float m_voiceBusy = 0;  // seconds the current voice still speaks
   int32_t m_actionMode = 0;

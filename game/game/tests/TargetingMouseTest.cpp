@@ -2,6 +2,7 @@
 // and the orders each click queues on the soldiers' controls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "game/game/tactical/CPlayerControlMouse.h"
 #include "game/logic/tactical/CPlayerControl.h"
 #include "game/logic/tactical/CPlayerSquadManager.h"
+#include "game/logic/tactical/Trajectory.h"
 #include "game/logic/tests/ShootingScene.h"
 
 namespace {
@@ -193,6 +195,59 @@ TEST(TargetingMouse, AttacksReloadFirstAndAGroundShotNearbyQueuesNothing) {
   s.RightClick(CMatVector3(120, 10.5f, 60), CMatVector3(120, 10.5f, 60), 0);
   EXPECT_EQ(s.Types(1), (std::vector<int32_t>{Logic::BK::CMD_RELOAD, Logic::BK::CMD_ATTACK_PLAYER}));
   EXPECT_EQ(s.mouse.GetActionMode(), 0);
+}
+
+TEST(TargetingMouse, ThrowArcShowsClearOrBlockedAndAPressQueuesTheThrow) {
+  MouseScene s;
+  s.Own(1, 60, 40);
+  s.MakeSquad();
+  s.Select(1);
+  s.mouse.SetPreviewColor(CMatVector3(0.2f, 0.4f, 0.6f));
+  const float speed = s.level->GetPlayer(1)->GetCharacter().GetDerivedValue(CPlayerControlMouse::kThrowValue, nullptr);
+  // The farthest a throw at the steepest fitted angle carries on flat ground.
+  const float reach = speed * speed / Logic::BK::kBallisticGravity;
+  ASSERT_GT(reach, 30.0f);
+  ASSERT_LT(reach, 110.0f);
+  struct Case {
+    const char* what;
+    CMatVector3 target;
+    bool wall;
+    bool clear;
+  };
+  const Case cases[] = {
+      {"in reach over open ground", CMatVector3(80, 0, 55), false, true},
+      {"beyond the thrower's reach", CMatVector3(190, 0, 90), false, false},
+      {"behind a wall no arc clears", CMatVector3(60, 0, 10), true, false},
+  };
+  for (const Case& c : cases) {
+    if (c.wall) s.Wall(CMatVector3(60, 40, 25), CMatVector3(15, 40, 0.5f), 0);
+    s.mouse.SetActionMode(Game::BK::Throw2);
+    s.Frame(c.target);
+    const CPlayerControlMouse::CThrowArc& arc = s.mouse.GetThrowArc();
+    EXPECT_EQ(s.mouse.GetCursorKind(), CPlayerControlMouse::kCursorThrow) << c.what;
+    ASSERT_TRUE(arc.shown) << c.what;
+    EXPECT_EQ(arc.clear, c.clear) << c.what;
+    EXPECT_EQ(arc.color, c.clear ? CMatVector3(0.2f, 0.4f, 0.6f) : CMatVector3(0.35f, 0.3f, 0.1f)) << c.what;
+    EXPECT_FLOAT_EQ(arc.alpha, c.clear ? 0.75f : 0.3137255f) << c.what;
+    ASSERT_GE(arc.points.size(), 2u) << c.what;
+    // The arc leaves the throwing hand above the soldier, rises and comes down.
+    EXPECT_GT(arc.points.front().y, 5.0f) << c.what;
+    float top = 0;
+    for (const CMatVector3& p : arc.points) top = std::max(top, p.y);
+    EXPECT_GT(top, arc.points.front().y) << c.what;
+  }
+  // Off the throw mode the arc is gone in the next frame.
+  s.mouse.SetActionMode(0);
+  s.Frame(CMatVector3(80, 0, 55));
+  EXPECT_FALSE(s.mouse.GetThrowArc().shown);
+  // A press throws at the context point from where the soldier stands.
+  s.mouse.SetActionMode(Game::BK::Throw1);
+  s.RightClick(CMatVector3(90, 0, 70), CMatVector3(90, 0, 70), 0);
+  ASSERT_EQ(s.Types(1), (std::vector<int32_t>{Logic::BK::CMD_THROW_GRENADE}));
+  const Logic::BK::CPlayerCommand& thrown = s.controls[1]->GetQueue().front();
+  EXPECT_NEAR(thrown.point1.x, 90.0f, 0.2f);  // the cursor lands on whole pixels
+  EXPECT_NEAR(thrown.point1.z, 70.0f, 0.2f);
+  EXPECT_NEAR(thrown.point0.x, 60.0f, 1e-3f);
 }
 
 TEST(TargetingMouse, CursorKindsAndPickOwnSoldierByCollisionGroup) {
