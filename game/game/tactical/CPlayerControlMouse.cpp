@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "code_shared/base/CMatMatrix33.h"
 #include "code_shared/base/CMatMatrix43.h"
@@ -16,6 +17,8 @@
 #include "game/game/tactical/CPlayer.h"
 #include "game/game/tactical/CWorldMarker.h"
 #include "game/visual/CGroups.h"
+#include "game/visual/CLevel.h"
+#include "game/visual/bk/CSystem.h"
 #include "game/logic/ai/CArmy.h"
 #include "game/logic/data/CCharacterDefinition.h"
 #include "game/logic/strategic/CSystem.h"
@@ -39,6 +42,8 @@ using Logic::BK::IsControlAble;
 using LogicControl = Logic::BK::CPlayerControl;
 
 constexpr float kMouseTwoPi = 6.2831853f;
+constexpr char kBuildingPrefix[] = "building";
+constexpr char kRoofPrefix[] = "roof";
 
 bool MouseAble(const LogicControl* c) { return c && IsControlAble(*c); }
 
@@ -707,10 +712,36 @@ void CPlayerControlMouse::UpdateMarkers(float scaledSeconds, float frameSeconds)
     if (set) set->Update(scaledSeconds, frameSeconds);
 }
 
-void CPlayerControlMouse::UpdateSeeThroughGroups(Visual::BK::CSystem*, const std::vector<Logic::BK::CPlayer*>&) {
+void CPlayerControlMouse::FindSeeThroughGroups(const Visual::CGroups& groups, const std::vector<CMatVector3>& feet,
+                                               std::vector<Visual::CGroup*>& out) {
+  if (!g_pPskMain || feet.empty()) return;
+  std::vector<Visual::CGroup*> buildings;
+  groups.FindGroupsByPrefix(kBuildingPrefix, buildings);
+  if (buildings.empty()) return;
+  std::vector<std::string> roofs;
+  for (const CMatVector3& p : feet) {
+    // The floor the soldier stands on, as his visual soldier finds it.
+    const CPskRaycastHit floor =
+        g_pPskMain->Raycast(p + CMatVector3(0, 10.0f, 0), CMatVector3(0, -1, 0), 1u << 8, 1000.0f, false);
+    if (!floor.m_hit || !floor.m_userObject) continue;
+    for (const Visual::CGroup* b : buildings)
+      if (CPlayerTargetContext::GroupHolds(*b, *floor.m_userObject))
+        roofs.push_back(kRoofPrefix + b->GetName().substr(sizeof(kBuildingPrefix) - 1));
+  }
+  if (!roofs.empty()) groups.FindGroups(roofs, out);
+}
+
+void CPlayerControlMouse::UpdateSeeThroughGroups(Visual::BK::CSystem* visual,
+                                                 const std::vector<Logic::BK::CPlayer*>& keepVisible) {
   for (Visual::CGroup* g : m_seeThrough)
     if (g) g->SetHidden(false);
   m_seeThrough.clear();
+  if (!m_seeThroughSwitch || !visual || !visual->GetLevel() || !visual->GetLevel()->GetGroups()) return;
+  std::vector<CMatVector3> feet;
+  for (const Logic::BK::CPlayer* p : keepVisible)
+    if (p && p->IsActive()) feet.push_back(p->GetPosition());
+  FindSeeThroughGroups(*visual->GetLevel()->GetGroups(), feet, m_seeThrough);
+  for (Visual::CGroup* g : m_seeThrough) g->SetHidden(true);
 }
 
 void CPlayerControlMouse::CollectPreviews(std::vector<Game::CWorldViewItem*>&) {}

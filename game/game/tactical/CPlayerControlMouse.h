@@ -34,6 +34,7 @@ class CSystem;
 }  // namespace Logic::BK
 namespace Visual {
 class CGroup;
+class CGroups;
 class CTemplateManager;
 }  // namespace Visual
 namespace Visual::BK {
@@ -130,6 +131,13 @@ class CPlayerControlMouse : public Game::BK::CPlayerControl {
   void UpdateMarkers(float scaledSeconds, float frameSeconds);
   // The level groups that hide the given soldiers become see-through.
   void UpdateSeeThroughGroups(Visual::BK::CSystem* visual, const std::vector<Logic::BK::CPlayer*>& keepVisible);
+  // The groups that hide soldiers standing at the points: a soldier is inside a building when the floor
+  // straight under him belongs to a "building..." group (the buildings' collision group 8); the building's
+  // roof is the group named "roof" and the rest of the building's name ("building_customs" has
+  // "roof_customs"). Each group once, in group order.
+  static void FindSeeThroughGroups(const Visual::CGroups& groups, const std::vector<CMatVector3>& feet,
+                                   std::vector<Visual::CGroup*>& out);
+  const std::vector<Visual::CGroup*>& GetSeeThroughGroups() const { return m_seeThrough; }
   // The previews and the active markers, for the world view.
   void CollectPreviews(std::vector<Game::CWorldViewItem*>& items);
   void CollectMarkers(std::vector<Game::CWorldViewItem*>& items);

@@ -11,6 +11,7 @@
 #include "code_shared/base/CMatVector3.h"
 #include "game/game/tactical/EMouseAction.h"
 
+class CPskActor;
 struct CPskRaycastHit;
 
 namespace Logic::BK {
@@ -58,6 +59,9 @@ class CPlayerTargetContext : public CBaseSmallObject {
   // samples 22.5 degrees apart about the ray. A vertical ray has no perpendicular: all start at the origin.
   static void BuildSweepStarts(const CMatVector3& origin, const CMatVector3& direction,
                                CMatVector3 (&out)[kStartCount]);
+
+  // Whether the level entity or terrain patch (tag 1) a physics owner stands for belongs to the group.
+  static bool GroupHolds(const Visual::CGroup& group, const CPskActor& owner);
 
   Logic::BK::CPlayer* GetActing() const { return m_acting; }
   bool IsValid() const { return m_valid; }

@@ -14,6 +14,7 @@
 #include "code_shared/fs/CFsFileSystem.h"
 #include "engine/physics/CPskActor.h"
 #include "game/game/CEquipmentBase.h"
+#include "game/game/tactical/CPlayerControlMouse.h"
 #include "game/game/tactical/CSystem.h"
 #include "game/game/tactical/CWeapon.h"
 #include "game/game/tests/HarbourSample.h"
@@ -79,6 +80,42 @@ TEST(HarbourLevelFile, OneFileCarriesTheLevelAndItsBuildingsStandOnSolidBases) {
   const PatchGround::CPatch* quay = game.GetVisual()->GetTerrain().GetWorld()->FindPatchById(5);
   ASSERT_NE(quay, nullptr);
   EXPECT_NE(quay->GetActor()->GetGroup(), 8);
+  game.UnloadLevel();
+}
+
+TEST(HarbourLevelFile, ASoldierInsideTheCustomsShedMakesItsRoofSeeThrough) {
+  HarbourSampleWorld world;
+  ASSERT_TRUE(world.Ready()) << "the sample archives are built with the tests";
+  Client::CNetwork network("bin_win32\\", "", false);
+  Game::BK::CSystem game("bin_win32\\", "", nullptr, &network);
+  ASSERT_TRUE(game.Init(0));
+  CBaseProgress progress;
+  ASSERT_TRUE(game.LoadLevel("harbour.lvl", CMatVector3(0, 0, 0), 100000.0f, false, &progress));
+  const Visual::CGroups& groups = *game.GetVisual()->GetLevel()->GetGroups();
+  std::vector<Visual::CGroup*> roof;
+  groups.FindGroups({"roof_customs"}, roof);
+  ASSERT_EQ(roof.size(), 1u);
+  struct Case {
+    const char* what;
+    std::vector<CMatVector3> feet;
+    std::vector<Visual::CGroup*> groups;
+  };
+  const Case cases[] = {
+      {"inside the customs shed", {CMatVector3(70, 0, 150)}, roof},
+      {"two inside it: the roof once", {CMatVector3(70, 0, 150), CMatVector3(60, 0, 140)}, roof},
+      {"inside the net shed, which has no roof group", {CMatVector3(190, 0, 150)}, {}},
+      {"out on the quay", {CMatVector3(150, 0, 50)}, {}},
+      {"nobody", {}, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Visual::CGroup*> found;
+    Game::BK::CPlayerControlMouse::FindSeeThroughGroups(groups, c.feet, found);
+    EXPECT_EQ(found, c.groups) << c.what;
+  }
+  // The game's own mouse control shows nothing see-through without soldiers to keep visible.
+  Game::BK::CPlayerControlMouse& mouse = *game.GetMouseControl();
+  mouse.UpdateSeeThroughGroups(game.GetVisual(), {});
+  EXPECT_TRUE(mouse.GetSeeThroughGroups().empty());
   game.UnloadLevel();
 }
 
