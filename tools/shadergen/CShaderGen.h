@@ -14,6 +14,8 @@
 //                                           variant; off BITS: -1 in a variant with any of the bits)
 //   //! roles 1 0 - 3                      (the column each role answers, - for none)
 //   //! slots20 6                          (pixel classes whose 0x20 variants hold fewer light slots)
+//   //! same 0x20                          (feature bits that leave the program as it is: those variants
+//                                           share the code of the variant without them)
 // The body may say #include "name.glsl" for a shared part of the same folder.
 #pragma once
 
@@ -48,6 +50,7 @@ struct Source {
   std::vector<Input> inputs;
   int roles[4] = {-1, -1, -1, -1};
   int slotsWith20 = 0;  // 0: the light code's count
+  uint32_t sameBits = 0;  // bits the program text ignores
   std::string body;  // includes resolved
 };
 
@@ -71,8 +74,9 @@ std::vector<std::pair<uint32_t, uint32_t>> ExpandRows(const Source& source);
 // The program text of one variant (defines for the feature bits and the inputs, then the body).
 std::string VariantText(const Source& source, uint32_t feature);
 std::vector<Variant> BuildVariants(const Source& source);
-// The generated C++ of every class: the header's declarations and the tables' definitions.
+// The generated C++ of every class: the header's declarations and the tables' definitions; the tables
+// include the header by headerName.
 bool WriteOutput(const std::vector<Source>& sources, std::string* header, std::string* tables,
-                 std::string* error);
+                 std::string* error, const std::string& headerName = "engine/display/CDspShaders.h");
 
 }  // namespace ShaderGen

@@ -15,6 +15,8 @@
 #include "game/game/tactical/CAudio.h"
 #include "game/game/tactical/CCameraController.h"
 #include "game/game/tactical/CPlayer.h"
+#include "game/game/tactical/CPlayerArrowPreview.h"
+#include "game/game/tactical/CPlayerCurvePreview.h"
 #include "game/game/tactical/CWorldMarker.h"
 #include "game/visual/CGroups.h"
 #include "game/visual/CLevel.h"
@@ -83,7 +85,12 @@ bool CCursorProjection::ScreenPoint(const CCamBase& camera, const CMatVector3& p
 
 CPlayerControlMouse::CPlayerControlMouse(Logic::BK::CPlayerSquadManager* squads, CCameraController* camera,
                                          CAudio* audio, CCursor* cursor)
-    : m_squads(squads), m_camera(camera), m_audio(audio), m_cursor(cursor) {
+    : m_squads(squads),
+      m_camera(camera),
+      m_audio(audio),
+      m_cursor(cursor),
+      m_curvePreview(std::make_unique<CPlayerCurvePreview>(false)),
+      m_arrowPreview(std::make_unique<CPlayerArrowPreview>(false, kArrowSegments)) {
   FetchSquad();
 }
 
@@ -288,9 +295,10 @@ bool CPlayerControlMouse::UpdateLevel(const CShownSoldiers& shown, float dt, con
   m_voiceBusy = std::max(0.0f, m_voiceBusy - dt);
   m_rememberedTime -= dt;
   if (m_rememberedTime < 0.0f) m_rememberedId = -1;
+  m_curvePreview->SetVisible(false);
+  m_arrowPreview->SetVisible(false);
   FetchSquad();
   m_groupDestinations.clear();
-  m_throw.shown = false;
 
   if (inputEnabled && counter(kKeyEscape) == -1 && m_squad) {
     m_squad->selection.Clear();
@@ -490,24 +498,6 @@ void CPlayerControlMouse::PlaceConfirmed(const CMatVector3& destination) {
   }
 }
 
-void CPlayerControlMouse::UpdateThrowArc(const Logic::BK::CPlayer& thrower, const Logic::BK::CPlayerPose& pose,
-                                         const CMatVector3& target, float elevation) {
-  const CMatVector3 from = pose.GetBodyPoint(Logic::BK::CPlayerPose::kPointThrow, true);
-  CMatVector3 reached = target;
-  float fitted = elevation;
-  const float speed = thrower.GetCharacter().GetDerivedValue(kThrowValue, nullptr);
-  const bool fits = Logic::BK::FitTrajectory(from, reached, fitted, kThrowMaxAngle, speed);
-  Logic::BK::BuildTrajectory(m_throw.points, from, reached, fitted);
-  // The hand must also reach its raised throwing point: a throw from under a low roof is blocked.
-  m_throw.clear = fits && Logic::BK::IsTrajectoryFree(m_throw.points) &&
-                  Logic::BK::IsLineOfSightClear(from, pose.GetBodyPoint(Logic::BK::CPlayerPose::kPointThrow, false),
-                                                Logic::BK::CRaycast::RAY_SAMPLE_LINE, thrower.GetId(),
-                                                Logic::BK::CRaycast::kSenderSoldier);
-  m_throw.color = m_throw.clear ? m_previewColor : ThrowBlockedColor();
-  m_throw.alpha = m_throw.clear ? kThrowClearAlpha : kThrowBlockedAlpha;
-  m_throw.shown = true;
-}
-
 void CPlayerControlMouse::GiveOrders(bool shift, const CButtons& right, const std::vector<LogicControl*>& acting) {
   const CPlayerTargetContext& c = *m_context;
   if (!c.IsValid()) {
@@ -578,7 +568,7 @@ void CPlayerControlMouse::GiveOrders(bool shift, const CButtons& right, const st
       if (IsPlanning()) me.PredictPose(pose);
       pose.SetAimPoint(point);
       const float elevation = Logic::BK::FindThrowAngle(pose, point);
-      UpdateThrowArc(me.GetPlayer(), pose, point, elevation);
+      ShowThrow(me, pose, point, elevation);
       if (!right.pressed) break;
       planningFashion(me, [&] { me.QueueThrowGrenade(point, pose.GetPosition(), elevation); });
       said();
@@ -596,6 +586,9 @@ void CPlayerControlMouse::GiveOrders(bool shift, const CButtons& right, const st
       if (rotating) {
         SetCursorKind(kCursorRotate);
         m_context->SetAction(Rotate);
+        m_arrowPreview->SetColor(m_previewColor, kArrowAlpha);
+        m_arrowPreview->Build(m_rightPress, point, kArrowWidth, kArrowLift);
+        m_arrowPreview->SetVisible(true);
       } else {
         SetCursorKind(kCursorMove);
       }
@@ -744,7 +737,32 @@ void CPlayerControlMouse::UpdateSeeThroughGroups(Visual::BK::CSystem* visual,
   for (Visual::CGroup* g : m_seeThrough) g->SetHidden(true);
 }
 
-void CPlayerControlMouse::CollectPreviews(std::vector<Game::CWorldViewItem*>&) {}
+void CPlayerControlMouse::ShowThrow(const LogicControl& control, const Logic::BK::CPlayerPose& pose,
+                                    const CMatVector3& point, float elevation) {
+  const Logic::BK::CPlayer& player = control.GetPlayer();
+  const CMatVector3 high = pose.GetBodyPoint(Logic::BK::CPlayerPose::kPointThrow, true);
+  const CMatVector3 low = pose.GetBodyPoint(Logic::BK::CPlayerPose::kPointThrow, false);
+  CMatVector3 target = point;
+  float angle = elevation;
+  const float reach = player.GetCharacter().GetDerivedValue(7, nullptr);
+  const bool fitted = Logic::BK::FitTrajectory(high, target, angle, kThrowMaxAngle, reach);
+  Logic::BK::BuildTrajectory(m_throwTrajectory, high, target, angle);
+  const bool clear = fitted && Logic::BK::IsTrajectoryFree(m_throwTrajectory) &&
+                     Logic::BK::IsLineOfSightClear(high, low, Logic::BK::CRaycast::RAY_SAMPLE_LINE, player.GetId(),
+                                                   Logic::BK::CRaycast::kSenderSoldier);
+  if (clear)
+    m_curvePreview->SetColor(m_previewColor, kThrowClearAlpha);
+  else
+    m_curvePreview->SetColor(CMatVector3(0.35f, 0.3f, 0.1f), kThrowBlockedAlpha);
+  m_curvePreview->SetPoints(m_throwTrajectory);
+  m_curvePreview->SetVisible(true);
+  m_curvePreview->Advance(m_dt);
+}
+
+void CPlayerControlMouse::CollectPreviews(std::vector<Game::CWorldViewItem*>& items) {
+  if (m_curvePreview->IsVisible()) items.push_back(m_curvePreview.get());
+  if (m_arrowPreview->IsVisible()) items.push_back(m_arrowPreview.get());
+}
 
 void CPlayerControlMouse::CollectMarkers(std::vector<Game::CWorldViewItem*>& items) {
   for (const auto& set : m_markers)

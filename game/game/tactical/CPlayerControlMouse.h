@@ -48,6 +48,8 @@ class CAudioVoice;
 class CCameraController;
 class CCursor;
 class CPlayer;
+class CPlayerArrowPreview;
+class CPlayerCurvePreview;
 class CWorldMarkerSet;
 
 // Where the cursor looks: the camera's perspective (the display's angle convention) over a client area.
@@ -95,20 +97,15 @@ class CPlayerControlMouse : public Game::BK::CPlayerControl {
   static constexpr float kBandPixels = 6.0f;
   static constexpr float kDragSeconds = 0.2f;
   static constexpr float kMarkerLift = 1.0f;
-  // The throw arc's steepest fitted launch, and its look when clear or blocked.
+  // The throw arc: the launch's steepest angle, the colours of a clear and a blocked throw.
   static constexpr float kThrowMaxAngle = 0.7853982f;
   static constexpr float kThrowClearAlpha = 0.75f;
   static constexpr float kThrowBlockedAlpha = 0.3137255f;
-  static constexpr int kThrowValue = 7;  // the character's derived throw speed
-  // The arc of the throw under the cursor, shown only in the frames a throw is offered.
-  struct CThrowArc {
-    std::vector<CMatVector3> points;
-    CMatVector3 color;
-    float alpha = 0.0f;
-    bool clear = false;
-    bool shown = false;
-  };
-  static CMatVector3 ThrowBlockedColor() { return CMatVector3(0.35f, 0.3f, 0.1f); }
+  // The facing arrow of a dragged move.
+  static constexpr int kArrowSegments = 60;
+  static constexpr float kArrowAlpha = 0.8f;
+  static constexpr float kArrowWidth = 8.0f;
+  static constexpr float kArrowLift = 2.0f;
   using ControlFinder = std::function<Logic::BK::CPlayerControl*(int32_t characterId)>;
 
   // None is owned.
@@ -172,12 +169,14 @@ class CPlayerControlMouse : public Game::BK::CPlayerControl {
   int32_t GetHoveredId() const { return m_hoveredId; }
   int32_t GetRememberedId() const { return m_rememberedId; }
   const std::vector<CMatVector3>& GetGroupDestinations() const { return m_groupDestinations; }
-  const CThrowArc& GetThrowArc() const { return m_throw; }
   void SetSeeThroughSwitch(bool on) { m_seeThroughSwitch = on; }
   CCursorProjection& GetProjection() { return m_projection; }
   // The input device read; null reads the process's one.
   void SetInput(CCntrlMain* input) { m_input = input; }
   CWorldMarkerSet* GetMarkerSet(int index) const { return m_markers[size_t(index)].get(); }
+  CPlayerCurvePreview* GetCurvePreview() const { return m_curvePreview.get(); }
+  CPlayerArrowPreview* GetArrowPreview() const { return m_arrowPreview.get(); }
+  const std::vector<CMatVector3>& GetThrowTrajectory() const { return m_throwTrajectory; }
 
  protected:
   Logic::BK::CPlayerSquadManager* m_squads;
@@ -207,9 +206,8 @@ class CPlayerControlMouse : public Game::BK::CPlayerControl {
   void GiveOrders(bool shift, const CButtons& right, const std::vector<Logic::BK::CPlayerControl*>& acting);
   void Order(Logic::BK::CPlayerControl& control, const Logic::BK::CPlayerCommand& command);
   void PlaceConfirmed(const CMatVector3& destination);
-  // Samples the arc from the pose's throwing hand to the target and judges whether it is clear.
-  void UpdateThrowArc(const Logic::BK::CPlayer& thrower, const Logic::BK::CPlayerPose& pose,
-                      const CMatVector3& target, float elevation);
+  // The throw arc from the soldier's pose to the point, in the preview.
+  void ShowThrow(const Logic::BK::CPlayerControl& control, const Logic::BK::CPlayerPose& pose, const CMatVector3& point, float elevation);
 
   int32_t m_squadIndex = 0;
   Logic::BK::CPlayerSquad* m_squad = nullptr;
@@ -219,7 +217,6 @@ class CPlayerControlMouse : public Game::BK::CPlayerControl {
   CMatVector3 m_rememberedOrigin;
   CMatVector3 m_rememberedDirection;
   std::vector<CMatVector3> m_groupDestinations;
-  CThrowArc m_throw;
   CAudioVoice* m_voice = nullptr;
   float m_voiceBusy = 0;  // seconds the current voice still speaks
   int32_t m_actionMode = 0;
@@ -232,6 +229,9 @@ class CPlayerControlMouse : public Game::BK::CPlayerControl {
   CMatVector3 m_rightPress;
   std::vector<Visual::CGroup*> m_seeThrough;
   std::array<std::unique_ptr<CWorldMarkerSet>, 6> m_markers;
+  std::vector<CMatVector3> m_throwTrajectory;
+  std::unique_ptr<CPlayerCurvePreview> m_curvePreview;
+  std::unique_ptr<CPlayerArrowPreview> m_arrowPreview;
   bool m_seeThroughSwitch = true;
   int32_t m_cursorKind = 0;
   CCursorProjection m_projection;

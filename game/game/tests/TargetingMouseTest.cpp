@@ -12,6 +12,7 @@
 #include "game/game/CCursor.h"
 #include "game/game/tactical/CPlayer.h"
 #include "game/game/tactical/CPlayerControlMouse.h"
+#include "game/game/tactical/CPlayerCurvePreview.h"
 #include "game/logic/tactical/CPlayerControl.h"
 #include "game/logic/tactical/CPlayerSquadManager.h"
 #include "game/logic/tactical/Trajectory.h"
@@ -203,7 +204,8 @@ TEST(TargetingMouse, ThrowArcShowsClearOrBlockedAndAPressQueuesTheThrow) {
   s.MakeSquad();
   s.Select(1);
   s.mouse.SetPreviewColor(CMatVector3(0.2f, 0.4f, 0.6f));
-  const float speed = s.level->GetPlayer(1)->GetCharacter().GetDerivedValue(CPlayerControlMouse::kThrowValue, nullptr);
+  // The character's derived throw speed.
+  const float speed = s.level->GetPlayer(1)->GetCharacter().GetDerivedValue(7, nullptr);
   // The farthest a throw at the steepest fitted angle carries on flat ground.
   const float reach = speed * speed / Logic::BK::kBallisticGravity;
   ASSERT_GT(reach, 30.0f);
@@ -219,27 +221,28 @@ TEST(TargetingMouse, ThrowArcShowsClearOrBlockedAndAPressQueuesTheThrow) {
       {"beyond the thrower's reach", CMatVector3(190, 0, 90), false, false},
       {"behind a wall no arc clears", CMatVector3(60, 0, 10), true, false},
   };
+  const Game::BK::CPlayerCurvePreview& curve = *s.mouse.GetCurvePreview();
   for (const Case& c : cases) {
     if (c.wall) s.Wall(CMatVector3(60, 40, 25), CMatVector3(15, 40, 0.5f), 0);
     s.mouse.SetActionMode(Game::BK::Throw2);
     s.Frame(c.target);
-    const CPlayerControlMouse::CThrowArc& arc = s.mouse.GetThrowArc();
     EXPECT_EQ(s.mouse.GetCursorKind(), CPlayerControlMouse::kCursorThrow) << c.what;
-    ASSERT_TRUE(arc.shown) << c.what;
-    EXPECT_EQ(arc.clear, c.clear) << c.what;
-    EXPECT_EQ(arc.color, c.clear ? CMatVector3(0.2f, 0.4f, 0.6f) : CMatVector3(0.35f, 0.3f, 0.1f)) << c.what;
-    EXPECT_FLOAT_EQ(arc.alpha, c.clear ? 0.75f : 0.3137255f) << c.what;
-    ASSERT_GE(arc.points.size(), 2u) << c.what;
+    ASSERT_TRUE(curve.IsVisible()) << c.what;
+    const CMatVector4 expected = c.clear ? CMatVector4(0.2f, 0.4f, 0.6f, 0.75f) : CMatVector4(0.35f, 0.3f, 0.1f, 0.3137255f);
+    EXPECT_EQ(curve.GetColor(), expected) << c.what;
+    const std::vector<CMatVector3>& arc = s.mouse.GetThrowTrajectory();
+    ASSERT_GE(arc.size(), 2u) << c.what;
+    EXPECT_EQ(curve.GetPointCount(), int(std::min<size_t>(arc.size(), 40))) << c.what;
     // The arc leaves the throwing hand above the soldier, rises and comes down.
-    EXPECT_GT(arc.points.front().y, 5.0f) << c.what;
+    EXPECT_GT(arc.front().y, 5.0f) << c.what;
     float top = 0;
-    for (const CMatVector3& p : arc.points) top = std::max(top, p.y);
-    EXPECT_GT(top, arc.points.front().y) << c.what;
+    for (const CMatVector3& p : arc) top = std::max(top, p.y);
+    EXPECT_GT(top, arc.front().y) << c.what;
   }
   // Off the throw mode the arc is gone in the next frame.
   s.mouse.SetActionMode(0);
   s.Frame(CMatVector3(80, 0, 55));
-  EXPECT_FALSE(s.mouse.GetThrowArc().shown);
+  EXPECT_FALSE(curve.IsVisible());
   // A press throws at the context point from where the soldier stands.
   s.mouse.SetActionMode(Game::BK::Throw1);
   s.RightClick(CMatVector3(90, 0, 70), CMatVector3(90, 0, 70), 0);

@@ -1,4 +1,5 @@
-// shadergen <header out> <tables out> <source folder> <source>...: writes the generated shader classes.
+// shadergen [--include name] <header out> <tables out> <source folder> <source>...: writes the generated
+// shader classes; the tables include the header by name (engine/display/CDspShaders.h unless given).
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -7,8 +8,14 @@
 #include "tools/shadergen/CShaderGen.h"
 
 int main(int argc, char** argv) {
+  std::string headerName = "engine/display/CDspShaders.h";
+  if (argc > 2 && std::string(argv[1]) == "--include") {
+    headerName = argv[2];
+    argc -= 2;
+    argv += 2;
+  }
   if (argc < 5) {
-    std::fprintf(stderr, "usage: shadergen <header> <tables> <folder> <source>...\n");
+    std::fprintf(stderr, "usage: shadergen [--include name] <header> <tables> <folder> <source>...\n");
     return 2;
   }
   const std::string folder = argv[3];
@@ -26,7 +33,7 @@ int main(int argc, char** argv) {
     sources.push_back(std::move(source));
   }
   std::string header, tables, error;
-  if (!ShaderGen::WriteOutput(sources, &header, &tables, &error)) {
+  if (!ShaderGen::WriteOutput(sources, &header, &tables, &error, headerName)) {
     std::fprintf(stderr, "shadergen: %s\n", error.c_str());
     return 1;
   }

@@ -100,6 +100,30 @@ TEST(ShaderGen, The0x20VariantsCanHoldFewerSlots) {
   EXPECT_NE(ShaderGen::VariantText(source, 0x0F).find("#define LIGHT_SLOTS 8\n"), std::string::npos);
 }
 
+TEST(ShaderGen, VariantsDifferingOnlyInSameBitsShareOneArray) {
+  const std::string text =
+      "//! class CShdPS_Test\n//! kind pixel\n//! mask 0x20\n//! rows 0x200 0\n//! rows 0x300 0\n"
+      "//! rows 0x200 0x20\n//! rows 0x300 0x20\n//! same 0x20\nvoid main() { oC0 = pc[0]; }\n";
+  ShaderGen::Source source;
+  std::string error;
+  ASSERT_TRUE(ShaderGen::ParseSource(text, ".", &source, &error)) << error;
+  const auto variants = ShaderGen::BuildVariants(source);
+  ASSERT_EQ(variants.size(), 4u);
+  EXPECT_EQ(variants[2].feature, 0x20u);
+  EXPECT_EQ(variants[0].tokens, variants[2].tokens);
+  EXPECT_EQ(variants[1].tokens, variants[3].tokens);
+  EXPECT_NE(variants[0].tokens, variants[1].tokens);
+  std::string header, tables;
+  ASSERT_TRUE(ShaderGen::WriteOutput({source}, &header, &tables, &error, "game/game/CGameShaders.h"));
+  EXPECT_NE(tables.find("#include \"game/game/CGameShaders.h\""), std::string::npos);
+  EXPECT_NE(tables.find("kShdData1[]"), std::string::npos);
+  EXPECT_EQ(tables.find("kShdData2[]"), std::string::npos);
+  // Without the line each variant has code of its own.
+  ShaderGen::Source plain = source;
+  plain.sameBits = 0;
+  EXPECT_NE(ShaderGen::BuildVariants(plain)[0].tokens, ShaderGen::BuildVariants(plain)[2].tokens);
+}
+
 TEST(ShaderGen, MalformedHeadersAreRefused) {
   const char* const bad[] = {
       "//! kind vertex\n//! rows 0x300 0\n",                                   // no class
@@ -114,6 +138,7 @@ TEST(ShaderGen, MalformedHeadersAreRefused) {
       "//! class A\n//! kind pixel\n//! rows 0x300 0\n//! input t s3 perslot 2\n",        // sampler per slot
       "//! class A\n//! kind pixel\n//! rows 0x300 0\n//! input t c3 off 0\n",              // no bits
       "//! class A\n//! kind pixel\n//! rows 0x300 0\n//! roles 0 - - -\n",    // role without column
+      "//! class A\n//! kind pixel\n//! rows 0x300 0\n//! same 0\n",          // no bits
       "//! class A\n//! kind pixel\n//! rows 0x300 0\n#include \"Missing.glsl\"\n",
       "//! class A\n//! kind pixel\n",                                          // no rows
   };
