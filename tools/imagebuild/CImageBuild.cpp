@@ -67,6 +67,36 @@ std::vector<uint8_t> WriteTga(const Image& image) {
   return out;
 }
 
+std::vector<uint8_t> WriteDds(const Image& image) {
+  if (image.width <= 0 || image.height <= 0 || image.rgba.size() != size_t(image.width) * image.height * 4)
+    return {};
+  std::vector<uint8_t> out = {'D', 'D', 'S', ' '};
+  auto word = [&out](uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+  };
+  word(124);           // header size
+  word(0x1007 | 0x8);  // caps, height, width, pixel format, pitch
+  word(uint32_t(image.height));
+  word(uint32_t(image.width));
+  word(uint32_t(image.width) * 4);  // pitch
+  word(0);                          // depth
+  word(1);                          // one level
+  for (int i = 0; i < 11; ++i) word(0);
+  word(32);    // pixel format size
+  word(0x41);  // RGB with alpha
+  word(0);     // no four-character code
+  word(32);
+  for (uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u}) word(mask);
+  word(0x1000);  // a texture
+  for (int i = 0; i < 4; ++i) word(0);
+  out.reserve(out.size() + image.rgba.size());
+  for (size_t i = 0; i + 3 < image.rgba.size(); i += 4) {
+    const uint8_t* p = &image.rgba[i];
+    out.insert(out.end(), {p[2], p[1], p[0], p[3]});
+  }
+  return out;
+}
+
 std::vector<uint8_t> WritePng(const Image& image) {
   if (image.width <= 0 || image.height <= 0 || image.rgba.size() != size_t(image.width) * image.height * 4)
     return {};

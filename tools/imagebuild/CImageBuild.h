@@ -1,4 +1,4 @@
-// Image descriptions turned into 32-bit TGA or RGBA PNG. Lines ('#' starts a comment):
+// Image descriptions turned into 32-bit TGA, RGBA PNG or uncompressed 32-bit DDS. Lines ('#' starts a comment):
 //   size W H                   pixels (1..4096)
 //   fill R G B A               the whole picture
 //   rect X0 Y0 X1 Y1 R G B A   a rectangle, right and bottom exclusive
@@ -18,6 +18,8 @@ struct Image {
 bool Parse(const std::string& text, Image* out, std::string* error);
 // An uncompressed 32-bit TGA, top row first.
 std::vector<uint8_t> WriteTga(const Image& image);
+// An uncompressed DDS of one level, 8 bits a channel (A8R8G8B8); empty when the image is empty.
+std::vector<uint8_t> WriteDds(const Image& image);
 // An 8-bit RGBA PNG (one IDAT, filter none); empty when the image is empty or compression fails.
 std::vector<uint8_t> WritePng(const Image& image);
 

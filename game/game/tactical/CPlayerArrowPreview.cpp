@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "code_shared/base/CMatMatrix43.h"
 #include "engine/display/CDspIndices.h"
-#include "engine/display/CDspMain.h"
 #include "engine/display/CDspTexture.h"
 #include "engine/display/CDspView.h"
 #include "engine/display/dx9/CDspRenderStateDX9.h"
@@ -32,8 +30,7 @@ CPlayerArrowPreview::CPlayerArrowPreview(bool overlay, int segments)
       m_pixelShader(std::make_unique<CShdPS_ArrowDisplay>()),
       m_vertexShader(std::make_unique<CShdVS_ArrowDisplay>()),
       m_points(size_t(m_capacity + 1)) {
-  if (CDspMain* display = CDspMain::Get())
-    display->GetVertexDeclarationForFormat(m_vertices->GetFormat(), m_vertices->GetFormat(), &m_declaration);
+  m_declaration = DeclarationOf(*m_vertices);
   // Pair i: its opacity (byte 0, the tail at half), its point (byte 1), its side (byte 2).
   void* data = nullptr;
   if (m_vertices->Lock(&data) && data) {
@@ -60,7 +57,8 @@ void CPlayerArrowPreview::Build(const CMatVector3& from, const CMatVector3& to, 
   if (length > kArrowTiny) d = d * (1.0f / length);
   const CMatVector3 side = Cross(d, CMatVector3(0.0f, 1.0f, 0.0f));
   // A width of zero or less (or not a number) would ask for an endless arrow: the capacity bounds it.
-  const float steps = width > 0.0f ? std::floor(length / width) : float(m_capacity);
+  float steps = width > 0.0f ? std::floor(length / width) : float(m_capacity);
+  if (!std::isfinite(steps)) steps = float(m_capacity);
   const int count = int(std::min(steps + 3.0f, float(m_capacity)));
   std::vector<CMatVector3> points;
   points.reserve(size_t(count));
@@ -93,10 +91,7 @@ void CPlayerArrowPreview::SetPoints(const std::vector<CMatVector3>& points, cons
 
 void CPlayerArrowPreview::Render(CDspView& view, const CDspContext*) {
   if (m_segments < 2 || !BeginPass(view)) return;
-  view.SetWorldTransform(CMatMatrix43());
-  view.SetVertexDeclaration(m_declaration);
-  view.SetVertexBuffer(0, m_vertices->GetHandle(), 0, m_vertices->GetStride());
-  view.SetIndexBuffer(m_indices->GetHandle());
+  BindGeometry(view, m_declaration, *m_vertices, m_indices.get());
   m_vertexShader->Select(0);
   const int32_t* row = m_vertexShader->GetCurrentRow();
   if (CDspVertexStateDX9* vs = CDspVertexStateDX9::Get(); vs && row) {

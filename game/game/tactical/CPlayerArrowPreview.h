@@ -44,7 +44,9 @@ class CPlayerArrowPreview : public CPlayerPreview {
   void Build(const CMatVector3& from, const CMatVector3& to, float width, float lift);
   // Fewer than 2 points leave the arrow as it was.
   void SetPoints(const std::vector<CMatVector3>& points, const CMatVector3& halfWidth);
-  void SetColor(const CMatVector3& color, float alpha) { m_color = CMatVector4(color.x, color.y, color.z, alpha); }
+  void SetColor(const CMatVector3& color, float alpha) {
+    m_color = CMatVector4(color.x, color.y, color.z, alpha);
+  }
   using CPlayerPreview::Render;
   void Render(CDspView& view, const CDspContext* context) override;
 

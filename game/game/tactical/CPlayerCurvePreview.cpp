@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "code_shared/base/CMatMatrix43.h"
 #include "engine/display/CDspIndices.h"
-#include "engine/display/CDspMain.h"
 #include "engine/display/CDspTexture.h"
 #include "engine/display/CDspView.h"
 #include "engine/display/dx9/CDspRenderStateDX9.h"
@@ -37,8 +35,7 @@ CPlayerCurvePreview::CPlayerCurvePreview(bool overlay)
       m_vertexShader(std::make_unique<CShdVS_CurveDisplay>()),
       m_vertices(std::make_unique<CCurveVertices>(kVertexCount, 0u)),
       m_indices(std::make_unique<CDspStdIndices>(kTriangleCount * 3, 0u)) {
-  if (CDspMain* display = CDspMain::Get())
-    display->GetVertexDeclarationForFormat(m_vertices->GetFormat(), m_vertices->GetFormat(), &m_declaration);
+  m_declaration = DeclarationOf(*m_vertices);
   // Pair k: its parameter along the segment (byte 0), the segment (byte 1), the side (byte 2).
   void* data = nullptr;
   if (m_vertices->Lock(&data) && data) {
@@ -108,10 +105,7 @@ void CPlayerCurvePreview::ComputeFrames(const CMatVector3& up) {
 
 void CPlayerCurvePreview::Render(CDspView& view, const CDspContext*) {
   if (m_pointCount < 2 || !BeginPass(view)) return;
-  view.SetWorldTransform(CMatMatrix43());
-  view.SetVertexDeclaration(m_declaration);
-  view.SetVertexBuffer(0, m_vertices->GetHandle(), 0, m_vertices->GetStride());
-  view.SetIndexBuffer(m_indices->GetHandle());
+  BindGeometry(view, m_declaration, *m_vertices, m_indices.get());
   m_vertexShader->Select(0);
   const int32_t* row = m_vertexShader->GetCurrentRow();
   if (CDspVertexStateDX9* vs = CDspVertexStateDX9::Get(); vs && row) {

@@ -51,7 +51,9 @@ class CPlayerCurvePreview : public CPlayerPreview {
 
   // The point count is always stored (at most 40); below 2 nothing else changes.
   void SetPoints(const std::vector<CMatVector3>& points);
-  void SetColor(const CMatVector3& color, float alpha) { m_color = CMatVector4(color.x, color.y, color.z, alpha); }
+  void SetColor(const CMatVector3& color, float alpha) {
+    m_color = CMatVector4(color.x, color.y, color.z, alpha);
+  }
   void SetScroll(float seconds) { m_scroll = seconds * -kScrollSpeed; }
   void Advance(float seconds) { m_scroll -= seconds * kScrollSpeed; }
   using CPlayerPreview::Render;

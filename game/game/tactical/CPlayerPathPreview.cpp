@@ -5,8 +5,6 @@
 #include <cstring>
 
 #include "code_shared/base/CMatMatrix22.h"
-#include "code_shared/base/CMatMatrix43.h"
-#include "engine/display/CDspMain.h"
 #include "engine/display/CDspTexture.h"
 #include "engine/display/CDspVertices.h"
 #include "engine/display/CDspView.h"
@@ -41,9 +39,9 @@ CPlayerPathPreview::CPlayerPathPreview()
       m_pixelShader(std::make_unique<CShdPS_WorldCursor>()),
       m_vertexShader(std::make_unique<CShdVS_WorldCursor>()),
       m_vertices(std::make_unique<CDspStdColoredVertices>(
-          kVertexCapacity, DspResourceFlag::kDynamic | DspResourceFlag::kWriteOnly | DspResourceFlag::kDefaultPool)) {
-  if (CDspMain* display = CDspMain::Get())
-    display->GetVertexDeclarationForFormat(m_vertices->GetFormat(), m_vertices->GetFormat(), &m_declaration);
+          kVertexCapacity,
+          DspResourceFlag::kDynamic | DspResourceFlag::kWriteOnly | DspResourceFlag::kDefaultPool)) {
+  m_declaration = DeclarationOf(*m_vertices);
 }
 
 CPlayerPathPreview::~CPlayerPathPreview() = default;
@@ -63,16 +61,31 @@ void CPlayerPathPreview::Build(const Logic::BK::CPathPreviewPoints& path) {
     const float pulse = (std::sin(m_phase + float(point.index) * kPulseStep) + 1.0f) * 0.5f * 0.3f + 0.8f;
     const CMatVector3& p = point.position;
     quad([&](float cx, float cy) {
-      const CMatVector2 d = TransformVector2(r, CMatVector2(cx * 2.0f * kShadowScale, cy * 2.0f * kShadowScale));
-      return CPathVertex{p.x + d.x, p.y + kMarkerHeight, p.z + d.y, 0, 0, 0, kShadowAlpha,
-                         (cx + 1.0f) * 0.5f * 0.5f + 0.5f, (1.0f - cy) * 0.5f * 0.5f + 0.5f};
+      const CMatVector2 d =
+          TransformVector2(r, CMatVector2(cx * 2.0f * kShadowScale, cy * 2.0f * kShadowScale));
+      return CPathVertex{p.x + d.x,
+                         p.y + kMarkerHeight,
+                         p.z + d.y,
+                         0,
+                         0,
+                         0,
+                         kShadowAlpha,
+                         (cx + 1.0f) * 0.5f * 0.5f + 0.5f,
+                         (1.0f - cy) * 0.5f * 0.5f + 0.5f};
     });
     const uint8_t rr = PathChannel(m_color.x * pulse), gg = PathChannel(m_color.y * pulse),
                   bb = PathChannel(m_color.z * pulse);
     quad([&](float cx, float cy) {
       const CMatVector2 d = TransformVector2(r, CMatVector2(cx * 2.0f, cy * 2.0f));
-      return CPathVertex{p.x + d.x, p.y + kMarkerHeight, p.z + d.y, bb, gg, rr, m_alpha,
-                         (cx + 1.0f) * 0.5f * 0.5f, (1.0f - cy) * 0.5f * 0.5f};
+      return CPathVertex{p.x + d.x,
+                         p.y + kMarkerHeight,
+                         p.z + d.y,
+                         bb,
+                         gg,
+                         rr,
+                         m_alpha,
+                         (cx + 1.0f) * 0.5f * 0.5f,
+                         (1.0f - cy) * 0.5f * 0.5f};
     });
     budget -= kVerticesPerMarker;
     m_triangles += 4;
@@ -83,8 +96,15 @@ void CPlayerPathPreview::Build(const Logic::BK::CPathPreviewPoints& path) {
     const uint8_t alpha = uint8_t(std::min(int(m_alpha) + 50, 255));
     const uint8_t rr = PathChannel(m_color.x), gg = PathChannel(m_color.y), bb = PathChannel(m_color.z);
     quad([&](float cx, float cy) {
-      return CPathVertex{e.x + cx * size, e.y + kEndHeight, e.z + cy * size, bb, gg, rr, alpha,
-                         (cx + 1.0f) * 0.5f * 0.5f + 0.5f, (1.0f - cy) * 0.5f * 0.5f};
+      return CPathVertex{e.x + cx * size,
+                         e.y + kEndHeight,
+                         e.z + cy * size,
+                         bb,
+                         gg,
+                         rr,
+                         alpha,
+                         (cx + 1.0f) * 0.5f * 0.5f + 0.5f,
+                         (1.0f - cy) * 0.5f * 0.5f};
     });
     m_triangles += 2;
   }
@@ -93,9 +113,7 @@ void CPlayerPathPreview::Build(const Logic::BK::CPathPreviewPoints& path) {
 
 void CPlayerPathPreview::Render(CDspView& view, const CDspContext*) {
   if (m_triangles == 0 || !BeginPass(view)) return;
-  view.SetVertexDeclaration(m_declaration);
-  view.SetVertexBuffer(0, m_vertices->GetHandle(), 0, m_vertices->GetStride());
-  view.SetWorldTransform(CMatMatrix43());
+  BindGeometry(view, m_declaration, *m_vertices, nullptr);
   m_pixelShader->Apply(0, nullptr);
   m_vertexShader->Select(0);
   BindTexture(*m_pixelShader, m_texture.get(), true);

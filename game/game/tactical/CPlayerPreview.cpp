@@ -1,7 +1,10 @@
 #include "game/game/tactical/CPlayerPreview.h"
 
+#include "code_shared/base/CMatMatrix43.h"
 #include "engine/display/CDspGeneratedShader.h"
 #include "engine/display/CDspIndices.h"
+#include "engine/display/CDspMain.h"
+#include "engine/display/CDspVertices.h"
 #include "engine/display/CDspView.h"
 #include "engine/display/dx9/CDspRenderStateDX9.h"
 
@@ -36,6 +39,22 @@ bool CPlayerPreview::WriteRibbonIndices(CDspStdIndices& indices, uint32_t segmen
   }
   indices.Unlock();
   return true;
+}
+
+int CPlayerPreview::DeclarationOf(const CDspVertices& vertices) {
+  int handle = -1;
+  if (CDspMain* display = CDspMain::Get())
+    if (!display->GetVertexDeclarationForFormat(vertices.GetFormat(), vertices.GetFormat(), &handle))
+      handle = -1;
+  return handle;
+}
+
+void CPlayerPreview::BindGeometry(CDspView& view, int declaration, const CDspVertices& vertices,
+                                  const CDspIndices* indices) {
+  view.SetWorldTransform(CMatMatrix43());
+  view.SetVertexDeclaration(declaration);
+  view.SetVertexBuffer(0, vertices.GetHandle(), 0, vertices.GetStride());
+  if (indices) view.SetIndexBuffer(indices->GetHandle());
 }
 
 int CPlayerPreview::SamplerOf(const CDspGeneratedPixelShader& shader) {

@@ -10,8 +10,10 @@
 
 class CDspContext;
 class CDspGeneratedPixelShader;
+class CDspIndices;
 class CDspStdIndices;
 class CDspTexture;
+class CDspVertices;
 class CDspView;
 
 namespace Game::BK {
@@ -56,6 +58,11 @@ class CPlayerPreview : public Game::CWorldViewItem {
   // The texture on the applied pixel shader's sampler with linear filters; clamp: clamped addressing,
   // else the stage's defaults (u clamped, v repeating).
   static void BindTexture(const CDspGeneratedPixelShader& shader, CDspTexture* texture, bool clamp);
+  // The declaration of a vertex set's own format, -1 without a display.
+  static int DeclarationOf(const CDspVertices& vertices);
+  // The identity world transform, the declaration, the vertices on stream 0 and the indices (when given).
+  static void BindGeometry(CDspView& view, int declaration, const CDspVertices& vertices,
+                           const CDspIndices* indices);
   // The sampler of the applied pixel shader's current variant (its second column), 0 without one.
   static int SamplerOf(const CDspGeneratedPixelShader& shader);
 

@@ -16,7 +16,7 @@ struct PreviewShaderRow {
   std::function<CDspGeneratedShader*()> make;
   bool pixel;
   std::vector<std::pair<uint32_t, uint32_t>> variants;  // (features, model) in table order
-  std::vector<int32_t> constants;                     // the row of every variant
+  std::vector<int32_t> constants;                       // the row of every variant
 };
 
 const std::vector<std::pair<uint32_t, uint32_t>> kTwoModels = {{0, 0x200}, {0, 0x300}};

@@ -17,6 +17,7 @@
 #include "game/game/tactical/CPlayer.h"
 #include "game/game/tactical/CPlayerControlMouse.h"
 #include "game/game/tactical/CWorldMarker.h"
+#include "game/game/tactical/CPlayerArrowPreview.h"
 #include "game/game/tactical/CSystem.h"
 #include "game/game/tactical/CTacticalOptions.h"
 #include "game/game/tests/HarbourSample.h"
@@ -537,6 +538,19 @@ TEST_F(TacticalSystemLevel, PauseToggleAndTheLogicStep) {
   items.clear();
   game.CollectWorldViewItems(items);
   EXPECT_EQ(std::count(items.begin(), items.end(), marker), 0);
+  // A visible preview of the mouse is drawn while the player pause is off, not while it is on.
+  Game::BK::CPlayerArrowPreview* arrow = game.GetMouseControl()->GetArrowPreview();
+  arrow->SetVisible(true);
+  ASSERT_FALSE(game.IsPlayerPaused());
+  items.clear();
+  game.CollectWorldViewItems(items);
+  EXPECT_EQ(std::count(items.begin(), items.end(), arrow), 1);
+  game.TogglePause();
+  items.clear();
+  game.CollectWorldViewItems(items);
+  EXPECT_EQ(std::count(items.begin(), items.end(), arrow), 0);
+  game.TogglePause();
+  arrow->SetVisible(false);
   // The colours: stored as given; the previews take the second one's red, green and blue.
   game.SetColors({0x11223344u, 0x80FF8000u, 0, 0});
   EXPECT_EQ(game.GetColors()[0], 0x11223344u);

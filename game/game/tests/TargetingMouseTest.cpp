@@ -11,6 +11,8 @@
 #include "engine/input/tests/CntrlScriptedInput.h"
 #include "game/game/CCursor.h"
 #include "game/game/tactical/CPlayer.h"
+#include "game/game/tactical/CPlayerArrowPreview.h"
+#include "game/game/tactical/CPlayerCurvePreview.h"
 #include "game/game/tactical/CPlayerControlMouse.h"
 #include "game/game/tactical/CPlayerCurvePreview.h"
 #include "game/logic/tactical/CPlayerControl.h"
@@ -159,6 +161,65 @@ TEST(TargetingMouse, RightReleaseQueuesGotoAndADragAddsRotateToOutsidePlanning) 
   s.RightClick(CMatVector3(120, 0, 60), CMatVector3(140, 0, 60), 0.4f);
   EXPECT_EQ(s.Types(1), (std::vector<int32_t>{Logic::BK::CMD_GOTO, Logic::BK::CMD_ROTATE_TO}));
   EXPECT_FALSE(s.controls[1]->IsPlanning());
+}
+
+TEST(TargetingMouse, ADraggedMoveShowsTheFacingArrowAndAThrowItsArcForThatFrameOnly) {
+  MouseScene s;
+  s.Own(1, 60, 40);
+  s.MakeSquad();
+  s.Select(1);
+  s.mouse.SetPreviewColor(CMatVector3(0.1f, 0.2f, 0.3f));
+  Game::BK::CPlayerArrowPreview& arrow = *s.mouse.GetArrowPreview();
+  Game::BK::CPlayerCurvePreview& curve = *s.mouse.GetCurvePreview();
+  EXPECT_FALSE(arrow.IsOverlay());
+  EXPECT_FALSE(curve.IsOverlay());
+  EXPECT_EQ(arrow.GetCapacity(), 60);
+  s.input.m_buttons[1] = 1;
+  s.Frame(CMatVector3(120, 0, 60));
+  for (int i = 0; i < 6; ++i) {
+    s.input.m_buttons[1] = 2;
+    s.Frame(CMatVector3(140, 0, 60), 0.05f);
+  }
+  ASSERT_TRUE(arrow.IsVisible());
+  EXPECT_EQ(s.mouse.GetCursorKind(), CPlayerControlMouse::kCursorRotate);
+  const CMatVector4& c = arrow.GetColor();
+  EXPECT_FLOAT_EQ(c.x, 0.1f);
+  EXPECT_FLOAT_EQ(c.z, 0.3f);
+  EXPECT_FLOAT_EQ(c.w, 0.8f);
+  // From the press point towards the cursor, 20 units: floor(20 / 8) + 3 points, 2.0 above the ground,
+  // half of 8.0 to each side.
+  ASSERT_EQ(arrow.GetSegmentCount(), 4);
+  EXPECT_NEAR(arrow.GetPoints()[0].x, 120.0f, 0.5f);
+  EXPECT_NEAR(arrow.GetPoints()[0].z, 60.0f, 0.5f);
+  EXPECT_NEAR(arrow.GetPoints()[0].y, 2.0f, 0.1f);
+  EXPECT_NEAR(arrow.GetPoints()[1].x - arrow.GetPoints()[0].x, 4.0f, 0.1f);
+  EXPECT_NEAR(arrow.GetSide().z, 4.0f, 1e-3f);
+  std::vector<Game::CWorldViewItem*> items;
+  s.mouse.CollectPreviews(items);
+  EXPECT_EQ(items, (std::vector<Game::CWorldViewItem*>{&arrow}));
+  s.input.m_buttons[1] = -1;
+  s.Frame(CMatVector3(140, 0, 60));
+  s.input.m_buttons[1] = 0;
+  s.Frame(CMatVector3(140, 0, 60));
+  EXPECT_FALSE(arrow.IsVisible());
+
+  // A throw: the arc from the throwing hand to the point, in the preview colour when clear.
+  s.mouse.SetActionMode(Game::BK::Throw1);
+  s.Frame(CMatVector3(90, 0, 60));
+  ASSERT_TRUE(curve.IsVisible());
+  EXPECT_EQ(s.mouse.GetCursorKind(), CPlayerControlMouse::kCursorThrow);
+  const std::vector<CMatVector3>& arc = s.mouse.GetThrowTrajectory();
+  ASSERT_GE(arc.size(), 3u);
+  EXPECT_EQ(curve.GetPointCount(), int(std::min<size_t>(arc.size(), 40)));
+  EXPECT_NEAR(arc.back().x, 90.0f, 0.5f);
+  const CMatVector4& arcColour = curve.GetColor();
+  const bool clear = arcColour.w == CPlayerControlMouse::kThrowClearAlpha;
+  EXPECT_TRUE(clear || arcColour.w == CPlayerControlMouse::kThrowBlockedAlpha);
+  EXPECT_FLOAT_EQ(arcColour.x, clear ? 0.1f : 0.35f);
+  EXPECT_LT(curve.GetScroll(), 0.0f) << "advanced by the frame";
+  items.clear();
+  s.mouse.CollectPreviews(items);
+  EXPECT_EQ(items, (std::vector<Game::CWorldViewItem*>{&curve}));
 }
 
 TEST(TargetingMouse, PlanningAppendsForTheCurrentSoldierOnlyAndDropsTheNinth) {

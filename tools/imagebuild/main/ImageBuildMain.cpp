@@ -1,4 +1,4 @@
-// imagebuild description.txt out.tga|out.png
+// imagebuild description.txt out.tga|out.png|out.dds
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -7,7 +7,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: imagebuild description.txt out.tga|out.png\n");
+    std::fprintf(stderr, "usage: imagebuild description.txt out.tga|out.png|out.dds\n");
     return 2;
   }
   std::ifstream in(argv[1]);
@@ -20,8 +20,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string target = argv[2];
-  const bool png = target.size() > 4 && target.compare(target.size() - 4, 4, ".png") == 0;
-  const std::vector<uint8_t> bytes = png ? ImageBuild::WritePng(image) : ImageBuild::WriteTga(image);
+  auto endsWith = [&target](const char* extension) {
+    return target.size() > 4 && target.compare(target.size() - 4, 4, extension) == 0;
+  };
+  const std::vector<uint8_t> bytes = endsWith(".png")   ? ImageBuild::WritePng(image)
+                                     : endsWith(".dds") ? ImageBuild::WriteDds(image)
+                                                        : ImageBuild::WriteTga(image);
   std::ofstream out(argv[2], std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   if (!out) {

@@ -2,16 +2,28 @@
 // compute.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "code_shared/base/CMatMatrix43.h"
+#include "code_shared/fs/CFsFileInput.h"
+#include "code_shared/fs/CFsFileSystem.h"
+#include "code_shared/fs/CFsPak.h"
 #include "engine/display/CDspMain.h"
+#include "engine/display/CDspTextures.h"
 #include "engine/display/CDspVertices.h"
 #include "engine/display/dx9/CDspRenderStateDX9.h"
 #include "engine/display/dx9/CDspVertexStateDX9.h"
 #include "engine/display/tests/gl/DisplayGLHarness.h"
 #include "engine/ui/tests/gl/UIGLFixture.h"
 #include "game/game/CGameShaders.h"
+#include "game/game/tactical/CPlayerArrowPreview.h"
+#include "game/game/tactical/CPlayerPathPreview.h"
+#include "game/logic/tactical/CPathPreviewPoints.h"
 
 namespace {
 
@@ -23,8 +35,90 @@ class PreviewsGLTest : public UIGLTest {
     m_display->EndFrame();
     return pixels;
   }
+  // The sample's textures, found by name in its data archive.
+  void MountSampleData() {
+    m_pak = std::make_unique<CFsPak>(std::string(EF_SAMPLE_DATA_DIR) + "/data_win32.pak");
+    ASSERT_TRUE(m_pak->HasSource());
+    ASSERT_TRUE(CFsFileSystem::Instance().MountPak(m_pak.get()));
+    m_mounted = true;
+    // As the game finds textures: through the file system and its archives.
+    CDspTextures::SetFileAccess(
+        [](const std::string& path) { return CFsFileSystem::Instance().FileExists(path); },
+        [](const std::string& path, std::vector<uint8_t>* bytes) {
+          CFsFileInput in(path, 3);
+          if (!in.IsOpen()) return false;
+          bytes->resize(in.GetWindowSize());
+          return bytes->empty() || in.Read(bytes->data(), static_cast<uint32_t>(bytes->size()));
+        });
+  }
+  void TearDown() override {
+    UIGLTest::TearDown();
+    if (!m_mounted) return;
+    CDspTextures::SetFileAccess(nullptr, nullptr);
+    CFsFileSystem::Instance().UnmountPak(m_pak.get());
+  }
+  // Straight down on the world's origin from the height.
+  void LookDown(float height, float angle) {
+    CMatMatrix43 camera;
+    camera.SetLookAt(CMatVector3(0, 0, 0), CMatVector3(0, height, 0), CMatVector3(0, 0, 1));
+    m_view->SetCamera(camera, angle);
+  }
   static int Channel(uint32_t pixel, int shift) { return int((pixel >> shift) & 0xFF); }
+
+  std::unique_ptr<CFsPak> m_pak;
+  bool m_mounted = false;
 };
+
+// The facing arrow over black: a shaft texel of the sample texture (red 255 coverage, blue 200
+// brightness) gives the colour times 200/255 at the colour's alpha.
+TEST_F(PreviewsGLTest, ArrowShaftIsTheColourTimesTheTexelsBlueAtItsRedTimesTheAlpha) {
+  MountSampleData();
+  Start(128, 128);
+  LookDown(100.0f, 0.5f);
+  Game::BK::CPlayerArrowPreview arrow(false, 60);
+  ASSERT_TRUE(arrow.GetPoints().size() == 61u);
+  arrow.SetColor(CMatVector3(0.2f, 0.6f, 1.0f), 0.8f);
+  // 25 units, width 8: floor(25 / 8) + 3 = 6 points 25 / 6 apart; the screen's centre lies in the
+  // middle of the third segment (v from 0.05 to 0.45, all shaft).
+  const float step = 25.0f / 6.0f;
+  arrow.Build(CMatVector3(-2.5f * step, 0, 0), CMatVector3(3.5f * step, 0, 0), 8.0f, 2.0f);
+  ASSERT_EQ(arrow.GetSegmentCount(), 5);
+  arrow.SetVisible(true);
+  m_view->SetPass(7, true);
+  arrow.Render(*m_view, nullptr);
+  const std::vector<uint32_t> pixels = Finish();
+  const float a = 0.8f, brightness = 200.0f / 255.0f;
+  auto expect = [&](float c) { return int(c * brightness * a * 255.0f + 0.5f); };
+  EXPECT_TRUE(PixelNear(pixels, m_width, 64, 64, Rgb(expect(0.2f), expect(0.6f), expect(1.0f)), 3))
+      << std::hex << At(pixels, 64, 64);
+  EXPECT_EQ(At(pixels, 64, 10), 0u) << "beside the ribbon";
+}
+
+// A path marker at the centre: the shadow (black at 80) under the marker, whose texel is white and
+// opaque, so the pixel is the pulsed colour at the preview's alpha over black.
+TEST_F(PreviewsGLTest, PathMarkerShowsItsPulseColour) {
+  MountSampleData();
+  Start(128, 128);
+  LookDown(20.0f, 0.5f);
+  Game::BK::CPlayerPathPreview path;
+  path.SetTime(0.4f);
+  path.SetColor(CMatVector3(0.5f, 0.8f, 0.3f), 190);
+  Logic::BK::CPathPreviewPoints points;
+  points.points.push_back({CMatVector3(0, -4, 0), 0.0f, 2});
+  points.end = CMatVector3(500, 0, 500);
+  path.Build(points);
+  path.SetVisible(true);
+  m_view->SetPass(8, true);
+  path.Render(*m_view, nullptr);
+  const std::vector<uint32_t> pixels = Finish();
+  const float b = (std::sin(0.4f * 6.0f + 2.0f * 0.62831855f) + 1.0f) * 0.5f * 0.3f + 0.8f;
+  auto expect = [&](float c) {
+    const int byte = int(std::min(c * b, 1.0f) * 255.0f + 0.5f);
+    return int(float(byte) * 190.0f / 255.0f + 0.5f);
+  };
+  EXPECT_TRUE(PixelNear(pixels, m_width, 64, 64, Rgb(expect(0.5f), expect(0.8f), expect(0.3f)), 3))
+      << std::hex << At(pixels, 64, 64);
+}
 
 // The fog of war's screen rectangle: the quad (-1..1)² scaled and moved into the left half, white at the
 // mask's alpha times the constant's; the constant-colour program fills the right half.
@@ -42,7 +136,8 @@ TEST_F(PreviewsGLTest, FogOfWarRectangleIsWhiteAtTheMasksAlphaAndTheBlendedProgr
   std::memcpy(data, corners, sizeof corners);
   quad.Unlock();
   int declaration = -1;
-  ASSERT_TRUE(CDspMain::Get()->GetVertexDeclarationForFormat(quad.GetFormat(), quad.GetFormat(), &declaration));
+  ASSERT_TRUE(
+      CDspMain::Get()->GetVertexDeclarationForFormat(quad.GetFormat(), quad.GetFormat(), &declaration));
   CDspRenderStateDX9* rs = CDspRenderStateDX9::Get();
   rs->SetBlendMode(5, 0, 0.0f);
   rs->SetDepthMode(6);
