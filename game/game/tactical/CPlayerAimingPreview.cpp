@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "code_shared/base/CMatMatrix43.h"
-#include "engine/display/CDspMain.h"
 #include "engine/display/CDspVertices.h"
 #include "engine/display/CDspView.h"
 #include "engine/display/dx9/CDspVertexStateDX9.h"
@@ -29,9 +27,8 @@ CPlayerAimingPreview::CPlayerAimingPreview(float halfWidth)
       m_halfWidth(halfWidth),
       m_pixelShader(std::make_unique<CShdPS_Aiming>()),
       m_vertexShader(std::make_unique<CShdVS_Aiming>()),
-      m_vertices(std::make_unique<CDspSimpleVertices>(kVertexCount, 0u)) {
-  if (CDspMain* display = CDspMain::Get())
-    display->GetVertexDeclarationForFormat(m_vertices->GetFormat(), m_vertices->GetFormat(), &m_declaration);
+      m_vertices(std::make_unique<CDspSimpleVertices>(kVertexCount, 0u)),
+      m_declaration(DeclarationOf(*m_vertices)) {
   void* data = nullptr;
   if (m_vertices->GetStride() == sizeof kRibbon[0] && m_vertices->Lock(&data) && data) {
     std::memcpy(data, kRibbon, sizeof kRibbon);
@@ -56,9 +53,7 @@ void CPlayerAimingPreview::SetColor(int index, const CMatVector3& color, float a
 
 void CPlayerAimingPreview::Render(CDspView& view, const CDspContext*) {
   if (!BeginPass(view)) return;
-  view.SetVertexDeclaration(m_declaration);
-  view.SetVertexBuffer(0, m_vertices->GetHandle(), 0, m_vertices->GetStride());
-  view.SetWorldTransform(CMatMatrix43());
+  BindGeometry(view, m_declaration, *m_vertices, nullptr);
   m_pixelShader->Apply(0, nullptr);
   m_vertexShader->Select(0);
   // The program's registers: side, points, colours.
