@@ -17,11 +17,10 @@
 #include "bench/display/BenchDisplayStart.h"
 #include "bench/tactical/TacticalBenchScene.h"
 #include "code_shared/base/CBaseThread.h"
-#include "engine/physics/CPskActor.h"
 #include "engine/physics/CPskMaterial.h"
 #include "game/game/tactical/CPlayerTargetContext.h"
 #include "game/game/tactical/CSightCones.h"
-#include "game/logic/tactical/CPlayerPose.h"
+#include "game/logic/tests/StandingBody.h"
 
 namespace {
 
@@ -45,36 +44,12 @@ struct STargetingBench {
       at.position = CMatVector3(20.0f + float(i % 6) * 50.0f, 0.0f, 20.0f + float(i / 6) * 45.0f);
       Logic::BK::CWorldCharacter& c = scene.AddCharacter(i + 1, i == 0 ? 0 : 2, 60);
       Logic::BK::CPlayer* p = scene.AddPlayer(at, c);
-      GiveBody(*p);
+      LogicTest::GiveStandingBody(*scene.physics, body, *p);
       p->SetAlertLevel(1);
       soldiers[p->GetId()] = p;
       shown[p->GetId()] = true;
     }
   }
-  // Head, torso and legs in the soldiers' collision group, and the standing body points.
-  void GiveBody(Logic::BK::CPlayer& p) {
-    const CMatVector3 at = p.GetPosition();
-    struct Part {
-      int zone;
-      float radius, height, centre;
-    };
-    for (const Part& part : {Part{0, 1.5f, 0.0f, 17.0f}, Part{1, 2.5f, 5.0f, 10.5f}, Part{2, 1.2f, 3.0f, 3.0f}}) {
-      CPskActorLayout* layout = scene.physics->CreateActorLayout("body", true, false, 3);
-      layout->AddCapsule(body, part.radius, part.height, CMatMatrix43());
-      CPskActor* actor =
-          scene.physics->CreateActor(layout, CMatMatrix43(CMatMatrix33(), at + CMatVector3(0, part.centre, 0)));
-      layout->Release();
-      if (actor) actor->m_userId = (part.zone << 24) | p.GetId();
-    }
-    CMatVector3 points[12];
-    for (int i = 0; i < 12; ++i) {
-      float forward = 0, height = 0;
-      Logic::BK::CPlayerPose::GetStandardOffset(i, 2, forward, height);
-      points[i] = at + CMatVector3(0, height, 0);
-    }
-    p.GetBodyPoints().SetPoints(points);
-  }
-
   Logic::BK::STacticalBenchScene scene;
   std::unique_ptr<Logic::BK::CGrid> grid;
   CPskMaterial* body = nullptr;
