@@ -213,6 +213,15 @@ TEST_F(PreviewsTest, PathMarkersPulseTurnWithTheHeadingAndTakeTheirAtlasQuadrant
     EXPECT_FLOAT_EQ(e.u, (cx + 1) / 4 + 0.5f);
     EXPECT_FLOAT_EQ(e.v, (1 - cy) / 4);
   }
+  // At the top of its pulse (b = 1.1) a full channel stays full instead of wrapping.
+  path.SetTime(3.14159265f / 12.0f);
+  points.points[0].index = 0;
+  path.Build(points);
+  ASSERT_TRUE(path.GetVertices()->Lock(&data));
+  std::memcpy(v.data(), data, sizeof(V) * v.size());
+  path.GetVertices()->Unlock();
+  EXPECT_EQ(v[6].g, 255);
+  EXPECT_EQ(v[6].r, uint8_t(0.55f * 255 + 0.5f));
 }
 
 TEST_F(PreviewsTest, CurveUploadsTheBasisAndUpToFortyPointsAndDrawsThreePiecesASegment) {
@@ -273,6 +282,13 @@ TEST_F(PreviewsTest, CurveUploadsTheBasisAndUpToFortyPointsAndDrawsThreePiecesAS
   EXPECT_EQ(short_[0].primitiveCount, 12u);
   curve.Advance(0.1f);
   EXPECT_FLOAT_EQ(curve.GetScroll(), -0.75f);
+  // An arc of no length: no repeats instead of 0 / 0, and no side to turn into a direction.
+  curve.SetPoints({CMatVector3(4, 4, 4), CMatVector3(4, 4, 4)});
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_FLOAT_EQ(curve.GetPoint(i).position.w, 0.75f);
+    EXPECT_EQ(curve.GetPoint(i).side.x, 0.0f);
+    EXPECT_EQ(curve.GetPoint(i).side.z, 0.0f);
+  }
 }
 
 TEST_F(PreviewsTest, CurveAndArrowVertexPairsNameTheirPieceSegmentAndSide) {

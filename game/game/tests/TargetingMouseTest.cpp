@@ -222,6 +222,21 @@ TEST(TargetingMouse, ADraggedMoveShowsTheFacingArrowAndAThrowItsArcForThatFrameO
   EXPECT_EQ(items, (std::vector<Game::CWorldViewItem*>{&curve}));
 }
 
+TEST(TargetingMouse, TheFacingArrowFollowsTheGroundBelowAndKeepsItsHeightOverAGap) {
+  MouseScene s;
+  // A block whose top is 48 high under the middle of the arrow; the floor lies far below the arrow.
+  s.Wall(CMatVector3(17.5f, 24, 0), CMatVector3(4.5f, 24, 5), 0);
+  Game::BK::CPlayerArrowPreview arrow(false, 60);
+  arrow.Build(CMatVector3(0, 50, 0), CMatVector3(40, 50, 0), 8.0f, 2.0f);
+  // floor(40 / 8) + 3 = 8 points 5 apart; over the block 2.0 above its top, past it the last height kept.
+  ASSERT_EQ(arrow.GetSegmentCount(), 7);
+  const float heights[8] = {52, 52, 52, 50, 50, 50, 50, 50};
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_NEAR(arrow.GetPoints()[size_t(i)].x, 5.0f * float(i), 1e-4f) << i;
+    EXPECT_NEAR(arrow.GetPoints()[size_t(i)].y, heights[i], 1e-3f) << i;
+  }
+}
+
 TEST(TargetingMouse, PlanningAppendsForTheCurrentSoldierOnlyAndDropsTheNinth) {
   MouseScene s;
   s.Own(1, 60, 40);

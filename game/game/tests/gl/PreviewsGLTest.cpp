@@ -22,6 +22,7 @@
 #include "engine/ui/tests/gl/UIGLFixture.h"
 #include "game/game/CGameShaders.h"
 #include "game/game/tactical/CPlayerArrowPreview.h"
+#include "game/game/tactical/CPlayerCurvePreview.h"
 #include "game/game/tactical/CPlayerPathPreview.h"
 #include "game/logic/tactical/CPathPreviewPoints.h"
 
@@ -92,6 +93,31 @@ TEST_F(PreviewsGLTest, ArrowShaftIsTheColourTimesTheTexelsBlueAtItsRedTimesTheAl
   EXPECT_TRUE(PixelNear(pixels, m_width, 64, 64, Rgb(expect(0.2f), expect(0.6f), expect(1.0f)), 3))
       << std::hex << At(pixels, 64, 64);
   EXPECT_EQ(At(pixels, 64, 10), 0u) << "beside the ribbon";
+}
+
+// A straight arc of two points: the Hermite ribbon runs along them 1.5 to each side; in its middle the
+// sample texel is white and opaque, so the pixel is the arc's colour at its alpha over black.
+TEST_F(PreviewsGLTest, ArcRibbonIsItsColourAtItsAlphaAcrossItsWidthOnly) {
+  MountSampleData();
+  Start(128, 128);
+  LookDown(100.0f, 0.5f);
+  Game::BK::CPlayerCurvePreview curve(false);
+  curve.SetColor(CMatVector3(1.0f, 0.5f, 0.25f), 0.75f);
+  // 20 units: 4 repeats, so v at the middle is 2.5 × 0.1 - 0.2 × 10 = -1.75, a quarter into the texture's
+  // solid half.
+  curve.SetScroll(0.1f);
+  curve.SetPoints({CMatVector3(-10, 2, 0), CMatVector3(10, 2, 0)});
+  curve.SetVisible(true);
+  m_view->SetPass(7, true);
+  curve.Render(*m_view, nullptr);
+  const std::vector<uint32_t> pixels = Finish();
+  auto expect = [](float c) { return int(c * 0.75f * 255.0f + 0.5f); };
+  EXPECT_TRUE(PixelNear(pixels, m_width, 64, 64, Rgb(expect(1.0f), expect(0.5f), expect(0.25f)), 3))
+      << std::hex << At(pixels, 64, 64);
+  // About 4.2 pixels a unit: 10 pixels across the arc is beside it; past its ends too.
+  EXPECT_EQ(At(pixels, 64, 74), 0u) << std::hex << At(pixels, 64, 74);
+  EXPECT_EQ(At(pixels, 64, 54), 0u) << std::hex << At(pixels, 64, 54);
+  EXPECT_EQ(At(pixels, 120, 64), 0u);
 }
 
 // A path marker at the centre: the shadow (black at 80) under the marker, whose texel is white and
