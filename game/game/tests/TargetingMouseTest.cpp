@@ -327,6 +327,16 @@ TEST(TargetingMouse, ThrowArcShowsClearOrBlockedAndAPressQueuesTheThrow) {
   EXPECT_NEAR(thrown.point1.x, 90.0f, 0.2f);  // the cursor lands on whole pixels
   EXPECT_NEAR(thrown.point1.z, 70.0f, 0.2f);
   EXPECT_NEAR(thrown.point0.x, 60.0f, 1e-3f);
+  // In planning mode the throw goes from where the queued orders leave the soldier.
+  s.controls[1]->GetQueue().clear();
+  s.mouse.SetPlanningState(1);
+  Logic::BK::CPlayerCommand turn;
+  turn.InitRotateTo(CMatVector3(120, 0, 60), CMatVector3(100, 0, 40));
+  s.controls[1]->GetQueue().push_back(turn);
+  s.mouse.SetActionMode(Game::BK::Throw1);
+  s.RightClick(CMatVector3(110, 0, 70), CMatVector3(110, 0, 70), 0);
+  ASSERT_EQ(s.Types(1), (std::vector<int32_t>{Logic::BK::CMD_ROTATE_TO, Logic::BK::CMD_THROW_GRENADE}));
+  EXPECT_EQ(s.controls[1]->GetQueue().back().point0, CMatVector3(100, 0, 40));
 }
 
 TEST(TargetingMouse, CursorKindsAndPickOwnSoldierByCollisionGroup) {
