@@ -47,6 +47,22 @@ constexpr float kMouseTwoPi = 6.2831853f;
 constexpr char kBuildingPrefix[] = "building";
 constexpr char kRoofPrefix[] = "roof";
 
+// The building of the floor straight under the point, found as the visual soldiers find their floor: a ray
+// from 10 units above down against the buildings' collision group 8. Null when none of them holds it.
+Visual::CGroup* BuildingUnder(const std::vector<Visual::CGroup*>& buildings, const CMatVector3& p) {
+  const CPskRaycastHit floor =
+      g_pPskMain->Raycast(p + CMatVector3(0, 10.0f, 0), CMatVector3(0, -1, 0), 1u << 8, 1000.0f, false);
+  if (!floor.m_hit || !floor.m_userObject) return nullptr;
+  for (Visual::CGroup* b : buildings)
+    if (CPlayerTargetContext::GroupHolds(*b, *floor.m_userObject)) return b;
+  return nullptr;
+}
+
+// "building_customs" has the roof "roof_customs".
+std::string RoofOf(const Visual::CGroup& building) {
+  return kRoofPrefix + building.GetName().substr(sizeof(kBuildingPrefix) - 1);
+}
+
 bool MouseAble(const LogicControl* c) { return c && IsControlAble(*c); }
 
 CMatMatrix43 MarkerAt(const CMatVector3& p) {
@@ -107,6 +123,7 @@ void CPlayerControlMouse::Reset() {
   for (Visual::CGroup* g : m_seeThrough)
     if (g) g->SetHidden(false);
   m_seeThrough.clear();
+  m_seeThroughBuildings.clear();
   m_mode = 0;
   m_context.reset();
   m_current = nullptr;
@@ -705,36 +722,38 @@ void CPlayerControlMouse::UpdateMarkers(float scaledSeconds, float frameSeconds)
     if (set) set->Update(scaledSeconds, frameSeconds);
 }
 
-void CPlayerControlMouse::FindSeeThroughGroups(const Visual::CGroups& groups, const std::vector<CMatVector3>& feet,
-                                               std::vector<Visual::CGroup*>& out) {
-  if (!g_pPskMain || feet.empty()) return;
-  std::vector<Visual::CGroup*> buildings;
-  groups.FindGroupsByPrefix(kBuildingPrefix, buildings);
-  if (buildings.empty()) return;
-  std::vector<std::string> roofs;
-  for (const CMatVector3& p : feet) {
-    // The floor the soldier stands on, as his visual soldier finds it.
-    const CPskRaycastHit floor =
-        g_pPskMain->Raycast(p + CMatVector3(0, 10.0f, 0), CMatVector3(0, -1, 0), 1u << 8, 1000.0f, false);
-    if (!floor.m_hit || !floor.m_userObject) continue;
-    for (const Visual::CGroup* b : buildings)
-      if (CPlayerTargetContext::GroupHolds(*b, *floor.m_userObject))
-        roofs.push_back(kRoofPrefix + b->GetName().substr(sizeof(kBuildingPrefix) - 1));
-  }
-  if (!roofs.empty()) groups.FindGroups(roofs, out);
-}
-
 void CPlayerControlMouse::UpdateSeeThroughGroups(Visual::BK::CSystem* visual,
                                                  const std::vector<Logic::BK::CPlayer*>& keepVisible) {
-  for (Visual::CGroup* g : m_seeThrough)
-    if (g) g->SetHidden(false);
-  m_seeThrough.clear();
-  if (!m_seeThroughSwitch || !visual || !visual->GetLevel() || !visual->GetLevel()->GetGroups()) return;
   std::vector<CMatVector3> feet;
   for (const Logic::BK::CPlayer* p : keepVisible)
     if (p && p->IsActive()) feet.push_back(p->GetPosition());
-  FindSeeThroughGroups(*visual->GetLevel()->GetGroups(), feet, m_seeThrough);
+  UpdateSeeThroughGroups(visual && visual->GetLevel() ? visual->GetLevel()->GetGroups() : nullptr, feet);
+}
+
+void CPlayerControlMouse::UpdateSeeThroughGroups(const Visual::CGroups* groups, const std::vector<CMatVector3>& feet) {
+  for (Visual::CGroup* g : m_seeThrough)
+    if (g) g->SetHidden(false);
+  m_seeThrough.clear();
+  m_seeThroughBuildings.clear();
+  if (!m_seeThroughSwitch || !groups || !g_pPskMain || feet.empty()) return;
+  std::vector<Visual::CGroup*> buildings;
+  groups->FindGroupsByPrefix(kBuildingPrefix, buildings);
+  std::vector<std::string> roofs;
+  for (const CMatVector3& p : feet)
+    if (const Visual::CGroup* b = BuildingUnder(buildings, p)) roofs.push_back(RoofOf(*b));
+  if (roofs.empty()) return;
+  groups->FindGroups(roofs, m_seeThrough);
   for (Visual::CGroup* g : m_seeThrough) g->SetHidden(true);
+  for (Visual::CGroup* b : buildings)
+    for (const Visual::CGroup* g : m_seeThrough)
+      if (g->GetName() == RoofOf(*b)) {
+        m_seeThroughBuildings.push_back(b);
+        break;
+      }
+}
+
+bool CPlayerControlMouse::IsInsideSeeThrough(const CMatVector3& position) const {
+  return !m_seeThroughBuildings.empty() && g_pPskMain && BuildingUnder(m_seeThroughBuildings, position);
 }
 
 void CPlayerControlMouse::ShowThrow(const LogicControl& control, const Logic::BK::CPlayerPose& pose,

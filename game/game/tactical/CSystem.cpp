@@ -589,9 +589,13 @@ void CSystem::StepPresentation(float scaledSeconds, float frameSeconds, uint32_t
   if (m_combat) {
     const CPresentationRandom presentation;
     CDspView* view = GetMainView();
+    // Soldiers inside a building whose roof the mouse control shows see-through get the occlusion look.
+    const CPlayer::SeeThroughTest seeThrough = [this](const CMatVector3& p) {
+      return m_mouse && m_mouse->IsInsideSeeThrough(p);
+    };
     if (view)
       m_combat->Update(m_mouse.get(), m_rules, scaledSeconds, frameSeconds, &view->GetFrustum(), nullptr, frame,
-                       GetCameraPosition());
+                       GetCameraPosition(), seeThrough);
     else
       m_combat->Update(m_mouse.get(), m_rules, scaledSeconds, frameSeconds, &m_cameraController.GetViewCamera(),
                        nullptr, frame);

@@ -95,25 +95,35 @@ TEST(HarbourLevelFile, ASoldierInsideTheCustomsShedMakesItsRoofSeeThrough) {
   std::vector<Visual::CGroup*> roof;
   groups.FindGroups({"roof_customs"}, roof);
   ASSERT_EQ(roof.size(), 1u);
+  const CMatVector3 customs(70, 0, 150), customsCorner(60, 0, 140), netShed(190, 0, 150), quay(150, 0, 50);
   struct Case {
     const char* what;
     std::vector<CMatVector3> feet;
     std::vector<Visual::CGroup*> groups;
   };
   const Case cases[] = {
-      {"inside the customs shed", {CMatVector3(70, 0, 150)}, roof},
-      {"two inside it: the roof once", {CMatVector3(70, 0, 150), CMatVector3(60, 0, 140)}, roof},
-      {"inside the net shed, which has no roof group", {CMatVector3(190, 0, 150)}, {}},
-      {"out on the quay", {CMatVector3(150, 0, 50)}, {}},
+      {"inside the customs shed", {customs}, roof},
+      {"two inside it: the roof once", {customs, customsCorner}, roof},
+      {"inside the net shed, which has no roof group", {netShed}, {}},
+      {"out on the quay", {quay}, {}},
       {"nobody", {}, {}},
   };
-  for (const Case& c : cases) {
-    std::vector<Visual::CGroup*> found;
-    Game::BK::CPlayerControlMouse::FindSeeThroughGroups(groups, c.feet, found);
-    EXPECT_EQ(found, c.groups) << c.what;
-  }
-  // The game's own mouse control shows nothing see-through without soldiers to keep visible.
+  // The game's own mouse control, as each presentation step runs it.
   Game::BK::CPlayerControlMouse& mouse = *game.GetMouseControl();
+  for (const Case& c : cases) {
+    mouse.UpdateSeeThroughGroups(&groups, c.feet);
+    EXPECT_EQ(mouse.GetSeeThroughGroups(), c.groups) << c.what;
+    // Who counts as inside a see-through building: anyone in the customs shed while its roof is see-through.
+    EXPECT_EQ(mouse.IsInsideSeeThrough(customsCorner), !c.groups.empty()) << c.what;
+    EXPECT_FALSE(mouse.IsInsideSeeThrough(quay)) << c.what;
+    EXPECT_FALSE(mouse.IsInsideSeeThrough(netShed)) << c.what;
+  }
+  // Switched off, nothing is see-through.
+  mouse.SetSeeThroughSwitch(false);
+  mouse.UpdateSeeThroughGroups(&groups, {customs});
+  EXPECT_TRUE(mouse.GetSeeThroughGroups().empty());
+  EXPECT_FALSE(mouse.IsInsideSeeThrough(customs));
+  mouse.SetSeeThroughSwitch(true);
   mouse.UpdateSeeThroughGroups(game.GetVisual(), {});
   EXPECT_TRUE(mouse.GetSeeThroughGroups().empty());
   game.UnloadLevel();
