@@ -1,5 +1,6 @@
 #include "tools/visualwriter/CTerrainBuild.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -46,6 +47,42 @@ bool ParseNamedImage(std::istringstream& rest, std::vector<CTerrainBuildImage>& 
   }
   if (!ParseImage(rest, image.tga, error)) return false;
   images.push_back(std::move(image));
+  return true;
+}
+
+// "PAGE_A SU SV OU OV [PAGE_B SU SV OU OV]": a record with light maps, appended to the first set; without
+// the second half image B is image A at the same place.
+bool ParseLightMap(std::istringstream& rest, CFmtTerrainLightMaps& lightMaps, std::string& error) {
+  CFmtTerrainLightMaps::Record r;
+  r.present = true;
+  const auto place = [&](float rect[4]) {
+    for (int i = 0; i < 4; ++i)
+      if (!(rest >> rect[i]) || !std::isfinite(rect[i])) return false;
+    return true;
+  };
+  if (!(rest >> r.imageA) || r.imageA < 0 || !place(r.rectA)) {
+    error = "lightmap needs PAGE SU SV OU OV: a page id of 0 or more and finite numbers";
+    return false;
+  }
+  std::string more;
+  if (rest >> r.imageB) {
+    if (r.imageB < 0 || !place(r.rectB) || (rest >> more)) {
+      error = "the second light map needs PAGE SU SV OU OV, nothing after it";
+      return false;
+    }
+  } else if (!rest.eof()) {
+    error = "the second light map needs PAGE SU SV OU OV, nothing after it";
+    return false;
+  } else {
+    r.imageB = r.imageA;
+    std::copy(r.rectA, r.rectA + 4, r.rectB);
+  }
+  if (lightMaps.sets.empty()) lightMaps.sets.emplace_back();
+  if (lightMaps.sets[0].size() >= 65536) {
+    error = "at most 65536 light-map records";
+    return false;
+  }
+  lightMaps.sets[0].push_back(r);
   return true;
 }
 
@@ -114,8 +151,13 @@ bool ParseTerrain(const std::string& text, CFmtTerrainWorld& out, std::vector<CT
       size_t count = 0;
       if (!(rest >> version >> count) || version < 1 || version > 4 || count > 65536)
         return lines.Fail("lightmaps needs VERSION (1 to 4) COUNT");
+      if (!out.lightMaps.sets.empty() && !out.lightMaps.sets[0].empty())
+        return lines.Fail("lightmaps comes before the records");
       out.lightMaps.version = uint8_t(version);
       out.lightMaps.sets = {std::vector<CFmtTerrainLightMaps::Record>(count)};
+    } else if (word == "lightmap") {
+      std::string e;
+      if (!ParseLightMap(rest, out.lightMaps, e)) return lines.Fail(e);
     } else if (word == "patch") {
       CFmtTerrainPatch p;
       int columns = 0, rows = 0, layer = 0;
@@ -135,6 +177,13 @@ bool ParseTerrain(const std::string& text, CFmtTerrainWorld& out, std::vector<CT
         if (!(rest >> top >> edge >> bottom)) return lines.Fail("ramp needs TOP EDGE BOTTOM");
       } else {
         return lines.Fail("heights are flat or ramp");
+      }
+      std::string light;
+      if (rest >> light) {
+        int32_t index = -1;
+        if (light != "lightmap" || !(rest >> index) || index < -1)
+          return lines.Fail("after the heights only lightmap INDEX (-1 for none)");
+        p.lightMaps = {index};
       }
       for (int r = 0; r <= rows; ++r) {
         const float t = rows > 1 ? float(r - 1) / float(rows - 1) : 1.0f;
@@ -175,6 +224,25 @@ bool ParseTerrain(const std::string& text, CFmtTerrainWorld& out, std::vector<CT
     }
   }
   if (link) LinkNeighbours(out.patches);
+  // Below version 3 a record holds no image B of its own, below version 2 no place in it either: a record
+  // that needs them would lose them in the file.
+  const size_t records = out.lightMaps.sets.empty() ? 0 : out.lightMaps.sets[0].size();
+  for (size_t i = 0; i < records; ++i) {
+    const CFmtTerrainLightMaps::Record& r = out.lightMaps.sets[0][i];
+    if ((out.lightMaps.version < 3 && r.imageB != r.imageA) ||
+        (out.lightMaps.version < 2 && !std::equal(r.rectA, r.rectA + 4, r.rectB))) {
+      error = "light-map record " + std::to_string(i) + " needs light maps of version " +
+              (r.imageB != r.imageA ? "3" : "2") + " or later";
+      return false;
+    }
+  }
+  // A patch naming a record that is not there would be drawn with whatever the renderer falls back to.
+  for (const CFmtTerrainPatch& p : out.patches)
+    if (!p.lightMaps.empty() && p.lightMaps[0] >= 0 && size_t(p.lightMaps[0]) >= records) {
+      error = "patch " + std::to_string(p.id) + " names light-map record " + std::to_string(p.lightMaps[0]) + " of " +
+              std::to_string(records);
+      return false;
+    }
   return true;
 }
 

@@ -9,9 +9,12 @@
 //   mask W H R G B A                                  an embedded layer-mask picture of one colour
 //   maskrecord TEXTURE WIDTH HEIGHT U V               where a patch lies in a mask
 //   lightmaps VERSION COUNT                           COUNT records without light map
-//   patch ID X Z COLUMNS ROWS P0 P1 P2 P3 MASK LAYER HEIGHTS...
+//   lightmap PAGE SU SV OU OV [PAGE SU SV OU OV]      a record after those: light-map pages A and B (the
+//       light scene's page ids; B as A when left out) and where the patch lies in each: u = OU + SU x
+//       the patch's column / columns, v = OV + SV x row / rows (row 0 at the patch's far z)
+//   patch ID X Z COLUMNS ROWS P0 P1 P2 P3 MASK LAYER HEIGHTS... [lightmap INDEX]
 //       HEIGHTS: flat H | ramp TOP EDGE BOTTOM (row 0 at TOP, rows 1 to ROWS from EDGE to BOTTOM),
-//       world units; LAYER: the layer of every cell
+//       world units; LAYER: the layer of every cell; INDEX: its light-map record (-1, the default: none)
 //   links                                             neighbour links between patches that share a side
 //   decalmaterial ID COLOUR NORMAL
 //   decaltemplate ID KIND MATERIAL WIDTH DEPTH U0 V0 U1 V1 NORMALMAP

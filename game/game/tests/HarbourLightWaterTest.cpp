@@ -1,6 +1,7 @@
 // The harbour's heightfield, light scene and water through the game system's level load on the built
-// sample archive, headless: every light-map page of the variant is registered under its id before play,
-// the night lamps burn only at night, and a box at the quay's edge stands in water.
+// sample archive, headless: every light-map page of the variant is registered under its id before play (both
+// variants under the ids the terrain's records name), the night lamps burn only at night, and a box at the
+// quay's edge stands in water.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -29,7 +30,7 @@ TEST(HarbourLightWater, TheHarbourLoadsItsLightMapsLampsAndWaterForDayAndNight) 
       std::vector<uint32_t> pages;
       size_t lamps;
     };
-    for (const Night& k : {Night{false, {1, 2}, 0}, Night{true, {11, 12}, 3}}) {
+    for (const Night& k : {Night{false, {1, 2}, 0}, Night{true, {1, 2}, 3}}) {
       SCOPED_TRACE(k.night);
       progress.labels.clear();
       ASSERT_TRUE(game.LoadLevel("harbour.lvl", CMatVector3(0, 0, 0), 100000.0f, k.night, &progress));

@@ -1,6 +1,7 @@
 // The harbour's terrain through the game system on the built sample archive: the configuration's ground
-// materials, the level's patches with their tables, textures found in the texture folder, height fields
-// that rays meet, and the world gone with the level.
+// materials, the level's patches with their tables, textures found in the texture folder, the quay's
+// light-map records on the light scene's pages, height fields that rays meet, and the
+// world gone with the level.
 #include <gtest/gtest.h>
 
 #include "code_shared/base/CBaseProgress.h"
@@ -41,7 +42,29 @@ TEST(HarbourTerrain, TheHarbourGroundLoadsIntoPatchesThatRaysMeet) {
   EXPECT_FLOAT_EQ(ground->GetBounds().min.z, -100.0f);
   EXPECT_FLOAT_EQ(ground->GetBounds().max.x, 300.0f);
   EXPECT_NEAR(ground->GetBounds().min.y, -15.0f, 1e-2f);
-  EXPECT_FALSE(ground->GetLightMaps()->HasLightMaps());
+  // The quay's six patches take their light from the two pages over it (west of x 200 page 1, east of it
+  // page 2), each where it lies on its page; the basin and the road take none.
+  ASSERT_TRUE(ground->GetLightMaps()->HasLightMaps());
+  const struct {
+    uint32_t patch;
+    int32_t record, page;
+    float rect[4];
+  } lit[] = {{4, 0, 1, {0.5f, 0.5f, 0, 0.5f}}, {5, 1, 1, {0.5f, 0.5f, 0.5f, 0.5f}},
+             {6, 2, 2, {1, 0.5f, 0, 0.5f}},    {7, 3, 1, {0.5f, 0.5f, 0, 0}},
+             {8, 4, 1, {0.5f, 0.5f, 0.5f, 0}}, {9, 5, 2, {1, 0.5f, 0, 0}}};
+  for (const auto& q : lit) {
+    SCOPED_TRACE(q.patch);
+    ASSERT_EQ(ground->FindPatchById(q.patch)->GetLightMapIndex(), q.record);
+    int32_t a = -1, b = -1;
+    float ra[4] = {}, rb[4] = {};
+    ground->GetLightMaps()->GetRecord(0, uint32_t(q.record), a, b, ra, rb);
+    EXPECT_EQ(a, q.page);
+    EXPECT_EQ(b, q.page);
+    for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(ra[i], q.rect[i]) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(rb[i], q.rect[i]) << i;
+  }
+  for (uint32_t id : {1u, 2u, 3u, 10u, 11u, 12u})
+    EXPECT_EQ(ground->FindPatchById(id)->GetLightMapIndex(), -1) << id;
   EXPECT_EQ(ground->GetDecals()->GetDecals().size(), 3u);
   // Each layer names its texture; a name the display cannot find leaves the placeholder, never a null.
   EXPECT_EQ(ground->GetTextures()->GetTextureName(0), "quay_stone");

@@ -121,4 +121,17 @@ inline V3 FinalLightMapped(const V3& albedo, const V4& lightMapB) {
           albedo[2] * lightMapB[2] * lightMapB[3]};
 }
 
+// With light maps and lights: the direct light (A, darkened by the page's alpha) caps the diffuse light of
+// the lights whose colour alpha is below one half (capped); the others' (uncapped) and light map B's light
+// are added. No specular.
+inline V3 FinalLightMappedLit(const V3& albedo, const V4& lightMapA, const V4& lightMapB, float pageAlpha,
+                              const V3& capped, const V3& uncapped) {
+  V3 out;
+  for (int i = 0; i < 3; ++i) {
+    const float direct = lightMapA[i] * lightMapA[3] * (1.0f - pageAlpha);
+    out[i] = albedo[i] * (std::min(capped[i], direct) + uncapped[i] + lightMapB[i] * lightMapB[3]);
+  }
+  return out;
+}
+
 }  // namespace terrain_reference

@@ -16,12 +16,12 @@
 #include <stb/stb_image.h>
 
 #include "cmake/GLTestHarness.h"
-#include "game/visual/terrain/tests/TerrainShaderReference.h"
 #include "code_shared/base/CMatMatrix44.h"
 #include "engine/display/CDspViewParameters.h"
 #include "game/logic/strategic/CSystem.h"
 #include "platform/d3d9/gl/D3D9GL.h"
 #include "tools/rulesrun/CRulesRun.h"
+#include "tools/rulesrun/tests/gl/HarbourQuayLight.h"
 
 namespace {
 
@@ -37,19 +37,7 @@ struct SFrame {
 
 // The frame's pixel where the camera projects the point, false behind the camera or off the picture.
 bool Project(const SFrame& f, const CMatVector3& p, int& x, int& y) {
-  const CMatVector3 z = f.forward;
-  const CMatVector3 xAxis = CMatVector3::Cross(CMatVector3(0.0f, 1.0f, 0.0f), z).Normalized();
-  const CMatVector3 yAxis = CMatVector3::Cross(z, xAxis);
-  const CMatVector3 d = p - f.eye;
-  const float cz = d.Dot(z);
-  if (cz < 1.0f) return false;
-  CMatMatrix44 projection;
-  BuildPerspectiveProjection(projection, f.fov, float(f.width) / float(f.height), 1.0f, 1000.0f);
-  const float nx = d.Dot(xAxis) * projection.m[0][0] / cz;
-  const float ny = d.Dot(yAxis) * projection.m[1][1] / cz;
-  x = int(std::lround((nx + 1.0f) * 0.5f * float(f.width)));
-  y = int(std::lround((1.0f - ny) * 0.5f * float(f.height)));
-  return x >= 2 && y >= 2 && x < f.width - 2 && y < f.height - 2;
+  return harbour_picture::Project(f.eye, f.forward, f.fov, f.width, f.height, p, x, y);
 }
 
 uint32_t Rgb(const ref::V3& c) {
@@ -136,11 +124,14 @@ TEST(FramesAtGLTest, EachChosenMomentIsSavedThroughTheGameCamera) {
     EXPECT_EQ(frames[i].path, folder + "/" + RulesRun::FrameFileName(options.framesAt[i]));
 
   // Each frame is drawn from the camera it names, which follows the squad: where that camera projects points
-  // of the quay's top, a good share of the frame shows the stone under the sky light (the rest falls on
-  // joints, markings, the basin and the soldiers), and the customs shed's south wall, where it is in view, is
-  // far brighter than the ground. (The sky light and stone as the terrain's own picture test has them.)
-  const ref::V3 sky = {0.4296875f, 0.4453125f, 0.59765625f};
-  const uint32_t stone = Rgb({118 / 255.0f * sky[0], 112 / 255.0f * sky[1], 104 / 255.0f * sky[2]});
+  // of the quay's top, a good share of the frame shows the stone under the quay's light maps (the rest falls
+  // on joints, markings, the edges of the maps' painted areas and the soldiers), and the customs shed's south
+  // wall, where it is in view, is far brighter than the ground. (The light and stone as the harbour's
+  // picture test has them.)
+  const auto stone = [](float x, float z) {
+    const ref::V4 page = harbour_picture::QuayLightMap(false, x, z);
+    return Rgb(ref::FinalLightMappedLit(harbour_picture::QuayStone(), page, page, 0.0f, {0, 0, 0}, {0, 0, 0}));
+  };
   for (const SFrame& f : frames) {
     ASSERT_EQ(f.width, 800) << f.path;
     ASSERT_EQ(f.height, 600) << f.path;
@@ -150,7 +141,7 @@ TEST(FramesAtGLTest, EachChosenMomentIsSavedThroughTheGameCamera) {
         int px = 0, py = 0;
         if (!Project(f, CMatVector3(x, 0.0f, z), px, py)) continue;
         ++projected;
-        if (NearSomewhere(f, px, py, stone, 3)) {
+        if (NearSomewhere(f, px, py, stone(x, z), 3)) {
           ++onStone;
           gx = px;
           gy = py;

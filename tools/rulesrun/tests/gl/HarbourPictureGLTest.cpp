@@ -1,7 +1,8 @@
-// The harbour-view scenario on the GL face: the picture of the quay shows the terrain's layer and a
-// painted marking as the ground's colours under the day's sky light, and the fog bank over the quay's
-// east end in its own colour; the night picture, the same harbour entered at 23:00, shows its lighting:
-// the fog colour as the sky, the stone under the moon and the night sky, and the warm light of a lamp.
+// The harbour-view scenario on the GL face: the quay's stone and a painted marking under the quay's light
+// maps (the baked colour times the light-map term, page by page and in a shadowed stretch), the fog bank
+// over the quay's east end in its own colour; the night picture, the same harbour entered at 23:00, shows
+// its lighting: the fog colour as the sky, the stone under the night's light maps with the moon capped by
+// them, and the warm light of a lamp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +16,7 @@
 #include <stb/stb_image.h>
 
 #include "cmake/GLTestHarness.h"
-#include "game/visual/terrain/tests/TerrainShaderReference.h"
+#include "tools/rulesrun/tests/gl/HarbourQuayLight.h"
 #include "platform/d3d9/gl/D3D9GL.h"
 #include "tools/rulesrun/CRulesRun.h"
 
@@ -34,6 +35,7 @@ uint32_t Rgb(const ref::V3& c) {
 struct SPicture {
   int width = 0, height = 0;
   std::vector<uint32_t> pixels;
+  CMatVector3 eye, target;  // the Picture statement's camera
 };
 
 // Plays harbour-view.txt once per process; each picture is written under test-output and loaded back.
@@ -48,6 +50,7 @@ const std::vector<SPicture>& HarbourPictures(std::string& error) {
     text << in.rdbuf();
     RulesRun::SScenario scenario;
     std::vector<std::string> paths;
+    std::vector<std::pair<CMatVector3, CMatVector3>> cameras;
     if (!RulesRun::ParseScenario(text.str(), scenario, failure)) return error = failure, pictures;
     for (RulesRun::SStatement& s : scenario.statements)
       if (s.keyword == "Picture") {
@@ -56,11 +59,16 @@ const std::vector<SPicture>& HarbourPictures(std::string& error) {
                                  s.words[0].substr(0, s.words[0].rfind('.'));
         s.words[0] = TestPicturePath("HarbourPictureGLTest", name.c_str());
         paths.push_back(s.words[0]);
+        cameras.push_back({CMatVector3(s.numbers[0], s.numbers[1], s.numbers[2]),
+                           CMatVector3(s.numbers[3], s.numbers[4], s.numbers[5])});
       }
     const RulesRun::SRunResult result = RulesRun::RunScenario(scenario, RulesRun::SRunOptions());
     if (!result.ok) return error = failure = result.error, pictures;
-    for (const std::string& path : paths) {
+    for (size_t p = 0; p < paths.size(); ++p) {
+      const std::string& path = paths[p];
       SPicture picture;
+      picture.eye = cameras[p].first;
+      picture.target = cameras[p].second;
       int channels = 0;
       stbi_uc* data = stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 3);
       if (data == nullptr) return error = failure = "cannot read " + path, pictures;
@@ -87,28 +95,53 @@ const SPicture* ScenarioPicture(size_t i) {
   return pictures[i].width == 800 && pictures[i].height == 600 ? &pictures[i] : nullptr;
 }
 
-TEST(HarbourPictureGLTest, TheQuayShowsItsStoneAndAMarkingUnderTheSky) {
+// The picture's pixel showing the world point, through the camera its statement gave (the driver's field of
+// view, 54 degrees).
+bool PixelOf(const SPicture& picture, const CMatVector3& point, int& x, int& y) {
+  return harbour_picture::Project(picture.eye, picture.target - picture.eye, 54.0f * 0.017453292f, picture.width,
+                                  picture.height, point, x, y);
+}
+
+// The quay lit by its light maps alone (by day no sun and no lamps): albedo x light map B, with light map A
+// the same page.
+ref::V3 DayQuay(const ref::V3& albedo, float x, float z) {
+  const ref::V4 page = harbour_picture::QuayLightMap(false, x, z);
+  return ref::FinalLightMappedLit(albedo, page, page, 0.0f, {0, 0, 0}, {0, 0, 0});
+}
+
+// Stone in the middle of its slabs (the joints lie along multiples of 20) on each day page and in the
+// shadowed stretch: the baked colour times the light-map term, so a wrong page, a wrong place on it, no
+// light map or the sky light instead all fail.
+void ExpectDayStone(const SPicture& picture, const std::vector<std::pair<float, float>>& points) {
+  for (const auto& [x, z] : points) {
+    int px = 0, py = 0;
+    ASSERT_TRUE(PixelOf(picture, CMatVector3(x, 0.0f, z), px, py)) << x << "," << z;
+    EXPECT_TRUE(PixelNear(picture.pixels, picture.width, px, py, Rgb(DayQuay(harbour_picture::QuayStone(), x, z)), 4))
+        << x << "," << z;
+  }
+}
+
+TEST(HarbourPictureGLTest, TheQuayShowsItsStoneAndAMarkingUnderItsLightMaps) {
   EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1024x768x24") && D3D9GL::Available(), "the GL face");
   const SPicture* picture = ScenarioPicture(0);
   ASSERT_NE(picture, nullptr);
   const std::vector<uint32_t>& pixels = picture->pixels;
   const int width = picture->width;
-  // The day's sky light on flat ground; the overcast day has no sun.
-  const ref::V3 sky = {0.4296875f, 0.4453125f, 0.59765625f};
-  auto lit = [&](const ref::V4& albedo) { return Rgb({albedo[0] * sky[0], albedo[1] * sky[1], albedo[2] * sky[2]}); };
-  // The quay's stone away from its joints, and a painted marking at 0.9 opacity over it.
-  const ref::V4 stone = {118 / 255.0f, 112 / 255.0f, 104 / 255.0f, 1};
+  // West page, shadowed stretch, east page.
+  ExpectDayStone(*picture, {{170.0f, 50.0f}, {150.0f, 30.0f}, {230.0f, 50.0f}});
+  // A painted marking at 0.9 opacity over the stone at (150, 6), under the west page's light.
+  const ref::V3 slab = harbour_picture::QuayStone();
+  const ref::V4 stone = {slab[0], slab[1], slab[2], 1};
   const ref::V4 marking = ref::BlendOver(ref::OverlayColor({235 / 255.0f, 230 / 255.0f, 210 / 255.0f, 230 / 255.0f}, 0.9f), stone);
-  EXPECT_TRUE(PixelNear(pixels, width, 150, 380, lit(stone), 3));
-  EXPECT_TRUE(PixelNear(pixels, width, 60, 398, lit(marking), 3));
+  EXPECT_TRUE(PixelNear(pixels, width, 60, 398, Rgb(DayQuay({marking[0], marking[1], marking[2]}, 150.0f, 6.0f)), 3));
   // Deep inside the fog bank (grey-green 0.55, 0.62, 0.52) the ground is the bank's colour.
   EXPECT_TRUE(PixelNear(pixels, width, 400, 380, Rgb({0.55f, 0.62f, 0.52f}), 3));
 }
 
 
 // From over the basin the camera aims at the quay's edge (z = 0), which therefore projects onto the middle
-// row: the quay's stone above it under the sky light, the bare floor of the drop below it down to the
-// waterline, then water, no longer the floor's baked colour.
+// row: the quay's stone above it under its light maps, the bare floor of the drop below it (no light map)
+// under the sky light down to the waterline, then water, no longer the floor's baked colour.
 TEST(HarbourPictureGLTest, TheQuaysEdgeMeetsTheWaterOnTheMiddleRow) {
   EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1024x768x24") && D3D9GL::Available(), "the GL face");
   const SPicture* picture = ScenarioPicture(1);
@@ -117,7 +150,9 @@ TEST(HarbourPictureGLTest, TheQuaysEdgeMeetsTheWaterOnTheMiddleRow) {
   const int width = picture->width;
   const ref::V3 sky = {0.4296875f, 0.4453125f, 0.59765625f};
   auto lit = [&](const ref::V4& albedo) { return Rgb({albedo[0] * sky[0], albedo[1] * sky[1], albedo[2] * sky[2]}); };
-  const uint32_t stone = lit({118 / 255.0f, 112 / 255.0f, 104 / 255.0f, 1});
+  ExpectDayStone(*picture, {{130.0f, 10.0f}, {150.0f, 30.0f}});
+  // Just behind the edge, on the west page's plain light.
+  const uint32_t stone = Rgb(DayQuay(harbour_picture::QuayStone(), 150.0f, 2.0f));
   const uint32_t mud = lit({70 / 255.0f, 62 / 255.0f, 44 / 255.0f, 1});
   auto at = [&](int x, int y) { return pixels[size_t(y) * size_t(width) + size_t(x)]; };
   // Down three columns the stone gives way on the middle row (within the edge's filtering).
@@ -140,9 +175,10 @@ TEST(HarbourPictureGLTest, TheQuaysEdgeMeetsTheWaterOnTheMiddleRow) {
 }  // namespace
 
 // At night the distance fog is on: the view clears to the fog colour, which fills the sky above the
-// horizon. The quay's stone, nearer than where the fog starts, is lit by the night sky and the moon
-// (colour 0.25, 0.3, 0.45 from along (-0.3, -0.8, 0.5)); by the east lamp the stone is brighter by that
-// lamp's warm light, red most, blue least, as every colour of the lamp's kind.
+// horizon. The quay's stone, nearer than where the fog starts, is lit by the night's light maps: the moon
+// (colour 0.25, 0.3, 0.45 from along (-0.3, -0.8, 0.5), a light the maps hold) is capped by light map A,
+// light map B is added. By the east lamp the stone is brighter by that lamp's warm light, red most, blue
+// least, as every colour of the lamp's kind: the lamps are lights the maps do not hold.
 TEST(HarbourPictureGLTest, TheNightShowsTheFogColourAsTheSkyAndTheLampsLight) {
   EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1024x768x24") && D3D9GL::Available(), "the GL face");
   const SPicture* picture = ScenarioPicture(2);
@@ -152,15 +188,19 @@ TEST(HarbourPictureGLTest, TheNightShowsTheFogColourAsTheSkyAndTheLampsLight) {
   // The fog colour (0.05, 0.06, 0.12) as the view's clear colour, each channel truncated to its byte.
   const uint32_t fog = (uint32_t(0.05f * 255.0f) << 16) | (uint32_t(0.06f * 255.0f) << 8) | uint32_t(0.12f * 255.0f);
   for (const auto& [x, y] : {std::pair{0, 0}, {799, 0}, {400, 100}}) EXPECT_TRUE(PixelNear(pixels, width, x, y, fog, 0));
-  // The stone away from its joints and the lamps: albedo x (sky + 2 x moon x n.l), no specular to speak of.
-  const ref::V3 stone = {118 / 255.0f, 112 / 255.0f, 104 / 255.0f};
-  const ref::V3 sky = {0.08f, 0.1f, 0.2f}, moon = {0.25f, 0.3f, 0.45f};
+  // The stone in the middle of its slabs, away from the lamps: albedo x (min(2 x moon x n.l, A) + B).
+  const ref::V3 moon = {0.25f, 0.3f, 0.45f};
   const ref::V3 l = ref::Normalize({0.3f, 0.8f, -0.5f});
-  ref::V3 away;
-  for (int i = 0; i < 3; ++i) away[i] = stone[i] * (sky[i] + 2.0f * moon[i] * l[1]);
-  for (const auto& [x, y] : {std::pair{600, 390}, {200, 390}, {560, 330}})
-    EXPECT_TRUE(PixelNear(pixels, width, x, y, Rgb(away), 3));
-  // Beside the lamp's post, before its foot.
+  const ref::V3 moonlight = {2.0f * moon[0] * l[1], 2.0f * moon[1] * l[1], 2.0f * moon[2] * l[1]};
+  ref::V3 away{};
+  for (const auto& [x, z] : {std::pair{110.0f, 50.0f}, {90.0f, 70.0f}, {90.0f, 90.0f}}) {
+    const ref::V4 page = harbour_picture::QuayLightMap(true, x, z);
+    away = ref::FinalLightMappedLit(harbour_picture::QuayStone(), page, page, 0.0f, moonlight, {0, 0, 0});
+    int px = 0, py = 0;
+    ASSERT_TRUE(PixelOf(*picture, CMatVector3(x, 0.0f, z), px, py)) << x << "," << z;
+    EXPECT_TRUE(PixelNear(pixels, width, px, py, Rgb(away), 3)) << x << "," << z;
+  }
+  // Beside the lamp's post, before its foot, on the same page.
   auto channel = [](uint32_t c, int i) { return int((c >> (16 - 8 * i)) & 255); };
   const uint32_t base = Rgb(away);
   for (const auto& [x, y] : {std::pair{250, 560}, {550, 560}}) {
