@@ -55,12 +55,7 @@ class SightAimingGLTest : public ::testing::Test {
     return pixels;
   }
   // The pixel a world point lands on (rows counted from the top).
-  std::pair<int, int> PixelOf(const CMatVector3& p) const {
-    const float (&m)[4][4] = viewProjection.m;
-    float c[4];
-    for (int i = 0; i < 4; ++i) c[i] = p.x * m[0][i] + p.y * m[1][i] + p.z * m[2][i] + m[3][i];
-    return {int((c[0] / c[3] + 1) * 0.5f * kSize), int((1 - c[1] / c[3]) * 0.5f * kSize)};
-  }
+  std::pair<int, int> PixelOf(const CMatVector3& p) const { return PixelOfWorldPoint(viewProjection, p, kSize, kSize); }
   static uint32_t Rgb(float r, float g, float b) {
     auto byte = [](float c) { return uint32_t(int(c * 255.0f + 0.5f)); };
     return byte(r) << 16 | byte(g) << 8 | byte(b);
