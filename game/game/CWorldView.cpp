@@ -119,6 +119,10 @@ void CWorldView::SetCamera(const CMatMatrix43& camera, float fov) {
   }
 }
 
+CDspView* CWorldView::GetReflectionView() const {
+  return m_reflectionOn && m_textures ? m_textures->GetSlot(kReflectionSlot).view : nullptr;
+}
+
 void CWorldView::SetReflectionQuality(int contextFlag, uint32_t quality) {
   m_context.SetFlags(contextFlag > 0 ? m_context.GetFlags() & ~1u : m_context.GetFlags() | 1u);
   if (quality == m_reflectionQuality) return;

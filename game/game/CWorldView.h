@@ -72,6 +72,8 @@ class CWorldView {
 
   // Null without a display.
   CDspView* GetMainView() const { return m_mainView; }
+  // The water reflection's view while water is in view, else null.
+  CDspView* GetReflectionView() const;
   CScnList& GetMainList() { return *m_mainList; }
   CScnList& GetReflectionList() { return *m_reflectionList; }
   CDspContext& GetRenderContext() { return m_context; }

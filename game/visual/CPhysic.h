@@ -31,6 +31,7 @@ class CPhysic : public CTemplateInstance {
 
   void SetOwnerId(int32_t id);
   void SetCollisionGroup(uint16_t group);
+  uint16_t GetCollisionGroup() const { return m_group; }
   void CreatePartActor(uint16_t part);
   void RemovePartActor(uint16_t part);
 

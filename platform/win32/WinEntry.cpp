@@ -1,9 +1,39 @@
 #include "platform/win32/WinEntry.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
 namespace Win32 {
+
+bool ParseFrameList(const std::string& text, std::vector<int64_t>* frames, std::string* error) {
+  frames->clear();
+  auto refuse = [&](const std::string& why) {
+    frames->clear();
+    if (error) *error = "--screenshot-frames needs frame numbers from 1 separated by commas (" + why + "): '" +
+                        text + "'";
+    return false;
+  };
+  if (text.empty()) return refuse("the list is empty");
+  size_t at = 0;
+  while (true) {
+    const size_t end = std::min(text.find(',', at), text.size());
+    if (end == at) return refuse("an empty entry");
+    int64_t value = 0;
+    for (size_t i = at; i < end; ++i) {
+      const char c = text[i];
+      if (c < '0' || c > '9') return refuse(std::string("'") + c + "' is not a digit");
+      value = value * 10 + (c - '0');
+      if (value > kMaxFrame) return refuse("a number above " + std::to_string(kMaxFrame));
+    }
+    if (value < 1) return refuse("frames count from 1");
+    frames->push_back(value);
+    if (end == text.size()) break;
+    at = end + 1;
+    if (at == text.size()) return refuse("an empty entry");
+  }
+  return true;
+}
 
 LaunchOptions ParseLaunchOptions(int argc, const char* const* argv) {
   LaunchOptions options;
@@ -12,7 +42,8 @@ LaunchOptions ParseLaunchOptions(int argc, const char* const* argv) {
     if (argument == "--headless") {
       options.headless = true;
     } else if (argument == "--frames" || argument == "--data" || argument == "--audio-capture" ||
-               argument == "--script" || argument == "--input-script" || argument == "--steam-port") {
+               argument == "--script" || argument == "--input-script" || argument == "--steam-port" ||
+               argument == "--screenshot" || argument == "--screenshot-frames") {
       if (i + 1 >= argc) {
         options.valid = false;
         options.error = argument + " needs a value";
@@ -29,6 +60,22 @@ LaunchOptions ParseLaunchOptions(int argc, const char* const* argv) {
       }
       if (argument == "--input-script") {
         options.inputScript = value;
+        continue;
+      }
+      if (argument == "--screenshot") {
+        if (value.empty()) {
+          options.valid = false;
+          options.error = "--screenshot needs a folder";
+          return options;
+        }
+        options.screenshotFolder = value;
+        continue;
+      }
+      if (argument == "--screenshot-frames") {
+        if (!ParseFrameList(value, &options.screenshotFrames, &options.error)) {
+          options.valid = false;
+          return options;
+        }
         continue;
       }
       if (argument == "--audio-capture") {
@@ -58,6 +105,10 @@ LaunchOptions ParseLaunchOptions(int argc, const char* const* argv) {
       if (!options.commandLine.empty()) options.commandLine += ' ';
       options.commandLine += argument;
     }
+  }
+  if (options.screenshotFolder.empty() != options.screenshotFrames.empty()) {
+    options.valid = false;
+    options.error = "--screenshot and --screenshot-frames go together";
   }
   return options;
 }

@@ -2,8 +2,10 @@
 // calls the program's WinMain with the rest of the command line.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/win32/WinWindow.h"
 
@@ -20,11 +22,17 @@ struct LaunchOptions {
   std::string dialogScript;  // --script: the steps that drive a headless dialog
   std::string inputScript;   // --input-script: keyboard, mouse and cursor steps, one pump at a time
   long steamPort = -1;       // --steam-port: the first of the loopback ports the platform client tries
+  std::string screenshotFolder;           // --screenshot: where the chosen frames go as frame-N.png
+  std::vector<int64_t> screenshotFrames;  // --screenshot-frames: presented frames to save, counted from 1
   std::string commandLine;  // what is left for the program
   bool valid = true;
   std::string error;
 };
 
+// The frame numbers of a list such as "1,40,300": one or more whole numbers from 1 to kMaxFrame, separated
+// by commas, without blanks. False with a message for anything else (the list is then left empty).
+constexpr int64_t kMaxFrame = 1000000000;
+bool ParseFrameList(const std::string& text, std::vector<int64_t>* frames, std::string* error);
 // Parses the layer's options out of argv (argv[0] is skipped).
 LaunchOptions ParseLaunchOptions(int argc, const char* const* argv);
 // Installs the idle hook that posts WM_CLOSE to the program's window once frames pumps found no message

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 namespace ImageBuild {
@@ -37,6 +38,34 @@ bool Parse(const std::string& text, Image* out, std::string* error) {
         for (int y = y0; y < y1; ++y)
           for (int x = x0; x < x1; ++x)
             for (int k = 0; k < 4; ++k) image.rgba[(size_t(y) * image.width + x) * 4 + k] = uint8_t(c[k]);
+      }
+    } else if (key == "disc") {
+      float centre[2] = {}, r0 = 0.0f, r1 = 0.0f;
+      ok = !image.rgba.empty() && bool(words >> centre[0] >> centre[1] >> r0 >> r1) && r0 >= 0.0f && r1 >= r0 &&
+           r1 <= 8192.0f;
+      for (int i = 0; i < 4 && ok; ++i) ok = bool(words >> v[i]) && v[i] >= 0 && v[i] <= 255;
+      if (ok) {
+        for (int y = 0; y < image.height; ++y)
+          for (int x = 0; x < image.width; ++x) {
+            const float d = std::hypot(float(x) + 0.5f - centre[0], float(y) + 0.5f - centre[1]);
+            if (d >= r1 && !(d <= r0)) continue;
+            const float f = d <= r0 ? 1.0f : (r1 - d) / (r1 - r0);
+            uint8_t* p = &image.rgba[(size_t(y) * image.width + x) * 4];
+            for (int k = 0; k < 3; ++k) p[k] = uint8_t(v[k]);
+            p[3] = uint8_t(std::lround(float(v[3]) * f));
+          }
+      }
+    } else if (key == "ramp") {
+      ok = !image.rgba.empty();
+      for (int i = 0; i < 8 && ok; ++i) ok = bool(words >> v[i]) && v[i] >= 0 && v[i] <= 255;
+      if (ok) {
+        for (int x = 0; x < image.width; ++x) {
+          const float t = image.width > 1 ? float(x) / float(image.width - 1) : 0.0f;
+          uint8_t c[4];
+          for (int k = 0; k < 4; ++k) c[k] = uint8_t(std::lround(float(v[k]) + (float(v[4 + k]) - float(v[k])) * t));
+          for (int y = 0; y < image.height; ++y)
+            std::copy(c, c + 4, &image.rgba[(size_t(y) * image.width + x) * 4]);
+        }
       }
     }
     std::string rest;

@@ -2,6 +2,10 @@
 //   size W H                   pixels (1..4096)
 //   fill R G B A               the whole picture
 //   rect X0 Y0 X1 Y1 R G B A   a rectangle, right and bottom exclusive
+//   disc CX CY R0 R1 R G B A   a soft disc: the colour at full alpha within R0 of the centre, its alpha
+//                              falling evenly to 0 at R1 (distances to pixel centres; R0 <= R1)
+//   ramp R G B A R G B A       the whole picture, from the first colour in the left column to the second
+//                              in the right one
 #pragma once
 
 #include <cstdint>

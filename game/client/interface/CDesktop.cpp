@@ -12,6 +12,7 @@
 #include "code_shared/base/CBaseProgress.h"
 #include "code_shared/base/CBaseSystemInfo.h"
 #include "code_shared/fs/CFsFileSystem.h"
+#include "engine/input/CCntrlMain.h"
 #include "engine/ui/CUIDisplayQuad3DElement.h"
 #include "engine/ui/CUIDisplayVideoElement.h"
 #include "engine/ui/CUIStyle.h"
@@ -37,6 +38,7 @@
 #include "game/client/interface/CUITemplatesLookup.h"
 #include "game/game/tactical/CMusic.h"
 #include "game/game/tactical/CPlayerControlMouse.h"
+#include "game/game/tactical/CPlayerFeedbackDisplay.h"
 #include "game/game/tactical/CSightCones.h"
 #include "game/game/tactical/CSystem.h"
 #include "game/game/tactical/CTutorialScript.h"
@@ -62,6 +64,7 @@ const char* const kContextFiles[kTextContexts] = {"main", "help", "mail", "equip
 
 constexpr int32_t kSquadFormatText = 793;
 constexpr int32_t kSquadLetterText = 796;
+constexpr int32_t kFeedbackSharedText = 828;
 constexpr int32_t kEscapeKey = 48, kRightShiftKey = 76, kLeftShiftKey = 77;
 constexpr int16_t kToolTipMargin = 5;
 constexpr int16_t kToolTipOffsetX = 24, kToolTipOffsetY = 22;
@@ -130,6 +133,9 @@ CDesktop::CDesktop(const std::string& documentsFolder, Game::BK::CSystem* game, 
       m_textContexts[i] = m_templates->FindIdByName(kContextNames[i]);
       LoadTextTable(folder + kContextFiles[i] + ".ctx", language, m_textContexts[i]);
     }
+    // The feedback displays over the soldiers' heads share one text, taken from the loaded language.
+    if (GetTextTable(GetTextContextId(kTextMain)) != nullptr)
+      Game::BK::CPlayerFeedbackDisplay::SpecialText() = GetText(kTextMain, kFeedbackSharedText);
   }
   m_store = std::make_unique<CInterfaceStore>(this);
   ReadStateFile();
@@ -276,7 +282,8 @@ bool CDesktop::OpenOverlay(int overlay) {
     m_overlay->Show(false);
     m_overlay = nullptr;
   }
-  // A command being dragged on the command line ends here (the game system's pointer release).
+  // A command being dragged on the command line, a band or a held button end here.
+  if (m_game != nullptr) m_game->ReleasePointerInput();
   m_overlay = window;
   const bool result = window->Open();
   m_overlayNumber = overlay;
@@ -411,14 +418,22 @@ bool CDesktop::OnCommand(bool secondary, int32_t command, int32_t parameter) {
       break;
     }
     case 400:
-    case 401:
-      // Selection goes to the mouse control, which comes with the tactical screens.
-      (void)secondary;
-      (void)parameter;
-      (void)levelLoaded;
-      (void)kLeftShiftKey;
-      (void)kRightShiftKey;
+    case 401: {
+      Game::BK::CPlayerControlMouse* mouse = m_game != nullptr ? m_game->GetMouseControl() : nullptr;
+      if (!levelLoaded || mouse == nullptr) break;
+      if (command == 401) {
+        mouse->SelectPlayer(parameter, false, false);
+      } else if (secondary) {
+        // The member is the target of the order the current soldier has waiting (trade, heal, repair).
+        mouse->UseModeOnMember(parameter);
+      } else {
+        const CCntrlMain* input = CCntrlMain::Get();
+        const bool add =
+            input != nullptr && (input->GetCounter(kLeftShiftKey) > 0 || input->GetCounter(kRightShiftKey) > 0);
+        mouse->SelectPlayer(parameter, add, true);
+      }
       break;
+    }
     case 416: CloseOverlay(); break;
     case 2202: OpenOverlay(kOverlayOptions); break;
     case 2203:

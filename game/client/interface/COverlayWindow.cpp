@@ -15,16 +15,6 @@ constexpr float kOverlayFadeOut = 0.4f;
 constexpr int32_t kCloseSound = 11;
 constexpr uint8_t kBackgroundLayer = 60;
 
-// The game waits while an overlay is open; the player's own pause is restored, not overwritten.
-void SetOverlayPause(Game::BK::CSystem& game, bool on) {
-  if (on) {
-    game.SetPaused(true);
-    return;
-  }
-  game.ClearAutoPause();
-  game.SetPaused(game.IsPlayerPaused());
-}
-
 }  // namespace
 
 COverlayWindow::COverlayWindow(CDesktop* desktop, const CUIRect& rect, Game::BK::CSystem* game)
@@ -40,14 +30,14 @@ COverlayWindow::COverlayWindow(CDesktop* desktop, const CUIRect& rect, Game::BK:
 COverlayWindow::~COverlayWindow() = default;
 
 void COverlayWindow::ReleasePause() {
-  if (m_game == nullptr) return;
-  SetOverlayPause(*m_game, false);
+  // The player's own pause stays as it was.
+  if (m_game != nullptr) m_game->SetOverlayPause(false);
 }
 
 bool COverlayWindow::Open() {
   m_fade.StartFadeIn(kOverlayFadeExponent, kOverlayFadeIn);
   SetAlpha(0.0f, true);
-  if (m_pausesGame && m_game != nullptr) SetOverlayPause(*m_game, true);
+  if (m_pausesGame && m_game != nullptr) m_game->SetOverlayPause(true);
   return Show(true);
 }
 

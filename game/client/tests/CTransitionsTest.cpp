@@ -9,6 +9,7 @@
 #include <functional>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
@@ -45,9 +46,22 @@
 #include "game/logic/strategic/CWorldObjectPlayerSquad.h"
 #include "game/logic/strategic/CWorldTroopManager.h"
 #include "engine/display/CDspMain.h"
+#include "engine/sound/testing/CSndMainRecording.h"
+#include "engine/input/tests/CntrlScriptedInput.h"
+#include "game/game/tactical/CPlayerControlMouse.h"
+#include "game/game/tactical/EMouseAction.h"
+#include "game/logic/tactical/CPlayerSquadManager.h"
+#include "game/logic/tactical/CPlayerCommand.h"
+#include "game/client/interface/CTutorialController.h"
+#include "game/client/interface/CTutorialWindows.h"
+#include "game/game/tactical/CAudio.h"
+#include "game/game/tactical/CTutorialGame.h"
+#include "platform/d3d9/recording/D3D9Recording.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CLevelInfo.h"
 #include "game/logic/tactical/CPlayer.h"
+#include "game/logic/tactical/CPlayerControl.h"
+#include "game/logic/ai/CArmy.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
 #include "game/network/CMainSteam.h"
 #include "game/network/CNetworkContentKey.h"
@@ -646,8 +660,8 @@ TEST_F(TransitionsTest, TheTutorialLevelMakesItsScriptWhichWaitsForTwoAndAHalfSe
 }
 
 
-// The harbour's rules soldiers each get a visual soldier; where the body has its alive ragdoll, the rules'
-// body points follow that ragdoll. Loading another level, which replaces the rules' soldiers, lets the
+// The harbour's rules soldiers each get a visual soldier, and its mercenaries their voices; where the body
+// has its alive ragdoll, the rules' body points follow that ragdoll. Loading another level, which replaces the rules' soldiers, lets the
 // visuals go first (the sanitizer build checks the order).
 TEST_F(TransitionsTest, EverySoldierOfTheLevelHasAVisualWhoseBodiesCarryTheBodyPoints) {
   m_system->StartLevel("harbour.lvl", nullptr);
@@ -663,6 +677,15 @@ TEST_F(TransitionsTest, EverySoldierOfTheLevelHasAVisualWhoseBodiesCarryTheBodyP
     ASSERT_NE(rules->GetLevelInstance(), nullptr);
   }
   Logic::BK::CCombat& combat = rules->GetLevelInstance()->GetCombat();
+  // Every mercenary of the level start has his voice.
+  std::vector<Logic::BK::CPlayer*> own;
+  combat.GetOwnPlayers(own);
+  ASSERT_FALSE(own.empty());
+  for (const Logic::BK::CPlayer* soldier : own) {
+    const int voice = soldier->GetCharacter().GetDefinition().values[Logic::BK::CHARVAL_VOICE_TYPE];
+    ASSERT_GE(voice, 0) << soldier->GetCharacter().name;
+    EXPECT_NE(Game().GetAudio().FindVoice(voice), nullptr) << soldier->GetCharacter().name;
+  }
   Game::BK::CCombat* visuals = m_system->GetGameSystem()->GetCombat();
   ASSERT_NE(visuals, nullptr);
   ASSERT_FALSE(combat.GetPlayers().empty());
@@ -696,9 +719,15 @@ TEST_F(TransitionsTest, DesktopOverlaysPauseTheGameAndGiveThePlayersPauseBack) {
   for (bool playerPaused : {false, true}) {
     SCOPED_TRACE(playerPaused);
     Game().SetPlayerPaused(playerPaused);
+    // Opening ends a command drag and lets the mouse control go of the pointer.
+    Game().SetCommandDrag(true);
     desktop->OpenOverlay(Client::Interface::kOverlayOptions);
     EXPECT_TRUE(Game().IsPaused());
+    EXPECT_TRUE(Game().IsOverlayPaused());
+    EXPECT_FALSE(Game().IsCommandDrag());
+    EXPECT_TRUE(Game().GetMouseControl()->IsPointerReleased());
     desktop->CloseOverlay();
+    EXPECT_FALSE(Game().IsOverlayPaused());
     EXPECT_EQ(Game().IsPaused(), playerPaused);
     EXPECT_EQ(Game().IsPlayerPaused(), playerPaused);
   }
@@ -749,3 +778,161 @@ TEST_F(TransitionsTest, ChangedQuestsReachTheDesktopsNoteOneAfterAnother) {
   EXPECT_EQ(note.GetCurrent().questId, second);
   EXPECT_NEAR(t, 5.5f, 0.1f);
 }
+
+namespace {
+
+// The tutorial as the menu starts it, on a display of the recording device and a sound back-end whose
+// recordings last 6.5 s: the desktop's command loads the sample tutorial level through the level loading
+// screen and draws it; the squad enters it under the player's control, each mercenary with a voice; the
+// script waits for the opening narration and five seconds more, and the tutorial windows follow its steps.
+TEST_F(TransitionsTest, TheTutorialStartedFromTheDesktopBringsItsSquadAndFollowsItsSteps) {
+  ASSERT_NO_FATAL_FAILURE(TransitionWriteTutorialLevel(m_root + "/data"));
+  // The tutorial runs on the second campaign's configuration, which the sample makes from the first one's.
+  const std::string configs = m_root + "/data/configs/";
+  for (const char* part : {"quests.txt", "sectors.txt", "locations.txt", "characters.txt", "map_tutorial.txt",
+                           "worldnavmesh.nav"})
+    std::filesystem::copy_file(configs + "main_" + part, configs + "ao_" + part);
+  std::filesystem::create_directories(m_root + "/data/sounds/voices/tutorial");
+  for (int n = 1; n <= 14; ++n) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/data/sounds/voices/tutorial/tutorial_%02d.wav", n);
+    std::ofstream(m_root + name) << "RIFF";
+  }
+  CSndMainRecording sound;
+  sound.soundLength = 6.5f;
+  D3D9Rec::ResetScript();
+  ASSERT_TRUE(CDspMain::Create(nullptr, nullptr, false));
+  CDspDisplaySettings display;
+  display.width = 320;
+  display.height = 180;
+  ASSERT_TRUE(CDspMain::Get()->Initialize(display));
+  // The client system over the display and the sound back-end.
+  m_system.reset();
+  m_network.reset();
+  Network::CMain::DestroyInstance();
+  ASSERT_NO_FATAL_FAILURE(StartSystem());
+
+  desktop->CreateScreens(nullptr);
+  Client::Interface::CLevelLoadingScreen& loading = *desktop->GetLevelLoadingScreen();
+  const int framesBefore = loading.GetFrames();
+  D3D9Rec::CurrentLog()->Clear();
+  EXPECT_TRUE(desktop->OnCommand(false, 3210, 0));
+  EXPECT_TRUE(rules->IsTutorial());
+  ASSERT_TRUE(Game().HasLevel());
+  EXPECT_EQ(rules->GetLevelInfo()->name, "tutorial.lvl");
+  EXPECT_GT(loading.GetFrames(), framesBefore);
+  EXPECT_GT(D3D9Rec::CurrentLog()->Count(D3D9Rec::Op::Present), 0u);
+  EXPECT_EQ(desktop->GetModule(), Client::Interface::kModuleCombat);
+  const Client::Interface::CCombatHUD& hud = desktop->GetCombatHUD();
+  EXPECT_EQ(hud.GetMapPicture(), "map_tutorial_dov");
+  const Logic::CLevel* level = rules->GetLevel();
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(hud.GetBounds().left, level->GetBoundsMin().x);
+  EXPECT_EQ(hud.GetBounds().bottom, level->GetBoundsMax().z);
+  EXPECT_GT(level->GetBoundsMax().z, level->GetBoundsMin().z);
+
+  // The squad, where the level places it, under the player's control in one squad; each with its voice.
+  ASSERT_NE(rules->GetLevelInstance(), nullptr);
+  Logic::BK::CCombat& combat = rules->GetLevelInstance()->GetCombat();
+  const struct {
+    const char* name;
+    float x, z;
+  } squad[] = {{"Mazzor", 30, 30}, {"Tavrik", 40, 30}, {"Ruskell", 50, 30}, {"Belgrin", 60, 30}};
+  std::set<int32_t> squads;
+  for (const auto& member : squad) {
+    Logic::BK::CPlayer* soldier = combat.GetPlayerByName(member.name);
+    ASSERT_NE(soldier, nullptr) << member.name;
+    EXPECT_NEAR(soldier->GetPosition().x, member.x, 1.0f) << member.name;
+    EXPECT_NEAR(soldier->GetPosition().z, member.z, 1.0f) << member.name;
+    const Logic::BK::CPlayerControlLocal* control = rules->GetArmy().FindLocalControl(soldier->GetId());
+    ASSERT_NE(control, nullptr) << member.name;
+    squads.insert(control->GetSquadIndex());
+    const int voice = soldier->GetCharacter().GetDefinition().values[Logic::BK::CHARVAL_VOICE_TYPE];
+    EXPECT_GE(voice, 1) << member.name;
+    EXPECT_NE(Game().GetAudio().FindVoice(voice), nullptr) << member.name;
+  }
+  EXPECT_EQ(squads.size(), 1u);
+  EXPECT_EQ(rules->GetArmy().GetLocalControls().size(), 4u);
+  for (const char* name : {"npc_patient_01", "npc_patient_02"}) EXPECT_NE(combat.GetPlayerByName(name), nullptr) << name;
+
+  // The level is drawn.
+  D3D9Rec::CurrentLog()->Clear();
+  m_system->Update(0.0f);
+  ASSERT_TRUE(CDspMain::Get()->BeginFrame());
+  m_system->Render();
+  CDspMain::Get()->EndFrame();
+  // Its ground: patches of 20 x 20 cells, two triangles each.
+  const std::vector<D3D9Rec::DrawRecord>& draws = D3D9Rec::CurrentLog()->draws;
+  EXPECT_GE(std::count_if(draws.begin(), draws.end(), [](const D3D9Rec::DrawRecord& d) { return d.primitiveCount == 800; }), 1);
+
+  // The opening narration (6.5 s) and five seconds more before the first step counts; the step's text
+  // shows 3.5 s after the narration, and a passed step's result 4 s, with the next text 3.5 s after it.
+  Game::BK::CTutorialScript* script = Game().GetTutorial();
+  ASSERT_NE(script, nullptr);
+  EXPECT_FLOAT_EQ(script->GetDelay(), 11.5f);
+  Client::Interface::CTutorialController& tutorial = *desktop->GetTutorialController();
+  EXPECT_FLOAT_EQ(tutorial.GetIntroTimer(), 6.5f);
+  Game::BK::CTutorialCameraCounters& camera = Game().GetTutorialGame().camera;
+  float t = 0.0f, textShown = -1.0f, passed = -1.0f, resultShown = -1.0f, resultGone = -1.0f, nextText = -1.0f;
+  for (int frame = 0; frame < 500 && (nextText < 0.0f || resultGone < 0.0f); ++frame) {
+    m_system->Update(0.05f);
+    t += 0.05f;
+    if (t > 12.0f) camera.panning += 0.05f;
+    if (textShown < 0.0f && tutorial.GetMainWindow()->IsVisible()) textShown = t;
+    if (passed < 0.0f && script->GetCurrentStep() == 1) passed = t;
+    if (resultShown < 0.0f && tutorial.GetResultWindow()->IsVisible()) resultShown = t;
+    if (resultShown > 0.0f && resultGone < 0.0f && !tutorial.GetResultWindow()->IsVisible()) resultGone = t;
+    if (tutorial.GetShownStep() == 1 && tutorial.GetStepTimer() < 0.0f && nextText < 0.0f) nextText = t;
+  }
+  EXPECT_NEAR(textShown, 6.5f + 3.5f, 0.11f);
+  EXPECT_NEAR(passed, 12.0f + 2.5f, 0.16f);
+  EXPECT_NEAR(resultShown, passed, 0.11f);
+  EXPECT_NEAR(resultGone, passed + 4.0f + 0.4f, 0.16f);  // with its fade of 0.4 s
+  EXPECT_NEAR(nextText, passed + 3.5f, 0.11f);
+  EXPECT_TRUE(tutorial.GetMainWindow()->IsVisible());
+
+  // The portraits' commands select through the mouse control: 401 one member, 400 with Shift adds one;
+  // 400 marked secondary makes the member the target of the heal the current soldier has waiting.
+  Game::BK::CPlayerControlMouse& mouse = *Game().GetMouseControl();
+  ASSERT_NE(mouse.GetCurrentSquad(), nullptr);
+  const Logic::BK::CPlayerSquad& members = *mouse.GetCurrentSquad();
+  ASSERT_EQ(members.members.GetCount(), 4u);
+  auto selected = [&] {
+    std::vector<int32_t> ids;
+    for (const Logic::BK::CPlayerControl* c : members.selection.GetControls()) ids.push_back(c->GetPlayer().GetId());
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  };
+  auto id = [&](size_t n) { return members.members.GetAt(n)->GetPlayer().GetId(); };
+  std::unique_ptr<CScriptedInput> keys;
+  if (CCntrlMain::Get() == nullptr) keys = std::make_unique<CScriptedInput>();
+  CCntrlMain& input = *CCntrlMain::Get();
+  EXPECT_TRUE(desktop->OnCommand(false, 401, 2));
+  EXPECT_EQ(selected(), (std::vector<int32_t>{id(2)}));
+  input.m_keys[76] = 3;  // right Shift held
+  EXPECT_TRUE(desktop->OnCommand(false, 400, 0));
+  EXPECT_EQ(selected(), (std::vector<int32_t>{std::min(id(0), id(2)), std::max(id(0), id(2))}));
+  input.m_keys[76] = 0;
+  EXPECT_TRUE(desktop->OnCommand(false, 400, 1));
+  EXPECT_EQ(selected(), (std::vector<int32_t>{id(1)}));
+  EXPECT_EQ(mouse.GetCurrentCharacterId(), id(1));
+  mouse.SetActionMode(Game::BK::Heal);
+  Logic::BK::CPlayerControl& current = *members.members.GetAt(1);
+  const size_t queued = current.GetQueue().size();
+  EXPECT_TRUE(desktop->OnCommand(true, 400, 3));
+  ASSERT_EQ(current.GetQueue().size(), queued + 1);
+  EXPECT_EQ(current.GetQueue().back().type, Logic::BK::CMD_HEAL);
+  EXPECT_EQ(current.GetQueue().back().first, id(3));
+  EXPECT_EQ(mouse.GetActionMode(), 0);
+  EXPECT_EQ(selected(), (std::vector<int32_t>{id(1)}));
+  // Without a level they do nothing.
+  Game().UnloadLevel();
+  EXPECT_TRUE(desktop->OnCommand(false, 401, 0));
+  EXPECT_TRUE(desktop->OnCommand(true, 400, 0));
+  keys.reset();
+
+  m_system.reset();
+  CDspMain::Get()->Release();
+}
+
+}  // namespace

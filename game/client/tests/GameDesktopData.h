@@ -30,6 +30,7 @@ colour 19 0 E04040FF E04040FF
 colour 34 0 FF0000FF FF0000FF
 font 1 universe interface\universe.jff
 texture 1 pictures interface\pictures.tga
+texture 2 ring interface\ring.tga
 image 79 1 0 0 8 8
 image 80 1 8 0 16 8
 image 102 1 0 8 8 16
@@ -40,6 +41,7 @@ image 403 1 64 0 128 64
 image 404 1 128 0 192 64
 image 405 1 192 0 256 64
 image 448 1 32 0 40 8
+image 500 2 0 0 384 192
 style 1 TextPlain font=1 size=12 line=14
 style 2 TextToolTip font=1 size=12 line=14
   state 8 202020FF 202020FF
@@ -66,7 +68,7 @@ template 154 loading
   window LS_Picture kind=2 style=1 layout=0,0,0,0,1280,720
   window LS_Location kind=1 style=1 layout=0,0,80,40,600,30
   window LS_Tip kind=1 style=1 layout=0,0,80,600,800,30
-  window LS_Ring kind=2 style=1 layout=0,0,1200,640,48,48
+  window LS_Ring kind=2 style=1 image=500 layout=0,0,260,120,48,48
   window LS_Debug kind=1 style=1 layout=0,0,0,0,100,20
 template 172 tutorial
   window TUTORIAL_Title kind=1 style=1 layout=0,0,10,10,300,20
@@ -118,6 +120,15 @@ inline uint32_t PictureColour(int x, int) {
   return kColours[(x / 64) % 4];
 }
 
+// The loading ring: 8 x 4 cells of 48 pixels, each a dark square with a mark near its top left whose red
+// counts the cell (8 x number); elsewhere clear.
+inline uint32_t RingColour(int x, int y) {
+  const int cx = x % 48, cy = y % 48, cell = (y / 48) * 8 + x / 48;
+  if (cx >= 10 && cx < 18 && cy >= 10 && cy < 18) return 0xFF00FFFFu | (uint32_t(8 * cell) << 16);
+  if (cx >= 8 && cx < 40 && cy >= 8 && cy < 40) return 0xFF3C3C46u;
+  return 0;
+}
+
 // data: a folder ending in '/'. False when the library does not parse.
 inline bool WriteDesktopData(const std::string& data) {
   CFmtFontWriter font;
@@ -130,7 +141,10 @@ inline bool WriteDesktopData(const std::string& data) {
   std::string library = kLibrary;
   const std::string relative = "interface\\pictures.tga";
   library.replace(library.find(relative), relative.size(), data + "interface/pictures.tga");
+  const std::string ring = "interface\\ring.tga";
+  library.replace(library.find(ring), ring.size(), data + "interface/ring.tga");
   WriteFile(data + "interface/pictures.tga", TgaPicture(256, 64, PictureColour));
+  WriteFile(data + "interface/ring.tga", TgaPicture(384, 192, RingColour));
   CFmtUIWriter writer;
   std::string error;
   if (!ParseUIDescription(library, writer, error)) return false;

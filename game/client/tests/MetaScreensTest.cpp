@@ -30,6 +30,7 @@
 #include "game/client/interface/COptionsPages.h"
 #include "game/client/interface/COptionsPreGameWindow.h"
 #include "game/client/interface/COptionsVideoWindow.h"
+#include "game/game/tactical/CPlayerFeedbackDisplay.h"
 #include "game/game/tactical/CSystem.h"
 #include "game/game/tactical/CTacticalOptions.h"
 #include "game/logic/strategic/CSavegames.h"
@@ -1043,6 +1044,10 @@ TEST_F(MetaScreensTest, TheSampleTemplatesGiveEveryPageItsElementsAndTexts) {
     }
     for (int32_t id : {10, 11, 16, 17, 18, 20, 32, 33, 34, 38, 42, 43, 44, 1340, 1341, 1389, 1391})
       EXPECT_NE(desktop->GetText(kTextMain, id), u"<invalid text>") << id;
+    // The feedback displays' shared line is the loaded language's text.
+    EXPECT_EQ(Game::BK::CPlayerFeedbackDisplay::SpecialText(), desktop->GetText(kTextMain, 828));
+    EXPECT_EQ(Game::BK::CPlayerFeedbackDisplay::MessageText(Game::BK::CPlayerFeedbackDisplay::CMessage{4, -1}), desktop->GetText(kTextMain, 828));
+    EXPECT_NE(Game::BK::CPlayerFeedbackDisplay::SpecialText(), u"<invalid text>");
     for (int step = 0; step < kEndingSteps; ++step)
       EXPECT_NE(desktop->GetText(kTextMain, GetEndingStep(step).text), u"<invalid text>") << step;
     Logic::BK::SSavegameEntry entry;

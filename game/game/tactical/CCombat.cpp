@@ -1,5 +1,6 @@
 #include "game/game/tactical/CCombat.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "code_shared/base/CMatMatrix33.h"
@@ -19,6 +20,7 @@
 #include "game/logic/tactical/CRaycast.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
 #include "game/game/tactical/CMusic.h"
+#include "game/game/tactical/CPlayerControlMouse.h"
 #include "game/game/tactical/CPlayerFeedbackDisplay.h"
 #include "game/game/tactical/CVehicle.h"
 #include "game/game/tactical/CVehicleTank.h"
@@ -37,9 +39,18 @@
 #include "game/logic/tactical/CCombatItemSmokePlume.h"
 #include "game/logic/tactical/CKnowledge.h"
 #include "game/logic/tactical/CPlayer.h"
+#include "game/logic/tactical/CPlayerSquadManager.h"
 #include "game/logic/tactical/CRaycast.h"
 #include "game/logic/tactical/CVehicle.h"
+#include "engine/display/CDspLight.h"
+#include "game/game/CEntity.h"
+#include "game/game/CLevel.h"
+#include "game/logic/level/CObject.h"
 #include "game/visual/CEffect.h"
+#include "game/visual/CEntityActionRotMove.h"
+#include "game/visual/CEntityHit.h"
+#include "game/visual/CPhysic.h"
+#include "game/visual/CStaticEntity.h"
 #include "game/visual/CResource.h"
 #include "platform/win32/WinCrt.h"
 
@@ -59,8 +70,30 @@ constexpr int32_t kNoImpactSurface = 65;
 
 CMatMatrix43 At(const CMatVector3& position) { return CMatMatrix43(CMatMatrix33(), position); }
 
+// The turn about the vertical of a placement, from its forward axis, in degrees (-180, 180].
+float HeadingDegrees(const CMatMatrix33& rotation) {
+  const CMatVector3& forward = rotation.row[2];
+  return std::atan2(forward.x, forward.z) * 57.29578f;
+}
+
+Visual::CEntityMotion MotionOf(const Logic::BK::CDoorTransition& t) {
+  Visual::CEntityMotion m;
+  for (int i = 0; i < 3; ++i) m.rotation[i] = t.rotation[i];
+  m.move[0] = t.offset.x;
+  m.move[1] = t.offset.y;
+  m.move[2] = t.offset.z;
+  return m;
+}
+
 // The soldier's yaw as its rotation gives it.
 float YawOf(const CPlayer& player) { return player.GetTransform().rotation.ToEulerAngles().y; }
+
+// The player's soldiers of other squads than the one in hand show their squad's number; all others none.
+int32_t SquadIcon(const CPlayerControlMouse* mouse, const Logic::BK::CPlayer* soldier) {
+  if (!mouse || !soldier || soldier->GetSide() != 0 || !mouse->GetSquadManager()) return -1;
+  const Logic::BK::CPlayerSquad* squad = mouse->GetSquadManager()->FindSquadOfPlayer(soldier->GetId());
+  return squad && squad != mouse->GetCurrentSquad() ? squad->index : -1;
+}
 
 CCharacterStatusFacts StatusFacts(Logic::BK::CSystem* rules, const Logic::BK::CPlayer& soldier) {
   CCharacterStatusFacts facts;
@@ -121,7 +154,13 @@ void CCombat::OnCombatItemAdded(Logic::BK::CCombatItem* item) {
   if (!item || !m_resources || m_items.count(item->GetId())) return;
   const auto& entry = m_resources->GetEntry(uint32_t(item->GetKind()));
   if (!entry.resource && !entry.effect) return;
-  m_items[item->GetId()] = std::make_unique<CCombatItem>(entry.resourceTemplate, item, entry.effectTemplate);
+  AddItem(item->GetId(), std::make_unique<CCombatItem>(entry.resourceTemplate, item, entry.effectTemplate));
+}
+
+CCombatItem* CCombat::AddItem(int32_t itemId, std::unique_ptr<CCombatItem> item) {
+  CCombatItem* raw = item.get();
+  m_items[itemId] = std::move(item);
+  return raw;
 }
 
 void CCombat::OnCombatItemRemoved(Logic::BK::CCombatItem* item) {
@@ -213,9 +252,87 @@ void CCombat::OnCombatItemChanged(Logic::BK::CCombatItem* item, int32_t, int32_t
   if (it != m_items.end()) it->second->ShowState(state);
 }
 
-void CCombat::OnCombatItemStateEvent(Logic::BK::CCombatItem*, int32_t, int32_t) {}
+namespace {
 
-void CCombat::OnCombatItemCreated(Logic::BK::CCombatItem*) {}
+const std::vector<uint32_t>& IdList(const Logic::BK::CCombatItem& item, int index) {
+  static const std::vector<uint32_t> kNone;
+  const Logic::CObject* layout = item.GetLayout();
+  return layout ? layout->m_idLists[index] : kNone;
+}
+
+// A door's move that changes nothing takes place at once: no action, no blend.
+bool IsImmediate(const Logic::BK::CDoorTransition& t) {
+  return Visual::CEntityActionRotMove::IsNull(MotionOf(t), t.duration);
+}
+
+}  // namespace
+
+const std::vector<uint32_t>& CCombat::EntityIds(const Logic::BK::CCombatItem& item) {
+  return IdList(item, kEntityList);
+}
+
+const std::vector<uint32_t>& CCombat::GroundLayerIds(const Logic::BK::CCombatItem& item) {
+  return IdList(item, kGroundLayerList);
+}
+
+Visual::CStaticEntity* CCombat::FindVisualEntity(uint32_t id) const {
+  Game::CEntity* entity = m_level ? m_level->FindEntity(id) : nullptr;
+  return entity ? entity->GetVisualEntity() : nullptr;
+}
+
+void CCombat::OnCombatItemStateEvent(Logic::BK::CCombatItem* item, int32_t oldState, int32_t newState) {
+  if (!item) return;
+  const bool door = item->GetKind() == Logic::BK::ITEMKIND_DOOR;
+  const std::vector<uint32_t>& entities = EntityIds(*item);
+  for (uint32_t id : entities) {
+    Logic::BK::CDoorTransition t;
+    item->GetTransition(t, oldState, newState, int32_t(id));
+    Visual::CStaticEntity* visual = FindVisualEntity(id);
+    if (!visual) continue;
+    if (!door) {
+      visual->Hit(Visual::CEntityHit{CCombatItem::StatePart(newState)});
+      // A broken item no longer stands in the items' group.
+      if (Visual::CPhysic* physic = visual->GetPhysic(); physic && physic->GetCollisionGroup() == kItemGroup)
+        physic->SetCollisionGroup(0);
+    } else if (!IsImmediate(t)) {
+      visual->PushAction(new Visual::CEntityActionRotMove(MotionOf(t), t.duration));
+    }
+  }
+  if (!m_ground) return;
+  const int32_t first = entities.empty() ? 0 : int32_t(entities.front());
+  for (uint32_t layer : GroundLayerIds(*item)) {
+    Logic::BK::CDoorTransition t;
+    item->GetTransition(t, oldState, newState, first);
+    if (!door || IsImmediate(t)) continue;
+    // Never quite the whole way: the layer under an open door keeps a trace of the other.
+    Game::Ground::CBlendRequest blend;
+    blend.target = std::clamp(t.targetOpenness, 0.0f, 0.97f);
+    blend.duration = t.duration;
+    blend.value = 1;
+    m_ground->StartBlend(layer, blend);
+  }
+}
+
+void CCombat::OnCombatItemCreated(Logic::BK::CCombatItem* item) {
+  if (!item) return;
+  std::vector<float> angles;
+  for (uint32_t id : EntityIds(*item)) {
+    Visual::CStaticEntity* visual = FindVisualEntity(id);
+    // A missing part keeps its place in the list, closed.
+    if (!visual) {
+      angles.push_back(0.0f);
+      continue;
+    }
+    // It moves with the item now: a shadow baked where it stood would stay behind.
+    visual->BuildShadowVolumes(false, 0, CDspLight(2), 0.0f, 0.0f);
+    if (Visual::CPhysic* physic = visual->GetPhysic()) {
+      physic->SetOwnerId(item->GetId());
+      physic->SetCollisionGroup(kItemGroup);
+    }
+    angles.push_back(HeadingDegrees(visual->GetTransform().rotation));
+  }
+  item->UpdateFromBodies(angles);
+}
 
 void CCombat::OnKill(Logic::BK::CPlayer* attacker, Logic::BK::CPlayer* victim, int32_t value) {
   if (!victim) return;
@@ -327,9 +444,14 @@ void CCombat::FinishSetUp() {
   for (auto& [id, vehicle] : m_vehicles) vehicle->Place();
 }
 
-void CCombat::Update(CPlayerControlMouse*, Logic::BK::CSystem* rules, float scaledSeconds, float frameSeconds,
+void CCombat::Update(CPlayerControlMouse* mouse, Logic::BK::CSystem* rules, float scaledSeconds, float frameSeconds,
                      const CDspViewFrustum* mainFrustum, const CDspViewFrustum* reflectionFrustum, uint32_t frame,
-                     const CMatVector3& camera, const CPlayer::SeeThroughTest& seeThrough) {
+                     const CMatVector3& camera, const CPlayer::SeeThroughTest& seeThroughTest) {
+  CPlayer::SeeThroughTest seeThrough = seeThroughTest;
+  if (!seeThrough && mouse && g_pPskMain) {
+    const std::vector<Visual::CGroup*>& groups = mouse->GetSeeThroughGroups();
+    seeThrough = [&groups](const CMatVector3& at) { return CPlayer::StandsInside(*g_pPskMain, at, groups); };
+  }
   for (auto& [id, item] : m_items) item->Update(scaledSeconds, mainFrustum, reflectionFrustum);
   for (auto& [id, player] : m_players) {
     if (const Logic::BK::CPlayer* soldier = player->GetLogicPlayer()) {
@@ -337,7 +459,7 @@ void CCombat::Update(CPlayerControlMouse*, Logic::BK::CSystem* rules, float scal
       player->GetFeedback().SetStatusIcon(side == 1 || side == 5 ? GetCharacterStatusIcon(StatusFacts(rules, *soldier))
                                                                  : 0);
     }
-    player->GetFeedback().SetWorldMapIcon(-1);
+    player->GetFeedback().SetWorldMapIcon(SquadIcon(mouse, player->GetLogicPlayer()));
     player->SetCameraPosition(camera);
     player->Update(scaledSeconds, frameSeconds, mainFrustum, reflectionFrustum, seeThrough, frame);
   }

@@ -31,6 +31,7 @@ class CSystemLevelInstance;
 }  // namespace Logic::BK
 
 namespace Visual {
+class CStaticEntity;
 class CTemplateManager;
 }
 
@@ -53,6 +54,13 @@ class CCombat : public Logic::BK::CCombatListener {
   static constexpr uint32_t kDecalExplosion = 0;
   static constexpr uint32_t kDecalDeath = 1;
   static constexpr uint32_t kDecalWound = 2;
+  // The physics group of the level's pieces that belong to a combat item.
+  static constexpr uint16_t kItemGroup = 6;
+  // The lists of an item's level marker: its entities, and the ground layers under them.
+  static constexpr int kEntityList = 0;
+  static constexpr int kGroundLayerList = 2;
+  static const std::vector<uint32_t>& EntityIds(const Logic::BK::CCombatItem& item);
+  static const std::vector<uint32_t>& GroundLayerIds(const Logic::BK::CCombatItem& item);
   using PlayerMap = std::map<int32_t, std::unique_ptr<CPlayer>>;
   using VehicleMap = std::map<int32_t, std::unique_ptr<CVehicle>>;
   using ItemMap = std::map<int32_t, std::unique_ptr<CCombatItem>>;
@@ -123,10 +131,13 @@ class CCombat : public Logic::BK::CCombatListener {
   const PlayerMap& GetPlayers() const { return m_players; }
   CVehicle* AddVehicle(int32_t vehicleId, std::unique_ptr<CVehicle> vehicle);
   const VehicleMap& GetVehicles() const { return m_vehicles; }
+  // Takes ownership; an item already stored under the id is replaced.
+  CCombatItem* AddItem(int32_t itemId, std::unique_ptr<CCombatItem> item);
   const ItemMap& GetItems() const { return m_items; }
   std::vector<int32_t>& GetCombatEvents() { return m_combatEvents; }
 
  private:
+  Visual::CStaticEntity* FindVisualEntity(uint32_t id) const;
   void Spawn(uint32_t kind, const CMatVector3& at);
   void AddDecal(uint32_t decal, const CMatVector3& at, float angle, float below, float above, bool skipFade,
                 float timeOffset);

@@ -6,6 +6,9 @@
 #include "code_shared/base/CMatMatrix33.h"
 #include "code_shared/base/CMatSphere.h"
 #include "engine/display/CDspViewFrustum.h"
+#include "engine/physics/CPskMain.h"
+#include "engine/physics/CPskRaycastHit.h"
+#include "game/game/tactical/CPlayerTargetContext.h"
 #include "engine/display/DspValueFunctions.h"
 #include "engine/physics/CPskActor.h"
 #include "engine/physics/CPskRagdoll.h"
@@ -634,6 +637,15 @@ void CPlayer::UpdateAnimation(float seconds, uint32_t frame) {
   m_animation->Update(seconds, (m_flags & kFlagInFrustum) != 0, m_display->GetSkeletonPose(), m_transform,
                       m_shadow ? m_shadow->GetSkeletonPose() : nullptr, uint32_t(m_characterId), frame);
   if (!m_animation->GetPlayback().playing) m_locomotion = 0;
+}
+
+bool CPlayer::StandsInside(CPskMain& physics, const CMatVector3& position, const std::vector<Visual::CGroup*>& groups) {
+  if (groups.empty()) return false;
+  // From a little above the feet, so that the floor itself is not missed.
+  const CPskRaycastHit floor =
+      physics.Raycast(position + CMatVector3(0.0f, 10.0f, 0.0f), CMatVector3(0.0f, -1.0f, 0.0f), kFloorGroups,
+                      1000.0f, false);
+  return CPlayerTargetContext::HitInGroups(floor, groups);
 }
 
 void CPlayer::SetSeeThrough(bool inside) {

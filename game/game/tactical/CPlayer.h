@@ -19,6 +19,7 @@
 
 class CDspMaterial;
 class CDspViewFrustum;
+class CPskMain;
 class CPskRagdollBlend;
 class CScnAnimatedMeshNode;
 
@@ -29,6 +30,7 @@ class IPlayer;
 namespace Visual {
 class CAnimation;
 class CEffect;
+class CGroup;
 class CTemplateManager;
 class CWaterScene;
 }  // namespace Visual
@@ -92,6 +94,9 @@ class CPlayer : public Game::CWorldViewItem, public Logic::BK::CPlayerListener {
   using DeathCallback = std::function<void(CPlayer& player, bool skipFade)>;
   // Whether the soldier at the position stands inside a see-through building.
   using SeeThroughTest = std::function<bool(const CMatVector3& position)>;
+  // The floor under a soldier at the position belongs to one of the see-through groups.
+  static bool StandsInside(CPskMain& physics, const CMatVector3& position, const std::vector<Visual::CGroup*>& groups);
+  static constexpr uint32_t kFloorGroups = 0x100;  // group 8: the level's buildings and ground
 
   explicit CPlayer(const CPlayerCreation& creation);
   // mode: 0 shown at once, 1 marked, any other value neither (what the player's side knows of it).

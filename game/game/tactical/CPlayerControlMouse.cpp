@@ -52,9 +52,8 @@ constexpr char kRoofPrefix[] = "roof";
 Visual::CGroup* BuildingUnder(const std::vector<Visual::CGroup*>& buildings, const CMatVector3& p) {
   const CPskRaycastHit floor =
       g_pPskMain->Raycast(p + CMatVector3(0, 10.0f, 0), CMatVector3(0, -1, 0), 1u << 8, 1000.0f, false);
-  if (!floor.m_hit || !floor.m_userObject) return nullptr;
   for (Visual::CGroup* b : buildings)
-    if (CPlayerTargetContext::GroupHolds(*b, *floor.m_userObject)) return b;
+    if (CPlayerTargetContext::HitInGroups(floor, {b})) return b;
   return nullptr;
 }
 
@@ -226,6 +225,13 @@ bool CPlayerControlMouse::SelectPlayer(int32_t member, bool add, bool focus) {
   return false;
 }
 
+void CPlayerControlMouse::ReleasePointer() {
+  m_bandActive = false;
+  m_leftHold = 0;
+  m_rightHold = 0;
+  m_pointerReleased = true;
+}
+
 void CPlayerControlMouse::SelectSquad() {
   if (IsPlanning() || !m_squad) return;
   m_actionMode = 0;
@@ -336,6 +342,7 @@ bool CPlayerControlMouse::UpdateLevel(const CShownSoldiers& shown, float dt, con
     }
   }
 
+  if (m_pointerReleased && input && input->m_buttons[0] == 0 && input->m_buttons[1] == 0) m_pointerReleased = false;
   if (overWorld && inputEnabled && input && camera && combat) {
     const CMatVector2 cursor(float(input->m_cursorX), float(input->m_cursorY));
     CMatMatrix43 eye;
@@ -376,7 +383,7 @@ bool CPlayerControlMouse::UpdateLevel(const CShownSoldiers& shown, float dt, con
         m_rememberedDirection = direction;
       }
       CButtons right;
-      const int32_t r = input->m_buttons[1];
+      const int32_t r = m_pointerReleased ? 0 : input->m_buttons[1];
       if (r == 1) {
         m_rightHold = 0;
         m_rightPress = m_context->GetPoint();
@@ -413,7 +420,7 @@ done:
 bool CPlayerControlMouse::HandleLeftButton(float dt, bool shift, const CMatVector2& cursor, const CCamBase& camera,
                                            bool& click) {
   CCntrlMain* input = m_input ? m_input : CCntrlMain::Get();
-  const int32_t left = input->m_buttons[0];
+  const int32_t left = m_pointerReleased ? 0 : input->m_buttons[0];
   if (left > 0) {
     m_leftHold += dt;
     if (left == 1) m_leftPress = cursor;

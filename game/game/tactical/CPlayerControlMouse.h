@@ -141,6 +141,10 @@ class CPlayerControlMouse : public Game::BK::CPlayerControl {
   void CollectMarkers(std::vector<Game::CWorldViewItem*>& items);
 
   bool SelectPlayer(int32_t member, bool add, bool focus);
+  // A window opened over the world: a band being drawn and a button held are dropped without acting, and
+  // the buttons count for nothing until both are up again.
+  void ReleasePointer();
+  bool IsPointerReleased() const { return m_pointerReleased; }
   void SelectSquad();
   void UseModeOnMember(int32_t member);
   // The own soldier (side 0 or 1) nine rays around the cursor ray find first; -1 when none.
@@ -162,6 +166,7 @@ class CPlayerControlMouse : public Game::BK::CPlayerControl {
   // The character id of the current soldier, -1 when none.
   int32_t GetCurrentCharacterId() const;
   Logic::BK::CPlayerSquad* GetCurrentSquad() const { return m_squad; }
+  Logic::BK::CPlayerSquadManager* GetSquadManager() const { return m_squads; }
   int32_t GetSquadIndex() const { return m_squadIndex; }
   const CPlayerTargetContext* GetTargetContext() const { return m_context.get(); }
   int32_t GetActionMode() const { return m_actionMode; }
@@ -171,6 +176,8 @@ class CPlayerControlMouse : public Game::BK::CPlayerControl {
   int32_t GetRememberedId() const { return m_rememberedId; }
   const std::vector<CMatVector3>& GetGroupDestinations() const { return m_groupDestinations; }
   void SetSeeThroughSwitch(bool on) { m_seeThroughSwitch = on; }
+  // The level groups shown see-through now.
+  const std::vector<Visual::CGroup*>& GetSeeThroughGroups() const { return m_seeThrough; }
   CCursorProjection& GetProjection() { return m_projection; }
   // The input device read; null reads the process's one.
   void SetInput(CCntrlMain* input) { m_input = input; }
@@ -223,6 +230,7 @@ class CPlayerControlMouse : public Game::BK::CPlayerControl {
   int32_t m_actionMode = 0;
   std::unique_ptr<CPlayerTargetContext> m_context;
   bool m_inputConsumed = false;
+  bool m_pointerReleased = false;
   int32_t m_hoveredId = -1;
   float m_leftHold = 0;
   float m_rightHold = 0;

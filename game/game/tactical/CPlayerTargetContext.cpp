@@ -127,16 +127,14 @@ bool CPlayerTargetContext::IsHiddenActive(Logic::BK::CCombat& combat, int32_t id
   return it != m_shown.end() && !it->second;
 }
 
-bool CPlayerTargetContext::GroupHolds(const Visual::CGroup& group, const CPskActor& owner) {
-  const uint32_t id = uint32_t(owner.m_userId);
-  return owner.m_tag == 1 ? group.FindPatch(id) != nullptr : group.FindEntity(id) != nullptr;
-}
-
-bool CPlayerTargetContext::OwnerIsSeeThrough(const CPskRaycastHit& hit) const {
+bool CPlayerTargetContext::HitInGroups(const CPskRaycastHit& hit, const std::vector<Visual::CGroup*>& groups) {
   const CPskActor* owner = hit.m_userObject;
-  if (!owner) return false;
-  for (const Visual::CGroup* group : m_seeThrough)
-    if (group && GroupHolds(*group, *owner)) return true;
+  if (!hit.m_hit || !owner) return false;
+  const uint32_t id = uint32_t(owner->m_userId);
+  for (const Visual::CGroup* group : groups) {
+    if (!group) continue;
+    if (owner->m_tag == 1 ? group->FindPatch(id) != nullptr : group->FindEntity(id) != nullptr) return true;
+  }
   return false;
 }
 

@@ -60,9 +60,6 @@ class CPlayerTargetContext : public CBaseSmallObject {
   static void BuildSweepStarts(const CMatVector3& origin, const CMatVector3& direction,
                                CMatVector3 (&out)[kStartCount]);
 
-  // Whether the level entity or terrain patch (tag 1) a physics owner stands for belongs to the group.
-  static bool GroupHolds(const Visual::CGroup& group, const CPskActor& owner);
-
   Logic::BK::CPlayer* GetActing() const { return m_acting; }
   bool IsValid() const { return m_valid; }
   int32_t GetAction() const { return m_action; }
@@ -73,6 +70,8 @@ class CPlayerTargetContext : public CBaseSmallObject {
   int32_t GetBodyPart() const { return m_bodyPart; }
   int32_t GetItemId() const { return m_itemId; }
   bool IsSeeThroughHit() const { return m_seeThroughHit; }
+  // Whether the hit body is a terrain patch or an entity of one of the groups.
+  static bool HitInGroups(const CPskRaycastHit& hit, const std::vector<Visual::CGroup*>& groups);
   bool IsRemembered() const { return m_remembered; }
 
  private:
@@ -85,7 +84,7 @@ class CPlayerTargetContext : public CBaseSmallObject {
              bool seeThroughSwitch, int32_t mode, int32_t rememberedId);
   bool IsShownActive(Logic::BK::CCombat& combat, int32_t id) const;
   bool IsHiddenActive(Logic::BK::CCombat& combat, int32_t id) const;
-  bool OwnerIsSeeThrough(const CPskRaycastHit& hit) const;
+  bool OwnerIsSeeThrough(const CPskRaycastHit& hit) const { return HitInGroups(hit, m_seeThrough); }
   void ApplyItems(Logic::BK::CCombat& combat, const CPskRaycastHit& hit, int32_t filter, const CToolInfo& tool);
   // False when the construction ends.
   bool ApplySoldiers(Logic::BK::CCombat& combat, const CPskRaycastHit& hit, int32_t mode, int32_t rememberedId,

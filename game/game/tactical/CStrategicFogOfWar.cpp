@@ -1,10 +1,117 @@
 #include "game/game/tactical/CStrategicFogOfWar.h"
 
+#include <cmath>
+
+#include "engine/display/CDspMain.h"
+#include "engine/display/CDspScreenQuad.h"
+#include "engine/display/CDspTexture.h"
+#include "engine/display/CDspView.h"
+#include "engine/display/dx9/CDspRenderStateDX9.h"
+#include "engine/display/dx9/CDspVertexStateDX9.h"
+#include "game/game/CGameShaders.h"
+
 namespace Game::BK {
 
-CStrategicFogOfWar::CStrategicFogOfWar() = default;
-CStrategicFogOfWar::~CStrategicFogOfWar() = default;
+namespace {
 
-void CStrategicFogOfWar::Update(const std::vector<CRevealCircle>&, float) {}
+// Blend modes: source added as it is; destination less source times source alpha.
+constexpr int kBlendAdd = 1;
+constexpr int kBlendReverseSubtract = 3;
+constexpr int kDepthNoWriteAlways = 6;
+constexpr uint32_t kAlphaOnly = 0x1;
+constexpr uint32_t kAllChannels = 0xF;
+constexpr int kFilterLinear = 0;
+constexpr int kAddressClamp = 1;
+
+void VertexConstant(const CShdVS_FogOfWar& shader, const float value[4]) {
+  const int32_t* row = shader.GetCurrentRow();
+  if (CDspVertexStateDX9* vs = CDspVertexStateDX9::Get(); vs && row) vs->SetConstants(value, uint32_t(row[0]), 1);
+}
+
+// The colour constant is the first register of both pixel programs, the circle's sampler the second.
+void PixelConstant(CDspRenderStateDX9& rs, const CDspGeneratedShader& shader, const float value[4]) {
+  if (const int32_t* row = shader.GetCurrentRow()) rs.SetPixelConstants(value, uint32_t(row[0]), 1);
+}
+
+}  // namespace
+
+CStrategicFogOfWar::CStrategicFogOfWar() {
+  CDspMain* display = CDspMain::Get();
+  if (!display) return;
+  m_quad = std::make_unique<CDspScreenQuad>();
+  m_circle = std::make_unique<CDspStdTexture>("interface\\fow_circle", 0, 0, 26);
+  m_mask = std::make_unique<CDspRendertargetTexture>(uint32_t(kSize), uint32_t(kSize), 0, false, false);
+  m_view = display->CreateTextureView(m_mask.get(), 0, nullptr, 1);
+  if (m_view) m_view->ClearFog();
+  m_vertexShader = std::make_unique<CShdVS_FogOfWar>();
+  m_revealShader = std::make_unique<CShdPS_FogOfWar>();
+  m_regrowShader = std::make_unique<CShdPS_Blended>();
+}
+
+CStrategicFogOfWar::~CStrategicFogOfWar() {
+  m_regrowShader.reset();
+  m_revealShader.reset();
+  m_vertexShader.reset();
+  m_mask.reset();
+  if (m_view) m_view->Release();
+  m_circle.reset();
+  m_quad.reset();
+}
+
+void CStrategicFogOfWar::Update(const std::vector<CRevealCircle>& circles, float mapSize) {
+  CDspRenderStateDX9* rs = CDspRenderStateDX9::Get();
+  if (!m_view || !rs) return;
+  if (m_clearPending) {
+    if (m_view->Begin(1, false, true)) {
+      m_view->Clear(0, 0xFF000000u);
+      m_view->End(nullptr, true);
+    }
+    m_clearPending = false;
+  }
+  rs->SetCullMode(0);
+  rs->SetDepthMode(kDepthNoWriteAlways);
+  rs->SetColorWriteMask(kAlphaOnly);
+  if (!m_view->Begin(1, false, true)) {
+    // Whatever draws next expects every channel written.
+    rs->SetColorWriteMask(kAllChannels);
+    return;
+  }
+  // The fog grows back everywhere: a quad twice the target's size covers it whatever the rasterisation.
+  m_vertexShader->Select(0);
+  rs->SetBlendMode(kBlendAdd, 0, 0.5f);
+  m_regrowShader->Apply(0, nullptr);
+  const float regrowth[4] = {0.0f, 0.0f, 0.0f, kRegrowth};
+  PixelConstant(*rs, *m_regrowShader, regrowth);
+  const float whole[4] = {2.0f, 2.0f, 0.0f, 0.0f};
+  VertexConstant(*m_vertexShader, whole);
+  m_quad->Draw(true);
+  m_regrowShader->Unbind();
+
+  // Each circle clears its bounding square by the circle texture's alpha.
+  rs->SetBlendMode(kBlendReverseSubtract, 0, 0.5f);
+  m_revealShader->Apply(0, nullptr);
+  if (const int32_t* row = m_revealShader->GetCurrentRow()) {
+    rs->SetTexture(row[1], m_circle.get());
+    rs->SetFilter(row[1], kFilterLinear);
+    rs->SetAddressMode(row[1], kAddressClamp);
+  }
+  const float reveal[4] = {0.0f, 0.0f, 0.0f, kReveal};
+  PixelConstant(*rs, *m_revealShader, reveal);
+  // A map of no size or beyond numbers reveals nothing.
+  const bool mapUsable = std::isfinite(mapSize) && mapSize > 0.0f;
+  bool first = true;
+  for (const CRevealCircle& c : circles) {
+    if (!mapUsable) break;
+    const float s = 2.0f * c.radius / mapSize;
+    const float square[4] = {s, s, 2.0f * c.x / mapSize - 1.0f, 1.0f - 2.0f * c.y / mapSize};
+    if (!std::isfinite(square[0]) || !std::isfinite(square[2]) || !std::isfinite(square[3])) continue;
+    VertexConstant(*m_vertexShader, square);
+    m_quad->Draw(first);
+    first = false;
+  }
+  m_revealShader->Unbind();
+  rs->SetColorWriteMask(kAllChannels);
+  m_view->End(nullptr, true);
+}
 
 }  // namespace Game::BK

@@ -325,6 +325,11 @@ void CSystem::TogglePause() {
   SetPaused(m_playerPaused || m_overlayPause);
 }
 
+void CSystem::ReleasePointerInput() {
+  m_commandDrag = false;
+  if (m_mouse) m_mouse->ReleasePointer();
+}
+
 void CSystem::SetOverlayPause(bool paused) {
   m_overlayPause = paused;
   SetPaused(m_playerPaused || m_overlayPause);
@@ -593,9 +598,10 @@ void CSystem::StepPresentation(float scaledSeconds, float frameSeconds, uint32_t
     const CPlayer::SeeThroughTest seeThrough = [this](const CMatVector3& p) {
       return m_mouse && m_mouse->IsInsideSeeThrough(p);
     };
+    const CDspView* reflection = GetWorldView() ? GetWorldView()->GetReflectionView() : nullptr;
     if (view)
-      m_combat->Update(m_mouse.get(), m_rules, scaledSeconds, frameSeconds, &view->GetFrustum(), nullptr, frame,
-                       GetCameraPosition(), seeThrough);
+      m_combat->Update(m_mouse.get(), m_rules, scaledSeconds, frameSeconds, &view->GetFrustum(),
+                       reflection ? &reflection->GetFrustum() : nullptr, frame, GetCameraPosition(), seeThrough);
     else
       m_combat->Update(m_mouse.get(), m_rules, scaledSeconds, frameSeconds, &m_cameraController.GetViewCamera(),
                        nullptr, frame);

@@ -200,6 +200,10 @@ class CSystem : public Game::CSystem {
     m_fixedCamera.transform.translation = position;
   }
   bool IsCommandDrag() const { return m_commandDrag; }
+  // A command line sets it while a planned command is dragged on it.
+  void SetCommandDrag(bool dragging) { m_commandDrag = dragging; }
+  // When a window opens over the world: the command drag ends and the mouse control lets go of the pointer.
+  void ReleasePointerInput();
   bool IsPlayerPaused() const { return m_playerPaused; }
   float GetTotalTime() const { return m_totalTime; }
   const std::string& GetConfigName() const { return m_config; }

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "code_shared/base/CBaseProgress.h"
+#include "code_shared/fs/CFsFileInput.h"
 #include "code_shared/fs/CFsFileSystem.h"
 #include "code_shared/fs/CFsPak.h"
 #include "engine/physics/CPskActor.h"
@@ -72,8 +73,10 @@ TEST(GameVisualSample, TheHarbourKindsLoadFromTheBuiltArchive) {
                           {"crate6", 104, 204, 304, {3, 3, 3}},
                           {"bollard", 105, 205, 305, {2, 3, 2}},
                           {"crane_platform", 106, 206, 306, {20, 20.5f, 20}}};
+    // A row's body, shadow mesh (a separate shadow template unless one model serves as both) and body shape;
+    // instances of them when asked for.
     std::vector<std::unique_ptr<SampleInstance>> instances;
-    for (const Kind& k : kinds) {
+    const auto check = [&](const Kind& k, bool instantiate) {
       Visual::CResourceTemplate* resource = templates.GetResourceTemplate(k.resource);
       Visual::CResourceTemplate* shadow = templates.GetResourceTemplate(k.shadow);
       Visual::CPhysicTemplate* body = templates.GetPhysicTemplate(k.physic);
@@ -82,16 +85,24 @@ TEST(GameVisualSample, TheHarbourKindsLoadFromTheBuiltArchive) {
       ASSERT_NE(body, nullptr) << k.name;
       EXPECT_EQ(resource->GetName(), k.name);
       EXPECT_FALSE(resource->HasShadow());
-      EXPECT_TRUE(shadow->HasShadow());
+      EXPECT_EQ(shadow->HasShadow(), k.shadow != k.resource) << k.name;
       const Visual::CPhysicTemplate::PartData* data = body->GetPartData(body->FindPartIndex("default"));
-      ASSERT_NE(data, nullptr) << k.name;
-      ASSERT_NE(data->layout, nullptr) << k.name;
-      EXPECT_TRUE(data->layout->IsValid()) << k.name;
+      ASSERT_TRUE(data && data->layout && data->layout->IsValid()) << k.name;
+      if (!instantiate) return;
       for (Visual::CTemplate* t :
            {static_cast<Visual::CTemplate*>(resource), static_cast<Visual::CTemplate*>(shadow),
             static_cast<Visual::CTemplate*>(body)})
         instances.push_back(std::make_unique<SampleInstance>(t));
-    }
+    };
+    for (const Kind& k : kinds) check(k, true);
+    // The vehicles' rows (the truck's one model serves as body and shadow), the tank's turret, and the damage
+    // states' effects.
+    const Kind vehicles[] = {{"vehicle_truck", 316, 316, 323, {3, 3.5f, 8}},
+                             {"tank_hull", 3746, 3888, 3828, {5, 3, 9}},
+                             {"tank_turret", 3747, 3889, 3827, {4, 2, 8}},
+                             {"target_dummy", 3932, 6065, 3935, {1, 6, 0.5f}}};
+    for (const Kind& k : vehicles) check(k, false);
+    for (uint32_t id : {215u, 3929u, 3913u}) EXPECT_NE(templates.GetEffectTemplate(id), nullptr) << id;
     // The first frame asks for the files and loads them, the second resolves.
     game.Update(0.016f, 1000.0f, 1, 0);
     game.Update(0.016f, 1000.0f, 2, 0);
@@ -128,4 +139,34 @@ TEST(GameVisualSample, TheHarbourKindsLoadFromTheBuiltArchive) {
   files.UnmountPak(&pak);
   CDspMain::Get()->Release();
   Win32::SetMessageEcho(true);
+}
+
+// The pictures the presentation names by themselves lie in the built archive: the strategic fog's reveal
+// circle, a soft disc (full in the middle, gone at the rim, falling evenly between), and the four layers
+// of every ghost look of the planning pause and behind roofs.
+TEST(GameVisualSample, TheFogCircleAndTheGhostLayersAreInTheArchive) {
+  CFsPak pak(std::string(EF_SAMPLE_DATA_DIR) + "/data_win32.pak");
+  ASSERT_TRUE(pak.HasSource());
+  CFsFileSystem& files = CFsFileSystem::Instance();
+  ASSERT_TRUE(files.MountPak(&pak));
+  for (const char* look : {"hud_mode_pc", "hud_mode_pc_s", "hud_mode_npc", "hud_mode_enemy", "hud_mode_enemy_a",
+                           "behind_roof_pc", "behind_roof_npc", "behind_roof_enemy"})
+    for (const char* layer : {"_layer_a", "_depth", "_velvet", "_layer_b"})
+      EXPECT_TRUE(files.FileExists(std::string(look) + layer + ".tga")) << look << layer;
+  ASSERT_TRUE(files.FileExists("fow_circle.tga"));
+  std::vector<uint8_t> tga(files.GetFileSize("fow_circle.tga"));
+  {
+    CFsFileInput in("fow_circle.tga", 1);
+    ASSERT_TRUE(in.IsOpen());
+    ASSERT_TRUE(in.Read(tga.data(), uint32_t(tga.size())));
+  }
+  ASSERT_EQ(tga.size(), 18u + 128u * 128u * 4u);
+  EXPECT_EQ(tga[12] | tga[13] << 8, 128);
+  const auto alpha = [&](int x, int y) { return tga[18 + (size_t(y) * 128 + x) * 4 + 3]; };
+  EXPECT_EQ(alpha(64, 64), 255);
+  EXPECT_EQ(alpha(0, 0), 0);
+  EXPECT_EQ(alpha(64, 0), 0);
+  // Falling evenly from the inner radius of 40 to the rim at 63.
+  EXPECT_NEAR(alpha(64 + 52, 64), 255 * (63.0f - 52.5f) / 23.0f, 1.0f);
+  files.UnmountPak(&pak);
 }

@@ -21,6 +21,7 @@
 #include "game/game/tactical/CSystem.h"
 #include "game/game/tactical/CTacticalOptions.h"
 #include "game/game/tests/HarbourSample.h"
+#include "game/logic/ai/CArmy.h"
 #include "game/logic/ai/CLevelLights.h"
 #include "game/logic/strategic/CSystem.h"
 #include "game/logic/tactical/CCombat.h"
@@ -477,8 +478,10 @@ TEST_F(TacticalSystemLevel, EverySoldierHearsOnePresentationAndRemovalFreesIt) {
   for (const PatchGround::CPatch* patch : terrain->GetPatches())
     if (patch->GetActor()) EXPECT_EQ(patch->GetActor()->m_tag, 1);
   game.Update(0.016f, 100000.0f, 5, 0);
-  // A soldier the rules remove takes its visual along (the sanitizer sees a double free or a leak).
+  // A soldier the rules remove takes its visual along (the sanitizer sees a double free or a leak); as the
+  // army removes one that has left, its control goes first.
   const int32_t removed = soldiers.begin()->first;
+  game.GetRules()->GetArmy().RemoveControl(removed);
   level->GetCombat().RemovePlayer(removed);
   EXPECT_EQ(combat->FindPlayer(removed), nullptr);
   // The combat events reach the presentation once.

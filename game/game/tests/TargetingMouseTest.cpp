@@ -10,11 +10,12 @@
 #include "engine/display/CCamTarget.h"
 #include "engine/input/tests/CntrlScriptedInput.h"
 #include "game/game/CCursor.h"
+#include "game/game/tactical/CCombat.h"
 #include "game/game/tactical/CPlayer.h"
 #include "game/game/tactical/CPlayerArrowPreview.h"
 #include "game/game/tactical/CPlayerCurvePreview.h"
 #include "game/game/tactical/CPlayerControlMouse.h"
-#include "game/game/tactical/CPlayerCurvePreview.h"
+#include "game/game/tactical/CPlayerFeedbackDisplay.h"
 #include "game/logic/tactical/CPlayerControl.h"
 #include "game/logic/tactical/CPlayerSquadManager.h"
 #include "game/logic/tactical/Trajectory.h"
@@ -390,6 +391,46 @@ TEST(TargetingMouse, BandSelectsAfterATenthOfASecondAndSixPixels) {
   EXPECT_FALSE(s.mouse.IsBandActive());
 }
 
+// A window opening over the world lets go of the pointer: the band being drawn and the right button held
+// end without selecting or ordering, and the buttons count again once both are up.
+TEST(TargetingMouse, ALetGoPointerEndsTheBandAndTheHeldButtonWithoutActing) {
+  MouseScene s;
+  s.Own(1, 60, 40);
+  s.Own(2, 80, 40);
+  s.MakeSquad();
+  s.input.m_buttons[0] = 1;
+  s.Frame(CMatVector3(40, 0, 20), 0.05f);
+  for (int i = 0; i < 4; ++i) {
+    s.input.m_buttons[0] = 2;
+    s.Frame(CMatVector3(100, 20, 60), 0.05f);
+  }
+  ASSERT_TRUE(s.mouse.IsBandActive());
+  s.mouse.ReleasePointer();
+  EXPECT_FALSE(s.mouse.IsBandActive());
+  s.input.m_buttons[0] = 2;
+  s.Frame(CMatVector3(100, 20, 60), 0.05f);
+  s.input.m_buttons[0] = -1;
+  EXPECT_FALSE(s.Frame(CMatVector3(100, 20, 60), 0.05f));
+  EXPECT_TRUE(s.mouse.GetCurrentSquad()->selection.IsEmpty());
+  EXPECT_TRUE(s.mouse.IsPointerReleased());
+  s.input.m_buttons[0] = 0;
+  s.Frame(CMatVector3(100, 20, 60), 0.05f);
+  EXPECT_FALSE(s.mouse.IsPointerReleased());
+
+  s.Select(1);
+  s.input.m_buttons[1] = 1;
+  s.Frame(CMatVector3(120, 0, 60));
+  s.mouse.ReleasePointer();
+  s.input.m_buttons[1] = -1;
+  s.Frame(CMatVector3(120, 0, 60));
+  s.input.m_buttons[1] = 0;
+  EXPECT_TRUE(s.Types(1).empty());
+  // Both up for a frame: the next click orders again.
+  s.Frame(CMatVector3(120, 0, 60));
+  s.RightClick(CMatVector3(120, 0, 60), CMatVector3(120, 0, 60), 0.1f);
+  EXPECT_EQ(s.Types(1), (std::vector<int32_t>{Logic::BK::CMD_GOTO}));
+}
+
 TEST(TargetingMouse, GesturesOfVoiceEvents) {
   struct Row {
     int32_t event, gesture;
@@ -418,3 +459,25 @@ TEST(TargetingMouse, RememberedTargetForgottenWhenTheRayMoves) {
 }
 
 }  // namespace
+
+// Over the heads of the player's soldiers of the squads not in hand stands their squad's number; the squad
+// in hand and every other side show none.
+TEST(TargetingMouse, SoldiersOfOtherSquadsShowTheirSquadsNumber) {
+  MouseScene s;
+  for (int32_t id = 1; id <= 7; ++id) s.Own(id, 20.0f + 10.0f * float(id), 40);
+  s.Soldier(9, 2, 150, 60);
+  s.MakeSquad();
+  ASSERT_EQ(s.squads.GetSquadCount(), 2u);
+  EXPECT_TRUE(s.Select(1));
+  const Logic::BK::CPlayerSquad* other = s.squads.FindSquadOfPlayer(7);
+  ASSERT_NE(other, nullptr);
+  ASSERT_NE(other, s.mouse.GetCurrentSquad());
+  Game::BK::CCombat combat(nullptr, nullptr, nullptr, nullptr, nullptr);
+  combat.CreateVisuals(*s.level, Game::BK::CPlayerCreation(), nullptr);
+  combat.Update(&s.mouse, nullptr, 0.0f, 0.0f, static_cast<const CDspViewFrustum*>(nullptr), nullptr, 1);
+  for (int32_t id : {1, 2, 6, 9}) EXPECT_EQ(combat.FindPlayer(id)->GetFeedback().GetWorldMapIcon(), -1) << id;
+  EXPECT_EQ(combat.FindPlayer(7)->GetFeedback().GetWorldMapIcon(), other->index);
+  // Without the mouse control no squad is known.
+  combat.Update(nullptr, nullptr, 0.0f, 0.0f, static_cast<const CDspViewFrustum*>(nullptr), nullptr, 2);
+  EXPECT_EQ(combat.FindPlayer(7)->GetFeedback().GetWorldMapIcon(), -1);
+}

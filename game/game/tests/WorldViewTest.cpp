@@ -177,6 +177,7 @@ TEST_F(WorldViewHarbour, PassesRunInOrderAndWithoutWaterNothingIsReflected) {
   Aim({150, 40, 300}, {150, 0, 400});
   EXPECT_FALSE(view->IsReflectionOn());
   EXPECT_EQ(view->GetWaterHeight(), -3.4028235e38f);
+  EXPECT_EQ(view->GetReflectionView(), nullptr) << "nothing to cull against";
   Frame();
   EXPECT_EQ(log.passes, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7}));
   EXPECT_EQ(log.onOwnView, std::vector<bool>(7, true));
@@ -208,6 +209,10 @@ TEST_F(WorldViewHarbour, WaterInViewIsReflectedIntoItsTargetBeforeTheMainView) {
   ASSERT_GT(water->GetReflectionPlane(false, &surface, &trough, &base), 0u);
   EXPECT_TRUE(view->IsReflectionOn());
   EXPECT_EQ(view->GetWaterHeight(), trough);
+  // What the combat culls by: the mirrored camera below the surface.
+  ASSERT_NE(view->GetReflectionView(), nullptr);
+  EXPECT_NE(view->GetReflectionView(), view->GetMainView());
+  EXPECT_LT(view->GetReflectionView()->GetCameraPosition().y, surface);
   EXPECT_EQ(view->GetReflectionValue(), surface);
   Frame();
   EXPECT_EQ(log.collected, (std::vector<bool>{false, true}));

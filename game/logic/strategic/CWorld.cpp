@@ -1,6 +1,7 @@
 #include "game/logic/strategic/CWorld.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 
 #include "code_shared/base/CBaseRandom.h"
@@ -148,6 +149,21 @@ CWorldCharacter* CWorld::GetOrCreateCharacter(const std::string& name, int32_t s
   }
   if (character && side != 6) character->SetSide(side);
   return character;
+}
+
+std::string CWorld::ResolveCharacterName(const std::string& levelName) const {
+  if (FindCharacter(levelName) || m_config.FindCharacterDefinition(levelName)) return levelName;
+  const auto same = [&](const std::string& name) {
+    return name.size() == levelName.size() &&
+           std::equal(name.begin(), name.end(), levelName.begin(), [](char a, char b) {
+             return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+           });
+  };
+  for (const auto& character : m_characters)
+    if (same(character->name)) return character->name;
+  for (const auto& [name, definition] : m_config.GetCharacters())
+    if (same(name)) return name;
+  return levelName;
 }
 
 CWorldCharacter* CWorld::CreateGenericCharacter(const std::string& definitionName) {

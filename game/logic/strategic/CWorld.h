@@ -87,6 +87,10 @@ class CWorld : public CFileObject {
   CWorldCharacter* FindCharacterById(int32_t id) const;
   CWorldTrader* FindTrader(const std::string& name) const;
   CWorldCharacter* GetOrCreateCharacter(const std::string& name, int32_t side, bool generic);
+  // A level files its markers under lower-cased names: the world's or the configuration's spelling of a
+  // character name that matches without regard to case (characters first, then definitions), or the name
+  // itself when one has it exactly or none matches.
+  std::string ResolveCharacterName(const std::string& levelName) const;
   CWorldCharacter* CreateGenericCharacter(const std::string& definitionName);
   int32_t GetCharacterLevel(const std::string& name) const;
   void PurgeCharacters();

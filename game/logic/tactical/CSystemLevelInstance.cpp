@@ -316,7 +316,8 @@ void CSystemLevelInstance::SpawnPathCharacters(CPopulationContext& context) {
     CSpawnRecord record;
     record.type = 1;
     record.placement = point.placement;
-    context.spawnPlayer(6, point.name, order, record);
+    const std::string name = context.world ? context.world->ResolveCharacterName(point.name) : point.name;
+    context.spawnPlayer(6, name, order, record);
   }
 }
 

@@ -275,6 +275,28 @@ TEST_F(CRulesRootTest, UpdateRunsOnlyWithALevelAndStopsAfterTheArmyWhilePaused) 
   EXPECT_NE(world.FindCharacter("Wenna Harrow"), nullptr);
 }
 
+// A level files its markers under lower-cased names; the characters they place keep their own spelling.
+TEST_F(CRulesRootTest, LevelNamesFindTheirCharactersWhateverTheCase) {
+  auto root = Make();
+  root->SelectContent(nullptr, false, false);
+  root->NewGame();
+  CWorld& world = *root->GetWorld();
+  world.CreateCharacter("Tavrik", -1)->name = "Tavrik Second";
+  const struct {
+    const char* level;
+    const char* resolved;
+  } cases[] = {
+      {"mazzor", "Mazzor"},                        // a definition only
+      {"MILITIA VOLUNTEER", "Militia Volunteer"},  // any case
+      {"tavrik second", "Tavrik Second"},          // a character of the world before the definitions
+      {"Mazzor", "Mazzor"},
+      {"npc_patient_01", "npc_patient_01"},
+      {"mazzo", "mazzo"},  // no match: the name as it was
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(world.ResolveCharacterName(c.level), c.resolved) << c.level;
+}
+
 TEST_F(CRulesRootTest, ASaveReseedsSoContinuingAndLoadingDrawAlike) {
   auto root = Make();
   root->SelectContent(nullptr, false, false);

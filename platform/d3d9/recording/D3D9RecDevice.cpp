@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/d3d9/D3D9ShaderContainer.h"
+#include "platform/d3d9/recording/D3D9RecScreenshots.h"
 
 namespace D3D9Rec {
 
@@ -411,6 +412,7 @@ HRESULT CRecDevice::Present(const RECT*, const RECT*, D3DWINDOW, const void*) {
   Record(Op::Present);
   const HRESULT hr = PopOr(m_script.presentResults, D3D_OK);
   if (SUCCEEDED(hr) && m_renderer) m_renderer->Present();
+  if (SUCCEEDED(hr) && m_backBuffer) NotePresented(m_backBuffer->GetImage(), m_renderer.get());
   return hr;
 }
 

@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/d3d9/gl/D3D9GL.h"
+#include "platform/d3d9/recording/D3D9RecScreenshots.h"
 #include "platform/dinput/DInput.h"
 #include "platform/dinput/DInputScript.h"
 #include "platform/fmod/FmodStandIn.h"
@@ -25,7 +27,7 @@ extern "C" Win32::CRegistryStore* Win32ProgramRegistryStore() {
 int main(int argc, char** argv) {
   Win32::LaunchOptions options = Win32::ParseLaunchOptions(argc, argv);
   if (!options.valid) {
-    std::fprintf(stderr, "%s\nusage: %s [--headless] [--frames N] [--data DIR] [--audio-capture FILE] [--script FILE] [--input-script FILE] [--steam-port N] [program options]\n",
+    std::fprintf(stderr, "%s\nusage: %s [--headless] [--frames N] [--data DIR] [--audio-capture FILE] [--script FILE] [--input-script FILE] [--steam-port N] [--screenshot FOLDER --screenshot-frames N,N...] [program options]\n",
                  options.error.c_str(), argv[0]);
     return 2;
   }
@@ -37,6 +39,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 2;
     }
+  }
+  if (!options.screenshotFrames.empty()) {
+    std::error_code ignored;
+    const std::filesystem::path folder = std::filesystem::absolute(options.screenshotFolder, ignored);
+    D3D9Rec::SaveFramesAt(folder.empty() ? options.screenshotFolder : folder.string(), options.screenshotFrames);
   }
   if (!options.dataFolder.empty() && ::chdir(options.dataFolder.c_str()) != 0) {
     std::fprintf(stderr, "cannot enter the data folder %s\n", options.dataFolder.c_str());

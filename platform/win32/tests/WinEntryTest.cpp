@@ -19,6 +19,8 @@ TEST(WinEntryTest, LayerOptionsAreTakenOut) {
     const char* script = "";
     long steamPort = -1;
     const char* input = "";
+    const char* shots = "";
+    std::vector<int64_t> frameList = {};
   };
   const Case cases[] = {
       {{"game", "--headless", "-x", "--frames", "5"}, true, true, 5, "", "", "-x"},
@@ -33,6 +35,15 @@ TEST(WinEntryTest, LayerOptionsAreTakenOut) {
       {{"game", "--steam-port"}, false, false, -1, "", "", ""},
       {{"game", "--input-script", "tour.txt", "--frames", "9"}, true, false, 9, "", "", "", "", -1, "tour.txt"},
       {{"game", "--input-script"}, false, false, -1, "", "", ""},
+      {{"game", "--screenshot", "out", "--screenshot-frames", "40,3,3000"}, true, false, -1, "", "", "", "", -1, "",
+       "out", {40, 3, 3000}},
+      {{"game", "--screenshot-frames", "7", "--screenshot", "o", "x"}, true, false, -1, "", "", "x", "", -1, "", "o",
+       {7}},
+      // Each one alone, an empty folder, and lists that are not numbers from 1 separated by commas.
+      {{"game", "--screenshot", "out"}, false, false, -1, "", "", ""},
+      {{"game", "--screenshot-frames", "5"}, false, false, -1, "", "", ""},
+      {{"game", "--screenshot", "", "--screenshot-frames", "5"}, false, false, -1, "", "", ""},
+      {{"game", "--screenshot", "o", "--screenshot-frames"}, false, false, -1, "", "", ""},
   };
   for (const Case& c : cases) {
     const Win32::LaunchOptions options = Win32::ParseLaunchOptions(int(c.argv.size()), c.argv.data());
@@ -46,7 +57,25 @@ TEST(WinEntryTest, LayerOptionsAreTakenOut) {
     EXPECT_EQ(options.dialogScript, c.script);
     EXPECT_EQ(options.steamPort, c.steamPort);
     EXPECT_EQ(options.inputScript, c.input);
+    EXPECT_EQ(options.screenshotFolder, c.shots);
+    EXPECT_EQ(options.screenshotFrames, c.frameList);
   }
+}
+
+TEST(WinEntryTest, FrameListsAreNumbersFromOneSeparatedByCommas) {
+  const char* const refused[] = {"", ",", "1,", ",1", "1,,2", "0", "-1", "1 2", " 1", "1.5", "x",
+                                 "1000000001", "99999999999999999999999", "3-5"};
+  for (const char* text : refused) {
+    std::vector<int64_t> frames = {9};
+    std::string error;
+    EXPECT_FALSE(Win32::ParseFrameList(text, &frames, &error)) << text;
+    EXPECT_TRUE(frames.empty()) << text;
+    EXPECT_NE(error.find("--screenshot-frames"), std::string::npos) << text;
+  }
+  std::vector<int64_t> frames;
+  std::string error;
+  ASSERT_TRUE(Win32::ParseFrameList("1,1000000000,0012", &frames, &error));
+  EXPECT_EQ(frames, (std::vector<int64_t>{1, 1000000000, 12}));
 }
 
 }  // namespace

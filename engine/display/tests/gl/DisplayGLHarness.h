@@ -40,26 +40,38 @@ inline void StopDisplayOnGLFace() {
   Win32::SetMessageEcho(true);
 }
 
-// The back buffer's pixels as 0xAARRGGBB, row by row from the top; empty when it cannot be read.
-inline std::vector<uint32_t> ReadBackBufferPixels(CDspMainDX9* display) {
-  IDirect3DDevice9* device = display->GetDevice();
-  IDirect3DSurface9 *back = nullptr, *copy = nullptr;
-  std::vector<uint32_t> pixels;
-  if (!device || FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back))) return pixels;
-  D3DSURFACE_DESC desc;
-  back->GetDesc(&desc);
-  device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
-                                      nullptr);
-  if (copy && SUCCEEDED(device->GetRenderTargetData(back, copy))) {
+// A render target surface's bytes, rows packed from the top at bytesPerPixel each; empty when it cannot be
+// read. desc receives the surface's description.
+inline std::vector<uint8_t> ReadSurfaceBytes(IDirect3DDevice9* device, IDirect3DSurface9* surface,
+                                             D3DSURFACE_DESC& desc, UINT bytesPerPixel) {
+  std::vector<uint8_t> bytes;
+  if (!device || !surface) return bytes;
+  surface->GetDesc(&desc);
+  IDirect3DSurface9* copy = nullptr;
+  device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr);
+  if (copy && SUCCEEDED(device->GetRenderTargetData(surface, copy))) {
     D3DLOCKED_RECT locked;
     copy->LockRect(&locked, nullptr, D3DLOCK_READONLY);
-    pixels.resize(size_t(desc.Width) * desc.Height);
+    const size_t row = size_t(desc.Width) * bytesPerPixel;
+    bytes.resize(row * desc.Height);
     for (UINT y = 0; y < desc.Height; ++y)
-      std::memcpy(&pixels[size_t(y) * desc.Width],
-                  static_cast<uint8_t*>(locked.pBits) + size_t(y) * uint32_t(locked.Pitch), desc.Width * 4);
+      std::memcpy(&bytes[row * y], static_cast<uint8_t*>(locked.pBits) + size_t(y) * uint32_t(locked.Pitch), row);
     copy->UnlockRect();
   }
   if (copy) copy->Release();
+  return bytes;
+}
+
+// The back buffer's pixels as 0xAARRGGBB, row by row from the top; empty when it cannot be read.
+inline std::vector<uint32_t> ReadBackBufferPixels(CDspMainDX9* display) {
+  IDirect3DDevice9* device = display->GetDevice();
+  IDirect3DSurface9* back = nullptr;
+  std::vector<uint32_t> pixels;
+  if (!device || FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back))) return pixels;
+  D3DSURFACE_DESC desc;
+  const std::vector<uint8_t> bytes = ReadSurfaceBytes(device, back, desc, 4);
+  pixels.resize(bytes.size() / 4);
+  if (!bytes.empty()) std::memcpy(pixels.data(), bytes.data(), bytes.size());
   back->Release();
   return pixels;
 }

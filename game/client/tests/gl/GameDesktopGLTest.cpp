@@ -96,3 +96,42 @@ TEST_F(GameDesktopGL, TheToolTipDrawsItsBackgroundAndBorder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A level loading frame: the ring shows the chosen cell with its mark mirrored to the top right, and the
+// location's name is drawn inside its element.
+TEST_F(GameDesktopGL, TheLoadingRingShowsItsCellMirroredAndTheLocationItsName) {
+  Client::Interface::CLevelLoadingScreen screen(view, nullptr, desktop.get(), nullptr);
+  Win32::srand(1);
+  screen.Prepare(u"Harbour");
+  // Frame 9993 is cell 9 (column 1, row 1): its mark's red is 72.
+  screen.GetElements().SetEntry3ImageRect(Client::Interface::CLevelLoadingScreen::RingCell(9993));
+  screen.Render(desktop->GetDisplay(), 0);
+  const CUIRect ring = screen.GetElements().GetWindow(3)->GetRect();
+  const CUIRect location = screen.GetElements().GetWindow(0)->GetRect();
+  const std::vector<uint32_t> pixels = Finish();
+  ASSERT_FALSE(pixels.empty());
+  // The cell's texel (47 - x, y) at the element's pixel (x, y): the mark (texels 10..17) lands on 30..37.
+  const uint32_t mark = Doubled(0x48FFFFu);
+  for (const auto& [x, y] : {std::pair{31, 11}, std::pair{36, 16}})
+    EXPECT_EQ(At(pixels, ring.left + x, ring.top + y), mark) << x << "," << y;
+  for (const auto& [x, y] : {std::pair{11, 11}, std::pair{16, 16}, std::pair{28, 11}, std::pair{39, 16}})
+    EXPECT_NE(At(pixels, ring.left + x, ring.top + y), mark) << x << "," << y;
+  // Outside the cell's dark square the picture shows through.
+  EXPECT_EQ(At(pixels, ring.left + 3, ring.top + 3), Doubled(0x20C020u));
+  // The name's glyphs differ from the picture inside the element's rectangle and nowhere around it (away
+  // from the picture's blended edge texels).
+  int inside = 0, outside = 0;
+  for (int y = location.top - 10; y < location.bottom + 10; ++y)
+    for (int x = 10; x < kWidth - 10; ++x) {
+      if (y < 0 || y >= kHeight) continue;
+      const bool differs = At(pixels, x, y) != Doubled(0x20C020u);
+      const bool in = x >= location.left && x < location.right && y >= location.top && y < location.bottom;
+      (in ? inside : outside) += differs ? 1 : 0;
+    }
+  EXPECT_GT(inside, 20);
+  EXPECT_EQ(outside, 0);
+}
+
+}  // namespace

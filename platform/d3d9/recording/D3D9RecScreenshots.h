@@ -1,0 +1,28 @@
+// Presented frames saved as pictures: a whole-program run names the frames it wants (counted from 1 over
+// every Present that succeeded in the process) and each of them is written as PATH/frame-N.png, so that a
+// run on the sample data can be checked pixel by pixel afterwards.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace D3D9Rec {
+
+struct Image;
+class Renderer;
+
+// From now on the chosen frames are saved into the folder (made when missing); an empty list stops it.
+void SaveFramesAt(const std::string& folder, const std::vector<int64_t>& frames);
+// The number of frames presented since SaveFramesAt (for tests).
+int64_t PresentedFrames();
+
+// Called by the device after each Present that succeeded: counts the frame and, when it is a chosen one,
+// brings the back buffer's pixels into its bytes through the renderer (when one draws) and writes them.
+void NotePresented(Image* backBuffer, Renderer* renderer);
+
+// Writes an image's first plane as an opaque RGB PNG; false when the format cannot be read or the file
+// cannot be written.
+bool WriteImagePng(const Image& image, const std::string& path);
+
+}  // namespace D3D9Rec

@@ -1,0 +1,74 @@
+// Picture descriptions: the soft disc's alpha against its falloff, the ramp's colours column by column, and
+// lines that cannot be read.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "tools/imagebuild/CImageBuild.h"
+
+namespace {
+
+const uint8_t* Pixel(const ImageBuild::Image& image, int x, int y) {
+  return &image.rgba[(size_t(y) * image.width + x) * 4];
+}
+
+}  // namespace
+
+TEST(ImageBuild, ASoftDiscFallsOffEvenlyFromItsInnerToItsOuterRadius) {
+  ImageBuild::Image image;
+  std::string error;
+  ASSERT_TRUE(ImageBuild::Parse("size 32 32\nfill 0 0 0 0\ndisc 16 16 4 12 255 200 100 240\n", &image, &error))
+      << error;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const float d = std::hypot(x + 0.5f - 16.0f, y + 0.5f - 16.0f);
+      const float f = d <= 4.0f ? 1.0f : d >= 12.0f ? 0.0f : (12.0f - d) / 8.0f;
+      const uint8_t* p = Pixel(image, x, y);
+      ASSERT_EQ(p[3], uint8_t(std::lround(240.0f * f))) << x << "," << y;
+      if (f > 0.0f) ASSERT_EQ(p[0], 255) << x << "," << y;
+      if (f == 0.0f) ASSERT_EQ(p[0], 0) << "outside the disc the picture stays " << x << "," << y;
+    }
+  // Inner and outer radius alike: a hard disc.
+  ASSERT_TRUE(ImageBuild::Parse("size 8 8\ndisc 4 4 2 2 9 9 9 255\n", &image, &error)) << error;
+  EXPECT_EQ(Pixel(image, 4, 4)[3], 255);
+  EXPECT_EQ(Pixel(image, 0, 0)[3], 0);
+}
+
+TEST(ImageBuild, ARampRunsFromTheLeftColumnToTheRightOne) {
+  ImageBuild::Image image;
+  std::string error;
+  ASSERT_TRUE(ImageBuild::Parse("size 5 2\nramp 0 100 255 0 200 100 55 255\n", &image, &error)) << error;
+  const int red[5] = {0, 50, 100, 150, 200}, blue[5] = {255, 205, 155, 105, 55}, alpha[5] = {0, 64, 128, 191, 255};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 5; ++x) {
+      const uint8_t* p = Pixel(image, x, y);
+      EXPECT_EQ(p[0], red[x]) << x;
+      EXPECT_EQ(p[1], 100) << x;
+      EXPECT_EQ(p[2], blue[x]) << x;
+      EXPECT_EQ(p[3], alpha[x]) << x;
+    }
+  ASSERT_TRUE(ImageBuild::Parse("size 1 1\nramp 7 7 7 7 9 9 9 9\n", &image, &error)) << error;
+  EXPECT_EQ(Pixel(image, 0, 0)[0], 7) << "one column takes the first colour";
+}
+
+TEST(ImageBuild, UnreadableLinesAreRefused) {
+  const char* bad[] = {
+      "disc 4 4 1 2 0 0 0 0\n",                   // before the size
+      "size 8 8\ndisc 4 4 3 2 0 0 0 0\n",         // outer radius inside the inner one
+      "size 8 8\ndisc 4 4 -1 2 0 0 0 0\n",        // negative radius
+      "size 8 8\ndisc 4 4 1 2 0 0 0 256\n",       // channel past 255
+      "size 8 8\ndisc 4 4 1 2 0 0 0\n",           // a channel missing
+      "size 8 8\ndisc 4 4 1 nan 0 0 0 0\n",       // not a number
+      "size 8 8\ndisc 4 4 1 1e30 0 0 0 0\n",      // a radius no picture needs
+      "size 8 8\nramp 0 0 0 0 0 0 0\n",           // a channel missing
+      "size 8 8\nramp 0 0 0 0 0 0 0 0 0\n",       // one too many
+      "size 8 8\nramp 0 0 0 -1 0 0 0 0\n",        // below 0
+  };
+  for (const char* text : bad) {
+    ImageBuild::Image image;
+    std::string error;
+    EXPECT_FALSE(ImageBuild::Parse(text, &image, &error)) << text;
+    EXPECT_FALSE(error.empty()) << text;
+  }
+}
