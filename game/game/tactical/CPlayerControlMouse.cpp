@@ -47,11 +47,11 @@ constexpr float kMouseTwoPi = 6.2831853f;
 constexpr char kBuildingPrefix[] = "building";
 constexpr char kRoofPrefix[] = "roof";
 
-// The building of the floor straight under the point, found as the visual soldiers find their floor: a ray
-// from 10 units above down against the buildings' collision group 8. Null when none of them holds it.
+// The building of the floor straight under the point: a ray from 10 units above down against the
+// buildings' collision group 8. Null when none of them holds it.
 Visual::CGroup* BuildingUnder(const std::vector<Visual::CGroup*>& buildings, const CMatVector3& p) {
-  const CPskRaycastHit floor =
-      g_pPskMain->Raycast(p + CMatVector3(0, 10.0f, 0), CMatVector3(0, -1, 0), 1u << 8, 1000.0f, false);
+  const CPskRaycastHit floor = g_pPskMain->Raycast(p + CMatVector3(0, 10.0f, 0), CMatVector3(0, -1, 0),
+                                                   Game::BK::CPlayer::kFloorGroups, 1000.0f, false);
   for (Visual::CGroup* b : buildings)
     if (CPlayerTargetContext::HitInGroups(floor, {b})) return b;
   return nullptr;
@@ -760,7 +760,7 @@ void CPlayerControlMouse::UpdateSeeThroughGroups(const Visual::CGroups* groups, 
 }
 
 bool CPlayerControlMouse::IsInsideSeeThrough(const CMatVector3& position) const {
-  return !m_seeThroughBuildings.empty() && g_pPskMain && BuildingUnder(m_seeThroughBuildings, position);
+  return g_pPskMain && CPlayer::StandsInside(*g_pPskMain, position, m_seeThroughBuildings);
 }
 
 void CPlayerControlMouse::ShowThrow(const LogicControl& control, const Logic::BK::CPlayerPose& pose,

@@ -133,7 +133,6 @@ class CPlayerControlMouse : public Game::BK::CPlayerControl {
   // collision group 8); what hides him is the building's roof, the group named "roof" and the rest of the
   // building's name ("building_customs" has "roof_customs"). Each roof once, in group order.
   void UpdateSeeThroughGroups(const Visual::CGroups* groups, const std::vector<CMatVector3>& feet);
-  const std::vector<Visual::CGroup*>& GetSeeThroughGroups() const { return m_seeThrough; }
   // Whether a soldier at the position stands inside a building whose roof is see-through now.
   bool IsInsideSeeThrough(const CMatVector3& position) const;
   // The previews and the active markers, for the world view.

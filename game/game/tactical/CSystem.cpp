@@ -594,14 +594,10 @@ void CSystem::StepPresentation(float scaledSeconds, float frameSeconds, uint32_t
   if (m_combat) {
     const CPresentationRandom presentation;
     CDspView* view = GetMainView();
-    // Soldiers inside a building whose roof the mouse control shows see-through get the occlusion look.
-    const CPlayer::SeeThroughTest seeThrough = [this](const CMatVector3& p) {
-      return m_mouse && m_mouse->IsInsideSeeThrough(p);
-    };
     const CDspView* reflection = GetWorldView() ? GetWorldView()->GetReflectionView() : nullptr;
     if (view)
       m_combat->Update(m_mouse.get(), m_rules, scaledSeconds, frameSeconds, &view->GetFrustum(),
-                       reflection ? &reflection->GetFrustum() : nullptr, frame, GetCameraPosition(), seeThrough);
+                       reflection ? &reflection->GetFrustum() : nullptr, frame, GetCameraPosition());
     else
       m_combat->Update(m_mouse.get(), m_rules, scaledSeconds, frameSeconds, &m_cameraController.GetViewCamera(),
                        nullptr, frame);
