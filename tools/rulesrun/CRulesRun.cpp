@@ -15,6 +15,8 @@
 #include <sstream>
 #include <thread>
 
+#include <time.h>
+
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CBaseMemoryStreamOut.h"
 #include "code_shared/base/CBaseRandom.h"
@@ -80,6 +82,12 @@
 #include "engine/display/CDspView.h"
 #include "game/game/CWorldView.h"
 #include "platform/d3d9/gl/D3D9GL.h"
+#include "platform/d3d9/recording/D3D9Recording.h"
+#include "engine/physics/CPskActor.h"
+#include "engine/physics/CPskRaycastHit.h"
+#include "game/game/CEntity.h"
+#include "game/game/CEntityDescription.h"
+#include "game/game/CLevel.h"
 #include "platform/steam/SteamClient.h"
 #include "platform/steam/SteamUniverse.h"
 #include "game/visual/bk/CSystem.h"
@@ -243,6 +251,13 @@ std::string RulesRunClock(uint32_t seconds) {
   return text;
 }
 
+// The calling thread's processor time: what a frame costs on one core, whatever else the machine runs.
+double RulesRunThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 std::string RulesRunNumber(float v) {
   char text[32];
   std::snprintf(text, sizeof(text), "%.1f", double(v));
@@ -293,6 +308,33 @@ class CRulesRunDecisions : public Logic::BK::CAIDecisionLog {
   const float& m_clock;
   Logic::BK::CSystem*& m_rules;
 };
+
+// Folds a frame's calls on the display into a running digest: each call's kind, arguments and constants
+// and each draw's counts and render states, never an object's address.
+uint64_t DigestDrawLog(uint64_t digest, const D3D9Rec::Log& log) {
+  const auto fold = [&digest](const void* bytes, size_t size) {
+    const uint8_t* b = static_cast<const uint8_t*>(bytes);
+    for (size_t i = 0; i < size; ++i) digest = (digest ^ b[i]) * 1099511628211ull;
+  };
+  for (const D3D9Rec::Call& call : log.calls) {
+    fold(&call.op, sizeof(call.op));
+    // Handles and addresses passed as arguments differ from run to run.
+    if (call.op != D3D9Rec::Op::SetTexture && call.op != D3D9Rec::Op::SetStreamSource &&
+        call.op != D3D9Rec::Op::SetIndices && call.op != D3D9Rec::Op::SetRenderTarget &&
+        call.op != D3D9Rec::Op::SetDepthStencilSurface && call.op != D3D9Rec::Op::CreateResource &&
+        call.op != D3D9Rec::Op::StretchRect && call.op != D3D9Rec::Op::UpdateSurface &&
+        call.op != D3D9Rec::Op::GetRenderTargetData)
+      fold(call.args, sizeof(call.args));
+    if (!call.data.empty()) fold(call.data.data(), call.data.size() * sizeof(float));
+  }
+  for (const D3D9Rec::DrawRecord& draw : log.draws) {
+    const uint32_t counts[6] = {uint32_t(draw.type), uint32_t(draw.baseVertex), draw.minIndex, draw.vertexCount,
+                                draw.primitiveCount, draw.indexed ? draw.startIndex : draw.startVertex};
+    fold(counts, sizeof(counts));
+    fold(draw.renderStates, sizeof(draw.renderStates));
+  }
+  return digest;
+}
 
 class CRulesRunner {
  public:
@@ -716,7 +758,9 @@ class CRulesRunner {
     g_rulesRunTicks += step;
     const Game::BK::CTacticalOptions& interruptions = m_game->GetTacticalOptions();
     const uint32_t releases = interruptions.GetReleaseCount(), killCams = interruptions.GetKillCamStarts();
+    const double updateStart = RulesRunThreadSeconds();
     m_system->Update(dt);
+    const double updateSeconds = RulesRunThreadSeconds() - updateStart;
     if (interruptions.GetReleaseCount() != releases && !interruptions.GetCurrentPauses().empty())
       m_log.push_back("auto pause " + std::to_string(interruptions.GetCurrentPauses().front().index) + " at " +
                       RulesRunNumber(m_clock));
@@ -724,8 +768,12 @@ class CRulesRunner {
     // The game's tick updates the online services after the client system.
     m_network->Update(dt);
     if (level && InLevel() && !m_game->IsPlayerPaused()) m_clock += dt;
+    if (level && InLevel()) WatchCombat();
     if (level && InLevel()) TakeDueFrames();
-    if (level && InLevel() && m_window) Present();
+    if (level && InLevel() && (m_window || m_options.present)) {
+      m_result.updateSeconds += updateSeconds;
+      Present();
+    }
     if (level) {
       ++m_result.levelSteps;
       if (m_options.afterStep) m_options.afterStep(*m_rules);
@@ -733,6 +781,40 @@ class CRulesRunner {
     }
     Observe();
     if (m_options.check) Check();
+  }
+
+  // What the statements do not print: each bullet a wall stopped and each explosion, once each.
+  void WatchCombat() {
+    CSystemLevelInstance* level = m_rules->GetLevelInstance();
+    if (!level) return;
+    CCombat& combat = level->GetCombat();
+    std::vector<CCombatItem*> items;
+    combat.GetCombatItemsOfKind(items, ITEMKIND_EXPLOSION);
+    for (CCombatItem* item : items) {
+      if (!m_seenItems.insert(item->GetId()).second) continue;
+      const CMatVector3 at = item->GetPosition();
+      m_log.push_back("t " + RulesRunNumber(m_clock) + " explosion at " + RulesRunNumber(at.x) + " " + RulesRunNumber(at.z));
+    }
+    items.clear();
+    combat.GetCombatItemsOfKind(items, ITEMKIND_BULLET_IMPACT);
+    for (CCombatItem* item : items) {
+      if (!m_seenItems.insert(item->GetId()).second || !g_pPskMain) continue;
+      // The surface under the impact, found again by a short ray into it against its normal.
+      const CMatVector3 normal = item->GetEffectVector();
+      if (normal.Dot(normal) < 0.25f) continue;
+      const CMatVector3 at = item->GetPosition();
+      const CPskRaycastHit hit = g_pPskMain->Raycast(at + normal * 0.25f, normal * -1.0f, 0xFFFFFFFFu, 0.5f, false);
+      // Soldiers' and vehicles' bodies (groups 3 and 4) carry character ids, not entity ids.
+      if (!hit.m_hit || !hit.m_userObject || hit.m_shapeGroup == 3 || hit.m_shapeGroup == 4) continue;
+      const Game::CLevel* visual = m_game->GetGameLevel();
+      const Game::CEntity* entity = visual ? visual->FindEntity(uint32_t(hit.m_userObject->m_userId)) : nullptr;
+      if (!entity || entity->GetDescription().name.find("wall") == std::string::npos) continue;
+      const CPlayer* shooter = combat.GetPlayer(item->GetOwnerId());
+      m_log.push_back("t " + RulesRunNumber(m_clock) + " shot by " +
+                      (shooter ? shooter->GetCharacter().name : "soldier " + std::to_string(item->GetOwnerId())) +
+                      " stopped by wall " + std::to_string(hit.m_userObject->m_userId) + " " +
+                      entity->GetDescription().name);
+    }
   }
 
   bool InPeace() {
@@ -860,12 +942,24 @@ class CRulesRunner {
     return SavePicture(s.words[0], &camera, 54.0f * 0.017453292f, "line " + std::to_string(s.line) + ": ");
   }
 
-  // The level's frame on the window, at the level's pace: a frame of game time takes as long on the clock.
+  // The level's frame on the display; in a window at the level's pace: a frame of game time takes as long on
+  // the clock. What it drew goes into the run's digest and leaves the device's log.
   void Present() {
     CDspMain* display = CDspMain::Get();
-    if (display == nullptr || !display->BeginFrame()) return;
+    if (display == nullptr) return;
+    if (D3D9Rec::Log* log = D3D9Rec::CurrentLog()) log->Clear();
+    const double renderStart = RulesRunThreadSeconds();
+    if (!display->BeginFrame()) return;
     m_system->Render();
     display->EndFrame();
+    m_result.renderSeconds += RulesRunThreadSeconds() - renderStart;
+    if (D3D9Rec::Log* log = D3D9Rec::CurrentLog()) {
+      m_result.drawDigest = DigestDrawLog(m_result.drawDigest, *log);
+      m_result.draws += log->draws.size();
+      log->Clear();
+    }
+    ++m_result.presentedFrames;
+    if (!m_window || !m_options.paced) return;
     const auto now = std::chrono::steady_clock::now();
     const auto frame = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<float>(kRulesRunStep));
     if (m_lastPresent.time_since_epoch().count() != 0 && now < m_lastPresent + frame)
@@ -904,11 +998,13 @@ class CRulesRunner {
     if (camera) {
       world->SetCamera(*camera, fov);
       m_game->SetCameraPosition(camera->translation);
+      // A still frame: the level updates for the new camera (culling, light maps) without time passing.
+      m_system->Update(0.0f);
+      // The update may have placed the game's own camera.
+      world->SetCamera(*camera, fov);
     }
-    // A still frame: the level updates for the new camera (culling, light maps) without time passing.
-    m_system->Update(0.0f);
-    // The update may have placed the game's own camera.
-    if (camera) world->SetCamera(*camera, fov);
+    // The game's own camera was updated with this frame's step: a further update would step the rules
+    // once more, and a run that saves frames would fight another fight.
     if (!display->BeginFrame()) return Fail(where + "the display cannot draw");
     m_system->Render();
     const bool saved = world->GetMainView()->SaveScreenshot(path.c_str(), 3);
@@ -1021,6 +1117,7 @@ class CRulesRunner {
     CSystemLevelInstance* level = m_rules->GetLevelInstance();
     if (level != m_level) {
       m_level = level;
+      m_seenItems.clear();
       if (level) {
         if (!m_options.loadBytes || m_enteredOnce) m_clock = 0.0f;
         m_enteredOnce = true;
@@ -1139,7 +1236,15 @@ class CRulesRunner {
     CBaseMemoryStreamOut out;
     out << uint8_t(1);
     m_game->GetVisual()->SaveState(out);
-    if (world && m_rules->Save(out)) m_result.hash = HashBytes(out.GetBuffer(), out.GetPosition());
+    if (world && m_rules->Save(out)) {
+      // A level being played keeps the rules' data root, which lies in this run's own temporary folder: its
+      // random part is the same in every run's hash.
+      std::string bytes(reinterpret_cast<const char*>(out.GetBuffer()), out.GetPosition());
+      const std::string random = m_root.substr(m_root.size() - 6);
+      for (size_t at = bytes.find(m_root); at != std::string::npos; at = bytes.find(m_root, at + m_root.size()))
+        bytes.replace(at + m_root.size() - random.size(), random.size(), "XXXXXX");
+      m_result.hash = HashBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    }
     char text[40];
     std::snprintf(text, sizeof(text), "%016llx", static_cast<unsigned long long>(m_result.hash));
     m_log.push_back(std::string("hash ") + text);
@@ -1189,6 +1294,7 @@ class CRulesRunner {
   CSystemLevelInstance* m_level = nullptr;
   bool m_peaceful = true;
   size_t m_nextFrame = 0;
+  std::set<int32_t> m_seenItems;  // the current level's impacts and explosions already looked at
   bool m_frameFailed = false;
   std::map<int32_t, float> m_health;
   std::map<int32_t, int32_t> m_experience;

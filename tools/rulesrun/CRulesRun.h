@@ -39,6 +39,10 @@
 //                               the world view's camera at (x, y, z) looking at (tx, ty, tz): one frame
 //                               drawn and the main view saved as a PNG; without a display (no X server for
 //                               the GL face) the run logs "picture skipped: no display"
+//
+// Beside what the statements print, the log tells each bullet a wall stopped ("t 4.1 shot by NAME stopped
+// by wall ID NAME", the wall the entity the impact's surface belongs to) and each explosion ("t 9.3
+// explosion at X Z").
 #pragma once
 
 #include <cstdint>
@@ -134,6 +138,11 @@ struct SRunOptions {
   // Each level frame is drawn and presented in a window at the level's pace; without a display the run
   // says so and goes on headless.
   bool window = false;
+  // Without a window each level frame is drawn all the same, on the recording device (the command always
+  // draws; tests that only want the rules leave it off).
+  bool present = false;
+  // The window waits for the level's pace; off, it draws as fast as it can (tests).
+  bool paced = true;
 };
 
 // "T1,T2,..." as level clock times: each a number of seconds, not negative; false with the reason for an
@@ -151,6 +160,15 @@ struct SRunResult {
   uint64_t hash = 0;
   int32_t holder = -1;  // the expected location's side at the end
   uint32_t levelSteps = 0;
+  // The level frames drawn (window or present), their draws and a digest of every call they made in order
+  // with its arguments and constants (no object addresses): two runs that drew alike have the same digest.
+  uint32_t presentedFrames = 0;
+  uint64_t draws = 0;
+  uint64_t drawDigest = 0;
+  // The thread's processor time over those frames: the client's update (rules and presentation) and the
+  // drawing (scene collection, shadows, draw submission).
+  double updateSeconds = 0.0;
+  double renderSeconds = 0.0;
 };
 
 SRunResult RunScenario(const SScenario& scenario, const SRunOptions& options);

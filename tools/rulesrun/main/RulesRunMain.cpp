@@ -3,6 +3,7 @@
 //   rulesrun [--check] [--seed n] [--sample folder] [--random-orders seed] [--minutes m] [--mouse]
 //            [--frames-at T1,T2,...] [--out folder] [--window] scenario.txt
 //
+// Every level frame is drawn: in the window with --window and a display, else on the recording device.
 // The scenario syntax is described in tools/rulesrun/CRulesRun.h. Exit status 0 when the run ended and
 // no invariant broke (and, with Expect, the location is held by the side expected), 1 otherwise, 2 for
 // bad arguments or a scenario that does not read.
@@ -16,6 +17,7 @@
 
 int main(int argc, char** argv) {
   RulesRun::SRunOptions options;
+  options.present = true;
   std::string path;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];

@@ -215,6 +215,24 @@ TEST(RulesRunScenarioTest, TheAssaultTakesTheHarbour) {
   EXPECT_GE(CountLines(result.log, " brain 1"), 1u);
   EXPECT_GE(CountLines(result.log, " brain 2"), 1u);
   EXPECT_EQ(CountLines(result.log, " killed Garrison"), 6u) << JoinRulesRunLog(result.log);
+  // The garrison's fire from the quay meets the customs shed: some bullets end in one of its walls
+  // (entities 1001 to 1005, the level's "wall" kinds), as the impact's surface tells. The grenade and the
+  // mine behind the crates explode.
+  size_t walls = 0;
+  for (const std::string& line : result.log) {
+    const size_t at = line.find(" stopped by wall ");
+    if (at == std::string::npos) continue;
+    ++walls;
+    unsigned id = 0;
+    char name[32] = {};
+    ASSERT_EQ(std::sscanf(line.c_str() + at, " stopped by wall %u %31s", &id, name), 2) << line;
+    EXPECT_GE(id, 1001u) << line;
+    EXPECT_LE(id, 1010u) << line;
+    EXPECT_TRUE(std::string(name) == "wall25" || std::string(name) == "wall60") << line;
+    EXPECT_NE(line.find(" shot by Garrison "), std::string::npos) << line;
+  }
+  EXPECT_GE(walls, 1u) << JoinRulesRunLog(result.log);
+  EXPECT_EQ(CountLines(result.log, " explosion at "), 2u) << JoinRulesRunLog(result.log);
   // The player's kills reached the platform's store through the online services. A garrison soldier who
   // runs onto the level's own mine behind the crates falls to no one's hand and is not among them.
   EXPECT_LE(playerKills, 6u);
@@ -420,6 +438,41 @@ TEST(RulesRunDeterminismTest, OneSeedPlaysAlikeAndSeedsMatter) {
     outcomes.emplace(run.holder, run.hash);
   }
   EXPECT_GE(outcomes.size(), 3u);
+}
+
+// A scenario that ends inside the level saves the level's description with the rules' data root, which
+// lies in each run's own temporary folder: its hash is the same in every run all the same.
+TEST(RulesRunDeterminismTest, AScenarioEndingInTheLevelHashesAlikeInEachRun) {
+  const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-view.txt");
+  const RulesRun::SRunResult first = RunChecked(scenario);
+  const RulesRun::SRunResult again = RunChecked(scenario);
+  ASSERT_GE(CountLines(first.log, "level entered harbour.lvl"), 1u);
+  EXPECT_EQ(CountLines(first.log, "level left"), 0u);
+  EXPECT_EQ(JoinRulesRunLog(first.log), JoinRulesRunLog(again.log));
+  EXPECT_EQ(first.hash, again.hash);
+}
+
+// Every level frame drawn on the recording device, as the command draws them: the rules end as without
+// drawing, and two runs issue the same calls with the same arguments and constants frame by frame.
+TEST(RulesRunDeterminismTest, DrawingEachFrameChangesNoRuleAndDrawsAlikeTwice) {
+  const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
+  const RulesRun::SRunResult plain = RulesRun::RunScenario(scenario, {});
+  ASSERT_TRUE(plain.ok) << plain.error;
+  EXPECT_EQ(plain.presentedFrames, 0u);
+  RulesRun::SRunOptions options;
+  options.present = true;
+  const RulesRun::SRunResult first = RulesRun::RunScenario(scenario, options);
+  const RulesRun::SRunResult again = RulesRun::RunScenario(scenario, options);
+  ASSERT_TRUE(first.ok && again.ok) << first.error << again.error;
+  EXPECT_EQ(first.hash, plain.hash);
+  EXPECT_EQ(JoinRulesRunLog(first.log), JoinRulesRunLog(plain.log));
+  // Each level step but the one that left the level drew a frame of the harbour: ground, walls, soldiers.
+  EXPECT_GE(first.presentedFrames + 2, first.levelSteps);
+  EXPECT_GT(first.draws, 10ull * first.presentedFrames);
+  EXPECT_EQ(again.presentedFrames, first.presentedFrames);
+  EXPECT_EQ(again.draws, first.draws);
+  EXPECT_EQ(again.drawDigest, first.drawDigest);
+  EXPECT_EQ(again.hash, first.hash);
 }
 
 // The shots draw from the rules' own clock: a data folder whose harbour has no light maps and no water
