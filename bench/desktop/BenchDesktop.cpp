@@ -15,7 +15,9 @@
 #include "game/client/interface/CGlobal.h"
 #include "game/client/interface/CLevelLoadingScreen.h"
 #include "game/client/interface/CQuestUpdateWindow.h"
+#include "game/client/interface/CMainMenu.h"
 #include "game/client/tests/GameDesktopData.h"
+#include "game/client/tests/SampleArchives.h"
 
 namespace {
 
@@ -92,6 +94,38 @@ void BM_LoadingNotification(benchmark::State& state) {
   CDspMain::Get()->Release();
 }
 BENCHMARK(BM_LoadingNotification)->Unit(benchmark::kMicrosecond);
+
+
+// The main menu over the built sample archives: its looping video decoded and drawn, the start buttons,
+// the build text, ticked and drawn once a frame (goal: 1 ms, 6 % of a 60 Hz frame).
+void BM_MainMenuFrame(benchmark::State& state) {
+  if (!StartUIBenchDisplay(state)) return;
+  {
+    SampleArchivesTesting::CSampleArchives archives;
+    if (!archives.Mount(EF_BENCH_SAMPLE_DATA)) state.SkipWithError("the sample archives are not built");
+    CSndMainRecording sound;
+    CDesktop desktop("", nullptr, "bin_win32\\", Client::Interface::CDesktopRect{0, 0, 1280, 720}, nullptr, nullptr,
+                     nullptr);
+    desktop.SetVideoFolder(std::string(EF_BENCH_SAMPLE_DATA) + "/");
+    desktop.CreateScreens(nullptr);
+    desktop.SwitchModule(Client::Interface::kModuleMainMenu);
+    if (!desktop.GetMainMenu()->GetBackground().GetVideo().IsPlaying()) state.SkipWithError("the menu video does not play");
+    CDspMain* display = CDspMain::Get();
+    // A skipped benchmark runs no iteration.
+    for (auto _ : state) {
+      display->BeginFrame();
+      desktop.GetDisplay().BeginFrame();
+      desktop.Tick(1.0f / 60.0f);
+      desktop.RenderOffscreen();
+      desktop.RenderAll(1280, 720);
+      display->EndFrame();
+    }
+    ReportBudget(state, 1e-3);
+    archives.Unmount();
+  }
+  CDspMain::Get()->Release();
+}
+BENCHMARK(BM_MainMenuFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -19,6 +19,7 @@
 #include "engine/physics/navigation/CNavMeshRECAST.h"
 #include "engine/sound/CSndMain.h"
 #include "game/network/CGameRegistryKey.h"
+#include "platform/win32/WinEntry.h"
 #include "platform/win32/WinKernel.h"
 #include "platform/win32/WinMessageBox.h"
 #include "platform/win32/WinThread.h"
@@ -315,11 +316,13 @@ bool CGameApplication::PumpMessages() {
 }
 
 void CGameApplication::PumpWaitingMessages() {
+  Win32::SetWaitingPump(true);
   Win32::MSG msg;
   while (Win32::PeekMessageA(&msg, true)) {
     Win32::TranslateMessage(&msg);
     Win32::DispatchMessageA(&msg);
   }
+  Win32::SetWaitingPump(false);
 }
 
 void CGameApplication::PumpMessagesDuringLoad() {

@@ -64,6 +64,8 @@ CSystem::CSystem(const std::string& gameFolder, CCursor* cursor, const std::stri
   m_game->Init(0);
   m_host = std::make_unique<CInterfaceHost>(m_rootPath, gameFolder, m_game.get(), m_cursor, m_fadeQuad.get(),
                                             this);
+  // The videos lie loose in the data folder, as the intro's do.
+  m_host->GetDesktop()->SetVideoFolder(g_dataPath);
   m_loading = std::make_unique<CLoadingScreen>(m_game->GetMainView(), m_fadeQuad.get(), m_host->GetDesktop(),
                                                &m_game->GetAudio(), m_network);
   m_loading->BeginStage(0.1f, "PhysX");

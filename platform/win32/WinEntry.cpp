@@ -125,7 +125,11 @@ const std::string& GetDialogScriptPath() { return DialogScriptPath(); }
 
 namespace {
 bool g_windowedRun = false;
+bool g_waitingPump = false;
 }  // namespace
+
+void SetWaitingPump(bool waiting) { g_waitingPump = waiting; }
+bool IsWaitingPump() { return g_waitingPump; }
 
 void SetWindowedRun(bool windowed) { g_windowedRun = windowed; }
 bool IsWindowedRun() { return g_windowedRun; }

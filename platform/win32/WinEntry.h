@@ -38,6 +38,10 @@ LaunchOptions ParseLaunchOptions(int argc, const char* const* argv);
 // Installs the idle hook that posts WM_CLOSE to the program's window once frames pumps found no message
 // (never with frames < 0); eachPump, when given, runs first on every such pump.
 void InstallFrameLimit(long frames, std::function<void()> eachPump = nullptr);
+// Set while a start-up or loading screen pumps outside the main loop. How many pumps those take follows the
+// machine's speed, so the input script holds its place through them and meets the same frames everywhere.
+void SetWaitingPump(bool waiting);
+bool IsWaitingPump();
 // The --script file the entry was given (empty when none); dialogs of the headless face follow it.
 void SetDialogScriptPath(const std::string& path);
 const std::string& GetDialogScriptPath();

@@ -113,8 +113,25 @@ class CSndPlaylistRecording : public CSndPlaylist {
   float m_volume = 1.0f;
 };
 
+// A group that keeps what it was set to.
+class CSndSoundGroupRecording : public CSndSoundGroup {
+ public:
+  void SetPitch(float value) override { pitch = value; }
+  void SetVolume(float value) override {
+    volume = value;
+    ++volumeSets;
+  }
+  void SetMuted(bool value) override { muted = value; }
+  float pitch = 1.0f;
+  float volume = 1.0f;
+  bool muted = false;
+  int volumeSets = 0;
+};
+
 class CSndMainRecording : public CSndMain {
  public:
+  static constexpr unsigned kGroups = 8;
+
   struct TemplateLoad {
     std::string name;
     int bufferCount;
@@ -135,6 +152,11 @@ class CSndMainRecording : public CSndMain {
   // Every name not in missingStreams gives a stream.
   CSndStream* CreateStreamFromFile(const std::string& name) override;
   CSndPlaylist* CreatePlaylist(const std::vector<CSndStream*>& streams, bool is3D) override;
+  CSndSoundGroup* GetGroup(unsigned index) override {
+    return index < kGroups ? &groups[index] : CSndMain::GetGroup(index);
+  }
+
+  CSndSoundGroupRecording groups[kGroups];
 
   std::vector<TemplateLoad> loads;
   // The live sounds in creation order.

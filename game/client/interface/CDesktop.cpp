@@ -163,6 +163,8 @@ CDesktop::~CDesktop() {
 
 Logic::BK::CSystem* CDesktop::GetRules() const { return m_game ? m_game->GetRules() : nullptr; }
 
+CMetaGame CDesktop::GetMetaGame() const { return m_metaGame ? *m_metaGame : CMetaGame::From(m_game); }
+
 void CDesktop::ReadStateFile() {
   m_loadingHint = 0;
   if (m_stateFile.empty()) return;
@@ -211,7 +213,7 @@ void CDesktop::CreateScreens(CBaseProgress* progress) {
   m_overlays[kOverlayTrade] = m_trade = new CPlayerTrade(this, rect, m_game);
   m_overlays[kOverlayMilitia] = m_militia = new CPlayerMilitia(this, rect, m_game);
   m_overlays[kOverlayExchange] = m_exchange = new CPlayerExchange(this, rect, m_game);
-  m_overlays[kOverlayOptions] = new COptionsWindow(this, rect, m_game);
+  m_overlays[kOverlayOptions] = new COptionsWindow(this, rect, m_game, false);
   m_overlays[kOverlayLaptop] = m_laptop = new CLaptopWindow(this, rect, m_game);
   for (COverlayWindow* overlay : m_overlays) {
     AddChild(overlay);

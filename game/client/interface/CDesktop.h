@@ -12,6 +12,7 @@
 #include "engine/ui/CUIDesktop.h"
 #include "engine/ui/CUITemplates.h"
 #include "game/client/interface/CCombatHUD.h"
+#include "game/client/interface/CMetaGame.h"
 #include "game/client/interface/CModule.h"
 #include "game/client/interface/CStrategicMap.h"
 
@@ -109,6 +110,10 @@ class CDesktop : public CUIDesktop {
   void ShowToolTip(const std::u16string& text, int32_t command, int32_t parameter) override;
 
   void CreateScreens(CBaseProgress* progress);
+  // What the meta screens reach of the game: the game system's parts, unless set before the screens are
+  // created (a host without a game system gives its own).
+  CMetaGame GetMetaGame() const;
+  void SetMetaGame(const CMetaGame& game) { m_metaGame = std::make_unique<CMetaGame>(game); }
   void SwitchModule(int module, bool force = false);
   bool OpenOverlay(int overlay);
   void CloseOverlay();
@@ -129,6 +134,10 @@ class CDesktop : public CUIDesktop {
   CLaptopWindow* GetLaptopOverlay() const { return m_laptop; }
   CMainMenu* GetMainMenu() const { return m_mainMenu; }
   const std::string& GetDataFolder() const { return m_dataFolder; }
+  // The folder whose "videos\" the menu and the ending play from; the data folder unless set before the
+  // screens are created.
+  const std::string& GetVideoFolder() const { return m_videoFolder.empty() ? m_dataFolder : m_videoFolder; }
+  void SetVideoFolder(const std::string& folder) { m_videoFolder = folder; }
   CUIDisplayVideoElement* GetVideoElement() const { return m_videoElement.get(); }
   CGameStart* GetGameStart() const { return m_gameStart; }
   CToolTipView* GetToolTip() const { return m_toolTip; }
@@ -190,7 +199,9 @@ class CDesktop : public CUIDesktop {
   std::unique_ptr<CLevelLoadingScreen> m_loadingScreen;
   std::unique_ptr<CUIDisplayQuad3DElement> m_quadElement;
   std::unique_ptr<CUIDisplayVideoElement> m_videoElement;
+  std::unique_ptr<CMetaGame> m_metaGame;
   std::string m_dataFolder;
+  std::string m_videoFolder;
   std::string m_stateFile;
   CDesktopCallbacks* m_callbacks;
   Game::BK::CSystem* m_game;

@@ -21,7 +21,7 @@ constexpr uint8_t kPortraitImageFlag = kUIElementStretchImage;
 }  // namespace
 
 CGameStartWindow::CGameStartWindow(CDesktop* desktop, const CUIRect& rect, const CMetaGame& game, int32_t templateId)
-    : COptionsSubWindow(desktop, rect, 2, kGameStartNames, 2, game) {
+    : COptionsSubWindow(desktop, rect, 2, kGameStartNames, 2, game), m_template(templateId) {
   Build(templateId, kLayer);
 }
 

@@ -39,10 +39,12 @@ class CGameStartWindow : public COptionsSubWindow {
   std::vector<SMember> CollectTeam() const;
   // The first six members fill the portraits, the rest hide; the count text and the start button follow.
   void ShowTeam(const std::vector<SMember>& team);
+  int32_t GetTemplate() const { return m_template; }
   CUIWindowButtonElement* GetPortrait(int i) const { return i >= 0 && i < kPortraits ? m_portraits[i] : nullptr; }
 
  private:
   CUIWindowButtonElement* m_portraits[kPortraits] = {};
+  int32_t m_template;
 };
 
 }  // namespace Client::Interface

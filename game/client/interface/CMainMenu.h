@@ -1,5 +1,6 @@
-// The main menu (module 2): its background window with the build label. The menu's pages come with the
-// meta screens.
+// The main menu (module 2): the background with the looping video and the build text, the six start
+// buttons and the options overlay of its own, through which a new game, a savegame, the tutorial, the
+// options or the end of the program are chosen.
 #pragma once
 
 #include <string>
@@ -9,15 +10,32 @@
 
 namespace Client::Interface {
 
+class CMainMenuStartWindow;
+class COptionsWindow;
+
 class CMainMenu : public CModule {
  public:
   CMainMenu(CDesktop* desktop, const CUIRect& rect, Game::BK::CSystem* game);
   // The background keeps its version text and video frame current while the menu shows.
   void RenderOffscreen(float seconds) override;
+  // Shown: the start buttons, the options closed.
+  void OnShow(bool shown) override;
+  // Escape closes the options unless a dialogue of theirs is open.
+  bool Update(CUIControls& input, float seconds) override;
+  bool OnCommand(bool secondary, int32_t command, int32_t parameter) override;
+
   CMainMenuBGWindow& GetBackground() { return *m_background; }
+  CMainMenuStartWindow& GetStartWindow() { return *m_start; }
+  COptionsWindow& GetOptions() { return *m_options; }
 
  private:
+  // Opens the options overlay (fading in) on page n.
+  void OpenPage(int n);
+
+  CMetaGame m_meta;
   CMainMenuBGWindow* m_background;  // child
+  CMainMenuStartWindow* m_start;    // child
+  COptionsWindow* m_options;        // child
 };
 
 }  // namespace Client::Interface

@@ -20,6 +20,7 @@ CMetaGame CMetaGame::From(Game::BK::CSystem* game) {
   meta.settings = &game->GetOptions();
   meta.tactical = &game->GetTacticalOptions();
   meta.network = game->GetNetwork();
+  meta.audio = &game->GetAudio();
   meta.applySettings = [game] { game->ApplyGraphicsSettings(false); };
   meta.listPackages = [] {
     std::vector<Network::Content::SDescriptor> packages;

@@ -10,6 +10,7 @@
 
 namespace Game::BK {
 class CSystem;
+class CAudio;
 class CTacticalOptions;
 struct CGameOptions;
 }  // namespace Game::BK
@@ -29,6 +30,8 @@ struct CMetaGame {
   Game::BK::CGameOptions* settings = nullptr;
   Game::BK::CTacticalOptions* tactical = nullptr;
   Logic::BK::CNetwork* network = nullptr;
+  // The voices and music the ending plays.
+  Game::BK::CAudio* audio = nullptr;
   // Applies the settings marked changed (the game system's, without forcing).
   std::function<void()> applySettings;
   // The descriptors of the content packages known now, in the content manager's order.

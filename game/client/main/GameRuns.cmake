@@ -10,10 +10,14 @@ endforeach()
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/config" "${WORK}/data" "${WORK}/home")
 
+# Further arguments go to the game; RUN_FRAMES (default 30) bounds the run.
 function(run_game)
+  if(NOT RUN_FRAMES)
+    set(RUN_FRAMES 30)
+  endif()
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env "HOME=${WORK}/home" "XDG_CONFIG_HOME=${WORK}/config" "XDG_DATA_HOME=${WORK}/data"
-            "${GAME}" --headless --frames 30 --data "${DATA}"
+            "${GAME}" --headless --frames ${RUN_FRAMES} --data "${DATA}" ${ARGN}
     RESULT_VARIABLE _result OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
   if(NOT _result EQUAL 0)
     message(FATAL_ERROR "the game ended with ${_result}:\n${_out}\n${_err}")

@@ -24,51 +24,27 @@
 #include "engine/ui/CUIWindowElement.h"
 #include "game/client/interface/CDesktop.h"
 #include "game/client/interface/CUITemplatesLookup.h"
+#include "game/client/tests/SampleArchives.h"
 #include "platform/win32/WinFile.h"
 
 namespace {
 
-// Textures come from the mounted archives, as the game reads them.
-bool SampleTextureExists(const std::string& path) { return CFsFileSystem::Instance().FileExists(path); }
-bool ReadSampleTexture(const std::string& path, std::vector<uint8_t>* bytes) {
-  CFsFileInput in(path, 3);
-  if (!in.IsOpen()) return false;
-  bytes->resize(in.GetWindowSize());
-  return bytes->empty() || in.Read(bytes->data(), uint32_t(bytes->size()));
-}
-
 class InterfaceSampleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CDspTextures::SetFileAccess(&SampleTextureExists, &ReadSampleTexture);
+    ASSERT_TRUE(archives.Mount(EF_SAMPLE_DATA_DIR)) << "the sample archives are built with the tests";
     CDspMain::Create(nullptr, nullptr, false);
     ASSERT_TRUE(CDspMain::Get()->Initialize(CDspDisplaySettings()));
-    data = std::make_unique<CFsPak>(std::string(EF_SAMPLE_DATA_DIR) + "/data_win32.pak");
-    ASSERT_TRUE(data->HasSource()) << "the sample archives are built with the tests";
-    FILE* file = Win32::OpenFile(std::string(EF_SAMPLE_DATA_DIR) + "/interface_win32.pak.crypt", "rb");
-    ASSERT_NE(file, nullptr);
-    std::vector<uint8_t> image;
-    uint8_t chunk[65536];
-    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) image.insert(image.end(), chunk, chunk + got);
-    std::fclose(file);
-    CBaseMemoryStreamIn input(image.data(), uint32_t(image.size()), false, false);
-    CBaseMemoryStreamOut output;
-    ASSERT_TRUE(DecryptStream(std::string(kFsArchiveKey, 16), input, output));
-    interface = std::make_unique<CFsPak>(output.GetBuffer(), output.GetPosition(), true);
-    CFsFileSystem::Instance().MountPak(data.get());
-    CFsFileSystem::Instance().MountPak(interface.get());
     CFsFileSystem::Instance().SetErrorCallback(this, [](void* self, uint32_t, uint32_t, const std::string& path) {
       static_cast<InterfaceSampleTest*>(self)->failed.push_back(path);
     });
   }
   void TearDown() override {
     CFsFileSystem::Instance().SetErrorCallback(nullptr, nullptr);
-    CFsFileSystem::Instance().UnmountPak(interface.get());
-    CFsFileSystem::Instance().UnmountPak(data.get());
+    archives.Unmount();
     CDspMain::Get()->Release();
-    CDspTextures::SetFileAccess(nullptr, nullptr);
   }
-  std::unique_ptr<CFsPak> data, interface;
+  SampleArchivesTesting::CSampleArchives archives;
   std::vector<std::string> failed;
 };
 

@@ -17,6 +17,14 @@
 #include "engine/ui/CUIWindowButtonElement.h"
 #include "engine/ui/tests/UITestFont.h"
 #include "game/client/interface/CDesktop.h"
+#include "game/client/interface/CDesktopCallbacks.h"
+#include "game/client/interface/CGameOver.h"
+#include "game/client/interface/CGameStart.h"
+#include "game/client/interface/CMainMenu.h"
+#include "game/client/interface/COptionsWindow.h"
+#include "engine/input/tests/CntrlScriptedInput.h"
+#include "engine/sound/testing/CSndMainRecording.h"
+#include "game/game/tactical/CAudio.h"
 #include "game/client/interface/CGameOverScreen.h"
 #include "game/client/interface/CGameStartWindow.h"
 #include "game/client/interface/CMainMenuBGWindow.h"
@@ -39,6 +47,9 @@
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/strategic/CWorldObjectPlayer.h"
 #include "game/logic/strategic/CWorldTroopManager.h"
+#include "game/logic/strategic/CWorldQuestManager.h"
+#include "game/logic/data/CQuestDefinition.h"
+#include "game/logic/data/CCharacterDefinition.h"
 #include "game/logic/tests/CRecordingNetwork.h"
 #include "game/network/CGameRegistryKey.h"
 #include "game/network/CNetwork.h"
@@ -177,6 +188,27 @@ class MetaCommandSink : public CUIWindow {
   std::vector<std::pair<int32_t, int32_t>> commands;
 };
 
+// Keeps what the desktop asks of the client system.
+class MetaCallbacks : public CDesktopCallbacks {
+ public:
+  void StartLevel(const std::string& level, CBaseStreamIn*) override { levels.push_back(level); }
+  void LoadSavegame(int number) override { loads.push_back(number); }
+  bool SaveSavegame(int, int) override { return false; }
+  void EnterPendingLevel() override {}
+  std::vector<std::string> levels;
+  std::vector<int> loads;
+};
+
+// Sees every command that climbs past a window and lets it climb on.
+class PassingListener : public CUICommandListener {
+ public:
+  bool OnCommand(bool, int32_t command, int32_t parameter) override {
+    commands.push_back({command, parameter});
+    return false;
+  }
+  std::vector<std::pair<int32_t, int32_t>> commands;
+};
+
 class MetaScreensTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -248,8 +280,10 @@ class MetaScreensTest : public ::testing::Test {
     m_pak = std::make_unique<CFsPak>(m_pakBytes.data(), m_pakBytes.size(), false);
     ASSERT_TRUE(CFsFileSystem::Instance().MountPak(m_pak.get()));
     desktop = std::make_unique<CDesktop>("", nullptr, "bin_win32\\", CDesktopRect{0, 0, 1280, 720}, nullptr, nullptr,
-                                         nullptr);
+                                         m_callbacks);
     ASSERT_NE(desktop->GetTemplates(), nullptr);
+    // The screens the desktop holds reach the fixture's rules, settings and sound.
+    if (m_screensGame) desktop->SetMetaGame(Game());
     desktop->CreateScreens(nullptr);
     sink = new MetaCommandSink();
     desktop->AddChild(sink);
@@ -270,6 +304,7 @@ class MetaScreensTest : public ::testing::Test {
     game.settings = &settings;
     game.tactical = tactical.get();
     game.network = &network;
+    game.audio = m_audio;
     game.applySettings = [this] { ++applied; };
     return game;
   }
@@ -310,6 +345,11 @@ class MetaScreensTest : public ::testing::Test {
   std::u16string m_date;  // another English text 38
   std::string m_library;   // another template library
   bool m_sampleTexts = false;
+  bool m_screensGame = false;
+  Client::Interface::CDesktopCallbacks* m_callbacks = nullptr;
+  MetaCallbacks calls;
+  PassingListener passing;
+  Game::BK::CAudio* m_audio = nullptr;
   std::string m_pakBytes;
   std::unique_ptr<CFsPak> m_pak;
   LogicTest::CRecordingNetwork network;
@@ -503,6 +543,7 @@ TEST_F(MetaScreensTest, VolumeSlidersHaveTwentyOneDivisionsAndApplyAtOnce) {
 
 // The game system's parts reach the pages: its settings, its automatic pauses and its applying.
 TEST_F(MetaScreensTest, AGameSystemsSettingsAreAppliedThroughIt) {
+  CSndMainRecording sound;
   Game::BK::CSystem game("", "", nullptr, nullptr);
   const CMetaGame meta = CMetaGame::From(&game);
   EXPECT_EQ(meta.settings, &game.GetOptions());
@@ -515,6 +556,10 @@ TEST_F(MetaScreensTest, AGameSystemsSettingsAreAppliedThroughIt) {
   Click(205, 140);
   EXPECT_EQ(game.GetOptions().values[6], 50);
   EXPECT_FALSE(game.GetOptions().changed[6]);  // applied and cleared at once
+  // The music group takes the new volume at once; the others are not set again.
+  EXPECT_FLOAT_EQ(sound.groups[3].volume, 0.5f);
+  EXPECT_EQ(sound.groups[3].volumeSets, 1);
+  EXPECT_EQ(sound.groups[1].volumeSets + sound.groups[4].volumeSets, 0);
   EXPECT_EQ(game.GetAppliedCount(), before + 1);
   sink->RemoveChild(audio);
   delete audio;
@@ -1059,6 +1104,285 @@ TEST_F(MetaScreensTest, TheSampleTemplatesGiveEveryPageItsElementsAndTexts) {
     EXPECT_EQ(slot->GetTable().GetWindow(COptionsLoadingItemWindow::kDate)->m_text,
               language == 0 ? u"03/07/2024 09:05" : u"07.03.2024 09:05");
   }
+}
+
+
+// The main menu over the sample templates: its buttons open the pages of its own options, Escape closes
+// them only when the desktop passes the back request on, Continue loads the newest savegame and the last
+// button ends the program.
+TEST_F(MetaScreensTest, TheMainMenuOpensItsPagesContinuesTheNewestAndQuits) {
+  Logic::BK::CSystem& root = Rules();
+  m_library = ReadSource("ui/interface.txt");
+  m_sampleTexts = true;
+  m_screensGame = true;
+  m_callbacks = &calls;
+  MountInterface(0);
+  desktop->SwitchModule(kModuleMainMenu);
+  CMainMenu& menu = *desktop->GetMainMenu();
+  menu.SetListener(&passing);
+  CMainMenuStartWindow& start = menu.GetStartWindow();
+  COptionsWindow& options = menu.GetOptions();
+  COptionsPages& pages = options.GetPages();
+  EXPECT_TRUE(start.IsVisible());
+  EXPECT_FALSE(options.IsVisible());
+  EXPECT_TRUE(options.IsMainMenu());
+  EXPECT_EQ(pages.GetPage(COptionsPages::kMain), nullptr);
+  auto enabled = [&](int n) { return !start.GetTable().GetWindow(uint32_t(n))->IsDisabled(); };
+  EXPECT_FALSE(enabled(CMainMenuStartWindow::kContinueGame));
+  EXPECT_FALSE(enabled(CMainMenuStartWindow::kLoadGame));
+  auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) Frame(0, 0, false);
+  };
+  auto press = [&](int n) {
+    const CUIRect r = start.GetTable().GetRect(uint32_t(n));
+    Click(int16_t((r.left + r.right) / 2), int16_t((r.top + r.bottom) / 2));
+  };
+  auto backShown = [&] { return options.GetTable().GetWindow(COptionsWindow::kBack)->IsVisible(); };
+
+  // New Game: the base content in the second campaign's mode, then the pre-game choices.
+  root.SelectContent(nullptr, true, false);
+  press(CMainMenuStartWindow::kNewGame);
+  EXPECT_TRUE(options.IsVisible());
+  EXPECT_EQ(pages.GetCurrent(), COptionsPages::kPreGame);
+  EXPECT_EQ(root.GetContent(), nullptr);
+  EXPECT_FALSE(root.IsTutorial());
+  EXPECT_TRUE(root.IsAo());
+  EXPECT_FALSE(backShown());
+
+  // Each command opens its page (the parameter is not the page's); back only from the settings pages.
+  struct Open {
+    int32_t command;
+    int page;
+  };
+  const Open opens[] = {{3201, COptionsPages::kLoad},          {3205, COptionsPages::kConfirmTutorial},
+                        {3212, COptionsPages::kOptions},       {3239, COptionsPages::kPackages},
+                        {3241, COptionsPages::kPreGame}};
+  for (const Open& o : opens) {
+    SCOPED_TRACE(o.command);
+    menu.OnCommand(false, o.command, 7);
+    EXPECT_TRUE(options.IsVisible());
+    EXPECT_EQ(pages.GetCurrent(), o.page);
+    EXPECT_EQ(pages.GetPage(o.page)->GetParameter(), 0);
+    EXPECT_FALSE(backShown());
+  }
+  menu.OnCommand(false, 3212, 0);
+  options.OnCommand(false, 3214, 0);
+  EXPECT_EQ(pages.GetCurrent(), COptionsPages::kAudio);
+  EXPECT_TRUE(backShown());
+  options.OnCommand(false, 3213, 0);
+  EXPECT_EQ(pages.GetCurrent(), COptionsPages::kOptions);
+  EXPECT_FALSE(backShown());
+  options.OnCommand(false, 3213, 0);  // back from the options menu stays in the main menu
+  EXPECT_EQ(pages.GetCurrent(), COptionsPages::kOptions);
+
+  // Escape: ignored while the desktop keeps the back request, then closes the overlay.
+  CScriptedInput keys;
+  desktop->GetControls().m_device = &keys;
+  keys.m_keys[48] = -1;
+  desktop->m_worldInput[0] = false;
+  frames(30);
+  EXPECT_TRUE(options.IsVisible());
+  desktop->m_worldInput[0] = true;
+  frames(1);
+  EXPECT_FALSE(desktop->m_worldInput[0]);
+  frames(30);
+  EXPECT_FALSE(options.IsVisible());
+  // Without the overlay the back request stays for others.
+  desktop->m_worldInput[0] = true;
+  frames(1);
+  EXPECT_TRUE(desktop->m_worldInput[0]);
+  keys.m_keys[48] = 0;
+  desktop->GetControls().m_device = nullptr;
+
+  // The tutorial's confirmation: yes climbs as the desktop's tutorial start, no closes the options.
+  menu.OnCommand(false, 3205, 0);
+  passing.commands.clear();
+  pages.GetPage(COptionsPages::kConfirmTutorial)->OnCommand(false, 3235, 0);
+  EXPECT_EQ(passing.commands, (std::vector<std::pair<int32_t, int32_t>>{{3210, 0}}));
+  menu.OnCommand(false, 3205, 0);
+  frames(30);
+  passing.commands.clear();
+  pages.GetPage(COptionsPages::kConfirmTutorial)->OnCommand(false, 3236, 0);
+  EXPECT_TRUE(passing.commands.empty());
+  frames(30);
+  EXPECT_FALSE(options.IsVisible());
+
+  // Continue: nothing with an empty register; with three saves the newest, not the register's first.
+  root.SelectContent(nullptr, false, false);
+  root.NewGame();
+  menu.OnCommand(false, 3203, 0);
+  EXPECT_TRUE(calls.loads.empty());
+  Logic::BK::CSavegames::SetClockForTest(FixedClock);
+  std::vector<int32_t> numbers;
+  for (int day : {20, 5, 12}) {
+    g_clock = {};
+    g_clock.date = {uint8_t(day), 3, 2024};
+    numbers.push_back(SaveNow(root, 0));
+  }
+  desktop->SwitchModule(kModuleGameStart);
+  desktop->SwitchModule(kModuleMainMenu);
+  EXPECT_TRUE(enabled(CMainMenuStartWindow::kContinueGame));
+  EXPECT_TRUE(enabled(CMainMenuStartWindow::kLoadGame));
+  press(CMainMenuStartWindow::kContinueGame);
+  EXPECT_EQ(calls.loads, std::vector<int>{numbers[0]});
+
+  // The last button asks the program to end.
+  EXPECT_FALSE(desktop->m_quit);
+  press(CMainMenuStartWindow::kBackToWindows);
+  EXPECT_TRUE(desktop->m_quit);
+  menu.SetListener(nullptr);
+}
+
+// The desktop's options overlay in game: the main page first, back on every other page, and leaving the
+// game reaches the desktop, which returns to the main menu.
+TEST_F(MetaScreensTest, TheInGameOptionsLeadBackToTheMainMenu) {
+  m_library = ReadSource("ui/interface.txt");
+  m_sampleTexts = true;
+  MountInterface(0);
+  desktop->SwitchModule(kModuleStrategicMap);
+  auto* options = dynamic_cast<COptionsWindow*>(desktop->GetOverlayWindow(kOverlayOptions));
+  ASSERT_NE(options, nullptr);
+  EXPECT_FALSE(options->IsMainMenu());
+  desktop->OnCommand(false, 2202, 0);
+  EXPECT_EQ(desktop->GetOverlay(), options);
+  EXPECT_EQ(options->GetPages().GetCurrent(), COptionsPages::kMain);
+  auto backShown = [&] { return options->GetTable().GetWindow(COptionsWindow::kBack)->IsVisible(); };
+  EXPECT_FALSE(backShown());
+  options->OnCommand(false, 3212, 0);
+  EXPECT_EQ(options->GetPages().GetCurrent(), COptionsPages::kOptions);
+  EXPECT_TRUE(backShown());
+  options->OnCommand(false, 3213, 0);
+  EXPECT_EQ(options->GetPages().GetCurrent(), COptionsPages::kMain);
+  // 3208 (yes on the leave confirmation) goes up as 3206 without showing page 7.
+  options->OnCommand(false, 3206, 0);
+  EXPECT_EQ(options->GetPages().GetCurrent(), COptionsPages::kConfirmLeave);
+  options->GetPages().GetPage(COptionsPages::kConfirmLeave)->OnCommand(false, 3235, 0);
+  EXPECT_EQ(desktop->GetModule(), kModuleMainMenu);
+  EXPECT_EQ(desktop->GetOverlay(), nullptr);
+}
+
+// The game-start screen is rebuilt for the content chosen each time it shows.
+TEST_F(MetaScreensTest, TheGameStartScreenIsRebuiltForTheChosenContent) {
+  Logic::BK::CSystem& root = Rules();
+  m_screensGame = true;
+  MountInterface(0);
+  CGameStart* module = desktop->GetGameStart();
+  const Logic::BK::SContentPair five{5, 0};
+  struct Case {
+    const Logic::BK::SContentPair* content;
+    bool ao;
+    int32_t templateId;
+  };
+  const Case cases[] = {{nullptr, false, 175}, {nullptr, true, 185}, {&five, false, 183}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.templateId);
+    root.SelectContent(c.content, false, c.ao);
+    const CGameStartWindow* before = module->GetWindow();
+    desktop->SwitchModule(kModuleGameStart);
+    ASSERT_NE(module->GetWindow(), nullptr);
+    EXPECT_NE(module->GetWindow(), before);
+    EXPECT_EQ(module->GetWindow()->GetTemplate(), c.templateId);
+    EXPECT_TRUE(module->GetWindow()->IsVisible());
+    desktop->SwitchModule(kModuleMainMenu);
+  }
+}
+
+// The ending over the recording sound: its steps with their videos, pictures and texts, the surviving
+// mercenaries' line 55 one after the other, the menu's music, and the main menu at its end.
+TEST_F(MetaScreensTest, TheEndingPlaysItsStepsAndTheSurvivorsLines) {
+  CSndMainRecording sound;
+  Game::BK::CAudio audio(m_root + "/voices/", m_root + "/music/");
+  m_audio = &audio;
+  Logic::BK::CSystem& root = Rules();
+  Logic::BK::CWorld& world = *root.GetWorld();
+  // Three hired mercenaries with voices, the last dead.
+  std::vector<int32_t> voices;
+  for (const auto& character : world.GetCharacters()) {
+    if (voices.size() == 3 || character->GetSide() != 0) continue;
+    const int32_t voice = character->GetDefinition().values[Logic::BK::CHARVAL_VOICE_TYPE];
+    int32_t squad = 0;
+    // Voices of their own, so that whose line plays shows.
+    if (voice < 0 || voice >= Game::BK::CAudio::kFirstShoutingId ||
+        std::find(voices.begin(), voices.end(), voice) != voices.end() || !world.HireCharacter(*character, squad))
+      continue;
+    voices.push_back(voice);
+    char folder[16];
+    std::snprintf(folder, sizeof folder, "pc%3.3d", voice);
+    std::filesystem::create_directories(m_root + "/voices/" + folder);
+    std::ofstream(m_root + "/voices/" + folder + "/pc_" + (folder + 2) + "_end_outro_01.wav") << "RIFF";
+    audio.GetVoice(voice);
+  }
+  ASSERT_EQ(voices.size(), 3u);
+  for (const auto& mercenary : world.GetTroops().GetMercenaries())
+    if (mercenary->character.GetDefinition().values[Logic::BK::CHARVAL_VOICE_TYPE] == voices[2])
+      mercenary->character.flags |= Logic::BK::CHARFLAG_DEAD;
+  m_screensGame = true;
+  MountInterface(0);
+  auto* ending = dynamic_cast<CGameOver*>(desktop->GetModuleWindow(kModuleGameOver));
+  ASSERT_NE(ending, nullptr);
+  EXPECT_EQ(ending->GetStep(), kEndingNone);
+
+  // Lost: step 0 with its outro, then 6, then the main menu; the music is the menu's.
+  desktop->SwitchModule(kModuleStrategicMap);
+  audio.GetMusic().SetPlaylist(1);
+  desktop->SwitchModule(kModuleGameOver);
+  EXPECT_EQ(ending->GetStep(), 0);
+  EXPECT_EQ(audio.GetMusic().GetPlaylist(), 0);
+  ASSERT_NE(ending->GetVideo(), nullptr);
+  EXPECT_EQ(ending->GetVideo()->GetName(), "outro_5");
+  EXPECT_TRUE(ending->GetScreen().IsVisible());
+  EXPECT_TRUE(ending->GetVoiceQueue().empty());
+  ending->OnCommand(false, 3400, 0);
+  EXPECT_EQ(ending->GetStep(), 6);
+  EXPECT_EQ(ending->GetVideo()->GetName(), "outro_6");
+  ending->OnCommand(false, 3400, 0);
+  EXPECT_EQ(desktop->GetModule(), kModuleMainMenu);
+  EXPECT_EQ(desktop->GetPreviousModule(), kModuleGameOver);
+  EXPECT_EQ(ending->GetStep(), kEndingNone);
+  EXPECT_EQ(ending->GetVideo(), nullptr);
+
+  // Won: step 1, and the two living mercenaries speak line 55 in turn.
+  for (const auto& [id, definition] : world.GetConfig().GetQuests()) {
+    if (!definition->mainQuest) continue;
+    Logic::BK::SQuestState* state = world.GetQuests().FindQuest(id);
+    ASSERT_NE(state, nullptr) << id;
+    state->state = Logic::BK::QUEST_COMPLETED;
+    state->met = true;
+  }
+  ASSERT_TRUE(world.AreMainQuestsCompleted());
+  auto speaking = [&](int32_t voice) {
+    const std::string key = "pc_" + std::string(voice < 10 ? "00" : voice < 100 ? "0" : "") + std::to_string(voice) + "_end_outro";
+    for (CSndSoundRecording* s : sound.sounds)
+      if (s->GetName().find(key) != std::string::npos && s->IsPlaying()) return s;
+    return static_cast<CSndSoundRecording*>(nullptr);
+  };
+  desktop->SwitchModule(kModuleGameOver);
+  EXPECT_EQ(ending->GetStep(), 1);
+  EXPECT_EQ(ending->GetVoiceQueue(), (std::deque<int32_t>{voices[0], voices[1]}));
+  ASSERT_NE(speaking(voices[0]), nullptr);
+  EXPECT_EQ(speaking(voices[1]), nullptr);
+  Frame(0, 0, false);
+  EXPECT_EQ(ending->GetVoiceQueue().size(), 2u);  // still speaking
+  speaking(voices[0])->OnChannelEnd();
+  Frame(0, 0, false);
+  EXPECT_EQ(ending->GetVoiceQueue(), std::deque<int32_t>{voices[1]});
+  ASSERT_NE(speaking(voices[1]), nullptr);
+  speaking(voices[1])->OnChannelEnd();
+  Frame(0, 0, false);
+  EXPECT_TRUE(ending->GetVoiceQueue().empty());
+  desktop->SwitchModule(kModuleMainMenu);
+  EXPECT_TRUE(ending->GetVoiceQueue().empty());
+
+  // A level package's ending shows the pictures' halves: upper for step 7 (the package's world is not
+  // made: not won).
+  const Logic::BK::SContentPair five{5, 0};
+  root.SelectContent(&five, false, false);
+  desktop->SwitchModule(kModuleGameOver);
+  EXPECT_EQ(ending->GetStep(), 7);
+  ASSERT_NE(ending->GetPicture(), nullptr);
+  EXPECT_EQ(ending->GetScreen().GetVideo(), nullptr);
+  m_audio = nullptr;
+  desktop.reset();
 }
 
 }  // namespace

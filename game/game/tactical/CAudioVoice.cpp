@@ -134,6 +134,8 @@ void CAudioVoice::Stop() {
   }
 }
 
+bool CAudioVoice::IsPlaying() const { return !m_queue.empty() && m_queue.front()->IsPlaying(); }
+
 void CAudioVoice::Update() {
   if (m_queue.empty() || m_queue.front()->IsPlaying()) return;
   m_queue.pop_front();

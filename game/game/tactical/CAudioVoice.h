@@ -31,6 +31,8 @@ class CAudioVoice {
   void Stop();
   // Drops the line that has ended and starts the next queued one.
   void Update();
+  // True while a line is being spoken.
+  bool IsPlaying() const;
 
   int GetId() const { return m_id; }
   const CSoundList* GetLines(int kind) const;

@@ -90,7 +90,9 @@ int main(int argc, char** argv) {
     // The script is the only input: the headless devices and a cursor it places, also in a window.
     DInput::SetInputFactory(nullptr);
     Win32::WindowScript::SetScriptedCursor(true);
-    Win32::InstallFrameLimit(options.frames, [] { inputScript.OnIdlePump(); });
+    Win32::InstallFrameLimit(options.frames, [] {
+      if (!Win32::IsWaitingPump()) inputScript.OnIdlePump();
+    });
   } else {
     Win32::InstallFrameLimit(options.frames);
   }

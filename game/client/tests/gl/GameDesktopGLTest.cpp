@@ -12,6 +12,7 @@
 #include "game/client/interface/CLevelLoadingScreen.h"
 #include "game/client/interface/CToolTipView.h"
 #include "game/client/tests/GameDesktopData.h"
+#include "game/client/tests/gl/InterfacePixels.h"
 #include "platform/win32/WinCrt.h"
 
 
@@ -43,20 +44,10 @@ class GameDesktopGL : public ::testing::Test {
     if (!data.empty()) std::filesystem::remove_all(data);
   }
   std::vector<uint32_t> Finish() {
-    desktop->GetDisplay().EndDrawing();
-    desktop->GetDisplay().Flush(float(kWidth), float(kHeight));
-    std::vector<uint32_t> pixels = FinishTestPicture(display, view, kWidth, kHeight);
-    view->Release();
-    display->EndFrame();
-    return pixels;
+    return InterfacePixels::FinishInterfacePicture(desktop->GetDisplay(), display, view, kWidth, kHeight);
   }
-  // The interface shader doubles texel times colour (0x80 is one): a white element shows its texels twice.
-  static uint32_t Doubled(uint32_t rgb) {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 24; shift += 8) out |= std::min<uint32_t>(255, ((rgb >> shift) & 0xFF) * 2) << shift;
-    return out;
-  }
-  static uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) { return pixels[size_t(y) * kWidth + size_t(x)] & 0xFFFFFFu; }
+  static uint32_t Doubled(uint32_t rgb) { return InterfacePixels::Doubled(rgb); }
+  static uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) { return InterfacePixels::At(pixels, kWidth, x, y); }
 
   std::string data;
   CDspMainDX9* display = nullptr;

@@ -166,14 +166,23 @@ TEST_F(GameProgramGL, TheSavedFramesShowTheIntroAndTheLoadingScreenAndTheNextRun
   EXPECT_GT(white, 200) << "label glyphs";
   EXPECT_EQ(whiteOutside, 0);
   // The dots: bright points every 5 pixels from the right edge inwards, in the bottom band; none on the left.
+  // They grow as the load goes on, so the first loading frame may come before the first dot: the most dots
+  // any saved loading frame shows count.
+  auto countDots = [](const SFramePicture& f) {
+    int dots = 0;
+    for (int x = kProgramWidth - 9; x > 0; x -= 5) {
+      bool bright = false;
+      for (int y = kProgramHeight - 38; y < kProgramHeight - 8; ++y) bright = bright || f.Brightness(x, y) > 420;
+      if (!bright) break;
+      ++dots;
+    }
+    return dots;
+  };
   int dots = 0;
-  for (int x = kProgramWidth - 9; x > 0; x -= 5) {
-    bool bright = false;
-    for (int y = kProgramHeight - 38; y < kProgramHeight - 8; ++y) bright = bright || loading->Brightness(x, y) > 420;
-    if (!bright) break;
-    ++dots;
-  }
-  EXPECT_GE(dots, 3) << "dots at the bottom right of frame " << loading->number;
+  int dotsFrame = loading->number;
+  for (const SFramePicture& f : frames)
+    if (IsLoadingFrame(f) && countDots(f) > dots) dots = countDots(f), dotsFrame = f.number;
+  EXPECT_GE(dots, 3) << "dots at the bottom right of the loading frames, most in frame " << dotsFrame;
   for (int y = kProgramHeight - 30; y < kProgramHeight - 8; ++y)
     for (int x = 0; x < 60; ++x) EXPECT_LE(loading->Brightness(x, y), 420) << x << "," << y;
 
@@ -193,6 +202,30 @@ TEST_F(GameProgramGL, TheSavedFramesShowTheIntroAndTheLoadingScreenAndTheNextRun
   ASSERT_EQ(RunGame(30, "", {}), 0) << RunLog();
   std::ifstream in(states[0], std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), probe);
+}
+
+
+// Once the start-up is over the main menu shows: its looping video (green, a moving yellow bar) over the
+// whole window, the filled start buttons, and Continue and Load without their fill while there are no
+// savegames.
+TEST_F(GameProgramGL, TheMainMenuShowsItsVideoAndItsStartButtons) {
+  std::string list;
+  for (int n = 300; n <= 600; n += 20) list += (list.empty() ? "" : ",") + std::to_string(n);
+  const fs::path shots = work / "shots";
+  ASSERT_EQ(RunGame(600, list, shots), 0) << RunLog();
+  SFramePicture menu;
+  for (int n = 600; n >= 300 && menu.rgb.empty(); n -= 20) Load(shots / ("frame-" + std::to_string(n) + ".png"), n, &menu);
+  ASSERT_FALSE(menu.rgb.empty()) << "no saved frame";
+  ASSERT_GE(menu.number, 440) << "the fade into the menu is not over by the last saved frame";
+  constexpr uint32_t kVideoGreen = 0x1C8B31, kButtonFill = 0xFFFFA0;
+  // The bar covers at most one of these points.
+  int green = 0, points = 0;
+  for (int x = 420; x < kProgramWidth; x += 40, ++points) green += Near(menu.At(x, 360), kVideoGreen, 6);
+  EXPECT_GE(green, points - 1) << "frame " << menu.number;
+  // The buttons' left parts, away from their labels: New Game, Options, Tutorial, Quit filled; Continue and
+  // Load disabled.
+  for (int y : {233, 383, 433, 483}) EXPECT_TRUE(Near(menu.At(120, y), kButtonFill, 4)) << y;
+  for (int y : {283, 333}) EXPECT_FALSE(Near(menu.At(120, y), kButtonFill, 40)) << y;
 }
 
 }  // namespace

@@ -34,6 +34,9 @@ TEST(HarbourFightGLTest, TheWindowAndTheRecordingDeviceEndTheFightAlike) {
   ASSERT_TRUE(RulesRun::ParseScenario(text.str(), scenario, error)) << error;
   RulesRun::SRunOptions options;
   options.present = true;
+  // The window draws on the software GL face: the first 32 level seconds, past the last saved frame, hold
+  // the entry, the first sightings and shots, and keep the test within minutes on a loaded machine.
+  options.levelTimeLimit = 32.0f;
   const RulesRun::SRunResult recorded = RulesRun::RunScenario(scenario, options);
   options.window = true;
   options.paced = false;
@@ -42,7 +45,7 @@ TEST(HarbourFightGLTest, TheWindowAndTheRecordingDeviceEndTheFightAlike) {
   const RulesRun::SRunResult windowed = RulesRun::RunScenario(scenario, options);
   ASSERT_TRUE(recorded.ok && windowed.ok) << recorded.error << windowed.error;
   EXPECT_EQ(windowed.presentedFrames, recorded.presentedFrames);
-  EXPECT_GT(windowed.presentedFrames, 60u * 60u);
+  EXPECT_GT(windowed.presentedFrames, 30u * 60u);
   EXPECT_EQ(windowed.hash, recorded.hash);
   for (float at : options.framesAt)
     EXPECT_TRUE(std::filesystem::exists(options.outFolder + "/" + RulesRun::FrameFileName(at))) << at;

@@ -1,0 +1,38 @@
+// Reading the interface's pictures on the GL face.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/display/CDspView.h"
+#include "engine/display/tests/gl/DisplayGLHarness.h"
+#include "engine/ui/CUIDisplay.h"
+
+namespace InterfacePixels {
+
+// The interface shader doubles texel times colour (0x80 is one): a white element shows its texels twice.
+inline uint32_t Doubled(uint32_t rgb) {
+  uint32_t out = 0;
+  for (int shift = 0; shift < 24; shift += 8) out |= std::min<uint32_t>(255, ((rgb >> shift) & 0xFF) * 2) << shift;
+  return out;
+}
+
+// The colour (no alpha) of a pixel of a picture width wide.
+inline uint32_t At(const std::vector<uint32_t>& pixels, int width, int x, int y) {
+  return pixels[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFFu;
+}
+
+// Ends the interface's drawing into the view and the device's frame: the picture's pixels.
+inline std::vector<uint32_t> FinishInterfacePicture(CUIDisplay& ui, CDspMainDX9* display, CDspView* view, int width,
+                                                    int height) {
+  ui.EndDrawing();
+  ui.Flush(float(width), float(height));
+  std::vector<uint32_t> pixels = FinishTestPicture(display, view, width, height);
+  view->Release();
+  display->EndFrame();
+  return pixels;
+}
+
+}  // namespace InterfacePixels
