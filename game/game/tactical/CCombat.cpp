@@ -462,10 +462,8 @@ void CCombat::Update(CPlayerControlMouse* mouse, Logic::BK::CSystem* rules, floa
                      const CDspViewFrustum* mainFrustum, const CDspViewFrustum* reflectionFrustum, uint32_t frame,
                      const CMatVector3& camera, const CPlayer::SeeThroughTest& seeThroughTest) {
   CPlayer::SeeThroughTest seeThrough = seeThroughTest;
-  if (!seeThrough && mouse && g_pPskMain) {
-    const std::vector<Visual::CGroup*>& groups = mouse->GetSeeThroughGroups();
-    seeThrough = [&groups](const CMatVector3& at) { return CPlayer::StandsInside(*g_pPskMain, at, groups); };
-  }
+  if (!seeThrough && mouse)
+    seeThrough = [mouse](const CMatVector3& at) { return mouse->IsInsideSeeThrough(at); };
   for (auto& [id, item] : m_items) item->Update(scaledSeconds, mainFrustum, reflectionFrustum);
   for (auto& [id, player] : m_players) {
     if (const Logic::BK::CPlayer* soldier = player->GetLogicPlayer()) {

@@ -112,7 +112,8 @@ class CCombat : public Logic::BK::CCombatListener {
   void PrepareForDeletion(Logic::BK::CSystemLevelInstance* level);
   // After the level start made every soldier and vehicle: status effects shown, vehicles placed.
   void FinishSetUp();
-  // One presentation frame of the soldiers, vehicles and items; frustums may be null.
+  // One presentation frame of the soldiers, vehicles and items; frustums may be null. Without a see-through
+  // test, a soldier has the occlusion look when the mouse control finds him inside a see-through building.
   void Update(CPlayerControlMouse* mouse, Logic::BK::CSystem* rules, float scaledSeconds, float frameSeconds,
               const CDspViewFrustum* mainFrustum, const CDspViewFrustum* reflectionFrustum, uint32_t frame,
               const CMatVector3& camera = CMatVector3(), const CPlayer::SeeThroughTest& seeThrough = {});
