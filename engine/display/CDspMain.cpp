@@ -70,6 +70,16 @@ void CDspMain::AddMaterialCallbacks(CDspMaterialCallbacks* callbacks) {
     m_materialCallbacks.push_back(callbacks);
 }
 
+void CDspMain::AddDeviceReleaseListener(CDspDeviceReleaseListener* listener) {
+  if (listener && std::find(m_releaseListeners.begin(), m_releaseListeners.end(), listener) == m_releaseListeners.end())
+    m_releaseListeners.push_back(listener);
+}
+
+void CDspMain::RemoveDeviceReleaseListener(CDspDeviceReleaseListener* listener) {
+  const auto it = std::find(m_releaseListeners.begin(), m_releaseListeners.end(), listener);
+  if (it != m_releaseListeners.end()) m_releaseListeners.erase(it);
+}
+
 void CDspMain::RemoveMaterialCallbacks(CDspMaterialCallbacks* callbacks) {
   const auto it = std::find(m_materialCallbacks.begin(), m_materialCallbacks.end(), callbacks);
   if (it != m_materialCallbacks.end()) m_materialCallbacks.erase(it);

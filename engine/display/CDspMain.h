@@ -39,6 +39,16 @@ class CDspIndices;
 class CDspVertices;
 class CDspMaterialCallbacks;
 
+// Told just before a device reset lets go of the device's buffers, textures and surfaces: whoever still
+// writes into a locked buffer (another thread) must stop and let it go first.
+class CDspDeviceReleaseListener {
+ public:
+  virtual void OnDeviceReleasing() = 0;
+
+ protected:
+  ~CDspDeviceReleaseListener() = default;
+};
+
 // The display settings the application shell builds from the registry values.
 struct CDspDisplaySettings {
   int formatCode = 1;
@@ -136,6 +146,9 @@ class CDspMain {
   void RemoveMaterialCallbacks(CDspMaterialCallbacks* callbacks);
   const std::vector<CDspMaterialCallbacks*>& GetMaterialCallbacks() const { return m_materialCallbacks; }
   CDspHandleTable& GetMaterialHandlers() { return m_materialHandlers; }
+  // Each listener once; told in the order added.
+  void AddDeviceReleaseListener(CDspDeviceReleaseListener* listener);
+  void RemoveDeviceReleaseListener(CDspDeviceReleaseListener* listener);
 
   // 0 usable, 1 lost, 2 reset (until the next good present).
   int GetDeviceState() const { return m_deviceState; }
@@ -155,6 +168,7 @@ class CDspMain {
   std::vector<DeclarationKey> m_declarationKeys;
   CDspHandleTable m_materialHandlers;
   std::vector<CDspMaterialCallbacks*> m_materialCallbacks;
+  std::vector<CDspDeviceReleaseListener*> m_releaseListeners;
   int m_deviceState = 0;
   bool m_inFrame = false;
 

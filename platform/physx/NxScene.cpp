@@ -718,6 +718,46 @@ class NxOverlapCallback : public btCollisionWorld::ContactResultCallback {
   const uint32_t m_groups;
 };
 
+// Casts a ray through the query world's broadphase trees and on to each object whose box it crosses.
+// The broadphase's own ray test walks one traversal stack shared by every caller, so rays cast from
+// several threads at once lose their way in each other's stack; here every thread walks its own.
+class NxRayWalk : public btBroadphaseRayCallback, public btDbvt::ICollide {
+ public:
+  NxRayWalk(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& result)
+      : m_from(btMatrix3x3::getIdentity(), from), m_to(btMatrix3x3::getIdentity(), to), m_result(result) {
+    const btVector3 direction = (to - from).normalized();
+    for (int i = 0; i < 3; ++i) {
+      m_rayDirectionInverse[i] = direction[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : 1 / direction[i];
+      m_signs[i] = m_rayDirectionInverse[i] < 0;
+    }
+    m_lambda_max = direction.dot(to - from);
+  }
+  bool process(const btBroadphaseProxy* proxy) override {
+    if (m_result.m_closestHitFraction == btScalar(0)) return false;
+    auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (m_result.needsCollision(object->getBroadphaseHandle()))
+      btCollisionWorld::rayTestSingle(m_from, m_to, object, object->getCollisionShape(),
+                                      object->getWorldTransform(), m_result);
+    return true;
+  }
+  void Process(const btDbvtNode* leaf) override { process(static_cast<const btDbvtProxy*>(leaf->data)); }
+
+  const btTransform m_from, m_to;
+
+ private:
+  btCollisionWorld::RayResultCallback& m_result;
+};
+
+void CastRay(btDbvtBroadphase& broadphase, const btVector3& from, const btVector3& to,
+             btCollisionWorld::RayResultCallback& result) {
+  thread_local btAlignedObjectArray<const btDbvtNode*> stack;
+  NxRayWalk walk(from, to, result);
+  const btVector3 none(0, 0, 0);
+  for (btDbvt& tree : broadphase.m_sets)
+    tree.rayTestInternal(tree.m_root, from, to, walk.m_rayDirectionInverse, walk.m_signs, walk.m_lambda_max,
+                         none, none, stack, walk);
+}
+
 bool Overlap(btCollisionWorld& world, btCollisionShape& probe, const btTransform& at, NxShapesType types,
              uint32_t groups) {
   btCollisionObject object;
@@ -735,7 +775,7 @@ NxShape* NxScene::raycastClosestShape(const NxRay& ray, NxShapesType shapeTypes,
   if (!(maxDist > 0) || !IsFinite(ray.orig) || !IsFinite(ray.dir) || !std::isfinite(maxDist)) return nullptr;
   NxRayCallback callback(ray, maxDist, shapeTypes, groups, hintFlags, nullptr);
   if (!(callback.m_length > 0)) return nullptr;
-  m_impl->queryWorld.rayTest(callback.m_from, callback.m_to, callback);
+  CastRay(m_impl->queryBroadphase, callback.m_from, callback.m_to, callback);
   if (!callback.hasHit()) return nullptr;
   hit = callback.m_best;
   return hit.shape;
@@ -746,7 +786,7 @@ uint32_t NxScene::raycastAllShapes(const NxRay& ray, NxUserRaycastReport& report
   if (!(maxDist > 0) || !IsFinite(ray.orig) || !IsFinite(ray.dir) || !std::isfinite(maxDist)) return 0;
   NxRayCallback callback(ray, maxDist, shapeTypes, groups, hintFlags, &report);
   if (!(callback.m_length > 0)) return 0;
-  m_impl->queryWorld.rayTest(callback.m_from, callback.m_to, callback);
+  CastRay(m_impl->queryBroadphase, callback.m_from, callback.m_to, callback);
   callback.Flush();
   return callback.m_reported;
 }

@@ -342,6 +342,7 @@ class CRulesRunner {
       : m_scenario(scenario), m_options(options), m_result(result), m_log(result.log) {}
 
   ~CRulesRunner() {
+    if (m_root.empty()) return;  // refused before the set-up began
     m_system.reset();
     if (m_ownDisplay && CDspMain::Get()) CDspMain::Get()->Release();
     if (m_glFace) D3D9GL::Uninstall();
@@ -385,7 +386,14 @@ class CRulesRunner {
     return false;
   }
 
+  static bool DisplayPresent() {
+    const char* x = std::getenv("DISPLAY");
+    return x != nullptr && *x != 0 && D3D9GL::Available();
+  }
+
   bool Setup() {
+    // A window was asked for: without one to show, the run is refused before anything starts.
+    if (m_options.window && !CDspMain::Get() && !DisplayPresent()) return Fail("no display");
     char pattern[] = "/tmp/ef_rulesrun_XXXXXX";
     if (!::mkdtemp(pattern)) return Fail("cannot make a temporary folder");
     m_root = pattern;
@@ -413,15 +421,14 @@ class CRulesRunner {
       bool pictures = false;
       for (const SStatement& s : m_scenario.statements) pictures = pictures || s.keyword == "Picture";
       pictures = pictures || !m_options.framesAt.empty();
-      const char* x = std::getenv("DISPLAY");
-      const bool display = x != nullptr && *x != 0 && D3D9GL::Available();
+      const bool display = DisplayPresent();
       if ((pictures || m_options.window) && display) {
         D3D9GL::Options gl;
         gl.hiddenWindow = !m_options.window;
         m_glFace = D3D9GL::Install(gl);
       }
       m_window = m_options.window && m_glFace;
-      if (m_options.window && !m_window) m_log.push_back("window: no display, running headless");
+      if (m_options.window && !m_window) return Fail("no display");
       if (!CDspMain::Create(nullptr, nullptr, false) || !CDspMain::Get()->Initialize(CDspDisplaySettings()))
         return Fail("the display did not start");
       m_ownDisplay = true;

@@ -538,6 +538,9 @@ bool CDspMainDX9::ResetDevice() {
 }
 
 void CDspMainDX9::ReleaseDeviceResources() {
+  // A copy: a listener may remove itself.
+  const std::vector<CDspDeviceReleaseListener*> listeners = m_releaseListeners;
+  for (CDspDeviceReleaseListener* listener : listeners) listener->OnDeviceReleasing();
   m_resourcesReleased = true;
   if (m_query) m_query->Release();
   m_query = nullptr;

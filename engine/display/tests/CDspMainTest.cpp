@@ -183,6 +183,35 @@ TEST_F(DisplayTest, DeviceLossRecreatesDefaultPoolBuffersUnderTheirHandles) {
   EXPECT_EQ(display->GetDeviceState(), 0);
 }
 
+TEST_F(DisplayTest, ReleaseListenersAreToldWhileLockedBuffersStillHoldTheirMemory) {
+  ASSERT_TRUE(MakeDisplay());
+  auto* buffers = static_cast<CDspBufferDX9*>(CDspBuffer::Get());
+  int handle = -1;
+  ASSERT_TRUE(buffers->CreateVertexBuffer(960, 0x19, 32, &handle));
+  struct Listener : CDspDeviceReleaseListener {
+    void OnDeviceReleasing() override {
+      const CDspBufferDX9::VertexRecord* r = buffers->GetVertexRecord(handle);
+      lockedWhenTold.push_back(r && r->buffer && r->locked);
+    }
+    CDspBufferDX9* buffers = nullptr;
+    int handle = -1;
+    std::vector<bool> lockedWhenTold;
+  } listener, removed;
+  listener.buffers = removed.buffers = buffers;
+  listener.handle = removed.handle = handle;
+  display->AddDeviceReleaseListener(&listener);
+  display->AddDeviceReleaseListener(&listener);  // once only
+  display->AddDeviceReleaseListener(&removed);
+  display->RemoveDeviceReleaseListener(&removed);
+  void* data = nullptr;
+  ASSERT_TRUE(buffers->LockVertexBufferAll(handle, &data));
+  display->ResetForWindowSize();
+  EXPECT_EQ(listener.lockedWhenTold, std::vector<bool>{true});
+  EXPECT_TRUE(removed.lockedWhenTold.empty());
+  EXPECT_FALSE(buffers->GetVertexRecord(handle)->locked);  // the reset itself unlocked it
+  display->RemoveDeviceReleaseListener(&listener);
+}
+
 TEST_F(DisplayTest, NoFrameWithReleasedResourcesAfterAFailedReset) {
   ASSERT_TRUE(MakeDisplay());
   auto* buffers = static_cast<CDspBufferDX9*>(CDspBuffer::Get());

@@ -1,5 +1,9 @@
 #include "game/game/tactical/CCombat.h"
 
+// The rules call the listeners from inside their step: each call draws from the presentation's own
+// sequence, so what a soldier shows never moves the fight.
+#include "game/game/tactical/CPresentationRandom.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -151,6 +155,7 @@ void CCombat::AddDecal(uint32_t decal, const CMatVector3& at, float angle, float
 }
 
 void CCombat::OnCombatItemAdded(Logic::BK::CCombatItem* item) {
+  const CPresentationRandom presentation;
   if (!item || !m_resources || m_items.count(item->GetId())) return;
   const auto& entry = m_resources->GetEntry(uint32_t(item->GetKind()));
   if (!entry.resource && !entry.effect) return;
@@ -164,10 +169,12 @@ CCombatItem* CCombat::AddItem(int32_t itemId, std::unique_ptr<CCombatItem> item)
 }
 
 void CCombat::OnCombatItemRemoved(Logic::BK::CCombatItem* item) {
+  const CPresentationRandom presentation;
   if (item) m_items.erase(item->GetId());
 }
 
 void CCombat::OnCombatItemEvent(Logic::BK::CCombatItem* item) {
+  const CPresentationRandom presentation;
   if (!item) return;
   const CMatVector3 position = item->GetPose().translation;
   switch (item->GetKind()) {
@@ -246,6 +253,7 @@ void CCombat::OnCombatItemEvent(Logic::BK::CCombatItem* item) {
 }
 
 void CCombat::OnCombatItemChanged(Logic::BK::CCombatItem* item, int32_t, int32_t state) {
+  const CPresentationRandom presentation;
   if (!item) return;
   if (state == 5) return OnCombatItemRemoved(item);
   auto it = m_items.find(item->GetId());
@@ -281,6 +289,7 @@ Visual::CStaticEntity* CCombat::FindVisualEntity(uint32_t id) const {
 }
 
 void CCombat::OnCombatItemStateEvent(Logic::BK::CCombatItem* item, int32_t oldState, int32_t newState) {
+  const CPresentationRandom presentation;
   if (!item) return;
   const bool door = item->GetKind() == Logic::BK::ITEMKIND_DOOR;
   const std::vector<uint32_t>& entities = EntityIds(*item);
@@ -331,6 +340,7 @@ int CCombat::SettleDoors(const Logic::BK::CCombat& level, float seconds, int max
 }
 
 void CCombat::OnCombatItemCreated(Logic::BK::CCombatItem* item) {
+  const CPresentationRandom presentation;
   if (!item) return;
   std::vector<float> angles;
   for (uint32_t id : EntityIds(*item)) {
@@ -352,6 +362,7 @@ void CCombat::OnCombatItemCreated(Logic::BK::CCombatItem* item) {
 }
 
 void CCombat::OnKill(Logic::BK::CPlayer* attacker, Logic::BK::CPlayer* victim, int32_t value) {
+  const CPresentationRandom presentation;
   if (!victim) return;
   if (CPlayer* visual = FindPlayer(victim->GetId()); visual && visual->IsShown())
     AddDecal(kDecalWound, CMatVector3(visual->GetWorldBox().GetCenter().x, visual->GetPosition().y,
@@ -400,6 +411,7 @@ void CCombat::AddDeathDecal(CPlayer& player, bool skipFade) {
 }
 
 void CCombat::OnPlayerRemoved(int32_t playerId) {
+  const CPresentationRandom presentation;
   auto it = m_players.find(playerId);
   if (it == m_players.end()) return;
   // The rules soldier is gone already: nothing of it may be touched.
@@ -408,11 +420,13 @@ void CCombat::OnPlayerRemoved(int32_t playerId) {
 }
 
 void CCombat::OnCombatStarted() {
+  const CPresentationRandom presentation;
   if (m_audio) m_audio->GetMusic().SetPlaylist(m_audio->GetMusicVariant() + 2);
   m_combatEvents.push_back(kEventCombatStarted);
 }
 
 void CCombat::OnCombatEnded() {
+  const CPresentationRandom presentation;
   if (m_audio) m_audio->GetMusic().SetPlaylist(m_audio->GetMusicVariant() + 5);
   m_combatEvents.push_back(kEventCombatEnded);
 }
@@ -465,10 +479,8 @@ void CCombat::Update(CPlayerControlMouse* mouse, Logic::BK::CSystem* rules, floa
                      const CDspViewFrustum* mainFrustum, const CDspViewFrustum* reflectionFrustum, uint32_t frame,
                      const CMatVector3& camera, const CPlayer::SeeThroughTest& seeThroughTest) {
   CPlayer::SeeThroughTest seeThrough = seeThroughTest;
-  if (!seeThrough && mouse && g_pPskMain) {
-    const std::vector<Visual::CGroup*>& groups = mouse->GetSeeThroughGroups();
-    seeThrough = [&groups](const CMatVector3& at) { return CPlayer::StandsInside(*g_pPskMain, at, groups); };
-  }
+  if (!seeThrough && mouse)
+    seeThrough = [mouse](const CMatVector3& at) { return mouse->IsInsideSeeThrough(at); };
   for (auto& [id, item] : m_items) item->Update(scaledSeconds, mainFrustum, reflectionFrustum);
   for (auto& [id, player] : m_players) {
     if (const Logic::BK::CPlayer* soldier = player->GetLogicPlayer()) {

@@ -116,7 +116,8 @@ class CCombat : public Logic::BK::CCombatListener {
   // seconds until they stand, at most maxSteps a piece (a turn that never ends cannot hold the start up);
   // answers the steps run.
   int SettleDoors(const Logic::BK::CCombat& level, float seconds, int maxSteps);
-  // One presentation frame of the soldiers, vehicles and items; frustums may be null.
+  // One presentation frame of the soldiers, vehicles and items; frustums may be null. Without a see-through
+  // test, a soldier has the occlusion look when the mouse control finds him inside a see-through building.
   void Update(CPlayerControlMouse* mouse, Logic::BK::CSystem* rules, float scaledSeconds, float frameSeconds,
               const CDspViewFrustum* mainFrustum, const CDspViewFrustum* reflectionFrustum, uint32_t frame,
               const CMatVector3& camera = CMatVector3(), const CPlayer::SeeThroughTest& seeThrough = {});

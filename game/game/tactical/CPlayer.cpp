@@ -1,5 +1,9 @@
 #include "game/game/tactical/CPlayer.h"
 
+// The rules call the listeners from inside their step: each call draws from the presentation's own
+// sequence, so what a soldier shows never moves the fight.
+#include "game/game/tactical/CPresentationRandom.h"
+
 #include <cmath>
 
 #include "code_shared/base/CMatMath.h"
@@ -213,22 +217,26 @@ void CPlayer::StartUnlessCurrent(int kind, int mode, float blend) {
 // ---------------------------------------------------------------------------------------------------
 
 void CPlayer::OnIdle() {
+  const CPresentationRandom presentation;
   if (m_locomotion == 0 && m_animation) m_animation->StartIdle(m_idlePose);
 }
 
-void CPlayer::SetIdlePose(int32_t bodyState) { m_idlePose = bodyState; }
+void CPlayer::SetIdlePose(int32_t bodyState) { const CPresentationRandom presentation; m_idlePose = bodyState; }
 
 void CPlayer::OnClimb(bool up) {
+  const CPresentationRandom presentation;
   Sound(37);
   Start(up ? 47 : 48, kModeLoop);
 }
 
 void CPlayer::OnAccessLadder(bool enter) {
+  const CPresentationRandom presentation;
   Sound(37);
   Start(enter ? 50 : 49);
 }
 
 void CPlayer::OnChangeStance(int32_t stance, bool immediate) {
+  const CPresentationRandom presentation;
   const int32_t old = m_stance;
   if (m_animation) {
     m_animation->SetStance(stance);
@@ -245,6 +253,7 @@ void CPlayer::OnChangeStance(int32_t stance, bool immediate) {
 }
 
 void CPlayer::OnHolsterWeapon() {
+  const CPresentationRandom presentation;
   Start(28);
   Sound(27);
 }
@@ -261,6 +270,7 @@ void CPlayer::DeleteWeaponNodes() {
 }
 
 void CPlayer::OnChangeArmament(int32_t armament, int32_t weapon, int32_t attachment, int32_t immediate) {
+  const CPresentationRandom presentation;
   m_armament = armament;
   if (m_animation) {
     m_animation->SetArmament(armament);
@@ -299,6 +309,7 @@ void CPlayer::SetAttachment(int32_t itemId) {
 }
 
 void CPlayer::OnChangeOutfit(const int32_t (&items)[kOutfitPlaces]) {
+  const CPresentationRandom presentation;
   if (!m_display) return;
   for (int slot = 0; slot < kOutfitPlaces; ++slot) {
     int32_t id = items[slot];
@@ -310,20 +321,23 @@ void CPlayer::OnChangeOutfit(const int32_t (&items)[kOutfitPlaces]) {
 }
 
 void CPlayer::OnWeaponJammed() {
+  const CPresentationRandom presentation;
   Start(15);
   Sound(29);
 }
 
 void CPlayer::OnReload() {
+  const CPresentationRandom presentation;
   Start(16);
   Sound(36);
 }
 
-void CPlayer::OnMeleeAttack(int32_t mode) { Start(mode > 1 ? 45 : 46); }
+void CPlayer::OnMeleeAttack(int32_t mode) { const CPresentationRandom presentation; Start(mode > 1 ? 45 : 46); }
 
-void CPlayer::OnOutOfAmmunition() { Sound(43); }
+void CPlayer::OnOutOfAmmunition() { const CPresentationRandom presentation; Sound(43); }
 
 void CPlayer::OnAttack(int32_t fireMode) {
+  const CPresentationRandom presentation;
   if (m_animation) m_animation->StartAttack(fireMode);
   if (!m_weapon) return;
   if (m_attachment && m_armament == 2)
@@ -333,13 +347,15 @@ void CPlayer::OnAttack(int32_t fireMode) {
 }
 
 void CPlayer::OnThrowGrenade(int32_t far) {
+  const CPresentationRandom presentation;
   Start(far ? 20 : 19);
   Sound(34);
 }
 
-void CPlayer::OnCallHelp() { StartUnlessCurrent(30); }
+void CPlayer::OnCallHelp() { const CPresentationRandom presentation; StartUnlessCurrent(30); }
 
 void CPlayer::OnDyingFallForward() {
+  const CPresentationRandom presentation;
   StartUnlessCurrent(21);
   m_stance = 0;
   if (m_animation) {
@@ -350,6 +366,7 @@ void CPlayer::OnDyingFallForward() {
 }
 
 void CPlayer::OnDyingFallLadder(int32_t phase) {
+  const CPresentationRandom presentation;
   Sound(38);
   if (phase == 0)
     Start(22, kModeOnce, 0.0f);
@@ -359,9 +376,10 @@ void CPlayer::OnDyingFallLadder(int32_t phase) {
     StartUnlessCurrent(m_idlePose == 4 ? 24 : 25);
 }
 
-void CPlayer::OnDeathLoop() { StartUnlessCurrent(26, kModeLoop); }
+void CPlayer::OnDeathLoop() { const CPresentationRandom presentation; StartUnlessCurrent(26, kModeLoop); }
 
 void CPlayer::OnDied(const CMatVector3& impulse, int32_t zone) {
+  const CPresentationRandom presentation;
   m_flags |= kFlagDead;
   if (m_aliveRagdoll && m_aliveRagdoll->m_ragdoll)
     for (CPskActor* body : m_aliveRagdoll->m_ragdoll->GetBodies()) {
@@ -374,11 +392,13 @@ void CPlayer::OnDied(const CMatVector3& impulse, int32_t zone) {
 }
 
 void CPlayer::OnActionSpeed(float speed) {
+  const CPresentationRandom presentation;
   if (m_animation) m_animation->GetPlayback().speed = speed;
 }
 
 void CPlayer::OnMove(const CMatVector3& position, const CMatVector3& velocity, float heading, float desired,
                      int32_t moveMode) {
+  const CPresentationRandom presentation;
   m_transform.translation = position;
   m_heading = WrapAngle(1.5707964f + heading);
   m_transform.rotation = CMatMatrix33::FromAxisRotation(1, m_heading);
@@ -422,34 +442,40 @@ void CPlayer::OnMove(const CMatVector3& position, const CMatVector3& velocity, f
 }
 
 void CPlayer::OnResetAnimation() {
+  const CPresentationRandom presentation;
   if (m_animation) m_animation->Reset();
 }
 
 void CPlayer::OnDisarm(float seconds) {
+  const CPresentationRandom presentation;
   Start(29);
   Progress(2, seconds);
   Sound(18);
 }
 
 void CPlayer::OnHeal(float seconds, bool self) {
+  const CPresentationRandom presentation;
   Start(self ? 31 : 32);
   Progress(0, seconds);
   Sound(24);
 }
 
 void CPlayer::OnRepair(float seconds, bool self) {
+  const CPresentationRandom presentation;
   Start(self ? 31 : 32);
   Progress(1, seconds);
   Sound(21);
 }
 
 void CPlayer::OnPlantExplosives(float seconds, int32_t) {
+  const CPresentationRandom presentation;
   Start(32);
   Progress(4, seconds);
   Sound(32);
 }
 
 void CPlayer::OnHandleDoor(float seconds, Logic::BK::CCombatItemDoor* door, int32_t action, bool farSide) {
+  const CPresentationRandom presentation;
   const int32_t kind = door ? door->GetDoorType() : -1;
   switch (action) {
     case 0:  // open
@@ -498,16 +524,19 @@ void CPlayer::OnHandleDoor(float seconds, Logic::BK::CCombatItemDoor* door, int3
 }
 
 void CPlayer::ShowFeedbackMessage(int32_t amount, int32_t flags) {
+  const CPresentationRandom presentation;
   m_feedback.AddMessage(m_displayMode == 2 ? 2 : 3, amount, uint32_t(flags));
   m_feedback.SetBarTime(kBarTime);
 }
 
 void CPlayer::ShowFeedbackMessagePlain(int32_t amount, int32_t flags) {
+  const CPresentationRandom presentation;
   m_feedback.AddMessage(m_displayMode == 2 ? 0 : 1, amount, uint32_t(flags));
   m_feedback.SetBarTime(kBarTime);
 }
 
 void CPlayer::OnProgress(int32_t done, int32_t total) {
+  const CPresentationRandom presentation;
   // Nothing is done of nothing: a total of 0 changes nothing.
   if (total == 0) return;
   const float ratio = float(uint32_t(done)) / float(uint32_t(total));
@@ -518,11 +547,12 @@ void CPlayer::OnProgress(int32_t done, int32_t total) {
 
 void CPlayer::OnGuard(int32_t) {}
 
-void CPlayer::OnStagger() { Start(6); }
+void CPlayer::OnStagger() { const CPresentationRandom presentation; Start(6); }
 
-void CPlayer::OnBeg() { Start(7); }
+void CPlayer::OnBeg() { const CPresentationRandom presentation; Start(7); }
 
 void CPlayer::OnCharacterEvent(const Logic::BK::CCharacterEvent& event) {
+  const CPresentationRandom presentation;
   const auto success = [this] { m_feedback.ShowIndicator(0); };
   const auto failure = [this] { m_feedback.ShowIndicator(1); };
   switch (event.type) {

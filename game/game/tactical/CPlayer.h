@@ -94,7 +94,7 @@ class CPlayer : public Game::CWorldViewItem, public Logic::BK::CPlayerListener {
   using DeathCallback = std::function<void(CPlayer& player, bool skipFade)>;
   // Whether the soldier at the position stands inside a see-through building.
   using SeeThroughTest = std::function<bool(const CMatVector3& position)>;
-  // The floor under a soldier at the position belongs to one of the see-through groups.
+  // The floor under a soldier at the position belongs to one of the groups.
   static bool StandsInside(CPskMain& physics, const CMatVector3& position, const std::vector<Visual::CGroup*>& groups);
   static constexpr uint32_t kFloorGroups = 0x100;  // group 8: the level's buildings and ground
 

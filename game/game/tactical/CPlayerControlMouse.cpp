@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "code_shared/base/CMatMatrix33.h"
 #include "code_shared/base/CMatMatrix43.h"
@@ -18,6 +19,8 @@
 #include "game/game/tactical/CPlayerCurvePreview.h"
 #include "game/game/tactical/CWorldMarker.h"
 #include "game/visual/CGroups.h"
+#include "game/visual/CLevel.h"
+#include "game/visual/bk/CSystem.h"
 #include "game/logic/ai/CArmy.h"
 #include "game/logic/data/CCharacterDefinition.h"
 #include "game/logic/strategic/CSystem.h"
@@ -41,6 +44,23 @@ using Logic::BK::IsControlAble;
 using LogicControl = Logic::BK::CPlayerControl;
 
 constexpr float kMouseTwoPi = 6.2831853f;
+constexpr char kBuildingPrefix[] = "building";
+constexpr char kRoofPrefix[] = "roof";
+
+// The building of the floor straight under the point: a ray from 10 units above down against the
+// buildings' collision group 8. Null when none of them holds it.
+Visual::CGroup* BuildingUnder(const std::vector<Visual::CGroup*>& buildings, const CMatVector3& p) {
+  const CPskRaycastHit floor = g_pPskMain->Raycast(p + CMatVector3(0, 10.0f, 0), CMatVector3(0, -1, 0),
+                                                   Game::BK::CPlayer::kFloorGroups, 1000.0f, false);
+  for (Visual::CGroup* b : buildings)
+    if (CPlayerTargetContext::HitInGroups(floor, {b})) return b;
+  return nullptr;
+}
+
+// "building_customs" has the roof "roof_customs".
+std::string RoofOf(const Visual::CGroup& building) {
+  return kRoofPrefix + building.GetName().substr(sizeof(kBuildingPrefix) - 1);
+}
 
 bool MouseAble(const LogicControl* c) { return c && IsControlAble(*c); }
 
@@ -102,6 +122,7 @@ void CPlayerControlMouse::Reset() {
   for (Visual::CGroup* g : m_seeThrough)
     if (g) g->SetHidden(false);
   m_seeThrough.clear();
+  m_seeThroughBuildings.clear();
   m_mode = 0;
   m_context.reset();
   m_current = nullptr;
@@ -573,7 +594,7 @@ void CPlayerControlMouse::GiveOrders(bool shift, const CButtons& right, const st
       const float elevation = Logic::BK::FindThrowAngle(pose, point);
       ShowThrow(me, pose, point, elevation);
       if (!right.pressed) break;
-      planningFashion(me, [&] { me.QueueThrowGrenade(point, me.GetPlayer().GetPosition(), elevation); });
+      planningFashion(me, [&] { me.QueueThrowGrenade(point, pose.GetPosition(), elevation); });
       said();
       break;
     }
@@ -708,10 +729,38 @@ void CPlayerControlMouse::UpdateMarkers(float scaledSeconds, float frameSeconds)
     if (set) set->Update(scaledSeconds, frameSeconds);
 }
 
-void CPlayerControlMouse::UpdateSeeThroughGroups(Visual::BK::CSystem*, const std::vector<Logic::BK::CPlayer*>&) {
+void CPlayerControlMouse::UpdateSeeThroughGroups(Visual::BK::CSystem* visual,
+                                                 const std::vector<Logic::BK::CPlayer*>& keepVisible) {
+  std::vector<CMatVector3> feet;
+  for (const Logic::BK::CPlayer* p : keepVisible)
+    if (p && p->IsActive()) feet.push_back(p->GetPosition());
+  UpdateSeeThroughGroups(visual && visual->GetLevel() ? visual->GetLevel()->GetGroups() : nullptr, feet);
+}
+
+void CPlayerControlMouse::UpdateSeeThroughGroups(const Visual::CGroups* groups, const std::vector<CMatVector3>& feet) {
   for (Visual::CGroup* g : m_seeThrough)
     if (g) g->SetHidden(false);
   m_seeThrough.clear();
+  m_seeThroughBuildings.clear();
+  if (!m_seeThroughSwitch || !groups || !g_pPskMain || feet.empty()) return;
+  std::vector<Visual::CGroup*> buildings;
+  groups->FindGroupsByPrefix(kBuildingPrefix, buildings);
+  std::vector<std::string> roofs;
+  for (const CMatVector3& p : feet)
+    if (const Visual::CGroup* b = BuildingUnder(buildings, p)) roofs.push_back(RoofOf(*b));
+  if (roofs.empty()) return;
+  groups->FindGroups(roofs, m_seeThrough);
+  for (Visual::CGroup* g : m_seeThrough) g->SetHidden(true);
+  for (Visual::CGroup* b : buildings)
+    for (const Visual::CGroup* g : m_seeThrough)
+      if (g->GetName() == RoofOf(*b)) {
+        m_seeThroughBuildings.push_back(b);
+        break;
+      }
+}
+
+bool CPlayerControlMouse::IsInsideSeeThrough(const CMatVector3& position) const {
+  return g_pPskMain && CPlayer::StandsInside(*g_pPskMain, position, m_seeThroughBuildings);
 }
 
 void CPlayerControlMouse::ShowThrow(const LogicControl& control, const Logic::BK::CPlayerPose& pose,

@@ -34,6 +34,7 @@ class CSystem;
 }  // namespace Logic::BK
 namespace Visual {
 class CGroup;
+class CGroups;
 class CTemplateManager;
 }  // namespace Visual
 namespace Visual::BK {
@@ -127,6 +128,13 @@ class CPlayerControlMouse : public Game::BK::CPlayerControl {
   void UpdateMarkers(float scaledSeconds, float frameSeconds);
   // The level groups that hide the given soldiers become see-through.
   void UpdateSeeThroughGroups(Visual::BK::CSystem* visual, const std::vector<Logic::BK::CPlayer*>& keepVisible);
+  // The same for soldiers standing at the points, over the level's groups (null: none). A soldier is
+  // inside a building when the floor straight under him belongs to a "building..." group (the buildings'
+  // collision group 8); what hides him is the building's roof, the group named "roof" and the rest of the
+  // building's name ("building_customs" has "roof_customs"). Each roof once, in group order.
+  void UpdateSeeThroughGroups(const Visual::CGroups* groups, const std::vector<CMatVector3>& feet);
+  // Whether a soldier at the position stands inside a building whose roof is see-through now.
+  bool IsInsideSeeThrough(const CMatVector3& position) const;
   // The previews and the active markers, for the world view.
   void CollectPreviews(std::vector<Game::CWorldViewItem*>& items);
   void CollectMarkers(std::vector<Game::CWorldViewItem*>& items);
@@ -228,6 +236,7 @@ class CPlayerControlMouse : public Game::BK::CPlayerControl {
   CMatVector2 m_leftPress;
   CMatVector3 m_rightPress;
   std::vector<Visual::CGroup*> m_seeThrough;
+  std::vector<Visual::CGroup*> m_seeThroughBuildings;  // the buildings of the see-through roofs
   std::array<std::unique_ptr<CWorldMarkerSet>, 6> m_markers;
   std::vector<CMatVector3> m_throwTrajectory;
   std::unique_ptr<CPlayerCurvePreview> m_curvePreview;

@@ -11,6 +11,7 @@
 #include "code_shared/base/CMatVector3.h"
 #include "game/game/tactical/EMouseAction.h"
 
+class CPskActor;
 struct CPskRaycastHit;
 
 namespace Logic::BK {

@@ -16,6 +16,8 @@ class CPresentationRandom {
   ~CPresentationRandom() {
     if (--s_depth == 0) s_state = Win32::ExchangeRandState(m_rules);
   }
+  // The presentation's sequence from its start: a level entered twice is presented alike.
+  static void Restart() { s_state = 1; }
   CPresentationRandom(const CPresentationRandom&) = delete;
   CPresentationRandom& operator=(const CPresentationRandom&) = delete;
 

@@ -63,9 +63,12 @@ void CSightCones::Init() {
   const float colour[3] = {1, 1, 1};
   for (int i = 0; i < 6; ++i) m_fanMaterials[size_t(i)] = std::make_unique<CDspMonoColorMaterial>(colour, i % 2 ? 0.35f : 0.25f);
   RefreshMaterials();
+  m_display = CDspMain::Get();
+  if (m_display) m_display->AddDeviceReleaseListener(this);
 }
 
 CSightCones::~CSightCones() {
+  if (m_display && m_display == CDspMain::Get()) m_display->RemoveDeviceReleaseListener(this);
   Stop();
   Clear();
 }
@@ -267,10 +270,31 @@ void CSightCones::Clear() {
   m_requested.clear();
 }
 
-void CSightCones::DiscardForUnload() {
+void CSightCones::DiscardAllRequests(std::vector<int32_t>* ids) {
+  // Pending ones first, so that no worker takes another while the one in hand is awaited.
+  for (CSightConesWorker* worker : {m_workerB.get(), m_workerA.get()})
+    if (worker) worker->DiscardRequests(ids);
   for (CSightConesWorker* worker : {m_workerB.get(), m_workerA.get()})
     if (worker) worker->WaitIdle();
+  for (CSightConesWorker* worker : {m_workerB.get(), m_workerA.get()})
+    if (worker) worker->DiscardRequests(ids);
+}
+
+void CSightCones::DiscardForUnload() {
+  DiscardAllRequests(nullptr);
   Clear();
+}
+
+void CSightCones::DiscardLockedRequests() {
+  std::vector<int32_t> lost;
+  DiscardAllRequests(&lost);
+  if (lost.empty()) return;
+  const std::set<int32_t> ids(lost.begin(), lost.end());
+  // A soldier's cone and fan come back together, so what one of them already showed goes as well.
+  for (auto& batch : m_batches)
+    std::erase_if(batch->entries, [&](const std::unique_ptr<CSightConeEntry>& e) { return ids.count(e->characterId) > 0; });
+  std::erase_if(m_batches, [](const std::unique_ptr<CSightConeBatch>& b) { return b->entries.empty(); });
+  for (int32_t id : ids) m_requested.erase(id);
 }
 
 void CSightCones::Render(CDspView& view, const CDspContext* context, float time) {

@@ -14,6 +14,7 @@
 
 #include "code_shared/base/CMatFrustumPlane.h"
 #include "code_shared/base/CMatVector3.h"
+#include "engine/display/CDspMain.h"
 #include "game/game/CWorldViewItem.h"
 #include "game/game/tactical/CSightConesWorker.h"
 
@@ -33,7 +34,7 @@ namespace Game::BK {
 
 class CPlayerControlMouse;
 
-class CSightCones : public Game::CWorldViewItem {
+class CSightCones : public Game::CWorldViewItem, private CDspDeviceReleaseListener {
  public:
   static constexpr int kColorCount = 4;
   static constexpr uint32_t kOverlayPass = 8;
@@ -58,6 +59,10 @@ class CSightCones : public Game::CWorldViewItem {
   // Before the level's physics scene or the display's buffers go: waits until no worker is casting, then
   // clears, so nothing is left to write into what goes.
   void DiscardForUnload();
+  // A device reset is about to invalidate every locked buffer: the requests that hold one are discarded
+  // (after the one being cast is done) together with whatever their soldiers already showed, and those
+  // soldiers are asked for again by the next PostRequests. Finished cones keep showing.
+  void DiscardLockedRequests();
   // Takes the finished cones of the workers.
   void Collect(float seconds);
   bool IsConeShown(int32_t characterId) const;
@@ -85,6 +90,9 @@ class CSightCones : public Game::CWorldViewItem {
 
  private:
   void Init();
+  void OnDeviceReleasing() override { DiscardLockedRequests(); }
+  // Every worker's pending and finished requests discarded, then again once none is being cast.
+  void DiscardAllRequests(std::vector<int32_t>* ids);
   Logic::BK::CCombat* Combat() const;
   void PostRequest(Logic::BK::CPlayer& soldier, CSightConesWorker& worker, bool cone, bool fan);
   void CollectWorker(CSightConesWorker& worker, CSightConeBatch& batch);
@@ -100,6 +108,7 @@ class CSightCones : public Game::CWorldViewItem {
   std::unique_ptr<CScnShadowVolumeRenderer> m_volumes;
   std::array<std::unique_ptr<CDspMonoColorMaterial>, 6> m_fanMaterials;  // relation x 2 + highlighted
   CMatVector3 m_colors[kColorCount] = {};
+  CDspMain* m_display = nullptr;  // told of device resets
 };
 
 }  // namespace Game::BK

@@ -112,7 +112,7 @@ void CSightConesWorker::TakeFinished(std::vector<CSightConeRequest>& out) {
   m_finished.clear();
 }
 
-void CSightConesWorker::DiscardRequests() {
+void CSightConesWorker::DiscardRequests(std::vector<int32_t>* ids) {
   std::vector<CSightConeRequest> gone;
   {
     CBaseScopedLock lock(m_lock);
@@ -120,7 +120,10 @@ void CSightConesWorker::DiscardRequests() {
     gone.insert(gone.end(), m_finished.begin(), m_finished.end());
     m_finished.clear();
   }
-  for (CSightConeRequest& r : gone) r.Discard();
+  for (CSightConeRequest& r : gone) {
+    if (ids) ids->push_back(r.characterId);
+    r.Discard();
+  }
 }
 
 void CSightConesWorker::WaitIdle() {

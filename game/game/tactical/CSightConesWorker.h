@@ -103,8 +103,9 @@ class CSightConesWorker : public CBaseThread {
   bool IsPendingEmpty();
   // Appends the finished requests and empties the list.
   void TakeFinished(std::vector<CSightConeRequest>& out);
-  // Pending and finished requests are discarded; one being processed arrives later.
-  void DiscardRequests();
+  // Pending and finished requests are discarded (their soldiers' character ids appended to ids when given);
+  // one being processed arrives later.
+  void DiscardRequests(std::vector<int32_t>* ids = nullptr);
   // Returns once no request is being processed; pending ones stay.
   void WaitIdle();
   // Takes the newest pending request and processes it; false when there was none.

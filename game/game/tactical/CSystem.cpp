@@ -232,6 +232,7 @@ void CSystem::DeleteCombat() {
 
 void CSystem::OnInitLevel(CBaseProgress* progress, const std::string& name) {
   DeleteCombat();
+  CPresentationRandom::Restart();
   // Each step nests in the one before; the rules' steps nest in the last.
   auto begin = [progress](const char* label) {
     if (progress != nullptr) progress->BeginStep(0.05f, label);

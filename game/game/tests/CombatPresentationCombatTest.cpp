@@ -65,4 +65,13 @@ TEST(CombatPresentationCombat, ThePresentationDrawsFromItsOwnSequence) {
   // Four draws of one sequence: no two neighbours repeat one another as a restarted sequence would.
   EXPECT_NE(shown[3], shown[0]);
   EXPECT_NE(shown[2], shown[1]);
+  // A level entered again restarts the presentation's sequence: it is shown alike each time.
+  Game::BK::CPresentationRandom::Restart();
+  const int restartedFirst = [] {
+    const Game::BK::CPresentationRandom held;
+    return Win32::rand();
+  }();
+  Game::BK::CPresentationRandom::Restart();
+  const Game::BK::CPresentationRandom held;
+  EXPECT_EQ(Win32::rand(), restartedFirst);
 }

@@ -14,6 +14,7 @@
 #include "code_shared/fs/CFsFileSystem.h"
 #include "engine/physics/CPskActor.h"
 #include "game/game/CEquipmentBase.h"
+#include "game/game/tactical/CPlayerControlMouse.h"
 #include "game/game/tactical/CSystem.h"
 #include "game/game/tactical/CWeapon.h"
 #include "game/game/tests/HarbourSample.h"
@@ -79,6 +80,52 @@ TEST(HarbourLevelFile, OneFileCarriesTheLevelAndItsBuildingsStandOnSolidBases) {
   const PatchGround::CPatch* quay = game.GetVisual()->GetTerrain().GetWorld()->FindPatchById(5);
   ASSERT_NE(quay, nullptr);
   EXPECT_NE(quay->GetActor()->GetGroup(), 8);
+  game.UnloadLevel();
+}
+
+TEST(HarbourLevelFile, ASoldierInsideTheCustomsShedMakesItsRoofSeeThrough) {
+  HarbourSampleWorld world;
+  ASSERT_TRUE(world.Ready()) << "the sample archives are built with the tests";
+  Client::CNetwork network("bin_win32\\", "", false);
+  Game::BK::CSystem game("bin_win32\\", "", nullptr, &network);
+  ASSERT_TRUE(game.Init(0));
+  CBaseProgress progress;
+  ASSERT_TRUE(game.LoadLevel("harbour.lvl", CMatVector3(0, 0, 0), 100000.0f, false, &progress));
+  const Visual::CGroups& groups = *game.GetVisual()->GetLevel()->GetGroups();
+  std::vector<Visual::CGroup*> roof;
+  groups.FindGroups({"roof_customs"}, roof);
+  ASSERT_EQ(roof.size(), 1u);
+  const CMatVector3 customs(70, 0, 150), customsCorner(60, 0, 140), netShed(190, 0, 150), quay(150, 0, 50);
+  struct Case {
+    const char* what;
+    std::vector<CMatVector3> feet;
+    std::vector<Visual::CGroup*> groups;
+  };
+  const Case cases[] = {
+      {"inside the customs shed", {customs}, roof},
+      {"two inside it: the roof once", {customs, customsCorner}, roof},
+      {"inside the net shed, which has no roof group", {netShed}, {}},
+      {"out on the quay", {quay}, {}},
+      {"nobody", {}, {}},
+  };
+  // The game's own mouse control, as each presentation step runs it.
+  Game::BK::CPlayerControlMouse& mouse = *game.GetMouseControl();
+  for (const Case& c : cases) {
+    mouse.UpdateSeeThroughGroups(&groups, c.feet);
+    EXPECT_EQ(mouse.GetSeeThroughGroups(), c.groups) << c.what;
+    // Who counts as inside a see-through building: anyone in the customs shed while its roof is see-through.
+    EXPECT_EQ(mouse.IsInsideSeeThrough(customsCorner), !c.groups.empty()) << c.what;
+    EXPECT_FALSE(mouse.IsInsideSeeThrough(quay)) << c.what;
+    EXPECT_FALSE(mouse.IsInsideSeeThrough(netShed)) << c.what;
+  }
+  // Switched off, nothing is see-through.
+  mouse.SetSeeThroughSwitch(false);
+  mouse.UpdateSeeThroughGroups(&groups, {customs});
+  EXPECT_TRUE(mouse.GetSeeThroughGroups().empty());
+  EXPECT_FALSE(mouse.IsInsideSeeThrough(customs));
+  mouse.SetSeeThroughSwitch(true);
+  mouse.UpdateSeeThroughGroups(game.GetVisual(), {});
+  EXPECT_TRUE(mouse.GetSeeThroughGroups().empty());
   game.UnloadLevel();
 }
 

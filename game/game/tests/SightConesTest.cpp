@@ -188,6 +188,40 @@ TEST_F(SightConesScene, ClearWhileAWorkerCastsStillDeliversTheLateRequestWithout
   EXPECT_EQ(Entries(), 0u);
 }
 
+TEST_F(SightConesScene, ADeviceResetDiscardsTheRequestsThatHoldLockedBuffers) {
+  std::map<int32_t, Logic::BK::CPlayer*> shown;
+  for (int32_t id = 1; id <= 3; ++id) {
+    Logic::BK::CPlayer* p = Soldier(id, 2, float(id) * 20.0f - 50.0f, 0);
+    p->SetAlertLevel(1);
+    if (id < 3) shown[id] = p;
+  }
+  cones->PostRequests(shown, {});
+  CollectAll(4);
+  ASSERT_EQ(Entries(), 4u);
+  // A third soldier's requests are pending or being cast with their buffers locked when the device resets.
+  shown[3] = t.level->GetPlayer(3);
+  cones->PostRequests(shown, {});
+  EXPECT_EQ(cones->GetRequestedCount(), 3u);
+  display->ResetForWindowSize();
+  EXPECT_TRUE(cones->GetConeWorker().IsPendingEmpty());
+  EXPECT_TRUE(cones->GetFanWorker().IsPendingEmpty());
+  std::vector<Game::BK::CSightConeRequest> late;
+  cones->GetConeWorker().TakeFinished(late);
+  cones->GetFanWorker().TakeFinished(late);
+  EXPECT_TRUE(late.empty());
+  // The finished cones stay; the third soldier is asked for again and arrives once.
+  EXPECT_EQ(Entries(), 4u);
+  EXPECT_EQ(cones->GetRequestedCount(), 2u);
+  cones->PostRequests(shown, {});
+  CollectAll(6);
+  CBaseThread::Sleep(120);  // nothing more comes
+  cones->Collect(0.0f);
+  std::map<int32_t, int> perSoldier;
+  for (const auto& b : cones->GetBatches())
+    for (const auto& e : b->entries) ++perSoldier[e->characterId];
+  EXPECT_EQ(perSoldier, (std::map<int32_t, int>{{1, 2}, {2, 2}, {3, 2}}));
+}
+
 TEST_F(SightConesScene, DrawnInTheOverlayPassOnlyWithFadedFansAndBiasedVolumes) {
   std::map<int32_t, Logic::BK::CPlayer*> shown;
   Logic::BK::CPlayer* hostile = Soldier(1, 2, 0, 0);

@@ -14,6 +14,9 @@
 #include "game/logic/tactical/CVehicle.h"
 #include "game/logic/tests/ItemsScene.h"
 #include "game/logic/tests/ShootingScene.h"
+#include "game/visual/CGroups.h"
+#include "game/visual/CStaticEntity.h"
+#include "game/visual/CTemplateSet.h"
 
 using namespace Game::BK;
 using Logic::BK::CPlayer;
@@ -306,6 +309,47 @@ TEST(TargetingContext, GroundFallbackAndNoHit) {
   auto down = s.Along(CMatVector3(60, 50, 50), CMatVector3(0, -1, 0), None);
   EXPECT_TRUE(down->IsValid());
   EXPECT_EQ(down->GetAction(), Move);
+}
+
+TEST(TargetingContext, ASeeThroughRoofIsLookedThroughToTheGroundBelow) {
+  TargetingScene s;
+  // A roof in the buildings' collision group whose owner is level entity 500.
+  CPskActorLayout* layout = s.physics->CreateActorLayout("roof", true, false, 8);
+  layout->AddBox(s.Surface(CPlayerTargetContext::kDesignatedSurface), CMatVector3(10, 0.5f, 10), CMatMatrix43());
+  CPskActor* roof = s.physics->CreateActor(layout, CMatMatrix43(CMatMatrix33(), CMatVector3(60, 30, 50)));
+  layout->Release();
+  ASSERT_NE(roof, nullptr);
+  roof->m_userId = 500;
+  Visual::CTemplateSet none;
+  auto* entity = new Visual::CStaticEntity(none, CMatMatrix43(), 500, 0, true);
+  Visual::CGroup roofs("roof_test"), other("roof_other");
+  roofs.AddEntity(entity);
+  entity->Release();
+  struct Case {
+    const char* what;
+    Visual::CGroup* group;
+    bool seeThroughSwitch;
+    bool through;
+  };
+  const Case cases[] = {
+      {"the roof's group is see-through", &roofs, true, true},
+      {"another group is see-through", &other, true, false},
+      {"the switch is off", &roofs, false, false},
+  };
+  for (const Case& c : cases) {
+    s.groups = {c.group};
+    for (int32_t mode : {int32_t(None), int32_t(Move)}) {
+      auto ctx = s.Along(CMatVector3(60, 100, 50), CMatVector3(0, -1, 0), mode, -1, c.seeThroughSwitch);
+      EXPECT_TRUE(ctx->IsValid()) << c.what;
+      EXPECT_EQ(ctx->GetAction(), Move) << c.what;
+      EXPECT_EQ(ctx->IsSeeThroughHit(), c.through) << c.what;
+      EXPECT_NEAR(ctx->GetPoint().y, c.through ? 0.0f : 30.5f, 1e-3f) << c.what;
+    }
+  }
+  // A tag-1 owner is a terrain patch: an entity of the same id does not make it see-through.
+  roof->m_tag = 1;
+  s.groups = {&roofs};
+  EXPECT_FALSE(s.Along(CMatVector3(60, 100, 50), CMatVector3(0, -1, 0), None)->IsSeeThroughHit());
 }
 
 TEST(TargetingContext, SweepStartsOnTenRingsOfSixteen) {

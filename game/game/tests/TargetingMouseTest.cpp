@@ -2,6 +2,7 @@
 // and the orders each click queues on the soldiers' controls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "game/game/tactical/CPlayerFeedbackDisplay.h"
 #include "game/logic/tactical/CPlayerControl.h"
 #include "game/logic/tactical/CPlayerSquadManager.h"
+#include "game/logic/tactical/Trajectory.h"
 #include "game/logic/tests/ShootingScene.h"
 
 namespace {
@@ -271,6 +273,71 @@ TEST(TargetingMouse, AttacksReloadFirstAndAGroundShotNearbyQueuesNothing) {
   s.RightClick(CMatVector3(120, 10.5f, 60), CMatVector3(120, 10.5f, 60), 0);
   EXPECT_EQ(s.Types(1), (std::vector<int32_t>{Logic::BK::CMD_RELOAD, Logic::BK::CMD_ATTACK_PLAYER}));
   EXPECT_EQ(s.mouse.GetActionMode(), 0);
+}
+
+TEST(TargetingMouse, ThrowArcShowsClearOrBlockedAndAPressQueuesTheThrow) {
+  MouseScene s;
+  s.Own(1, 60, 40);
+  s.MakeSquad();
+  s.Select(1);
+  s.mouse.SetPreviewColor(CMatVector3(0.2f, 0.4f, 0.6f));
+  // The character's derived throw speed.
+  const float speed = s.level->GetPlayer(1)->GetCharacter().GetDerivedValue(7, nullptr);
+  // The farthest a throw at the steepest fitted angle carries on flat ground.
+  const float reach = speed * speed / Logic::BK::kBallisticGravity;
+  ASSERT_GT(reach, 30.0f);
+  ASSERT_LT(reach, 110.0f);
+  struct Case {
+    const char* what;
+    CMatVector3 target;
+    bool wall;
+    bool clear;
+  };
+  const Case cases[] = {
+      {"in reach over open ground", CMatVector3(80, 0, 55), false, true},
+      {"beyond the thrower's reach", CMatVector3(190, 0, 90), false, false},
+      {"behind a wall no arc clears", CMatVector3(60, 0, 10), true, false},
+  };
+  const Game::BK::CPlayerCurvePreview& curve = *s.mouse.GetCurvePreview();
+  for (const Case& c : cases) {
+    if (c.wall) s.Wall(CMatVector3(60, 40, 25), CMatVector3(15, 40, 0.5f), 0);
+    s.mouse.SetActionMode(Game::BK::Throw2);
+    s.Frame(c.target);
+    EXPECT_EQ(s.mouse.GetCursorKind(), CPlayerControlMouse::kCursorThrow) << c.what;
+    ASSERT_TRUE(curve.IsVisible()) << c.what;
+    const CMatVector4 expected = c.clear ? CMatVector4(0.2f, 0.4f, 0.6f, 0.75f) : CMatVector4(0.35f, 0.3f, 0.1f, 0.3137255f);
+    EXPECT_EQ(curve.GetColor(), expected) << c.what;
+    const std::vector<CMatVector3>& arc = s.mouse.GetThrowTrajectory();
+    ASSERT_GE(arc.size(), 2u) << c.what;
+    EXPECT_EQ(curve.GetPointCount(), int(std::min<size_t>(arc.size(), 40))) << c.what;
+    // The arc leaves the throwing hand above the soldier, rises and comes down.
+    EXPECT_GT(arc.front().y, 5.0f) << c.what;
+    float top = 0;
+    for (const CMatVector3& p : arc) top = std::max(top, p.y);
+    EXPECT_GT(top, arc.front().y) << c.what;
+  }
+  // Off the throw mode the arc is gone in the next frame.
+  s.mouse.SetActionMode(0);
+  s.Frame(CMatVector3(80, 0, 55));
+  EXPECT_FALSE(curve.IsVisible());
+  // A press throws at the context point from where the soldier stands.
+  s.mouse.SetActionMode(Game::BK::Throw1);
+  s.RightClick(CMatVector3(90, 0, 70), CMatVector3(90, 0, 70), 0);
+  ASSERT_EQ(s.Types(1), (std::vector<int32_t>{Logic::BK::CMD_THROW_GRENADE}));
+  const Logic::BK::CPlayerCommand& thrown = s.controls[1]->GetQueue().front();
+  EXPECT_NEAR(thrown.point1.x, 90.0f, 0.2f);  // the cursor lands on whole pixels
+  EXPECT_NEAR(thrown.point1.z, 70.0f, 0.2f);
+  EXPECT_NEAR(thrown.point0.x, 60.0f, 1e-3f);
+  // In planning mode the throw goes from where the queued orders leave the soldier.
+  s.controls[1]->GetQueue().clear();
+  s.mouse.SetPlanningState(1);
+  Logic::BK::CPlayerCommand turn;
+  turn.InitRotateTo(CMatVector3(120, 0, 60), CMatVector3(100, 0, 40));
+  s.controls[1]->GetQueue().push_back(turn);
+  s.mouse.SetActionMode(Game::BK::Throw1);
+  s.RightClick(CMatVector3(110, 0, 70), CMatVector3(110, 0, 70), 0);
+  ASSERT_EQ(s.Types(1), (std::vector<int32_t>{Logic::BK::CMD_ROTATE_TO, Logic::BK::CMD_THROW_GRENADE}));
+  EXPECT_EQ(s.controls[1]->GetQueue().back().point0, CMatVector3(100, 0, 40));
 }
 
 TEST(TargetingMouse, CursorKindsAndPickOwnSoldierByCollisionGroup) {

@@ -9,6 +9,7 @@
 #include "engine/physics/CPskMain.h"
 #include "engine/physics/CPskMaterial.h"
 #include "game/logic/tactical/CPlayerPose.h"
+#include "game/logic/tests/StandingBody.h"
 #include "game/logic/tests/TacticalTestLevel.h"
 
 namespace LogicTest {
@@ -52,28 +53,7 @@ class CShootingScene : public CTacticalTestLevel {
   }
 
   // Head, torso and legs of an upright soldier at its position, and its 12 body points.
-  void GiveBody(Logic::BK::CPlayer& p) {
-    const CMatVector3 at = p.GetPosition();
-    struct Part {
-      int zone;
-      float radius, height, centre;
-    };
-    for (const Part& part : {Part{0, 1.5f, 0.0f, 17.0f}, Part{1, 2.5f, 5.0f, 10.5f}, Part{2, 1.2f, 3.0f, 3.0f}}) {
-      CPskActorLayout* layout = physics->CreateActorLayout("body", true, false, 3);
-      layout->AddCapsule(body, part.radius, part.height, CMatMatrix43());
-      CPskActor* actor =
-          physics->CreateActor(layout, CMatMatrix43(CMatMatrix33(), at + CMatVector3(0, part.centre, 0)));
-      layout->Release();
-      if (actor) actor->m_userId = (part.zone << 24) | p.GetId();
-    }
-    CMatVector3 points[12];
-    for (int i = 0; i < 12; ++i) {
-      float forward = 0, height = 0;
-      Logic::BK::CPlayerPose::GetStandardOffset(i, 2, forward, height);
-      points[i] = at + CMatVector3(0, height, 0);
-    }
-    p.GetBodyPoints().SetPoints(points);
-  }
+  void GiveBody(Logic::BK::CPlayer& p) { GiveStandingBody(*physics, body, p); }
 
   Logic::BK::CPlayer* Soldier(int32_t id, int32_t side, float x, float z, int16_t weapon = -1) {
     Logic::BK::CPlayer* p = Spawn(id, side, x, z, weapon);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "platform/physx/NxPhysics.h"
@@ -109,6 +112,34 @@ TEST_F(NxSceneTest, EachShapeIsReportedOnceWithItsNearestHit) {
             nullptr);
   EXPECT_EQ(hit.shape->getType(), NX_SHAPE_MESH);
   EXPECT_EQ(hit.faceID < 2, true);
+}
+
+TEST_F(NxSceneTest, RaysCastFromSeveralThreadsAtOnceEachFindTheirOwnBox) {
+  // An 8 x 8 grid of boxes, each at its own height, so a ray straight down onto a box has one right answer.
+  constexpr int kSide = 8;
+  auto topOf = [](int i) { return 0.1f * float(i) + 0.4f; };
+  for (int i = 0; i < kSide * kSide; ++i)
+    StaticBox({0.4f, 0.4f, 0.4f}, {2.0f * float(i % kSide), 0.1f * float(i), 2.0f * float(i / kSide)});
+  std::atomic<int> wrong{0};
+  auto cast = [&](int offset) {
+    for (int n = 0; n < 4000; ++n) {
+      const int i = (n + offset) % (kSide * kSide);
+      const NxRay down{{2.0f * float(i % kSide), 20, 2.0f * float(i / kSide)}, {0, -1, 0}};
+      NxRaycastHit hit;
+      const NxShape* shape =
+          m_scene->raycastClosestShape(down, NX_ALL_SHAPES, hit, 0xFFFFFFFF, 100, NX_RAYCAST_DISTANCE);
+      Collect all;
+      const uint32_t reported =
+          m_scene->raycastAllShapes(down, all, NX_ALL_SHAPES, 0xFFFFFFFF, 100, NX_RAYCAST_DISTANCE);
+      if (!shape || std::fabs(hit.distance - (20 - topOf(i))) > 1e-3f || reported != 1 ||
+          std::fabs(all.hits[0].distance - (20 - topOf(i))) > 1e-3f)
+        ++wrong;
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) threads.emplace_back(cast, t * 17);
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(NxSceneTest, CapsuleOverlapFollowsItsAxis) {

@@ -296,9 +296,9 @@ TEST(RulesRunFramesTest, FrameTimesAreReadOrRefused) {
   EXPECT_EQ(RulesRun::FrameFileName(2.5f), "frame-2.5.png");
 }
 
-// Without a display the frames are skipped as pictures are, the window is refused, and the run goes on
-// headless to its end.
-TEST(RulesRunFramesTest, WithoutADisplayFramesAndTheWindowAreSkipped) {
+// Without a display the frames are skipped as pictures are and the run goes on headless to its end; a
+// window asked for is refused: that run fails with "no display" and plays nothing.
+TEST(RulesRunFramesTest, WithoutADisplayFramesAreSkippedAndTheWindowRefused) {
   const char* display = std::getenv("DISPLAY");
   const std::string saved = display ? display : "";
   ::unsetenv("DISPLAY");
@@ -307,14 +307,18 @@ TEST(RulesRunFramesTest, WithoutADisplayFramesAndTheWindowAreSkipped) {
   options.framesAt = {0.5f, 1.0f};
   options.outFolder = ::testing::TempDir() + "/rulesrun_frames_skipped";
   options.window = true;
+  const RulesRun::SRunResult refused = RulesRun::RunScenario(scenario, options);
+  options.window = false;
   const RulesRun::SRunResult result = RunChecked(scenario, options);
   if (display) ::setenv("DISPLAY", saved.c_str(), 1);
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.error, "no display");
+  EXPECT_EQ(CountLines(refused.log, "hash "), 0u) << JoinRulesRunLog(refused.log);
   // The two frames and each of the scenario's pictures.
   const size_t pictures = size_t(std::count_if(scenario.statements.begin(), scenario.statements.end(),
                                                [](const RulesRun::SStatement& s) { return s.keyword == "Picture"; }));
   EXPECT_GE(pictures, 1u);
   EXPECT_EQ(CountLines(result.log, "picture skipped: no display"), 2u + pictures) << JoinRulesRunLog(result.log);
-  EXPECT_EQ(CountLines(result.log, "window: no display, running headless"), 1u) << JoinRulesRunLog(result.log);
   EXPECT_FALSE(std::filesystem::exists(options.outFolder + "/frame-1.png"));
   EXPECT_EQ(CountLines(result.log, "hash "), 1u);
 }

@@ -89,10 +89,7 @@ class ShadowGLTest : public ::testing::Test {
 
   // The pixel a world point lands on (rows counted from the top).
   std::pair<int, int> PixelOf(const CMatVector3& p) const {
-    const float (&m)[4][4] = viewProjection.m;
-    float c[4];
-    for (int i = 0; i < 4; ++i) c[i] = p.x * m[0][i] + p.y * m[1][i] + p.z * m[2][i] + m[3][i];
-    return {int((c[0] / c[3] + 1) * 0.5f * kShadowViewSize), int((1 - c[1] / c[3]) * 0.5f * kShadowViewSize)};
+    return PixelOfWorldPoint(viewProjection, p, kShadowViewSize, kShadowViewSize);
   }
   bool FloorAt(const std::vector<uint32_t>& p, const CMatVector3& at, uint32_t colour) const {
     const auto [x, y] = PixelOf(at);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cmake/GLTestHarness.h"
@@ -89,4 +90,14 @@ inline std::vector<uint32_t> FinishTestPicture(CDspMainDX9* display, CDspView* v
   view->End(nullptr, true);
   EXPECT_EQ(pixels.size(), size_t(width * height));
   return pixels;
+}
+
+// The pixel (column, row from the top) a world point lands on in a width x height picture drawn with the
+// view-projection (row vectors, as the view keeps it).
+inline std::pair<int, int> PixelOfWorldPoint(const CMatMatrix44& viewProjection, const CMatVector3& p, int width,
+                                             int height) {
+  const float (&m)[4][4] = viewProjection.m;
+  float c[4];
+  for (int i = 0; i < 4; ++i) c[i] = p.x * m[0][i] + p.y * m[1][i] + p.z * m[2][i] + m[3][i];
+  return {int((c[0] / c[3] + 1) * 0.5f * float(width)), int((1 - c[1] / c[3]) * 0.5f * float(height))};
 }
