@@ -322,6 +322,23 @@ void CCombat::OnCombatItemStateEvent(Logic::BK::CCombatItem* item, int32_t oldSt
   }
 }
 
+int CCombat::SettleDoors(const Logic::BK::CCombat& level, float seconds, int maxSteps) {
+  std::vector<Logic::BK::CCombatItem*> doors;
+  level.GetDoors(doors);
+  int steps = 0;
+  for (Logic::BK::CCombatItem* door : doors) {
+    if (!door) continue;
+    for (uint32_t id : EntityIds(*door)) {
+      Visual::CStaticEntity* visual = FindVisualEntity(id);
+      for (int step = 0; visual && step < maxSteps && visual->GetActionCount() > 0; ++step, ++steps) {
+        visual->Update(seconds);
+        door->Update(seconds);
+      }
+    }
+  }
+  return steps;
+}
+
 void CCombat::OnCombatItemCreated(Logic::BK::CCombatItem* item) {
   const CPresentationRandom presentation;
   if (!item) return;

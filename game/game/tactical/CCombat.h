@@ -112,6 +112,10 @@ class CCombat : public Logic::BK::CCombatListener {
   void PrepareForDeletion(Logic::BK::CSystemLevelInstance* level);
   // After the level start made every soldier and vehicle: status effects shown, vehicles placed.
   void FinishSetUp();
+  // At the level start every door's pieces still turning run on, the door with them, in steps of the
+  // seconds until they stand, at most maxSteps a piece (a turn that never ends cannot hold the start up);
+  // answers the steps run.
+  int SettleDoors(const Logic::BK::CCombat& level, float seconds, int maxSteps);
   // One presentation frame of the soldiers, vehicles and items; frustums may be null. Without a see-through
   // test, a soldier has the occlusion look when the mouse control finds him inside a see-through building.
   void Update(CPlayerControlMouse* mouse, Logic::BK::CSystem* rules, float scaledSeconds, float frameSeconds,

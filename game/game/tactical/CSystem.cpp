@@ -395,6 +395,8 @@ void CSystem::FinishLevel(CBaseProgress* progress) {
           for (const auto& [id, player] : m_combat->GetPlayers())
             if (player->IsFalling()) player->Update(seconds);
         });
+    // Doors still turning come to rest as the dead do.
+    m_combat->SettleDoors(level->GetCombat(), kSettleStep, kSettleSteps);
   }
   if (progress != nullptr) progress->BeginStep(0.05f, "Update assets");
   LoadAssets(progress, 0.1f);
@@ -470,13 +472,17 @@ void CSystem::StepLogic(float frameSeconds, uint32_t) {
   m_totalTime += frameSeconds;
   const CKillCam& killCam = m_tacticalOptions->GetKillCam();
   SetTimeScale(killCam.IsActive() ? killCam.GetTimeScale() : 1.0f);
+  TraceLogic(1);
   Logic::BK::CSystemLevelInstance* level = m_rules ? m_rules->GetLevelInstance() : nullptr;
+  TraceLogic(2);
   if (!level) return;
   const Visual::CLevel* visual = m_visual ? m_visual->GetLevel() : nullptr;
   m_cameraController.Update(CCntrlMain::Get(), frameSeconds, m_pointerOverWorld && !m_overlayPause,
                             m_worldInput && !m_overlayPause, visual ? visual->GetHeightfield() : nullptr);
   if (Game::CWorldView* world = GetWorldView()) world->SetFogLimit(m_cameraController.GetViewLimit());
+  TraceLogic(3);
   if (m_combat) {
+    TraceLogic(4);
     std::vector<CPlayer*> players;
     for (const auto& [id, player] : m_combat->GetPlayers()) players.push_back(player.get());
     const CMatVector3 target = m_cameraController.GetViewCamera().target;
@@ -503,7 +509,9 @@ void CSystem::StepLogic(float frameSeconds, uint32_t) {
       sounds.clear();
     }
   }
-  if (!m_playerPaused && m_tacticalOptions->Update(m_cameraController, frameSeconds)) TogglePause();
+  if (m_playerPaused) return;
+  TraceLogic(5);
+  if (m_tacticalOptions->Update(m_cameraController, frameSeconds)) TogglePause();
 }
 
 void CSystem::RefreshTutorialGame() {
@@ -564,6 +572,7 @@ void CSystem::UpdateTutorialMarkers(float scaledSeconds, float frameSeconds) {
 void CSystem::StepPresentation(float scaledSeconds, float frameSeconds, uint32_t frame) {
   if (!m_rules) return;
   Logic::BK::CSystemLevelInstance* level = m_rules->GetLevelInstance();
+  TracePresentation(1);
   // A level the rules have left runs on as the map until the shell leaves the combat module.
   if (!level) {
     // The rules left the level: its soldiers are gone, so the visuals let go of them first.
@@ -571,14 +580,21 @@ void CSystem::StepPresentation(float scaledSeconds, float frameSeconds, uint32_t
     if (m_dynamics) m_dynamics->Update(scaledSeconds);
     return StepStrategic(false, frameSeconds);
   }
-  if (m_combat && !m_fogOfWar)
+  if (m_combat && !m_fogOfWar) {
+    TracePresentation(2);
     for (const auto& [id, player] : m_combat->GetPlayers()) player->SetShown(true);
+  }
   if (m_tutorial && m_rules->IsTutorial()) {
+    TracePresentation(3);
     RefreshTutorialGame();
     m_tutorial->Update(frameSeconds, m_tutorialGame);
     UpdateTutorialMarkers(scaledSeconds, frameSeconds);
   }
-  if (m_visual && m_visual->GetLevel()) UpdateRulesLights();
+  if (m_visual && m_visual->GetLevel()) {
+    TracePresentation(4);
+    UpdateRulesLights();
+  }
+  TracePresentation(5);
   if (m_sightCones) m_sightCones->Collect(frameSeconds);
   if (m_dynamics) m_dynamics->Update(scaledSeconds);
   const bool killCam = m_tacticalOptions->GetKillCam().IsActive();
@@ -586,13 +602,20 @@ void CSystem::StepPresentation(float scaledSeconds, float frameSeconds, uint32_t
     std::vector<Logic::BK::CPlayer*> own;
     for (Logic::BK::CPlayerControlLocal* control : m_rules->GetArmy().GetLocalControls())
       own.push_back(&control->GetPlayer());
+    TracePresentation(6);
     m_mouse->UpdateSeeThroughGroups(m_bkVisual, own);
-    if (m_combat)
+    if (m_combat) {
+      TracePresentation(7);
       m_mouse->Update(m_combat->GetPlayers(), frameSeconds, &m_cameraController.GetViewCamera(), m_rules,
                       m_pointerOverWorld && !m_overlayPause && !killCam, m_worldInput && !killCam);
-    if (!m_playerPaused) m_mouse->UpdateMarkers(scaledSeconds, frameSeconds);
+    }
+    if (!m_playerPaused) {
+      TracePresentation(8);
+      m_mouse->UpdateMarkers(scaledSeconds, frameSeconds);
+    }
   }
   if (m_combat) {
+    TracePresentation(9);
     const CPresentationRandom presentation;
     CDspView* view = GetMainView();
     const CDspView* reflection = GetWorldView() ? GetWorldView()->GetReflectionView() : nullptr;
@@ -603,9 +626,11 @@ void CSystem::StepPresentation(float scaledSeconds, float frameSeconds, uint32_t
       m_combat->Update(m_mouse.get(), m_rules, scaledSeconds, frameSeconds, &m_cameraController.GetViewCamera(),
                        nullptr, frame);
   }
+  TracePresentation(10);
   UpdateSightConesAndHighlights();
   Logic::BK::CWorld* world = m_rules->GetWorld();
   if (!world || !m_network) return;
+  TracePresentation(11);
   Logic::BK::CCombat& combat = level->GetCombat();
   // The quests see the level's dead once: the names go with this update.
   world->GetQuests().Update(*world, level->GetLogicLevel(), &combat, *m_network);

@@ -229,6 +229,14 @@ class CSystem : public Game::CSystem {
   // Runs step while anyFalling answers true, at most kSettleSteps times; answers the steps run.
   static int SettleRagdolls(const std::function<bool()>& anyFalling, const std::function<void(float)>& step);
 
+  // The numbers of the frame steps' stages as they ran, each step's in its own list; kept only while a
+  // trace is set (null by default), so that their order can be checked against the running game.
+  struct CStepTrace {
+    std::vector<int> logic;
+    std::vector<int> presentation;
+  };
+  void SetStepTrace(CStepTrace* trace) { m_stepTrace = trace; }
+
  private:
   void BuildSunShadows(Visual::CLevel& visual);
   // After the rules entered a level: a visual for every soldier and the voices.
@@ -242,6 +250,12 @@ class CSystem : public Game::CSystem {
   void PlayShout(int32_t voice, const CMatVector3& position, const std::vector<Logic::BK::CCharacterEvent>& events);
   void UpdateTutorialMarkers(float scaledSeconds, float frameSeconds);
   void RefreshTutorialGame();
+  void TraceLogic(int stage) {
+    if (m_stepTrace) m_stepTrace->logic.push_back(stage);
+  }
+  void TracePresentation(int stage) {
+    if (m_stepTrace) m_stepTrace->presentation.push_back(stage);
+  }
 
   std::string m_gameFolder;
   CCursor* m_cursor;
@@ -283,6 +297,7 @@ class CSystem : public Game::CSystem {
   // Refers to the resources, dynamics, options and audio: goes before them.
   std::unique_ptr<CCombat> m_combat;
   std::vector<std::unique_ptr<CWorldMarker>> m_markers;
+  CStepTrace* m_stepTrace = nullptr;
 };
 
 }  // namespace Game::BK

@@ -21,6 +21,7 @@
 #include "game/logic/tactical/CCombatItemDoor.h"
 #include "game/logic/tests/ItemsScene.h"
 #include "game/logic/tests/TacticalTestLevel.h"
+#include "game/visual/CEntityActionRotMove.h"
 #include "game/visual/CEntityScene.h"
 #include "game/visual/CGroups.h"
 #include "game/visual/CPhysic.h"
@@ -181,6 +182,36 @@ TEST_F(CombatItemStates, ADoorsPartsTurnAndTheGroundUnderItBlends) {
   combat->OnCombatItemStateEvent(&bare, 2, 4);
   combat->OnCombatItemStateEvent(nullptr, 2, 4);
   combat->OnCombatItemCreated(nullptr);
+}
+
+// At a level start the doors that are still turning come to rest: each piece and the door run on together
+// until the turn is done and the door stands open; a turn that never ends stops at the step limit.
+TEST_F(CombatItemStates, DoorsStillTurningSettleAtTheStartWithinTheLimit) {
+  const auto marker = Marker({102, 103}, {});
+  Logic::BK::CCombatItemDoor* door =
+      Logic::BK::CCombatItemDoor::Create(*rules.level, Logic::BK::DOOR_HINGED, marker.get(), 3, false, -1, 0);
+  ASSERT_NE(door, nullptr);
+  combat->OnCombatItemCreated(door);
+  rules.level->AddListener(combat.get());
+  door->SetState(Logic::BK::DOOR_OPEN, 0);
+  ASSERT_EQ(door->GetState(), Logic::BK::DOOR_MOVING);
+  Logic::BK::CDoorTransition turn;
+  door->GetTransition(turn, Logic::BK::DOOR_CLOSED, Logic::BK::DOOR_MOVING, 102);
+  ASSERT_GT(turn.duration, 0.1f);
+  for (uint32_t id : {102u, 103u}) ASSERT_EQ(Entity(id)->GetActionCount(), 1u) << id;
+  const int steps = combat->SettleDoors(*rules.level, 0.1f, 200);
+  for (uint32_t id : {102u, 103u}) EXPECT_EQ(Entity(id)->GetActionCount(), 0u) << id;
+  EXPECT_GE(steps, int(std::ceil(turn.duration / 0.1f)));
+  EXPECT_LE(steps, 2 * (int(std::ceil(turn.duration / 0.1f)) + 1));
+  EXPECT_EQ(door->GetState(), Logic::BK::DOOR_OPEN) << "the door moved on with its pieces";
+  EXPECT_EQ(combat->SettleDoors(*rules.level, 0.1f, 200), 0) << "nothing left turning";
+
+  Visual::CEntityMotion spin;
+  spin.rotation[1] = 1.0f;
+  Entity(103)->PushAction(new Visual::CEntityActionRotMove(spin, 1.0e9f));
+  EXPECT_EQ(combat->SettleDoors(*rules.level, 0.1f, 200), 200);
+  EXPECT_EQ(Entity(103)->GetActionCount(), 1u);
+  rules.level->RemoveListener(combat.get());
 }
 
 // The floor under the soldier is found by a ray from 10 above his feet: standing on an entity of a

@@ -577,6 +577,49 @@ TEST_F(TacticalSystemLevel, PauseToggleAndTheLogicStep) {
   }
 }
 
+// Both frame steps run their stages in their fixed order; those that wait for a level, the pause or the
+// fog switch drop out of the sequence, the others keep their places.
+TEST_F(TacticalSystemLevel, BothStepsRunTheirStagesInOrder) {
+  using Trace = Game::BK::CSystem::CStepTrace;
+  using Stages = std::vector<int>;
+  Trace trace;
+  game.SetStepTrace(&trace);
+  const auto frame = [&](uint32_t n) {
+    trace = Trace();
+    game.StepLogic(0.016f, n);
+    game.StepPresentation(0.016f, 0.016f, n);
+  };
+  frame(1);
+  EXPECT_EQ(trace.logic, (Stages{1, 2}));
+  EXPECT_EQ(trace.presentation, (Stages{1}));
+  Enter();
+  ASSERT_NE(game.GetTutorial(), nullptr);
+  struct Case {
+    const char* what;
+    bool paused, fog;
+    Stages logic, presentation;
+  } const cases[] = {
+      {"running", false, false, {1, 2, 3, 4, 5}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+      {"paused", true, false, {1, 2, 3, 4}, {1, 2, 3, 4, 5, 6, 7, 9, 10, 11}},
+      {"fog of war", false, true, {1, 2, 3, 4, 5}, {1, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+  };
+  uint32_t n = 2;
+  for (const Case& c : cases) {
+    game.SetPlayerPaused(c.paused);
+    game.SetFogOfWar(c.fog);
+    frame(n++);
+    EXPECT_EQ(trace.logic, c.logic) << c.what;
+    EXPECT_EQ(trace.presentation, c.presentation) << c.what;
+  }
+  // Unset, nothing more is kept.
+  game.SetStepTrace(nullptr);
+  trace = Trace();
+  game.StepLogic(0.016f, n);
+  game.StepPresentation(0.016f, 0.016f, n);
+  EXPECT_TRUE(trace.logic.empty());
+  EXPECT_TRUE(trace.presentation.empty());
+}
+
 TEST(TacticalSystemRules, SettlingShoutsCreationAndColours) {
   using Game::BK::CSystem;
   int steps = 0;
