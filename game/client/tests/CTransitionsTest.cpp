@@ -62,6 +62,8 @@
 #include "game/logic/tactical/CPlayer.h"
 #include "game/logic/tactical/CPlayerControl.h"
 #include "game/logic/ai/CArmy.h"
+#include "game/logic/tactical/CPlayerPose.h"
+#include "game/logic/ai/CPlayerPerception.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
 #include "game/network/CMainSteam.h"
 #include "game/network/CNetworkContentKey.h"
@@ -136,9 +138,22 @@ class TransitionsTest : public ::testing::Test {
       std::ofstream(m_root + "/data/postfx/" + name + ".pfx", std::ios::binary)
           .write(reinterpret_cast<const char*>(pfx.data()), std::streamsize(pfx.size()));
     }
+    // The harbour's level file as the game's data has it: its logic section with the navigation embedded.
+    CLevelDescription harbour;
     std::string visualError;
-    ASSERT_TRUE(BuildVisualSample(TransitionSampleFolder(), m_root + "/data", visualError)) << visualError;
-    soldier_asset_archive::WriteTo(m_root + "/data");
+    ASSERT_TRUE(ReadLevelDescription(ReadTransitionSample("levels/harbour/harbour_logic.txt"), harbour, visualError))
+        << visualError;
+    std::istringstream ground(ReadTransitionSample("levels/harbour/harbour.txt"));
+    CNavBuild harbourBuild;
+    CNavBuildSettings harbourSettings;
+    ASSERT_TRUE(ReadNavBuildScene(ground, harbourBuild, harbourSettings, visualError)) << visualError;
+    harbour.section.navigation = harbourBuild.BuildNavigationFile(harbourSettings);
+    const std::vector<uint8_t> harbourLogic = CLevelSectionWriter::Write(harbour.section);
+    ASSERT_TRUE(BuildVisualSample(TransitionSampleFolder(), m_root + "/data", visualError, &harbourLogic))
+        << visualError;
+    // The soldiers' figures, clips and bodies as the game's data has them.
+    ASSERT_TRUE(soldier_asset_archive::BuildSampleSoldiers(TransitionSampleFolder(), m_root + "/data", visualError))
+        << visualError;
     CFsFileSystem::Instance().SetErrorCallback(this, RecordError);
     m_previousExit = Win32::SetExitProcessHook(IgnoreTransitionExit);
     Win32::SetRegistryStore(nullptr);
@@ -166,6 +181,8 @@ class TransitionsTest : public ::testing::Test {
     ASSERT_NE(m_system->GetGameSystem(), nullptr);
     rules = m_system->GetGameSystem()->GetRules();
     ASSERT_NE(rules, nullptr);
+    // The configuration the program's start reads: templates, effect rules and the soldiers' bodies.
+    ASSERT_TRUE(m_system->GetGameSystem()->LoadConfig("main", nullptr, 1));
     rules->SelectContent(nullptr, false, false);
     rules->NewGame();
     desktop = m_system->GetInterfaceHost()->GetDesktop();
@@ -196,12 +213,13 @@ class TransitionsTest : public ::testing::Test {
   }
   Game::BK::CSystem& Game() { return *m_system->GetGameSystem(); }
   // Ansel Brook (777) made in the world and placed in the level's combat at (5, 0, 5) under local control.
-  Logic::BK::CPlayer* AddMercenary(Logic::BK::CCombat& combat) {
-    Logic::BK::CWorldCharacter* merc = rules->GetWorld()->CreateCharacter("Ansel Brook", 777);
+  Logic::BK::CPlayer* AddMercenary(Logic::BK::CCombat& combat, const std::string& name = "Ansel Brook",
+                                   int32_t id = 777, const CMatVector3& at = CMatVector3(5, 0, 5)) {
+    Logic::BK::CWorldCharacter* merc = rules->GetWorld()->CreateCharacter(name, id);
     EXPECT_NE(merc, nullptr);
     if (!merc) return nullptr;
     Logic::BK::CPlacement placement;
-    placement.position = CMatVector3(5, 0, 5);
+    placement.position = at;
     auto* soldier = new Logic::BK::CPlayer(combat, placement, nullptr, merc);
     combat.AddPlayer(soldier);
     rules->GetArmy().AddLocalControl(*soldier, combat, 0);
@@ -660,8 +678,8 @@ TEST_F(TransitionsTest, TheTutorialLevelMakesItsScriptWhichWaitsForTwoAndAHalfSe
 }
 
 
-// The harbour's rules soldiers each get a visual soldier, and its mercenaries their voices; where the body
-// has its alive ragdoll, the rules' body points follow that ragdoll. Loading another level, which replaces the rules' soldiers, lets the
+// The harbour's rules soldiers each get a visual soldier, and its mercenaries their voices; each body has
+// its alive ragdoll, and the rules' body points follow that ragdoll. Loading another level, which replaces the rules' soldiers, lets the
 // visuals go first (the sanitizer build checks the order).
 TEST_F(TransitionsTest, EverySoldierOfTheLevelHasAVisualWhoseBodiesCarryTheBodyPoints) {
   m_system->StartLevel("harbour.lvl", nullptr);
@@ -697,10 +715,9 @@ TEST_F(TransitionsTest, EverySoldierOfTheLevelHasAVisualWhoseBodiesCarryTheBodyP
     EXPECT_EQ(soldier->GetBodyPoints().IsBound(), visual->GetAliveRagdoll() != nullptr) << id;
     bound += soldier->GetBodyPoints().IsBound() ? 1 : 0;
   }
-  // These archives carry no body assets: without bodies the standard points stand in.
-  if (!m_system->GetGameSystem()->GetCharacterResources()) {
-    EXPECT_EQ(bound, 0);
-  }
+  // The data carries the soldiers' bodies: every soldier is bound.
+  ASSERT_NE(m_system->GetGameSystem()->GetCharacterResources(), nullptr);
+  EXPECT_EQ(bound, int(combat.GetPlayers().size()));
   for (int i = 0; i < 10; ++i) m_system->Update(0.1f);
   for (const auto& [id, soldier] : combat.GetPlayers()) {
     if (!soldier->GetBodyPoints().IsBound()) continue;
@@ -711,6 +728,95 @@ TEST_F(TransitionsTest, EverySoldierOfTheLevelHasAVisualWhoseBodiesCarryTheBodyP
   }
   m_system->StartLevel("harbour.lvl", nullptr);
   EXPECT_NE(m_system->GetGameSystem()->GetCombat(), nullptr);
+}
+
+// Sight runs from the eye the walking body carries: Ansel Brook walks 130 units from the quay's east end
+// to behind the old warehouse wall (x 130..160, z 99..101, 30 high), with Corra Fenn standing south of
+// it. His eye goes with him, above his feet; the wall then cuts every line to her, and a step east past
+// its end clears them again. Removing him and ending the level leave nothing behind (sanitizer build).
+TEST_F(TransitionsTest, TheEyeWalksWithTheBodyAndTheWarehouseWallHidesWhoStandsBehindIt) {
+  m_system->StartLevel("harbour.lvl", nullptr);
+  desktop->SwitchModule(Client::Interface::kModuleCombat);
+  ASSERT_NE(rules->GetLevelInstance(), nullptr);
+  const CMatVector3 spawn(275, 0, 112), hidden(145, 0, 112), open(178, 0, 112);
+  {
+    // Only the two of them in the level: no fight moves them about.
+    Logic::BK::CCombat& first = rules->GetLevelInstance()->GetCombat();
+    std::vector<int32_t> others;
+    for (const auto& [id, soldier] : first.GetPlayers()) others.push_back(id);
+    // As the army lets a soldier go: his control first, then the soldier.
+    for (int32_t id : others) {
+      rules->GetArmy().RemoveControl(id);
+      first.RemovePlayer(id);
+    }
+    ASSERT_NE(AddMercenary(first, "Ansel Brook", 777, spawn), nullptr);
+    ASSERT_NE(AddMercenary(first, "Corra Fenn", 778, CMatVector3(145, 0, 80)), nullptr);
+    ASSERT_TRUE(m_system->SaveSavegame(0, 5));
+    m_system->LoadSavegame(5);
+    ASSERT_NE(rules->GetLevelInstance(), nullptr);
+  }
+  desktop->SwitchModule(Client::Interface::kModuleCombat);
+  Logic::BK::CCombat& combat = rules->GetLevelInstance()->GetCombat();
+  Logic::BK::CPlayer* ansel = combat.GetPlayerByName("Ansel Brook");
+  Logic::BK::CPlayer* corra = combat.GetPlayerByName("Corra Fenn");
+  ASSERT_NE(ansel, nullptr);
+  ASSERT_NE(corra, nullptr);
+  ASSERT_TRUE(ansel->GetBodyPoints().IsBound());
+  ASSERT_TRUE(corra->GetBodyPoints().IsBound());
+  Game().SetPlayerPaused(false);
+  ASSERT_NE(ansel->GetPerception(), nullptr);
+  // The fraction of her four body parts with a clear line from his eye.
+  auto clearLines = [&] {
+    Logic::BK::CPerceptionParameters parameters;
+    ansel->GetPerceptionParameters(parameters, false);
+    EXPECT_EQ(parameters.eyePosition, ansel->GetBodyPoints().GetPoint(1));
+    Logic::BK::CPlayerPose observer, target;
+    observer.InitFromPlayer(*ansel);
+    target.InitFromPlayer(*corra);
+    float seen = 0.0f, lines = 0.0f;
+    ansel->GetPerception()->SampleSight(observer, target, parameters, false, seen, lines);
+    return lines;
+  };
+  auto walkTo = [&](const CMatVector3& to) {
+    Logic::BK::CPlayerControlLocal* control = rules->GetArmy().FindLocalControl(ansel->GetId());
+    ASSERT_NE(control, nullptr);
+    control->QueueGoto(to);
+    const CMatVector3 flat(to.x, ansel->GetPosition().y, to.z);
+    for (int frame = 0; frame < 1200 && (ansel->GetPosition() - flat).Length() > 1.0f; ++frame) m_system->Update(0.05f);
+    // Standing: the bodies take the standing pose by the next refreshes.
+    for (int frame = 0; frame < 20; ++frame) m_system->Update(0.05f);
+    ASSERT_LT((ansel->GetPosition() - flat).Length(), 2.0f) << "stopped at " << ansel->GetPosition().x << ", "
+                                                            << ansel->GetPosition().z;
+  };
+  auto eyeAboveFeet = [&] {
+    const CMatVector3 eye = ansel->GetBodyPoints().GetPoint(1);
+    const CMatVector3 feet = ansel->GetGroundPosition();
+    EXPECT_LT(std::hypot(eye.x - feet.x, eye.z - feet.z), 2.0f) << eye.x << ", " << eye.z;
+    EXPECT_GT(eye.y, feet.y + 10.0f);
+    return eye;
+  };
+  for (int frame = 0; frame < 10; ++frame) m_system->Update(0.05f);
+  const CMatVector3 start = eyeAboveFeet();
+  EXPECT_GT(clearLines(), 0.0f);
+
+  ASSERT_NO_FATAL_FAILURE(walkTo(hidden));
+  const CMatVector3 behind = eyeAboveFeet();
+  EXPECT_GT(std::hypot(behind.x - start.x, behind.z - start.z), 120.0f);
+  EXPECT_EQ(clearLines(), 0.0f);
+
+  ASSERT_NO_FATAL_FAILURE(walkTo(open));
+  eyeAboveFeet();
+  EXPECT_GT(clearLines(), 0.0f);
+
+  // Removed from the rules: his visual goes, hers keeps her bound; then the level ends.
+  const int32_t id = ansel->GetId();
+  rules->GetArmy().RemoveControl(id);
+  combat.RemovePlayer(id);
+  m_system->Update(0.05f);
+  EXPECT_EQ(Game().GetCombat()->FindPlayer(id), nullptr);
+  ASSERT_NE(Game().GetCombat()->FindPlayer(corra->GetId()), nullptr);
+  Game().UnloadLevel();
+  EXPECT_EQ(Game().GetCombat(), nullptr);
 }
 
 TEST_F(TransitionsTest, DesktopOverlaysPauseTheGameAndGiveThePlayersPauseBack) {
