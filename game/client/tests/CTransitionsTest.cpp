@@ -9,6 +9,7 @@
 #include <functional>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -23,6 +24,7 @@
 #include "game/client/CLoadingScreen.h"
 #include "game/client/CSystem.h"
 #include "game/client/interface/CDesktop.h"
+#include "game/client/interface/CPortraitRenderer.h"
 #include "game/client/interface/CLevelLoadingScreen.h"
 #include "game/client/interface/CQuestUpdateWindow.h"
 #include "game/logic/strategic/CWorldQuestManager.h"
@@ -817,6 +819,83 @@ TEST_F(TransitionsTest, TheEyeWalksWithTheBodyAndTheWarehouseWallHidesWhoStandsB
   ASSERT_NE(Game().GetCombat()->FindPlayer(corra->GetId()), nullptr);
   Game().UnloadLevel();
   EXPECT_EQ(Game().GetCombat(), nullptr);
+}
+
+// A harbour start with seven mercenaries on the recording device: the combat screen's six portraits show
+// the first six, each drawn into its own 168 x 168 target with its face's textures before every frame.
+TEST_F(TransitionsTest, AHarbourStartDrawsTheFirstSixMercenariesPortraits) {
+  D3D9Rec::ResetScript();
+  ASSERT_TRUE(CDspMain::Create(nullptr, nullptr, false));
+  CDspDisplaySettings display;
+  display.width = 320;
+  display.height = 180;
+  ASSERT_TRUE(CDspMain::Get()->Initialize(display));
+  m_system.reset();
+  m_network.reset();
+  Network::CMain::DestroyInstance();
+  ASSERT_NO_FATAL_FAILURE(StartSystem());
+  desktop->CreateScreens(nullptr);
+  m_system->StartLevel("harbour.lvl", nullptr);
+  ASSERT_NE(rules->GetLevelInstance(), nullptr);
+  {
+    Logic::BK::CCombat& first = rules->GetLevelInstance()->GetCombat();
+    int32_t id = 777;
+    for (const char* name : {"Ansel Brook", "Corra Fenn", "Dorran Pike", "Wren Calloway", "Mazzor", "Tavrik", "Ruskell"})
+      ASSERT_NE(AddMercenary(first, name, id++, CMatVector3(float(id - 757), 0, 40)), nullptr) << name;
+    ASSERT_TRUE(m_system->SaveSavegame(0, 5));
+    m_system->LoadSavegame(5);
+    ASSERT_NE(rules->GetLevelInstance(), nullptr);
+  }
+  std::vector<Logic::BK::CPlayer*> own;
+  rules->GetLevelInstance()->GetCombat().GetOwnPlayers(own);
+  ASSERT_EQ(own.size(), 7u);
+  Client::Interface::CCombatHUD& hud = desktop->GetCombatHUD();
+  ASSERT_EQ(hud.GetPortraitCount(), 6);
+  desktop->SwitchModule(Client::Interface::kModuleCombat);
+  // The first six, each with the head of his "Portrait" value.
+  const Game::BK::CCharacterResources& resources = *Game().GetCharacterResources();
+  for (int n = 0; n < 6; ++n) {
+    const int32_t portrait = own[size_t(n)]->GetCharacter().GetDefinition().values[Logic::BK::CHARVAL_PORTRAIT];
+    ASSERT_NE(resources.FindResource(portrait), nullptr) << n;
+    EXPECT_EQ(hud.GetPortrait(n)->GetHeadModel(), resources.FindResource(portrait)) << n;
+    EXPECT_NE(hud.GetPortrait(n)->GetSkinMaterial(), nullptr) << n;
+  }
+  D3D9Rec::CurrentLog()->Clear();
+  const int rendersBefore = hud.GetPortraitRenders();
+  m_system->Update(0.0f);
+  ASSERT_TRUE(CDspMain::Get()->BeginFrame());
+  m_system->Render();
+  CDspMain::Get()->EndFrame();
+  EXPECT_EQ(hud.GetPortraitRenders(), rendersBefore + 6);
+  // Before the world: six passes into 168 x 168 targets, one after the other, each drawing the whole
+  // head (its skin and its eyes, 12 + 24 triangles), the eyes with their texture.
+  struct SPass {
+    unsigned triangles = 0;
+    bool textured = false;
+  };
+  std::vector<SPass> passes;
+  DWORD width = 0, height = 0;
+  bool newTarget = false;
+  for (const D3D9Rec::Call& call : D3D9Rec::CurrentLog()->calls) {
+    if (call.op == D3D9Rec::Op::SetRenderTarget) newTarget = true;
+    if (call.op == D3D9Rec::Op::SetViewport) {
+      width = call.args[2];
+      height = call.args[3];
+    }
+    if (call.drawIndex < 0 || width != 168 || height != 168) continue;
+    if (newTarget || passes.empty()) passes.emplace_back();
+    newTarget = false;
+    const D3D9Rec::DrawRecord& draw = D3D9Rec::CurrentLog()->draws[size_t(call.drawIndex)];
+    passes.back().triangles += draw.primitiveCount;
+    passes.back().textured = passes.back().textured || draw.textures[0] != nullptr;
+  }
+  ASSERT_EQ(passes.size(), 6u);
+  for (size_t n = 0; n < passes.size(); ++n) {
+    EXPECT_EQ(passes[n].triangles, 36u) << n;
+    EXPECT_TRUE(passes[n].textured) << n;
+  }
+  m_system.reset();
+  CDspMain::Get()->Release();
 }
 
 TEST_F(TransitionsTest, DesktopOverlaysPauseTheGameAndGiveThePlayersPauseBack) {
