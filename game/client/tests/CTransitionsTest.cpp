@@ -189,6 +189,20 @@ class TransitionsTest : public ::testing::Test {
     rules->NewGame();
     desktop = m_system->GetInterfaceHost()->GetDesktop();
   }
+  // A 320 x 180 recording display, then the network client and the client system anew over it (the test
+  // releases the display after the system).
+  void RestartOnRecordingDisplay() {
+    D3D9Rec::ResetScript();
+    ASSERT_TRUE(CDspMain::Create(nullptr, nullptr, false));
+    CDspDisplaySettings display;
+    display.width = 320;
+    display.height = 180;
+    ASSERT_TRUE(CDspMain::Get()->Initialize(display));
+    m_system.reset();
+    m_network.reset();
+    Network::CMain::DestroyInstance();
+    ASSERT_NO_FATAL_FAILURE(StartSystem());
+  }
   void TearDown() override {
     m_system.reset();
     m_cursor.reset();
@@ -817,6 +831,11 @@ TEST_F(TransitionsTest, TheEyeWalksWithTheBodyAndTheWarehouseWallHidesWhoStandsB
   m_system->Update(0.05f);
   EXPECT_EQ(Game().GetCombat()->FindPlayer(id), nullptr);
   ASSERT_NE(Game().GetCombat()->FindPlayer(corra->GetId()), nullptr);
+  EXPECT_TRUE(corra->GetBodyPoints().IsBound());
+  // At the level end the presentation lets go first: she keeps her points but no longer her bodies.
+  Game().GetCombat()->Clear();
+  EXPECT_FALSE(corra->GetBodyPoints().IsBound());
+  corra->GetBodyPoints().Update();
   Game().UnloadLevel();
   EXPECT_EQ(Game().GetCombat(), nullptr);
 }
@@ -824,16 +843,7 @@ TEST_F(TransitionsTest, TheEyeWalksWithTheBodyAndTheWarehouseWallHidesWhoStandsB
 // A harbour start with seven mercenaries on the recording device: the combat screen's six portraits show
 // the first six, each drawn into its own 168 x 168 target with its face's textures before every frame.
 TEST_F(TransitionsTest, AHarbourStartDrawsTheFirstSixMercenariesPortraits) {
-  D3D9Rec::ResetScript();
-  ASSERT_TRUE(CDspMain::Create(nullptr, nullptr, false));
-  CDspDisplaySettings display;
-  display.width = 320;
-  display.height = 180;
-  ASSERT_TRUE(CDspMain::Get()->Initialize(display));
-  m_system.reset();
-  m_network.reset();
-  Network::CMain::DestroyInstance();
-  ASSERT_NO_FATAL_FAILURE(StartSystem());
+  ASSERT_NO_FATAL_FAILURE(RestartOnRecordingDisplay());
   desktop->CreateScreens(nullptr);
   m_system->StartLevel("harbour.lvl", nullptr);
   ASSERT_NE(rules->GetLevelInstance(), nullptr);
@@ -985,17 +995,8 @@ TEST_F(TransitionsTest, TheTutorialStartedFromTheDesktopBringsItsSquadAndFollows
   }
   CSndMainRecording sound;
   sound.soundLength = 6.5f;
-  D3D9Rec::ResetScript();
-  ASSERT_TRUE(CDspMain::Create(nullptr, nullptr, false));
-  CDspDisplaySettings display;
-  display.width = 320;
-  display.height = 180;
-  ASSERT_TRUE(CDspMain::Get()->Initialize(display));
   // The client system over the display and the sound back-end.
-  m_system.reset();
-  m_network.reset();
-  Network::CMain::DestroyInstance();
-  ASSERT_NO_FATAL_FAILURE(StartSystem());
+  ASSERT_NO_FATAL_FAILURE(RestartOnRecordingDisplay());
 
   desktop->CreateScreens(nullptr);
   Client::Interface::CLevelLoadingScreen& loading = *desktop->GetLevelLoadingScreen();
