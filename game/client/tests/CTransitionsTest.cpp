@@ -841,7 +841,7 @@ TEST_F(TransitionsTest, TheEyeWalksWithTheBodyAndTheWarehouseWallHidesWhoStandsB
 }
 
 // A harbour start with seven mercenaries on the recording device: the combat screen's six portraits show
-// the first six, each drawn into its own 168 x 168 target with its face's textures before every frame.
+// the first six, each drawn into its own 168 x 168 target before every frame.
 TEST_F(TransitionsTest, AHarbourStartDrawsTheFirstSixMercenariesPortraits) {
   ASSERT_NO_FATAL_FAILURE(RestartOnRecordingDisplay());
   desktop->CreateScreens(nullptr);
@@ -878,10 +878,10 @@ TEST_F(TransitionsTest, AHarbourStartDrawsTheFirstSixMercenariesPortraits) {
   CDspMain::Get()->EndFrame();
   EXPECT_EQ(hud.GetPortraitRenders(), rendersBefore + 6);
   // Before the world: six passes into 168 x 168 targets, one after the other, each drawing the whole
-  // head (its skin and its eyes, 12 + 24 triangles), the eyes with their texture.
+  // head (its skin in the figure's colour, 12 triangles, then its eyes, 24, with the eye texture).
   struct SPass {
     unsigned triangles = 0;
-    bool textured = false;
+    IDirect3DBaseTexture9* eyes = nullptr;
   };
   std::vector<SPass> passes;
   DWORD width = 0, height = 0;
@@ -896,13 +896,13 @@ TEST_F(TransitionsTest, AHarbourStartDrawsTheFirstSixMercenariesPortraits) {
     if (newTarget || passes.empty()) passes.emplace_back();
     newTarget = false;
     const D3D9Rec::DrawRecord& draw = D3D9Rec::CurrentLog()->draws[size_t(call.drawIndex)];
+    if (draw.primitiveCount == 24) passes.back().eyes = draw.textures[0];
     passes.back().triangles += draw.primitiveCount;
-    passes.back().textured = passes.back().textured || draw.textures[0] != nullptr;
   }
   ASSERT_EQ(passes.size(), 6u);
   for (size_t n = 0; n < passes.size(); ++n) {
     EXPECT_EQ(passes[n].triangles, 36u) << n;
-    EXPECT_TRUE(passes[n].textured) << n;
+    EXPECT_NE(passes[n].eyes, nullptr) << n;
   }
   m_system.reset();
   CDspMain::Get()->Release();

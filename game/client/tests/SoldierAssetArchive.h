@@ -13,6 +13,7 @@
 
 #include "game/game/tactical/CCharacterResources.h"
 #include "tools/formats/CFmtPakWriter.h"
+#include "tools/imagebuild/CImageBuild.h"
 #include "tools/scenewriter/CSceneBuild.h"
 #include "tools/visualwriter/CVisualSampleBuild.h"
 
@@ -68,8 +69,9 @@ inline void WriteTo(const std::string& folder) {
 
 // The soldiers of the game's own data under a plain data folder, built from the sample's sources as the
 // sample build builds them: figures, clips and ragdoll bindings, the ragdolls' physics scripts and the
-// body list, and every portrait clip the character resources open (a talk loop of L frames lasting
-// L / 30 s, a female variant the same clip as the male one). Soldiers of a level there get their bodies.
+// body list, the eye textures, and every portrait clip the character resources open (a talk loop of L
+// frames lasting L / 30 s, a female variant the same clip as the male one). Soldiers of a level there
+// get their bodies.
 inline bool BuildSampleSoldiers(const std::string& sample, const std::string& data, std::string& error) {
   namespace fs = std::filesystem;
   if (!BuildCharacterSample(sample, data, error)) return false;
@@ -82,6 +84,21 @@ inline bool BuildSampleSoldiers(const std::string& sample, const std::string& da
       error = std::string("cannot copy configs/") + name + ": " + ec.message();
       return false;
     }
+  }
+  // The eye textures, as TGA pictures where the character resources look for them.
+  fs::create_directories(fs::path(data) / "textures" / "characters", ec);
+  for (const auto& entry : fs::directory_iterator(fs::path(sample) / "character" / "textures", ec)) {
+    if (entry.path().extension() != ".txt") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ImageBuild::Image image;
+    if (!ImageBuild::Parse(text, &image, &error)) {
+      error = entry.path().string() + ": " + error;
+      return false;
+    }
+    const std::vector<uint8_t> tga = ImageBuild::WriteTga(image);
+    std::ofstream(fs::path(data) / "textures" / "characters" / (entry.path().stem().string() + ".tga"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(tga.data()), std::streamsize(tga.size()));
   }
   std::vector<std::string> kinds;
   for (const auto& entry : fs::directory_iterator(fs::path(sample) / "character" / "portrait", ec))
