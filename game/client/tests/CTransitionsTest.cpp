@@ -101,6 +101,20 @@ std::string ReadTransitionSample(const std::string& name) {
   return text.str();
 }
 
+// A sample level's logic section with its navigation built from the level's walkable scene embedded:
+// "levels/<name>/<name>_logic.txt" over "levels/<name>/<name>.txt". Empty, with the error, when either fails.
+std::vector<uint8_t> TransitionLevelLogic(const std::string& name, std::string& error) {
+  CLevelDescription description;
+  const std::string folder = "levels/" + name + "/" + name;
+  if (!ReadLevelDescription(ReadTransitionSample(folder + "_logic.txt"), description, error)) return {};
+  std::istringstream scene(ReadTransitionSample(folder + ".txt"));
+  CNavBuild build;
+  CNavBuildSettings settings;
+  if (!ReadNavBuildScene(scene, build, settings, error)) return {};
+  description.section.navigation = build.BuildNavigationFile(settings);
+  return CLevelSectionWriter::Write(description.section);
+}
+
 void IgnoreTransitionExit(int) {}
 
 class TransitionsTest : public ::testing::Test {
@@ -141,16 +155,9 @@ class TransitionsTest : public ::testing::Test {
           .write(reinterpret_cast<const char*>(pfx.data()), std::streamsize(pfx.size()));
     }
     // The harbour's level file as the game's data has it: its logic section with the navigation embedded.
-    CLevelDescription harbour;
     std::string visualError;
-    ASSERT_TRUE(ReadLevelDescription(ReadTransitionSample("levels/harbour/harbour_logic.txt"), harbour, visualError))
-        << visualError;
-    std::istringstream ground(ReadTransitionSample("levels/harbour/harbour.txt"));
-    CNavBuild harbourBuild;
-    CNavBuildSettings harbourSettings;
-    ASSERT_TRUE(ReadNavBuildScene(ground, harbourBuild, harbourSettings, visualError)) << visualError;
-    harbour.section.navigation = harbourBuild.BuildNavigationFile(harbourSettings);
-    const std::vector<uint8_t> harbourLogic = CLevelSectionWriter::Write(harbour.section);
+    const std::vector<uint8_t> harbourLogic = TransitionLevelLogic("harbour", visualError);
+    ASSERT_FALSE(harbourLogic.empty()) << visualError;
     ASSERT_TRUE(BuildVisualSample(TransitionSampleFolder(), m_root + "/data", visualError, &harbourLogic))
         << visualError;
     // The soldiers' figures, clips and bodies as the game's data has them.
@@ -633,16 +640,10 @@ TEST_F(TransitionsTest, TheCoastPackageMountsForItsPairAndUnmountsForOtherConten
 // The sample tutorial's level file under the data folder: its visual section, its (empty) placed objects
 // and its logic section with the navigation embedded.
 void TransitionWriteTutorialLevel(const std::string& dataFolder) {
-  CLevelDescription description;
   std::string error;
-  ASSERT_TRUE(ReadLevelDescription(ReadTransitionSample("levels/tutorial/tutorial_logic.txt"), description, error))
-      << error;
-  std::istringstream scene(ReadTransitionSample("levels/tutorial/tutorial.txt"));
-  CNavBuild build;
-  CNavBuildSettings settings;
-  ASSERT_TRUE(ReadNavBuildScene(scene, build, settings, error)) << error;
-  description.section.navigation = build.BuildNavigationFile(settings);
   CLevelFileParts level;
+  level.logic = TransitionLevelLogic("tutorial", error);
+  ASSERT_FALSE(level.logic.empty()) << error;
   std::vector<CTerrainBuildImage> images;
   ASSERT_TRUE(BuildVisualSection(ReadTransitionSample("levels/tutorial/tutorial_visual.txt"),
                                  TransitionSampleFolder() + "/levels/tutorial", level.visual, images, error))
@@ -652,7 +653,6 @@ void TransitionWriteTutorialLevel(const std::string& dataFolder) {
                                                        entities, error))
       << error;
   ASSERT_TRUE(CLevelFileWriter::TakeEntityFile(CFmtEntityFileWriter::WriteLevelEntities(entities), level));
-  level.logic = CLevelSectionWriter::Write(description.section);
   const std::vector<uint8_t> bytes = CLevelFileWriter::Write(level);
   std::filesystem::create_directories(dataFolder + "/levels");
   std::ofstream(dataFolder + "/levels/tutorial.lvl", std::ios::binary)
