@@ -50,6 +50,47 @@ inline std::string ReadFile(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Runs the program (args[0]) with home, settings and documents in the folders home, config and data under
+// root, its output into the log; its exit code, or -1 when it could not start or did not end within the
+// time limit (a click that missed its button leaves a run going).
+constexpr int kTimeoutSeconds = 300;
+inline int RunProgram(const std::vector<std::string>& args, const fs::path& root, const fs::path& logPath) {
+  const char* display = std::getenv("DISPLAY");
+  const std::vector<std::string> env = {"HOME=" + (root / "home").string(),
+                                        "XDG_CONFIG_HOME=" + (root / "config").string(),
+                                        "XDG_DATA_HOME=" + (root / "data").string(),
+                                        // The GL drivers' own allocations are not the program's leaks.
+                                        "ASAN_OPTIONS=detect_leaks=0",
+                                        "DISPLAY=" + std::string(display ? display : ""), "PATH=/usr/bin:/bin"};
+  const std::string log = logPath.string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> argv, envp;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    if (FILE* out = std::freopen(log.c_str(), "w", stderr)) (void)out;
+    if (FILE* out = std::freopen(log.c_str(), "a", stdout)) (void)out;
+    execve(args[0].c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  if (pid < 0) return -1;
+  int status = 0;
+  for (int waited = 0;; ++waited) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (done < 0) return -1;
+    if (waited >= kTimeoutSeconds * 10) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    usleep(100000);
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 // An input script written pump by pump; the pump count is where the script stands.
 class CScript {
  public:
@@ -117,44 +158,8 @@ class CRunFolder {
                                      "--data",          dataFolder.string(), "--input-script",
                                      scriptPath.string(), "--audio-capture", Capture().string()};
     if (!list.empty()) args.insert(args.end(), {"--screenshot", (m_root / "shots").string(), "--screenshot-frames", list});
-    const char* display = std::getenv("DISPLAY");
-    const std::vector<std::string> env = {"HOME=" + (m_root / "home").string(),
-                                          "XDG_CONFIG_HOME=" + (m_root / "config").string(),
-                                          "XDG_DATA_HOME=" + (m_root / "data").string(),
-                                          // The GL drivers' own allocations are not the program's leaks.
-                                          "ASAN_OPTIONS=detect_leaks=0",
-                                          "DISPLAY=" + std::string(display ? display : ""), "PATH=/usr/bin:/bin"};
-    const std::string log = (m_root / "run.log").string();
-    const pid_t pid = fork();
-    if (pid == 0) {
-      std::vector<char*> argv, envp;
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-      envp.push_back(nullptr);
-      if (FILE* out = std::freopen(log.c_str(), "w", stderr)) (void)out;
-      if (FILE* out = std::freopen(log.c_str(), "a", stdout)) (void)out;
-      execve(program.c_str(), argv.data(), envp.data());
-      _exit(127);
-    }
-    if (pid < 0) return -1;
-    // A run that does not end by itself (a click that missed its button) is ended: -1.
-    int status = 0;
-    for (int waited = 0;; ++waited) {
-      const pid_t done = waitpid(pid, &status, WNOHANG);
-      if (done == pid) break;
-      if (done < 0) return -1;
-      if (waited >= kTimeoutSeconds * 10) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        return -1;
-      }
-      usleep(100000);
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return RunProgram(args, m_root, m_root / "run.log");
   }
-
-  static constexpr int kTimeoutSeconds = 300;
 
  private:
   fs::path m_root;
