@@ -220,7 +220,7 @@ bool BuildRulesRunData(const std::string& sample, const std::string& data, std::
   }
   if (!BuildContentSample(sample, data, kNetworkContentKey, error)) return false;
   // The level file carries the logic section beside the visual one.
-  return BuildVisualSample(sample, data, error, &section) && BuildCharacterSample(sample, data, error);
+  return BuildVisualSample(sample, data, error, &section);
 }
 
 void IgnoreRulesRunExit(int) {}

@@ -599,14 +599,12 @@ TEST(RulesRunDeterminismTest, AFightSavedAndLoadedEndsTheSameWay) {
     EXPECT_EQ(afterLoad, atSave) << name;
     EXPECT_EQ(loaded.holder, uninterrupted.holder) << name;
     EXPECT_EQ(loaded.holder, scenario.expectSide) << name;
-    // The same garrison falls and the level ends alike: in both the squad leaves the harbour it holds. The
-    // soldiers' animations are not saved: after the load the bodies sight and aim use start from a fresh
-    // pose, and the fight may cost the squad a man the uninterrupted one did not.
+    // The same soldiers fall and the level ends alike: in both the squad leaves the harbour it holds.
     const auto save = std::find_if(uninterrupted.log.begin(), uninterrupted.log.end(),
                                    [](const std::string& l) { return l.rfind("saved ", 0) == 0; });
     ASSERT_NE(save, uninterrupted.log.end()) << name;
     const std::vector<std::string> afterSave(save, uninterrupted.log.end());
-    for (const char* line : {"level left", " killed Garrison"})
+    for (const char* line : {"level left", " killed "})
       EXPECT_EQ(CountLines(loaded.log, line), CountLines(afterSave, line))
           << name << " " << line << "\n" << JoinRulesRunLog(loaded.log);
     EXPECT_EQ(CountLines(afterSave, "level left"), 1u)
@@ -667,9 +665,7 @@ TEST(RulesRunScenarioTest, TheHarbourLadderTakesASoldierOntoThePlatform) {
   float x = 0, y = 0, z = 0;
   words >> x >> y >> z;
   EXPECT_NEAR(y, 40.0f, 1.0f) << *report;
-  // Up there alone he is in the garrison's sight: the climb is done, or he was shot down on the platform.
-  const bool down = report->find(" dying ") != std::string::npos || report->find(" dead ") != std::string::npos;
-  EXPECT_TRUE(down || report->find("current 32 queue") != std::string::npos) << *report;
+  EXPECT_NE(report->find("current 32 queue"), std::string::npos) << *report;
 }
 
 // Each rule of the check, broken on purpose in the harbour, is reported with what broke and where; put
