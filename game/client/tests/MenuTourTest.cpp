@@ -149,11 +149,13 @@ class MenuTourTest : public ::testing::Test {
       if (hook) hook(int(pumps), app);
       // A tour that does not end on its own is stopped well after its last step.
       if (script.Finished() && ++after_ == 600) {
+        stopped_ = true;
         if (Win32::HWND window = Win32::WindowScript::FindWindowOfClass("UlvarClass"))
           Win32::PostMessageA(window, Win32::WM_CLOSE, 0, 0);
       }
     });
     after_ = 0;
+    stopped_ = false;
     const int rc = Client::GameWinMain(&app, nullptr, "");
     Win32::SetPerformanceCounterHook(previous, 0);
     FmodStandIn::SetHeadlessClock(nullptr);
@@ -170,24 +172,27 @@ class MenuTourTest : public ::testing::Test {
 
   std::string previous_, data_, home_;
   int after_ = 0;
+  bool stopped_ = false;  // the tour did not quit by itself
 };
 
 // What a tour saw, pump by pump.
 struct STourLog {
-  std::map<uint64_t, std::vector<float>> mixed;  // the mixer's output, by the pumps before it was mixed
+  std::map<uint64_t, std::vector<float>> mixed;  // the mixer's output, by the pump before which it was mixed
   int halvedAt = -1;                             // the first pump with the music at 50
-  int hiredAt = -1;
+  uint32_t storedMusic = 0;                      // the registry's music volume after the run
+  int hired = -1;
   int portraitsShown = -1;
-  int mapVisits = 0;
-  std::vector<int32_t> saved;  // the register's numbers after the save
+  std::vector<int32_t> saved;  // the register's numbers once the save was made
   std::u16string loadDate;     // the load page's first slot
   int32_t loadNumber = -1;
-  bool continued = false;      // the map again after Continue, the hired team kept
+  size_t mercenariesAfterContinue = 0;
+  int continuedAt = -1;  // the pump the map came back after Continue
+  std::string loadFailure = "not loaded";
+  bool quit = false;  // by the menu's last button
   int rc = -1;
 };
 
-
-TEST_F(MenuTourTest, TheTourChangesTheMusicPlaysAGameSavesItAndContinuesIt) {
+TEST_F(MenuTourTest, TheTourHalvesTheMusicThenSavesAGameThatLoadAndContinueFind) {
   const std::string tour = ReadText(std::string(EF_SAMPLE_SCRIPTS_DIR) + "/menu-tour-game.txt");
   ASSERT_FALSE(tour.empty());
   // The twin clicks the music slider's selected division (20 of 0-20, the loudest) instead of the middle.
@@ -203,74 +208,62 @@ TEST_F(MenuTourTest, TheTourChangesTheMusicPlaysAGameSavesItAndContinuesIt) {
       std::vector<float>& block = log.mixed[mixedPump];
       block.insert(block.end(), samples, samples + size_t(frames) * 2);
     });
-    int lastModule = -2, lastOverlay = -2, lastPage = -2;
+    bool wasInGame = false;
     log.rc = RunTour(script, [&](int pump, Client::CApplication& app) {
       mixedPump = uint64_t(pump);
       CDesktop* desktop = DesktopOf(app);
       if (desktop == nullptr || app.GetClientSystem()->GetGameSystem() == nullptr) return;
       Game::BK::CSystem& game = *app.GetClientSystem()->GetGameSystem();
       Logic::BK::CSystem* rules = game.GetRules();
+      Logic::BK::CWorld* world = rules != nullptr ? rules->GetWorld() : nullptr;
       const int module = desktop->GetModule();
-      int page = -1;
-      if (auto* o = dynamic_cast<COptionsWindow*>(desktop->GetOverlay())) page = o->GetPages().GetCurrent();
-      if (module == kModuleMainMenu && desktop->GetMainMenu() && desktop->GetMainMenu()->GetOptions().IsVisible())
-        page = desktop->GetMainMenu()->GetOptions().GetPages().GetCurrent();
-      if (module != lastModule || page != lastPage || desktop->GetOverlayNumber() != lastOverlay) {
-        lastModule = module;
-        lastPage = page;
-        lastOverlay = desktop->GetOverlayNumber();
-        std::printf("pump %d module %d page %d overlay %d\n", pump, module, page, lastOverlay);
-        if (auto* o = dynamic_cast<COptionsWindow*>(desktop->GetOverlay()))
-          if (auto* p = o->GetPages().GetPage(page)) {
-            for (uint32_t n = 0; n < p->GetTable().GetCount(); ++n) {
-              CUIRect r = p->GetTable().GetRect(n);
-              std::printf("  %u: %d %d %d %d\n", n, r.left, r.top, r.right, r.bottom);
-            }
-          }
-      }
       if (log.halvedAt < 0 && game.GetOptions().values[Game::BK::CGameOptions::kMusicVolume] == 50)
         log.halvedAt = pump;
-      Logic::BK::CWorld* world = rules != nullptr ? rules->GetWorld() : nullptr;
       // The starting team: two characters hired as the agency will hire them.
-      if (module == kModuleGameStart && world != nullptr && log.hiredAt < 0) {
-        int hired = 0;
+      if (module == kModuleGameStart && world != nullptr && log.hired < 0) {
+        log.hired = 0;
         for (const auto& character : world->GetCharacters()) {
           int32_t squad = 0;
-          if (hired < 2 && world->HireCharacter(*character, squad)) ++hired;
+          if (log.hired < 2 && world->HireCharacter(*character, squad)) ++log.hired;
         }
-        log.hiredAt = hired == 2 ? pump : 0;
       }
       if (module == kModuleGameStart && desktop->GetGameStart()->GetWindow() != nullptr) {
         CGameStartWindow* window = desktop->GetGameStart()->GetWindow();
-        int shown = 0;
+        log.portraitsShown = 0;
         for (int i = 0; i < CGameStartWindow::kPortraits; ++i)
-          shown += window->GetPortrait(i) != nullptr && window->GetPortrait(i)->IsVisible() ? 1 : 0;
-        log.portraitsShown = shown;
-        static bool printed = false;
-        if (!printed) {
-          printed = true;
-          CUIRect r = window->GetTable().GetRect(CGameStartWindow::kStartButton);
-          std::printf("start %d %d %d %d\n", r.left, r.top, r.right, r.bottom);
+          log.portraitsShown += window->GetPortrait(i) != nullptr && window->GetPortrait(i)->IsVisible() ? 1 : 0;
+      }
+      if (rules != nullptr && log.saved.empty() && !rules->GetSavegames().GetEntries().empty()) {
+        for (const auto& entry : rules->GetSavegames().GetEntries()) log.saved.push_back(entry.number);
+        // Hired after the save: the game Continue loads has only the two.
+        for (const auto& character : world->GetCharacters()) {
+          int32_t squad = 0;
+          if (world->HireCharacter(*character, squad)) break;
         }
       }
       // The map's buttons come later: the options are opened as they will open them.
       if (module == kModuleStrategicMap && desktop->GetOverlay() == nullptr) {
-        ++log.mapVisits;
-        if (log.loadNumber >= 0 && world != nullptr && world->GetTroops().GetMercenaries().size() == 2)
-          log.continued = true;
+        if (log.loadNumber >= 0 && log.continuedAt < 0) {
+          log.continuedAt = pump;
+          log.mercenariesAfterContinue = world != nullptr ? world->GetTroops().GetMercenaries().size() : 0;
+          log.loadFailure = app.GetClientSystem()->GetLoadFailure();
+        }
         desktop->OnCommand(false, 2202, 0);
       }
-      if (rules != nullptr && log.saved.empty())
-        for (const auto& entry : rules->GetSavegames().GetEntries()) log.saved.push_back(entry.number);
-      if (module == kModuleMainMenu && page == COptionsPages::kLoad && log.loadNumber < 0) {
-        auto* load = dynamic_cast<COptionsLoadingWindow*>(
-            desktop->GetMainMenu()->GetOptions().GetPages().GetPage(COptionsPages::kLoad));
+      if (module != kModuleMainMenu) wasInGame = true;
+      COptionsWindow& menuOptions = desktop->GetMainMenu()->GetOptions();
+      if (module == kModuleMainMenu && menuOptions.IsVisible() &&
+          menuOptions.GetPages().GetCurrent() == COptionsPages::kLoad && log.loadNumber < 0) {
+        auto* load = dynamic_cast<COptionsLoadingWindow*>(menuOptions.GetPages().GetPage(COptionsPages::kLoad));
         if (load != nullptr && load->GetSlot(0) != nullptr && load->GetSlot(0)->IsVisible()) {
           log.loadDate = load->GetSlot(0)->GetTable().GetWindow(COptionsLoadingItemWindow::kDate)->m_text;
           log.loadNumber = load->GetSlot(0)->GetNumber();
         }
       }
+      if (module == kModuleMainMenu && wasInGame && log.continuedAt > 0) log.quit = desktop->m_quit;
     });
+    log.quit = log.quit && !stopped_;
+    log.storedMusic = CGameRegistryKey("BrennockEF\\gamesettings").ReadDword("music_volume", 0);
     FmodStandIn::SetOutputTap(nullptr);
   };
   STourLog halved, full;
@@ -278,28 +271,38 @@ TEST_F(MenuTourTest, TheTourChangesTheMusicPlaysAGameSavesItAndContinuesIt) {
   run(twin, full);
   EXPECT_EQ(halved.rc, 0);
   EXPECT_EQ(full.rc, 0);
-  std::printf("halved %d hired %d portraits %d visits %d saved %zu date %zu number %d continued %d\n",
-              halved.halvedAt, halved.hiredAt, halved.portraitsShown, halved.mapVisits, halved.saved.size(),
-              halved.loadDate.size(), halved.loadNumber, halved.continued);
+
+  // The middle division gives 50 at once and keeps it; the twin's click keeps the loudest.
   ASSERT_GT(halved.halvedAt, 0);
+  EXPECT_EQ(halved.storedMusic, 50u);
   EXPECT_EQ(full.halvedAt, -1);
+  EXPECT_EQ(full.storedMusic, 100u);
   // The next 100 frames' output: half the twin's, sample for sample.
-  double peak = 0.0, worst = 0.0;
-  size_t compared = 0;
+  float peak = 0.0f;
+  double worst = 0.0;
   for (int pump = halved.halvedAt; pump < halved.halvedAt + 100; ++pump) {
     const std::vector<float>& a = halved.mixed[uint64_t(pump)];
     const std::vector<float>& b = full.mixed[uint64_t(pump)];
     ASSERT_EQ(a.size(), kFramesPerPump * 2) << pump;
     ASSERT_EQ(b.size(), a.size()) << pump;
     for (size_t i = 0; i < a.size(); ++i) {
-      peak = std::max(peak, std::fabs(double(b[i])));
+      peak = std::max(peak, std::fabs(b[i]));
       worst = std::max(worst, std::fabs(double(a[i]) - 0.5 * double(b[i])));
-      ++compared;
     }
   }
-  std::printf("peak %g worst %g\n", peak, worst);
-  EXPECT_GT(peak, 0.01);  // the music plays in the compared frames
+  EXPECT_GT(peak, 0.1f);  // the menu's music is playing there
   EXPECT_LT(worst, 1e-6);
+
+  // The game: two hires on the starting team, one savegame, listed with its date, continued.
+  EXPECT_EQ(halved.hired, 2);
+  EXPECT_EQ(halved.portraitsShown, 2);
+  ASSERT_EQ(halved.saved.size(), 1u);
+  EXPECT_EQ(halved.loadNumber, halved.saved[0]);
+  EXPECT_EQ(halved.loadDate, u"03/07/2024 09:05");
+  EXPECT_GT(halved.continuedAt, 0);
+  EXPECT_EQ(halved.loadFailure, "");
+  EXPECT_EQ(halved.mercenariesAfterContinue, 2u);
+  EXPECT_TRUE(halved.quit);
 }
 
 }  // namespace
