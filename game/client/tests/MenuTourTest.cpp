@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -17,11 +16,11 @@
 #include <vector>
 
 #include "code_shared/base/CBaseDateTime.h"
-#include "engine/physics/CPskMain.h"
 #include "game/client/CApplication.h"
 #include "game/client/CInterfaceHost.h"
 #include "game/client/CSystem.h"
 #include "game/client/interface/CDesktop.h"
+#include "game/client/tests/ProgramPlatformReset.h"
 #include "game/client/interface/CGameStart.h"
 #include "game/client/interface/CGameStartWindow.h"
 #include "game/client/interface/CMainMenu.h"
@@ -112,14 +111,7 @@ class MenuTourTest : public ::testing::Test {
   // A fresh start of the program on the sample data: empty registry and documents folder, no limiter.
   void Fresh() {
     std::system(("rm -rf " + home_ + "/*").c_str());
-    Win32::SetRegistryStore(nullptr);
-    Win32::GetMemoryRegistry().Clear();
-    Win32::WindowScript::Reset();
-    Win32::ClearMessageSinks();
-    Win32::SetMessageEcho(false);
-    Steam::SetInitFailure(false);
-    NxScriptCreateFailure(NXCE_NO_ERROR);
-    D3D9Rec::ResetScript();
+    ProgramTesting::ResetPlatformForProgram();
     CGameRegistryKey("BrennockEF\\display").WriteDword("vsynch", 0);
     // The music at its loudest, so that a slider click can halve it.
     CGameRegistryKey("BrennockEF\\gamesettings").WriteDword("music_volume", 100);
