@@ -113,8 +113,11 @@ class MenuTourTest : public ::testing::Test {
     std::system(("rm -rf " + home_ + "/*").c_str());
     ProgramTesting::ResetPlatformForProgram();
     CGameRegistryKey("BrennockEF\\display").WriteDword("vsynch", 0);
-    // The music at its loudest, so that a slider click can halve it.
-    CGameRegistryKey("BrennockEF\\gamesettings").WriteDword("music_volume", 100);
+    // The music at its loudest, so that a slider click can halve it, and the buttons' own sounds silent, so
+    // that what the mixer gives is the music.
+    CGameRegistryKey settings("BrennockEF\\gamesettings");
+    settings.WriteDword("music_volume", 100);
+    settings.WriteDword("interface_volume", 0);
   }
 
   // Runs the program through the script; hook sees every pump after the script's steps for it, with the
