@@ -10,20 +10,37 @@
 #include <utility>
 #include <vector>
 
+#include "platform/fmod/FmodStandIn.h"
 #include "platform/win32/WinKernel.h"
 
 namespace FmodStandIn {
 namespace {
 
-// The headless face: the mixer keeps pace with the platform clock and its output goes nowhere.
+std::function<uint64_t()>& HeadlessClock() {
+  static std::function<uint64_t()> clock;
+  return clock;
+}
+
+// The headless face: the mixer keeps pace with the platform clock (or the caller's) and its output goes
+// nowhere.
 class HeadlessOutput : public Output {
  public:
   bool Open(int rate) override {
     m_rate = rate;
+    m_clock = HeadlessClock();
+    if (m_clock) {
+      m_startFrame = m_clock();
+      return true;
+    }
     m_start = Win32::QueryPerformanceCounter();
     return true;
   }
   uint64_t FramesWanted(uint64_t mixed) override {
+    if (m_clock) {
+      const uint64_t now = m_clock();
+      const uint64_t elapsed = now > m_startFrame ? now - m_startFrame : 0;
+      return elapsed > mixed ? elapsed - mixed : 0;
+    }
     const int64_t frequency = Win32::QueryPerformanceFrequency();
     const int64_t elapsed = Win32::QueryPerformanceCounter() - m_start;
     if (frequency <= 0 || elapsed <= 0) return 0;
@@ -36,6 +53,8 @@ class HeadlessOutput : public Output {
  private:
   int m_rate = 48000;
   int64_t m_start = 0;
+  std::function<uint64_t()> m_clock;
+  uint64_t m_startFrame = 0;
 };
 
 Output* g_loopback = nullptr;
@@ -334,6 +353,8 @@ class OpenALOutput : public Output {
 }  // namespace
 
 std::unique_ptr<Output> CreateHeadlessOutput() { return std::make_unique<HeadlessOutput>(); }
+void SetHeadlessClock(std::function<uint64_t()> frames) { HeadlessClock() = std::move(frames); }
+
 std::unique_ptr<Output> CreateOpenALOutput(bool loopback) { return std::make_unique<OpenALOutput>(loopback); }
 Output* CurrentLoopback() { return g_loopback; }
 bool RenderOpenALLoopback(Output* output, uint32_t frames, float* out) {

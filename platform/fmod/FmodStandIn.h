@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,11 @@ void SetFace(Face face);
 Face GetFace();
 // OpenAL with the loopback device: rendered by the test through RenderLoopback, nothing is heard.
 void SetOpenALLoopback(bool loopback);
+
+// The headless mixer's clock from the caller: frames at the output rate since any fixed moment, read in
+// place of the platform clock by the outputs opened afterwards (a driver whose game time is not the
+// wall clock's). Empty: the platform clock.
+void SetHeadlessClock(std::function<uint64_t()> frames);
 
 // Makes init of the next systems fail (as when no output device exists).
 void SetInitFails(bool fails);

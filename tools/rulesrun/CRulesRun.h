@@ -52,6 +52,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/rulesrun/CRulesRunAudio.h"
+
 namespace Logic::BK {
 class CSystem;
 }
@@ -143,6 +145,9 @@ struct SRunOptions {
   bool present = false;
   // The window waits for the level's pace; off, it draws as fast as it can (tests).
   bool paced = true;
+  // The game's sound on the mixer, its clock on the frames run, the sample's sounds in the data root (the
+  // command always has it; tests that only want the rules leave it off).
+  SAudioOptions audio;
 };
 
 // "T1,T2,..." as level clock times: each a number of seconds, not negative; false with the reason for an
@@ -169,6 +174,8 @@ struct SRunResult {
   // drawing (scene collection, shadows, draw submission).
   double updateSeconds = 0.0;
   double renderSeconds = 0.0;
+  // With audio: the level clock against the mixer's position.
+  AudioClockPoints audioClock;
 };
 
 SRunResult RunScenario(const SScenario& scenario, const SRunOptions& options);
