@@ -813,7 +813,16 @@ class CRulesRunner {
     items.clear();
     combat.GetCombatItemsOfKind(items, ITEMKIND_BULLET_IMPACT);
     for (CCombatItem* item : items) {
-      if (!m_seenItems.insert(item->GetId()).second || !g_pPskMain) continue;
+      if (!m_seenItems.insert(item->GetId()).second) continue;
+      // Every shot lands somewhere: the line tells when it was fired (the bullets fly no time).
+      {
+        const CPlayer* by = combat.GetPlayer(item->GetOwnerId());
+        const CMatVector3 lands = item->GetPosition();
+        m_log.push_back("t " + RulesRunNumber(m_clock) + " shot by " +
+                        (by ? by->GetCharacter().name : "soldier " + std::to_string(item->GetOwnerId())) + " lands at " +
+                        RulesRunNumber(lands.x) + " " + RulesRunNumber(lands.z));
+      }
+      if (!g_pPskMain) continue;
       // The surface under the impact, found again by a short ray into it against its normal.
       const CMatVector3 normal = item->GetEffectVector();
       if (normal.Dot(normal) < 0.25f) continue;

@@ -40,9 +40,9 @@
 //                               drawn and the main view saved as a PNG; without a display (no X server for
 //                               the GL face) the run logs "picture skipped: no display"
 //
-// Beside what the statements print, the log tells each bullet a wall stopped ("t 4.1 shot by NAME stopped
-// by wall ID NAME", the wall the entity the impact's surface belongs to) and each explosion ("t 9.3
-// explosion at X Z").
+// Beside what the statements print, the log tells where each shot lands ("t 4.1 shot by NAME lands at X
+// Z"), each bullet a wall stopped ("t 4.1 shot by NAME stopped by wall ID NAME", the wall the entity the
+// impact's surface belongs to) and each explosion ("t 9.3 explosion at X Z").
 #pragma once
 
 #include <cstdint>
