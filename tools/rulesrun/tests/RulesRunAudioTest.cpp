@@ -1,9 +1,10 @@
-// The scenario driver's sound: the game's mixer hears the fight without moving it, and its capture holds
-// the fight's game time.
+// The scenario driver's sound: the game's mixer hears the fight without moving it, its capture holds the
+// fight's game time, and the shots and the grenade sound there at the times the log gives, on the headless
+// mixer and on OpenAL.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -141,8 +142,6 @@ void ExpectScoreHeard(const std::vector<float>& sound, const SAudioScore& score,
   EXPECT_GT(quietWindows, 0);
 }
 
-
-
 TEST(RulesRunAudioTest, TheFightIsHeardWithoutMovingTheRules) {
   for (const char* name : {"harbour-assault.txt", "harbour-counter.txt"}) {
     SCOPED_TRACE(name);
@@ -173,7 +172,6 @@ TEST(RulesRunAudioTest, TheFightIsHeardWithoutMovingTheRules) {
     std::filesystem::remove_all(folder);
   }
 }
-
 
 TEST(RulesRunAudioTest, TheShotsAndTheBlastAreHeardAtTheirTimesOnTheMixerAndOnOpenAL) {
   const RulesRun::SScenario scenario = AudioRunScenario("harbour-assault.txt");
