@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -21,25 +22,22 @@ std::function<uint64_t()>& HeadlessClock() {
   return clock;
 }
 
-// The headless face: the mixer keeps pace with the platform clock (or the caller's) and its output goes
-// nowhere.
+// The headless face: the mixer keeps pace with the platform clock (or the clock set for it) and its
+// output goes nowhere.
 class HeadlessOutput : public Output {
  public:
   bool Open(int rate) override {
     m_rate = rate;
-    m_clock = HeadlessClock();
-    if (m_clock) {
-      m_startFrame = m_clock();
-      return true;
-    }
     m_start = Win32::QueryPerformanceCounter();
+    if (HeadlessClock()) m_startFrame = HeadlessClock()();
     return true;
   }
   uint64_t FramesWanted(uint64_t mixed) override {
-    if (m_clock) {
-      const uint64_t now = m_clock();
-      const uint64_t elapsed = now > m_startFrame ? now - m_startFrame : 0;
-      return elapsed > mixed ? elapsed - mixed : 0;
+    if (const std::function<uint64_t()>& clock = HeadlessClock()) {
+      const uint64_t now = clock();
+      // A clock that went back mixes nothing until it passes the start again.
+      const uint64_t reached = now > m_startFrame ? now - m_startFrame : 0;
+      return reached > mixed ? reached - mixed : 0;
     }
     const int64_t frequency = Win32::QueryPerformanceFrequency();
     const int64_t elapsed = Win32::QueryPerformanceCounter() - m_start;
@@ -53,7 +51,6 @@ class HeadlessOutput : public Output {
  private:
   int m_rate = 48000;
   int64_t m_start = 0;
-  std::function<uint64_t()> m_clock;
   uint64_t m_startFrame = 0;
 };
 
@@ -352,9 +349,9 @@ class OpenALOutput : public Output {
 
 }  // namespace
 
-std::unique_ptr<Output> CreateHeadlessOutput() { return std::make_unique<HeadlessOutput>(); }
 void SetHeadlessClock(std::function<uint64_t()> frames) { HeadlessClock() = std::move(frames); }
 
+std::unique_ptr<Output> CreateHeadlessOutput() { return std::make_unique<HeadlessOutput>(); }
 std::unique_ptr<Output> CreateOpenALOutput(bool loopback) { return std::make_unique<OpenALOutput>(loopback); }
 Output* CurrentLoopback() { return g_loopback; }
 bool RenderOpenALLoopback(Output* output, uint32_t frames, float* out) {
