@@ -10,11 +10,25 @@
 
 namespace ImageBuild {
 
+namespace {
+
+bool ImageFilled(const Image& image) {
+  return image.width > 0 && image.height > 0 && (image.faces == 1 || image.faces == 6) &&
+         image.rgba.size() == size_t(image.width) * size_t(image.height) * size_t(image.faces) * 4;
+}
+
+}  // namespace
+
 bool Parse(const std::string& text, Image* out, std::string* error) {
   Image image;
   CFmtDescriptionLines lines(text, *error);
   std::string key;
   std::istringstream words;
+  // The faces the drawing lines reach: all of them until a "face" line picks one.
+  int firstFace = 0, lastFace = 0;
+  auto at = [&image](int face, int x, int y) {
+    return &image.rgba[((size_t(face) * image.height + size_t(y)) * image.width + size_t(x)) * 4];
+  };
   while (lines.Next(key, words)) {
     int v[8] = {};
     bool ok = false;
@@ -22,6 +36,18 @@ bool Parse(const std::string& text, Image* out, std::string* error) {
       ok = bool(words >> image.width >> image.height) && image.width > 0 && image.height > 0 &&
            image.width <= 4096 && image.height <= 4096 && image.rgba.empty();
       if (ok) image.rgba.assign(size_t(image.width) * image.height * 4, 0);
+    } else if (key == "cube") {
+      int edge = 0;
+      ok = bool(words >> edge) && edge > 0 && edge <= 1024 && image.rgba.empty();
+      if (ok) {
+        image.width = image.height = edge;
+        image.faces = 6;
+        lastFace = 5;
+        image.rgba.assign(size_t(edge) * size_t(edge) * 6 * 4, 0);
+      }
+    } else if (key == "face") {
+      ok = image.faces == 6 && !image.rgba.empty() && bool(words >> v[0]) && v[0] >= 0 && v[0] <= 5;
+      if (ok) firstFace = lastFace = v[0];
     } else if (key == "fill" || key == "rect") {
       const int count = key == "fill" ? 4 : 8;
       ok = !image.rgba.empty();
@@ -35,9 +61,10 @@ bool Parse(const std::string& text, Image* out, std::string* error) {
           x1 = std::clamp(v[2], 0, image.width), y1 = std::clamp(v[3], 0, image.height);
           c = v + 4;
         }
-        for (int y = y0; y < y1; ++y)
-          for (int x = x0; x < x1; ++x)
-            for (int k = 0; k < 4; ++k) image.rgba[(size_t(y) * image.width + x) * 4 + k] = uint8_t(c[k]);
+        for (int f = firstFace; f <= lastFace; ++f)
+          for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+              for (int k = 0; k < 4; ++k) at(f, x, y)[k] = uint8_t(c[k]);
       }
     } else if (key == "disc") {
       float centre[2] = {}, r0 = 0.0f, r1 = 0.0f;
@@ -45,15 +72,16 @@ bool Parse(const std::string& text, Image* out, std::string* error) {
            r1 <= 8192.0f;
       for (int i = 0; i < 4 && ok; ++i) ok = bool(words >> v[i]) && v[i] >= 0 && v[i] <= 255;
       if (ok) {
-        for (int y = 0; y < image.height; ++y)
-          for (int x = 0; x < image.width; ++x) {
-            const float d = std::hypot(float(x) + 0.5f - centre[0], float(y) + 0.5f - centre[1]);
-            if (d >= r1 && !(d <= r0)) continue;
-            const float f = d <= r0 ? 1.0f : (r1 - d) / (r1 - r0);
-            uint8_t* p = &image.rgba[(size_t(y) * image.width + x) * 4];
-            for (int k = 0; k < 3; ++k) p[k] = uint8_t(v[k]);
-            p[3] = uint8_t(std::lround(float(v[3]) * f));
-          }
+        for (int f = firstFace; f <= lastFace; ++f)
+          for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+              const float d = std::hypot(float(x) + 0.5f - centre[0], float(y) + 0.5f - centre[1]);
+              if (d >= r1 && !(d <= r0)) continue;
+              const float fall = d <= r0 ? 1.0f : (r1 - d) / (r1 - r0);
+              uint8_t* p = at(f, x, y);
+              for (int k = 0; k < 3; ++k) p[k] = uint8_t(v[k]);
+              p[3] = uint8_t(std::lround(float(v[3]) * fall));
+            }
       }
     } else if (key == "ramp") {
       ok = !image.rgba.empty();
@@ -63,8 +91,8 @@ bool Parse(const std::string& text, Image* out, std::string* error) {
           const float t = image.width > 1 ? float(x) / float(image.width - 1) : 0.0f;
           uint8_t c[4];
           for (int k = 0; k < 4; ++k) c[k] = uint8_t(std::lround(float(v[k]) + (float(v[4 + k]) - float(v[k])) * t));
-          for (int y = 0; y < image.height; ++y)
-            std::copy(c, c + 4, &image.rgba[(size_t(y) * image.width + x) * 4]);
+          for (int f = firstFace; f <= lastFace; ++f)
+            for (int y = 0; y < image.height; ++y) std::copy(c, c + 4, at(f, x, y));
         }
       }
     }
@@ -82,6 +110,7 @@ bool Parse(const std::string& text, Image* out, std::string* error) {
 }
 
 std::vector<uint8_t> WriteTga(const Image& image) {
+  if (image.faces != 1) return {};
   std::vector<uint8_t> out(18, 0);
   out[2] = 2;  // uncompressed true colour
   out[12] = uint8_t(image.width), out[13] = uint8_t(image.width >> 8);
@@ -97,8 +126,8 @@ std::vector<uint8_t> WriteTga(const Image& image) {
 }
 
 std::vector<uint8_t> WriteDds(const Image& image) {
-  if (image.width <= 0 || image.height <= 0 || image.rgba.size() != size_t(image.width) * image.height * 4)
-    return {};
+  if (!ImageFilled(image)) return {};
+  const bool cube = image.faces == 6;
   std::vector<uint8_t> out = {'D', 'D', 'S', ' '};
   auto word = [&out](uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
@@ -116,8 +145,9 @@ std::vector<uint8_t> WriteDds(const Image& image) {
   word(0);     // no four-character code
   word(32);
   for (uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u}) word(mask);
-  word(0x1000);  // a texture
-  for (int i = 0; i < 4; ++i) word(0);
+  word(cube ? 0x1008 : 0x1000);  // a texture; a cube map is a complex one
+  word(cube ? 0xFE00 : 0);        // a cube map with all six faces
+  for (int i = 0; i < 3; ++i) word(0);
   out.reserve(out.size() + image.rgba.size());
   for (size_t i = 0; i + 3 < image.rgba.size(); i += 4) {
     const uint8_t* p = &image.rgba[i];
@@ -127,8 +157,7 @@ std::vector<uint8_t> WriteDds(const Image& image) {
 }
 
 std::vector<uint8_t> WritePng(const Image& image) {
-  if (image.width <= 0 || image.height <= 0 || image.rgba.size() != size_t(image.width) * image.height * 4)
-    return {};
+  if (!ImageFilled(image) || image.faces != 1) return {};
   std::vector<uint8_t> raw;
   raw.reserve(size_t(image.height) * (size_t(image.width) * 4 + 1));
   for (int y = 0; y < image.height; ++y) {

@@ -10,6 +10,7 @@
 #include "tools/scenewriter/CSceneBuild.h"
 #include "tools/levelwriter/CLevelFileWriter.h"
 #include "tools/levelwriter/CLevelSectionWriter.h"
+#include "tools/visualwriter/CEffectSampleBuild.h"
 #include "tools/visualwriter/CFmtEntityFileWriter.h"
 #include "tools/visualwriter/CFmtTemplatePackageWriter.h"
 #include "tools/visualwriter/CTerrainBuild.h"
@@ -110,8 +111,11 @@ bool BuildVisualSample(const std::string& sample, const std::string& data, std::
       return false;
     }
   }
-  // The ground materials with their pictures.
-  if (!BuildTerrainSample(sample, data, error)) return false;
+  // The ground materials with their pictures, the effects the templates name with theirs, and the DDS
+  // pictures (the environment cube among them).
+  if (!BuildTerrainSample(sample, data, error) || !BuildEffectSample(sample, data, error) ||
+      !BuildDdsPictureSample(sample, data, error))
+    return false;
   const bool resources =
       BuildFolder(fs::path(sample) / "meshes", meshes, ".crf", error,
                   [](const std::string& text, std::vector<uint8_t>& bytes, std::string& e) {

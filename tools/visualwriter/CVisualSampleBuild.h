@@ -9,9 +9,9 @@
 
 // sample: the sample source folder; data: the data root. Writes data/main.vtp, data/meshes/<name>.crf
 // from sample/meshes, data/meshes/<name>.cpx from sample/collision, data/main.dsc, data/configs/water/,
-// the ground materials (BuildTerrainSample) and data/levels/harbour.lvl (its whole visual section with the
-// terrain's pictures in data/textures, its placed objects, and logic, else an empty logic section) where
-// the sample has their sources.
+// the ground materials (BuildTerrainSample), the effects and DDS pictures (CEffectSampleBuild.h) and
+// data/levels/harbour.lvl (its whole visual section with the terrain's pictures in data/textures, its
+// placed objects, and logic, else an empty logic section) where the sample has their sources.
 bool BuildVisualSample(const std::string& sample, const std::string& data, std::string& error,
                        const std::vector<uint8_t>* logic = nullptr);
 

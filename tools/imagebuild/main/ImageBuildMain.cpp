@@ -26,6 +26,11 @@ int main(int argc, char** argv) {
   const std::vector<uint8_t> bytes = endsWith(".png")   ? ImageBuild::WritePng(image)
                                      : endsWith(".dds") ? ImageBuild::WriteDds(image)
                                                         : ImageBuild::WriteTga(image);
+  if (bytes.empty()) {
+    std::fprintf(stderr, "imagebuild: %s: %s\n", argv[1],
+                 image.faces == 6 ? "a cube map is written as .dds only" : "cannot encode the picture");
+    return 1;
+  }
   std::ofstream out(argv[2], std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   if (!out) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "tools/imagebuild/CImageBuild.h"
@@ -71,4 +72,47 @@ TEST(ImageBuild, UnreadableLinesAreRefused) {
     EXPECT_FALSE(ImageBuild::Parse(text, &image, &error)) << text;
     EXPECT_FALSE(error.empty()) << text;
   }
+}
+
+// A cube map: the lines before the first "face" paint all six faces, a "face" line one; the DDS holds the
+// six faces in order after a header that marks the texture as a cube map of all six, which flat
+// pictures' formats cannot hold.
+TEST(ImageBuild, ACubeMapIsWrittenAsADdsOfSixFacesInOrder) {
+  ImageBuild::Image image;
+  std::string error;
+  ASSERT_TRUE(ImageBuild::Parse("cube 4\nfill 10 20 30 255\nface 2\nfill 200 210 220 255\nface 5\n"
+                                "rect 0 0 2 1 1 2 3 4\n",
+                                &image, &error))
+      << error;
+  ASSERT_EQ(image.faces, 6);
+  ASSERT_EQ(image.width, 4);
+  ASSERT_EQ(image.height, 4);
+  const std::vector<uint8_t> dds = ImageBuild::WriteDds(image);
+  const size_t header = 128, face = 4 * 4 * 4;
+  ASSERT_EQ(dds.size(), header + 6 * face);
+  auto word = [&dds](size_t at) {
+    uint32_t v = 0;
+    std::memcpy(&v, &dds[at], 4);
+    return v;
+  };
+  EXPECT_EQ(std::memcmp(dds.data(), "DDS ", 4), 0);
+  EXPECT_EQ(word(4 + 104), 0x1008u) << "complex texture";
+  EXPECT_EQ(word(4 + 108), 0xFE00u) << "a cube map with every face";
+  EXPECT_EQ(word(4 + 84), 32u);
+  // Each face's first pixel, stored blue, green, red, alpha.
+  const uint8_t expected[6][4] = {{30, 20, 10, 255}, {30, 20, 10, 255}, {220, 210, 200, 255},
+                                  {30, 20, 10, 255}, {30, 20, 10, 255}, {3, 2, 1, 4}};
+  for (size_t f = 0; f < 6; ++f)
+    for (size_t k = 0; k < 4; ++k) EXPECT_EQ(dds[header + f * face + k], expected[f][k]) << f << " " << k;
+  // Past the rectangle the last face keeps its fill.
+  EXPECT_EQ(dds[header + 5 * face + 2 * 4 + 2], 10);
+  EXPECT_TRUE(ImageBuild::WriteTga(image).empty());
+  EXPECT_TRUE(ImageBuild::WritePng(image).empty());
+  // A flat picture stays a plain texture.
+  ASSERT_TRUE(ImageBuild::Parse("size 2 2\nfill 1 1 1 1\n", &image, &error)) << error;
+  const std::vector<uint8_t> flat = ImageBuild::WriteDds(image);
+  ASSERT_EQ(flat.size(), header + 16);
+  uint32_t caps2 = 1;
+  std::memcpy(&caps2, &flat[4 + 108], 4);
+  EXPECT_EQ(caps2, 0u);
 }

@@ -212,3 +212,23 @@ TEST(HarbourPictureGLTest, TheNightShowsTheFogColourAsTheSkyAndTheLampsLight) {
     EXPECT_GE(term[1], term[2]) << x;
   }
 }
+
+// By day the basin mirrors the sky through the environment cube (the day has no sky of its own to draw into
+// the planar reflection, which stays clear there). Where the ripples tilt the surface so far that the
+// reflection is whole, the water shows the cube's sky colour (150, 178, 210) times the water's environment
+// strength 0.3 and nothing else; elsewhere the reflection mixes with the water's own colour. No water pixel
+// is black, as it was while the cube was missing.
+TEST(HarbourPictureGLTest, TheDayWaterMirrorsTheSkyOfTheEnvironmentCube) {
+  EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1024x768x24") && D3D9GL::Available(), "the GL face");
+  const SPicture* picture = ScenarioPicture(1);
+  ASSERT_NE(picture, nullptr);
+  const uint32_t mirrored = Rgb({150 / 255.0f * 0.3f, 178 / 255.0f * 0.3f, 210 / 255.0f * 0.3f});
+  int whole = 0, seen = 0;
+  for (int y = 380; y < 600; y += 10)
+    for (int x = 20; x < 800; x += 40, ++seen) {
+      const uint32_t c = picture->pixels[size_t(y) * size_t(picture->width) + size_t(x)];
+      EXPECT_NE(c, 0u) << x << "," << y;
+      if (ColorNear(c, mirrored, 1)) ++whole;
+    }
+  EXPECT_GE(whole * 5, seen) << whole << " of " << seen << " water pixels mirror the sky whole";
+}
