@@ -19,6 +19,7 @@
 #include "game/visual/bk/CSystem.h"
 #include "game/network/CMain.h"
 #include "game/network/CNetwork.h"
+#include "platform/win32/WinMessageBox.h"
 
 namespace Client {
 namespace {
@@ -105,6 +106,10 @@ void CSystem::Start() {
     ++m_networkWaits;
     m_loading->Advance(0.0f, true);
   }
+  // Whether the platform answered or the start gave up on it shows in the program's log.
+  Win32::OutputDebugStringA((std::string(Network::GetMain()->IsReady() ? "Network: ready after " : "Network: no answer after ") +
+                             std::to_string(m_networkWaits) + " waits\n")
+                                .c_str());
   m_loading->EndStep();
 
   CBaseTimer* timer = CBaseTimer::Instance();

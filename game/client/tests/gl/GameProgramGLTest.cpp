@@ -2,10 +2,6 @@
 // settings, documents and home folders: the presented frames it saves show the intro and the start-up
 // loading screen as the sample draws them, and a second run reads the interface state the first one left.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <stb/stb_image.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,22 +11,17 @@
 #include <vector>
 
 #include "cmake/GLTestHarness.h"
+#include "game/client/tests/gl/ProgramRun.h"
 #include "platform/d3d9/gl/D3D9GL.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kProgramWidth = 1280, kProgramHeight = 720;
+constexpr int kProgramWidth = ProgramRun::kWidth, kProgramHeight = ProgramRun::kHeight;
 
-struct SFramePicture {
-  int number = 0;
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  uint32_t At(int x, int y) const {
-    const size_t i = (size_t(y) * size_t(width) + size_t(x)) * 3;
-    return (uint32_t(rgb[i]) << 16) | (uint32_t(rgb[i + 1]) << 8) | rgb[i + 2];
-  }
+// The frames as the program saved them, with the sum of a pixel's channels.
+struct SFramePicture : ProgramRun::SPicture {
   int Brightness(int x, int y) const {
     const uint32_t c = At(x, y);
     return int(c >> 16) + int((c >> 8) & 0xFF) + int(c & 0xFF);
@@ -63,43 +54,12 @@ class GameProgramGL : public ::testing::Test {
     if (!list.empty()) {
       args.insert(args.end(), {"--screenshot", shots.string(), "--screenshot-frames", list});
     }
-    const std::vector<std::string> env = {"HOME=" + (work / "home").string(),
-                                          "XDG_CONFIG_HOME=" + (work / "config").string(),
-                                          "XDG_DATA_HOME=" + (work / "data").string(),
-                                          // The GL drivers' own allocations are not the program's leaks.
-                                          "ASAN_OPTIONS=detect_leaks=0",
-                                          "DISPLAY=" + std::string(std::getenv("DISPLAY") ? std::getenv("DISPLAY") : ""),
-                                          "PATH=/usr/bin:/bin"};
-    const std::string log = (work / "run.log").string();
-    const pid_t pid = fork();
-    if (pid == 0) {
-      std::vector<char*> argv, envp;
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-      envp.push_back(nullptr);
-      if (FILE* out = std::freopen(log.c_str(), "w", stderr)) (void)out;
-      if (FILE* out = std::freopen(log.c_str(), "a", stdout)) (void)out;
-      execve(program.c_str(), argv.data(), envp.data());
-      _exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return ProgramRun::RunProgram(args, work, work / "run.log");
   }
-  std::string RunLog() const {
-    std::ifstream in(work / "run.log");
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string RunLog() const { return ProgramRun::ReadFile(work / "run.log"); }
 
   static bool Load(const fs::path& path, int number, SFramePicture* out) {
-    int channels = 0;
-    unsigned char* data = stbi_load(path.string().c_str(), &out->width, &out->height, &channels, 3);
-    if (!data) return false;
-    out->number = number;
-    out->rgb.assign(data, data + size_t(out->width) * out->height * 3);
-    stbi_image_free(data);
-    return true;
+    return ProgramRun::LoadPicture(path, number, out);
   }
 
   // The intro: black beside a 960-wide picture whose upper half is the red band and lower half the blue.

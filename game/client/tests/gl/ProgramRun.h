@@ -1,0 +1,187 @@
+// Runs the game program on the built sample in a 1280 x 720 window under an X server, with settings,
+// documents and home folders of its own, and reads back what the run left: the frames it saved, its log,
+// its settings files and its sound capture.
+#pragma once
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <stb/stb_image.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace ProgramRun {
+
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 1280, kHeight = 720;
+
+struct SPicture {
+  int number = 0;
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  uint32_t At(int x, int y) const {
+    const size_t i = (size_t(y) * size_t(width) + size_t(x)) * 3;
+    return (uint32_t(rgb[i]) << 16) | (uint32_t(rgb[i + 1]) << 8) | rgb[i + 2];
+  }
+};
+
+inline bool LoadPicture(const fs::path& path, int number, SPicture* out) {
+  int channels = 0;
+  unsigned char* data = stbi_load(path.string().c_str(), &out->width, &out->height, &channels, 3);
+  if (!data) return false;
+  out->number = number;
+  out->rgb.assign(data, data + size_t(out->width) * out->height * 3);
+  stbi_image_free(data);
+  return true;
+}
+
+inline std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs the program (args[0]) with home, settings and documents in the folders home, config and data under
+// root, its output into the log; its exit code, or -1 when it could not start or did not end within the
+// time limit (a click that missed its button leaves a run going).
+constexpr int kTimeoutSeconds = 300;
+inline int RunProgram(const std::vector<std::string>& args, const fs::path& root, const fs::path& logPath) {
+  const char* display = std::getenv("DISPLAY");
+  const std::vector<std::string> env = {"HOME=" + (root / "home").string(),
+                                        "XDG_CONFIG_HOME=" + (root / "config").string(),
+                                        "XDG_DATA_HOME=" + (root / "data").string(),
+                                        // The GL drivers' own allocations are not the program's leaks.
+                                        "ASAN_OPTIONS=detect_leaks=0",
+                                        "DISPLAY=" + std::string(display ? display : ""), "PATH=/usr/bin:/bin"};
+  const std::string log = logPath.string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> argv, envp;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    if (FILE* out = std::freopen(log.c_str(), "w", stderr)) (void)out;
+    if (FILE* out = std::freopen(log.c_str(), "a", stdout)) (void)out;
+    execve(args[0].c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  if (pid < 0) return -1;
+  int status = 0;
+  for (int waited = 0;; ++waited) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (done < 0) return -1;
+    if (waited >= kTimeoutSeconds * 10) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    usleep(100000);
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// An input script written pump by pump; the pump count is where the script stands.
+class CScript {
+ public:
+  void Idle(int pumps) {
+    for (int i = 0; i < pumps; ++i) m_text += "PUMP\n";
+    m_pumps += pumps;
+  }
+  void Move(int x, int y) {
+    m_text += "move " + std::to_string(x) + " " + std::to_string(y) + "\n";
+    Idle(1);
+  }
+  // Onto the point, press and release the left button, and let three pumps pass.
+  void Click(int x, int y) {
+    Move(x, y);
+    m_text += "down L\n";
+    Idle(1);
+    m_text += "up L\n";
+    Idle(3);
+  }
+  // The key's window message is taken in a pump of its own: the key stays down through two pumps.
+  void Key(const std::string& name) {
+    m_text += "key " + name + " down\n";
+    Idle(2);
+    m_text += "key " + name + " up\n";
+    Idle(1);
+  }
+  int Pumps() const { return m_pumps; }
+  const std::string& Text() const { return m_text; }
+
+ private:
+  std::string m_text;
+  int m_pumps = 0;
+};
+
+// A folder with config, data and home for one run; the window is 1280 x 720 and the intro is off, so that
+// the start-up shows only the loading screen before the menu.
+class CRunFolder {
+ public:
+  explicit CRunFolder(const std::string& name) {
+    m_root = fs::temp_directory_path() / ("ef-" + name + "-" + std::to_string(::getpid()));
+    fs::remove_all(m_root);
+    for (const char* folder : {"config", "data", "home", "shots"}) fs::create_directories(m_root / folder);
+    fs::create_directories(SettingsFolder());
+    std::ofstream(SettingsFolder() / "display.reg") << "resolution_w=4:00050000\nresolution_h=4:d0020000\n";
+    std::ofstream(SettingsFolder() / "gamesettings.reg") << "disable_intro=4:01000000\n";
+  }
+  ~CRunFolder() { fs::remove_all(m_root); }
+
+  fs::path Root() const { return m_root; }
+  fs::path SettingsFolder() const { return m_root / "config/software/tessmark/brennockef"; }
+  fs::path DocumentsFolder() const { return m_root / "data/Brennock - Emberfall"; }
+  fs::path Shot(int frame) const { return m_root / "shots" / ("frame-" + std::to_string(frame) + ".png"); }
+  fs::path Capture() const { return m_root / "capture.wav"; }
+  std::string Log() const { return ReadFile(m_root / "run.log"); }
+
+  // Runs the program with the script (the frame bound far beyond it), saving the listed presented frames
+  // and capturing its sound; its exit code.
+  int Run(const CScript& script, const std::vector<int>& frames, const fs::path& dataFolder) const {
+    const fs::path scriptPath = m_root / "input.txt";
+    std::ofstream(scriptPath) << script.Text();
+    std::string list;
+    for (int frame : frames) list += (list.empty() ? "" : ",") + std::to_string(frame);
+    const std::string program = EF_GAME_PROGRAM;
+    std::vector<std::string> args = {program,           "--frames",         "1000000",
+                                     "--data",          dataFolder.string(), "--input-script",
+                                     scriptPath.string(), "--audio-capture", Capture().string()};
+    if (!list.empty()) args.insert(args.end(), {"--screenshot", (m_root / "shots").string(), "--screenshot-frames", list});
+    return RunProgram(args, m_root, m_root / "run.log");
+  }
+
+ private:
+  fs::path m_root;
+};
+
+// The samples of a 16-bit stereo capture as values in -1 .. 1, left and right interleaved; empty when the
+// file is not such a capture.
+inline std::vector<float> ReadCapture(const fs::path& path) {
+  const std::string bytes = ReadFile(path);
+  std::vector<float> samples;
+  if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 8, "WAVEfmt ") != 0) return samples;
+  uint16_t channels = 0, bits = 0;
+  std::memcpy(&channels, bytes.data() + 22, 2);
+  std::memcpy(&bits, bytes.data() + 34, 2);
+  if (channels != 2 || bits != 16) return samples;
+  samples.resize((bytes.size() - 44) / 2);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    int16_t v = 0;
+    std::memcpy(&v, bytes.data() + 44 + 2 * i, 2);
+    samples[i] = float(v) / 32767.0f;
+  }
+  return samples;
+}
+
+}  // namespace ProgramRun
