@@ -143,6 +143,8 @@ struct SRunOptions {
   bool present = false;
   // The window waits for the level's pace; off, it draws as fast as it can (tests).
   bool paced = true;
+  // Off, the frames show no effects (a test hook: the effects still run, the rules are the same).
+  bool effects = true;
 };
 
 // "T1,T2,..." as level clock times: each a number of seconds, not negative; false with the reason for an
