@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/cookedmesh/CFmtCookedMeshWriter.h"
+#include "tools/ragdollbinding/CFmtRagdollBindingWriter.h"
 #include "tools/scenewriter/CSceneBuild.h"
 #include "tools/levelwriter/CLevelFileWriter.h"
 #include "tools/levelwriter/CLevelSectionWriter.h"
@@ -30,21 +31,26 @@ bool WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& b
   return bool(out);
 }
 
-// Every "*.txt" of a folder through one builder into data/meshes with the extension.
+// Every "*<suffix>" of a folder through one builder into the target folder, the suffix replaced by the
+// extension.
 template <typename Build>
 bool BuildFolder(const std::filesystem::path& folder, const std::filesystem::path& meshes,
-                 const char* extension, std::string& error, Build&& build) {
+                 const char* extension, std::string& error, Build&& build, const std::string& suffix = ".txt") {
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    if (!entry.is_regular_file() || entry.path().extension() != ".txt") continue;
+    const std::string file = entry.path().filename().string();
+    if (!entry.is_regular_file() || file.size() <= suffix.size() ||
+        file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0)
+      continue;
     std::string text;
     std::vector<uint8_t> bytes;
     if (!ReadText(entry.path(), text) || !build(text, bytes, error) || bytes.empty()) {
       error = entry.path().string() + ": " + error;
       return false;
     }
-    if (!WriteBytes(meshes / (entry.path().stem().string() + extension), bytes)) {
-      error = "cannot write " + entry.path().stem().string() + extension;
+    const std::string name = file.substr(0, file.size() - suffix.size()) + extension;
+    if (!WriteBytes(meshes / name, bytes)) {
+      error = "cannot write " + name;
       return false;
     }
   }
@@ -125,6 +131,38 @@ bool BuildVisualSample(const std::string& sample, const std::string& data, std::
                                     bytes = CFmtCookedMeshWriter::Write(mesh);
                                     return true;
                                   });
+}
+
+bool BuildCharacterSample(const std::string& sample, const std::string& data, std::string& error) {
+  namespace fs = std::filesystem;
+  const fs::path characters = fs::path(data) / "character";
+  const fs::path configs = fs::path(data) / "configs";
+  std::error_code ec;
+  fs::create_directories(characters, ec);
+  fs::create_directories(configs, ec);
+  return BuildFolder(fs::path(sample) / "character", characters, ".crf", error,
+                     [](const std::string& text, std::vector<uint8_t>& bytes, std::string& e) {
+                       SceneBuildDescription description;
+                       if (!ParseSceneDescription(text, description, e)) return false;
+                       bytes = BuildSceneResource(description);
+                       return true;
+                     }) &&
+         BuildFolder(fs::path(sample) / "character" / "clips", characters, ".caf", error,
+                     [](const std::string& text, std::vector<uint8_t>& bytes, std::string& e) {
+                       SceneBuildClip clip;
+                       if (!ParseClipDescription(text, clip, e)) return false;
+                       bytes = BuildClipFile(clip);
+                       return true;
+                     }) &&
+         BuildFolder(
+             fs::path(sample) / "configs", configs, ".bom", error,
+             [](const std::string& text, std::vector<uint8_t>& bytes, std::string& e) {
+               CFmtRagdollBinding binding;
+               if (!CFmtRagdollBindingWriter::Parse(text, binding, e)) return false;
+               bytes = CFmtRagdollBindingWriter::Write(binding, false);
+               return true;
+             },
+             ".bom.txt");
 }
 
 bool BuildTerrainSample(const std::string& sample, const std::string& data, std::string& error) {

@@ -19,3 +19,8 @@ bool BuildVisualSample(const std::string& sample, const std::string& data, std::
 // sample/terrain/main_ground.txt and their pictures in data/textures. Nothing is written for a source the
 // sample lacks.
 bool BuildTerrainSample(const std::string& sample, const std::string& data, std::string& error);
+
+// The soldiers' figures and bodies for a plain data root: data/character/<name>.crf from sample/character,
+// data/character/<name>.caf from sample/character/clips and the ragdoll bindings data/configs/<name>.bom
+// from sample/configs/<name>.bom.txt.
+bool BuildCharacterSample(const std::string& sample, const std::string& data, std::string& error);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -23,6 +24,7 @@
 #include "game/client/CLoadingScreen.h"
 #include "game/client/CSystem.h"
 #include "game/client/interface/CDesktop.h"
+#include "game/client/interface/CPortraitRenderer.h"
 #include "game/client/interface/CLevelLoadingScreen.h"
 #include "game/client/interface/CQuestUpdateWindow.h"
 #include "game/logic/strategic/CWorldQuestManager.h"
@@ -62,6 +64,8 @@
 #include "game/logic/tactical/CPlayer.h"
 #include "game/logic/tactical/CPlayerControl.h"
 #include "game/logic/ai/CArmy.h"
+#include "game/logic/tactical/CPlayerPose.h"
+#include "game/logic/ai/CPlayerPerception.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
 #include "game/network/CMainSteam.h"
 #include "game/network/CNetworkContentKey.h"
@@ -95,6 +99,20 @@ std::string ReadTransitionSample(const std::string& name) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// A sample level's logic section with its navigation built from the level's walkable scene embedded:
+// "levels/<name>/<name>_logic.txt" over "levels/<name>/<name>.txt". Empty, with the error, when either fails.
+std::vector<uint8_t> TransitionLevelLogic(const std::string& name, std::string& error) {
+  CLevelDescription description;
+  const std::string folder = "levels/" + name + "/" + name;
+  if (!ReadLevelDescription(ReadTransitionSample(folder + "_logic.txt"), description, error)) return {};
+  std::istringstream scene(ReadTransitionSample(folder + ".txt"));
+  CNavBuild build;
+  CNavBuildSettings settings;
+  if (!ReadNavBuildScene(scene, build, settings, error)) return {};
+  description.section.navigation = build.BuildNavigationFile(settings);
+  return CLevelSectionWriter::Write(description.section);
 }
 
 void IgnoreTransitionExit(int) {}
@@ -136,9 +154,15 @@ class TransitionsTest : public ::testing::Test {
       std::ofstream(m_root + "/data/postfx/" + name + ".pfx", std::ios::binary)
           .write(reinterpret_cast<const char*>(pfx.data()), std::streamsize(pfx.size()));
     }
+    // The harbour's level file as the game's data has it: its logic section with the navigation embedded.
     std::string visualError;
-    ASSERT_TRUE(BuildVisualSample(TransitionSampleFolder(), m_root + "/data", visualError)) << visualError;
-    soldier_asset_archive::WriteTo(m_root + "/data");
+    const std::vector<uint8_t> harbourLogic = TransitionLevelLogic("harbour", visualError);
+    ASSERT_FALSE(harbourLogic.empty()) << visualError;
+    ASSERT_TRUE(BuildVisualSample(TransitionSampleFolder(), m_root + "/data", visualError, &harbourLogic))
+        << visualError;
+    // The soldiers' figures, clips and bodies as the game's data has them.
+    ASSERT_TRUE(soldier_asset_archive::BuildSampleSoldiers(TransitionSampleFolder(), m_root + "/data", visualError))
+        << visualError;
     CFsFileSystem::Instance().SetErrorCallback(this, RecordError);
     m_previousExit = Win32::SetExitProcessHook(IgnoreTransitionExit);
     Win32::SetRegistryStore(nullptr);
@@ -166,9 +190,25 @@ class TransitionsTest : public ::testing::Test {
     ASSERT_NE(m_system->GetGameSystem(), nullptr);
     rules = m_system->GetGameSystem()->GetRules();
     ASSERT_NE(rules, nullptr);
+    // The configuration the program's start reads: templates, effect rules and the soldiers' bodies.
+    ASSERT_TRUE(m_system->GetGameSystem()->LoadConfig("main", nullptr, 1));
     rules->SelectContent(nullptr, false, false);
     rules->NewGame();
     desktop = m_system->GetInterfaceHost()->GetDesktop();
+  }
+  // A 320 x 180 recording display, then the network client and the client system anew over it (the test
+  // releases the display after the system).
+  void RestartOnRecordingDisplay() {
+    D3D9Rec::ResetScript();
+    ASSERT_TRUE(CDspMain::Create(nullptr, nullptr, false));
+    CDspDisplaySettings display;
+    display.width = 320;
+    display.height = 180;
+    ASSERT_TRUE(CDspMain::Get()->Initialize(display));
+    m_system.reset();
+    m_network.reset();
+    Network::CMain::DestroyInstance();
+    ASSERT_NO_FATAL_FAILURE(StartSystem());
   }
   void TearDown() override {
     m_system.reset();
@@ -196,12 +236,13 @@ class TransitionsTest : public ::testing::Test {
   }
   Game::BK::CSystem& Game() { return *m_system->GetGameSystem(); }
   // Ansel Brook (777) made in the world and placed in the level's combat at (5, 0, 5) under local control.
-  Logic::BK::CPlayer* AddMercenary(Logic::BK::CCombat& combat) {
-    Logic::BK::CWorldCharacter* merc = rules->GetWorld()->CreateCharacter("Ansel Brook", 777);
+  Logic::BK::CPlayer* AddMercenary(Logic::BK::CCombat& combat, const std::string& name = "Ansel Brook",
+                                   int32_t id = 777, const CMatVector3& at = CMatVector3(5, 0, 5)) {
+    Logic::BK::CWorldCharacter* merc = rules->GetWorld()->CreateCharacter(name, id);
     EXPECT_NE(merc, nullptr);
     if (!merc) return nullptr;
     Logic::BK::CPlacement placement;
-    placement.position = CMatVector3(5, 0, 5);
+    placement.position = at;
     auto* soldier = new Logic::BK::CPlayer(combat, placement, nullptr, merc);
     combat.AddPlayer(soldier);
     rules->GetArmy().AddLocalControl(*soldier, combat, 0);
@@ -599,16 +640,10 @@ TEST_F(TransitionsTest, TheCoastPackageMountsForItsPairAndUnmountsForOtherConten
 // The sample tutorial's level file under the data folder: its visual section, its (empty) placed objects
 // and its logic section with the navigation embedded.
 void TransitionWriteTutorialLevel(const std::string& dataFolder) {
-  CLevelDescription description;
   std::string error;
-  ASSERT_TRUE(ReadLevelDescription(ReadTransitionSample("levels/tutorial/tutorial_logic.txt"), description, error))
-      << error;
-  std::istringstream scene(ReadTransitionSample("levels/tutorial/tutorial.txt"));
-  CNavBuild build;
-  CNavBuildSettings settings;
-  ASSERT_TRUE(ReadNavBuildScene(scene, build, settings, error)) << error;
-  description.section.navigation = build.BuildNavigationFile(settings);
   CLevelFileParts level;
+  level.logic = TransitionLevelLogic("tutorial", error);
+  ASSERT_FALSE(level.logic.empty()) << error;
   std::vector<CTerrainBuildImage> images;
   ASSERT_TRUE(BuildVisualSection(ReadTransitionSample("levels/tutorial/tutorial_visual.txt"),
                                  TransitionSampleFolder() + "/levels/tutorial", level.visual, images, error))
@@ -618,7 +653,6 @@ void TransitionWriteTutorialLevel(const std::string& dataFolder) {
                                                        entities, error))
       << error;
   ASSERT_TRUE(CLevelFileWriter::TakeEntityFile(CFmtEntityFileWriter::WriteLevelEntities(entities), level));
-  level.logic = CLevelSectionWriter::Write(description.section);
   const std::vector<uint8_t> bytes = CLevelFileWriter::Write(level);
   std::filesystem::create_directories(dataFolder + "/levels");
   std::ofstream(dataFolder + "/levels/tutorial.lvl", std::ios::binary)
@@ -660,8 +694,8 @@ TEST_F(TransitionsTest, TheTutorialLevelMakesItsScriptWhichWaitsForTwoAndAHalfSe
 }
 
 
-// The harbour's rules soldiers each get a visual soldier, and its mercenaries their voices; where the body
-// has its alive ragdoll, the rules' body points follow that ragdoll. Loading another level, which replaces the rules' soldiers, lets the
+// The harbour's rules soldiers each get a visual soldier, and its mercenaries their voices; each body has
+// its alive ragdoll, and the rules' body points follow that ragdoll. Loading another level, which replaces the rules' soldiers, lets the
 // visuals go first (the sanitizer build checks the order).
 TEST_F(TransitionsTest, EverySoldierOfTheLevelHasAVisualWhoseBodiesCarryTheBodyPoints) {
   m_system->StartLevel("harbour.lvl", nullptr);
@@ -697,10 +731,9 @@ TEST_F(TransitionsTest, EverySoldierOfTheLevelHasAVisualWhoseBodiesCarryTheBodyP
     EXPECT_EQ(soldier->GetBodyPoints().IsBound(), visual->GetAliveRagdoll() != nullptr) << id;
     bound += soldier->GetBodyPoints().IsBound() ? 1 : 0;
   }
-  // These archives carry no body assets: without bodies the standard points stand in.
-  if (!m_system->GetGameSystem()->GetCharacterResources()) {
-    EXPECT_EQ(bound, 0);
-  }
+  // The data carries the soldiers' bodies: every soldier is bound.
+  ASSERT_NE(m_system->GetGameSystem()->GetCharacterResources(), nullptr);
+  EXPECT_EQ(bound, int(combat.GetPlayers().size()));
   for (int i = 0; i < 10; ++i) m_system->Update(0.1f);
   for (const auto& [id, soldier] : combat.GetPlayers()) {
     if (!soldier->GetBodyPoints().IsBound()) continue;
@@ -711,6 +744,168 @@ TEST_F(TransitionsTest, EverySoldierOfTheLevelHasAVisualWhoseBodiesCarryTheBodyP
   }
   m_system->StartLevel("harbour.lvl", nullptr);
   EXPECT_NE(m_system->GetGameSystem()->GetCombat(), nullptr);
+}
+
+// Sight runs from the eye the walking body carries: Ansel Brook walks 130 units from the quay's east end
+// to behind the old warehouse wall (x 130..160, z 99..101, 30 high), with Corra Fenn standing south of
+// it. His eye goes with him, above his feet; the wall then cuts every line to her, and a step east past
+// its end clears them again. Removing him and ending the level leave nothing behind (sanitizer build).
+TEST_F(TransitionsTest, TheEyeWalksWithTheBodyAndTheWarehouseWallHidesWhoStandsBehindIt) {
+  m_system->StartLevel("harbour.lvl", nullptr);
+  desktop->SwitchModule(Client::Interface::kModuleCombat);
+  ASSERT_NE(rules->GetLevelInstance(), nullptr);
+  const CMatVector3 spawn(275, 0, 112), hidden(145, 0, 112), open(178, 0, 112);
+  {
+    // Only the two of them in the level: no fight moves them about.
+    Logic::BK::CCombat& first = rules->GetLevelInstance()->GetCombat();
+    std::vector<int32_t> others;
+    for (const auto& [id, soldier] : first.GetPlayers()) others.push_back(id);
+    // As the army lets a soldier go: his control first, then the soldier.
+    for (int32_t id : others) {
+      rules->GetArmy().RemoveControl(id);
+      first.RemovePlayer(id);
+    }
+    ASSERT_NE(AddMercenary(first, "Ansel Brook", 777, spawn), nullptr);
+    ASSERT_NE(AddMercenary(first, "Corra Fenn", 778, CMatVector3(145, 0, 80)), nullptr);
+    ASSERT_TRUE(m_system->SaveSavegame(0, 5));
+    m_system->LoadSavegame(5);
+    ASSERT_NE(rules->GetLevelInstance(), nullptr);
+  }
+  desktop->SwitchModule(Client::Interface::kModuleCombat);
+  Logic::BK::CCombat& combat = rules->GetLevelInstance()->GetCombat();
+  Logic::BK::CPlayer* ansel = combat.GetPlayerByName("Ansel Brook");
+  Logic::BK::CPlayer* corra = combat.GetPlayerByName("Corra Fenn");
+  ASSERT_NE(ansel, nullptr);
+  ASSERT_NE(corra, nullptr);
+  ASSERT_TRUE(ansel->GetBodyPoints().IsBound());
+  ASSERT_TRUE(corra->GetBodyPoints().IsBound());
+  Game().SetPlayerPaused(false);
+  ASSERT_NE(ansel->GetPerception(), nullptr);
+  // The fraction of her four body parts with a clear line from his eye.
+  auto clearLines = [&] {
+    Logic::BK::CPerceptionParameters parameters;
+    ansel->GetPerceptionParameters(parameters, false);
+    EXPECT_EQ(parameters.eyePosition, ansel->GetBodyPoints().GetPoint(1));
+    Logic::BK::CPlayerPose observer, target;
+    observer.InitFromPlayer(*ansel);
+    target.InitFromPlayer(*corra);
+    float seen = 0.0f, lines = 0.0f;
+    ansel->GetPerception()->SampleSight(observer, target, parameters, false, seen, lines);
+    return lines;
+  };
+  auto walkTo = [&](const CMatVector3& to) {
+    Logic::BK::CPlayerControlLocal* control = rules->GetArmy().FindLocalControl(ansel->GetId());
+    ASSERT_NE(control, nullptr);
+    control->QueueGoto(to);
+    const CMatVector3 flat(to.x, ansel->GetPosition().y, to.z);
+    for (int frame = 0; frame < 1200 && (ansel->GetPosition() - flat).Length() > 1.0f; ++frame) m_system->Update(0.05f);
+    // Standing: the bodies take the standing pose by the next refreshes.
+    for (int frame = 0; frame < 20; ++frame) m_system->Update(0.05f);
+    ASSERT_LT((ansel->GetPosition() - flat).Length(), 2.0f) << "stopped at " << ansel->GetPosition().x << ", "
+                                                            << ansel->GetPosition().z;
+  };
+  auto eyeAboveFeet = [&] {
+    const CMatVector3 eye = ansel->GetBodyPoints().GetPoint(1);
+    const CMatVector3 feet = ansel->GetGroundPosition();
+    EXPECT_LT(std::hypot(eye.x - feet.x, eye.z - feet.z), 2.0f) << eye.x << ", " << eye.z;
+    EXPECT_GT(eye.y, feet.y + 10.0f);
+    return eye;
+  };
+  for (int frame = 0; frame < 10; ++frame) m_system->Update(0.05f);
+  const CMatVector3 start = eyeAboveFeet();
+  EXPECT_GT(clearLines(), 0.0f);
+
+  ASSERT_NO_FATAL_FAILURE(walkTo(hidden));
+  const CMatVector3 behind = eyeAboveFeet();
+  EXPECT_GT(std::hypot(behind.x - start.x, behind.z - start.z), 120.0f);
+  EXPECT_EQ(clearLines(), 0.0f);
+
+  ASSERT_NO_FATAL_FAILURE(walkTo(open));
+  eyeAboveFeet();
+  EXPECT_GT(clearLines(), 0.0f);
+
+  // Removed from the rules: his visual goes, hers keeps her bound; then the level ends.
+  const int32_t id = ansel->GetId();
+  rules->GetArmy().RemoveControl(id);
+  combat.RemovePlayer(id);
+  m_system->Update(0.05f);
+  EXPECT_EQ(Game().GetCombat()->FindPlayer(id), nullptr);
+  ASSERT_NE(Game().GetCombat()->FindPlayer(corra->GetId()), nullptr);
+  EXPECT_TRUE(corra->GetBodyPoints().IsBound());
+  // At the level end the presentation lets go first: she keeps her points but no longer her bodies.
+  Game().GetCombat()->Clear();
+  EXPECT_FALSE(corra->GetBodyPoints().IsBound());
+  corra->GetBodyPoints().Update();
+  Game().UnloadLevel();
+  EXPECT_EQ(Game().GetCombat(), nullptr);
+}
+
+// A harbour start with seven mercenaries on the recording device: the combat screen's six portraits show
+// the first six, each drawn into its own 168 x 168 target before every frame.
+TEST_F(TransitionsTest, AHarbourStartDrawsTheFirstSixMercenariesPortraits) {
+  ASSERT_NO_FATAL_FAILURE(RestartOnRecordingDisplay());
+  desktop->CreateScreens(nullptr);
+  m_system->StartLevel("harbour.lvl", nullptr);
+  ASSERT_NE(rules->GetLevelInstance(), nullptr);
+  {
+    Logic::BK::CCombat& first = rules->GetLevelInstance()->GetCombat();
+    int32_t id = 777;
+    for (const char* name : {"Ansel Brook", "Corra Fenn", "Dorran Pike", "Wren Calloway", "Mazzor", "Tavrik", "Ruskell"})
+      ASSERT_NE(AddMercenary(first, name, id++, CMatVector3(float(id - 757), 0, 40)), nullptr) << name;
+    ASSERT_TRUE(m_system->SaveSavegame(0, 5));
+    m_system->LoadSavegame(5);
+    ASSERT_NE(rules->GetLevelInstance(), nullptr);
+  }
+  std::vector<Logic::BK::CPlayer*> own;
+  rules->GetLevelInstance()->GetCombat().GetOwnPlayers(own);
+  ASSERT_EQ(own.size(), 7u);
+  Client::Interface::CCombatHUD& hud = desktop->GetCombatHUD();
+  ASSERT_EQ(hud.GetPortraitCount(), 6);
+  desktop->SwitchModule(Client::Interface::kModuleCombat);
+  // The first six, each with the head of his "Portrait" value.
+  const Game::BK::CCharacterResources& resources = *Game().GetCharacterResources();
+  for (int n = 0; n < 6; ++n) {
+    const int32_t portrait = own[size_t(n)]->GetCharacter().GetDefinition().values[Logic::BK::CHARVAL_PORTRAIT];
+    ASSERT_NE(resources.FindResource(portrait), nullptr) << n;
+    EXPECT_EQ(hud.GetPortrait(n)->GetHeadModel(), resources.FindResource(portrait)) << n;
+    EXPECT_NE(hud.GetPortrait(n)->GetSkinMaterial(), nullptr) << n;
+  }
+  D3D9Rec::CurrentLog()->Clear();
+  const int rendersBefore = hud.GetPortraitRenders();
+  m_system->Update(0.0f);
+  ASSERT_TRUE(CDspMain::Get()->BeginFrame());
+  m_system->Render();
+  CDspMain::Get()->EndFrame();
+  EXPECT_EQ(hud.GetPortraitRenders(), rendersBefore + 6);
+  // Before the world: six passes into 168 x 168 targets, one after the other, each drawing the whole
+  // head (its skin in the figure's colour, 12 triangles, then its eyes, 24, with the eye texture).
+  struct SPass {
+    unsigned triangles = 0;
+    IDirect3DBaseTexture9* eyes = nullptr;
+  };
+  std::vector<SPass> passes;
+  DWORD width = 0, height = 0;
+  bool newTarget = false;
+  for (const D3D9Rec::Call& call : D3D9Rec::CurrentLog()->calls) {
+    if (call.op == D3D9Rec::Op::SetRenderTarget) newTarget = true;
+    if (call.op == D3D9Rec::Op::SetViewport) {
+      width = call.args[2];
+      height = call.args[3];
+    }
+    if (call.drawIndex < 0 || width != 168 || height != 168) continue;
+    if (newTarget || passes.empty()) passes.emplace_back();
+    newTarget = false;
+    const D3D9Rec::DrawRecord& draw = D3D9Rec::CurrentLog()->draws[size_t(call.drawIndex)];
+    if (draw.primitiveCount == 24) passes.back().eyes = draw.textures[0];
+    passes.back().triangles += draw.primitiveCount;
+  }
+  ASSERT_EQ(passes.size(), 6u);
+  for (size_t n = 0; n < passes.size(); ++n) {
+    EXPECT_EQ(passes[n].triangles, 36u) << n;
+    EXPECT_NE(passes[n].eyes, nullptr) << n;
+  }
+  m_system.reset();
+  CDspMain::Get()->Release();
 }
 
 TEST_F(TransitionsTest, DesktopOverlaysPauseTheGameAndGiveThePlayersPauseBack) {
@@ -800,17 +995,8 @@ TEST_F(TransitionsTest, TheTutorialStartedFromTheDesktopBringsItsSquadAndFollows
   }
   CSndMainRecording sound;
   sound.soundLength = 6.5f;
-  D3D9Rec::ResetScript();
-  ASSERT_TRUE(CDspMain::Create(nullptr, nullptr, false));
-  CDspDisplaySettings display;
-  display.width = 320;
-  display.height = 180;
-  ASSERT_TRUE(CDspMain::Get()->Initialize(display));
   // The client system over the display and the sound back-end.
-  m_system.reset();
-  m_network.reset();
-  Network::CMain::DestroyInstance();
-  ASSERT_NO_FATAL_FAILURE(StartSystem());
+  ASSERT_NO_FATAL_FAILURE(RestartOnRecordingDisplay());
 
   desktop->CreateScreens(nullptr);
   Client::Interface::CLevelLoadingScreen& loading = *desktop->GetLevelLoadingScreen();

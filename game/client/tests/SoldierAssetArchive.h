@@ -3,15 +3,19 @@
 // fatal error), made once per test process.
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "game/game/tactical/CCharacterResources.h"
 #include "tools/formats/CFmtPakWriter.h"
+#include "tools/imagebuild/CImageBuild.h"
 #include "tools/scenewriter/CSceneBuild.h"
+#include "tools/visualwriter/CVisualSampleBuild.h"
 
 namespace soldier_asset_archive {
 
@@ -61,6 +65,80 @@ inline void WriteTo(const std::string& folder) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
   }
+}
+
+// The soldiers of the game's own data under a plain data folder, built from the sample's sources as the
+// sample build builds them: figures, clips and ragdoll bindings, the ragdolls' physics scripts and the
+// body list, the eye textures, and every portrait clip the character resources open (a talk loop of L
+// frames lasting L / 30 s, a female variant the same clip as the male one). Soldiers of a level there
+// get their bodies.
+inline bool BuildSampleSoldiers(const std::string& sample, const std::string& data, std::string& error) {
+  namespace fs = std::filesystem;
+  if (!BuildCharacterSample(sample, data, error)) return false;
+  std::error_code ec;
+  for (const char* name : {"ragdoll01.txt", "ragdollalive01.txt", "ragdollalive02.txt", "ragdollalive03.txt",
+                           "playerbodies.txt"}) {
+    fs::copy_file(fs::path(sample) / "configs" / name, fs::path(data) / "configs" / name,
+                  fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+      error = std::string("cannot copy configs/") + name + ": " + ec.message();
+      return false;
+    }
+  }
+  // The eye textures, as TGA pictures where the character resources look for them.
+  fs::create_directories(fs::path(data) / "textures" / "characters", ec);
+  for (const auto& entry : fs::directory_iterator(fs::path(sample) / "character" / "textures", ec)) {
+    if (entry.path().extension() != ".txt") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ImageBuild::Image image;
+    if (!ImageBuild::Parse(text, &image, &error)) {
+      error = entry.path().string() + ": " + error;
+      return false;
+    }
+    const std::vector<uint8_t> tga = ImageBuild::WriteTga(image);
+    std::ofstream(fs::path(data) / "textures" / "characters" / (entry.path().stem().string() + ".tga"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(tga.data()), std::streamsize(tga.size()));
+  }
+  std::vector<std::string> kinds;
+  for (const auto& entry : fs::directory_iterator(fs::path(sample) / "character" / "portrait", ec))
+    if (entry.path().extension() == ".txt") kinds.push_back(entry.path().stem().string());
+  Game::BK::CCharacterResources::CLoaders names;
+  names.clip = [](const std::string&) { return nullptr; };
+  Game::BK::CCharacterResources resources(names);
+  resources.LoadPortraitClips("");
+  for (const std::string& name : resources.GetRequestedFiles()) {
+    // "character\male_portrait_<kind>_<tail>.caf" or "character\female_portrait_<kind>_<tail>_<variant>.caf".
+    const size_t at = name.find("_portrait_");
+    if (at == std::string::npos) continue;
+    const std::string rest = name.substr(at + 10);
+    std::string kind;
+    for (const std::string& k : kinds)
+      if (rest.compare(0, k.size() + 1, k + "_") == 0 && k.size() > kind.size()) kind = k;
+    if (kind.empty()) {
+      error = "no portrait source for " + name;
+      return false;
+    }
+    std::ifstream in(fs::path(sample) / "character" / "portrait" / (kind + ".txt"), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t frames = rest.find("frames");
+    if (frames != std::string::npos) {
+      const std::string seconds = std::to_string(std::atoi(rest.c_str() + kind.size() + 1) / 30.0f);
+      for (size_t length; (length = text.find("@LENGTH@")) != std::string::npos;) text.replace(length, 8, seconds);
+    }
+    SceneBuildClip clip;
+    if (!ParseClipDescription(text, clip, error)) {
+      error = kind + ": " + error;
+      return false;
+    }
+    const std::vector<uint8_t> bytes = BuildClipFile(clip);
+    std::string relative = name;
+    for (char& c : relative)
+      if (c == '\\') c = '/';
+    std::ofstream(fs::path(data) / relative, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  return true;
 }
 
 }  // namespace soldier_asset_archive

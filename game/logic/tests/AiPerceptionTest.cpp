@@ -109,8 +109,8 @@ TEST_F(aiPerceptionBodiesTest, BoundRagdollsPlaceTheBodyPointsByBodyType) {
   const CPlayer* types[3] = {Spawn(1, 2, 50, 50, 0), Spawn(2, 2, 50, 50, 1), Spawn(3, 2, 50, 50, 2)};
   const CPlayerBodyPoints& plain = const_cast<CPlayer*>(types[0])->GetBodyPoints();
   ASSERT_TRUE(plain.IsBound());
-  // The eye sits in the head body, well above the feet.
-  EXPECT_NEAR(plain.GetPoint(1).y, 1.75f * 5.3f, 0.01f);
+  // The eye sits in the head body (3.36 script units up), near the standing eye height of the rules.
+  EXPECT_NEAR(plain.GetPoint(1).y, 3.36f * 5.3f, 0.01f);
   EXPECT_NEAR(plain.GetPoint(1).x, 50.0f, 0.01f);
   for (int type = 1; type < 3; ++type) {
     const CPlayerBodyPoints& slim = const_cast<CPlayer*>(types[type])->GetBodyPoints();
