@@ -15,6 +15,7 @@
 #include "game/client/CIntroScreen.h"
 #include "game/client/CLoadingScreen.h"
 #include "game/client/interface/COverlayWindow.h"
+#include "game/game/tactical/CPresentationRandom.h"
 #include "game/game/tactical/CSystem.h"
 #include "game/visual/bk/CSystem.h"
 #include "game/network/CMain.h"
@@ -144,7 +145,11 @@ bool CSystem::Update(float seconds) {
   Interface::CDesktop* desktop = m_host->GetDesktop();
   // The pointer is over the interface when a window of the tree (or the desktop itself) has it.
   const bool overInterface = (desktop->GetFlags() & (kUIHoverInside | kUIHover)) != 0 || !desktop->m_worldInput[0];
-  m_game->GetAudio().Update(seconds, m_game->GetCameraPosition());
+  {
+    // The voices' and the narrator's choices are the presentation's draws, never the rules'.
+    const Game::BK::CPresentationRandom presentation;
+    m_game->GetAudio().Update(seconds, m_game->GetCameraPosition());
+  }
   if (CSndMain* sound = CSndMain::Get()) {
     // The listener stands at the camera.
     CMatMatrix43 listener;

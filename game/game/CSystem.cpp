@@ -26,6 +26,7 @@
 #include "game/visual/CAssetManager.h"
 #include "game/visual/CLevel.h"
 #include "game/visual/CSystem.h"
+#include "game/game/tactical/CPresentationRandom.h"
 #include "game/visual/CTemplateManager.h"
 #include "platform/win32/WinMessageBox.h"
 
@@ -184,7 +185,12 @@ bool CSystem::ReadLevelFile(const std::string& path, const std::string& name, in
     return fatal();
   }
   p.BeginStep(0.6f, "Visual Level");
-  const bool visualRead = visual->Read(in, m_reference, m_farValue, uint32_t(variant), &p);
+  bool visualRead = false;
+  {
+    // The ambient sounds draw their choices as they are read: from the presentation's sequence.
+    const Game::BK::CPresentationRandom presentation;
+    visualRead = visual->Read(in, m_reference, m_farValue, uint32_t(variant), &p);
+  }
   p.EndStep();
   if (!visualRead) {
     p.EndStep();
@@ -307,7 +313,11 @@ void CSystem::Tick(float frameSeconds, float farValue, uint32_t frame, int) {
   const std::vector<CDspViewFrustum> cameras = Cameras();
   // The scenes may rebuild their trees every frame: the client's flag marks only its first frame, and
   // moved entities would otherwise never be placed anew.
-  if (m_visual) m_visual->Update(s, n, cameras, true, transform.translation, farValue, m_renderTextures.get());
+  if (m_visual) {
+    // The ambient sounds' delays and choices are drawn in the scene's update.
+    const Game::BK::CPresentationRandom presentation;
+    m_visual->Update(s, n, cameras, true, transform.translation, farValue, m_renderTextures.get());
+  }
   if (m_worldView) m_worldView->Update(s, frameSeconds);
 }
 

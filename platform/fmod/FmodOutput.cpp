@@ -6,24 +6,39 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
 
+#include "platform/fmod/FmodStandIn.h"
 #include "platform/win32/WinKernel.h"
 
 namespace FmodStandIn {
 namespace {
 
-// The headless face: the mixer keeps pace with the platform clock and its output goes nowhere.
+std::function<uint64_t()>& HeadlessClock() {
+  static std::function<uint64_t()> clock;
+  return clock;
+}
+
+// The headless face: the mixer keeps pace with the platform clock (or the clock set for it) and its
+// output goes nowhere.
 class HeadlessOutput : public Output {
  public:
   bool Open(int rate) override {
     m_rate = rate;
     m_start = Win32::QueryPerformanceCounter();
+    if (HeadlessClock()) m_startFrame = HeadlessClock()();
     return true;
   }
   uint64_t FramesWanted(uint64_t mixed) override {
+    if (const std::function<uint64_t()>& clock = HeadlessClock()) {
+      const uint64_t now = clock();
+      // A clock that went back mixes nothing until it passes the start again.
+      const uint64_t reached = now > m_startFrame ? now - m_startFrame : 0;
+      return reached > mixed ? reached - mixed : 0;
+    }
     const int64_t frequency = Win32::QueryPerformanceFrequency();
     const int64_t elapsed = Win32::QueryPerformanceCounter() - m_start;
     if (frequency <= 0 || elapsed <= 0) return 0;
@@ -36,6 +51,7 @@ class HeadlessOutput : public Output {
  private:
   int m_rate = 48000;
   int64_t m_start = 0;
+  uint64_t m_startFrame = 0;
 };
 
 Output* g_loopback = nullptr;
@@ -332,6 +348,8 @@ class OpenALOutput : public Output {
 };
 
 }  // namespace
+
+void SetHeadlessClock(std::function<uint64_t()> frames) { HeadlessClock() = std::move(frames); }
 
 std::unique_ptr<Output> CreateHeadlessOutput() { return std::make_unique<HeadlessOutput>(); }
 std::unique_ptr<Output> CreateOpenALOutput(bool loopback) { return std::make_unique<OpenALOutput>(loopback); }

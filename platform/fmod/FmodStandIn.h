@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,14 @@ void SetFace(Face face);
 Face GetFace();
 // OpenAL with the loopback device: rendered by the test through RenderLoopback, nothing is heard.
 void SetOpenALLoopback(bool loopback);
+
+// The headless mixer's clock: the frames it has reached, read at each update; the frames mixed follow its
+// advance since the system opened. Null (the default) is the platform clock. A program run on a clock of
+// its own mixes the same samples at the same frames every time.
+void SetHeadlessClock(std::function<uint64_t()> frames);
+// Receives every block of interleaved stereo float output the headless face mixes, in order, whatever
+// the updates keep. Null (the default) stops it.
+void SetOutputTap(std::function<void(const float* samples, uint32_t frames)> tap);
 
 // Makes init of the next systems fail (as when no output device exists).
 void SetInitFails(bool fails);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -57,6 +58,7 @@ struct Globals {
   std::vector<float> lastOutput;
   std::map<std::string, std::vector<float>> groupOutput;
   std::string capturePath;
+  std::function<void(const float*, uint32_t)> tap;
 };
 
 Globals& G() {
@@ -1096,6 +1098,7 @@ FMOD_RESULT SystemImpl::Update() {
     Mix(buffer, frames, &ended);
     output->Submit(buffer, frames);
     if (capture) capture->Append(buffer, frames);
+    if (G().tap) G().tap(buffer, frames);
     if (keepThis) last.insert(last.end(), buffer, buffer + frames * 2);
     clock += frames;
     wanted -= frames;
@@ -1218,6 +1221,7 @@ const std::vector<float>& LastGroupOutput(const std::string& groupName) {
   return it != groups.end() ? it->second : kNone;
 }
 void SetCapturePath(const std::string& path) { FMOD::G().capturePath = path; }
+void SetOutputTap(std::function<void(const float*, uint32_t)> tap) { FMOD::G().tap = std::move(tap); }
 bool RenderLoopback(uint32_t frames, std::vector<float>* out) {
   Output* output = CurrentLoopback();
   if (output == nullptr || out == nullptr) return false;

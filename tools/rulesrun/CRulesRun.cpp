@@ -1,6 +1,7 @@
 // The scenario driver: a data root built from the sample's sources, the client system on the headless
 // faces, the statements run through the client's transitions, the event log and the final hash.
 #include "tools/rulesrun/CRulesRun.h"
+#include "tools/rulesrun/CRulesRunAudio.h"
 
 #include <algorithm>
 #include <atomic>
@@ -355,6 +356,7 @@ class CRulesRunner {
   ~CRulesRunner() {
     if (m_root.empty()) return;  // refused before the set-up began
     m_system.reset();
+    m_audio.reset();
     if (m_ownDisplay && CDspMain::Get()) CDspMain::Get()->Release();
     if (m_glFace) D3D9GL::Uninstall();
     m_cursor.reset();
@@ -389,6 +391,7 @@ class CRulesRunner {
       if (!Execute(m_scenario.statements[i])) return false;
     }
     Finish();
+    if (m_audio) m_result.audioClock = m_audio->GetClockPoints();
     return !m_frameFailed;
   }
 
@@ -411,6 +414,7 @@ class CRulesRunner {
     m_root = pattern;
     std::string error;
     if (!BuildRulesRunData(m_options.sampleFolder, m_root + "/data", error)) return Fail(error);
+    if (m_options.audio.on && !BuildRulesRunSounds(m_options.sampleFolder, m_root + "/data", error)) return Fail(error);
     std::filesystem::create_directories(m_root + "/saves");
     m_previousExit = Win32::SetExitProcessHook(IgnoreRulesRunExit);
     CEftManager::SetEffectsShown(m_options.effects);
@@ -446,6 +450,7 @@ class CRulesRunner {
         return Fail("the display did not start");
       m_ownDisplay = true;
     }
+    if (m_options.audio.on) m_audio = std::make_unique<CRulesRunAudio>(m_options.audio, m_root + "\\data\\");
     m_system = std::make_unique<Client::CSystem>(m_root + "\\saves\\", m_cursor.get(), m_root + "\\data\\",
                                                  m_network.get());
     if (!m_system->GetGameSystem() || !m_system->GetGameSystem()->GetRules()) return Fail("the game system did not start");
@@ -778,6 +783,7 @@ class CRulesRunner {
     g_rulesRunTicks += step;
     const Game::BK::CTacticalOptions& interruptions = m_game->GetTacticalOptions();
     const uint32_t releases = interruptions.GetReleaseCount(), killCams = interruptions.GetKillCamStarts();
+    if (m_audio) m_audio->Frame(dt);
     const double updateStart = RulesRunThreadSeconds();
     m_system->Update(dt);
     const double updateSeconds = RulesRunThreadSeconds() - updateStart;
@@ -787,7 +793,9 @@ class CRulesRunner {
     if (interruptions.GetKillCamStarts() != killCams) m_log.push_back("kill camera at " + RulesRunNumber(m_clock));
     // The game's tick updates the online services after the client system.
     m_network->Update(dt);
-    if (level && InLevel() && !m_game->IsPlayerPaused()) m_clock += dt;
+    const bool clockMoves = level && InLevel() && !m_game->IsPlayerPaused();
+    if (clockMoves) m_clock += dt;
+    if (m_audio) m_audio->NoteLevelClock(m_clock, clockMoves);
     if (level && InLevel()) WatchCombat();
     if (level && InLevel()) TakeDueFrames();
     if (level && InLevel() && (m_window || m_options.present)) {
@@ -818,7 +826,16 @@ class CRulesRunner {
     items.clear();
     combat.GetCombatItemsOfKind(items, ITEMKIND_BULLET_IMPACT);
     for (CCombatItem* item : items) {
-      if (!m_seenItems.insert(item->GetId()).second || !g_pPskMain) continue;
+      if (!m_seenItems.insert(item->GetId()).second) continue;
+      // Every shot lands somewhere: the line tells when it was fired (the bullets fly no time).
+      {
+        const CPlayer* by = combat.GetPlayer(item->GetOwnerId());
+        const CMatVector3 lands = item->GetPosition();
+        m_log.push_back("t " + RulesRunNumber(m_clock) + " shot by " +
+                        (by ? by->GetCharacter().name : "soldier " + std::to_string(item->GetOwnerId())) + " lands at " +
+                        RulesRunNumber(lands.x) + " " + RulesRunNumber(lands.z));
+      }
+      if (!g_pPskMain) continue;
       // The surface under the impact, found again by a short ray into it against its normal.
       const CMatVector3 normal = item->GetEffectVector();
       if (normal.Dot(normal) < 0.25f) continue;
@@ -1292,6 +1309,7 @@ class CRulesRunner {
   bool m_steamStarted = false;
   std::unique_ptr<Client::CNetwork> m_network;
   std::unique_ptr<Client::CCursor> m_cursor;
+  std::unique_ptr<CRulesRunAudio> m_audio;
   std::unique_ptr<Client::CSystem> m_system;
   bool m_ownDisplay = false;
   bool m_glFace = false;

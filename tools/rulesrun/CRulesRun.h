@@ -40,9 +40,9 @@
 //                               drawn and the main view saved as a PNG; without a display (no X server for
 //                               the GL face) the run logs "picture skipped: no display"
 //
-// Beside what the statements print, the log tells each bullet a wall stopped ("t 4.1 shot by NAME stopped
-// by wall ID NAME", the wall the entity the impact's surface belongs to) and each explosion ("t 9.3
-// explosion at X Z").
+// Beside what the statements print, the log tells where each shot lands ("t 4.1 shot by NAME lands at X
+// Z"), each bullet a wall stopped ("t 4.1 shot by NAME stopped by wall ID NAME", the wall the entity the
+// impact's surface belongs to) and each explosion ("t 9.3 explosion at X Z").
 #pragma once
 
 #include <cstdint>
@@ -51,6 +51,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "tools/rulesrun/CRulesRunAudio.h"
 
 namespace Logic::BK {
 class CSystem;
@@ -145,6 +147,9 @@ struct SRunOptions {
   bool paced = true;
   // Off, the frames show no effects (a test hook: the effects still run, the rules are the same).
   bool effects = true;
+  // The game's sound on the mixer, its clock on the frames run, the sample's sounds in the data root (the
+  // command always has it; tests that only want the rules leave it off).
+  SAudioOptions audio;
 };
 
 // "T1,T2,..." as level clock times: each a number of seconds, not negative; false with the reason for an
@@ -171,6 +176,8 @@ struct SRunResult {
   // drawing (scene collection, shadows, draw submission).
   double updateSeconds = 0.0;
   double renderSeconds = 0.0;
+  // With audio: the level clock against the mixer's position.
+  AudioClockPoints audioClock;
 };
 
 SRunResult RunScenario(const SScenario& scenario, const SRunOptions& options);

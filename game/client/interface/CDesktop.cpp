@@ -361,6 +361,9 @@ bool CDesktop::Update(CUIControls& input, float seconds) {
       m_toolTip->Move(int16_t(left - r.left), int16_t(top - r.top));
     }
   }
+  // The windows' commands may have loaded or started a game, which replaces the world: read it again.
+  rules = GetRules();
+  world = rules ? rules->GetWorld() : nullptr;
   if (world != nullptr && m_strategicMap != nullptr) {
     m_strategicMap->GetFinances().Update(*world);
     m_strategicMap->GetStatus()->Update(rules);

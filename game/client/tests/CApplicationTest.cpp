@@ -29,6 +29,7 @@
 #include "game/network/CGameRegistryKey.h"
 #include "game/client/CInterfaceHost.h"
 #include "game/client/CSystem.h"
+#include "game/client/tests/ProgramPlatformReset.h"
 #include "game/client/tests/SoldierAssetArchive.h"
 #include "game/client/interface/CDesktop.h"
 #include "game/game/tactical/CSystem.h"
@@ -96,14 +97,7 @@ class ApplicationTest : public ::testing::Test {
     ASSERT_EQ(::getcwd(previous_, sizeof previous_), previous_);
     ASSERT_EQ(::chdir(folder_.c_str()), 0);
     setenv("XDG_DATA_HOME", folder_.c_str(), 1);
-    Win32::SetRegistryStore(nullptr);
-    Win32::GetMemoryRegistry().Clear();
-    Win32::WindowScript::Reset();
-    Win32::ClearMessageSinks();
-    Win32::SetMessageEcho(false);
-    Steam::SetInitFailure(false);
-    NxScriptCreateFailure(NXCE_NO_ERROR);
-    D3D9Rec::ResetScript();
+    ProgramTesting::ResetPlatformForProgram();
     SetDword("BrennockEF\\display", "vsynch", 0);  // no limiter: frames as fast as the loop runs
   }
   void TearDown() override {

@@ -288,6 +288,8 @@ void CPlayer::SetWeapon(int32_t itemId) {
   m_weapon = m_weapons ? m_weapons->CreateWeapon(itemId) : nullptr;
   if (m_display) m_display->weapon = m_weapon;
   if (m_weapon) {
+    // A fresh node has no parts yet: without them it draws nothing and its shots neither flash nor sound.
+    m_weapon->PrepareResources();
     m_weapon->SelectVariant(m_attachment != nullptr);
     if ((m_flags & kFlagSeeThrough) && m_resources && m_weapon->GetMainMesh()) {
       m_weapon->GetMainMesh()->SetMaterialModifier(&m_resources->GetOcclusionParams());
@@ -300,6 +302,7 @@ void CPlayer::SetWeapon(int32_t itemId) {
 void CPlayer::SetAttachment(int32_t itemId) {
   delete m_attachment;
   m_attachment = m_weapons ? m_weapons->CreateAttachment(itemId) : nullptr;
+  if (m_attachment) m_attachment->PrepareResources();
   if (m_display) m_display->attachment = m_attachment;
   if (m_attachment && (m_flags & kFlagSeeThrough) && m_resources && m_attachment->GetMesh()) {
     m_attachment->GetMesh()->SetMaterialModifier(&m_resources->GetOcclusionParams());

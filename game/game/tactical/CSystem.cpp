@@ -499,12 +499,16 @@ void CSystem::StepLogic(float frameSeconds, uint32_t) {
             if (pause != CTacticalOptions::kNone) player->SetLastAutoPause(pause, 0.0f);
           }
         } else if (const int32_t voice = VoiceOf(*soldier); voice >= CAudio::kFirstShoutingId) {
+          const CPresentationRandom presentation;
           PlayShout(voice, position, events);
         }
       }
       std::vector<int32_t>& sounds = player->GetSoundEvents();
-      if (!sounds.empty() && (position - target).Length() < kSoundEventRange)
+      if (!sounds.empty() && (position - target).Length() < kSoundEventRange) {
+        // Which recording of an event plays is the presentation's draw.
+        const CPresentationRandom presentation;
         for (int32_t event : sounds) m_audio.GetEvents().Play(event, position);
+      }
       events.clear();
       sounds.clear();
     }

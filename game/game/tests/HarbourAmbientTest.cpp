@@ -70,8 +70,12 @@ TEST(HarbourAmbient, TheQuayHearsTheSeaAndTheGullsAndFarAwayIsSilent) {
     EXPECT_NE(sea->GetChannels()[0]->GetPlaylist(), nullptr);
     EXPECT_EQ(sea->GetChannels()[0]->GetPlaylist()->GetEntryCount(), 2u);
     EXPECT_NE(gulls->GetChannels()[0]->GetSound(), nullptr);
-    EXPECT_EQ(scene->GetInstances()[2]->GetChannels()[0]->GetSound(), nullptr);  // the crane is out of reach
     EXPECT_EQ(CSndMain::Get()->GetListener().translation, CMatVector3(150.0f, 2.0f, 100.0f));
+    // West of the quay, 600 units from the crane: past its reach, within the sea's and the gulls'.
+    game.SetCameraPosition(CMatVector3(-330.0f, 2.0f, 100.0f));
+    frames(2);
+    EXPECT_EQ(scene->GetInstances()[2]->GetChannels()[0]->GetSound(), nullptr);
+    EXPECT_NE(sea->GetChannels()[0]->GetPlaylist(), nullptr);
 
     game.SetCameraPosition(CMatVector3(2150.0f, 2.0f, 100.0f));
     frames(2);

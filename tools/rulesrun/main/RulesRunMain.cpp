@@ -1,9 +1,11 @@
 // rulesrun: plays a scenario headless and prints its event log and final state hash.
 //
 //   rulesrun [--check] [--seed n] [--sample folder] [--random-orders seed] [--minutes m] [--mouse]
-//            [--frames-at T1,T2,...] [--out folder] [--window] scenario.txt
+//            [--frames-at T1,T2,...] [--out folder] [--window] [--audio-capture file] scenario.txt
 //
 // Every level frame is drawn: in the window with --window and a display, else on the recording device.
+// The game's sound runs on the headless mixer at the frames' pace (aloud through OpenAL in a window);
+// --audio-capture keeps it on the mixer and writes all it mixed.
 // The scenario syntax is described in tools/rulesrun/CRulesRun.h. Exit status 0 when the run ended and
 // no invariant broke (and, with Expect, the location is held by the side expected), 1 otherwise, 2 for
 // bad arguments or a scenario that does not read.
@@ -18,6 +20,7 @@
 int main(int argc, char** argv) {
   RulesRun::SRunOptions options;
   options.present = true;
+  options.audio.on = true;
   std::string path;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -42,6 +45,12 @@ int main(int argc, char** argv) {
       }
     } else if (arg == "--window") {
       options.window = true;
+    } else if (arg == "--audio-capture" && more) {
+      options.audio.capturePath = argv[++i];
+      if (options.audio.capturePath.empty()) {
+        std::cerr << "rulesrun: --audio-capture needs a file\n";
+        return 2;
+      }
     } else if (arg == "--out" && more) {
       options.outFolder = argv[++i];
     } else if (path.empty() && !arg.empty() && arg[0] != '-') {
@@ -53,7 +62,7 @@ int main(int argc, char** argv) {
   }
   if (path.empty()) {
     std::cerr << "usage: rulesrun [--check] [--seed n] [--sample folder] [--random-orders seed] [--minutes m] "
-                 "[--mouse] [--frames-at T1,T2,...] [--out folder] [--window] scenario.txt\n";
+                 "[--mouse] [--frames-at T1,T2,...] [--out folder] [--window] [--audio-capture file] scenario.txt\n";
     return 2;
   }
   std::ifstream file(path, std::ios::binary);
@@ -69,6 +78,12 @@ int main(int argc, char** argv) {
     std::cerr << "rulesrun: " << path << ": " << error << "\n";
     return 2;
   }
+  if (!options.audio.capturePath.empty() && !std::ofstream(options.audio.capturePath, std::ios::binary)) {
+    std::cerr << "rulesrun: cannot write " << options.audio.capturePath << "\n";
+    return 2;
+  }
+  // In a window the fight is heard aloud, as the game is; a capture keeps to the headless mixer.
+  options.audio.aloud = options.window;
   const RulesRun::SRunResult result = RulesRun::RunScenario(scenario, options);
   for (const std::string& line : result.log) std::cout << line << "\n";
   if (!result.ok) {

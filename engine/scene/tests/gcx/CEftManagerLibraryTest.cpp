@@ -151,7 +151,8 @@ TEST_F(EftLibraryTest, TheLibraryReadsTheBridgesEffectFilesIntoTemplates) {
 
 // The sample's effect files, as the game's archive holds them, load and play for their durations: their
 // drawn elements become render templates with programs the display made and element nodes with meshes, the
-// trail and the bolt draw from their first frames, the lights light and the explosion is heard.
+// trail and the bolt draw from their first frames, the lights light, and the shot and the explosion are
+// heard.
 TEST_F(EftLibraryTest, TheSampleEffectsLoadFromTheArchiveAndPlayForTheirDurations) {
   CFsPak pak(std::string(EF_SAMPLE_DATA_DIR) + "/data_win32.pak");
   ASSERT_TRUE(pak.HasSource()) << "the sample archive is built with the tests";
@@ -167,10 +168,12 @@ TEST_F(EftLibraryTest, TheSampleEffectsLoadFromTheArchiveAndPlayForTheirDuration
     size_t drawn;
     int lights;
     int sounds;
+    const char* heard;
   };
-  for (const Sample& sample : {Sample{"muzzle_flash.eff", 0.3f, 3, 2, 1, 0}, Sample{"smoke.eff", 6.0f, 1, 1, 0, 0},
-                               Sample{"explosion.eff", 2.5f, 4, 2, 1, 1}, Sample{"tracer.eff", 10.0f, 1, 1, 0, 0},
-                               Sample{"sparks.eff", 4.0f, 1, 1, 0, 0}}) {
+  for (const Sample& sample : {Sample{"muzzle_flash.eff", 0.3f, 4, 2, 1, 1, "effects\\shot.wav"},
+                               Sample{"smoke.eff", 6.0f, 1, 1, 0, 0, ""},
+                               Sample{"explosion.eff", 2.5f, 4, 2, 1, 1, "effects\\explosion.wav"},
+                               Sample{"tracer.eff", 10.0f, 1, 1, 0, 0, ""}, Sample{"sparks.eff", 4.0f, 1, 1, 0, 0, ""}}) {
     std::unique_ptr<CEftEffectTemplate> effect(CEftManager::Get()->LoadEffectTemplate(sample.name));
     ASSERT_NE(effect, nullptr) << sample.name;
     ASSERT_NE(effect->GetLibraryTemplate(), nullptr);
@@ -212,7 +215,7 @@ TEST_F(EftLibraryTest, TheSampleEffectsLoadFromTheArchiveAndPlayForTheirDuration
       const CSndSoundRecording* s = sound->sounds[i];
       if (!s->plays) continue;
       ++playing;
-      EXPECT_EQ(s->GetName(), "effects\\explosion.wav");
+      EXPECT_EQ(s->GetName(), sample.heard);
       EXPECT_FLOAT_EQ(s->m_position.x, 3.0f);
       EXPECT_FLOAT_EQ(s->m_position.z, 7.0f);
     }

@@ -50,18 +50,18 @@ inline std::string ReadFile(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Runs the program (args[0]) with home, settings and documents in the folders home, config and data under
-// root, its output into the log; its exit code, or -1 when it could not start or did not end within the
-// time limit (a click that missed its button leaves a run going).
-constexpr int kTimeoutSeconds = 300;
-inline int RunProgram(const std::vector<std::string>& args, const fs::path& root, const fs::path& logPath) {
+// Starts the program (args[0]) with home, settings and documents in the folders home, config and data under
+// root and the given further environment, its output into the log; its process id, or -1.
+inline pid_t StartProgram(const std::vector<std::string>& args, const fs::path& root, const fs::path& logPath,
+                          const std::vector<std::string>& moreEnv = {}) {
   const char* display = std::getenv("DISPLAY");
-  const std::vector<std::string> env = {"HOME=" + (root / "home").string(),
-                                        "XDG_CONFIG_HOME=" + (root / "config").string(),
-                                        "XDG_DATA_HOME=" + (root / "data").string(),
-                                        // The GL drivers' own allocations are not the program's leaks.
-                                        "ASAN_OPTIONS=detect_leaks=0",
-                                        "DISPLAY=" + std::string(display ? display : ""), "PATH=/usr/bin:/bin"};
+  std::vector<std::string> env = {"HOME=" + (root / "home").string(),
+                                  "XDG_CONFIG_HOME=" + (root / "config").string(),
+                                  "XDG_DATA_HOME=" + (root / "data").string(),
+                                  // The GL drivers' own allocations are not the program's leaks.
+                                  "ASAN_OPTIONS=detect_leaks=0",
+                                  "DISPLAY=" + std::string(display ? display : ""), "PATH=/usr/bin:/bin"};
+  env.insert(env.end(), moreEnv.begin(), moreEnv.end());
   const std::string log = logPath.string();
   const pid_t pid = fork();
   if (pid == 0) {
@@ -75,13 +75,19 @@ inline int RunProgram(const std::vector<std::string>& args, const fs::path& root
     execve(args[0].c_str(), argv.data(), envp.data());
     _exit(127);
   }
+  return pid;
+}
+
+// Waits for the started program; its exit code (128 + the signal that ended it), or -1 when it did not end
+// within the seconds (it is killed then) or cannot be waited for.
+inline int WaitProgram(pid_t pid, int seconds) {
   if (pid < 0) return -1;
   int status = 0;
   for (int waited = 0;; ++waited) {
     const pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid) break;
     if (done < 0) return -1;
-    if (waited >= kTimeoutSeconds * 10) {
+    if (waited >= seconds * 10) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
       return -1;
@@ -89,6 +95,13 @@ inline int RunProgram(const std::vector<std::string>& args, const fs::path& root
     usleep(100000);
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Runs the program to its end: its exit code, or -1 when it could not start or did not end within the
+// time limit (a click that missed its button leaves a run going).
+constexpr int kTimeoutSeconds = 300;
+inline int RunProgram(const std::vector<std::string>& args, const fs::path& root, const fs::path& logPath) {
+  return WaitProgram(StartProgram(args, root, logPath), kTimeoutSeconds);
 }
 
 // An input script written pump by pump; the pump count is where the script stands.

@@ -1,0 +1,210 @@
+// The scenario driver's sound: the game's mixer hears the fight without moving it, its capture holds the
+// fight's game time, and the shots and the grenade sound there at the times the log gives, on the headless
+// mixer and on OpenAL.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "tools/rulesrun/CRulesRun.h"
+
+namespace {
+
+RulesRun::SScenario AudioRunScenario(const std::string& name) {
+  std::ifstream in(RulesRun::DefaultSampleFolder() + "/scenarios/" + name, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  RulesRun::SScenario scenario;
+  std::string error;
+  EXPECT_TRUE(RulesRun::ParseScenario(text.str(), scenario, error)) << name << ": " << error;
+  return scenario;
+}
+
+// A 16-bit stereo WAVE file at 48 kHz as the capture writes it; empty when the header is not that.
+std::vector<int16_t> ReadAudioCapture(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.size() < 44 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVEfmt ", 8) != 0)
+    return {};
+  auto u16 = [&](size_t at) { return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8; };
+  auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+  if (u16(20) != 1 || u16(22) != 2 || u32(24) != 48000 || u16(34) != 16 || std::memcmp(bytes.data() + 36, "data", 4) != 0)
+    return {};
+  const uint32_t size = u32(40);
+  if (size > bytes.size() - 44) return {};
+  std::vector<int16_t> samples(size / 2);
+  std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 2);
+  return samples;
+}
+
+std::string AudioTempFolder() {
+  char pattern[] = "/tmp/ef_rulesrun_audio_XXXXXX";
+  return ::mkdtemp(pattern) ? std::string(pattern) : std::string();
+}
+
+// The mixer's position of a level time, by the run's clock points (the level's first entry).
+double AudioAtLevelTime(const RulesRun::AudioClockPoints& points, float levelTime) {
+  double at = -1.0;
+  float last = -1.0f;
+  for (const auto& [level, audio] : points) {
+    if (level < last) break;  // a later entry of a level starts its clock again
+    last = level;
+    if (level <= levelTime + 1e-4f) at = audio + double(levelTime - level);
+  }
+  return at;
+}
+
+// Root mean square of both channels over [from, to) seconds of interleaved stereo at 48 kHz, full scale 1.
+double AudioEnergy(const std::vector<float>& samples, double from, double to) {
+  const size_t first = size_t(std::max(0.0, from) * 48000.0) * 2;
+  const size_t last = std::min(samples.size(), size_t(std::max(0.0, to) * 48000.0) * 2);
+  if (last <= first) return 0.0;
+  double sum = 0.0;
+  for (size_t i = first; i < last; ++i) sum += double(samples[i]) * double(samples[i]);
+  return std::sqrt(sum / double(last - first));
+}
+
+// The loudest tenth of a second in [from, to).
+double AudioPeak(const std::vector<float>& samples, double from, double to) {
+  double peak = 0.0;
+  for (double t = from; t < to - 1e-9; t += 0.1) peak = std::max(peak, AudioEnergy(samples, t, std::min(to, t + 0.1)));
+  return peak;
+}
+
+std::vector<float> AudioFloats(const std::vector<int16_t>& samples) {
+  std::vector<float> out(samples.size());
+  for (size_t i = 0; i < samples.size(); ++i) out[i] = float(samples[i]) / 32768.0f;
+  return out;
+}
+
+// The level time of a log line "t 8.7 ..." that holds the word, or -1.
+float AudioLogTime(const std::string& line, const std::string& word) {
+  if (line.rfind("t ", 0) != 0 || line.find(word) == std::string::npos) return -1.0f;
+  return std::strtof(line.c_str() + 2, nullptr);
+}
+
+// The fight's score from the run's log: when shots landed and blasts went off (level seconds).
+struct SAudioScore {
+  std::vector<float> shots, blasts;
+};
+
+SAudioScore AudioScoreOf(const std::vector<std::string>& log) {
+  SAudioScore score;
+  for (const std::string& line : log) {
+    if (line.find(" lands at ") != std::string::npos) {
+      const float t = AudioLogTime(line, " shot by ");
+      if (t >= 0.0f && (score.shots.empty() || t > score.shots.back())) score.shots.push_back(t);
+    }
+    const float blast = AudioLogTime(line, " explosion at ");
+    if (blast >= 0.0f) score.blasts.push_back(blast);
+  }
+  return score;
+}
+
+// Each shot and the first blast (the player's grenade) are heard at their times, louder than `loud`; where
+// the score has nothing, a second after a shot and three after a blast until the next, there is silence
+// (below half of it). OpenAL places the voices with its own roll-off: its levels are its own.
+void ExpectScoreHeard(const std::vector<float>& sound, const SAudioScore& score,
+                      const RulesRun::AudioClockPoints& clock, double loud) {
+  ASSERT_FALSE(score.shots.empty());
+  ASSERT_FALSE(score.blasts.empty());
+  for (float shot : score.shots) {
+    const double at = AudioAtLevelTime(clock, shot);
+    EXPECT_GT(AudioPeak(sound, at - 0.1, at + 0.3), loud) << "shot at " << shot;
+  }
+  const double blast = AudioAtLevelTime(clock, score.blasts.front());
+  EXPECT_GT(AudioPeak(sound, blast - 0.1, blast + 0.5), 2.0 * loud) << "blast at " << score.blasts.front();
+  std::vector<std::pair<float, float>> events;  // start, end of what it makes heard
+  for (float shot : score.shots) events.emplace_back(shot, shot + 1.0f);
+  events.emplace_back(score.blasts.front(), score.blasts.front() + 3.0f);
+  std::sort(events.begin(), events.end());
+  float quietFrom = 0.5f;
+  int quietWindows = 0;
+  for (const auto& [start, end] : events) {
+    if (start - 0.3f - quietFrom >= 1.0f) {
+      ++quietWindows;
+      const double from = AudioAtLevelTime(clock, quietFrom), to = AudioAtLevelTime(clock, start - 0.3f);
+      EXPECT_LT(AudioPeak(sound, from, to), 0.5 * loud) << "between " << quietFrom << " and " << start - 0.3f;
+    }
+    quietFrom = std::max(quietFrom, end);
+  }
+  EXPECT_GT(quietWindows, 0);
+}
+
+TEST(RulesRunAudioTest, TheFightIsHeardWithoutMovingTheRules) {
+  for (const char* name : {"harbour-assault.txt", "harbour-counter.txt"}) {
+    SCOPED_TRACE(name);
+    const RulesRun::SScenario scenario = AudioRunScenario(name);
+    RulesRun::SRunOptions silent;
+    silent.present = true;
+    const RulesRun::SRunResult reference = RulesRun::RunScenario(scenario, silent);
+    ASSERT_TRUE(reference.ok) << reference.error;
+
+    const std::string folder = AudioTempFolder();
+    ASSERT_FALSE(folder.empty());
+    RulesRun::SRunOptions heard = silent;
+    heard.audio.on = true;
+    heard.audio.capturePath = folder + "/fight.wav";
+    const RulesRun::SRunResult result = RulesRun::RunScenario(scenario, heard);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.hash, reference.hash);
+    EXPECT_EQ(result.holder, reference.holder);
+    EXPECT_EQ(result.log.size(), reference.log.size());
+
+    // The capture runs on the frames' clock: the level's time is all in it, from where the level began.
+    const std::vector<int16_t> samples = ReadAudioCapture(heard.audio.capturePath);
+    ASSERT_FALSE(result.audioClock.empty());
+    ASSERT_FALSE(samples.empty());
+    const double seconds = double(samples.size() / 2) / 48000.0;
+    EXPECT_GE(seconds, result.audioClock.back().second);
+    EXPECT_GE(seconds, double(result.levelSteps) / 60.0 - 0.05);
+    std::filesystem::remove_all(folder);
+  }
+}
+
+TEST(RulesRunAudioTest, TheShotsAndTheBlastAreHeardAtTheirTimesOnTheMixerAndOnOpenAL) {
+  const RulesRun::SScenario scenario = AudioRunScenario("harbour-assault.txt");
+  const std::string folder = AudioTempFolder();
+  ASSERT_FALSE(folder.empty());
+  RulesRun::SRunOptions heard;
+  heard.present = true;
+  heard.audio.on = true;
+  heard.audio.capturePath = folder + "/fight.wav";
+  const RulesRun::SRunResult result = RulesRun::RunScenario(scenario, heard);
+  ASSERT_TRUE(result.ok) << result.error;
+  const SAudioScore score = AudioScoreOf(result.log);
+  {
+    SCOPED_TRACE("headless mixer");
+    ExpectScoreHeard(AudioFloats(ReadAudioCapture(heard.audio.capturePath)), score, result.audioClock, 0.1);
+  }
+
+  // The same run on the OpenAL face, rendered from its loopback device frame by frame.
+  std::vector<float> rendered;
+  RulesRun::SRunOptions aloud;
+  aloud.present = true;
+  aloud.audio.on = true;
+  aloud.audio.openALLoopback = true;
+  aloud.audio.rendered = &rendered;
+  const RulesRun::SRunResult played = RulesRun::RunScenario(scenario, aloud);
+  ASSERT_TRUE(played.ok) << played.error;
+  EXPECT_EQ(played.hash, result.hash);
+  ASSERT_FALSE(rendered.empty()) << "no OpenAL loopback device";
+  {
+    SCOPED_TRACE("OpenAL");
+    ExpectScoreHeard(rendered, AudioScoreOf(played.log), played.audioClock, 0.04);
+  }
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
