@@ -238,7 +238,8 @@ TEST_F(MainMenuProgramGL, TheMenuShowsItsButtonsVideoAndBuildTextAndTheOptionsTo
   // the rest in the style's normal cell colour; the effects keep their division 19 (volume 95).
   const SPicture audio = Shot(run, tour.audioFrame);
   ASSERT_FALSE(audio.rgb.empty());
-  const uint32_t normal = 0x505050;  // "ButtonPlayerBars" state 8 in sample/ui/interface.txt
+  // "ButtonPlayerBars" state 8 (404040) in sample/ui/interface.txt, doubled on the blank texel as white is kept.
+  const uint32_t normal = 0x808080;
   auto cell = [](int division) { return kSliderLeft + kCellWidth * division + 7; };
   EXPECT_EQ(audio.At(cell(0), kMusicY), 0xFFFFFFu) << std::hex << audio.At(cell(0), kMusicY);
   for (int division : {1, 10, 20}) EXPECT_EQ(audio.At(cell(division), kMusicY), normal) << division;
