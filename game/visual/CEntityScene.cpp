@@ -137,7 +137,7 @@ void CEntityScene::Update(float seconds, uint32_t stamp, const std::vector<CDspV
     if (v < cameras.size()) FindVisible(cameras[v], v, stamp, m_visibleWork[v]);
     for (CStaticEntity* e : m_visibleWork[v]) e->SetFlag(CEntity::kVisible, true);
   }
-  std::set<CStaticEntity*> removed;
+  EntitySet removed;
   for (auto it = m_changeable.begin(); it != m_changeable.end();) {
     CStaticEntity* e = *it;
     if (e->Update(seconds)) {

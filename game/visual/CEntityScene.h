@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -22,6 +23,15 @@ namespace Visual {
 class CEntityScene {
  public:
   static constexpr uint32_t kViews = 2;
+  // By id, not by address: the order entities are activated and released in is the order their physics
+  // bodies enter and leave the world, and a world filled in another order solves its contacts a little
+  // differently, so one level would play differently from run to run.
+  struct ById {
+    bool operator()(const CStaticEntity* a, const CStaticEntity* b) const {
+      return a->GetId() != b->GetId() ? a->GetId() < b->GetId() : std::less<const CStaticEntity*>()(a, b);
+    }
+  };
+  using EntitySet = std::set<CStaticEntity*, ById>;
 
   CEntityScene();
   // Releases the scene's reference on every entity.
@@ -47,10 +57,10 @@ class CEntityScene {
 
   bool IsTrieDirty() const { return m_trieDirty; }
   const CScnTrie<CStaticEntity>* GetTrie() const { return m_trie.get(); }
-  const std::set<CStaticEntity*>& GetPendingStatic() const { return m_pendingStatic; }
-  const std::set<CStaticEntity*>& GetChangeable() const { return m_changeable; }
-  const std::set<CStaticEntity*>& GetPlain() const { return m_plain; }
-  const std::set<CStaticEntity*>& GetTrieEntities() const { return m_trieEntities; }
+  const EntitySet& GetPendingStatic() const { return m_pendingStatic; }
+  const EntitySet& GetChangeable() const { return m_changeable; }
+  const EntitySet& GetPlain() const { return m_plain; }
+  const EntitySet& GetTrieEntities() const { return m_trieEntities; }
   uint32_t GetLastStamp(uint32_t view) const { return m_lastStamp[view % kViews]; }
   size_t GetEntityCount() const { return m_byId.size(); }
   template <typename F>
@@ -64,10 +74,10 @@ class CEntityScene {
   void FindVisible(const CDspViewFrustum& camera, uint32_t view, uint32_t stamp, std::vector<CStaticEntity*>& out);
   bool PassesDistance(const CStaticEntity& entity, const CMatVector3& eye) const;
 
-  std::set<CStaticEntity*> m_pendingStatic;
-  std::set<CStaticEntity*> m_changeable;
-  std::set<CStaticEntity*> m_plain;
-  std::set<CStaticEntity*> m_trieEntities;
+  EntitySet m_pendingStatic;
+  EntitySet m_changeable;
+  EntitySet m_plain;
+  EntitySet m_trieEntities;
   std::map<uint32_t, CStaticEntity*> m_byId;
   std::vector<CStaticEntity*> m_trieResults;
   std::vector<CStaticEntity*> m_trieInsertions;

@@ -321,9 +321,9 @@ TEST_F(VisualEntityScene, EntitiesWaitThenJoinTheirSetsAndBothViews) {
 
   ResolveAndLoad();
   scene.Update(0.016f, 101, two, false);
-  EXPECT_EQ(scene.GetPlain(), std::set<CStaticEntity*>({p}));
-  EXPECT_EQ(scene.GetTrieEntities(), std::set<CStaticEntity*>({t}));
-  EXPECT_EQ(scene.GetChangeable(), std::set<CStaticEntity*>({c}));
+  EXPECT_EQ(scene.GetPlain(), Visual::CEntityScene::EntitySet({p}));
+  EXPECT_EQ(scene.GetTrieEntities(), Visual::CEntityScene::EntitySet({t}));
+  EXPECT_EQ(scene.GetChangeable(), Visual::CEntityScene::EntitySet({c}));
   EXPECT_EQ(scene.GetTrie(), nullptr);  // the rebuild waits for permission
   for (uint32_t v = 0; v < 2; ++v) {
     EXPECT_TRUE(Contains(scene.GetVisible(v), p));
@@ -406,7 +406,7 @@ TEST_F(VisualEntityScene, TheTrieRebuildsOnlyWhenAllowedAndMarksChangeOnce) {
 
   // The rules refer to both: both become changeable, once.
   scene.MarkLogicEntities({1, 2, 2, 77});
-  EXPECT_EQ(scene.GetChangeable(), std::set<CStaticEntity*>({a, b}));
+  EXPECT_EQ(scene.GetChangeable(), Visual::CEntityScene::EntitySet({a, b}));
   EXPECT_TRUE(scene.GetTrieEntities().empty());
   scene.MarkLogicEntities({1});
   EXPECT_EQ(scene.GetChangeable().size(), 2u);

@@ -20,6 +20,8 @@
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CBaseMemoryStreamOut.h"
+#include "code_shared/fs/CFsFileInput.h"
+#include "engine/physics/CPskRagdollBoneMap.h"
 #include "engine/physics/CPskRaycastHit.h"
 #include "game/logic/ai/CAIArmyController.h"
 #include "game/logic/ai/CAINames.h"
@@ -42,6 +44,7 @@
 #include "game/logic/tactical/CSystemLevelInstance.h"
 #include "game/logic/tactical/ProjectToGround.h"
 #include "tools/rulesrun/CRulesRun.h"
+#include "tools/visualwriter/CVisualSampleBuild.h"
 
 namespace {
 
@@ -767,6 +770,49 @@ TEST(RulesRunScenarioTest, TheInstalledPackageBringsItsMailInTheFirstHour) {
   EXPECT_EQ(CountLines(result.log, "content 1 \"Saltmere Coast\""), 1u) << JoinRulesRunLog(result.log);
   EXPECT_EQ(mails, 1u);
   EXPECT_EQ(delivered, 3u);
+}
+
+// The soldiers' figures, clips and ragdoll bindings for a plain data root: each source of the sample gives its
+// file, the bindings read back whole, and a source that does not parse is named in the error.
+TEST(RulesRunDataTest, TheSoldiersFiguresClipsAndBindingsAreBuilt) {
+  namespace fs = std::filesystem;
+  const fs::path sample = RulesRun::DefaultSampleFolder();
+  const fs::path root = fs::temp_directory_path() / ("rulesrun_characters_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  std::string error;
+  ASSERT_TRUE(BuildCharacterSample(sample.string(), (root / "data").string(), error)) << error;
+  const auto built = [&](const fs::path& sources, const std::string& suffix, const fs::path& out,
+                         const std::string& extension) {
+    size_t count = 0;
+    for (const auto& entry : fs::directory_iterator(sources)) {
+      const std::string name = entry.path().filename().string();
+      if (!entry.is_regular_file() || name.size() <= suffix.size() ||
+          name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        continue;
+      const fs::path file = out / (name.substr(0, name.size() - suffix.size()) + extension);
+      EXPECT_TRUE(fs::exists(file) && fs::file_size(file) > 0) << file;
+      ++count;
+    }
+    return count;
+  };
+  EXPECT_GE(built(sample / "character", ".txt", root / "data" / "character", ".crf"), 3u);
+  EXPECT_GE(built(sample / "character" / "clips", ".txt", root / "data" / "character", ".caf"), 2u);
+  EXPECT_EQ(built(sample / "configs", ".bom.txt", root / "data" / "configs", ".bom"), 4u);
+  for (const char* kind : {"ragdoll01", "ragdollalive01", "ragdollalive02", "ragdollalive03"}) {
+    CFsFileInput in((root / "data" / "configs" / (std::string(kind) + ".bom")).string(), 0);
+    ASSERT_TRUE(in.IsOpen()) << kind;
+    const CPskRagdollBoneMap map(in);
+    const CPskRagdollAniSkeletonLayout binding(in);
+    EXPECT_TRUE(map.IsValid() && binding.IsValid()) << kind;
+  }
+  // A clip source cut short: the build stops and says which file.
+  const fs::path broken = root / "broken";
+  fs::create_directories(broken / "character" / "clips");
+  std::ofstream(broken / "character" / "clips" / "cut_walk.txt") << "clip 1 loop\ntrack pelvis translation\nk 0 0\n";
+  error.clear();
+  EXPECT_FALSE(BuildCharacterSample(broken.string(), (root / "data2").string(), error));
+  EXPECT_NE(error.find("cut_walk.txt"), std::string::npos) << error;
+  fs::remove_all(root);
 }
 
 }  // namespace
