@@ -112,9 +112,10 @@ SAudioScore AudioScoreOf(const std::vector<std::string>& log) {
   return score;
 }
 
-// Each shot and the first blast (the player's grenade) are heard at their times, louder than `loud`; where
-// the score has nothing, a second after a shot and three after a blast until the next, there is silence
-// (below half of it). OpenAL places the voices with its own roll-off: its levels are its own.
+// Each shot and each blast (the player's grenade, the mine behind the crates) are heard at their times,
+// louder than `loud`; where the score has nothing, a second after a shot and three after a blast until the
+// next, there is silence (below half of it). OpenAL places the voices with its own roll-off: its levels are
+// its own.
 void ExpectScoreHeard(const std::vector<float>& sound, const SAudioScore& score,
                       const RulesRun::AudioClockPoints& clock, double loud) {
   ASSERT_FALSE(score.shots.empty());
@@ -123,11 +124,13 @@ void ExpectScoreHeard(const std::vector<float>& sound, const SAudioScore& score,
     const double at = AudioAtLevelTime(clock, shot);
     EXPECT_GT(AudioPeak(sound, at - 0.1, at + 0.3), loud) << "shot at " << shot;
   }
-  const double blast = AudioAtLevelTime(clock, score.blasts.front());
-  EXPECT_GT(AudioPeak(sound, blast - 0.1, blast + 0.5), 2.0 * loud) << "blast at " << score.blasts.front();
+  for (float blast : score.blasts) {
+    const double at = AudioAtLevelTime(clock, blast);
+    EXPECT_GT(AudioPeak(sound, at - 0.1, at + 0.5), 2.0 * loud) << "blast at " << blast;
+  }
   std::vector<std::pair<float, float>> events;  // start, end of what it makes heard
   for (float shot : score.shots) events.emplace_back(shot, shot + 1.0f);
-  events.emplace_back(score.blasts.front(), score.blasts.front() + 3.0f);
+  for (float blast : score.blasts) events.emplace_back(blast, blast + 3.0f);
   std::sort(events.begin(), events.end());
   float quietFrom = 0.5f;
   int quietWindows = 0;
