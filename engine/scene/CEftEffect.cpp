@@ -7,6 +7,7 @@
 #include "engine/scene/CEftEffectElementRenderNode.h"
 #include "engine/scene/CEftEffectElementSoundNode.h"
 #include "engine/scene/CEftEffectTemplate.h"
+#include "engine/scene/CEftManager.h"
 #include "engine/scene/CScnList.h"
 
 void EftToFloats(const CMatMatrix43& transform, float position[3], float rotation[9]) {
@@ -94,7 +95,7 @@ void CEftEffect::Update(float seconds) {
 }
 
 void CEftEffect::AddToRenderList(CScnList& list) {
-  if (!m_effect || !m_effect->IsPlaying(true)) return;
+  if (!m_effect || !m_effect->IsPlaying(true) || !CEftManager::AreEffectsShown()) return;
   for (CEftEffectElementNode* node : m_elementNodes)
     if (node->GetElement()->IsActive() && list.AddNode(node, nullptr)) node->PrepareInstances();
 }

@@ -61,6 +61,11 @@ class CEftManager : public GcxSystemLayer {
   // The frame's end: unlocks the buffer if that has not happened yet.
   void EndFrame();
 
+  // A test hook: off, no effect is drawn, lights the scene or sounds, while effects still run and play;
+  // frames with and without effects can then be told apart. On by default.
+  static void SetEffectsShown(bool shown) { s_effectsShown = shown; }
+  static bool AreEffectsShown() { return s_effectsShown; }
+
   float GetScale() const { return m_scale; }
   bool GetOption() const { return m_option; }
   GcxManager* GetEffectsManager() const { return m_effectsManager; }
@@ -95,4 +100,5 @@ class CEftManager : public GcxSystemLayer {
   std::vector<int32_t> m_shaders;
 
   static inline CEftManager* s_instance = nullptr;
+  static inline bool s_effectsShown = true;
 };

@@ -144,7 +144,7 @@ bool CSystem::LoadLevel(const std::string& name, const CMatVector3& reference, f
 }
 
 void CSystem::CameraToWorldView(CMatMatrix43& transform) {
-  const CCamera& camera = GetCamera();
+  const CCamera& camera = m_stillCamera ? *m_stillCamera : GetCamera();
   camera.GetViewTransform(transform);
   if (CWorldView* world = GetWorldView()) world->SetCamera(transform, camera.fov);
 }

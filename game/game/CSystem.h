@@ -123,6 +123,9 @@ class CSystem {
   CMoveEffectManager* GetMoveEffectManager() const { return m_moveManager.get(); }
   // "effects: water conditions C actions A triggers T; move ...; decal items I templates T".
   std::string GetEffectRulesReport() const;
+  // While set, the frame is made for this camera instead of the game's own (a still picture from a camera of
+  // its own): culling, sound and the effects, which take the frame's camera when they step. Not owned.
+  void SetStillCamera(const CCamera* camera) { m_stillCamera = camera; }
 
  protected:
   void Tick(float frameSeconds, float farValue, uint32_t frame, int flag);
@@ -132,6 +135,7 @@ class CSystem {
   std::unique_ptr<Visual::CSystem> m_visual;
   std::unique_ptr<Logic::CSystem> m_logic;
   bool m_paused = false;
+  const CCamera* m_stillCamera = nullptr;
   float m_timeScale = 1.0f;
   std::string m_basePath;
   std::unique_ptr<CDescriptionRegistry> m_descriptions;

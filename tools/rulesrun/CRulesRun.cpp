@@ -81,6 +81,7 @@
 #include "game/network/CNetwork.h"
 #include "engine/display/CDspMain.h"
 #include "engine/display/CDspView.h"
+#include "engine/scene/CEftManager.h"
 #include "game/game/CWorldView.h"
 #include "platform/d3d9/gl/D3D9GL.h"
 #include "platform/d3d9/recording/D3D9Recording.h"
@@ -226,6 +227,16 @@ bool BuildRulesRunData(const std::string& sample, const std::string& data, std::
 
 void IgnoreRulesRunExit(int) {}
 
+// A Picture statement's camera, standing in for the game's own through its still frame.
+class RulesRunStillCamera : public Game::CCamera {
+ public:
+  RulesRunStillCamera(const CMatMatrix43& transform, float angle) : m_transform(transform) { fov = angle; }
+  void GetViewTransform(CMatMatrix43& out) const override { out = m_transform; }
+
+ private:
+  CMatMatrix43 m_transform;
+};
+
 // The headless clock: it moves with the frames the driver runs and a millisecond with every reading, so
 // the loops that wait on the timer (the fades, the loading screen) end.
 std::atomic<int64_t> g_rulesRunCounter{0};
@@ -357,6 +368,7 @@ class CRulesRunner {
       g_pPskMain = nullptr;
     }
     Win32::SetExitProcessHook(m_previousExit);
+    CEftManager::SetEffectsShown(true);
     if (m_counterHooked) {
       Win32::SetPerformanceCounterHook(m_previousCounter, kRulesRunCounterFrequency);
       Win32::SetTickCountHook(m_previousTicks);
@@ -405,6 +417,7 @@ class CRulesRunner {
     if (m_options.audio.on && !BuildRulesRunSounds(m_options.sampleFolder, m_root + "/data", error)) return Fail(error);
     std::filesystem::create_directories(m_root + "/saves");
     m_previousExit = Win32::SetExitProcessHook(IgnoreRulesRunExit);
+    CEftManager::SetEffectsShown(m_options.effects);
     g_rulesRunCounter = 0;
     m_previousCounter = Win32::SetPerformanceCounterHook(RulesRunCounter, kRulesRunCounterFrequency);
     g_rulesRunTicks = 0;
@@ -1019,11 +1032,15 @@ class CRulesRunner {
     CDspMain* display = CDspMain::Get();
     if (world == nullptr || display == nullptr || world->GetMainView() == nullptr)
       return Fail(where + "no world view for the picture");
+    // The still frame is made for the picture's camera, its effects included.
+    RulesRunStillCamera still(camera ? *camera : CMatMatrix43(), fov);
     if (camera) {
       world->SetCamera(*camera, fov);
       m_game->SetCameraPosition(camera->translation);
+      m_game->SetStillCamera(&still);
       // A still frame: the level updates for the new camera (culling, light maps) without time passing.
       m_system->Update(0.0f);
+      m_game->SetStillCamera(nullptr);
       // The update may have placed the game's own camera.
       world->SetCamera(*camera, fov);
     }

@@ -145,6 +145,8 @@ struct SRunOptions {
   bool present = false;
   // The window waits for the level's pace; off, it draws as fast as it can (tests).
   bool paced = true;
+  // Off, the frames show no effects (a test hook: the effects still run, the rules are the same).
+  bool effects = true;
   // The game's sound on the mixer, its clock on the frames run, the sample's sounds in the data root (the
   // command always has it; tests that only want the rules leave it off).
   SAudioOptions audio;

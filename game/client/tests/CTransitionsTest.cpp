@@ -850,8 +850,10 @@ TEST_F(TransitionsTest, AHarbourStartDrawsTheFirstSixMercenariesPortraits) {
   {
     Logic::BK::CCombat& first = rules->GetLevelInstance()->GetCombat();
     int32_t id = 777;
-    for (const char* name : {"Ansel Brook", "Corra Fenn", "Dorran Pike", "Wren Calloway", "Mazzor", "Tavrik", "Ruskell"})
-      ASSERT_NE(AddMercenary(first, name, id++, CMatVector3(float(id - 757), 0, 40)), nullptr) << name;
+    for (const char* name : {"Ansel Brook", "Corra Fenn", "Dorran Pike", "Wren Calloway", "Mazzor", "Tavrik", "Ruskell"}) {
+      const int32_t mercenary = id++;
+      ASSERT_NE(AddMercenary(first, name, mercenary, CMatVector3(float(mercenary - 757), 0, 40)), nullptr) << name;
+    }
     ASSERT_TRUE(m_system->SaveSavegame(0, 5));
     m_system->LoadSavegame(5);
     ASSERT_NE(rules->GetLevelInstance(), nullptr);

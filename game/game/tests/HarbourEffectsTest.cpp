@@ -18,6 +18,7 @@
 #include "game/game/tactical/CDynamics.h"
 #include "game/game/tests/HarbourSample.h"
 #include "game/network/CNetwork.h"
+#include "game/visual/CEffect.h"
 #include "game/visual/CLevel.h"
 #include "game/visual/CSystem.h"
 #include "game/visual/bk/CSystem.h"
@@ -44,8 +45,8 @@ TEST(HarbourEffects, TheTextsBecomeRulesAndTheLevelStepsItsManagers) {
   EXPECT_TRUE(move.FindCondition("StepInMud")->rearm);
   EXPECT_EQ(move.FindAction("FootprintLeft")->decalTemplate, game.GetDynamicDecalTemplates()->FindTemplate("FootprintLeft"));
   for (uint32_t i = 0; i < 3; ++i) EXPECT_NE(game.GetCombatResources()->GetDecalTemplate(i), nullptr) << i;
-  // The pooled kinds whose templates the sample has: the grenade's explosion (44) and smoke (45), a mine's
-  // (52) and a charge's explosion (53).
+  // The pooled kinds whose templates the sample has: the stun flash (40), the grenade's explosion (44) and
+  // smoke (45), a mine's (52) and a charge's explosion (53).
   for (uint32_t kind : {44u, 45u, 52u, 53u}) EXPECT_EQ(game.GetDynamics()->GetFreeList(kind).size(), 5u) << kind;
   const Game::CMoveEffectAction* footstep = move.FindAction("Footstep");
   ASSERT_NE(footstep, nullptr);
@@ -106,6 +107,19 @@ TEST(HarbourEffects, TheTextsBecomeRulesAndTheLevelStepsItsManagers) {
   const float before = terrain->GetDynamicDecals().Get(mark->GetCurrentHandle())->m_opacity;
   for (int i = 0; i < 3; ++i) game.Update(0.1f, 100000.0f, uint32_t(i), 0);
   EXPECT_GT(terrain->GetDynamicDecals().Get(mark->GetCurrentHandle())->m_opacity, before);
+  // The grenade's blast and the stun grenade's flash play from the archive's effect files: a tenth of a
+  // second in, both still play, each with the nodes of its part.
+  Game::BK::CDynamics& dynamics = *game.GetDynamics();
+  EXPECT_EQ(dynamics.GetFreeList(40).size(), 5u);
+  const int32_t idle = dynamics.GetActiveCount();
+  for (uint32_t kind : {40u, 44u}) dynamics.Spawn(kind, CMatMatrix43());
+  dynamics.Update(0.1f);
+  EXPECT_EQ(dynamics.GetActiveCount(), idle + 2);
+  for (const Game::BK::CDynamics::Slot& slot : dynamics.GetSlots()) {
+    if (!slot.active || (slot.kind != 40 && slot.kind != 44)) continue;
+    EXPECT_FALSE(slot.effect->GetPartNodes().empty()) << slot.kind;
+    EXPECT_TRUE(slot.effect->IsPlaying()) << slot.kind;
+  }
   game.UnloadLevel();
   EXPECT_EQ(game.GetGroundManager(), nullptr);
 }

@@ -235,11 +235,11 @@ TEST_F(MainMenuProgramGL, TheMenuShowsItsButtonsVideoAndBuildTextAndTheOptionsTo
   ExpectVersionText(menu, BuildText());
 
   // The audio page: the music's first cell selected (the style's image colour, white, on a blank texel),
-  // the rest in the style's normal colour (the sample leaves it to the missing colour); the effects keep
-  // their division 19 (volume 95).
+  // the rest in the style's normal cell colour; the effects keep their division 19 (volume 95).
   const SPicture audio = Shot(run, tour.audioFrame);
   ASSERT_FALSE(audio.rgb.empty());
-  const uint32_t normal = Client::Interface::kMissingColour & 0xFFFFFF;
+  // "ButtonPlayerBars" state 8 (404040) in sample/ui/interface.txt, doubled on the blank texel as white is kept.
+  const uint32_t normal = 0x808080;
   auto cell = [](int division) { return kSliderLeft + kCellWidth * division + 7; };
   EXPECT_EQ(audio.At(cell(0), kMusicY), 0xFFFFFFu) << std::hex << audio.At(cell(0), kMusicY);
   for (int division : {1, 10, 20}) EXPECT_EQ(audio.At(cell(division), kMusicY), normal) << division;
