@@ -54,6 +54,7 @@ CRulesRunAudio::CRulesRunAudio(const SAudioOptions& options, const std::string& 
   FmodStandIn::SetOpenALLoopback(options.openALLoopback);
   FmodStandIn::SetFace(openAL ? FmodStandIn::Face::kOpenAL : FmodStandIn::Face::kHeadless);
   FmodStandIn::SetCapturePath(openAL ? std::string() : options.capturePath);
+  if (options.groups && !openAL) FmodStandIn::SetKeepGroupOutput(true);
   m_owned = CSndMain::Get() == nullptr;
   CreateSoundMain(kSndMainFMOD, nullptr);
   CSndMain* sound = CSndMain::Get();
@@ -68,6 +69,7 @@ CRulesRunAudio::~CRulesRunAudio() {
   // Releasing the mixer finishes the capture file.
   if (m_owned) DestroySoundMain();
   FmodStandIn::SetCapturePath(std::string());
+  if (m_options.groups) FmodStandIn::SetKeepGroupOutput(false);
   FmodStandIn::SetHeadlessClock({});
   FmodStandIn::SetOpenALLoopback(false);
   FmodStandIn::SetFace(FmodStandIn::Face::kHeadless);
@@ -91,6 +93,24 @@ void CRulesRunAudio::Frame(float seconds) {
     }
   }
   sound->Update();
+  if (m_options.groups && m_mixing && !m_options.openALLoopback) KeepGroups();
+}
+
+void CRulesRunAudio::KeepGroups() {
+  // The update mixed up to the clock; the mixer keeps at most its last seconds of it, so each group's part
+  // is placed back from the clock, and what went unkept is silence.
+  const size_t length = FmodStandIn::LastOutput().size();
+  const size_t total = size_t(m_frames) * 2;
+  const size_t before = total >= length ? total - length : 0;
+  for (const char* name : {"000", "001", "002", "music", "voices", "master"}) {
+    std::vector<float>& kept = (*m_options.groups)[name];
+    kept.resize(before, 0.0f);
+    const std::vector<float>& last = FmodStandIn::LastGroupOutput(name);
+    if (last.size() == length)
+      kept.insert(kept.end(), last.begin(), last.end());
+    else
+      kept.resize(before + length, 0.0f);
+  }
 }
 
 void CRulesRunAudio::NoteLevelClock(float levelClock, bool advanced) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -20,6 +21,9 @@ struct SAudioOptions {
   std::vector<float>* rendered = nullptr;
   // Heard through OpenAL on the machine's device, on its clock (a window's run without a capture).
   bool aloud = false;
+  // The headless mixer's output of each sound group apart, by the group's name ("001" the effects, "002"
+  // the ambient sounds), interleaved stereo from the capture's first frame (null: not kept).
+  std::map<std::string, std::vector<float>>* groups = nullptr;
 };
 
 // The level clock against the mixer's: each point is a level time and the mixer's position (seconds) at
@@ -51,6 +55,8 @@ class CRulesRunAudio {
   double GetSeconds() const;
 
  private:
+  void KeepGroups();
+
   SAudioOptions m_options;
   bool m_mixing = false;
   bool m_owned = false;  // a sound main object made before stays its maker's

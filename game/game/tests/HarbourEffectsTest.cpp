@@ -34,8 +34,8 @@ TEST(HarbourEffects, TheTextsBecomeRulesAndTheLevelStepsItsManagers) {
   ASSERT_TRUE(game.Init(0));
   HarbourSteps progress;
   ASSERT_TRUE(game.LoadConfig("main", &progress, 1));
-  EXPECT_EQ(game.GetEffectRulesReport(), "effects: water conditions 2 actions 2 triggers 2; move conditions 2 "
-                                         "actions 3 triggers 4; decal items 3 templates 5");
+  EXPECT_EQ(game.GetEffectRulesReport(), "effects: water conditions 2 actions 2 triggers 2; move conditions 6 "
+                                         "actions 4 triggers 12; decal items 3 templates 5");
   ASSERT_EQ(game.GetWaterEffectRules()->GetTriggers(1).size(), 2u);
   EXPECT_NE(game.GetWaterEffectRules()->FindAction("Splash")->effectTemplate, nullptr);
   const Game::CMoveEffectRules& move = *game.GetMoveEffectRules();
@@ -46,9 +46,11 @@ TEST(HarbourEffects, TheTextsBecomeRulesAndTheLevelStepsItsManagers) {
   EXPECT_EQ(move.FindAction("FootprintLeft")->decalTemplate, game.GetDynamicDecalTemplates()->FindTemplate("FootprintLeft"));
   for (uint32_t i = 0; i < 3; ++i) EXPECT_NE(game.GetCombatResources()->GetDecalTemplate(i), nullptr) << i;
   // The pooled kinds whose templates the sample has: the stun flash (40), the grenade's explosion (44) and
-  // smoke (45).
-  EXPECT_EQ(game.GetDynamics()->GetFreeList(44).size(), 5u);
-  EXPECT_EQ(game.GetDynamics()->GetFreeList(45).size(), 5u);
+  // smoke (45), a mine's (52) and a charge's explosion (53).
+  for (uint32_t kind : {44u, 45u, 52u, 53u}) EXPECT_EQ(game.GetDynamics()->GetFreeList(kind).size(), 5u) << kind;
+  const Game::CMoveEffectAction* footstep = move.FindAction("Footstep");
+  ASSERT_NE(footstep, nullptr);
+  EXPECT_NE(footstep->effectTemplate, nullptr);
   EXPECT_EQ(game.GetGroundManager(), nullptr);
 
   ASSERT_TRUE(game.LoadLevel("harbour.lvl", CMatVector3(0, 0, 0), 100000.0f, false, &progress));
@@ -84,6 +86,23 @@ TEST(HarbourEffects, TheTextsBecomeRulesAndTheLevelStepsItsManagers) {
   body.translation = {150, 0, 150};
   feet.Evaluate(0, 1, 0, foot, box, body, 0.0f, CMatVector3(), 20.0f, 0);
   EXPECT_EQ(ground->GetActiveDecals().size(), 1u);
+  // The configuration's own rules hear a step each time a moving foot comes down on the quay's stone or
+  // the yard's ground, and none while it stays down, while it is lifted or while the soldier stands.
+  Game::CMoveEffectManager* level = game.GetMoveEffectManager();
+  const uint32_t key = level->NextKey();
+  struct Step {
+    float z, footHeight, speed;
+    size_t heard;
+  };
+  const Step walk[] = {{50, 0.25f, 20, 1}, {50, 0.25f, 20, 1}, {50, 3, 20, 1}, {50, 0.2f, 20, 2}, {50, 3, 0, 2},
+                       {50, 0.2f, 0, 2},   {150, 3, 20, 2},    {150, 0.2f, 20, 3}};
+  const size_t playing = level->GetSlots().CountActive();
+  for (const Step& step : walk) {
+    foot.translation = {150, step.footHeight, step.z};
+    body.translation = {150, 0, step.z};
+    level->Evaluate(0, key, 0, foot, box, body, 0.0f, CMatVector3(step.speed / 60.0f, 0, 0), step.speed, 0);
+    EXPECT_EQ(level->GetSlots().CountActive(), playing + step.heard) << step.z << " " << step.footHeight << " " << step.speed;
+  }
   // The level's frame steps the ground manager: the mark fades in.
   const float before = terrain->GetDynamicDecals().Get(mark->GetCurrentHandle())->m_opacity;
   for (int i = 0; i < 3; ++i) game.Update(0.1f, 100000.0f, uint32_t(i), 0);

@@ -11,12 +11,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
+#include "engine/sound/CSndMain.h"
 #include "tools/rulesrun/CRulesRun.h"
 
 namespace {
@@ -112,22 +114,27 @@ SAudioScore AudioScoreOf(const std::vector<std::string>& log) {
   return score;
 }
 
-// Each shot and the first blast (the player's grenade) are heard at their times, louder than `loud`; where
-// the score has nothing, a second after a shot and three after a blast until the next, there is silence
-// (below half of it). OpenAL places the voices with its own roll-off: its levels are its own.
-void ExpectScoreHeard(const std::vector<float>& sound, const SAudioScore& score,
-                      const RulesRun::AudioClockPoints& clock, double loud) {
+// Each shot and each blast (the player's grenade, the mine behind the crates) are heard at their times,
+// louder than `loud`; where the score has nothing, a second after a shot and three after a blast until the
+// next, the fight is silent (below half of it) in `quiet`, the effects' sounds without the harbour's
+// ambience; each such window of `quiet` goes to `windows`. OpenAL places the voices with its own roll-off:
+// its levels are its own.
+void ExpectScoreHeard(const std::vector<float>& sound, const std::vector<float>& quiet, const SAudioScore& score,
+                      const RulesRun::AudioClockPoints& clock, double loud,
+                      std::vector<std::pair<double, double>>* windows = nullptr) {
   ASSERT_FALSE(score.shots.empty());
   ASSERT_FALSE(score.blasts.empty());
   for (float shot : score.shots) {
     const double at = AudioAtLevelTime(clock, shot);
     EXPECT_GT(AudioPeak(sound, at - 0.1, at + 0.3), loud) << "shot at " << shot;
   }
-  const double blast = AudioAtLevelTime(clock, score.blasts.front());
-  EXPECT_GT(AudioPeak(sound, blast - 0.1, blast + 0.5), 2.0 * loud) << "blast at " << score.blasts.front();
+  for (float blast : score.blasts) {
+    const double at = AudioAtLevelTime(clock, blast);
+    EXPECT_GT(AudioPeak(sound, at - 0.1, at + 0.5), 2.0 * loud) << "blast at " << blast;
+  }
   std::vector<std::pair<float, float>> events;  // start, end of what it makes heard
   for (float shot : score.shots) events.emplace_back(shot, shot + 1.0f);
-  events.emplace_back(score.blasts.front(), score.blasts.front() + 3.0f);
+  for (float blast : score.blasts) events.emplace_back(blast, blast + 3.0f);
   std::sort(events.begin(), events.end());
   float quietFrom = 0.5f;
   int quietWindows = 0;
@@ -135,7 +142,8 @@ void ExpectScoreHeard(const std::vector<float>& sound, const SAudioScore& score,
     if (start - 0.3f - quietFrom >= 1.0f) {
       ++quietWindows;
       const double from = AudioAtLevelTime(clock, quietFrom), to = AudioAtLevelTime(clock, start - 0.3f);
-      EXPECT_LT(AudioPeak(sound, from, to), 0.5 * loud) << "between " << quietFrom << " and " << start - 0.3f;
+      EXPECT_LT(AudioPeak(quiet, from, to), 0.5 * loud) << "between " << quietFrom << " and " << start - 0.3f;
+      if (windows) windows->emplace_back(from, to);
     }
     quietFrom = std::max(quietFrom, end);
   }
@@ -181,12 +189,22 @@ TEST(RulesRunAudioTest, TheShotsAndTheBlastAreHeardAtTheirTimesOnTheMixerAndOnOp
   heard.present = true;
   heard.audio.on = true;
   heard.audio.capturePath = folder + "/fight.wav";
+  std::map<std::string, std::vector<float>> groups;
+  heard.audio.groups = &groups;
   const RulesRun::SRunResult result = RulesRun::RunScenario(scenario, heard);
   ASSERT_TRUE(result.ok) << result.error;
   const SAudioScore score = AudioScoreOf(result.log);
   {
     SCOPED_TRACE("headless mixer");
-    ExpectScoreHeard(AudioFloats(ReadAudioCapture(heard.audio.capturePath)), score, result.audioClock, 0.1);
+    const std::vector<float> capture = AudioFloats(ReadAudioCapture(heard.audio.capturePath));
+    std::vector<std::pair<double, double>> windows;
+    ExpectScoreHeard(capture, groups["001"], score, result.audioClock, 0.1, &windows);
+    // The harbour's sea and gulls play around the tactical camera high over the quay, and they are in the
+    // capture: where the fight is silent, the mix is not.
+    for (const auto& [from, to] : windows) {
+      EXPECT_GT(AudioPeak(groups["002"], from, to), 0.005) << "ambience from " << from << " to " << to;
+      EXPECT_GT(AudioPeak(capture, from, to), 0.005) << "capture from " << from << " to " << to;
+    }
   }
 
   // The same run on the OpenAL face, rendered from its loopback device frame by frame.
@@ -196,13 +214,17 @@ TEST(RulesRunAudioTest, TheShotsAndTheBlastAreHeardAtTheirTimesOnTheMixerAndOnOp
   aloud.audio.on = true;
   aloud.audio.openALLoopback = true;
   aloud.audio.rendered = &rendered;
+  // The device renders one mix: the ambience is silenced for the fight's own silence to show.
+  aloud.afterStep = [](Logic::BK::CSystem&) {
+    if (CSndMain* sound = CSndMain::Get()) sound->GetGroup(2)->SetVolume(0.0f);
+  };
   const RulesRun::SRunResult played = RulesRun::RunScenario(scenario, aloud);
   ASSERT_TRUE(played.ok) << played.error;
   EXPECT_EQ(played.hash, result.hash);
   ASSERT_FALSE(rendered.empty()) << "no OpenAL loopback device";
   {
     SCOPED_TRACE("OpenAL");
-    ExpectScoreHeard(rendered, AudioScoreOf(played.log), played.audioClock, 0.04);
+    ExpectScoreHeard(rendered, rendered, AudioScoreOf(played.log), played.audioClock, 0.04);
   }
   std::filesystem::remove_all(folder);
 }
