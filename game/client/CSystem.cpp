@@ -173,6 +173,9 @@ bool CSystem::Update(float seconds) {
 }
 
 void CSystem::Render() {
+  // Whether and how a frame is drawn never moves the fight: the drawing draws from the presentation's
+  // sequence.
+  const Game::BK::CPresentationRandom presentation;
   Interface::CDesktop* desktop = m_host->GetDesktop();
   desktop->RenderOffscreen();
   desktop->PrepareRender();

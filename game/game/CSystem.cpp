@@ -302,8 +302,11 @@ void CSystem::Tick(float frameSeconds, float farValue, uint32_t frame, int) {
   CameraToWorldView(transform);
   if (CSndMain* sound = CSndMain::Get()) sound->SetListener(transform, frameSeconds);
   CDspView* mainView = m_worldView ? m_worldView->GetMainView() : nullptr;
-  if (CEftManager* effects = CEftManager::Get(); effects && mainView)
+  if (CEftManager* effects = CEftManager::Get(); effects && mainView) {
+    // Only a drawn frame begins the effects' frame: its draws are the presentation's.
+    const Game::BK::CPresentationRandom presentation;
     m_frameReady = effects->BeginFrame(mainView->GetParameters()) && m_frameReady;
+  }
   // The level's managers: entities, move effects, ground, water.
   if (m_level) m_level->Update(s);
   if (m_moveManager) m_moveManager->Update(s);

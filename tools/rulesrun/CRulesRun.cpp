@@ -414,6 +414,8 @@ class CRulesRunner {
     m_root = pattern;
     std::string error;
     if (!BuildRulesRunData(m_options.sampleFolder, m_root + "/data", error)) return Fail(error);
+    if (m_options.characters && !BuildCharacterSample(m_options.sampleFolder, m_root + "/data", error))
+      return Fail(error);
     if (m_options.audio.on && !BuildRulesRunSounds(m_options.sampleFolder, m_root + "/data", error)) return Fail(error);
     std::filesystem::create_directories(m_root + "/saves");
     m_previousExit = Win32::SetExitProcessHook(IgnoreRulesRunExit);

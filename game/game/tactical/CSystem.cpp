@@ -42,6 +42,7 @@
 #include "game/game/CDescriptionRegistry.h"
 #include "game/game/CEquipmentBase.h"
 #include "game/game/CLevel.h"
+#include "engine/display/CDspViewParameters.h"
 #include "game/game/CWorldView.h"
 #include "game/game/tactical/CAnimationSetTable.h"
 #include "game/game/tactical/CCharacterResources.h"
@@ -199,6 +200,21 @@ bool CSystem::LoadLevel(const std::string& name, const CMatVector3& reference, f
 const Game::CCamera& CSystem::GetCamera() const {
   if (m_cameraPlaced) return m_cameraController.GetCamera();
   return m_fixedCamera;
+}
+
+CDspViewFrustum CSystem::GameCameraFrustum() const {
+  const Game::CCamera& camera = GetCamera();
+  CMatMatrix43 transform;
+  camera.GetViewTransform(transform);
+  CMatMatrix44 projection;
+  BuildPerspectiveProjection(projection, camera.fov, kGameCameraAspect, Game::CWorldView::kNear,
+                             Game::CWorldView::kFar);
+  CDspViewParameters parameters;
+  parameters.SetProjection(projection);
+  parameters.SetView(transform);
+  CDspViewFrustum frustum;
+  frustum.FromMatrix(parameters.viewProjection);
+  return frustum;
 }
 
 CMatVector3 CSystem::GetCameraPosition() const {
@@ -621,14 +637,12 @@ void CSystem::StepPresentation(float scaledSeconds, float frameSeconds, uint32_t
   if (m_combat) {
     TracePresentation(9);
     const CPresentationRandom presentation;
-    CDspView* view = GetMainView();
-    const CDspView* reflection = GetWorldView() ? GetWorldView()->GetReflectionView() : nullptr;
-    if (view)
-      m_combat->Update(m_mouse.get(), m_rules, scaledSeconds, frameSeconds, &view->GetFrustum(),
-                       reflection ? &reflection->GetFrustum() : nullptr, frame, GetCameraPosition());
-    else
-      m_combat->Update(m_mouse.get(), m_rules, scaledSeconds, frameSeconds, &m_cameraController.GetViewCamera(),
-                       nullptr, frame);
+    // Who is in view feeds the rules (how often the bodies follow the pose, the perception range), so it
+    // comes from the game camera alone: never from a drawn view, whose viewport, fog and water reflection
+    // depend on whether and where the frame is drawn.
+    const CDspViewFrustum frustum = GameCameraFrustum();
+    m_combat->Update(m_mouse.get(), m_rules, scaledSeconds, frameSeconds, &frustum, nullptr, frame,
+                     GetCameraPosition());
   }
   TracePresentation(10);
   UpdateSightConesAndHighlights();

@@ -10,6 +10,7 @@
 
 #include "code_shared/base/CMatRect.h"
 #include "code_shared/base/CMatVector3.h"
+#include "engine/display/CDspViewFrustum.h"
 #include "game/game/tactical/CAudio.h"
 #include "game/game/tactical/CCameraController.h"
 #include "game/game/tactical/CGameOptions.h"
@@ -194,6 +195,9 @@ class CSystem : public Game::CSystem {
   CDspView* GetMainView();
   // The eye of the camera drawn (world units); the sound listener follows it each frame.
   CMatVector3 GetCameraPosition() const;
+  // The game camera's view volume at a fixed screen shape and depth range, the same drawn or not.
+  static constexpr float kGameCameraAspect = 4.0f / 3.0f;
+  CDspViewFrustum GameCameraFrustum() const;
   // Places the fixed camera's eye (used until a level starts the tactical camera).
   void SetCameraPosition(const CMatVector3& position) {
     m_camera = position;

@@ -463,23 +463,29 @@ TEST(RulesRunDeterminismTest, AScenarioEndingInTheLevelHashesAlikeInEachRun) {
 // drawing, and two runs issue the same calls with the same arguments and constants frame by frame.
 TEST(RulesRunDeterminismTest, DrawingEachFrameChangesNoRuleAndDrawsAlikeTwice) {
   const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
-  const RulesRun::SRunResult plain = RulesRun::RunScenario(scenario, {});
-  ASSERT_TRUE(plain.ok) << plain.error;
-  EXPECT_EQ(plain.presentedFrames, 0u);
-  RulesRun::SRunOptions options;
-  options.present = true;
-  const RulesRun::SRunResult first = RulesRun::RunScenario(scenario, options);
-  const RulesRun::SRunResult again = RulesRun::RunScenario(scenario, options);
-  ASSERT_TRUE(first.ok && again.ok) << first.error << again.error;
-  EXPECT_EQ(first.hash, plain.hash);
-  EXPECT_EQ(JoinRulesRunLog(first.log), JoinRulesRunLog(plain.log));
-  // Each level step but the one that left the level drew a frame of the harbour: ground, walls, soldiers.
-  EXPECT_GE(first.presentedFrames + 2, first.levelSteps);
-  EXPECT_GT(first.draws, 10ull * first.presentedFrames);
-  EXPECT_EQ(again.presentedFrames, first.presentedFrames);
-  EXPECT_EQ(again.draws, first.draws);
-  EXPECT_EQ(again.drawDigest, first.drawDigest);
-  EXPECT_EQ(again.hash, first.hash);
+  // Without figures and with them: the soldiers' bodies follow their poses more often in view, so who is in
+  // view must not depend on the drawing.
+  for (const bool characters : {false, true}) {
+    SCOPED_TRACE(characters ? "with figures" : "without figures");
+    RulesRun::SRunOptions options;
+    options.characters = characters;
+    const RulesRun::SRunResult plain = RulesRun::RunScenario(scenario, options);
+    ASSERT_TRUE(plain.ok) << plain.error;
+    EXPECT_EQ(plain.presentedFrames, 0u);
+    options.present = true;
+    const RulesRun::SRunResult first = RulesRun::RunScenario(scenario, options);
+    const RulesRun::SRunResult again = RulesRun::RunScenario(scenario, options);
+    ASSERT_TRUE(first.ok && again.ok) << first.error << again.error;
+    EXPECT_EQ(first.hash, plain.hash);
+    EXPECT_EQ(JoinRulesRunLog(first.log), JoinRulesRunLog(plain.log));
+    // Each level step but the one that left the level drew a frame of the harbour: ground, walls, soldiers.
+    EXPECT_GE(first.presentedFrames + 2, first.levelSteps);
+    EXPECT_GT(first.draws, 10ull * first.presentedFrames);
+    EXPECT_EQ(again.presentedFrames, first.presentedFrames);
+    EXPECT_EQ(again.draws, first.draws);
+    EXPECT_EQ(again.drawDigest, first.drawDigest);
+    EXPECT_EQ(again.hash, first.hash);
+  }
 }
 
 // The shots draw from the rules' own clock: a data folder whose harbour has no light maps and no water

@@ -32,23 +32,29 @@ TEST(HarbourFightGLTest, TheWindowAndTheRecordingDeviceEndTheFightAlike) {
   RulesRun::SScenario scenario;
   std::string error;
   ASSERT_TRUE(RulesRun::ParseScenario(text.str(), scenario, error)) << error;
-  RulesRun::SRunOptions options;
-  options.present = true;
-  // The window draws on the software GL face: the first 32 level seconds, past the last saved frame, hold
-  // the entry, the first sightings and shots, and keep the test within minutes on a loaded machine.
-  options.levelTimeLimit = 32.0f;
-  const RulesRun::SRunResult recorded = RulesRun::RunScenario(scenario, options);
-  options.window = true;
-  options.paced = false;
-  options.framesAt = {2.0f, 10.0f, 30.0f};
-  options.outFolder = FightFolder("window");
-  const RulesRun::SRunResult windowed = RulesRun::RunScenario(scenario, options);
-  ASSERT_TRUE(recorded.ok && windowed.ok) << recorded.error << windowed.error;
-  EXPECT_EQ(windowed.presentedFrames, recorded.presentedFrames);
-  EXPECT_GT(windowed.presentedFrames, 30u * 60u);
-  EXPECT_EQ(windowed.hash, recorded.hash);
-  for (float at : options.framesAt)
-    EXPECT_TRUE(std::filesystem::exists(options.outFolder + "/" + RulesRun::FrameFileName(at))) << at;
+  // Without figures and with them: the soldiers' bodies follow their poses more often in view, so who is in
+  // view must not depend on the window's shape against the recording device's.
+  for (const bool characters : {false, true}) {
+    SCOPED_TRACE(characters ? "with figures" : "without figures");
+    RulesRun::SRunOptions options;
+    options.characters = characters;
+    options.present = true;
+    // The window draws on the software GL face: the first 32 level seconds, past the last saved frame, hold
+    // the entry, the first sightings and shots, and keep the test within minutes on a loaded machine.
+    options.levelTimeLimit = 32.0f;
+    const RulesRun::SRunResult recorded = RulesRun::RunScenario(scenario, options);
+    options.window = true;
+    options.paced = false;
+    options.framesAt = {2.0f, 10.0f, 30.0f};
+    options.outFolder = FightFolder(characters ? "window-figures" : "window");
+    const RulesRun::SRunResult windowed = RulesRun::RunScenario(scenario, options);
+    ASSERT_TRUE(recorded.ok && windowed.ok) << recorded.error << windowed.error;
+    EXPECT_EQ(windowed.presentedFrames, recorded.presentedFrames);
+    EXPECT_GT(windowed.presentedFrames, 30u * 60u);
+    EXPECT_EQ(windowed.hash, recorded.hash);
+    for (float at : options.framesAt)
+      EXPECT_TRUE(std::filesystem::exists(options.outFolder + "/" + RulesRun::FrameFileName(at))) << at;
+  }
 }
 
 }  // namespace
