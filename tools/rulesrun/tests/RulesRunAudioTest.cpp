@@ -20,18 +20,9 @@
 
 #include "engine/sound/CSndMain.h"
 #include "tools/rulesrun/CRulesRun.h"
+#include "tools/rulesrun/tests/SampleScenario.h"
 
 namespace {
-
-RulesRun::SScenario AudioRunScenario(const std::string& name) {
-  std::ifstream in(RulesRun::DefaultSampleFolder() + "/scenarios/" + name, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  RulesRun::SScenario scenario;
-  std::string error;
-  EXPECT_TRUE(RulesRun::ParseScenario(text.str(), scenario, error)) << name << ": " << error;
-  return scenario;
-}
 
 // A 16-bit stereo WAVE file at 48 kHz as the capture writes it; empty when the header is not that.
 std::vector<int16_t> ReadAudioCapture(const std::string& path) {
@@ -153,7 +144,7 @@ void ExpectScoreHeard(const std::vector<float>& sound, const std::vector<float>&
 TEST(RulesRunAudioTest, TheFightIsHeardWithoutMovingTheRules) {
   for (const char* name : {"harbour-assault.txt", "harbour-counter.txt"}) {
     SCOPED_TRACE(name);
-    const RulesRun::SScenario scenario = AudioRunScenario(name);
+    const RulesRun::SScenario scenario = LoadRulesRunScenario(name);
     RulesRun::SRunOptions silent;
     silent.present = true;
     const RulesRun::SRunResult reference = RulesRun::RunScenario(scenario, silent);
@@ -182,7 +173,7 @@ TEST(RulesRunAudioTest, TheFightIsHeardWithoutMovingTheRules) {
 }
 
 TEST(RulesRunAudioTest, TheShotsAndTheBlastAreHeardAtTheirTimesOnTheMixerAndOnOpenAL) {
-  const RulesRun::SScenario scenario = AudioRunScenario("harbour-assault.txt");
+  const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
   const std::string folder = AudioTempFolder();
   ASSERT_FALSE(folder.empty());
   RulesRun::SRunOptions heard;

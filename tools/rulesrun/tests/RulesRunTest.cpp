@@ -44,19 +44,10 @@
 #include "game/logic/tactical/CSystemLevelInstance.h"
 #include "game/logic/tactical/ProjectToGround.h"
 #include "tools/rulesrun/CRulesRun.h"
+#include "tools/rulesrun/tests/SampleScenario.h"
 #include "tools/visualwriter/CVisualSampleBuild.h"
 
 namespace {
-
-RulesRun::SScenario LoadRulesRunScenario(const std::string& name) {
-  std::ifstream in(RulesRun::DefaultSampleFolder() + "/scenarios/" + name, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  RulesRun::SScenario scenario;
-  std::string error;
-  EXPECT_TRUE(RulesRun::ParseScenario(text.str(), scenario, error)) << name << ": " << error;
-  return scenario;
-}
 
 RulesRun::SRunResult RunChecked(const RulesRun::SScenario& scenario, RulesRun::SRunOptions options = {}) {
   options.check = true;
