@@ -9,21 +9,12 @@
 
 #include "tools/effectwriter/CFmtEffectWriter.h"
 #include "tools/imagebuild/CImageBuild.h"
+#include "tools/visualwriter/SampleFiles.h"
 
 namespace {
 
-bool ReadEffectSource(const std::filesystem::path& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
-
-bool WriteEffectBytes(const std::filesystem::path& path, const char* bytes, size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes, std::streamsize(size));
-  return bool(out);
-}
+using SampleFiles::ReadText;
+using SampleFiles::WriteBytes;
 
 // The picture names after each "texture" word of a source, without their extensions.
 void CollectTextureNames(const std::string& text, std::set<std::string>& names) {
@@ -48,12 +39,12 @@ bool BuildEffectSample(const std::string& sample, const std::string& data, std::
     if (!entry.is_regular_file() || entry.path().extension() != ".txt") continue;
     std::string text;
     CFmtEffectFile file;
-    if (!ReadEffectSource(entry.path(), text) || !CFmtEffectWriter::Parse(text, file, error)) {
+    if (!ReadText(entry.path(), text) || !CFmtEffectWriter::Parse(text, file, error)) {
       error = entry.path().string() + ": " + (error.empty() ? "cannot read" : error);
       return false;
     }
     const std::string bytes = CFmtEffectWriter::Write(file);
-    if (!WriteEffectBytes(fs::path(data) / "effects" / (entry.path().stem().string() + ".eff"), bytes.data(),
+    if (!WriteBytes(fs::path(data) / "effects" / (entry.path().stem().string() + ".eff"), bytes.data(),
                           bytes.size())) {
       error = "cannot write " + entry.path().stem().string() + ".eff";
       return false;
@@ -69,14 +60,14 @@ bool BuildEffectSample(const std::string& sample, const std::string& data, std::
   for (const std::string& name : textures) {
     const fs::path source = fs::path(sample) / "images" / (name + ".txt");
     std::string text;
-    if (!ReadEffectSource(source, text)) continue;
+    if (!ReadText(source, text)) continue;
     ImageBuild::Image image;
     if (!ImageBuild::Parse(text, &image, &error)) {
       error = source.string() + ": " + error;
       return false;
     }
     const std::vector<uint8_t> tga = ImageBuild::WriteTga(image);
-    if (!WriteEffectBytes(fs::path(data) / "textures" / (name + ".tga"), reinterpret_cast<const char*>(tga.data()),
+    if (!WriteBytes(fs::path(data) / "textures" / (name + ".tga"), reinterpret_cast<const char*>(tga.data()),
                           tga.size())) {
       error = "cannot write " + name + ".tga";
       return false;
@@ -95,13 +86,13 @@ bool BuildDdsPictureSample(const std::string& sample, const std::string& data, s
     if (!entry.is_regular_file() || entry.path().extension() != ".txt") continue;
     std::string text;
     ImageBuild::Image image;
-    if (!ReadEffectSource(entry.path(), text) || !ImageBuild::Parse(text, &image, &error)) {
+    if (!ReadText(entry.path(), text) || !ImageBuild::Parse(text, &image, &error)) {
       error = entry.path().string() + ": " + (error.empty() ? "cannot read" : error);
       return false;
     }
     const std::vector<uint8_t> dds = ImageBuild::WriteDds(image);
     const std::string name = entry.path().stem().string() + ".dds";
-    if (!WriteEffectBytes(fs::path(data) / "textures" / name, reinterpret_cast<const char*>(dds.data()), dds.size())) {
+    if (!WriteBytes(fs::path(data) / "textures" / name, reinterpret_cast<const char*>(dds.data()), dds.size())) {
       error = "cannot write " + name;
       return false;
     }

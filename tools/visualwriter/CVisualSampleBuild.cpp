@@ -15,21 +15,12 @@
 #include "tools/visualwriter/CFmtTemplatePackageWriter.h"
 #include "tools/visualwriter/CTerrainBuild.h"
 #include "tools/visualwriter/CVisualLevelBuild.h"
+#include "tools/visualwriter/SampleFiles.h"
 
 namespace {
 
-bool ReadText(const std::filesystem::path& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
-
-bool WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  return bool(out);
-}
+using SampleFiles::ReadText;
+using SampleFiles::WriteBytes;
 
 // Every "*<suffix>" of a folder through one builder into the target folder, the suffix replaced by the
 // extension.
