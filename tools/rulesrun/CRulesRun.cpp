@@ -704,11 +704,30 @@ class CRulesRunner {
       if (length > 1e-3f) to += d * (std::min(length, s.numbers.empty() ? 4.0f : s.numbers[0]) / length);
       control->QueueGoto(to);
     }
+    FollowSoldier(*soldier);
     if (k != "Plan") {
       m_log.push_back("t " + RulesRunNumber(m_clock) + " order " + s.words[0] + " " + k + " queue " +
                       std::to_string(control->GetQueue().size()) + (control->GetQueue().size() == queued && control->IsPlanning() ? " (full)" : ""));
     }
     return true;
+  }
+
+  // The camera goes to the soldier the last order named and follows him from then on, as a player's view
+  // stays with the soldier he is handling.
+  void FollowSoldier(const CPlayer& soldier) {
+    if (m_cameraSoldier != soldier.GetId())
+      m_log.push_back("t " + RulesRunNumber(m_clock) + " camera on " + soldier.GetCharacter().name);
+    m_cameraSoldier = soldier.GetId();
+    m_game->GetCameraController().Focus(soldier.GetPosition(), soldier.GetCharacter().name);
+  }
+
+  // Each level frame the camera's goal moves on with the followed soldier, wherever he walks or falls.
+  void KeepCameraOnSoldier() {
+    if (m_cameraSoldier < 0 || !InLevel()) return;
+    const auto& players = m_rules->GetLevelInstance()->GetCombat().GetPlayers();
+    const auto it = players.find(m_cameraSoldier);
+    if (it == players.end()) return;
+    m_game->GetCameraController().Focus(it->second->GetPosition(), it->second->GetCharacter().name);
   }
 
   // The player's clicks for a move: the soldier's digit selects him, then a right click with the cursor
@@ -786,6 +805,7 @@ class CRulesRunner {
     const Game::BK::CTacticalOptions& interruptions = m_game->GetTacticalOptions();
     const uint32_t releases = interruptions.GetReleaseCount(), killCams = interruptions.GetKillCamStarts();
     if (m_audio) m_audio->Frame(dt);
+    if (level) KeepCameraOnSoldier();
     const double updateStart = RulesRunThreadSeconds();
     m_system->Update(dt);
     const double updateSeconds = RulesRunThreadSeconds() - updateStart;
@@ -1276,6 +1296,15 @@ class CRulesRunner {
         m_log.push_back("holder " + l->definition.name + " side " + std::to_string(l->side));
       }
     }
+    if (m_cameraSoldier >= 0 && InLevel()) {
+      const auto& players = m_rules->GetLevelInstance()->GetCombat().GetPlayers();
+      const auto it = players.find(m_cameraSoldier);
+      if (it != players.end()) {
+        const CMatVector3 d = m_game->GetCameraController().GetGoal() - it->second->GetPosition();
+        m_result.cameraSoldier = m_game->GetCameraController().GetFocusName();
+        m_result.cameraSoldierOffset = std::sqrt(d.x * d.x + d.z * d.z);
+      }
+    }
     CBaseMemoryStreamOut out;
     out << uint8_t(1);
     m_game->GetVisual()->SaveState(out);
@@ -1303,6 +1332,8 @@ class CRulesRunner {
   SRunResult& m_result;
   std::vector<std::string>& m_log;
   float m_clock = 0.0f;
+  // The soldier the camera follows (-1: none yet, it stays where the level start placed it).
+  int32_t m_cameraSoldier = -1;
   std::string m_root;
   Win32::ExitProcessHook m_previousExit = nullptr;
   Win32::PerformanceCounterHook m_previousCounter = nullptr;

@@ -178,6 +178,10 @@ struct SRunResult {
   // drawing (scene collection, shadows, draw submission).
   double updateSeconds = 0.0;
   double renderSeconds = 0.0;
+  // The soldier the camera follows at the end ("": none) and how far its goal is from him on the ground
+  // (-1: no soldier followed).
+  std::string cameraSoldier;
+  float cameraSoldierOffset = -1.0f;
   // With audio: the level clock against the mixer's position.
   AudioClockPoints audioClock;
 };

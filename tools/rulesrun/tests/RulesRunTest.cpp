@@ -813,3 +813,54 @@ TEST(RulesRunDataTest, TheSoldiersFiguresClipsAndBindingsAreBuilt) {
 }
 
 }  // namespace
+
+// The grenade Wren throws onto the quay in the assault flies, lands and rests on the quay's stone on the
+// harbour's real physics, and its blast goes off there: not below the ground it fell through.
+// Off until the level's terrain patches hold a grenade body as the bare physics does.
+TEST(RulesRunScenarioTest, DISABLED_TheThrownGrenadeRestsOnTheQuayAndGoesOffThere) {
+  const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
+  RulesRun::SRunOptions options;
+  options.levelTimeLimit = 15.0f;
+  float lowest = 1e9f, lastY = 1e9f;
+  bool flew = false;
+  std::vector<CMatVector3> blasts;
+  std::set<int32_t> seen;
+  options.afterStep = [&](Logic::BK::CSystem& rules) {
+    if (!rules.GetLevelInstance()) return;
+    const Logic::BK::CCombat& combat = rules.GetLevelInstance()->GetCombat();
+    std::vector<Logic::BK::CCombatItem*> items;
+    combat.GetCombatItemsOfKind(items, Logic::BK::ITEMKIND_GRENADE);
+    for (const Logic::BK::CCombatItem* grenade : items) {
+      if (!grenade->GetBody()) continue;
+      flew = true;
+      lastY = grenade->GetPosition().y;
+      lowest = std::min(lowest, lastY);
+    }
+    items.clear();
+    combat.GetCombatItemsOfKind(items, Logic::BK::ITEMKIND_EXPLOSION);
+    for (const Logic::BK::CCombatItem* blast : items)
+      if (seen.insert(blast->GetId()).second) blasts.push_back(blast->GetPosition());
+  };
+  const RulesRun::SRunResult result = RunChecked(scenario, options);
+  ASSERT_TRUE(flew) << JoinRulesRunLog(result.log);
+  // The capsule's half height above the quay at most sinks into it by a little.
+  EXPECT_GT(lowest, -0.5f);
+  EXPECT_NEAR(lastY, 0.5f, 0.6f);
+  ASSERT_FALSE(blasts.empty()) << JoinRulesRunLog(result.log);
+  // The blast rises a step over where the grenade lay.
+  EXPECT_NEAR(blasts.front().y, 1.5f, 1.0f);
+  EXPECT_GT(blasts.front().x, 100.0f);
+}
+
+// After each order the camera goes to the soldier it named and follows him as he moves.
+TEST(RulesRunScenarioTest, TheCameraFollowsTheSoldierOfTheLastOrder) {
+  const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
+  RulesRun::SRunOptions options;
+  options.levelTimeLimit = 6.0f;
+  const RulesRun::SRunResult result = RunChecked(scenario, options);
+  // The last order before the fight resumes is Wren's grenade.
+  EXPECT_GE(CountLines(result.log, "camera on Wren Calloway"), 1u) << JoinRulesRunLog(result.log);
+  EXPECT_EQ(result.cameraSoldier, "Wren Calloway");
+  EXPECT_GE(result.cameraSoldierOffset, 0.0f);
+  EXPECT_LT(result.cameraSoldierOffset, 3.0f);
+}
