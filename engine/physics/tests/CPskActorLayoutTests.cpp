@@ -336,6 +336,9 @@ TEST_F(PskHeightFieldTest, AThrownGrenadeRestsOnTerrainRunningTowardsMinusZ) {
   CPskActor* grenade = m_main->CreateActor(layout, At(6, 4, -6));
   layout->Release();
   grenade->SetLinearVelocity(CMatVector3(10, -40, 0));
+  // Thrown spinning hard, as the game throws it, with the spin limit the game sets on grenades.
+  grenade->SetMaxAngularVelocity(7.0f);
+  grenade->AddTorque(CMatVector3(20000, -15000, 18000));
   for (int i = 0; i < 120; ++i) m_main->Simulate(1.0f / 60.0f);
   EXPECT_GT(grenade->m_pose.translation.y, 0.3f);
   EXPECT_LT(grenade->m_pose.translation.y, 1.2f);

@@ -816,8 +816,7 @@ TEST(RulesRunDataTest, TheSoldiersFiguresClipsAndBindingsAreBuilt) {
 
 // The grenade Wren throws onto the quay in the assault flies, lands and rests on the quay's stone on the
 // harbour's real physics, and its blast goes off there: not below the ground it fell through.
-// Off until the level's terrain patches hold a grenade body as the bare physics does.
-TEST(RulesRunScenarioTest, DISABLED_TheThrownGrenadeRestsOnTheQuayAndGoesOffThere) {
+TEST(RulesRunScenarioTest, TheThrownGrenadeRestsOnTheQuayAndGoesOffThere) {
   const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
   RulesRun::SRunOptions options;
   options.levelTimeLimit = 15.0f;
