@@ -187,9 +187,10 @@ bool BuildRulesRunGrid(const std::vector<uint8_t>& section, const std::string& s
 }
 
 // A plain data root from the sample's sources: the configuration texts, the strategic map's mesh, the
-// harbour's level file (with its logic section and tiles) and its grid, the two post-effect sequences, and
-// the template package with the meshes it names.
-bool BuildRulesRunData(const std::string& sample, const std::string& data, std::string& error) {
+// harbour's level file (with its logic section and tiles) and its grid, the two post-effect sequences, the
+// template package with the meshes it names and, with `characters`, the soldiers' figures, clips and ragdolls,
+// so that their eyes and hit parts follow their skeletons.
+bool BuildRulesRunData(const std::string& sample, const std::string& data, bool characters, std::string& error) {
   namespace fs = std::filesystem;
   std::error_code ec;
   for (const char* sub : {"configs", "levels", "postfx"}) fs::create_directories(data + "/" + sub, ec);
@@ -222,7 +223,8 @@ bool BuildRulesRunData(const std::string& sample, const std::string& data, std::
   }
   if (!BuildContentSample(sample, data, kNetworkContentKey, error)) return false;
   // The level file carries the logic section beside the visual one.
-  return BuildVisualSample(sample, data, error, &section);
+  if (!BuildVisualSample(sample, data, error, &section)) return false;
+  return !characters || BuildCharacterSample(sample, data, error);
 }
 
 void IgnoreRulesRunExit(int) {}
@@ -413,9 +415,7 @@ class CRulesRunner {
     if (!::mkdtemp(pattern)) return Fail("cannot make a temporary folder");
     m_root = pattern;
     std::string error;
-    if (!BuildRulesRunData(m_options.sampleFolder, m_root + "/data", error)) return Fail(error);
-    if (m_options.characters && !BuildCharacterSample(m_options.sampleFolder, m_root + "/data", error))
-      return Fail(error);
+    if (!BuildRulesRunData(m_options.sampleFolder, m_root + "/data", m_options.characters, error)) return Fail(error);
     if (m_options.audio.on && !BuildRulesRunSounds(m_options.sampleFolder, m_root + "/data", error)) return Fail(error);
     std::filesystem::create_directories(m_root + "/saves");
     m_previousExit = Win32::SetExitProcessHook(IgnoreRulesRunExit);

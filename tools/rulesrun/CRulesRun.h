@@ -150,8 +150,9 @@ struct SRunOptions {
   // The game's sound on the mixer, its clock on the frames run, the sample's sounds in the data root (the
   // command always has it; tests that only want the rules leave it off).
   SAudioOptions audio;
-  // The soldiers' figures, clips and ragdolls built into the data root, so they have bodies (tests).
-  bool characters = false;
+  // The soldiers' figures, clips and ragdolls built into the data root, so that they see and are hit with
+  // their bodies; off, the body points stand at fixed offsets from each soldier's place (tests).
+  bool characters = true;
 };
 
 // "T1,T2,..." as level clock times: each a number of seconds, not negative; false with the reason for an
