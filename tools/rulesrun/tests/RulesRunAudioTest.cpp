@@ -11,7 +11,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +21,10 @@
 #include <unistd.h>
 
 #include "engine/sound/CSndMain.h"
+#include "game/logic/strategic/CSystem.h"
+#include "game/logic/tactical/CCombat.h"
+#include "game/logic/tactical/CPlayer.h"
+#include "game/logic/tactical/CSystemLevelInstance.h"
 #include "tools/rulesrun/CRulesRun.h"
 #include "tools/rulesrun/tests/SampleScenario.h"
 
@@ -87,10 +93,34 @@ float AudioLogTime(const std::string& line, const std::string& word) {
   return std::strtof(line.c_str() + 2, nullptr);
 }
 
-// The fight's score from the run's log: when shots landed and blasts went off (level seconds).
+// The fight's score from the run's log: when shots landed and blasts went off (level seconds); and, from the
+// rules, each level step at which a soldier moved, since a walking soldier's feet sound.
 struct SAudioScore {
-  std::vector<float> shots, blasts;
+  std::vector<float> shots, blasts, moving;
 };
+
+// Notes in `moving` the level time of each step at which some soldier's place changed (the first entry's clock,
+// counted from the level's first step).
+std::function<void(Logic::BK::CSystem&)> NoteMovingSoldiers(std::vector<float>& moving) {
+  auto last = std::make_shared<std::map<int32_t, CMatVector3>>();
+  auto steps = std::make_shared<uint32_t>(0);
+  return [&moving, last, steps](Logic::BK::CSystem& rules) {
+    Logic::BK::CSystemLevelInstance* level = rules.GetLevelInstance();
+    if (!level) return;
+    bool moved = false;
+    for (const auto& [id, player] : level->GetCombat().GetPlayers()) {
+      const CMatVector3 p = player->GetPosition();
+      const auto it = last->find(id);
+      if (it != last->end()) {
+        const CMatVector3 d = p - it->second;
+        moved = moved || d.x * d.x + d.z * d.z > 1e-6f;
+      }
+      (*last)[id] = p;
+    }
+    ++*steps;
+    if (moved) moving.push_back(float(*steps) / 60.0f);
+  };
+}
 
 SAudioScore AudioScoreOf(const std::vector<std::string>& log) {
   SAudioScore score;
@@ -106,8 +136,8 @@ SAudioScore AudioScoreOf(const std::vector<std::string>& log) {
 }
 
 // Each shot and each blast (the player's grenade, the mine behind the crates) are heard at their times,
-// louder than `loud`; where the score has nothing, a second after a shot and three after a blast until the
-// next, the fight is silent (below half of it) in `quiet`, the effects' sounds without the harbour's
+// louder than `loud`; where the score has nothing, a second after a shot, three after a blast and while no
+// soldier walks, until the next, the fight is silent (below half of it) in `quiet`, the effects' sounds without the harbour's
 // ambience; each such window of `quiet` goes to `windows`. OpenAL places the voices with its own roll-off:
 // its levels are its own.
 void ExpectScoreHeard(const std::vector<float>& sound, const std::vector<float>& quiet, const SAudioScore& score,
@@ -125,6 +155,8 @@ void ExpectScoreHeard(const std::vector<float>& sound, const std::vector<float>&
   }
   std::vector<std::pair<float, float>> events;  // start, end of what it makes heard
   for (float shot : score.shots) events.emplace_back(shot, shot + 1.0f);
+  // A step's sound lasts half a second; a tenth more for the clock counted from the level's first step.
+  for (float step : score.moving) events.emplace_back(step - 0.1f, step + 0.6f);
   for (float blast : score.blasts) events.emplace_back(blast, blast + 3.0f);
   std::sort(events.begin(), events.end());
   float quietFrom = 0.5f;
@@ -182,9 +214,12 @@ TEST(RulesRunAudioTest, TheShotsAndTheBlastAreHeardAtTheirTimesOnTheMixerAndOnOp
   heard.audio.capturePath = folder + "/fight.wav";
   std::map<std::string, std::vector<float>> groups;
   heard.audio.groups = &groups;
+  std::vector<float> moving;
+  heard.afterStep = NoteMovingSoldiers(moving);
   const RulesRun::SRunResult result = RulesRun::RunScenario(scenario, heard);
   ASSERT_TRUE(result.ok) << result.error;
-  const SAudioScore score = AudioScoreOf(result.log);
+  SAudioScore score = AudioScoreOf(result.log);
+  score.moving = moving;
   {
     SCOPED_TRACE("headless mixer");
     const std::vector<float> capture = AudioFloats(ReadAudioCapture(heard.audio.capturePath));
@@ -206,8 +241,11 @@ TEST(RulesRunAudioTest, TheShotsAndTheBlastAreHeardAtTheirTimesOnTheMixerAndOnOp
   aloud.audio.openALLoopback = true;
   aloud.audio.rendered = &rendered;
   // The device renders one mix: the ambience is silenced for the fight's own silence to show.
-  aloud.afterStep = [](Logic::BK::CSystem&) {
+  std::vector<float> movingAloud;
+  const auto noteAloud = NoteMovingSoldiers(movingAloud);
+  aloud.afterStep = [&noteAloud](Logic::BK::CSystem& rules) {
     if (CSndMain* sound = CSndMain::Get()) sound->GetGroup(2)->SetVolume(0.0f);
+    noteAloud(rules);
   };
   const RulesRun::SRunResult played = RulesRun::RunScenario(scenario, aloud);
   ASSERT_TRUE(played.ok) << played.error;
@@ -215,7 +253,9 @@ TEST(RulesRunAudioTest, TheShotsAndTheBlastAreHeardAtTheirTimesOnTheMixerAndOnOp
   ASSERT_FALSE(rendered.empty()) << "no OpenAL loopback device";
   {
     SCOPED_TRACE("OpenAL");
-    ExpectScoreHeard(rendered, rendered, AudioScoreOf(played.log), played.audioClock, 0.04);
+    SAudioScore playedScore = AudioScoreOf(played.log);
+    playedScore.moving = movingAloud;
+    ExpectScoreHeard(rendered, rendered, playedScore, played.audioClock, 0.04);
   }
   std::filesystem::remove_all(folder);
 }

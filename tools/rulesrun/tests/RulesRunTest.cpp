@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <fstream>
 #include <set>
@@ -645,23 +646,25 @@ TEST(RulesRunSoakTest, RandomOrdersBreakNoInvariant) {
 
 
 // The sample harbour's ladder is tied to the navigation link it stands on: a soldier sent up it climbs onto
-// the crane platform instead of walking at the link's foot for ever.
+// the crane platform instead of walking at the link's foot for ever. In the assault Dorran climbs it once the
+// harbour is quiet (alone, before the fight, the garrison's posts see and shoot him on the way).
 TEST(RulesRunScenarioTest, TheHarbourLadderTakesASoldierOntoThePlatform) {
-  RulesRun::SScenario scenario;
-  std::string error;
-  ASSERT_TRUE(RulesRun::ParseScenario("Seed(4242)\nNewGame()\nHire(\"Dorran Pike\")\nEndOpening()\nTravel(0, 1)\n"
-                                      "Advance(1440)\nAt(0)\nLadder(\"Dorran Pike\", 1)\nAt(25)\nReport()\n",
-                                      scenario, error)) << error;
+  const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
   const RulesRun::SRunResult result = RunChecked(scenario);
-  const auto report = std::find_if(result.log.begin(), result.log.end(), [](const std::string& l) {
+  EXPECT_GE(CountLines(result.log, "order Dorran Pike Ladder queue"), 1u) << JoinRulesRunLog(result.log);
+  // His line of the report the level's end gives.
+  const auto left = std::find_if(result.log.begin(), result.log.end(),
+                                 [](const std::string& l) { return l.rfind("level left", 0) == 0; });
+  const auto report = std::find_if(std::make_reverse_iterator(left), result.log.rend(), [](const std::string& l) {
     return l.find("  soldier") == 0 && l.find("Dorran Pike") != std::string::npos && l.find(" health ") != std::string::npos;
   });
-  ASSERT_NE(report, result.log.end()) << JoinRulesRunLog(result.log);
+  ASSERT_NE(report, result.log.rend()) << JoinRulesRunLog(result.log);
   // "at x y z": the platform is 40 up, and the ladder's order is done.
   std::istringstream words(report->substr(report->find(" at ") + 4));
   float x = 0, y = 0, z = 0;
   words >> x >> y >> z;
   EXPECT_NEAR(y, 40.0f, 1.0f) << *report;
+  EXPECT_GT(x, 245.0f) << *report;
   EXPECT_NE(report->find("current 32 queue"), std::string::npos) << *report;
 }
 
