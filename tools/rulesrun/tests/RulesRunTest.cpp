@@ -228,8 +228,8 @@ TEST(RulesRunScenarioTest, TheAssaultTakesTheHarbour) {
   }
   EXPECT_GE(walls, 1u) << JoinRulesRunLog(result.log);
   EXPECT_EQ(CountLines(result.log, " explosion at "), 2u) << JoinRulesRunLog(result.log);
-  // The player's kills reached the platform's store through the online services. A garrison soldier who
-  // runs onto the level's own mine behind the crates falls to no one's hand and is not among them.
+  // The player's kills reached the platform's store through the online services. Where the level's own mine
+  // behind the crates kills one of the garrison, he falls to no one's hand and is not among them.
   EXPECT_LE(playerKills, 6u);
   EXPECT_GE(playerKills, 5u);
   const std::string kills = "store stat ENEMIESKILLED " + std::to_string(playerKills);
