@@ -34,14 +34,21 @@
 #include "game/visual/terrain/CMain.h"
 #include "game/visual/terrain/CWorld.h"
 
-TEST(HarbourEffects, TheTextsBecomeRulesAndTheLevelStepsItsManagers) {
+// The game system on the sample archives with the "main" configuration loaded.
+class HarbourEffects : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(world.Ready()) << "the sample archives are built with the tests";
+    ASSERT_TRUE(game.Init(0));
+    ASSERT_TRUE(game.LoadConfig("main", &progress, 1));
+  }
   HarbourSampleWorld world;
-  ASSERT_TRUE(world.Ready()) << "the sample archives are built with the tests";
-  Client::CNetwork network("bin_win32\\", "", false);
-  Game::BK::CSystem game("bin_win32\\", "", nullptr, &network);
-  ASSERT_TRUE(game.Init(0));
+  Client::CNetwork network{"bin_win32\\", "", false};
+  Game::BK::CSystem game{"bin_win32\\", "", nullptr, &network};
   HarbourSteps progress;
-  ASSERT_TRUE(game.LoadConfig("main", &progress, 1));
+};
+
+TEST_F(HarbourEffects, TheTextsBecomeRulesAndTheLevelStepsItsManagers) {
   EXPECT_EQ(game.GetEffectRulesReport(), "effects: water conditions 2 actions 2 triggers 2; move conditions 6 "
                                          "actions 4 triggers 12; decal items 3 templates 5");
   ASSERT_EQ(game.GetWaterEffectRules()->GetTriggers(1).size(), 2u);
@@ -137,14 +144,7 @@ TEST(HarbourEffects, TheTextsBecomeRulesAndTheLevelStepsItsManagers) {
 // for more than 10 units a flare turned to face that side: the near one (41) up to 20, the middle one (42)
 // up to 40 and the far one (43) where nothing stands within 40. Each plays from the archive's effect files
 // with its nodes. (The sheds' walls are in the buildings' group, which the sampling looks through.)
-TEST(HarbourEffects, AStunGrenadeFlaresDownEachOpenSideByHowFarItIsFree) {
-  HarbourSampleWorld world;
-  ASSERT_TRUE(world.Ready()) << "the sample archives are built with the tests";
-  Client::CNetwork network("bin_win32\\", "", false);
-  Game::BK::CSystem game("bin_win32\\", "", nullptr, &network);
-  ASSERT_TRUE(game.Init(0));
-  HarbourSteps progress;
-  ASSERT_TRUE(game.LoadConfig("main", &progress, 1));
+TEST_F(HarbourEffects, AStunGrenadeFlaresDownEachOpenSideByHowFarItIsFree) {
   game.GetRules()->SelectContent(nullptr, true, false);
   game.GetRules()->NewGame();
   ASSERT_TRUE(game.LoadLevel("harbour.lvl", CMatVector3(0, 0, 0), 100000.0f, false, &progress));

@@ -2,7 +2,8 @@
 // maps (the baked colour times the light-map term, page by page and in a shadowed stretch), the fog bank
 // over the quay's east end in its own colour; the night picture, the same harbour entered at 23:00, shows
 // its lighting: the fog colour as the sky, the stone under the night's light maps with the moon capped by
-// them, and the warm light of a lamp.
+// them, and the warm light of a lamp. The day water mirrors the environment cube, and without the cube shows
+// itself unreflected.
 #include <gtest/gtest.h>
 
 #include <algorithm>
