@@ -71,10 +71,10 @@ bool BlastFrame(const RulesRun::SScenario& scenario, float at, bool effects, SBl
   return true;
 }
 
-// The game camera over the squad sees the grenade Wren throws go off, wherever the rules put it: the frame with
-// effects shows the blast's fire and its light added to what the frame without them shows there, in the fire's warm colours (every
-// colour of the fireball and the embers has more red than green and more green than blue, and added
-// colours keep that order); away from it, nothing the blast adds.
+// The game camera over the squad sees the grenade Wren throws go off, wherever the rules put it: the frame
+// with effects shows the blast's fire and its light added to what the frame without them shows there, in the
+// fire's warm colours (every colour of the fireball and the embers has more red than green and more green
+// than blue, and added colours keep that order); away from it, nothing the blast adds.
 TEST(BlastGLTest, AFrameDuringAGrenadesBlastIsBrighterWhereItShowsThanWithoutEffects) {
   EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1024x768x24") && D3D9GL::Available(), "the GL face");
   RulesRun::SScenario scenario;
@@ -121,7 +121,9 @@ TEST(BlastGLTest, AFrameDuringAGrenadesBlastIsBrighterWhereItShowsThanWithoutEff
       if (added[0] < -1 || added[1] < -1 || added[2] < -1) ++darker;
       if (added[0] + added[1] + added[2] <= 6) continue;
       ++brighter;
-      if (added[0] + 1 >= added[1] && added[1] + 1 >= added[2]) ++warm;
+      // A channel the fire drove to full white adds only what was left of it: it keeps the order unchecked.
+      const bool redFull = lit.At(x0, y, 0) == 255, greenFull = lit.At(x0, y, 1) == 255;
+      if ((redFull || added[0] + 1 >= added[1]) && (greenFull || added[1] + 1 >= added[2])) ++warm;
       peak = std::max(peak, added[0]);
     }
   EXPECT_EQ(darker, 0) << "added light never darkens";
