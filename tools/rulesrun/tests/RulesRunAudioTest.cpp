@@ -220,4 +220,76 @@ TEST(RulesRunAudioTest, TheShotsAndTheBlastAreHeardAtTheirTimesOnTheMixerAndOnOp
   std::filesystem::remove_all(folder);
 }
 
+// The soldiers' steps, with their figures in the driver's data: each step the log gives is heard in the
+// effects group at its time, wherever no shot or blast sounds and a voice is free for it (a footstep has six,
+// each held while its effect of 0.3 s plays); where nothing of the score sounds, neither does the group. The
+// fight's course, its steps and its shots come from the run itself.
+TEST(RulesRunAudioTest, EachFootstepIsHeardAtItsTime) {
+  const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
+  const std::string folder = AudioTempFolder();
+  ASSERT_FALSE(folder.empty());
+  RulesRun::SRunOptions heard;
+  heard.audio.on = true;
+  heard.audio.capturePath = folder + "/fight.wav";
+  heard.characters = true;
+  heard.soundLog = true;
+  std::map<std::string, std::vector<float>> groups;
+  heard.audio.groups = &groups;
+  const RulesRun::SRunResult result = RulesRun::RunScenario(scenario, heard);
+  ASSERT_TRUE(result.ok) << result.error;
+  std::filesystem::remove_all(folder);
+  const SAudioScore score = AudioScoreOf(result.log);
+  std::vector<float> steps, shots = score.shots;
+  for (const std::string& line : result.log) {
+    if (const float t = AudioLogTime(line, " step at "); t >= 0.0f) steps.push_back(t);
+    if (const float t = AudioLogTime(line, " fired by "); t >= 0.0f) shots.push_back(t);
+  }
+  ASSERT_FALSE(steps.empty()) << "no footstep in the fight";
+  // Every shot that lands was fired in its frame.
+  for (float landed : score.shots)
+    EXPECT_NE(std::find_if(shots.begin() + std::ptrdiff_t(score.shots.size()), shots.end(),
+                           [&](float fired) { return std::fabs(fired - landed) < 0.05f; }),
+              shots.end())
+        << "shot landing at " << landed;
+  // What sounds from when to when: a shot a second, a blast three, a step a third (its knock and scuff); a
+  // line's time is its frame's, a frame after the sound started.
+  std::vector<std::pair<float, float>> loud;
+  for (float shot : shots) loud.emplace_back(shot - 0.1f, shot + 1.0f);
+  for (float blast : score.blasts) loud.emplace_back(blast - 0.1f, blast + 3.0f);
+  const auto nearLoud = [&](float from, float to) {
+    for (const auto& [a, b] : loud)
+      if (from < b && a < to) return true;
+    return false;
+  };
+  const std::vector<float>& effects = groups["001"];
+  int alone = 0;
+  double weakest = 1.0;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    // Steps in the 0.4 s before, whether they found a voice or not: fewer than six leave one free.
+    size_t before = 0;
+    for (size_t j = 0; j < i; ++j) before += steps[j] > steps[i] - 0.4f ? 1 : 0;
+    if (before >= 6 || nearLoud(steps[i] - 0.05f, steps[i] + 0.2f)) continue;
+    ++alone;
+    const double at = AudioAtLevelTime(result.audioClock, steps[i]);
+    const double peak = AudioPeak(effects, at - 0.05, at + 0.15);
+    weakest = std::min(weakest, peak);
+    EXPECT_GT(peak, 0.05) << "step at " << steps[i];
+  }
+  EXPECT_GT(alone, 0);
+  std::vector<std::pair<float, float>> sounding = loud;
+  for (float step : steps) sounding.emplace_back(step - 0.05f, step + 0.35f);
+  std::sort(sounding.begin(), sounding.end());
+  float quietFrom = 0.2f;
+  int quiet = 0;
+  for (const auto& [start, end] : sounding) {
+    if (start - quietFrom >= 0.2f) {
+      ++quiet;
+      const double from = AudioAtLevelTime(result.audioClock, quietFrom), to = AudioAtLevelTime(result.audioClock, start);
+      EXPECT_LT(AudioPeak(effects, from, to), 0.25 * weakest) << "between " << quietFrom << " and " << start;
+    }
+    quietFrom = std::max(quietFrom, end);
+  }
+  EXPECT_GT(quiet, 0);
+}
+
 }  // namespace
