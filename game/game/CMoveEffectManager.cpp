@@ -71,6 +71,7 @@ void CMoveEffectManager::Evaluate(uint32_t moveType, uint32_t key, int32_t conta
       if ((flags & 1) != 0) effect->SetNodeFlags(0x1, false);
       effect->Play(false);
       m_slots.Add(std::move(effect));
+      if (m_played) m_played(hit.m_position);
     }
   }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 
 #include "code_shared/base/CMatBox.h"
@@ -44,6 +45,9 @@ class CMoveEffectManager : public CWorldViewItem {
   void AddToRenderList(CScnList& list, const CWorldViewPass& pass) override;
 
   Cooldown GetCooldown(uint32_t key, uint32_t trigger) const;
+  // Told where each effect a contact fired starts playing (tools and tests watch the steps so).
+  using PlayedListener = std::function<void(const CMatVector3& at)>;
+  void SetPlayedListener(PlayedListener listener) { m_played = std::move(listener); }
   const CEffectSlots& GetSlots() const { return m_slots; }
   // The yaw of a contact's rotation rows, turned a quarter.
   static float ContactYaw(const CMatMatrix43& contact);
@@ -58,6 +62,7 @@ class CMoveEffectManager : public CWorldViewItem {
   uint32_t m_keyCounter = 0;
   std::unordered_map<uint64_t, Cooldown> m_cooldowns;
   CEffectSlots m_slots;
+  PlayedListener m_played;
 };
 
 }  // namespace Game

@@ -82,6 +82,7 @@
 #include "engine/display/CDspMain.h"
 #include "engine/display/CDspView.h"
 #include "engine/scene/CEftManager.h"
+#include "game/game/CMoveEffectManager.h"
 #include "game/game/CWorldView.h"
 #include "platform/d3d9/gl/D3D9GL.h"
 #include "platform/d3d9/recording/D3D9Recording.h"
@@ -806,6 +807,7 @@ class CRulesRunner {
     const uint32_t releases = interruptions.GetReleaseCount(), killCams = interruptions.GetKillCamStarts();
     if (m_audio) m_audio->Frame(dt);
     if (level) KeepCameraOnSoldier();
+    if (m_options.soundLog) HearSteps();
     const double updateStart = RulesRunThreadSeconds();
     m_system->Update(dt);
     const double updateSeconds = RulesRunThreadSeconds() - updateStart;
@@ -819,6 +821,7 @@ class CRulesRunner {
     if (clockMoves) m_clock += dt;
     if (m_audio) m_audio->NoteLevelClock(m_clock, clockMoves);
     if (level && InLevel()) WatchCombat();
+    LogSteps();
     if (level && InLevel()) TakeDueFrames();
     if (level && InLevel() && (m_window || m_options.present)) {
       m_result.updateSeconds += updateSeconds;
@@ -833,6 +836,42 @@ class CRulesRunner {
     if (m_options.check) Check();
   }
 
+  // The level's move effects tell where each step they play lands; the log gets it once the frame's
+  // clock has moved, as the combat's lines do.
+  void HearSteps() {
+    Game::CMoveEffectManager* move = m_game->GetMoveEffectManager();
+    if (move == nullptr || move == m_stepsFrom) return;
+    m_stepsFrom = move;
+    move->SetPlayedListener([this](const CMatVector3& at) { m_steps.push_back(at); });
+  }
+
+  // Steps are short sounds: their times go to the hundredth.
+  void LogSteps() {
+    for (const CMatVector3& at : m_steps) {
+      char time[32];
+      std::snprintf(time, sizeof(time), "%.2f", double(m_clock));
+      m_log.push_back("t " + std::string(time) + " step at " + RulesRunNumber(at.x) + " " + RulesRunNumber(at.y) + " " +
+                      RulesRunNumber(at.z));
+    }
+    m_steps.clear();
+  }
+
+  // Each shot wears the weapon in hand by one: a shot that lands nowhere (over the quay, into the sea) has
+  // no impact to tell of it, yet it is heard.
+  void WatchShots(CCombat& combat) {
+    for (const auto& [id, player] : combat.GetPlayers()) {
+      if (!player) continue;
+      const CItemStack& weapon = player->GetCharacter().inventory.GetSlotStack(SLOT_WEAPON, 0);
+      auto known = m_weapons.find(id);
+      // The fallen drop what they carry: what is left in the hand then is no shot.
+      const bool standing = player->IsActive() && !(player->GetCharacter().flags & (CHARFLAG_DEAD | CHARFLAG_DYING));
+      if (standing && known != m_weapons.end() && known->second.id == weapon.id && !weapon.IsEmpty())
+        for (int shots = known->second.condition - weapon.condition; shots > 0; --shots)
+          m_log.push_back("t " + RulesRunNumber(m_clock) + " fired by " + player->GetCharacter().name);
+      m_weapons[id] = weapon;
+    }
+  }
+
   // What the statements do not print: each bullet a wall stopped and each explosion, once each.
   void WatchCombat() {
     CSystemLevelInstance* level = m_rules->GetLevelInstance();
@@ -845,6 +884,7 @@ class CRulesRunner {
       const CMatVector3 at = item->GetPosition();
       m_log.push_back("t " + RulesRunNumber(m_clock) + " explosion at " + RulesRunNumber(at.x) + " " + RulesRunNumber(at.z));
     }
+    if (m_options.soundLog) WatchShots(combat);
     items.clear();
     combat.GetCombatItemsOfKind(items, ITEMKIND_BULLET_IMPACT);
     for (CCombatItem* item : items) {
@@ -1034,13 +1074,48 @@ class CRulesRunner {
       const std::string folder = m_options.outFolder.empty() ? std::string(".") : m_options.outFolder;
       std::error_code ec;
       if (m_glFace) std::filesystem::create_directories(folder, ec);
-      if (!SavePicture(folder + "/" + FrameFileName(at), nullptr, 0.0f, "frame at " + RulesRunNumber(at) + ": ")) {
+      const std::string where = "frame at " + RulesRunNumber(at) + ": ";
+      if (!SavePicture(folder + "/" + FrameFileName(at), nullptr, 0.0f, where) ||
+          (m_options.emptyFrames && !SaveEmptyFrame(folder + "/" + EmptyFrameFileName(at), where))) {
         // The run ends here and fails: a frame asked for and not written is no success.
         m_log.push_back(m_result.error);
         m_frameFailed = true;
         m_stopped = true;
+      } else if (m_options.onFrame && m_glFace) {
+        m_options.onFrame(at, m_game->GetWorldView()->GetCamera().translation, *m_rules);
       }
     }
+  }
+
+  // The frame just saved drawn again with every soldier left out (bodies, weapons, shadows). Shadow volumes
+  // are drawn a frame after their casters were gathered: a first frame without the soldiers gathers, the
+  // second is saved, and one more with them puts their shadows back for the frames to come. Nothing steps
+  // in between, so the two pictures differ only by the soldiers.
+  bool SaveEmptyFrame(const std::string& path, const std::string& where) {
+    Game::CWorldView* world = m_game->GetWorldView();
+    CDspMain* display = CDspMain::Get();
+    if (!m_glFace || world == nullptr || display == nullptr || world->GetMainView() == nullptr) return true;
+    std::vector<Game::BK::CPlayer*> hidden;
+    if (Game::BK::CCombat* combat = m_game->GetCombat())
+      for (const auto& [id, player] : combat->GetPlayers())
+        if (player && player->IsShown()) {
+          player->SetShown(false);
+          hidden.push_back(player.get());
+        }
+    const auto draw = [&](const char* file) {
+      if (!display->BeginFrame()) return false;
+      m_system->Render();
+      const bool saved = file == nullptr || world->GetMainView()->SaveScreenshot(file, 3);
+      display->EndFrame();
+      return saved;
+    };
+    const bool drawn = draw(nullptr);
+    const bool saved = drawn && draw(path.c_str());
+    for (Game::BK::CPlayer* player : hidden) player->SetShown(true);
+    draw(nullptr);
+    if (!drawn) return Fail(where + "the display cannot draw");
+    if (!saved) return Fail(where + "cannot write " + path);
+    return true;
   }
 
   // Draws one still frame and saves the main view as a PNG: from the given camera, or without one from the
@@ -1181,6 +1256,8 @@ class CRulesRunner {
     if (level != m_level) {
       m_level = level;
       m_seenItems.clear();
+      m_stepsFrom = nullptr;  // a new level has move effects and soldiers of its own
+      m_weapons.clear();
       if (level) {
         if (!m_options.loadBytes || m_enteredOnce) m_clock = 0.0f;
         m_enteredOnce = true;
@@ -1369,6 +1446,9 @@ class CRulesRunner {
   CSystemLevelInstance* m_level = nullptr;
   bool m_peaceful = true;
   size_t m_nextFrame = 0;
+  Game::CMoveEffectManager* m_stepsFrom = nullptr;
+  std::vector<CMatVector3> m_steps;
+  std::map<int32_t, CItemStack> m_weapons;  // by soldier: the weapon in hand at the last step
   std::set<int32_t> m_seenItems;  // the current level's impacts and explosions already looked at
   bool m_frameFailed = false;
   std::map<int32_t, float> m_health;
@@ -1421,6 +1501,11 @@ std::string FrameFileName(float seconds) {
   char text[48];
   std::snprintf(text, sizeof(text), "frame-%g.png", double(seconds));
   return text;
+}
+
+std::string EmptyFrameFileName(float seconds) {
+  std::string name = FrameFileName(seconds);
+  return name.insert(name.size() - 4, "-empty");
 }
 
 SRunResult RunScenario(const SScenario& scenario, const SRunOptions& options) {

@@ -52,6 +52,7 @@
 #include <string>
 #include <vector>
 
+#include "code_shared/base/CMatVector3.h"
 #include "tools/rulesrun/CRulesRunAudio.h"
 
 namespace Logic::BK {
@@ -137,6 +138,12 @@ struct SRunOptions {
   // "frame-T.png" in outFolder (empty: the current folder), as Picture saves its frame.
   std::vector<float> framesAt;
   std::string outFolder;
+  // Each of those frames is drawn once more with the soldiers left out, into "frame-T-empty.png": what the
+  // same camera shows of the level alone (tests).
+  bool emptyFrames = false;
+  // Called right after each of those frames is saved, with its time and the eye it was drawn from, while
+  // the level stands as drawn (tests).
+  std::function<void(float at, const CMatVector3& eye, Logic::BK::CSystem&)> onFrame;
   // Each level frame is drawn and presented in a window at the level's pace; without a display the run
   // says so and goes on headless.
   bool window = false;
@@ -153,6 +160,9 @@ struct SRunOptions {
   // The soldiers' figures, clips and ragdolls built into the data root, so that they see and are hit with
   // their bodies; off, the body points stand at fixed offsets from each soldier's place (tests).
   bool characters = true;
+  // What the fight makes heard besides its impacts and blasts: each footstep the level's move effects play
+  // ("t 3.25 step at X Y Z") and each shot fired ("t 3.2 fired by NAME").
+  bool soundLog = false;
 };
 
 // "T1,T2,..." as level clock times: each a number of seconds, not negative; false with the reason for an
@@ -161,6 +171,8 @@ bool ParseFrameTimes(const std::string& text, std::vector<float>& out, std::stri
 
 // The file a frame at that time goes to: "frame-2.png", "frame-2.5.png".
 std::string FrameFileName(float seconds);
+// Its twin without the soldiers: "frame-2-empty.png".
+std::string EmptyFrameFileName(float seconds);
 
 struct SRunResult {
   bool ok = false;

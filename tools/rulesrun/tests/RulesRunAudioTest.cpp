@@ -11,9 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,10 +19,6 @@
 #include <unistd.h>
 
 #include "engine/sound/CSndMain.h"
-#include "game/logic/strategic/CSystem.h"
-#include "game/logic/tactical/CCombat.h"
-#include "game/logic/tactical/CPlayer.h"
-#include "game/logic/tactical/CSystemLevelInstance.h"
 #include "tools/rulesrun/CRulesRun.h"
 #include "tools/rulesrun/tests/SampleScenario.h"
 
@@ -93,34 +87,11 @@ float AudioLogTime(const std::string& line, const std::string& word) {
   return std::strtof(line.c_str() + 2, nullptr);
 }
 
-// The fight's score from the run's log: when shots landed and blasts went off (level seconds); and, from the
-// rules, each level step at which a soldier moved, since a walking soldier's feet sound.
+// The fight's score from the run's log: when shots landed, blasts went off and, where the run logs them, feet
+// came down (level seconds).
 struct SAudioScore {
-  std::vector<float> shots, blasts, moving;
+  std::vector<float> shots, blasts, steps;
 };
-
-// Notes in `moving` the level time of each step at which some soldier's place changed (the first entry's clock,
-// counted from the level's first step).
-std::function<void(Logic::BK::CSystem&)> NoteMovingSoldiers(std::vector<float>& moving) {
-  auto last = std::make_shared<std::map<int32_t, CMatVector3>>();
-  auto steps = std::make_shared<uint32_t>(0);
-  return [&moving, last, steps](Logic::BK::CSystem& rules) {
-    Logic::BK::CSystemLevelInstance* level = rules.GetLevelInstance();
-    if (!level) return;
-    bool moved = false;
-    for (const auto& [id, player] : level->GetCombat().GetPlayers()) {
-      const CMatVector3 p = player->GetPosition();
-      const auto it = last->find(id);
-      if (it != last->end()) {
-        const CMatVector3 d = p - it->second;
-        moved = moved || d.x * d.x + d.z * d.z > 1e-6f;
-      }
-      (*last)[id] = p;
-    }
-    ++*steps;
-    if (moved) moving.push_back(float(*steps) / 60.0f);
-  };
-}
 
 SAudioScore AudioScoreOf(const std::vector<std::string>& log) {
   SAudioScore score;
@@ -131,15 +102,17 @@ SAudioScore AudioScoreOf(const std::vector<std::string>& log) {
     }
     const float blast = AudioLogTime(line, " explosion at ");
     if (blast >= 0.0f) score.blasts.push_back(blast);
+    const float step = AudioLogTime(line, " step at ");
+    if (step >= 0.0f) score.steps.push_back(step);
   }
   return score;
 }
 
 // Each shot and each blast (the player's grenade, the mine behind the crates) are heard at their times,
-// louder than `loud`; where the score has nothing, a second after a shot, three after a blast and while no
-// soldier walks, until the next, the fight is silent (below half of it) in `quiet`, the effects' sounds without the harbour's
-// ambience; each such window of `quiet` goes to `windows`. OpenAL places the voices with its own roll-off:
-// its levels are its own.
+// louder than `loud`; where the score has nothing, a second after a shot, three after a blast and a third
+// after a step until the next, the fight is silent (below half of it) in `quiet`, the effects' sounds without
+// the harbour's ambience; each such window of `quiet` goes to `windows`. OpenAL places the voices with its own
+// roll-off: its levels are its own.
 void ExpectScoreHeard(const std::vector<float>& sound, const std::vector<float>& quiet, const SAudioScore& score,
                       const RulesRun::AudioClockPoints& clock, double loud,
                       std::vector<std::pair<double, double>>* windows = nullptr) {
@@ -155,8 +128,8 @@ void ExpectScoreHeard(const std::vector<float>& sound, const std::vector<float>&
   }
   std::vector<std::pair<float, float>> events;  // start, end of what it makes heard
   for (float shot : score.shots) events.emplace_back(shot, shot + 1.0f);
-  // A step's sound lasts half a second; a tenth more for the clock counted from the level's first step.
-  for (float step : score.moving) events.emplace_back(step - 0.1f, step + 0.6f);
+  // A step's knock and scuff last a third of a second; a line's time is its frame's.
+  for (float step : score.steps) events.emplace_back(step - 0.05f, step + 0.35f);
   for (float blast : score.blasts) events.emplace_back(blast, blast + 3.0f);
   std::sort(events.begin(), events.end());
   float quietFrom = 0.5f;
@@ -214,12 +187,10 @@ TEST(RulesRunAudioTest, TheShotsAndTheBlastAreHeardAtTheirTimesOnTheMixerAndOnOp
   heard.audio.capturePath = folder + "/fight.wav";
   std::map<std::string, std::vector<float>> groups;
   heard.audio.groups = &groups;
-  std::vector<float> moving;
-  heard.afterStep = NoteMovingSoldiers(moving);
+  heard.soundLog = true;
   const RulesRun::SRunResult result = RulesRun::RunScenario(scenario, heard);
   ASSERT_TRUE(result.ok) << result.error;
-  SAudioScore score = AudioScoreOf(result.log);
-  score.moving = moving;
+  const SAudioScore score = AudioScoreOf(result.log);
   {
     SCOPED_TRACE("headless mixer");
     const std::vector<float> capture = AudioFloats(ReadAudioCapture(heard.audio.capturePath));
@@ -241,11 +212,9 @@ TEST(RulesRunAudioTest, TheShotsAndTheBlastAreHeardAtTheirTimesOnTheMixerAndOnOp
   aloud.audio.openALLoopback = true;
   aloud.audio.rendered = &rendered;
   // The device renders one mix: the ambience is silenced for the fight's own silence to show.
-  std::vector<float> movingAloud;
-  const auto noteAloud = NoteMovingSoldiers(movingAloud);
-  aloud.afterStep = [&noteAloud](Logic::BK::CSystem& rules) {
+  aloud.soundLog = true;
+  aloud.afterStep = [](Logic::BK::CSystem&) {
     if (CSndMain* sound = CSndMain::Get()) sound->GetGroup(2)->SetVolume(0.0f);
-    noteAloud(rules);
   };
   const RulesRun::SRunResult played = RulesRun::RunScenario(scenario, aloud);
   ASSERT_TRUE(played.ok) << played.error;
@@ -253,11 +222,81 @@ TEST(RulesRunAudioTest, TheShotsAndTheBlastAreHeardAtTheirTimesOnTheMixerAndOnOp
   ASSERT_FALSE(rendered.empty()) << "no OpenAL loopback device";
   {
     SCOPED_TRACE("OpenAL");
-    SAudioScore playedScore = AudioScoreOf(played.log);
-    playedScore.moving = movingAloud;
-    ExpectScoreHeard(rendered, rendered, playedScore, played.audioClock, 0.04);
+    ExpectScoreHeard(rendered, rendered, AudioScoreOf(played.log), played.audioClock, 0.04);
   }
   std::filesystem::remove_all(folder);
+}
+
+// The soldiers' steps, with their figures in the driver's data: each step the log gives is heard in the
+// effects group at its time, wherever no shot or blast sounds and a voice is free for it (a footstep has six,
+// each held while its effect of 0.3 s plays); where nothing of the score sounds, neither does the group. The
+// fight's course, its steps and its shots come from the run itself.
+TEST(RulesRunAudioTest, EachFootstepIsHeardAtItsTime) {
+  const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
+  const std::string folder = AudioTempFolder();
+  ASSERT_FALSE(folder.empty());
+  RulesRun::SRunOptions heard;
+  heard.audio.on = true;
+  heard.audio.capturePath = folder + "/fight.wav";
+  heard.characters = true;
+  heard.soundLog = true;
+  std::map<std::string, std::vector<float>> groups;
+  heard.audio.groups = &groups;
+  const RulesRun::SRunResult result = RulesRun::RunScenario(scenario, heard);
+  ASSERT_TRUE(result.ok) << result.error;
+  std::filesystem::remove_all(folder);
+  const SAudioScore score = AudioScoreOf(result.log);
+  std::vector<float> steps, shots = score.shots;
+  for (const std::string& line : result.log) {
+    if (const float t = AudioLogTime(line, " step at "); t >= 0.0f) steps.push_back(t);
+    if (const float t = AudioLogTime(line, " fired by "); t >= 0.0f) shots.push_back(t);
+  }
+  ASSERT_FALSE(steps.empty()) << "no footstep in the fight";
+  // Every shot that lands was fired in its frame.
+  for (float landed : score.shots)
+    EXPECT_NE(std::find_if(shots.begin() + std::ptrdiff_t(score.shots.size()), shots.end(),
+                           [&](float fired) { return std::fabs(fired - landed) < 0.05f; }),
+              shots.end())
+        << "shot landing at " << landed;
+  // What sounds from when to when: a shot a second, a blast three, a step a third (its knock and scuff); a
+  // line's time is its frame's, a frame after the sound started.
+  std::vector<std::pair<float, float>> loud;
+  for (float shot : shots) loud.emplace_back(shot - 0.1f, shot + 1.0f);
+  for (float blast : score.blasts) loud.emplace_back(blast - 0.1f, blast + 3.0f);
+  const auto nearLoud = [&](float from, float to) {
+    for (const auto& [a, b] : loud)
+      if (from < b && a < to) return true;
+    return false;
+  };
+  const std::vector<float>& effects = groups["001"];
+  int alone = 0;
+  double weakest = 1.0;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    // Steps in the 0.4 s before, whether they found a voice or not: fewer than six leave one free.
+    size_t before = 0;
+    for (size_t j = 0; j < i; ++j) before += steps[j] > steps[i] - 0.4f ? 1 : 0;
+    if (before >= 6 || nearLoud(steps[i] - 0.05f, steps[i] + 0.2f)) continue;
+    ++alone;
+    const double at = AudioAtLevelTime(result.audioClock, steps[i]);
+    const double peak = AudioPeak(effects, at - 0.05, at + 0.15);
+    weakest = std::min(weakest, peak);
+    EXPECT_GT(peak, 0.05) << "step at " << steps[i];
+  }
+  EXPECT_GT(alone, 0);
+  std::vector<std::pair<float, float>> sounding = loud;
+  for (float step : steps) sounding.emplace_back(step - 0.05f, step + 0.35f);
+  std::sort(sounding.begin(), sounding.end());
+  float quietFrom = 0.2f;
+  int quiet = 0;
+  for (const auto& [start, end] : sounding) {
+    if (start - quietFrom >= 0.2f) {
+      ++quiet;
+      const double from = AudioAtLevelTime(result.audioClock, quietFrom), to = AudioAtLevelTime(result.audioClock, start);
+      EXPECT_LT(AudioPeak(effects, from, to), 0.25 * weakest) << "between " << quietFrom << " and " << start;
+    }
+    quietFrom = std::max(quietFrom, end);
+  }
+  EXPECT_GT(quiet, 0);
 }
 
 }  // namespace
