@@ -332,6 +332,9 @@ uint64_t DigestDrawLog(uint64_t digest, const D3D9Rec::Log& log) {
     for (size_t i = 0; i < size; ++i) digest = (digest ^ b[i]) * 1099511628211ull;
   };
   for (const D3D9Rec::Call& call : log.calls) {
+    // A buffer is made when the first object that needs it reaches the device, which a frame that draws the
+    // same may meet in another order: what is drawn counts, not when its storage was made.
+    if (call.op == D3D9Rec::Op::CreateResource) continue;
     fold(&call.op, sizeof(call.op));
     // Handles and addresses passed as arguments differ from run to run.
     if (call.op != D3D9Rec::Op::SetTexture && call.op != D3D9Rec::Op::SetStreamSource &&
