@@ -1061,6 +1061,8 @@ class CRulesRunner {
         m_log.push_back(m_result.error);
         m_frameFailed = true;
         m_stopped = true;
+      } else if (m_options.onFrame && m_glFace) {
+        m_options.onFrame(at, m_game->GetWorldView()->GetCamera().translation, *m_rules);
       }
     }
   }

@@ -52,6 +52,7 @@
 #include <string>
 #include <vector>
 
+#include "code_shared/base/CMatVector3.h"
 #include "tools/rulesrun/CRulesRunAudio.h"
 
 namespace Logic::BK {
@@ -140,6 +141,9 @@ struct SRunOptions {
   // Each of those frames is drawn once more with the soldiers left out, into "frame-T-empty.png": what the
   // same camera shows of the level alone (tests).
   bool emptyFrames = false;
+  // Called right after each of those frames is saved, with its time and the eye it was drawn from, while
+  // the level stands as drawn (tests).
+  std::function<void(float at, const CMatVector3& eye, Logic::BK::CSystem&)> onFrame;
   // Each level frame is drawn and presented in a window at the level's pace; without a display the run
   // says so and goes on headless.
   bool window = false;

@@ -35,6 +35,7 @@ enum WaterPixelColumn {
   kWaterPsReflection,
   kWaterPsDepthShore,
   kWaterPsBehind,
+  kWaterPsNoCube,
 };
 // Render-texture entries of the context's set that the water reads.
 constexpr int kWaterReflectionEntry = 3;
@@ -167,13 +168,20 @@ uint32_t CMtlWater::Apply(CDspView* view, const CDspContext* context, const CDsp
 
   MtlBindSampler(MtlColumn(*ps, kWaterPsRippleMap), t.GetTexture(0), kMtlLinear, kMtlWrap, kMtlNeutralFlatNormal);
   MtlBindSampler(MtlColumn(*ps, kWaterPsFoamMap), t.GetTexture(1), kMtlLinear, kMtlWrap, kMtlNeutralBlack);
+  // Only a cube serves the cube sampler: a level's cube whose file is missing is the texture manager's 2-D
+  // placeholder, which counts as no cube. Without one the water reflects only what the planar reflection
+  // holds, and a neutral cube keeps a cube an earlier draw left on the stage from showing.
   const CDspEnvironmentRecord* current = context ? context->GetEnvironmentRecord() : nullptr;
-  CDspTexture* clamped[4] = {current ? current->texture : nullptr, reflection,
-                             WaterEntryTexture(context, kWaterDepthShoreEntry), view->GetCopyTexture()};
-  const int clampedColumns[4] = {kWaterPsCube, kWaterPsReflection, kWaterPsDepthShore, kWaterPsBehind};
+  CDspTexture* cube = current ? current->texture : nullptr;
+  if (cube && cube->GetDescription().type != 3) cube = nullptr;
+  const float noCube = cube ? 0.0f : 1.0f;
+  MtlUploadPixelVector(*ps, kWaterPsNoCube, noCube, noCube, noCube, noCube);
+  MtlBindSampler(MtlColumn(*ps, kWaterPsCube), cube, kMtlLinear, kMtlClamp, kMtlNeutralBlackCube);
+  CDspTexture* clamped[3] = {reflection, WaterEntryTexture(context, kWaterDepthShoreEntry), view->GetCopyTexture()};
+  const int clampedColumns[3] = {kWaterPsReflection, kWaterPsDepthShore, kWaterPsBehind};
   // An input the scene does not have shows nothing: a missing planar reflection is transparent, so the
   // cube's reflection shows through; no depth and no shore; no other texture ever shows in their place.
-  for (int i = 0; i < 4; ++i)
+  for (int i = 0; i < 3; ++i)
     MtlBindSampler(MtlColumn(*ps, clampedColumns[i]), clamped[i], kMtlLinear, kMtlClamp, kMtlNeutralBlack);
   if (rs) {
     rs->SetBlendMode(0, 0, 0.5f);

@@ -12,6 +12,7 @@
 #include "engine/display/CDspTextures.h"
 #include "engine/display/CDspView.h"
 #include "engine/display/dx9/CDspRenderStateDX9.h"
+#include "engine/display/dx9/CDspTexturesDX9.h"
 #include "engine/display/dx9/CDspVertexStateDX9.h"
 
 CDspTexture* MtlLoadTexture(const CDspMaterial& material, uint32_t code) {
@@ -70,13 +71,27 @@ class CMtlNeutralTextures : public CDspMaterialHandler {
         textures[i]->Unlock();
       }
     }
+    // The cube's faces are written one by one: the texture manager's lock reaches the first face only.
+    CDspTexture* cube = new CDspTexture();
+    textures[kMtlNeutralBlackCube] = cube;
+    auto* manager = static_cast<CDspTexturesDX9*>(CDspTextures::Get());
+    if (!cube->InitEmpty(0, 1, 1, 0, 3, 1) || !manager) return;
+    for (int face = 0; face < 6; ++face)
+      if (IDirect3DSurface9* surface = manager->GetSurface(cube->GetHandle(), face)) {
+        D3DLOCKED_RECT rect;
+        if (SUCCEEDED(surface->LockRect(&rect, nullptr, 0))) {
+          std::memcpy(rect.pBits, &kTexels[kMtlNeutralBlack], 4);
+          surface->UnlockRect();
+        }
+        surface->Release();
+      }
   }
   ~CMtlNeutralTextures() override {
     for (CDspTexture* texture : textures) delete texture;
   }
   static CMtlNeutralTextures* Acquire() { return CDspMaterialHandler::Acquire<CMtlNeutralTextures>(s_slot); }
 
-  CDspTexture* textures[3] = {};
+  CDspTexture* textures[4] = {};
   static CDspMaterialHandler* s_slot;
 };
 
@@ -85,7 +100,7 @@ CDspMaterialHandler* CMtlNeutralTextures::s_slot = nullptr;
 }  // namespace
 
 CDspTexture* MtlNeutralTexture(EMtlNeutral which) {
-  if (!CDspTextures::Get() || which < kMtlNeutralWhite || which > kMtlNeutralBlack) return nullptr;
+  if (!CDspTextures::Get() || which < kMtlNeutralWhite || which > kMtlNeutralBlackCube) return nullptr;
   return CMtlNeutralTextures::Acquire()->textures[which];
 }
 

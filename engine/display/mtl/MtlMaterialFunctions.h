@@ -53,12 +53,13 @@ int32_t MtlRepeatFromChoice(uint32_t value);
 
 // Column c of the shader's current register row, -1 without one.
 int MtlColumn(const CDspGeneratedShader& shader, int column);
-// What a texture role shows when its material has no texture for it: a 1 x 1 texture, so that no role ever
-// shows the texture another draw left on the stage.
+// What a texture role shows when its material has no texture for it: a 1 x 1 texture (a cube of 1 x 1 faces
+// for the cube role), so that no role ever shows the texture another draw left on the stage.
 enum EMtlNeutral {
   kMtlNeutralWhite,       // colour maps: the colour is what the constants make it
   kMtlNeutralFlatNormal,  // normal maps: (0.5, 0.5, 1) with alpha 0.5, flat whichever channels are read
   kMtlNeutralBlack,       // light maps, added light, reflections: nothing, alpha 0 (transparent)
+  kMtlNeutralBlackCube,   // environment cubes: the black of kMtlNeutralBlack on all six faces, for cube samplers
 };
 // The neutral texture of a role; made on first use, released with the display. Null without a display.
 CDspTexture* MtlNeutralTexture(EMtlNeutral which);

@@ -17,6 +17,7 @@
 //! input reflection s3
 //! input depthshore s4
 //! input behind s5
+//! input nocube c13
 //! roles - - - -
 uniform sampler2D s0;
 uniform sampler2D s1;
@@ -53,10 +54,14 @@ void main() {
   vec3 nr = normalize(vec3(b.x, b.y * env.y, b.z));
   vec3 e = normalize(vEye);
   vec3 r = e - 2.0 * dot(e, nr) * nr;
-  vec3 reflected = mix(texture(s2, r).rgb * env.x, planar.rgb, planar.a);
+  // Without an environment cube (nocube 1) only the planar reflection reflects, by its own coverage: where
+  // it is clear the water keeps its own colour instead of mirroring black.
+  float nocube = pc[IN_nocube].x;
+  vec3 reflected = mix(texture(s2, r).rgb * env.x, planar.rgb, max(planar.a, nocube));
 
   vec4 f = pc[IN_fresnel];
   float fresnel = clamp(f.x + f.y * pow(1.0 - clamp(-dot(e, nr), 0.0, 1.0), f.z), 0.0, 1.0);
+  fresnel *= mix(1.0, planar.a, nocube);
 
   vec2 k = clamp((vNormalHeight.w - pc[IN_depthterms].z) * pc[IN_depthterms].xy, -1.0, 1.0);
   vec4 shoreMap = texture(s4, vSurface);

@@ -315,18 +315,25 @@ TEST_F(WaterDrawTest, PassesSetTheirShadersAndStates) {
   EXPECT_EQ(water.Apply(view, &context, &own), 0x1u);
   EXPECT_NE(h->surfacePositions->GetCurrentRow(), nullptr);
 
-  // Without a planar reflection (entry 3), depth and shore (entry 5) or environment, each of those stages
-  // holds the transparent black texture, never what an earlier draw left there: the cube's reflection then
-  // shows where the planar one would. (The view's copy of the picture behind exists once pass 5 is left.)
+  // Without a planar reflection (entry 3) or depth and shore (entry 5) each of those stages holds the
+  // transparent black texture, without an environment the cube stage the black cube, never what an earlier
+  // draw left there; the shader is told there is no cube. (The view's copy of the picture behind exists once
+  // pass 5 is left.)
   auto* textures = static_cast<CDspTexturesDX9*>(CDspTextures::Get());
   IDirect3DBaseTexture9* black = static_cast<IDirect3DBaseTexture9*>(
       textures->GetRecord(MtlNeutralTexture(kMtlNeutralBlack)->GetHandle())->texture);
+  IDirect3DBaseTexture9* blackCube = static_cast<IDirect3DBaseTexture9*>(
+      textures->GetRecord(MtlNeutralTexture(kMtlNeutralBlackCube)->GetHandle())->cubeTexture);
   ASSERT_NE(black, nullptr);
-  for (int column : {11, 12, 13}) {
+  ASSERT_NE(blackCube, nullptr);
+  for (const auto& [column, neutral] : {std::pair{11, blackCube}, {12, black}, {13, black}}) {
     const int stage = h->surfacePixels->GetCurrentRow()[column];
     ASSERT_GE(stage, 0) << column;
-    EXPECT_EQ(D3D9Rec::CurrentState()->textures[stage], black) << column;
+    EXPECT_EQ(D3D9Rec::CurrentState()->textures[stage], neutral) << column;
   }
+  const int noCube = h->surfacePixels->GetCurrentRow()[15];
+  ASSERT_GE(noCube, 0);
+  EXPECT_FLOAT_EQ(D3D9Rec::CurrentState()->pixelConstants[noCube][0], 1.0f);
 
   // Other passes draw nothing, and nothing draws without a template.
   for (int pass : {1, 2, 4, 7}) {

@@ -221,11 +221,14 @@ void CCombat::OnCombatItemEvent(Logic::BK::CCombatItem* item) {
         float free[8] = {};
         item->SampleSurroundings(40.0f, free);
         CMatMatrix43 frame = At(position);
+        // Each flare faces the side it was sampled on: the sampling turns from +Z towards +X, and with row
+        // vectors a positive turn about Y takes +Z towards -X, so the frame turns by the negative angle
+        // (a positive one would show every flare down the mirrored side).
         for (float d : free) {
           if (d > 10.0f) {
             if (m_dynamics) m_dynamics->Spawn(d < 20.0f ? 41 : d < 40.0f ? 42 : 43, frame);
           }
-          frame.rotation = frame.rotation * CMatMatrix33::FromAxisRotation(1, 6.2831855f / 8.0f);
+          frame.rotation = frame.rotation * CMatMatrix33::FromAxisRotation(1, -6.2831855f / 8.0f);
         }
       } else if (kind == 2) {
         Spawn(52, position);

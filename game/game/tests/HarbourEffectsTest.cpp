@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
 
 #include "engine/physics/CPskMaterial.h"
 #include "engine/physics/CPskRaycastHit.h"
@@ -17,7 +20,12 @@
 #include "game/game/tactical/CCombatResources.h"
 #include "game/game/tactical/CDynamics.h"
 #include "game/game/tests/HarbourSample.h"
+#include "game/logic/strategic/CSystem.h"
+#include "game/logic/tactical/CCombat.h"
+#include "game/logic/tactical/CCombatItemExplosion.h"
+#include "game/logic/tactical/CSystemLevelInstance.h"
 #include "game/network/CNetwork.h"
+#include "engine/scene/CScnEffectNode.h"
 #include "game/visual/CEffect.h"
 #include "game/visual/CLevel.h"
 #include "game/visual/CSystem.h"
@@ -26,14 +34,21 @@
 #include "game/visual/terrain/CMain.h"
 #include "game/visual/terrain/CWorld.h"
 
-TEST(HarbourEffects, TheTextsBecomeRulesAndTheLevelStepsItsManagers) {
+// The game system on the sample archives with the "main" configuration loaded.
+class HarbourEffects : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(world.Ready()) << "the sample archives are built with the tests";
+    ASSERT_TRUE(game.Init(0));
+    ASSERT_TRUE(game.LoadConfig("main", &progress, 1));
+  }
   HarbourSampleWorld world;
-  ASSERT_TRUE(world.Ready()) << "the sample archives are built with the tests";
-  Client::CNetwork network("bin_win32\\", "", false);
-  Game::BK::CSystem game("bin_win32\\", "", nullptr, &network);
-  ASSERT_TRUE(game.Init(0));
+  Client::CNetwork network{"bin_win32\\", "", false};
+  Game::BK::CSystem game{"bin_win32\\", "", nullptr, &network};
   HarbourSteps progress;
-  ASSERT_TRUE(game.LoadConfig("main", &progress, 1));
+};
+
+TEST_F(HarbourEffects, TheTextsBecomeRulesAndTheLevelStepsItsManagers) {
   EXPECT_EQ(game.GetEffectRulesReport(), "effects: water conditions 2 actions 2 triggers 2; move conditions 6 "
                                          "actions 4 triggers 12; decal items 3 templates 5");
   ASSERT_EQ(game.GetWaterEffectRules()->GetTriggers(1).size(), 2u);
@@ -45,9 +60,9 @@ TEST(HarbourEffects, TheTextsBecomeRulesAndTheLevelStepsItsManagers) {
   EXPECT_TRUE(move.FindCondition("StepInMud")->rearm);
   EXPECT_EQ(move.FindAction("FootprintLeft")->decalTemplate, game.GetDynamicDecalTemplates()->FindTemplate("FootprintLeft"));
   for (uint32_t i = 0; i < 3; ++i) EXPECT_NE(game.GetCombatResources()->GetDecalTemplate(i), nullptr) << i;
-  // The pooled kinds whose templates the sample has: the stun flash (40), the grenade's explosion (44) and
-  // smoke (45), a mine's (52) and a charge's explosion (53).
-  for (uint32_t kind : {44u, 45u, 52u, 53u}) EXPECT_EQ(game.GetDynamics()->GetFreeList(kind).size(), 5u) << kind;
+  // The pooled kinds whose templates the sample has: the stun flash (40) and its three flares (41-43), the
+  // grenade's explosion (44) and smoke (45), a mine's (52) and a charge's explosion (53).
+  for (uint32_t kind : {41u, 42u, 43u, 44u, 45u, 52u, 53u}) EXPECT_EQ(game.GetDynamics()->GetFreeList(kind).size(), 5u) << kind;
   const Game::CMoveEffectAction* footstep = move.FindAction("Footstep");
   ASSERT_NE(footstep, nullptr);
   EXPECT_NE(footstep->effectTemplate, nullptr);
@@ -122,4 +137,80 @@ TEST(HarbourEffects, TheTextsBecomeRulesAndTheLevelStepsItsManagers) {
   }
   game.UnloadLevel();
   EXPECT_EQ(game.GetGroundManager(), nullptr);
+}
+
+// Stun grenades going off before the old warehouse's wall, east of the crates: the flash (kind 40) at the
+// blast, and down each of the eight sampled sides, in turn from +Z about the up axis, whose way lies free
+// for more than 10 units a flare turned to face that side: the near one (41) up to 20, the middle one (42)
+// up to 40 and the far one (43) where nothing stands within 40. Each plays from the archive's effect files
+// with its nodes. (The sheds' walls are in the buildings' group, which the sampling looks through.)
+TEST_F(HarbourEffects, AStunGrenadeFlaresDownEachOpenSideByHowFarItIsFree) {
+  game.GetRules()->SelectContent(nullptr, true, false);
+  game.GetRules()->NewGame();
+  ASSERT_TRUE(game.LoadLevel("harbour.lvl", CMatVector3(0, 0, 0), 100000.0f, false, &progress));
+  game.InitLogicLevel(&progress);
+  Logic::BK::CSystemLevelInstance* level = game.GetRules()->GetLevelInstance();
+  ASSERT_NE(level, nullptr);
+  Game::BK::CDynamics& dynamics = *game.GetDynamics();
+  uint32_t frame = 0;
+  for (; frame < 3; ++frame) game.Update(0.016f, 100000.0f, frame, 0);
+
+  // 12 units west of the wall's east end, 4 before it: the wall blocks the three sides towards it, the
+  // second crate lies 24 to the west; 12 further west that crate is 12 away.
+  std::map<uint32_t, int> flares;
+  int blocked = 0;
+  for (const CMatVector3& at : {CMatVector3(152, 0, 95), CMatVector3(140, 0, 95)}) {
+    SCOPED_TRACE(testing::Message() << "blast at " << at.x << "," << at.z);
+    std::vector<bool> before;
+    for (const Game::BK::CDynamics::Slot& slot : dynamics.GetSlots()) before.push_back(slot.active);
+    Logic::BK::CCombatItemExplosion* stun = Logic::BK::CCombatItemExplosion::Create(
+        level->GetCombat(), 0, -1, at, 30.0f, 0, Logic::BK::EXPLOSION_STUN);
+    float free[8] = {};
+    stun->SampleSurroundings(40.0f, free);
+    // The rules show the blast with their next step; two frames later every effect still plays.
+    for (const uint32_t last = frame + 3; frame < last; ++frame) game.Update(0.016f, 100000.0f, frame, 0);
+    std::vector<std::pair<uint32_t, CMatVector3>> expected;
+    for (int i = 0; i < 8; ++i) {
+      if (free[i] <= 10.0f) {
+        ++blocked;
+        continue;
+      }
+      const uint32_t kind = free[i] < 20.0f ? 41 : free[i] < 40.0f ? 42 : 43;
+      ++flares[kind];
+      const float angle = float(i) * 0.78539816f;
+      expected.push_back({kind, CMatVector3(std::sin(angle), 0.0f, std::cos(angle))});
+    }
+    int flashes = 0;
+    std::vector<std::pair<uint32_t, CMatVector3>> shown;
+    const auto& slots = dynamics.GetSlots();
+    for (size_t s = 0; s < slots.size(); ++s) {
+      if (!slots[s].active || (s < before.size() && before[s])) continue;
+      const Visual::CEffect& effect = *slots[s].effect;
+      EXPECT_TRUE(effect.IsPlaying()) << slots[s].kind;
+      ASSERT_FALSE(effect.GetPartNodes().empty()) << slots[s].kind;
+      CMatMatrix43 placement;
+      for (const auto& [index, nodes] : effect.GetPartNodes())
+        if (!nodes.empty()) placement = nodes.front()->GetTransform();
+      EXPECT_NEAR((placement.translation - at).Length(), 0.0f, 1e-3f) << slots[s].kind;
+      if (slots[s].kind == 40) {
+        ++flashes;
+        continue;
+      }
+      shown.push_back({slots[s].kind, placement.rotation.Transform(CMatVector3(0, 0, 1))});
+    }
+    EXPECT_EQ(flashes, 1);
+    ASSERT_EQ(shown.size(), expected.size());
+    // Each expected flare faces its side: one shown flare of that kind points along it.
+    for (const auto& [kind, direction] : expected) {
+      const auto match = std::find_if(shown.begin(), shown.end(), [&](const auto& f) {
+        return f.first == kind && (f.second - direction).Length() < 1e-3f;
+      });
+      EXPECT_NE(match, shown.end()) << kind << " along " << direction.x << "," << direction.z;
+      if (match != shown.end()) shown.erase(match);
+    }
+  }
+  // Between them the two blasts show every flare, and sides too close to flare at all.
+  for (uint32_t kind : {41u, 42u, 43u}) EXPECT_GE(flares[kind], 1) << kind;
+  EXPECT_GE(blocked, 1);
+  game.UnloadLevel();
 }

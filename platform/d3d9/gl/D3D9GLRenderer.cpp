@@ -816,16 +816,20 @@ class CGLRenderer : public D3D9Rec::Renderer {
     for (DWORD unit = 0; unit < D3DSAMPLER_COUNT; ++unit) {
       Image* image = D3D9Rec::ImageOf(state.textures[unit]);
       gl.glActiveTexture(GL_TEXTURE0 + unit);
+      // A stage holds one texture, a GL unit one per target: what an earlier draw bound under another
+      // target must go, or a shader's cube sampler would read a cube the stage no longer holds.
       if (!image) {
         if (m_boundTextures[unit]) {
-          gl.glBindTexture(GL_TEXTURE_2D, 0);
+          gl.glBindTexture(m_boundTargets[unit], 0);
           m_boundTextures[unit] = 0;
         }
         continue;
       }
       GLImage& data = Texture(image);
       Upload(image, data, false);
+      if (m_boundTextures[unit] && m_boundTargets[unit] != data.target) gl.glBindTexture(m_boundTargets[unit], 0);
       gl.glBindTexture(data.target, data.texture);
+      m_boundTargets[unit] = data.target;
       if (data.levelsStale && !data.depth) gl.glGenerateMipmap(data.target);
       data.levelsStale = false;
       m_boundTextures[unit] = data.texture;
@@ -928,6 +932,7 @@ class CGLRenderer : public D3D9Rec::Renderer {
   std::tuple<Image*, Image*, UINT> m_lastTarget{nullptr, nullptr, 0};
   GLuint m_boundFramebuffer = 0;
   GLuint m_boundTextures[D3DSAMPLER_COUNT] = {};
+  GLenum m_boundTargets[D3DSAMPLER_COUNT] = {};
   uint32_t m_enabledAttributes = 0;
   bool m_statesValid = false;
 };

@@ -168,6 +168,24 @@ TEST_F(ViewGLTest, CubeFacesSampledOnScreen) {
   EXPECT_TRUE(PixelNear(pixels, kViewSize, 10, 32, 0xFF0000, 2));
   EXPECT_TRUE(PixelNear(pixels, kViewSize, 54, 32, 0xFFFF00, 2));
   screen->End(nullptr, true);
+
+  // A stage holds one texture: once a 2-D texture (or none) replaces the cube there, a cube sampler on the
+  // stage no longer finds the cube, and reads black.
+  CDspStdTexture flat(1, 1, 0, 0);
+  for (CDspTexture* replacement : {static_cast<CDspTexture*>(&flat), static_cast<CDspTexture*>(nullptr)}) {
+    ASSERT_TRUE(screen->Begin(1, true, true));
+    screen->Clear(3, 0xFF808080);
+    CDspRenderStateDX9::Get()->SetTexture(0, &cube);
+    Painter::Rectangle(quad, -1, 1, 0, -1);
+    painter->Quad(screen, quad, plain, sample);
+    CDspRenderStateDX9::Get()->SetTexture(0, replacement);
+    Painter::Rectangle(quad, 0, 1, 1, -1);
+    painter->Quad(screen, quad, plain, sample);
+    const std::vector<uint32_t> after = Finish(screen);
+    EXPECT_TRUE(PixelNear(after, kViewSize, 10, 32, 0xFF0000, 2));
+    EXPECT_TRUE(PixelNear(after, kViewSize, 54, 32, 0x000000, 2)) << (replacement ? "2-D" : "none");
+    screen->End(nullptr, true);
+  }
   screen->Release();
 }
 

@@ -79,6 +79,49 @@ TEST_F(MtlFamiliesGLTest, MirrorWaterWithoutAPlanarReflectionShowsTheCube) {
            3);
 }
 
+// Mirror water (Fresnel 1) without an environment cube: nothing to reflect where the planar reflection is
+// clear, so the water shows its own lit colour there rather than black; a planar reflection still shows by
+// its alpha. The level's cube missing (a file that is not there gives the texture manager's 2-D
+// placeholder) counts as none, and a cube an earlier draw left on the stage never shows.
+TEST_F(MtlFamiliesGLTest, MirrorWaterWithoutACubeShowsItsOwnColourAndThePlanarReflection) {
+  SceneFiles()["stale_cube.dds"] = SceneDds(0xFFFF0000, true);
+  SceneFiles()["clear.dds"] = SceneDds(0x00FFFFFF);
+  SceneFiles()["half_green.dds"] = SceneDds(0x8000FF00);
+  CDspStdCubeTexture stale("stale_cube.dds", 0, 0, 26);
+  CDspStdCubeTexture missing("no_such_cube.dds", 0, 0, 26);
+  CDspStdTexture clear("clear.dds", 0, 0, 26);
+  CDspStdTexture halfGreen("half_green.dds", 0, 0, 26);
+  ASSERT_EQ(stale.GetDescription().type, 3u);
+  ASSERT_NE(missing.GetDescription().type, 3u);
+  float lit[3];
+  for (int i = 0; i < 3; ++i) lit[i] = kSceneWaterColor[i] * std::min(1.0f, kSceneSun[i] + kSceneAmbient[i]);
+  const float a = float(0x80) / 255.0f;
+  const struct {
+    const char* name;
+    CDspTexture* cube;
+    CDspTexture* reflection;
+    float expected[3];
+  } cases[] = {
+      {"no cube, no planar reflection", nullptr, nullptr, {lit[0], lit[1], lit[2]}},
+      {"no cube, a clear planar reflection", nullptr, &clear, {lit[0], lit[1], lit[2]}},
+      {"the cube's file missing", &missing, nullptr, {lit[0], lit[1], lit[2]}},
+      {"no cube, a half-covering green reflection", nullptr, &halfGreen,
+       {lit[0] * (1 - a), lit[1] * (1 - a) + a, lit[2] * (1 - a)}},
+  };
+  bool first = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!first) {
+      ASSERT_TRUE(view->Begin(1, true, true));
+    }
+    first = false;
+    for (int stage = 0; stage < 16; ++stage) CDspRenderStateDX9::Get()->SetTexture(stage, &stale);
+    view->Clear(3, 0xFF000000);
+    WaterScene(view, true, c.cube, c.reflection);
+    ExpectAt(Finish(), MtlGLColor(c.expected[0], c.expected[1], c.expected[2]), 3);
+  }
+}
+
 namespace {
 
 // A vertical curtain of simple vertices in the view's plane z = 0.5: columns + 1 pairs from x -1 to 1, the

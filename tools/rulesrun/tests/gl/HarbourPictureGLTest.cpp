@@ -2,18 +2,22 @@
 // maps (the baked colour times the light-map term, page by page and in a shadowed stretch), the fog bank
 // over the quay's east end in its own colour; the night picture, the same harbour entered at 23:00, shows
 // its lighting: the fog colour as the sky, the stone under the night's light maps with the moon capped by
-// them, and the warm light of a lamp.
+// them, and the warm light of a lamp. The day water mirrors the environment cube, and without the cube shows
+// itself unreflected.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <stb/stb_image.h>
+#include <unistd.h>
 
 #include "cmake/GLTestHarness.h"
 #include "tools/rulesrun/tests/gl/HarbourQuayLight.h"
@@ -38,13 +42,19 @@ struct SPicture {
   CMatVector3 eye, target;  // the Picture statement's camera
 };
 
-// Plays harbour-view.txt once per process; each picture is written under test-output and loaded back.
-const std::vector<SPicture>& HarbourPictures(std::string& error) {
-  static std::vector<SPicture> pictures;
-  static std::string failure;
-  static bool played = false;
-  if (!played) {
-    played = true;
+// Plays harbour-view.txt on the sample sources of a folder (empty: the tree's own sample) once per process
+// and folder; each picture is written under test-output and loaded back.
+const std::vector<SPicture>& HarbourPictures(const std::string& sampleFolder, std::string& error) {
+  struct SPlayed {
+    std::vector<SPicture> pictures;
+    std::string failure;
+  };
+  static std::map<std::string, SPlayed> played;
+  const bool first = played.find(sampleFolder) == played.end();
+  SPlayed& run = played[sampleFolder];
+  std::vector<SPicture>& pictures = run.pictures;
+  std::string& failure = run.failure;
+  if (first) {
     std::ifstream in(RulesRun::DefaultSampleFolder() + "/scenarios/harbour-view.txt", std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
@@ -52,17 +62,20 @@ const std::vector<SPicture>& HarbourPictures(std::string& error) {
     std::vector<std::string> paths;
     std::vector<std::pair<CMatVector3, CMatVector3>> cameras;
     if (!RulesRun::ParseScenario(text.str(), scenario, failure)) return error = failure, pictures;
+    const std::string own = sampleFolder.empty() ? "" : "_" + std::filesystem::path(sampleFolder).filename().string();
     for (RulesRun::SStatement& s : scenario.statements)
       if (s.keyword == "Picture") {
         // Named by the test as well: each test may run in its own process at the same time.
-        const std::string name = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-                                 s.words[0].substr(0, s.words[0].rfind('.'));
+        const std::string name = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + own +
+                                 "_" + s.words[0].substr(0, s.words[0].rfind('.'));
         s.words[0] = TestPicturePath("HarbourPictureGLTest", name.c_str());
         paths.push_back(s.words[0]);
         cameras.push_back({CMatVector3(s.numbers[0], s.numbers[1], s.numbers[2]),
                            CMatVector3(s.numbers[3], s.numbers[4], s.numbers[5])});
       }
-    const RulesRun::SRunResult result = RulesRun::RunScenario(scenario, RulesRun::SRunOptions());
+    RulesRun::SRunOptions options;
+    options.sampleFolder = sampleFolder;
+    const RulesRun::SRunResult result = RulesRun::RunScenario(scenario, options);
     if (!result.ok) return error = failure = result.error, pictures;
     for (size_t p = 0; p < paths.size(); ++p) {
       const std::string& path = paths[p];
@@ -84,9 +97,9 @@ const std::vector<SPicture>& HarbourPictures(std::string& error) {
 }
 
 // Picture i of the scenario's three, 800 x 600; null, with the failure recorded, when it is not there.
-const SPicture* ScenarioPicture(size_t i) {
+const SPicture* ScenarioPicture(size_t i, const std::string& sampleFolder = "") {
   std::string error;
-  const std::vector<SPicture>& pictures = HarbourPictures(error);
+  const std::vector<SPicture>& pictures = HarbourPictures(sampleFolder, error);
   EXPECT_TRUE(error.empty()) << error;
   EXPECT_EQ(pictures.size(), 3u);
   if (!error.empty() || pictures.size() != 3u) return nullptr;
@@ -231,4 +244,60 @@ TEST(HarbourPictureGLTest, TheDayWaterMirrorsTheSkyOfTheEnvironmentCube) {
       if (ColorNear(c, mirrored, 1)) ++whole;
     }
   EXPECT_GE(whole * 5, seen) << whole << " of " << seen << " water pixels mirror the sky whole";
+}
+
+namespace {
+
+// A copy of the tree's sample sources in a folder of its own, changed by the caller; removed with the object.
+struct SSampleCopy {
+  explicit SSampleCopy(const std::string& name) {
+    folder = (std::filesystem::temp_directory_path() / ("ef_harbour_" + name + "_" + std::to_string(::getpid())))
+                 .string();
+    std::filesystem::remove_all(folder);
+    std::filesystem::copy(RulesRun::DefaultSampleFolder(), folder, std::filesystem::copy_options::recursive);
+  }
+  ~SSampleCopy() {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+  std::string folder;
+};
+
+}  // namespace
+
+// Without its environment cube (the cube's file missing from the data) the day water reflects only what
+// its planar reflection holds. Where the cube's sky was the whole reflection, the water now shows exactly
+// what the same water shows with no reflection at all (a Fresnel term of 0); none of it is black, as all of
+// it was while a missing cube mirrored black.
+TEST(HarbourPictureGLTest, WithoutItsEnvironmentCubeTheDayWaterShowsItselfUnreflected) {
+  EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1024x768x24") && D3D9GL::Available(), "the GL face");
+  SSampleCopy noCube("nocube"), unreflected("unreflected");
+  std::filesystem::remove(noCube.folder + "/images/dds/environment_cube_01.txt");
+  {
+    const std::string water = unreflected.folder + "/configs/water/harbour.txt";
+    std::ifstream in(water, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string changed = text.str();
+    const size_t at = changed.find("\nFresnel ");
+    ASSERT_NE(at, std::string::npos);
+    changed.replace(at + 1, changed.find('\n', at + 1) - at - 1, "Fresnel 0 0 1");
+    in.close();
+    std::ofstream(water, std::ios::binary | std::ios::trunc) << changed;
+  }
+  const SPicture* mirrored = ScenarioPicture(1);
+  const SPicture* bare = ScenarioPicture(1, noCube.folder);
+  const SPicture* plain = ScenarioPicture(1, unreflected.folder);
+  ASSERT_TRUE(mirrored && bare && plain);
+  const uint32_t sky = Rgb({150 / 255.0f * 0.3f, 178 / 255.0f * 0.3f, 210 / 255.0f * 0.3f});
+  auto at = [](const SPicture& p, int x, int y) { return p.pixels[size_t(y) * size_t(p.width) + size_t(x)]; };
+  int whole = 0, seen = 0;
+  for (int y = 380; y < 600; y += 10)
+    for (int x = 20; x < 800; x += 40, ++seen) {
+      EXPECT_NE(at(*bare, x, y), 0u) << x << "," << y;
+      if (!ColorNear(at(*mirrored, x, y), sky, 1)) continue;
+      ++whole;
+      EXPECT_TRUE(ColorNear(at(*bare, x, y), at(*plain, x, y), 1)) << x << "," << y;
+    }
+  EXPECT_GE(whole * 5, seen) << whole << " of " << seen << " water pixels mirror the cube's sky whole";
 }

@@ -1,0 +1,159 @@
+// The assault in a window with the soldiers' figures, frames saved through the game camera: where the camera
+// projects a living soldier of the squad's head (the body point the rules place on his ragdoll's head), the
+// frame shows him, so its pixels there differ from the same camera's frame with the soldiers left out.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <stb/stb_image.h>
+
+#include "cmake/GLTestHarness.h"
+#include "engine/physics/CPskMain.h"
+#include "engine/physics/CPskRaycastHit.h"
+#include "game/logic/strategic/CSystem.h"
+#include "game/logic/strategic/CWorldCharacter.h"
+#include "game/logic/tactical/CCombat.h"
+#include "game/logic/tactical/CPlayer.h"
+#include "game/logic/tactical/CSystemLevelInstance.h"
+#include "platform/d3d9/gl/D3D9GL.h"
+#include "tools/rulesrun/CRulesRun.h"
+#include "tools/rulesrun/tests/SampleScenario.h"
+#include "tools/rulesrun/tests/gl/HarbourQuayLight.h"
+
+namespace {
+
+struct SPicture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+};
+
+bool ReadPicture(const std::string& path, SPicture& out) {
+  int channels = 0;
+  stbi_uc* data = stbi_load(path.c_str(), &out.width, &out.height, &channels, 3);
+  if (!data) return false;
+  out.rgb.assign(data, data + size_t(out.width) * size_t(out.height) * 3);
+  stbi_image_free(data);
+  return true;
+}
+
+// The largest difference of one channel between the two pictures in the square of half-size r around (x, y).
+int LargestDifference(const SPicture& a, const SPicture& b, int x, int y, int r) {
+  int largest = 0;
+  for (int py = std::max(0, y - r); py <= std::min(a.height - 1, y + r); ++py)
+    for (int px = std::max(0, x - r); px <= std::min(a.width - 1, x + r); ++px)
+      for (int c = 0; c < 3; ++c) {
+        const size_t i = (size_t(py) * size_t(a.width) + size_t(px)) * 3 + size_t(c);
+        largest = std::max(largest, std::abs(int(a.rgb[i]) - int(b.rgb[i])));
+      }
+  return largest;
+}
+
+// A body point of a squad soldier in a saved frame, and whether the camera's eye sees it.
+struct SBodyPoint {
+  std::string soldier;
+  const char* part = "";
+  CMatVector3 at;
+  bool seen = false;
+};
+
+// The body points the rules place from the soldier's ragdoll: the head. The sample's soldiers wear a head
+// and what their items add (a cap, a vest): no shirt, trousers or boots.
+constexpr struct {
+  int index;
+  const char* part;
+} kBodyPoints[] = {{0, "head"}};
+
+// Nothing of the level (walls, crates, roofs, the ground) lies between the eye and the point; soldiers' and
+// vehicles' bodies (groups 3 and 4) do not hide what the test looks for.
+bool SeenFrom(const CMatVector3& eye, const CMatVector3& point) {
+  const CMatVector3 d = point - eye;
+  const float length = d.Length();
+  if (!g_pPskMain || length < 1.0f) return false;
+  const CPskRaycastHit hit = g_pPskMain->Raycast(eye, d * (1.0f / length), ~((1u << 3) | (1u << 4)), length, false);
+  return !hit.m_hit || hit.m_distance > length - 0.5f;
+}
+
+TEST(SoldiersOnScreenGLTest, EachSquadSoldierInViewIsDrawnWhereTheCameraProjectsHim) {
+  EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1024x768x24") && D3D9GL::Available(), "the GL face");
+  const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
+  std::string folder = TestPicturePath("SoldiersOnScreenGLTest", "frames");
+  folder.resize(folder.size() - 4);
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  RulesRun::SRunOptions options;
+  options.window = true;
+  options.paced = false;
+  options.characters = true;
+  options.framesAt = {2.0f, 10.0f, 30.0f};
+  options.levelTimeLimit = options.framesAt.back() + 0.5f;
+  options.outFolder = folder;
+  options.emptyFrames = true;
+  // The squad's living soldiers in the step each frame was drawn in (enemies the squad has not found are
+  // not drawn at all, and the fallen lie as their ragdolls fell).
+  std::vector<std::vector<SBodyPoint>> frames;
+  options.onFrame = [&](float, const CMatVector3& eye, Logic::BK::CSystem& rules) {
+    std::vector<SBodyPoint>& points = frames.emplace_back();
+    Logic::BK::CSystemLevelInstance* level = rules.GetLevelInstance();
+    if (!level) return;
+    for (const auto& [id, player] : level->GetCombat().GetPlayers()) {
+      if (!player->IsActive() || player->GetSide() != 0 ||
+          (player->GetCharacter().flags & (Logic::BK::CHARFLAG_DEAD | Logic::BK::CHARFLAG_DYING)))
+        continue;
+      for (const auto& body : kBodyPoints) {
+        SBodyPoint& p = points.emplace_back();
+        p.soldier = player->GetCharacter().name;
+        p.part = body.part;
+        p.at = player->GetBodyPoints().GetPoint(body.index);
+        p.seen = SeenFrom(eye, p.at);
+      }
+    }
+  };
+  const RulesRun::SRunResult result = RulesRun::RunScenario(scenario, options);
+  ASSERT_TRUE(result.ok) << result.error;
+  ASSERT_EQ(frames.size(), options.framesAt.size());
+
+  size_t frame = 0, checked = 0;
+  for (const std::string& line : result.log) {
+    if (line.rfind("frame ", 0) != 0) continue;
+    ASSERT_LT(frame, options.framesAt.size()) << line;
+    char path[512] = {};
+    CMatVector3 eye, forward;
+    float fov = 0.0f;
+    ASSERT_EQ(std::sscanf(line.c_str(), "frame %511s camera %f %f %f forward %f %f %f fov %f", path, &eye.x, &eye.y,
+                          &eye.z, &forward.x, &forward.y, &forward.z, &fov),
+              8)
+        << line;
+    const std::string empty = folder + "/" + RulesRun::EmptyFrameFileName(options.framesAt[frame]);
+    SPicture drawn, without;
+    ASSERT_TRUE(ReadPicture(path, drawn)) << path;
+    ASSERT_TRUE(ReadPicture(empty, without)) << empty;
+    ASSERT_EQ(drawn.width, without.width);
+    ASSERT_EQ(drawn.height, without.height);
+    for (const SBodyPoint& p : frames[frame]) {
+      // A head is a few pixels across from the game camera's height; the point lies at its top and the ragdoll
+      // the rules read trails the drawn pose by up to a few units: a square of 17 pixels around the point,
+      // wholly on the picture with a head's height to spare.
+      constexpr int kAround = 8, kMargin = 16;
+      int x = 0, y = 0;
+      if (!p.seen || !harbour_picture::Project(eye, forward, fov, drawn.width, drawn.height, p.at, x, y) ||
+          x < kMargin || y < kMargin || x >= drawn.width - kMargin || y >= drawn.height - kMargin)
+        continue;
+      ++checked;
+      EXPECT_GT(LargestDifference(drawn, without, x, y, kAround), 8)
+          << path << ": " << p.soldier << "'s " << p.part << " at " << p.at.x << " " << p.at.y << " " << p.at.z
+          << " projects to " << x << "," << y;
+    }
+    ++frame;
+  }
+  EXPECT_EQ(frame, options.framesAt.size());
+  // The camera starts on the squad: its soldiers are in view.
+  EXPECT_GE(checked, 3u);
+}
+
+}  // namespace
