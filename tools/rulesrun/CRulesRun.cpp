@@ -41,6 +41,7 @@
 #include "game/game/tactical/CPlayerControlMouse.h"
 #include "game/game/tactical/CSystem.h"
 #include "engine/input/CCntrlMain.h"
+#include "engine/sound/CSndMain.h"
 // The device whose counters a run sets frame by frame, as the input tests do.
 #include "engine/input/tests/CntrlScriptedInput.h"
 #include "game/logic/tactical/CPlayerSquadManager.h"
@@ -853,8 +854,12 @@ class CRulesRunner {
     for (const CMatVector3& at : m_steps) {
       char time[32];
       std::snprintf(time, sizeof(time), "%.2f", double(m_clock));
-      m_log.push_back("t " + std::string(time) + " step at " + RulesRunNumber(at.x) + " " + RulesRunNumber(at.y) + " " +
-                      RulesRunNumber(at.z));
+      std::string line = "t " + std::string(time) + " step at " + RulesRunNumber(at.x) + " " + RulesRunNumber(at.y) +
+                         " " + RulesRunNumber(at.z);
+      // How far the listener (the camera) is from it: the distance the mixer fades the step by.
+      if (const CSndMain* sound = CSndMain::Get())
+        line += " from " + RulesRunNumber((at - sound->GetListener().translation).Length());
+      m_log.push_back(line);
     }
     m_steps.clear();
   }

@@ -161,7 +161,8 @@ struct SRunOptions {
   // their bodies; off, the body points stand at fixed offsets from each soldier's place (tests).
   bool characters = true;
   // What the fight makes heard besides its impacts and blasts: each footstep the level's move effects play
-  // ("t 3.25 step at X Y Z") and each shot fired ("t 3.2 fired by NAME").
+  // ("t 3.25 step at X Y Z from D", D its distance from the listener when there is a sound system) and each
+  // shot fired ("t 3.2 fired by NAME").
   bool soundLog = false;
 };
 

@@ -402,7 +402,11 @@ class CGLRenderer : public D3D9Rec::Renderer {
       gl.glEnable(GL_CLIP_DISTANCE0);
       gl.glUniform4fv(program->clip, 1, state.clipPlane);
     } else {
+      // The program keeps the plane of its last clipped draw, and the rasteriser does not reliably ignore a
+      // distance that is written but switched off: a zero plane keeps every vertex.
       gl.glDisable(GL_CLIP_DISTANCE0);
+      static const float kKeepAll[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+      gl.glUniform4fv(program->clip, 1, kKeepAll);
     }
     BindTextures(state);
     if (!BindAttributes(state, draw)) return;

@@ -228,9 +228,10 @@ TEST(RulesRunAudioTest, TheShotsAndTheBlastAreHeardAtTheirTimesOnTheMixerAndOnOp
 }
 
 // The soldiers' steps, with their figures in the driver's data: each step the log gives is heard in the
-// effects group at its time, wherever no shot or blast sounds and a voice is free for it (a footstep has six,
-// each held while its effect of 0.3 s plays); where nothing of the score sounds, neither does the group. The
-// fight's course, its steps and its shots come from the run itself.
+// effects group at its time as loud as its distance from the listener allows, wherever no shot or blast
+// sounds and a voice is free for it (a footstep has six, each held while its effect of 0.3 s plays); where
+// nothing of the score sounds, neither does the group. The fight's course, its steps and its shots come
+// from the run itself.
 TEST(RulesRunAudioTest, EachFootstepIsHeardAtItsTime) {
   const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
   const std::string folder = AudioTempFolder();
@@ -246,9 +247,15 @@ TEST(RulesRunAudioTest, EachFootstepIsHeardAtItsTime) {
   ASSERT_TRUE(result.ok) << result.error;
   std::filesystem::remove_all(folder);
   const SAudioScore score = AudioScoreOf(result.log);
-  std::vector<float> steps, shots = score.shots;
+  std::vector<float> steps, away, shots = score.shots;
   for (const std::string& line : result.log) {
-    if (const float t = AudioLogTime(line, " step at "); t >= 0.0f) steps.push_back(t);
+    if (const float t = AudioLogTime(line, " step at "); t >= 0.0f) {
+      float x = 0, y = 0, z = 0, from = -1.0f;
+      ASSERT_EQ(std::sscanf(line.c_str() + line.find(" step at "), " step at %f %f %f from %f", &x, &y, &z, &from), 4)
+          << line;
+      steps.push_back(t);
+      away.push_back(from);
+    }
     if (const float t = AudioLogTime(line, " fired by "); t >= 0.0f) shots.push_back(t);
   }
   ASSERT_FALSE(steps.empty()) << "no footstep in the fight";
@@ -269,20 +276,37 @@ TEST(RulesRunAudioTest, EachFootstepIsHeardAtItsTime) {
     return false;
   };
   const std::vector<float>& effects = groups["001"];
+  // The footstep's reach, its sound element's distances scaled by the effects' 10: full level up to the
+  // first, linearly down to nothing at the second.
+  constexpr float kFull = 100.0f, kSilent = 700.0f;
+  const auto share = [&](float from) { return std::clamp((kSilent - from) / (kSilent - kFull), 0.0f, 1.0f); };
+  // The recording's peak at full level through the headless mixer.
+  constexpr double kFullPeak = 0.18;
   int alone = 0;
   double weakest = 1.0;
+  std::vector<double> levels;  // peak over share, of steps with at most one other within 0.4 s
   for (size_t i = 0; i < steps.size(); ++i) {
     // Steps in the 0.4 s before, whether they found a voice or not: fewer than six leave one free.
-    size_t before = 0;
-    for (size_t j = 0; j < i; ++j) before += steps[j] > steps[i] - 0.4f ? 1 : 0;
-    if (before >= 6 || nearLoud(steps[i] - 0.05f, steps[i] + 0.2f)) continue;
+    size_t before = 0, near = 0;
+    for (size_t j = 0; j < steps.size(); ++j) {
+      before += j < i && steps[j] > steps[i] - 0.4f ? 1 : 0;
+      near += j != i && std::fabs(steps[j] - steps[i]) < 0.4f ? 1 : 0;
+    }
+    if (before >= 6 || nearLoud(steps[i] - 0.05f, steps[i] + 0.2f) || share(away[i]) < 0.25f) continue;
     ++alone;
     const double at = AudioAtLevelTime(result.audioClock, steps[i]);
     const double peak = AudioPeak(effects, at - 0.05, at + 0.15);
     weakest = std::min(weakest, peak);
-    EXPECT_GT(peak, 0.05) << "step at " << steps[i];
+    // At a quarter of full level or more a step stands clear of 0.05.
+    EXPECT_GT(peak, 0.05) << "step at " << steps[i] << ", " << away[i] << " from the listener";
+    if (near <= 1) levels.push_back(peak / share(away[i]));
   }
   EXPECT_GT(alone, 0);
+  // Steps are as loud as their distance allows: no louder (a reach of thousands plays them at full level
+  // across the harbour), no softer.
+  ASSERT_FALSE(levels.empty());
+  std::nth_element(levels.begin(), levels.begin() + std::ptrdiff_t(levels.size() / 2), levels.end());
+  EXPECT_NEAR(levels[levels.size() / 2], kFullPeak, 0.05) << "middle level of " << levels.size() << " steps";
   std::vector<std::pair<float, float>> sounding = loud;
   for (float step : steps) sounding.emplace_back(step - 0.05f, step + 0.35f);
   std::sort(sounding.begin(), sounding.end());

@@ -297,4 +297,40 @@ TEST_F(GLFaceTest, QuadBetweenPixelCentresCoversThePixelWhoseCentreItHolds) {
   EXPECT_TRUE(Near(pixels[size_t(10) * kSize + 10], 0x000000, 2)) << std::hex << pixels[size_t(10) * kSize + 10];
 }
 
+// Clipping switched off after a clipped draw: the same shaders draw the whole quad again (the water's clip
+// plane of one pass used to keep cutting away what later passes and frames drew with those shaders).
+TEST_F(GLFaceTest, ClipPlaneSwitchedOffClipsNothingWithTheSameShaders) {
+  const int vs = Shader(false, kVertexProgram), ps = Shader(true, kConstantPixels);
+  IDirect3DDevice9* device = display->GetDevice();
+  ASSERT_NE(device, nullptr);
+  const float keepRight[4] = {1.0f, 0.0f, 0.0f, 0.0f};  // clip space: x >= 0 stays
+  const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
+  std::vector<uint32_t> frames[2];
+  for (int frame = 0; frame < 2; ++frame) {
+    ASSERT_TRUE(display->BeginFrame());
+    CDspView* view = display->CreateScreenView(4, 1);
+    ASSERT_TRUE(view->Begin(1, true, true));
+    view->Clear(3, 0xFF0000FF);
+    CDspRenderStateDX9::Get()->SetBlendMode(0, 0, 0.0f);
+    device->SetClipPlane(0, keepRight);
+    device->SetRenderState(D3DRS_CLIPPLANEENABLE, frame == 0 ? 1 : 0);
+    CDspRenderStateDX9::Get()->SetPixelConstants(frame == 0 ? red : green, 0, 1);
+    DrawQuad(view, vs, ps);
+    if (frame == 1) EXPECT_TRUE(SaveTestPicture(view));
+    view->End(nullptr, true);
+    EXPECT_TRUE(display->EndFrame());
+    view->Release();
+    frames[frame] = ReadBack();
+  }
+  ASSERT_EQ(frames[0].size(), size_t(kSize * kSize));
+  ASSERT_EQ(frames[1].size(), size_t(kSize * kSize));
+  // The clipped draw: its left half shows the clear colour, its right half the quad.
+  EXPECT_TRUE(Near(frames[0][size_t(16) * kSize + 4], 0x0000FF, 2)) << std::hex << frames[0][size_t(16) * kSize + 4];
+  EXPECT_TRUE(Near(frames[0][size_t(16) * kSize + 27], 0xFF0000, 2)) << std::hex << frames[0][size_t(16) * kSize + 27];
+  // The next frame, unclipped: green on both halves.
+  for (int x : {4, 27})
+    EXPECT_TRUE(Near(frames[1][size_t(16) * kSize + x], 0x00FF00, 2)) << x << " is " << std::hex
+                                                                        << frames[1][size_t(16) * kSize + x];
+}
+
 }  // namespace

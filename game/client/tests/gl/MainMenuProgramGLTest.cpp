@@ -42,7 +42,19 @@ constexpr int kSliderLeft = 532, kMusicY = 310, kEffectsY = 260, kCellWidth = 16
 constexpr int kViewFarX = 840, kViewY = 390;
 
 bool Near(uint32_t actual, uint32_t expected, int tolerance) { return ColorNear(actual, expected, tolerance); }
-bool IsVideo(uint32_t c) { return Near(c, kVideoGreen, 6) || Near(c, kVideoBar, 8); }
+// The video is scaled to the window with filtering, so the bar's edge pixels mix it with the green: any
+// colour on the way from the green to the bar is the video.
+bool IsVideo(uint32_t c) {
+  for (int step = 0; step <= 16; ++step) {
+    uint32_t mix = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+      const int g = (kVideoGreen >> shift) & 0xFF, b = (kVideoBar >> shift) & 0xFF;
+      mix |= uint32_t(g + (b - g) * step / 16) << shift;
+    }
+    if (Near(c, mix, 8)) return true;
+  }
+  return false;
+}
 uint32_t Blend(uint32_t source, uint32_t alpha, uint32_t background) {
   uint32_t out = 0;
   for (int shift = 0; shift < 24; shift += 8) {

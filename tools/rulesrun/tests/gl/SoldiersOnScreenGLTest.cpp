@@ -1,6 +1,7 @@
 // The assault in a window with the soldiers' figures, frames saved through the game camera: where the camera
-// projects a living soldier of the squad's head (the body point the rules place on his ragdoll's head), the
-// frame shows him, so its pixels there differ from the same camera's frame with the soldiers left out.
+// projects a living soldier of the squad's head, chest or thigh (body points the rules place on his ragdoll),
+// the frame shows him, so its pixels there differ from the same camera's frame with the soldiers left out.
+// From 7.57 s one of them stands in the see-through customs shed, which must not hide the others.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -62,12 +63,12 @@ struct SBodyPoint {
   bool seen = false;
 };
 
-// The body points the rules place from the soldier's ragdoll: the head. The sample's soldiers wear a head
-// and what their items add (a cap, a vest): no shirt, trousers or boots.
+// The body points the rules place from the soldier's ragdoll: head, chest and thigh. Every sample soldier
+// wears a shirt, trousers and boots under what his items add.
 constexpr struct {
   int index;
   const char* part;
-} kBodyPoints[] = {{0, "head"}};
+} kBodyPoints[] = {{0, "head"}, {6, "chest"}, {10, "thigh"}};
 
 // Nothing of the level (walls, crates, roofs, the ground) lies between the eye and the point; soldiers' and
 // vehicles' bodies (groups 3 and 4) do not hide what the test looks for.
