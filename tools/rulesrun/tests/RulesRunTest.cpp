@@ -461,12 +461,18 @@ TEST(RulesRunDeterminismTest, DrawingEachFrameChangesNoRuleAndDrawsAlikeTwice) {
     SCOPED_TRACE(characters ? "with figures" : "without figures");
     RulesRun::SRunOptions options;
     options.characters = characters;
-    const RulesRun::SRunResult plain = RulesRun::RunScenario(scenario, options);
+    // Soldiers without bodies never end the fight: the last statement's wait is cut short, since only that
+    // the drawing changes nothing is looked at here.
+    RulesRun::SScenario played = scenario;
+    if (!characters)
+      for (RulesRun::SStatement& s : played.statements)
+        if (s.keyword == "Fight" && !s.numbers.empty()) s.numbers[0] = std::min(s.numbers[0], 30.0f);
+    const RulesRun::SRunResult plain = RulesRun::RunScenario(played, options);
     ASSERT_TRUE(plain.ok) << plain.error;
     EXPECT_EQ(plain.presentedFrames, 0u);
     options.present = true;
-    const RulesRun::SRunResult first = RulesRun::RunScenario(scenario, options);
-    const RulesRun::SRunResult again = RulesRun::RunScenario(scenario, options);
+    const RulesRun::SRunResult first = RulesRun::RunScenario(played, options);
+    const RulesRun::SRunResult again = RulesRun::RunScenario(played, options);
     ASSERT_TRUE(first.ok && again.ok) << first.error << again.error;
     EXPECT_EQ(first.hash, plain.hash);
     EXPECT_EQ(JoinRulesRunLog(first.log), JoinRulesRunLog(plain.log));
