@@ -231,9 +231,15 @@ void CScnStencilShadows::Run() {
 }
 
 void CScnStencilShadows::ProcessCasters() {
-  for (auto& [node, cp] : m_casters) {
-    CScnShadowCaster& c = *cp;
+  // In the order the scene handed the nodes over, not the casters' addresses: the volumes, and the meshes
+  // uploaded on their first draw, come in the same order in every run.
+  m_order.clear();
+  for (CScnNode* node : m_nodes) {
+    const auto found = m_casters.find(node);
+    if (found == m_casters.end()) continue;
+    CScnShadowCaster& c = *found->second;
     if (!c.seen || c.processed) continue;
+    m_order.push_back(&c);
     if (c.skinned && !c.positions.IsEmpty()) {
       SkinPositions(&c.positions[0].x, &c.shadowMesh->GetPositions()[0].x, c.meshVertexCount,
                     c.skin->GetVertices().GetData(), c.joints.GetData());
@@ -318,9 +324,8 @@ CDspSpotLight CScnStencilShadows::BendSun(const CDspSpotLight& sun, const CScnSh
 
 void CScnStencilShadows::BuildCasterLights() {
   std::vector<CScnShadowLight> records;
-  for (auto& [node, cp] : m_casters) {
+  for (const CScnShadowCaster* cp : m_order) {
     const CScnShadowCaster& c = *cp;
-    if (!c.seen) continue;
     CScnShadowLight record;
     record.mask = c.mask ? 1 : 0;
     record.lightIndex = -1;

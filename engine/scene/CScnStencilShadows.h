@@ -102,6 +102,8 @@ class CScnStencilShadows : public CBaseThread {
   CDspViewFrustum m_frustum;
   std::vector<CScnNode*> m_nodes;
   std::map<CScnNode*, std::unique_ptr<CScnShadowCaster>> m_casters;
+  // The casters seen this frame in the order of m_nodes, each once (the pass's work list).
+  std::vector<CScnShadowCaster*> m_order;
   std::vector<CScnShadowLight> m_lights;
   CScnShadowVolumeGenerator m_generator;
   std::vector<CScnShadowVolumeRecord> m_volumes;

@@ -129,6 +129,9 @@ void CEntityScene::Update(float seconds, uint32_t stamp, const std::vector<CDspV
   }
   if ((!m_trieInsertions.empty() || m_trieDirty) && rebuildAllowed) {
     if (m_trie) m_trie->CollectAll(m_trieInsertions);
+    // The trie hands its objects back by address: rebuilt from them in that order, it would list what is in
+    // view, and so draw it, in another order in every run.
+    std::stable_sort(m_trieInsertions.begin(), m_trieInsertions.end(), ById());
     Rebuild(m_trieInsertions);
     m_trieInsertions.clear();
   }

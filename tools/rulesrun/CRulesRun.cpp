@@ -189,9 +189,10 @@ bool BuildRulesRunGrid(const std::vector<uint8_t>& section, const std::string& s
 }
 
 // A plain data root from the sample's sources: the configuration texts, the strategic map's mesh, the
-// harbour's level file (with its logic section and tiles) and its grid, the two post-effect sequences, and
-// the template package with the meshes it names.
-bool BuildRulesRunData(const std::string& sample, const std::string& data, std::string& error) {
+// harbour's level file (with its logic section and tiles) and its grid, the two post-effect sequences, the
+// template package with the meshes it names and, with `characters`, the soldiers' figures, clips and ragdolls,
+// so that their eyes and hit parts follow their skeletons.
+bool BuildRulesRunData(const std::string& sample, const std::string& data, bool characters, std::string& error) {
   namespace fs = std::filesystem;
   std::error_code ec;
   for (const char* sub : {"configs", "levels", "postfx"}) fs::create_directories(data + "/" + sub, ec);
@@ -224,7 +225,8 @@ bool BuildRulesRunData(const std::string& sample, const std::string& data, std::
   }
   if (!BuildContentSample(sample, data, kNetworkContentKey, error)) return false;
   // The level file carries the logic section beside the visual one.
-  return BuildVisualSample(sample, data, error, &section);
+  if (!BuildVisualSample(sample, data, error, &section)) return false;
+  return !characters || BuildCharacterSample(sample, data, error);
 }
 
 void IgnoreRulesRunExit(int) {}
@@ -331,6 +333,9 @@ uint64_t DigestDrawLog(uint64_t digest, const D3D9Rec::Log& log) {
     for (size_t i = 0; i < size; ++i) digest = (digest ^ b[i]) * 1099511628211ull;
   };
   for (const D3D9Rec::Call& call : log.calls) {
+    // A buffer is made when the first object that needs it reaches the device, which a frame that draws the
+    // same may meet in another order: what is drawn counts, not when its storage was made.
+    if (call.op == D3D9Rec::Op::CreateResource) continue;
     fold(&call.op, sizeof(call.op));
     // Handles and addresses passed as arguments differ from run to run.
     if (call.op != D3D9Rec::Op::SetTexture && call.op != D3D9Rec::Op::SetStreamSource &&
@@ -415,9 +420,7 @@ class CRulesRunner {
     if (!::mkdtemp(pattern)) return Fail("cannot make a temporary folder");
     m_root = pattern;
     std::string error;
-    if (!BuildRulesRunData(m_options.sampleFolder, m_root + "/data", error)) return Fail(error);
-    if (m_options.characters && !BuildCharacterSample(m_options.sampleFolder, m_root + "/data", error))
-      return Fail(error);
+    if (!BuildRulesRunData(m_options.sampleFolder, m_root + "/data", m_options.characters, error)) return Fail(error);
     if (m_options.audio.on && !BuildRulesRunSounds(m_options.sampleFolder, m_root + "/data", error)) return Fail(error);
     std::filesystem::create_directories(m_root + "/saves");
     m_previousExit = Win32::SetExitProcessHook(IgnoreRulesRunExit);
@@ -706,11 +709,30 @@ class CRulesRunner {
       if (length > 1e-3f) to += d * (std::min(length, s.numbers.empty() ? 4.0f : s.numbers[0]) / length);
       control->QueueGoto(to);
     }
+    FollowSoldier(*soldier);
     if (k != "Plan") {
       m_log.push_back("t " + RulesRunNumber(m_clock) + " order " + s.words[0] + " " + k + " queue " +
                       std::to_string(control->GetQueue().size()) + (control->GetQueue().size() == queued && control->IsPlanning() ? " (full)" : ""));
     }
     return true;
+  }
+
+  // The camera goes to the soldier the last order named and follows him from then on, as a player's view
+  // stays with the soldier he is handling.
+  void FollowSoldier(const CPlayer& soldier) {
+    if (m_cameraSoldier != soldier.GetId())
+      m_log.push_back("t " + RulesRunNumber(m_clock) + " camera on " + soldier.GetCharacter().name);
+    m_cameraSoldier = soldier.GetId();
+    m_game->GetCameraController().Focus(soldier.GetPosition(), soldier.GetCharacter().name);
+  }
+
+  // Each level frame the camera's goal moves on with the followed soldier, wherever he walks or falls.
+  void KeepCameraOnSoldier() {
+    if (m_cameraSoldier < 0 || !InLevel()) return;
+    const auto& players = m_rules->GetLevelInstance()->GetCombat().GetPlayers();
+    const auto it = players.find(m_cameraSoldier);
+    if (it == players.end()) return;
+    m_game->GetCameraController().Focus(it->second->GetPosition(), it->second->GetCharacter().name);
   }
 
   // The player's clicks for a move: the soldier's digit selects him, then a right click with the cursor
@@ -788,6 +810,7 @@ class CRulesRunner {
     const Game::BK::CTacticalOptions& interruptions = m_game->GetTacticalOptions();
     const uint32_t releases = interruptions.GetReleaseCount(), killCams = interruptions.GetKillCamStarts();
     if (m_audio) m_audio->Frame(dt);
+    if (level) KeepCameraOnSoldier();
     if (m_options.soundLog) HearSteps();
     const double updateStart = RulesRunThreadSeconds();
     m_system->Update(dt);
@@ -1358,6 +1381,15 @@ class CRulesRunner {
         m_log.push_back("holder " + l->definition.name + " side " + std::to_string(l->side));
       }
     }
+    if (m_cameraSoldier >= 0 && InLevel()) {
+      const auto& players = m_rules->GetLevelInstance()->GetCombat().GetPlayers();
+      const auto it = players.find(m_cameraSoldier);
+      if (it != players.end()) {
+        const CMatVector3 d = m_game->GetCameraController().GetGoal() - it->second->GetPosition();
+        m_result.cameraSoldier = m_game->GetCameraController().GetFocusName();
+        m_result.cameraSoldierOffset = std::sqrt(d.x * d.x + d.z * d.z);
+      }
+    }
     CBaseMemoryStreamOut out;
     out << uint8_t(1);
     m_game->GetVisual()->SaveState(out);
@@ -1385,6 +1417,8 @@ class CRulesRunner {
   SRunResult& m_result;
   std::vector<std::string>& m_log;
   float m_clock = 0.0f;
+  // The soldier the camera follows (-1: none yet, it stays where the level start placed it).
+  int32_t m_cameraSoldier = -1;
   std::string m_root;
   Win32::ExitProcessHook m_previousExit = nullptr;
   Win32::PerformanceCounterHook m_previousCounter = nullptr;

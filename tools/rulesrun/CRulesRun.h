@@ -157,8 +157,9 @@ struct SRunOptions {
   // The game's sound on the mixer, its clock on the frames run, the sample's sounds in the data root (the
   // command always has it; tests that only want the rules leave it off).
   SAudioOptions audio;
-  // The soldiers' figures, clips and ragdolls built into the data root, so they have bodies (tests).
-  bool characters = false;
+  // The soldiers' figures, clips and ragdolls built into the data root, so that they see and are hit with
+  // their bodies; off, the body points stand at fixed offsets from each soldier's place (tests).
+  bool characters = true;
   // What the fight makes heard besides its impacts and blasts: each footstep the level's move effects play
   // ("t 3.25 step at X Y Z from D", D its distance from the listener when there is a sound system) and each
   // shot fired ("t 3.2 fired by NAME").
@@ -191,6 +192,10 @@ struct SRunResult {
   // drawing (scene collection, shadows, draw submission).
   double updateSeconds = 0.0;
   double renderSeconds = 0.0;
+  // The soldier the camera follows at the end ("": none) and how far its goal is from him on the ground
+  // (-1: no soldier followed).
+  std::string cameraSoldier;
+  float cameraSoldierOffset = -1.0f;
   // With audio: the level clock against the mixer's position.
   AudioClockPoints audioClock;
 };

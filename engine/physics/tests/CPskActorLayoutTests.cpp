@@ -326,4 +326,22 @@ TEST_F(PskHeightFieldTest, GrenadeLandsOnTheTerrain) {
   EXPECT_LT(grenade->m_pose.translation.y, 0.7f);
 }
 
+// A terrain laid out towards -z, as the level's patches are, holds a grenade thrown onto it too.
+TEST_F(PskHeightFieldTest, AThrownGrenadeRestsOnTerrainRunningTowardsMinusZ) {
+  const std::vector<uint8_t> samples = Samples(std::vector<int16_t>(16, 0), {});
+  ASSERT_NE(Terrain({}, 4, 4, samples, CMatVector3(4, 1, -4)), nullptr);
+  CPskActorLayout* layout = m_main->CreateActorLayout("grenade", false, false, 1);
+  layout->AddCapsule(nullptr, 0.5f, 1.0f, CMatMatrix43());
+  layout->SetMass(10);
+  CPskActor* grenade = m_main->CreateActor(layout, At(6, 4, -6));
+  layout->Release();
+  grenade->SetLinearVelocity(CMatVector3(10, -40, 0));
+  // Thrown spinning hard, as the game throws it, with the spin limit the game sets on grenades.
+  grenade->SetMaxAngularVelocity(7.0f);
+  grenade->AddTorque(CMatVector3(20000, -15000, 18000));
+  for (int i = 0; i < 120; ++i) m_main->Simulate(1.0f / 60.0f);
+  EXPECT_GT(grenade->m_pose.translation.y, 0.3f);
+  EXPECT_LT(grenade->m_pose.translation.y, 1.2f);
+}
+
 }  // namespace

@@ -3,7 +3,9 @@
 // the generator's passes and double buffering.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -86,6 +88,29 @@ TEST_F(ShadowPipelineTest, CastersOfFrameNAreDrawnInFrameNPlusTwo) {
       for (int i = 0; i < 5; ++i)
         EXPECT_NEAR(centres[size_t(i)], xs[size_t(frame - 3)][size_t(i)], 1e-3f) << workers << " frame " << frame;
     }
+  }
+}
+
+// A worker's volumes come in the order the scene handed their casters over, whatever their addresses, so
+// that two runs of one scene draw them (and upload their meshes) alike.
+TEST_F(ShadowPipelineTest, VolumesComeInTheOrderTheCastersWereHandedOver) {
+  const int table[1] = {-1};
+  std::vector<std::unique_ptr<ShadowTestCaster>> casters;
+  for (int i = 0; i < 5; ++i)
+    casters.push_back(std::make_unique<ShadowTestCaster>(resource.get(), CMatVector3(float(i) * 2 - 4, 0, 0)));
+  std::vector<CScnNode*> byAddress;
+  for (const auto& c : casters) byAddress.push_back(c.get());
+  std::sort(byAddress.begin(), byAddress.end(), std::less<CScnNode*>());
+  for (const bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "handed over from the highest address" : "from the lowest");
+    std::vector<CScnNode*> nodes = byAddress;
+    if (reversed) std::reverse(nodes.begin(), nodes.end());
+    CScnList list(100, renderer.get(), table, 1);
+    std::vector<CScnShadowVolumeRecord> drawn;
+    for (int frame = 1; frame <= 3; ++frame) drawn = Frame(list, nodes);
+    ASSERT_EQ(drawn.size(), nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i)
+      EXPECT_NEAR((drawn[i].boxMin.x + drawn[i].boxMax.x) * 0.5f, nodes[i]->GetWorldBox().GetCenter().x, 1e-3f) << i;
   }
 }
 

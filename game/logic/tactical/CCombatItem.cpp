@@ -63,6 +63,9 @@ void CCombatItem::Spawn() {
       m_body->m_userId = m_id;
       m_body->AddForce(m_launchVector);
       if (m_kind == ITEMKIND_GRENADE) {
+        // It tumbles, but no faster than the ground's contacts can hold: spun freely, its ends dig deeper
+        // into the quay each step than a contact pushes back and it sinks through.
+        m_body->SetMaxAngularVelocity(7.0f);
         CMatVector3 torque;
         for (float* axis : {&torque.x, &torque.y, &torque.z})
           *axis = (static_cast<float>(Win32::rand() % 100) * 0.02f - 1.0f) * 20000.0f;

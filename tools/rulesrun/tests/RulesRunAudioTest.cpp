@@ -87,9 +87,10 @@ float AudioLogTime(const std::string& line, const std::string& word) {
   return std::strtof(line.c_str() + 2, nullptr);
 }
 
-// The fight's score from the run's log: when shots landed and blasts went off (level seconds).
+// The fight's score from the run's log: when shots landed, blasts went off and, where the run logs them, feet
+// came down (level seconds).
 struct SAudioScore {
-  std::vector<float> shots, blasts;
+  std::vector<float> shots, blasts, steps;
 };
 
 SAudioScore AudioScoreOf(const std::vector<std::string>& log) {
@@ -101,15 +102,17 @@ SAudioScore AudioScoreOf(const std::vector<std::string>& log) {
     }
     const float blast = AudioLogTime(line, " explosion at ");
     if (blast >= 0.0f) score.blasts.push_back(blast);
+    const float step = AudioLogTime(line, " step at ");
+    if (step >= 0.0f) score.steps.push_back(step);
   }
   return score;
 }
 
 // Each shot and each blast (the player's grenade, the mine behind the crates) are heard at their times,
-// louder than `loud`; where the score has nothing, a second after a shot and three after a blast until the
-// next, the fight is silent (below half of it) in `quiet`, the effects' sounds without the harbour's
-// ambience; each such window of `quiet` goes to `windows`. OpenAL places the voices with its own roll-off:
-// its levels are its own.
+// louder than `loud`; where the score has nothing, a second after a shot, three after a blast and a third
+// after a step until the next, the fight is silent (below half of it) in `quiet`, the effects' sounds without
+// the harbour's ambience; each such window of `quiet` goes to `windows`. OpenAL places the voices with its own
+// roll-off: its levels are its own.
 void ExpectScoreHeard(const std::vector<float>& sound, const std::vector<float>& quiet, const SAudioScore& score,
                       const RulesRun::AudioClockPoints& clock, double loud,
                       std::vector<std::pair<double, double>>* windows = nullptr) {
@@ -125,6 +128,8 @@ void ExpectScoreHeard(const std::vector<float>& sound, const std::vector<float>&
   }
   std::vector<std::pair<float, float>> events;  // start, end of what it makes heard
   for (float shot : score.shots) events.emplace_back(shot, shot + 1.0f);
+  // A step's knock and scuff last a third of a second; a line's time is its frame's.
+  for (float step : score.steps) events.emplace_back(step - 0.05f, step + 0.35f);
   for (float blast : score.blasts) events.emplace_back(blast, blast + 3.0f);
   std::sort(events.begin(), events.end());
   float quietFrom = 0.5f;
@@ -182,6 +187,7 @@ TEST(RulesRunAudioTest, TheShotsAndTheBlastAreHeardAtTheirTimesOnTheMixerAndOnOp
   heard.audio.capturePath = folder + "/fight.wav";
   std::map<std::string, std::vector<float>> groups;
   heard.audio.groups = &groups;
+  heard.soundLog = true;
   const RulesRun::SRunResult result = RulesRun::RunScenario(scenario, heard);
   ASSERT_TRUE(result.ok) << result.error;
   const SAudioScore score = AudioScoreOf(result.log);
@@ -206,6 +212,7 @@ TEST(RulesRunAudioTest, TheShotsAndTheBlastAreHeardAtTheirTimesOnTheMixerAndOnOp
   aloud.audio.openALLoopback = true;
   aloud.audio.rendered = &rendered;
   // The device renders one mix: the ambience is silenced for the fight's own silence to show.
+  aloud.soundLog = true;
   aloud.afterStep = [](Logic::BK::CSystem&) {
     if (CSndMain* sound = CSndMain::Get()) sound->GetGroup(2)->SetVolume(0.0f);
   };

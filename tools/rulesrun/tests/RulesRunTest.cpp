@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <fstream>
 #include <set>
@@ -227,8 +228,8 @@ TEST(RulesRunScenarioTest, TheAssaultTakesTheHarbour) {
   }
   EXPECT_GE(walls, 1u) << JoinRulesRunLog(result.log);
   EXPECT_EQ(CountLines(result.log, " explosion at "), 2u) << JoinRulesRunLog(result.log);
-  // The player's kills reached the platform's store through the online services. A garrison soldier who
-  // runs onto the level's own mine behind the crates falls to no one's hand and is not among them.
+  // The player's kills reached the platform's store through the online services. Where the level's own mine
+  // behind the crates kills one of the garrison, he falls to no one's hand and is not among them.
   EXPECT_LE(playerKills, 6u);
   EXPECT_GE(playerKills, 5u);
   const std::string kills = "store stat ENEMIESKILLED " + std::to_string(playerKills);
@@ -460,12 +461,18 @@ TEST(RulesRunDeterminismTest, DrawingEachFrameChangesNoRuleAndDrawsAlikeTwice) {
     SCOPED_TRACE(characters ? "with figures" : "without figures");
     RulesRun::SRunOptions options;
     options.characters = characters;
-    const RulesRun::SRunResult plain = RulesRun::RunScenario(scenario, options);
+    // Soldiers without bodies never end the fight: the last statement's wait is cut short, since only that
+    // the drawing changes nothing is looked at here.
+    RulesRun::SScenario played = scenario;
+    if (!characters)
+      for (RulesRun::SStatement& s : played.statements)
+        if (s.keyword == "Fight" && !s.numbers.empty()) s.numbers[0] = std::min(s.numbers[0], 30.0f);
+    const RulesRun::SRunResult plain = RulesRun::RunScenario(played, options);
     ASSERT_TRUE(plain.ok) << plain.error;
     EXPECT_EQ(plain.presentedFrames, 0u);
     options.present = true;
-    const RulesRun::SRunResult first = RulesRun::RunScenario(scenario, options);
-    const RulesRun::SRunResult again = RulesRun::RunScenario(scenario, options);
+    const RulesRun::SRunResult first = RulesRun::RunScenario(played, options);
+    const RulesRun::SRunResult again = RulesRun::RunScenario(played, options);
     ASSERT_TRUE(first.ok && again.ok) << first.error << again.error;
     EXPECT_EQ(first.hash, plain.hash);
     EXPECT_EQ(JoinRulesRunLog(first.log), JoinRulesRunLog(plain.log));
@@ -645,23 +652,25 @@ TEST(RulesRunSoakTest, RandomOrdersBreakNoInvariant) {
 
 
 // The sample harbour's ladder is tied to the navigation link it stands on: a soldier sent up it climbs onto
-// the crane platform instead of walking at the link's foot for ever.
+// the crane platform instead of walking at the link's foot for ever. In the assault Dorran climbs it once the
+// harbour is quiet (alone, before the fight, the garrison's posts see and shoot him on the way).
 TEST(RulesRunScenarioTest, TheHarbourLadderTakesASoldierOntoThePlatform) {
-  RulesRun::SScenario scenario;
-  std::string error;
-  ASSERT_TRUE(RulesRun::ParseScenario("Seed(4242)\nNewGame()\nHire(\"Dorran Pike\")\nEndOpening()\nTravel(0, 1)\n"
-                                      "Advance(1440)\nAt(0)\nLadder(\"Dorran Pike\", 1)\nAt(25)\nReport()\n",
-                                      scenario, error)) << error;
+  const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
   const RulesRun::SRunResult result = RunChecked(scenario);
-  const auto report = std::find_if(result.log.begin(), result.log.end(), [](const std::string& l) {
+  EXPECT_GE(CountLines(result.log, "order Dorran Pike Ladder queue"), 1u) << JoinRulesRunLog(result.log);
+  // His line of the report the level's end gives.
+  const auto left = std::find_if(result.log.begin(), result.log.end(),
+                                 [](const std::string& l) { return l.rfind("level left", 0) == 0; });
+  const auto report = std::find_if(std::make_reverse_iterator(left), result.log.rend(), [](const std::string& l) {
     return l.find("  soldier") == 0 && l.find("Dorran Pike") != std::string::npos && l.find(" health ") != std::string::npos;
   });
-  ASSERT_NE(report, result.log.end()) << JoinRulesRunLog(result.log);
+  ASSERT_NE(report, result.log.rend()) << JoinRulesRunLog(result.log);
   // "at x y z": the platform is 40 up, and the ladder's order is done.
   std::istringstream words(report->substr(report->find(" at ") + 4));
   float x = 0, y = 0, z = 0;
   words >> x >> y >> z;
   EXPECT_NEAR(y, 40.0f, 1.0f) << *report;
+  EXPECT_GT(x, 245.0f) << *report;
   EXPECT_NE(report->find("current 32 queue"), std::string::npos) << *report;
 }
 
@@ -813,3 +822,53 @@ TEST(RulesRunDataTest, TheSoldiersFiguresClipsAndBindingsAreBuilt) {
 }
 
 }  // namespace
+
+// The grenade Wren throws onto the quay in the assault flies, lands and rests on the quay's stone on the
+// harbour's real physics, and its blast goes off there: not below the ground it fell through.
+TEST(RulesRunScenarioTest, TheThrownGrenadeRestsOnTheQuayAndGoesOffThere) {
+  const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
+  RulesRun::SRunOptions options;
+  options.levelTimeLimit = 15.0f;
+  float lowest = 1e9f, lastY = 1e9f;
+  bool flew = false;
+  std::vector<CMatVector3> blasts;
+  std::set<int32_t> seen;
+  options.afterStep = [&](Logic::BK::CSystem& rules) {
+    if (!rules.GetLevelInstance()) return;
+    const Logic::BK::CCombat& combat = rules.GetLevelInstance()->GetCombat();
+    std::vector<Logic::BK::CCombatItem*> items;
+    combat.GetCombatItemsOfKind(items, Logic::BK::ITEMKIND_GRENADE);
+    for (const Logic::BK::CCombatItem* grenade : items) {
+      if (!grenade->GetBody()) continue;
+      flew = true;
+      lastY = grenade->GetPosition().y;
+      lowest = std::min(lowest, lastY);
+    }
+    items.clear();
+    combat.GetCombatItemsOfKind(items, Logic::BK::ITEMKIND_EXPLOSION);
+    for (const Logic::BK::CCombatItem* blast : items)
+      if (seen.insert(blast->GetId()).second) blasts.push_back(blast->GetPosition());
+  };
+  const RulesRun::SRunResult result = RunChecked(scenario, options);
+  ASSERT_TRUE(flew) << JoinRulesRunLog(result.log);
+  // The capsule's half height above the quay at most sinks into it by a little.
+  EXPECT_GT(lowest, -0.5f);
+  EXPECT_NEAR(lastY, 0.5f, 0.6f);
+  ASSERT_FALSE(blasts.empty()) << JoinRulesRunLog(result.log);
+  // The blast rises a step over where the grenade lay.
+  EXPECT_NEAR(blasts.front().y, 1.5f, 1.0f);
+  EXPECT_GT(blasts.front().x, 100.0f);
+}
+
+// After each order the camera goes to the soldier it named and follows him as he moves.
+TEST(RulesRunScenarioTest, TheCameraFollowsTheSoldierOfTheLastOrder) {
+  const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
+  RulesRun::SRunOptions options;
+  options.levelTimeLimit = 6.0f;
+  const RulesRun::SRunResult result = RunChecked(scenario, options);
+  // The last order before the fight resumes is Wren's grenade.
+  EXPECT_GE(CountLines(result.log, "camera on Wren Calloway"), 1u) << JoinRulesRunLog(result.log);
+  EXPECT_EQ(result.cameraSoldier, "Wren Calloway");
+  EXPECT_GE(result.cameraSoldierOffset, 0.0f);
+  EXPECT_LT(result.cameraSoldierOffset, 3.0f);
+}

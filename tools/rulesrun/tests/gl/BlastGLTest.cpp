@@ -40,44 +40,41 @@ bool ReadAssault(RulesRun::SScenario& scenario, std::string& error) {
   return RulesRun::ParseScenario(text.str(), scenario, error);
 }
 
-// The window run's frame at the time, drawn from above the blast by a Picture statement the scenario is
-// given there.
-bool BlastFrame(RulesRun::SScenario scenario, float at, const CMatVector3& blast, bool effects, SBlastFrame& frame,
-                std::string& error) {
-  const std::string path = TestPicturePath("BlastGLTest", effects ? "with-effects" : "without-effects");
-  frame.eye = blast + CMatVector3(0.0f, 30.0f, -30.0f);
-  frame.forward = (blast - frame.eye).Normalized();
-  frame.fov = 54.0f * 0.017453292f;
-  RulesRun::SStatement until, picture;
-  until.keyword = "At";
-  until.numbers = {at};
-  picture.keyword = "Picture";
-  picture.words = {path};
-  picture.numbers = {frame.eye.x, frame.eye.y, frame.eye.z, blast.x, blast.y, blast.z};
-  auto later = std::find_if(scenario.statements.begin(), scenario.statements.end(), [at](const RulesRun::SStatement& s) {
-    return s.keyword == "At" && !s.numbers.empty() && s.numbers[0] > at;
-  });
-  later = scenario.statements.insert(later, picture);
-  scenario.statements.insert(later, until);
+// The window run's frame at the time through the game's own camera (as --frames-at saves it), which follows
+// the soldier of the last order: the camera it was drawn from comes with it in the log.
+bool BlastFrame(const RulesRun::SScenario& scenario, float at, bool effects, SBlastFrame& frame, std::string& error) {
+  std::string folder = TestPicturePath("BlastGLTest", effects ? "with-effects" : "without-effects");
+  folder.resize(folder.size() - 4);
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
   RulesRun::SRunOptions options;
   options.window = true;
   options.paced = false;
   options.effects = effects;
+  options.framesAt = {at};
+  options.outFolder = folder;
   options.levelTimeLimit = at + 0.2f;
   const RulesRun::SRunResult result = RulesRun::RunScenario(scenario, options);
   if (!result.ok) return error = result.error, false;
+  char path[512] = {};
+  bool found = false;
+  for (const std::string& line : result.log)
+    found = found || std::sscanf(line.c_str(), "frame %511s camera %f %f %f forward %f %f %f fov %f", path, &frame.eye.x,
+                                 &frame.eye.y, &frame.eye.z, &frame.forward.x, &frame.forward.y, &frame.forward.z,
+                                 &frame.fov) == 8;
+  if (!found) return error = "no frame saved at " + std::to_string(at), false;
   int channels = 0;
-  stbi_uc* data = stbi_load(path.c_str(), &frame.width, &frame.height, &channels, 3);
-  if (!data) return error = "cannot read " + path, false;
+  stbi_uc* data = stbi_load(path, &frame.width, &frame.height, &channels, 3);
+  if (!data) return error = std::string("cannot read ") + path, false;
   frame.rgb.assign(data, data + size_t(frame.width) * size_t(frame.height) * 3);
   stbi_image_free(data);
   return true;
 }
 
-// Drawn from above the blast and a little behind, wherever the rules put it: the frame with effects shows
-// the blast's fire added to what the frame without them shows there, in the fire's warm colours (every
-// colour of the fireball and the embers has more red than green and more green than blue, and added
-// colours keep that order); away from it, nothing the blast adds.
+// The game camera over the squad sees the grenade Wren throws go off, wherever the rules put it: the frame
+// with effects shows the blast's fire and its light added to what the frame without them shows there, in the
+// fire's warm colours (every colour of the fireball and the embers has more red than green and more green
+// than blue, and added colours keep that order); away from it, nothing the blast adds.
 TEST(BlastGLTest, AFrameDuringAGrenadesBlastIsBrighterWhereItShowsThanWithoutEffects) {
   EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1024x768x24") && D3D9GL::Available(), "the GL face");
   RulesRun::SScenario scenario;
@@ -105,15 +102,17 @@ TEST(BlastGLTest, AFrameDuringAGrenadesBlastIsBrighterWhereItShowsThanWithoutEff
   // The log gives the time to a tenth: a tenth and a half later the blast is well under way.
   const float at = when + 0.15f;
   SBlastFrame lit, dark;
-  ASSERT_TRUE(BlastFrame(scenario, at, blast, true, lit, error)) << error;
-  ASSERT_TRUE(BlastFrame(scenario, at, blast, false, dark, error)) << error;
+  ASSERT_TRUE(BlastFrame(scenario, at, true, lit, error)) << error;
+  ASSERT_TRUE(BlastFrame(scenario, at, false, dark, error)) << error;
+  // Both runs follow the same soldier with the same camera.
+  EXPECT_NEAR((lit.eye - dark.eye).Length(), 0.0f, 1e-3f);
   ASSERT_EQ(lit.width, 800);
   ASSERT_EQ(lit.height, 600);
   ASSERT_EQ(dark.width, 800);
   ASSERT_EQ(dark.height, 600);
   int bx = 0, by = 0;
   ASSERT_TRUE(harbour_picture::Project(lit.eye, lit.forward, lit.fov, lit.width, lit.height, blast, bx, by));
-  // Within 60 pixels of the blast's centre (its fireball spans about a hundred at this distance).
+  // Within 60 pixels of the blast's centre (its light reaches about 40 from the camera's height).
   int brighter = 0, darker = 0, warm = 0, peak = 0;
   for (int y = std::max(0, by - 60); y < std::min(lit.height, by + 60); ++y)
     for (int x0 = std::max(0, bx - 60); x0 < std::min(lit.width, bx + 60); ++x0) {
@@ -122,7 +121,9 @@ TEST(BlastGLTest, AFrameDuringAGrenadesBlastIsBrighterWhereItShowsThanWithoutEff
       if (added[0] < -1 || added[1] < -1 || added[2] < -1) ++darker;
       if (added[0] + added[1] + added[2] <= 6) continue;
       ++brighter;
-      if (added[0] + 1 >= added[1] && added[1] + 1 >= added[2]) ++warm;
+      // A channel the fire drove to full white adds only what was left of it: it keeps the order unchecked.
+      const bool redFull = lit.At(x0, y, 0) == 255, greenFull = lit.At(x0, y, 1) == 255;
+      if ((redFull || added[0] + 1 >= added[1]) && (greenFull || added[1] + 1 >= added[2])) ++warm;
       peak = std::max(peak, added[0]);
     }
   EXPECT_EQ(darker, 0) << "added light never darkens";
