@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,7 +19,9 @@
 #include "game/logic/tactical/CCombatItem.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
 #include "tools/rulesrun/CRulesRun.h"
+#include "tools/rulesrun/tests/SampleScenario.h"
 #include "tools/rulesrun/tests/gl/HarbourQuayLight.h"
+#include "tools/rulesrun/tests/gl/WindowFrameRun.h"
 
 namespace {
 
@@ -33,26 +33,12 @@ struct SBlastFrame {
   int At(int x, int y, int channel) const { return rgb[(size_t(y) * size_t(width) + size_t(x)) * 3 + size_t(channel)]; }
 };
 
-bool ReadAssault(RulesRun::SScenario& scenario, std::string& error) {
-  std::ifstream in(RulesRun::DefaultSampleFolder() + "/scenarios/harbour-assault.txt", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return RulesRun::ParseScenario(text.str(), scenario, error);
-}
-
 // The window run's frame at the time through the game's own camera (as --frames-at saves it), which follows
 // the soldier of the last order: the camera it was drawn from comes with it in the log.
 bool BlastFrame(const RulesRun::SScenario& scenario, float at, bool effects, SBlastFrame& frame, std::string& error) {
-  std::string folder = TestPicturePath("BlastGLTest", effects ? "with-effects" : "without-effects");
-  folder.resize(folder.size() - 4);
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
-  RulesRun::SRunOptions options;
-  options.window = true;
-  options.paced = false;
+  RulesRun::SRunOptions options = WindowFrameRun("BlastGLTest", effects ? "with-effects" : "without-effects", {at});
+  const std::string folder = options.outFolder;
   options.effects = effects;
-  options.framesAt = {at};
-  options.outFolder = folder;
   options.levelTimeLimit = at + 0.2f;
   const RulesRun::SRunResult result = RulesRun::RunScenario(scenario, options);
   if (!result.ok) return error = result.error, false;
@@ -77,9 +63,8 @@ bool BlastFrame(const RulesRun::SScenario& scenario, float at, bool effects, SBl
 // than blue, and added colours keep that order); away from it, nothing the blast adds.
 TEST(BlastGLTest, AFrameDuringAGrenadesBlastIsBrighterWhereItShowsThanWithoutEffects) {
   EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1024x768x24") && D3D9GL::Available(), "the GL face");
-  RulesRun::SScenario scenario;
+  const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
   std::string error;
-  ASSERT_TRUE(ReadAssault(scenario, error)) << error;
   // Where and when the first grenade goes off, from the rules alone.
   RulesRun::SRunOptions rules;
   rules.levelTimeLimit = 20.0f;

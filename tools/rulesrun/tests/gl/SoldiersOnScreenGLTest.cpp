@@ -26,6 +26,7 @@
 #include "tools/rulesrun/CRulesRun.h"
 #include "tools/rulesrun/tests/SampleScenario.h"
 #include "tools/rulesrun/tests/gl/HarbourQuayLight.h"
+#include "tools/rulesrun/tests/gl/WindowFrameRun.h"
 
 namespace {
 
@@ -83,17 +84,10 @@ bool SeenFrom(const CMatVector3& eye, const CMatVector3& point) {
 TEST(SoldiersOnScreenGLTest, EachSquadSoldierInViewIsDrawnWhereTheCameraProjectsHim) {
   EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1024x768x24") && D3D9GL::Available(), "the GL face");
   const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
-  std::string folder = TestPicturePath("SoldiersOnScreenGLTest", "frames");
-  folder.resize(folder.size() - 4);
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
-  RulesRun::SRunOptions options;
-  options.window = true;
-  options.paced = false;
+  RulesRun::SRunOptions options = WindowFrameRun("SoldiersOnScreenGLTest", "frames", {2.0f, 10.0f, 30.0f});
+  const std::string folder = options.outFolder;
   options.characters = true;
-  options.framesAt = {2.0f, 10.0f, 30.0f};
   options.levelTimeLimit = options.framesAt.back() + 0.5f;
-  options.outFolder = folder;
   options.emptyFrames = true;
   // The squad's living soldiers in the step each frame was drawn in (enemies the squad has not found are
   // not drawn at all, and the fallen lie as their ragdolls fell).
