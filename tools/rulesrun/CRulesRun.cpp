@@ -897,7 +897,8 @@ class CRulesRunner {
     combat.GetCombatItemsOfKind(items, ITEMKIND_BULLET_IMPACT);
     for (CCombatItem* item : items) {
       if (!m_seenItems.insert(item->GetId()).second) continue;
-      // Every shot lands somewhere: the line tells when it was fired (the bullets fly no time).
+      // A shot that meets something leaves an impact: the line tells when it was fired (the bullets fly no
+      // time). One that meets nothing leaves none; the sound log's "fired by" lines count those too.
       {
         const CPlayer* by = combat.GetPlayer(item->GetOwnerId());
         const CMatVector3 lands = item->GetPosition();
