@@ -728,11 +728,16 @@ class CRulesRunner {
 
   // Each level frame the camera's goal moves on with the followed soldier, wherever he walks or falls.
   void KeepCameraOnSoldier() {
-    if (m_cameraSoldier < 0 || !InLevel()) return;
+    if (const CPlayer* soldier = FollowedSoldier())
+      m_game->GetCameraController().Focus(soldier->GetPosition(), soldier->GetCharacter().name);
+  }
+
+  // The soldier the camera follows while he is in the level, else none.
+  const CPlayer* FollowedSoldier() const {
+    if (m_cameraSoldier < 0 || !InLevel()) return nullptr;
     const auto& players = m_rules->GetLevelInstance()->GetCombat().GetPlayers();
     const auto it = players.find(m_cameraSoldier);
-    if (it == players.end()) return;
-    m_game->GetCameraController().Focus(it->second->GetPosition(), it->second->GetCharacter().name);
+    return it == players.end() ? nullptr : it->second;
   }
 
   // The player's clicks for a move: the soldier's digit selects him, then a right click with the cursor
@@ -1382,14 +1387,10 @@ class CRulesRunner {
         m_log.push_back("holder " + l->definition.name + " side " + std::to_string(l->side));
       }
     }
-    if (m_cameraSoldier >= 0 && InLevel()) {
-      const auto& players = m_rules->GetLevelInstance()->GetCombat().GetPlayers();
-      const auto it = players.find(m_cameraSoldier);
-      if (it != players.end()) {
-        const CMatVector3 d = m_game->GetCameraController().GetGoal() - it->second->GetPosition();
-        m_result.cameraSoldier = m_game->GetCameraController().GetFocusName();
-        m_result.cameraSoldierOffset = std::sqrt(d.x * d.x + d.z * d.z);
-      }
+    if (const CPlayer* soldier = FollowedSoldier()) {
+      const CMatVector3 d = m_game->GetCameraController().GetGoal() - soldier->GetPosition();
+      m_result.cameraSoldier = m_game->GetCameraController().GetFocusName();
+      m_result.cameraSoldierOffset = std::sqrt(d.x * d.x + d.z * d.z);
     }
     CBaseMemoryStreamOut out;
     out << uint8_t(1);
