@@ -13,7 +13,7 @@
 #include "game/client/CInterfaceHost.h"
 #include "game/client/CGameApplication.h"
 #include "game/client/CLoadingScreen.h"
-#include "game/client/interface/CLevelLoadingScreen.h"
+#include "game/client/interface/mainmenu/CLevelLoadingScreen.h"
 #include "game/client/CSystem.h"
 #include "game/client/interface/CDesktop.h"
 #include "game/game/tactical/CSystem.h"

@@ -14,7 +14,7 @@
 #include "engine/ui/CUIWindowButtonElement.h"
 #include "game/client/interface/CDesktop.h"
 #include "game/client/interface/CInterfaceStore.h"
-#include "game/client/interface/CLevelLoadingScreen.h"
+#include "game/client/interface/mainmenu/CLevelLoadingScreen.h"
 
 namespace {
 

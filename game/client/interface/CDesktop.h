@@ -11,10 +11,10 @@
 
 #include "engine/ui/CUIDesktop.h"
 #include "engine/ui/CUITemplates.h"
-#include "game/client/interface/CCombatHUD.h"
-#include "game/client/interface/CMetaGame.h"
+#include "game/client/interface/combat/CCombatHUD.h"
+#include "game/client/interface/mainmenu/CMetaGame.h"
 #include "game/client/interface/CModule.h"
-#include "game/client/interface/CStrategicMap.h"
+#include "game/client/interface/strategicmap/CStrategicMap.h"
 
 class CBaseProgress;
 class CUIDisplayQuad3DElement;

@@ -4,8 +4,8 @@
 
 #include "engine/ui/CUITemplatesVisitor.h"
 #include "engine/ui/CUIWindow.h"
-#include "game/client/interface/CAnimatedCounter.h"
-#include "game/client/interface/CElementTable.h"
+#include "game/client/interface/elements/CAnimatedCounter.h"
+#include "game/client/interface/elements/CElementTable.h"
 
 namespace Logic::BK {
 class CSystem;

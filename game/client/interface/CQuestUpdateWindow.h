@@ -7,7 +7,7 @@
 
 #include "engine/ui/CUITemplatesVisitor.h"
 #include "engine/ui/CUIWindow.h"
-#include "game/client/interface/CElementTable.h"
+#include "game/client/interface/elements/CElementTable.h"
 
 namespace Client::Interface {
 

@@ -13,7 +13,7 @@
 #include "engine/display/tests/DisplayFixture.h"
 #include "engine/scene/CAniAnimation.h"
 #include "engine/scene/CScnResource.h"
-#include "game/client/interface/CPortraitRenderer.h"
+#include "game/client/interface/elements/CPortraitRenderer.h"
 #include "game/game/tactical/CCharacterResources.h"
 #include "game/logic/data/CItemDescription.h"
 #include "platform/win32/WinCrt.h"

@@ -9,8 +9,8 @@
 #include "engine/display/CDspView.h"
 #include "engine/display/tests/gl/DisplayGLHarness.h"
 #include "game/client/interface/CDesktop.h"
-#include "game/client/interface/CGameOver.h"
-#include "game/client/interface/CGameOverScreen.h"
+#include "game/client/interface/gameover/CGameOver.h"
+#include "game/client/interface/gameover/CGameOverScreen.h"
 #include "game/client/tests/SampleArchives.h"
 #include "game/client/tests/gl/InterfacePixels.h"
 

@@ -9,7 +9,7 @@
 #include "engine/display/CDspView.h"
 #include "engine/display/tests/gl/DisplayGLHarness.h"
 #include "game/client/interface/CDesktop.h"
-#include "game/client/interface/CLevelLoadingScreen.h"
+#include "game/client/interface/mainmenu/CLevelLoadingScreen.h"
 #include "game/client/interface/CToolTipView.h"
 #include "game/client/tests/GameDesktopData.h"
 #include "game/client/tests/gl/InterfacePixels.h"

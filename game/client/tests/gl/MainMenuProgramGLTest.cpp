@@ -11,7 +11,7 @@
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "engine/ui/CUIFont.h"
 #include "engine/ui/CUIFontOutputBase.h"
-#include "game/client/interface/CMainMenuBGWindow.h"
+#include "game/client/interface/mainmenu/CMainMenuBGWindow.h"
 #include "game/client/interface/CUITemplatesLookup.h"
 #include "game/client/tests/gl/InterfacePixels.h"
 #include "game/client/tests/gl/ProgramRun.h"

@@ -20,7 +20,7 @@
 #include "engine/scene/CAniAnimation.h"
 #include "engine/scene/CScnList.h"
 #include "engine/scene/CScnResource.h"
-#include "game/client/interface/CPortraitRenderer.h"
+#include "game/client/interface/elements/CPortraitRenderer.h"
 #include "game/game/tactical/CCharacterResources.h"
 #include "game/game/tactical/CPlayerDisplay.h"
 
