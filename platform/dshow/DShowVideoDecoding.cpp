@@ -24,6 +24,10 @@ namespace DShow {
 namespace {
 
 constexpr int kIOBufferSize = 32768;
+// The scaler converts whole groups of pixels: a row whose last group would not fit in its stride
+// is cut short (its right pixels never written), and one of an odd width is written a pixel past its end.
+// Each scaled row therefore has room for a whole group (16 pixels), and the buffer a spare row after the last.
+constexpr size_t kScaledRowAlign = 64;
 // A frame whose decoding takes more packets than this without a picture ends the stream: bad data
 // must not keep the worker reading forever.
 constexpr int kMaxPacketsPerFrame = 4096;
@@ -196,11 +200,14 @@ class CDecodingGraph : public CGraph {
     m_frame = av_frame_alloc();
     m_packet = av_packet_alloc();
     if (!m_frame || !m_packet) return false;
-    m_scaled.resize(size_t(m_width) * m_height * 4);
+    m_scaledStride = (size_t(m_width) * 4 + kScaledRowAlign - 1) / kScaledRowAlign * kScaledRowAlign;
+    m_scaled.reset(static_cast<uint8_t*>(av_malloc(m_scaledStride * (size_t(m_height) + 1))));
+    if (!m_scaled) return false;
+    std::memset(m_scaled.get(), 0, m_scaledStride * (size_t(m_height) + 1));
     // The first frame is there before the graph answers.
     double pts = 0.0;
     if (!DecodeFrame(&pts)) return false;
-    m_latest.resize(m_scaled.size());
+    m_latest.resize(size_t(m_width) * m_height * 4);
     FlipInto(m_latest);
     m_built = true;
     m_worker = std::thread([this] { Work(); });
@@ -248,8 +255,8 @@ class CDecodingGraph : public CGraph {
                                     int(m_width), int(m_height), AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
                                     nullptr);
     if (!m_scaler) return false;
-    uint8_t* planes[4] = {m_scaled.data(), nullptr, nullptr, nullptr};
-    int strides[4] = {int(m_width * 4), 0, 0, 0};
+    uint8_t* planes[4] = {m_scaled.get(), nullptr, nullptr, nullptr};
+    int strides[4] = {int(m_scaledStride), 0, 0, 0};
     return sws_scale(m_scaler, m_frame->data, m_frame->linesize, 0, m_frame->height, planes, strides) > 0;
   }
 
@@ -257,7 +264,7 @@ class CDecodingGraph : public CGraph {
   void FlipInto(std::vector<uint8_t>& out) const {
     const size_t row = size_t(m_width) * 4;
     for (uint32_t y = 0; y < m_height; ++y)
-      std::memcpy(out.data() + size_t(m_height - 1 - y) * row, m_scaled.data() + size_t(y) * row, row);
+      std::memcpy(out.data() + size_t(m_height - 1 - y) * row, m_scaled.get() + size_t(y) * m_scaledStride, row);
   }
 
   double MediaTime() const {
@@ -335,7 +342,11 @@ class CDecodingGraph : public CGraph {
   double m_lastPts = 0.0;
   uint32_t m_width = 0, m_height = 0;
   double m_duration = 0.0;
-  std::vector<uint8_t> m_scaled;
+  struct CAvFree {
+    void operator()(uint8_t* p) const { av_free(p); }
+  };
+  std::unique_ptr<uint8_t[], CAvFree> m_scaled;  // top row first, rows m_scaledStride apart
+  size_t m_scaledStride = 0;
   bool m_built = false;
 
   std::mutex m_mutex;  // guards what follows

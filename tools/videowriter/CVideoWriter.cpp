@@ -17,6 +17,8 @@ namespace VideoWriter {
 
 namespace {
 
+constexpr size_t kScalerSourcePadding = 64;
+
 bool Channel(int value, uint8_t* out) {
   if (value < 0 || value > 255) return false;
   *out = uint8_t(value);
@@ -161,7 +163,9 @@ bool Write(const Description& d, const std::string& path, std::string* error) {
     }
     bool written = true;
     for (int n = 0; n < FrameCount(d) && written; ++n) {
-      const std::vector<uint8_t> rgb = RenderFrame(d, n);
+      std::vector<uint8_t> rgb = RenderFrame(d, n);
+      // The scaler reads its source in whole vector loads, past the last pixel of the last row.
+      rgb.resize(rgb.size() + kScalerSourcePadding);
       const uint8_t* planes[1] = {rgb.data()};
       const int strides[1] = {d.width * 3};
       if (av_frame_make_writable(frame) < 0) written = false;

@@ -16,6 +16,7 @@
 #include "engine/ui/CUIDisplay.h"
 #include "engine/ui/CUIDisplayVideoElement.h"
 #include "engine/ui/CUIVideoAVIWin32.h"
+#include "engine/ui/fuzz/VideoFindings.h"
 #include "platform/d3d9/recording/D3D9Recording.h"
 #include "platform/dshow/DShowVideo.h"
 #include "tools/formats/CFmtPakWriter.h"
@@ -43,6 +44,12 @@ void EfFuzzSeeds(std::vector<std::string>& seeds) {
     seeds.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
   std::remove(path.c_str());
+  // The second description as a video of an odd width, which the scaler writes in whole pixel groups.
+  if (seeds.size() == 2) {
+    const std::string odd = VideoFindings::DeclareWidth(seeds[1], 16, 16, 15);
+    if (!odd.empty()) seeds.push_back(odd);
+  }
+  seeds.push_back(VideoFindings::HeapDamagedOnClose());
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -21,6 +21,7 @@
 #include "engine/ui/CUIDisplay.h"
 #include "engine/ui/CUIDisplayVideoElement.h"
 #include "engine/ui/CUIVideoAVIWin32.h"
+#include "engine/ui/fuzz/VideoFindings.h"
 #include "engine/ui/tests/UIRecordingFixture.h"
 #include "platform/dshow/DShowVideo.h"
 #include "tools/formats/CFmtContainerWriter.h"
@@ -279,6 +280,44 @@ TEST_F(UIVideoRealFaceTest, FirstFrameShowsTheBandsAndOneSecondShowsFrame25) {
   int64_t position = 0;
   ASSERT_TRUE(graph->GetCurrentPosition(&position));
   EXPECT_EQ(position, DShow::kUnitsPerSecond);
+}
+
+// Odd widths: the scaler converts whole groups of pixels, so a frame of an odd width keeps its right
+// column and is not written past its end (the latter is what memcheck sees).
+TEST_F(UIVideoRealFaceTest, FramesOfAnOddWidthKeepTheirRightColumn) {
+  struct Case {
+    uint32_t written, declared;
+  };
+  for (const Case& c : {Case{16, 15}, Case{32, 17}, Case{48, 33}}) {
+    SCOPED_TRACE(c.declared);
+    VideoWriter::Description description;
+    std::string error;
+    ASSERT_TRUE(VideoWriter::Parse("size " + std::to_string(c.written) + " 16\nrate 10\nseconds 0.3\n" +
+                                       "fill 0 0 " + std::to_string(c.written) + " 16 255 0 0\n",
+                                   &description, &error))
+        << error;
+    const std::string written = (m_folder / "even.wmv").string();
+    ASSERT_TRUE(VideoWriter::Write(description, written, &error)) << error;
+    std::ifstream in(written, std::ios::binary);
+    const std::string bytes = VideoFindings::DeclareWidth(
+        std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), c.written, 16,
+        c.declared);
+    ASSERT_FALSE(bytes.empty());
+    CUIVideoAVIWin32 video({0, 0, 1280, 1024});
+    ASSERT_TRUE(video.Open(File("declared.wmv", bytes)));
+    ASSERT_EQ(video.GetWidth(), c.declared);
+    ASSERT_TRUE(video.Play(false));
+    CUIDisplay ui(1, 1, 1, 1);
+    CUIDisplayVideoElement element(&ui);
+    ui.BeginFrame();
+    video.Draw(&element, nullptr, {}, {1, 1, 1, 1}, 5);
+    ASSERT_EQ(element.GetBatches().size(), 1u);
+    for (uint32_t y : {0u, 8u, 15u}) {
+      ExpectNear(Pixel(element.GetBatches()[0].frame, 0, y), 255, 0, 0);
+      ExpectNear(Pixel(element.GetBatches()[0].frame, c.declared - 1, y), 255, 0, 0);
+    }
+    ui.Flush(800, 600);
+  }
 }
 
 // An archived video is read in place through the archive: nothing lands in the temporary folder.

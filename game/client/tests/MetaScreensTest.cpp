@@ -3,6 +3,7 @@
 // changes in the settings, the registry and the savegame register.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "engine/ui/CUIWindowButtonElement.h"
 #include "engine/ui/tests/UITestFont.h"
 #include "game/client/interface/CDesktop.h"
+#include "game/client/interface/CGlobal.h"
 #include "game/client/interface/CDesktopCallbacks.h"
 #include "game/client/interface/gameover/CGameOver.h"
 #include "game/client/interface/gamestart/CGameStart.h"
@@ -1261,7 +1263,9 @@ TEST_F(MetaScreensTest, TheInGameOptionsLeadBackToTheMainMenu) {
   EXPECT_EQ(desktop->GetOverlay(), nullptr);
 }
 
-// The game-start screen is rebuilt for the content chosen each time it shows.
+// The game-start screen is rebuilt for the content chosen each time it shows, also for the same content
+// again. The shown window is marked by moving it aside: a window made anew stands on the module's place,
+// the module holds that one window alone, and the status panel stays in front of it.
 TEST_F(MetaScreensTest, TheGameStartScreenIsRebuiltForTheChosenContent) {
   Logic::BK::CSystem& root = Rules();
   m_screensGame = true;
@@ -1273,16 +1277,29 @@ TEST_F(MetaScreensTest, TheGameStartScreenIsRebuiltForTheChosenContent) {
     bool ao;
     int32_t templateId;
   };
-  const Case cases[] = {{nullptr, false, 175}, {nullptr, true, 185}, {&five, false, 183}};
+  const Case cases[] = {{nullptr, false, 175}, {nullptr, true, 185}, {&five, false, 183}, {&five, false, 183}};
+  const CUIRect place = module->GetRect();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.templateId);
     root.SelectContent(c.content, false, c.ao);
-    const CGameStartWindow* before = module->GetWindow();
-    desktop->SwitchModule(kModuleGameStart);
     ASSERT_NE(module->GetWindow(), nullptr);
-    EXPECT_NE(module->GetWindow(), before);
-    EXPECT_EQ(module->GetWindow()->GetTemplate(), c.templateId);
-    EXPECT_TRUE(module->GetWindow()->IsVisible());
+    module->GetWindow()->Move(7, 5);
+    desktop->SwitchModule(kModuleGameStart);
+    const CGameStartWindow* window = module->GetWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetRect().left, place.left);
+    EXPECT_EQ(window->GetRect().top, place.top);
+    EXPECT_EQ(window->GetRect().right, place.right);
+    EXPECT_EQ(window->GetRect().bottom, place.bottom);
+    EXPECT_EQ(window->GetTemplate(), c.templateId);
+    EXPECT_TRUE(window->IsVisible());
+    const std::vector<CUIWindow*>& children = module->GetChildren();
+    EXPECT_EQ(std::count_if(children.begin(), children.end(),
+                            [](CUIWindow* child) { return dynamic_cast<CGameStartWindow*>(child) != nullptr; }),
+              1);
+    EXPECT_EQ(std::count(children.begin(), children.end(), window), 1);
+    ASSERT_FALSE(children.empty());
+    EXPECT_EQ(children.back(), module->GetStatus());
     desktop->SwitchModule(kModuleMainMenu);
   }
 }

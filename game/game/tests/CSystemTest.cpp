@@ -370,7 +370,6 @@ TEST(GameSystem, EachVersionOfTheLevelFileLoadsAndTheOtherVariantGoesAfterItsSta
   Game::BK::CSystem game("bin_win32\\", "", nullptr, &network);
   ASSERT_TRUE(game.Init(0));
   ASSERT_TRUE(game.LoadConfig("main", nullptr, 1));
-  const Game::CLevel* previous = nullptr;
   for (uint8_t version : {uint8_t(0), uint8_t(1), uint8_t(2)}) {
     CLevelFileParts file = level;
     ASSERT_TRUE(CLevelFileWriter::SetVersion(file, version));
@@ -386,9 +385,9 @@ TEST(GameSystem, EachVersionOfTheLevelFileLoadsAndTheOtherVariantGoesAfterItsSta
       EXPECT_TRUE(HasStep(progress, "First Work")) << what;
       Game::CLevel* loaded = game.GetGameLevel();
       ASSERT_NE(loaded, nullptr) << what;
+      // The level is this load's: its version, and below its variant's entities (consecutive loads differ
+      // in one or the other; the old level's address may well come back for the new one).
       EXPECT_EQ(loaded->GetVersion(), version) << what;
-      EXPECT_NE(loaded, previous) << what;
-      previous = loaded;
       // Only this load's entities stand in the scene.
       Visual::CEntityScene& scene = game.GetVisual()->GetLevel()->GetEntityScene();
       EXPECT_EQ(scene.GetEntityCount(), variant == 1 ? byNight : byDay) << what;

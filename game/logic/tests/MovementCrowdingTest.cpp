@@ -75,11 +75,13 @@ TEST(movementCrowdingTest, BehindAStandingAgentTheWalkerIsStuckAsksForWayAndGive
     ASSERT_TRUE(s.t.meshLoaded);
     CPlayer* blocker = s.t.Spawn(2, side, 100, 50);
     CPlayer* walker = s.t.Spawn(1, side, 40, 50);
-    CPlayerActionGoto* walk = s.Goto(*walker, 180.0f, 50.0f);
+    ASSERT_NE(s.Goto(*walker, 180.0f, 50.0f), nullptr);
+    // The walk is known by its kind: an action made after it ends may take its address.
+    const auto walking = [walker] { return dynamic_cast<CPlayerActionGoto*>(walker->GetAction()) != nullptr; };
     bool stuck = false, requestBeforeTime = false, requestEveryStep = true;
     float lastBlocked = 0.0f;
     int frames = 0;
-    while (walker->GetAction() == walk && frames < 60 * 10) {
+    while (walking() && frames < 60 * 10) {
       blocker->GetCrowding().ClearMakeWayRequests();
       s.Frame();
       ++frames;
@@ -91,7 +93,7 @@ TEST(movementCrowdingTest, BehindAStandingAgentTheWalkerIsStuckAsksForWayAndGive
       else requestEveryStep = requestEveryStep && asked;
       lastBlocked = r->blockedTime;
     }
-    ASSERT_NE(walker->GetAction(), walk) << "side " << side << ": the Goto gave up";
+    ASSERT_FALSE(walking()) << "side " << side << ": the Goto gave up";
     EXPECT_TRUE(stuck);
     EXPECT_FALSE(requestBeforeTime);
     EXPECT_TRUE(requestEveryStep);
