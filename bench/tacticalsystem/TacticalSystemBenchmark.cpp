@@ -18,7 +18,7 @@
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CPlayer.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
-#include "game/network/CNetwork.h"
+#include "game/client/CNetwork.h"
 #include "platform/d3d9/recording/D3D9Recording.h"
 
 namespace {

@@ -34,7 +34,7 @@
 #include "game/game/CWorldViewItem.h"
 #include "game/game/tactical/CSystem.h"
 #include "game/game/tests/HarbourSample.h"
-#include "game/network/CNetwork.h"
+#include "game/client/CNetwork.h"
 #include "platform/d3d9/recording/D3D9Recording.h"
 
 namespace {

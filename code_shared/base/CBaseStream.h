@@ -24,6 +24,16 @@ class CBaseStreamIn {
   // Bytes left in the stream, or UINT64_MAX when the stream cannot tell. Readers check counts and lengths
   // against it before they allocate.
   virtual uint64_t Remaining() const { return UINT64_MAX; }
+  // How many of `count` elements of at least `elementBytes` each the bytes left can still hold; and whether
+  // all of them can, on a stream that has not failed. Every reader checks a count from data with these
+  // before it allocates or loops (an element of no size counts as one byte, so no count runs unbounded).
+  uint64_t Fitting(uint64_t count, uint64_t elementBytes) const {
+    const uint64_t most = Remaining() / (elementBytes ? elementBytes : 1);
+    return count < most ? count : most;
+  }
+  bool CanHold(uint64_t count, uint64_t elementBytes) const {
+    return !m_failed && Fitting(count, elementBytes) == count;
+  }
 
   bool GetSwap() const { return m_swap; }
   void SetSwap(bool swap) { m_swap = swap; }

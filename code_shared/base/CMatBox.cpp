@@ -7,7 +7,7 @@
 #include "code_shared/base/CMatMatrix44.h"
 #include "code_shared/base/CMatPlane.h"
 #include "code_shared/base/CMatRect.h"
-#include "engine/display/IntersectRayPlane.h"
+#include "code_shared/base/CMatRay.h"
 
 namespace {
 

@@ -66,7 +66,7 @@ bool CDspMeshFile::Read(CBaseStreamIn& in) {
     shadow = (head & kShadowMeshFlag) != 0;
     m_version = head & 0x7FFF;
   }
-  if (count > in.Remaining() / kMeshFileMinSubMeshBytes) {
+  if (!in.CanHold(count, kMeshFileMinSubMeshBytes)) {
     in.MarkFailed();
     return false;
   }

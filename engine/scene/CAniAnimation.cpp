@@ -15,7 +15,7 @@ bool AniClipReadScalar(CBaseStreamIn& in, T& v) {
 
 template <typename T>
 bool AniClipReadBlock(CBaseStreamIn& in, CBaseAlignedArray<T>& out, uint32_t count) {
-  if (count > in.Remaining() / sizeof(T)) return false;
+  if (!in.CanHold(count, sizeof(T))) return false;
   out.SetCount(count);
   return count == 0 || in.Read(out.GetData(), count * uint32_t(sizeof(T)));
 }
@@ -41,7 +41,7 @@ bool CAniAnimation::Read(CBaseStreamIn& in) {
   uint32_t tracks = 0, keys = 0;
   // A key takes 36 bytes: its time and its record.
   bool ok = AniClipReadScalar(in, tracks) && AniClipReadBlock(in, m_tracks, tracks) &&
-            AniClipReadScalar(in, keys) && keys <= in.Remaining() / 36 && AniClipReadBlock(in, m_keyTimes, keys) &&
+            AniClipReadScalar(in, keys) && in.CanHold(keys, 36) && AniClipReadBlock(in, m_keyTimes, keys) &&
             AniClipReadBlock(in, m_keyValues, keys) && AniClipReadScalar(in, m_length) &&
             AniClipReadScalar(in, m_mode);
   ok = ok && (m_mode == kClamped || m_mode == kLooping);

@@ -115,11 +115,11 @@ bool CAniSkeleton::Read(CBaseStreamIn& in) {
   Clear();
   uint32_t ignored = 0, n = 0, m = 0;
   if (!AniSkeletonReadU32(in, ignored) || !AniSkeletonReadU32(in, n)) return false;
-  if (n > in.Remaining() / sizeof(BoneRecord)) return false;
+  if (!in.CanHold(n, sizeof(BoneRecord))) return false;
   m_records.SetCount(n);
   if (n && !in.Read(m_records.GetData(), n * uint32_t(sizeof(BoneRecord)))) return false;
   // Each name record takes at least 16 bytes.
-  if (!AniSkeletonReadU32(in, m) || m != n || m > in.Remaining() / 16) return false;
+  if (!AniSkeletonReadU32(in, m) || m != n || !in.CanHold(m, 16)) return false;
   m_names.SetCount(m);
   for (uint32_t k = 0; k < m; ++k) {
     NameRecord& r = m_names[k];
@@ -129,7 +129,7 @@ bool CAniSkeleton::Read(CBaseStreamIn& in) {
     if (length > in.Remaining()) return false;
     r.name.resize(length);
     if (length && !in.Read(r.name.data(), length)) return false;
-    if (!AniSkeletonReadU32(in, children) || children > in.Remaining() / 4) return false;
+    if (!AniSkeletonReadU32(in, children) || !in.CanHold(children, 4)) return false;
     for (uint32_t c = 0; c < children; ++c) {  // stored, then rebuilt from the parents
       uint32_t child = 0;
       if (!AniSkeletonReadU32(in, child)) return false;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/display/CDspIndices.h"
-#include "engine/display/CDspVertexStackVertices.h"
+#include "engine/scene/CDspVertexStackVertices.h"
 #include "engine/scene/CEftEffect.h"
 #include "engine/scene/CEftManager.h"
 #include "engine/scene/CEftMesh.h"

@@ -1,6 +1,6 @@
 #include "engine/scene/CEftMesh.h"
 
-#include "engine/display/CDspVertexStackVertices.h"
+#include "engine/scene/CDspVertexStackVertices.h"
 #include "engine/display/CDspVertices.h"
 
 CEftMesh::CEftMesh(uint32_t primitiveValue, uint32_t streamCount)

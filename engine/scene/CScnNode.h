@@ -9,7 +9,7 @@
 #include "code_shared/base/CBaseStream.h"
 #include "code_shared/base/CMatBox.h"
 #include "code_shared/base/CMatMatrix43.h"
-#include "engine/display/IntersectRayPlane.h"
+#include "code_shared/base/CMatRay.h"
 
 class CAniSkeletonPose;
 class CDspContext;

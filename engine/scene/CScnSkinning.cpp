@@ -6,7 +6,7 @@ namespace scn_skinning_detail {
 // length never allocates more than the data that really arrives.
 template <typename T>
 bool ReadScnElements(CBaseStreamIn& in, CBaseAlignedArray<T>& out, uint32_t count) {
-  if (count > in.Remaining() / sizeof(T)) {
+  if (!in.CanHold(count, sizeof(T))) {
     in.MarkFailed();
     return false;
   }
@@ -32,7 +32,7 @@ bool CScnJointMap::Read(CBaseStreamIn& in) {
   using namespace scn_skinning_detail;
   m_lists.Free();
   uint32_t listCount = 0;
-  bool ok = ReadScnU32(in, listCount) && listCount <= in.Remaining() / 4;  // each list has its count
+  bool ok = ReadScnU32(in, listCount) && in.CanHold(listCount, 4);  // each list has its count
   if (ok) m_lists.SetCount(listCount);
   for (uint32_t i = 0; ok && i < listCount; ++i) {
     uint32_t joints = 0;

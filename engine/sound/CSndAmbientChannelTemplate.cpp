@@ -45,7 +45,7 @@ bool CSndAmbientChannelTemplate::Read(CBaseStreamIn& in) {
   m_selectionMode = selection;
   m_spreadMode = spread;
   if (m_minDelay <= kAmbientNoDelay && m_maxDelay <= kAmbientNoDelay) m_flags |= kFlagContinuous;
-  if (count > in.Remaining() / kMinEntryBytes) {
+  if (!in.CanHold(count, kMinEntryBytes)) {
     in.MarkFailed();
     return false;
   }

@@ -10,7 +10,7 @@ bool CSndAmbientTemplate::Read(CBaseStreamIn& in) {
   if (hasId != 0) in >> m_id;
   in >> count;
   if (in.HasFailed()) return false;
-  if (count > in.Remaining() / CSndAmbientChannelTemplate::kMinRecordBytes) {
+  if (!in.CanHold(count, CSndAmbientChannelTemplate::kMinRecordBytes)) {
     in.MarkFailed();
     return false;
   }

@@ -24,7 +24,7 @@ bool ReadValue(CBaseStreamIn& in, T& value) {
 }
 
 bool Fits(const CBaseStreamIn& in, uint64_t count, uint64_t recordBytes) {
-  return count <= in.Remaining() / recordBytes;
+  return in.CanHold(count, recordBytes);
 }
 
 }  // namespace

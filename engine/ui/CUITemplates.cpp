@@ -30,10 +30,10 @@ class CReader {
     return true;
   }
   bool Count(uint32_t& count, uint64_t recordBytes) {
-    return Value(count) && count <= m_in.Remaining() / recordBytes;
+    return Value(count) && m_in.CanHold(count, recordBytes);
   }
   bool Count16(uint16_t& count, uint64_t recordBytes) {
-    return Value(count) && count <= m_in.Remaining() / recordBytes;
+    return Value(count) && m_in.CanHold(count, recordBytes);
   }
   bool String(std::string& out) {
     uint32_t length = 0;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/ui/CUIRect.h"
-#include "engine/ui/EvaluateEasing.h"
+#include "code_shared/base/EvaluateEasing.h"
 
 class CUIControls;
 class CUIDisplay;

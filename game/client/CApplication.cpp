@@ -20,7 +20,7 @@
 #include "game/client/CSystem.h"
 #include "game/game/tactical/CSystem.h"
 #include "game/network/CMain.h"
-#include "game/network/CNetwork.h"
+#include "game/client/CNetwork.h"
 #include "platform/steam/SteamClient.h"
 #include "platform/win32/WinFile.h"
 #include "platform/win32/WinMessageBox.h"

@@ -12,7 +12,7 @@
 #include "game/client/CGameApplication.h"
 #include "game/client/interface/CDesktop.h"
 #include "game/game/tactical/CSystem.h"
-#include "game/network/CNetwork.h"
+#include "game/client/CNetwork.h"
 #include "platform/win32/WinMessageBox.h"
 
 namespace Client {

@@ -19,7 +19,7 @@
 #include "game/game/tactical/CSystem.h"
 #include "game/visual/bk/CSystem.h"
 #include "game/network/CMain.h"
-#include "game/network/CNetwork.h"
+#include "game/client/CNetwork.h"
 #include "platform/win32/WinMessageBox.h"
 
 namespace Client {

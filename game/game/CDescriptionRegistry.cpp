@@ -16,7 +16,7 @@ bool CDescriptionRegistry::Load(CBaseStreamIn& in) {
   uint8_t header = 0;
   uint32_t count = 0;
   in >> header >> count;
-  if (in.HasFailed() || count > in.Remaining() / kMinNameRecord) return false;
+  if (!in.CanHold(count, kMinNameRecord)) return false;
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t id = 0;
     Name n;
@@ -25,7 +25,7 @@ bool CDescriptionRegistry::Load(CBaseStreamIn& in) {
     m_names[id] = std::move(n);
   }
   in >> header >> count;
-  if (in.HasFailed() || count > in.Remaining() / kMinDescriptionRecord) return false;
+  if (!in.CanHold(count, kMinDescriptionRecord)) return false;
   for (uint32_t i = 0; i < count; ++i) {
     auto d = std::make_unique<CEntityStaticDescription>();
     uint8_t skipped[2];

@@ -25,7 +25,7 @@ CLevel::CLevel(const CDescriptionRegistry& registry, Visual::CEntityScene& scene
   const uint64_t recordSize = kRecordSize + (m_version >= 2 ? 1 : 0);
   uint32_t count = 0;
   in >> count;
-  if (in.HasFailed() || count > in.Remaining() / recordSize) return;
+  if (!in.CanHold(count, recordSize)) return;
   m_withState.reserve(count);
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t description = 0, id = 0, second = 0, mask = 0;

@@ -22,7 +22,7 @@ bool ReadIdList(CBaseStreamIn& in, std::vector<uint32_t>& ids) {
   uint32_t n = 0;
   in >> n;
   // The count is checked before anything is reserved for it.
-  if (in.HasFailed() || n > in.Remaining() / 4) {
+  if (!in.CanHold(n, 4)) {
     in.MarkFailed();
     return false;
   }
@@ -75,7 +75,7 @@ void CGroup::SetCollisionGroup(uint16_t group) {
 CGroups::CGroups(CBaseStreamIn& in) {
   uint32_t count = 0;
   in >> m_version >> count;
-  if (in.HasFailed() || count > in.Remaining() / kGroupRecordMinBytes) {
+  if (!in.CanHold(count, kGroupRecordMinBytes)) {
     in.MarkFailed();
     return;
   }

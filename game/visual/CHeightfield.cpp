@@ -19,7 +19,7 @@ float HeightfieldPerUnit(uint32_t count, float extent) {
 CHeightfield::CHeightfield(CBaseStreamIn& in) {
   uint32_t n = 0;
   in >> columns >> rows >> origin[0] >> origin[1] >> extent[0] >> extent[1] >> n;
-  if (in.HasFailed() || n > in.Remaining() / 4) {
+  if (!in.CanHold(n, 4)) {
     in.MarkFailed();
     n = 0;
   }

@@ -35,7 +35,7 @@ CLightMaps::CLightMaps(CBaseStreamIn& in, int workerCount) {
   uint8_t version = 0;
   uint32_t count = 0;
   in >> version >> count;
-  if (in.HasFailed() || count > in.Remaining() / kLightMapPageMinBytes) count = 0;
+  if (!in.CanHold(count, kLightMapPageMinBytes)) count = 0;
   m_pageCount = count;
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t id = 0;

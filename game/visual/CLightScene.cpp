@@ -53,7 +53,7 @@ void CLightScene::Read(CBaseStreamIn& in, int workerCount) {
   uint8_t n = 0;
   in >> n;
   if (in.HasFailed()) return;
-  if (n > in.Remaining() / kLightVariantMinBytes) {
+  if (!in.CanHold(n, kLightVariantMinBytes)) {
     in.MarkFailed();
     return;
   }
@@ -70,7 +70,7 @@ void CLightScene::Read(CBaseStreamIn& in, int workerCount) {
   }
   uint32_t count = 0;
   in >> count;
-  if (in.HasFailed() || count > in.Remaining() / kLightParameterMinBytes) {
+  if (!in.CanHold(count, kLightParameterMinBytes)) {
     in.MarkFailed();
     return;
   }
@@ -90,7 +90,7 @@ void CLightScene::Read(CBaseStreamIn& in, int workerCount) {
     byPosition.push_back(parameter);
   }
   in >> count;
-  if (in.HasFailed() || count > in.Remaining() / kLightInstanceMinBytes) {
+  if (!in.CanHold(count, kLightInstanceMinBytes)) {
     in.MarkFailed();
     return;
   }

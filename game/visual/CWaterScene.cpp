@@ -49,7 +49,7 @@ CWaterScene::CWaterScene(CWaterTemplates* templates, CDspMeshGrids* meshGrids, C
   uint8_t version = 0;
   uint32_t count = 0;
   in >> version >> count;
-  if (in.HasFailed() || count > in.Remaining() / kWaterInstanceMinBytes) {
+  if (!in.CanHold(count, kWaterInstanceMinBytes)) {
     in.MarkFailed();
     count = 0;
   }

@@ -25,6 +25,14 @@ class CBaseStreamIn {
   virtual bool Peek(void* buffer, int size) const = 0;
   // Bytes left before the end.
   virtual int64_t Remaining() const = 0;
+  // How many of `count` elements of at least `elementBytes` each the bytes left can still hold, and whether
+  // all of them can: the check of every count read from data (an element of no size counts as one byte).
+  int64_t Fitting(int64_t count, int64_t elementBytes) const {
+    const int64_t left = Remaining();
+    const int64_t most = (left > 0 ? left : 0) / (elementBytes > 0 ? elementBytes : 1);
+    return count < 0 ? 0 : (count < most ? count : most);
+  }
+  bool CanHold(int64_t count, int64_t elementBytes) const { return count >= 0 && Fitting(count, elementBytes) == count; }
 
   // Read of a value of size bytes, reversed when the swap flag is set and the size is 2, 4 or 8.
   bool ReadSwapped(void* value, int size);

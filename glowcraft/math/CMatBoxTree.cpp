@@ -43,7 +43,7 @@ bool CMatBoxTree::Read(CBaseStreamIn& in) {
   const bool header = ReadU32(in, tag) && ReadU32(in, version) && ReadU32(in, nodeCount);
   if (!header || version != kBoxTreeVersion) return false;
   // Counts from the stream are held to the bytes that could carry them before anything is allocated.
-  if (nodeCount > in.Remaining() / kNodeBytes || !m_nodes.Resize(nodeCount)) return false;
+  if (!in.CanHold(nodeCount, kNodeBytes) || !m_nodes.Resize(nodeCount)) return false;
   for (uint32_t i = 0; i < nodeCount; ++i) {
     CMatBoxTreeNode& node = m_nodes[i];
     // The node count was held to the bytes left, so every node is wholly present.
@@ -60,7 +60,7 @@ bool CMatBoxTree::Read(CBaseStreamIn& in) {
   uint32_t triangleCount = 0;
   if (!ReadU32(in, triangleCount)) return false;
   if (triangleCount == 0) return true;
-  if (triangleCount > in.Remaining() / kTriangleBytes) return false;
+  if (!in.CanHold(triangleCount, kTriangleBytes)) return false;
   // Two spare entries past the last, as the tree has always carried; computed in 64 bits.
   if (!m_triangles.Resize(uint64_t{triangleCount} + 2)) return false;
   for (uint32_t i = 0; i < triangleCount; ++i) {

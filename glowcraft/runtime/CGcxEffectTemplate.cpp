@@ -93,7 +93,7 @@ void CGcxEffectTemplate::ReadEffectFile(CBaseStreamIn& in) {
   in >> count;
   if (count <= 0) return;
   // The count comes from the file: reserve no more than the bytes left could hold.
-  m_elementTemplates.reserve(size_t(std::min<int64_t>(count, in.Remaining() / kSmallestRecord)));
+  m_elementTemplates.reserve(size_t(in.Fitting(count, kSmallestRecord)));
 
   const bool unitScale = m_manager && (m_manager->GetFlags() & kManagerFlagUnitElementScale);
   const float scale = unitScale ? 1.0f : m_elementScale;

@@ -54,8 +54,7 @@ void ReadKeys(CBaseStreamIn& in, std::vector<Key>& keys) {
   if (in.Remaining() < 4) return;
   uint32_t count = 0;
   in >> count;
-  const int64_t present = in.Remaining() / (Floats * 4);
-  keys.resize(size_t(std::min<int64_t>(count, present)));
+  keys.resize(size_t(in.Fitting(count, Floats * 4)));
   for (Key& key : keys) {
     float* values = reinterpret_cast<float*>(&key);
     for (int i = 0; i < Floats; ++i) in >> values[i];
@@ -191,7 +190,7 @@ CBaseStreamIn& ReadMaterialBlock(CBaseStreamIn& in, GcxMaterialBlock& block) {
     uint32_t count = 0;
     in >> count;
     // The frames present, as many as the bytes hold; the table keeps 1 to 64 of them.
-    const int64_t present = std::min<int64_t>(count, in.Remaining() / 16);
+    const int64_t present = in.Fitting(count, 16);
     for (int64_t i = 0; i < present; ++i) {
       GcxAtlasFrame frame{};
       in >> frame.uOffset >> frame.vOffset >> frame.scale >> frame.sizeFactor;

@@ -79,7 +79,7 @@
 #include "game/logic/tactical/CLevelInfo.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
 #include "game/network/CMain.h"
-#include "game/network/CNetwork.h"
+#include "game/client/CNetwork.h"
 #include "engine/display/CDspMain.h"
 #include "engine/display/CDspView.h"
 #include "engine/scene/CEftManager.h"

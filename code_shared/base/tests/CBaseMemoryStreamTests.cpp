@@ -233,3 +233,28 @@ TEST(MemoryStreamTest, RoundTripThroughBothStreams) {
 }
 
 }  // namespace
+
+TEST(CBaseMemoryStreamTest, ACountFromDataIsHeldOnlyWhenTheBytesLeftCanHoldIt) {
+  const std::vector<uint8_t> bytes(40, 0);
+  struct Case {
+    uint64_t count, elementBytes, fitting;
+    bool held;
+  } cases[] = {
+      {10, 4, 10, true},  {11, 4, 10, false}, {0, 4, 0, true},   {5, 8, 5, true},
+      {6, 8, 5, false},   {40, 0, 40, true},  {41, 0, 40, false},  // an element of no size counts as a byte
+      {0xFFFFFFFFu, 4, 10, false}, {UINT64_MAX, 1, 40, false},
+  };
+  for (const Case& c : cases) {
+    CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
+    EXPECT_EQ(in.Fitting(c.count, c.elementBytes), c.fitting) << c.count << " of " << c.elementBytes;
+    EXPECT_EQ(in.CanHold(c.count, c.elementBytes), c.held) << c.count << " of " << c.elementBytes;
+  }
+  // Bytes already read are not left, and a failed stream holds nothing.
+  CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
+  uint8_t skip[36];
+  ASSERT_TRUE(in.Read(skip, sizeof(skip)));
+  EXPECT_TRUE(in.CanHold(1, 4));
+  EXPECT_FALSE(in.CanHold(2, 4));
+  EXPECT_FALSE(in.Read(skip, 8));
+  EXPECT_FALSE(in.CanHold(0, 4));
+}

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/display/CCamTarget.h"
-#include "engine/display/IntersectRayPlane.h"
+#include "code_shared/base/CMatRay.h"
 
 namespace {
 

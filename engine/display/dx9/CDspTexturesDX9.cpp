@@ -88,7 +88,11 @@ void CDspTexturesDX9::CountOut(const Record& record) {
 
 int CDspTexturesDX9::AddRecord(std::unique_ptr<Record> record) {
   const int index = m_table.Add(record.get());
-  if (index < 0) return -1;
+  if (index < 0) {
+    // The table is full: the record dies here, with its device object.
+    ReleaseObject(record.get());
+    return -1;
+  }
   record->references = 1;
   CountIn(*record);
   record.release();
@@ -529,13 +533,8 @@ bool CDspTexturesDX9::LoadFromStream(CBaseStreamIn& stream, uint32_t byteCount, 
           : record->cubeTexture ? static_cast<IDirect3DBaseTexture9*>(record->cubeTexture)
                                 : static_cast<IDirect3DBaseTexture9*>(record->volumeTexture)))
     record->levelCount = int16_t(base->GetLevelCount());
-  Record* raw = record.get();
   const int index = AddRecord(std::move(record));
-  if (index < 0) {
-    ReleaseObject(raw);
-    delete raw;
-    return false;
-  }
+  if (index < 0) return false;
   *handle = index;
   return true;
 }
@@ -649,13 +648,8 @@ bool CDspTexturesDX9::Create(int formatCode, uint32_t width, uint32_t height, ui
       ReportFatalDX9Error(hr, CDspMain::Get(), "Create texture");
     return false;
   }
-  Record* raw = record.get();
   const int index = AddRecord(std::move(record));
-  if (index < 0) {
-    ReleaseObject(raw);
-    delete raw;
-    return false;
-  }
+  if (index < 0) return false;
   *handle = index;
   return true;
 }

@@ -83,6 +83,7 @@ class CDspTexturesDX9 : public CDspTextures {
   HRESULT CreateObject(Record* record);
   void ReleaseObject(Record* record);
   IUnknownD3D* Object(Record* record);
+  // Takes the record into the table; on a full table releases its device object, frees it and gives -1.
   int AddRecord(std::unique_ptr<Record> record);
   void CountIn(const Record& record);
   void CountOut(const Record& record);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/display/postfx/CDspPostEffect.h"
-#include "engine/ui/EvaluateEasing.h"
+#include "code_shared/base/EvaluateEasing.h"
 
 class CBaseStreamIn;
 class CBaseStreamOut;

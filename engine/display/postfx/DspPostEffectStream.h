@@ -43,7 +43,7 @@ inline std::string ReadString(CBaseStreamIn& in) {
 // A count of records of at least minBytes each, refused when the stream cannot hold them.
 inline uint32_t ReadCount(CBaseStreamIn& in, uint32_t minBytes) {
   const uint32_t count = ReadU32(in);
-  if (in.HasFailed() || uint64_t(count) * minBytes > in.Remaining()) {
+  if (!in.CanHold(count, minBytes)) {
     in.MarkFailed();
     return 0;
   }

@@ -13,7 +13,7 @@
 #include "code_shared/base/CBaseMemoryStreamOut.h"
 #include "engine/display/postfx/CDspPostEffectOverlay.h"
 #include "engine/display/postfx/CDspPostEffectSequence.h"
-#include "engine/ui/EvaluateEasing.h"
+#include "code_shared/base/EvaluateEasing.h"
 #include "tools/pfxwriter/CFmtPostEffectWriter.h"
 
 namespace {

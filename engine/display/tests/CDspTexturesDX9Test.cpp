@@ -216,6 +216,27 @@ TEST_F(TexturesTest, QuietOutOfMemoryAndFailedCreation) {
   EXPECT_EQ(Win32::GetMessageBoxes()[0].text, "(D3DERR_OUTOFVIDEOMEMORY) 'Create texture'\n");
 }
 
+TEST_F(TexturesTest, ATextureBeyondAFullTableIsRefusedAndFreedOnce) {
+  CDspStatistics* stats = CDspStatistics::Get();
+  std::vector<int> handles;
+  int handle = -1;
+  while (textures->Create(0, 4, 4, 0, &handle, 0, 1)) {
+    handles.push_back(handle);
+    ASSERT_LE(handles.size(), size_t(CDspTexturesDX9::kCapacity));
+  }
+  // The table refused one: nothing of it stays counted, and the sanitizers see it freed once.
+  const uint32_t textureCount = stats->textures;
+  const uint32_t bytes = stats->textureBytes;
+  handle = -1;
+  EXPECT_FALSE(textures->Create(0, 4, 4, 0, &handle, 0, 1));
+  EXPECT_EQ(handle, -1);
+  EXPECT_EQ(stats->textures, textureCount);
+  EXPECT_EQ(stats->textureBytes, bytes);
+  for (int h : handles) textures->Release(h);
+  EXPECT_TRUE(textures->Create(0, 4, 4, 0, &handle, 0, 1));
+  textures->Release(handle);
+}
+
 TEST_F(TexturesTest, DefaultPoolFileTexturesComeBackAfterAReset) {
   g_files[Key("glow.dds")] = SmallDds(0xFF445566);
   int handle = -1;

@@ -5,7 +5,7 @@
 
 #include "engine/display/CDspViewFrustum.h"
 #include "engine/display/CDspViewParameters.h"
-#include "engine/display/IntersectRayPlane.h"
+#include "code_shared/base/CMatRay.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "engine/display/CDspBuffer.h"
 #include "engine/display/CDspContext.h"
-#include "engine/display/CDspVertexStackVertices.h"
+#include "engine/scene/CDspVertexStackVertices.h"
 #include "engine/scene/CEftDynamicVertexBuffer.h"
 #include "engine/scene/CEftEffect.h"
 #include "engine/scene/CEftEffectElementPointLightNode.h"

@@ -7,7 +7,7 @@
 #include "engine/display/CDspIndices.h"
 #include "engine/display/CDspTexture.h"
 #include "engine/display/CDspTextures.h"
-#include "engine/display/CDspVertexStackVertices.h"
+#include "engine/scene/CDspVertexStackVertices.h"
 #include "engine/display/CDspVertices.h"
 #include "engine/display/CDspViewParameters.h"
 #include "engine/display/dx9/CDspShaderManagerDX9.h"

@@ -34,7 +34,7 @@
 #include "game/client/interface/CDesktop.h"
 #include "game/game/tactical/CSystem.h"
 #include "game/network/CMain.h"
-#include "game/network/CNetwork.h"
+#include "game/client/CNetwork.h"
 #include "platform/d3d9/recording/D3D9Recording.h"
 #include "platform/fmod/FmodStandIn.h"
 #include "platform/physx/NxPhysics.h"

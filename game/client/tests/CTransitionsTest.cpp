@@ -72,7 +72,7 @@
 #include "game/network/content/CManager.h"
 #include "game/network/file/CLoader.h"
 #include "game/network/CMain.h"
-#include "game/network/CNetwork.h"
+#include "game/client/CNetwork.h"
 #include "game/visual/bk/CSystem.h"
 #include "platform/win32/WinFile.h"
 #include "platform/win32/WinKernel.h"

@@ -63,7 +63,7 @@
 #include "game/logic/strategic/CWorldQuestManager.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
-#include "game/network/CNetwork.h"
+#include "game/game/CNetwork.h"
 #include "game/visual/bk/CSystem.h"
 #include "engine/display/CDspMain.h"
 #include "code_shared/base/CBaseThread.h"
@@ -132,7 +132,7 @@ CSystem::CFixedCamera::CFixedCamera() {
 }
 
 CSystem::CSystem(const std::string& rootPath, const std::string& gameFolder, CCursor* cursor,
-                 Client::CNetwork* network)
+                 CNetwork* network)
     : Game::CSystem(rootPath),
       m_gameFolder(gameFolder),
       m_cursor(cursor),

@@ -41,6 +41,8 @@ struct CCharacterEvent;
 }  // namespace Logic::BK
 
 namespace Game::BK {
+
+class CNetwork;
 class CAnimationSetTable;
 class CCharacterResources;
 class CCombat;
@@ -67,10 +69,6 @@ namespace Visual::BK {
 class CSystem;
 }
 
-namespace Client {
-class CNetwork;
-}
-
 namespace Game::BK {
 
 class CCursor;
@@ -94,7 +92,7 @@ class CSystem : public Game::CSystem {
   static constexpr float kRevealMargin = 80.0f;
 
   CSystem(const std::string& rootPath, const std::string& gameFolder, CCursor* cursor,
-          Client::CNetwork* network);
+          CNetwork* network);
   ~CSystem() override;
 
   // The game's visual system and the rules root, then the strategic fog, the mouse control, the sight
@@ -180,7 +178,7 @@ class CSystem : public Game::CSystem {
 
   CGameOptions& GetOptions() { return m_options; }
   CAudio& GetAudio() { return m_audio; }
-  Client::CNetwork* GetNetwork() const { return m_network; }
+  CNetwork* GetNetwork() const { return m_network; }
   CCameraController& GetCameraController() { return m_cameraController; }
   CTacticalOptions& GetTacticalOptions() { return *m_tacticalOptions; }
   CCombat* GetCombat() const { return m_combat.get(); }
@@ -263,7 +261,7 @@ class CSystem : public Game::CSystem {
 
   std::string m_gameFolder;
   CCursor* m_cursor;
-  Client::CNetwork* m_network;
+  CNetwork* m_network;
   Visual::BK::CSystem* m_bkVisual = nullptr;  // the base's visual system
   Logic::BK::CSystem* m_rules = nullptr;      // the base's rules root
   CGameOptions m_options;

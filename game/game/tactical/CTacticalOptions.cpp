@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "game/game/tactical/CCameraController.h"
-#include "game/network/CGameNetwork.h"
+#include "game/game/CNetwork.h"
 
 namespace Game::BK {
 

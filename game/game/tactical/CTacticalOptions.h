@@ -10,7 +10,7 @@
 
 #include "code_shared/base/CMatVector3.h"
 #include "engine/display/CCamTarget.h"
-#include "engine/ui/EvaluateEasing.h"
+#include "code_shared/base/EvaluateEasing.h"
 #include "game/logic/strategic/CCharacterEventQueue.h"
 
 namespace Game::BK {

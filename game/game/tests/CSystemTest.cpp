@@ -36,7 +36,7 @@
 #include "game/visual/bk/CSystem.h"
 #include "game/visual/terrain/CMain.h"
 #include "game/visual/terrain/CWorld.h"
-#include "game/network/CNetwork.h"
+#include "game/client/CNetwork.h"
 #include "platform/d3d9/recording/D3D9Recording.h"
 #include "platform/win32/WinMessageBox.h"
 #include "tools/levelwriter/CLevelFileWriter.h"

@@ -24,7 +24,7 @@
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CCombatItemExplosion.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
-#include "game/network/CNetwork.h"
+#include "game/client/CNetwork.h"
 #include "engine/scene/CScnEffectNode.h"
 #include "game/visual/CEffect.h"
 #include "game/visual/CLevel.h"

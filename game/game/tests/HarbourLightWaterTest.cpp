@@ -10,7 +10,7 @@
 #include "engine/scene/CScnRenderTextures.h"
 #include "game/game/tactical/CSystem.h"
 #include "game/game/tests/HarbourSample.h"
-#include "game/network/CNetwork.h"
+#include "game/client/CNetwork.h"
 #include "game/visual/CLevel.h"
 #include "game/visual/bk/CSystem.h"
 #include "game/visual/CWaterTemplates.h"

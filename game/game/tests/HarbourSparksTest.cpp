@@ -18,7 +18,7 @@
 #include "game/game/tactical/CSystem.h"
 #include "game/game/CWorldView.h"
 #include "game/game/tests/HarbourSample.h"
-#include "game/network/CNetwork.h"
+#include "game/client/CNetwork.h"
 #include "game/visual/CEffect.h"
 #include "game/visual/CEntityScene.h"
 #include "game/visual/CLevel.h"

@@ -11,7 +11,7 @@
 #include "game/game/tactical/CSystem.h"
 #include "game/game/CWorldView.h"
 #include "game/game/tests/HarbourSample.h"
-#include "game/network/CNetwork.h"
+#include "game/client/CNetwork.h"
 #include "game/visual/CLevel.h"
 #include "game/visual/bk/CSystem.h"
 #include "game/visual/volumefx/CScene.h"

@@ -24,7 +24,7 @@
 #include "game/game/tactical/CSystem.h"
 #include "game/game/tests/HarbourSample.h"
 #include "game/logic/tactical/CRaycast.h"
-#include "game/network/CNetwork.h"
+#include "game/client/CNetwork.h"
 #include "game/visual/CEntityScene.h"
 #include "game/visual/CLevel.h"
 #include "game/visual/CPhysic.h"

@@ -28,7 +28,7 @@
 #include "game/logic/tactical/CPlayer.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
 #include "game/logic/tests/ShootingScene.h"
-#include "game/network/CNetwork.h"
+#include "game/client/CNetwork.h"
 #include "game/visual/CHeightfield.h"
 #include "game/visual/CLevel.h"
 #include "game/visual/CLightScene.h"

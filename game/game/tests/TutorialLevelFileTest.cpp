@@ -11,7 +11,7 @@
 #include "game/logic/strategic/CSystem.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
-#include "game/network/CNetwork.h"
+#include "game/client/CNetwork.h"
 #include "game/visual/CLevel.h"
 #include "game/visual/bk/CSystem.h"
 

@@ -19,7 +19,7 @@
 #include "game/game/CWorldViewItem.h"
 #include "game/game/tactical/CSystem.h"
 #include "game/game/tests/HarbourSample.h"
-#include "game/network/CNetwork.h"
+#include "game/client/CNetwork.h"
 #include "game/visual/CLevel.h"
 #include "game/visual/CLightScene.h"
 #include "game/visual/CStaticEntity.h"

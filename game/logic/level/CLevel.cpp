@@ -20,7 +20,7 @@ constexpr uint64_t kMinPathBytes = 20;      // two numbers, an empty key and the
 
 bool CountFits(CBaseStreamIn& stream, uint32_t count, uint64_t minBytes) {
   if (stream.HasFailed()) return false;
-  if (count > stream.Remaining() / minBytes) {
+  if (!stream.CanHold(count, minBytes)) {
     stream.MarkFailed();
     return false;
   }

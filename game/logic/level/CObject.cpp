@@ -21,7 +21,7 @@ bool CObject::Read(CBaseStreamIn& stream) {
       uint16_t count = 0;
       stream >> count;
       if (stream.HasFailed()) break;
-      if (count > stream.Remaining() / sizeof(uint32_t)) {
+      if (!stream.CanHold(count, sizeof(uint32_t))) {
         stream.MarkFailed();
         break;
       }

@@ -85,7 +85,7 @@ void CShopOrder::SetExpress(bool on) {
 bool CShopOrder::Load(CBaseStreamIn& in, uint16_t) {
   uint32_t lineCount = 0;
   in >> state >> m_express >> deliveryTime >> m_itemCount >> m_weight >> m_shipping >> m_price >> lineCount;
-  if (in.HasFailed() || in.Remaining() / kShopOrderLineBytes < lineCount) {
+  if (!in.CanHold(lineCount, kShopOrderLineBytes)) {
     in.MarkFailed();
     return false;
   }

@@ -71,7 +71,7 @@ int32_t LevelStateHeldSlot(CCombat& combat, const CAIOrderTarget& route, const C
 }
 
 bool CountFits(CBaseStreamIn& in, uint32_t count, uint64_t bytesEach) {
-  return !in.HasFailed() && uint64_t(count) <= in.Remaining() / bytesEach;
+  return in.CanHold(count, bytesEach);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ void CTransactions::Add(uint32_t key, int32_t type, int32_t amount, int32_t bala
 bool CTransactions::Load(CBaseStreamIn& in, uint16_t) {
   uint32_t count = 0;
   in >> count;
-  if (in.HasFailed() || in.Remaining() / kTransactionMinBytes < count) {
+  if (!in.CanHold(count, kTransactionMinBytes)) {
     in.MarkFailed();
     return false;
   }

@@ -78,7 +78,7 @@ bool CWorldAI::Load(CBaseStreamIn& in, uint16_t version) {
     uint32_t count = 0;
     in >> count;
     // The old record's values are dropped; a count beyond the bytes left is a damaged record.
-    if (in.HasFailed() || in.Remaining() / 4 < count) {
+    if (!in.CanHold(count, 4)) {
       in.MarkFailed();
       return false;
     }

@@ -105,7 +105,7 @@ void CWorldCommunication::UpdateHour(uint32_t clock, CWorldFinances& finances, c
 bool CWorldCommunication::Load(CBaseStreamIn& in, uint16_t version) {
   uint32_t count = 0;
   in >> m_nextId >> count;
-  if (in.HasFailed() || in.Remaining() / kMailMinBytes < count) {
+  if (!in.CanHold(count, kMailMinBytes)) {
     in.MarkFailed();
     return false;
   }

@@ -137,7 +137,7 @@ bool CWorldFinances::Load(CBaseStreamIn& in, uint16_t) {
   if (in.HasFailed() || !ReadObject(in, m_transactions)) return false;
   uint32_t count = 0;
   in >> count;
-  if (in.HasFailed() || in.Remaining() / kFinancesOrderMinBytes < count) {
+  if (!in.CanHold(count, kFinancesOrderMinBytes)) {
     in.MarkFailed();
     return false;
   }
@@ -151,7 +151,7 @@ bool CWorldFinances::Load(CBaseStreamIn& in, uint16_t) {
   }
   count = 0;
   in >> count;
-  if (in.HasFailed() || in.Remaining() / kFinancesStackBytes < count) {
+  if (!in.CanHold(count, kFinancesStackBytes)) {
     in.MarkFailed();
     return false;
   }
@@ -161,7 +161,7 @@ bool CWorldFinances::Load(CBaseStreamIn& in, uint16_t) {
   }
   count = 0;
   in >> count;
-  if (in.HasFailed() || in.Remaining() / 2 < count) {
+  if (!in.CanHold(count, 2)) {
     in.MarkFailed();
     return false;
   }

@@ -163,7 +163,7 @@ bool CWorldLocations::Load(CBaseStreamIn& in, uint16_t version) {
   uint32_t count = 0;
   in >> count;
   // Each entry takes at least its id and the object's header.
-  if (in.HasFailed() || in.Remaining() / 10 < count) {
+  if (!in.CanHold(count, 10)) {
     in.MarkFailed();
     return false;
   }

@@ -135,7 +135,7 @@ bool CWorldMap::Load(CBaseStreamIn& in, uint16_t) {
   uint32_t count = 0;
   in >> count;
   // Each entry takes its sector id and the setting's header at least.
-  if (in.HasFailed() || in.Remaining() / 10 < count) {
+  if (!in.CanHold(count, 10)) {
     in.MarkFailed();
     return false;
   }

@@ -24,7 +24,7 @@ constexpr uint64_t kPileBytes = 21;
 constexpr uint64_t kMineBytes = 17;
 
 bool MapSettingCountFits(CBaseStreamIn& in, uint32_t count, uint64_t bytesEach) {
-  if (in.HasFailed() || in.Remaining() / bytesEach < count) {
+  if (!in.CanHold(count, bytesEach)) {
     in.MarkFailed();
     return false;
   }

@@ -61,7 +61,7 @@ void CWorldPerception::Perceive(const CWorldObject& self, CWorldObject& other, u
 bool CWorldPerception::Load(CBaseStreamIn& in, uint16_t) {
   uint32_t count = 0;
   in >> radius >> count;
-  if (in.HasFailed() || in.Remaining() / kPerceptBytes < count) {
+  if (!in.CanHold(count, kPerceptBytes)) {
     in.MarkFailed();
     return false;
   }

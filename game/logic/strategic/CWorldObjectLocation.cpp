@@ -301,7 +301,7 @@ bool CWorldObjectLocation::Load(CBaseStreamIn& in, uint16_t version) {
   }
   uint32_t count = 0;
   in >> loyalty >> count;
-  if (in.Remaining() / kHistoryBytes < count) {
+  if (!in.CanHold(count, kHistoryBytes)) {
     in.MarkFailed();
     return false;
   }
@@ -314,7 +314,7 @@ bool CWorldObjectLocation::Load(CBaseStreamIn& in, uint16_t version) {
   if (version >= 2) {
     count = 0;
     in >> count;
-    if (in.HasFailed() || in.Remaining() / kRosterBytes < count) {
+    if (!in.CanHold(count, kRosterBytes)) {
       in.MarkFailed();
       return false;
     }

@@ -267,14 +267,14 @@ bool CWorldObjectSquad::Load(CBaseStreamIn& in, uint16_t version) {
   uint32_t segments = 0;
   in >> segments;
   // Every segment takes at least its count: more than the bytes left is a damaged record.
-  if (in.HasFailed() || in.Remaining() / 4 < segments) {
+  if (!in.CanHold(segments, 4)) {
     in.MarkFailed();
     return false;
   }
   for (uint32_t s = 0; s < segments; ++s) {
     uint32_t points = 0;
     in >> points;
-    if (in.HasFailed() || in.Remaining() / kSquadPointBytes < points) {
+    if (!in.CanHold(points, kSquadPointBytes)) {
       in.MarkFailed();
       return false;
     }

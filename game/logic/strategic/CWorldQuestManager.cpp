@@ -281,7 +281,7 @@ bool ReadQuestState(CBaseStreamIn& in, SQuestState& s) {
   uint8_t version = 0, state = 0;
   uint32_t count = 0;
   in >> version >> s.daysLeft >> s.startDay >> state >> s.changed >> s.met >> count;
-  if (in.HasFailed() || version > kQuestRecordVersion || in.Remaining() / kQuestEntryBytes < count) {
+  if (in.HasFailed() || version > kQuestRecordVersion || !in.CanHold(count, kQuestEntryBytes)) {
     in.MarkFailed();
     return false;
   }
@@ -300,7 +300,7 @@ bool CWorldQuestManager::Load(CBaseStreamIn& in, uint16_t) {
   m_changed.clear();
   uint32_t count = 0;
   in >> count;
-  if (in.HasFailed() || in.Remaining() / (4 + kQuestStateMinBytes) < count) {
+  if (!in.CanHold(count, 4 + kQuestStateMinBytes)) {
     in.MarkFailed();
     return false;
   }
@@ -316,7 +316,7 @@ bool CWorldQuestManager::Load(CBaseStreamIn& in, uint16_t) {
   }
   count = 0;
   in >> count;
-  if (in.HasFailed() || in.Remaining() / (8 + kQuestRewardMinBytes) < count) {
+  if (!in.CanHold(count, 8 + kQuestRewardMinBytes)) {
     in.MarkFailed();
     return false;
   }

@@ -291,7 +291,7 @@ bool CWorldTroopManager::Load(CBaseStreamIn& in, uint16_t) {
   uint32_t count = 0;
   in >> m_nextObjectNumber >> count;
   // A mercenary takes at least a name length, number, hire time and an object header.
-  if (in.HasFailed() || in.Remaining() / 18 < count) return fail();
+  if (!in.CanHold(count, 18)) return fail();
   for (uint32_t i = 0; i < count; ++i) {
     std::string name;
     uint32_t number = 0, hired = 0;
@@ -305,13 +305,13 @@ bool CWorldTroopManager::Load(CBaseStreamIn& in, uint16_t) {
     m_mercenaries.push_back(std::move(mercenary));
   }
   in >> count;
-  if (in.HasFailed() || in.Remaining() / 10 < count) return fail();
+  if (!in.CanHold(count, 10)) return fail();
   for (uint32_t i = 0; i < count; ++i) {
     auto squad = std::make_unique<CWorldObjectPlayerSquad>(static_cast<int32_t>(m_playerSquads.size()));
     Attach(*squad);
     uint32_t members = 0;
     in >> members;
-    if (in.HasFailed() || in.Remaining() / 4 < members) return fail();
+    if (!in.CanHold(members, 4)) return fail();
     std::vector<CWorldObjectPlayer*> found;
     for (uint32_t k = 0; k < members; ++k) {
       uint32_t number = 0;
@@ -326,14 +326,14 @@ bool CWorldTroopManager::Load(CBaseStreamIn& in, uint16_t) {
     m_playerSquads.push_back(std::move(squad));
   }
   in >> count;
-  if (in.HasFailed() || in.Remaining() / 10 < count) return fail();
+  if (!in.CanHold(count, 10)) return fail();
   for (uint32_t i = 0; i < count; ++i) {
     auto squad = std::make_unique<CWorldObjectNPCSquad>(static_cast<int32_t>(m_npcSquads.size()));
     Attach(*squad);
     if (!ReadObject(in, *squad)) return fail();
     uint32_t members = 0;
     in >> members;
-    if (in.HasFailed() || in.Remaining() / 4 < members) return fail();
+    if (!in.CanHold(members, 4)) return fail();
     for (uint32_t k = 0; k < members && !in.HasFailed(); ++k) {
       std::string name;
       in >> name;

@@ -80,12 +80,12 @@ bool CGrid::Read(CBaseStreamIn& in) {
   std::map<uint32_t, std::unique_ptr<CGridCell>> cells;
   uint32_t cellCount = 0;
   in >> cellCount;
-  if (in.HasFailed() || in.Remaining() / kCellBytes < cellCount) return false;
+  if (!in.CanHold(cellCount, kCellBytes)) return false;
   for (uint32_t c = 0; c < cellCount; ++c) {
     auto cell = std::make_unique<CGridCell>();
     uint32_t pointCount = 0;
     in >> cell->polygon >> pointCount;
-    if (in.HasFailed() || in.Remaining() / kPointBytes < pointCount) return false;
+    if (!in.CanHold(pointCount, kPointBytes)) return false;
     for (uint32_t p = 0; p < pointCount; ++p) {
       auto point = std::make_unique<CGridPoint>();
       in >> point->flags >> point->position.x >> point->position.y >> point->position.z;
@@ -93,7 +93,7 @@ bool CGrid::Read(CBaseStreamIn& in) {
       for (std::vector<CGridInterval>& list : point->cover) {
         uint8_t count = 0;
         in >> count;
-        if (in.HasFailed() || in.Remaining() / 8 < count) return false;
+        if (!in.CanHold(count, 8)) return false;
         list.resize(count);
         for (CGridInterval& interval : list) in >> interval.from >> interval.to;
       }

@@ -149,7 +149,7 @@ bool CKnowledge::Save(CBaseStreamOut& out) {
 bool CKnowledge::Load(CBaseStreamIn& in, uint16_t) {
   uint32_t timerCount = 0;
   in >> timerCount;
-  if (in.HasFailed() || in.Remaining() / 4 < timerCount) return false;
+  if (!in.CanHold(timerCount, 4)) return false;
   for (uint32_t i = 0; i < timerCount; ++i) {
     float value = 0.0f;
     in >> value;
@@ -157,7 +157,7 @@ bool CKnowledge::Load(CBaseStreamIn& in, uint16_t) {
   }
   uint32_t playerCount = 0;
   in >> playerCount;
-  if (in.HasFailed() || in.Remaining() / (kKnowledgeRecordHeader + kPlayerBodySize) < playerCount) return false;
+  if (!in.CanHold(playerCount, kKnowledgeRecordHeader + kPlayerBodySize)) return false;
   for (uint32_t i = 0; i < playerCount; ++i) {
     uint16_t version = 0;
     CKnowledgePlayer r;
@@ -166,7 +166,7 @@ bool CKnowledge::Load(CBaseStreamIn& in, uint16_t) {
   }
   uint32_t itemCount = 0;
   in >> itemCount;
-  if (in.HasFailed() || in.Remaining() / (kKnowledgeRecordHeader + kKnowledgeItemBodyV1) < itemCount) return false;
+  if (!in.CanHold(itemCount, kKnowledgeRecordHeader + kKnowledgeItemBodyV1)) return false;
   for (uint32_t i = 0; i < itemCount; ++i) {
     uint16_t version = 0;
     CKnowledgeItem r;

@@ -10,6 +10,21 @@
 namespace glowcraft {
 namespace {
 
+TEST(CBaseMemoryStreamInTest, ACountFromDataIsHeldOnlyWhenTheBytesLeftCanHoldIt) {
+  const uint8_t bytes[40] = {};
+  struct Case {
+    int64_t count, elementBytes, fitting;
+    bool held;
+  };
+  const Case cases[] = {{10, 4, 10, true}, {11, 4, 10, false}, {0, 4, 0, true},   {40, 0, 40, true},
+                        {-1, 4, 0, false}, {INT64_MAX, 1, 40, false}, {5, -3, 5, true}};
+  for (const Case& c : cases) {
+    CBaseMemoryStreamIn in(bytes, sizeof(bytes), false, false);
+    EXPECT_EQ(in.Fitting(c.count, c.elementBytes), c.fitting) << c.count << " of " << c.elementBytes;
+    EXPECT_EQ(in.CanHold(c.count, c.elementBytes), c.held) << c.count << " of " << c.elementBytes;
+  }
+}
+
 TEST(CBaseMemoryStreamInTest, SkipNeverWrapsOrMovesBack) {
   const uint8_t bytes[] = {10, 11, 12, 13, 14, 15, 16, 17};
   struct Case {

@@ -3,7 +3,7 @@
 #include "game/game/tactical/CSystem.h"
 #include "game/logic/strategic/CSystem.h"
 #include "game/network/CMain.h"
-#include "game/network/CNetwork.h"
+#include "game/client/CNetwork.h"
 #include "game/network/content/CManager.h"
 
 namespace Client::Interface {

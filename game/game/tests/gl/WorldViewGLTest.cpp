@@ -18,7 +18,7 @@
 #include "game/game/CWorldViewItem.h"
 #include "game/game/tactical/CSystem.h"
 #include "game/game/tests/HarbourSample.h"
-#include "game/network/CNetwork.h"
+#include "game/client/CNetwork.h"
 #include "game/visual/bk/CSystem.h"
 
 namespace {

@@ -1,6 +1,5 @@
-#include "engine/display/CDspVertexStackVertices.h"
+#include "engine/scene/CDspVertexStackVertices.h"
 
-// Only the buffer's inline reservation is used, so the display links without the scene.
 #include "engine/scene/CEftDynamicVertexBuffer.h"
 
 CDspVertexStackVertices::CDspVertexStackVertices(CEftDynamicVertexBuffer* buffer)

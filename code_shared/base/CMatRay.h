@@ -1,4 +1,4 @@
-// Ray tests of the display core (a ray against a plane, a box and a triangle list, crossings kept as
+// Ray tests of the math library (a ray against a plane, a box and a triangle list, crossings kept as
 // fractions so callers choose how to treat rays running parallel to a surface), the rotation of an
 // orientation about an axis, and the heading and pitch of a direction.
 #pragma once

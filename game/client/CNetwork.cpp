@@ -1,4 +1,4 @@
-#include "game/network/CNetwork.h"
+#include "game/client/CNetwork.h"
 
 #include "game/network/CAchievementManager.h"
 #include "game/network/CGameRegistryKey.h"

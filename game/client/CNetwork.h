@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/network/CGameNetwork.h"
+#include "game/game/CNetwork.h"
 
 namespace Network {
 class CMain;

@@ -3,7 +3,7 @@
 #include "game/network/CAchievementManagerSteam.h"
 #include "game/network/CMainSteam.h"
 #include "game/network/CGameRegistryKey.h"
-#include "game/network/CNetwork.h"
+#include "game/client/CNetwork.h"
 #include "game/network/content/CManager.h"
 #include "game/network/file/CLoader.h"
 #include "game/network/tests/ContentFixture.h"
