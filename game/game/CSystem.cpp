@@ -201,7 +201,8 @@ bool CSystem::ReadLevelFile(const std::string& path, const std::string& name, in
   p.BeginStep(0.6f, "Visual Level");
   bool visualRead = false;
   {
-    // The ambient sounds draw their choices as they are read: from the presentation's sequence.
+    // Whatever the visual level draws as it is read is the presentation's; its ambient sounds draw from a
+    // generator of their own.
     const Game::BK::CPresentationRandom presentation;
     visualRead = visual->Read(in, m_reference, m_farValue, uint32_t(variant), &p, 0, AmbientSeed(name));
   }
@@ -331,7 +332,8 @@ void CSystem::Tick(float frameSeconds, float farValue, uint32_t frame, int) {
   // The scenes may rebuild their trees every frame: the client's flag marks only its first frame, and
   // moved entities would otherwise never be placed anew.
   if (m_visual) {
-    // The ambient sounds' delays and choices are drawn in the scene's update.
+    // The scene's update draws from the presentation's sequence, never the rules' (the ambient sounds
+    // from their own generator).
     const Game::BK::CPresentationRandom presentation;
     m_visual->Update(s, n, cameras, true, transform.translation, farValue, m_renderTextures.get());
   }

@@ -198,6 +198,47 @@ TEST_F(SoundDX8Test, VolumeAndPitchReachTheBufferAndTheMixer) {
   delete sound;
 }
 
+// Float samples, and extensible 24-bit ones, play as the mixer plays their files: a quarter of full scale.
+TEST_F(SoundDX8Test, FloatAndExtensibleBuffersPlayAtTheirLevel) {
+  const uint32_t frames = 4800;
+  std::vector<uint8_t> floats = NonPcmWave({}, frames * 4);
+  Put32(floats, 24, 48000);
+  Put32(floats, 28, 48000 * 4);
+  const float quarter = 0.25f;
+  for (uint32_t i = 0; i < frames; ++i) std::memcpy(floats.data() + 46 + 4 * i, &quarter, 4);
+  // 24-bit mono under an extensible header: "fmt " of 40 bytes, subformat PCM.
+  std::vector<uint8_t> wide(12 + 8 + 40 + 8 + frames * 3, 0);
+  std::memcpy(wide.data(), "RIFFxxxxWAVEfmt ", 16);
+  Put32(wide, 4, uint32_t(wide.size() - 8));
+  Put32(wide, 16, 40);
+  Put16(wide, 20, 0xFFFE);
+  Put16(wide, 22, 1);
+  Put32(wide, 24, 48000);
+  Put32(wide, 28, 48000 * 3);
+  Put16(wide, 32, 3);
+  Put16(wide, 34, 24);
+  Put16(wide, 36, 22);
+  Put16(wide, 38, 24);
+  Put32(wide, 40, 4);
+  const uint8_t pcm[16] = {1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+  std::memcpy(wide.data() + 44, pcm, 16);
+  std::memcpy(wide.data() + 60, "data", 4);
+  Put32(wide, 64, frames * 3);
+  for (uint32_t i = 0; i < frames; ++i) wide[68 + 3 * i + 2] = 0x20;  // 0x200000 of 0x800000
+  Write("float.wav", floats);
+  Write("wide.wav", wide);
+  CSndMainDX8* main = StartDX8();
+  for (const char* name : {"float.wav", "wide.wav"}) {
+    CSndSound* sound = main->CreateSound(name, false, 0, 1);
+    ASSERT_NE(sound, nullptr) << name;
+    ASSERT_TRUE(sound->Play(false, false, 0)) << name;
+    Frame(800);
+    EXPECT_NEAR(Out()[2 * 400], 0.25f, 1e-3f) << name;
+    delete sound;
+    Frame(800);
+  }
+}
+
 TEST_F(SoundDX8Test, BuffersAreHeardThroughOpenAL) {
   FmodStandIn::SetFace(FmodStandIn::Face::kOpenAL);
   FmodStandIn::SetOpenALLoopback(true);
