@@ -24,13 +24,13 @@ void AmbientDropPlaylist(CSndPlaylist*& playlist) {
 
 }  // namespace
 
-CSndAmbientChannel::CSndAmbientChannel(const CSndAmbientChannelTemplate* channelTemplate)
-    : m_template(channelTemplate) {
+CSndAmbientChannel::CSndAmbientChannel(const CSndAmbientChannelTemplate* channelTemplate, CSndAmbientRandom& random)
+    : m_template(channelTemplate), m_random(random) {
   const std::vector<CSndAmbientEntry>& entries = m_template->GetEntries();
   // A channel without candidates never plays and draws nothing.
   if (entries.empty()) return;
   const int mode = m_template->GetSelectionMode();
-  if (mode == CSndAmbientChannelTemplate::kSelectFixed) m_counter = SndAmbientDraw() % 1000;
+  if (mode == CSndAmbientChannelTemplate::kSelectFixed) m_counter = m_random.Next() % 1000;
   if (!m_template->IsContinuous()) return;
   CSndMain* sound = CSndMain::Get();
   if (sound == nullptr) return;
@@ -39,7 +39,7 @@ CSndAmbientChannel::CSndAmbientChannel(const CSndAmbientChannelTemplate* channel
     return sound->CreateStreamFromMemory(entry.data.data(), unsigned(entry.data.size()), false);
   };
   if (mode == CSndAmbientChannelTemplate::kSelectFixed) {
-    if (const CSndAmbientEntry* entry = m_template->SelectEntry(m_counter))
+    if (const CSndAmbientEntry* entry = m_template->SelectEntry(m_counter, m_random))
       if (CSndStream* stream = make(*entry)) m_streams.push_back(stream);
     return;
   }
@@ -49,7 +49,7 @@ CSndAmbientChannel::CSndAmbientChannel(const CSndAmbientChannelTemplate* channel
     if (stream == nullptr) continue;
     const bool shuffled = mode == CSndAmbientChannelTemplate::kSelectWeighted ||
                           mode == CSndAmbientChannelTemplate::kSelectRandom;
-    drawn.emplace_back(shuffled ? SndAmbientDraw() : 0, stream);
+    drawn.emplace_back(shuffled ? m_random.Next() : 0, stream);
   }
   std::stable_sort(drawn.begin(), drawn.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [draw, stream] : drawn) m_streams.push_back(stream);
@@ -75,7 +75,7 @@ void CSndAmbientChannel::UpdateContinuous(const CMatVector3& centre, float radiu
   if (m_playlist == nullptr) return;
   m_playlist->m_group = kAmbientGroup;
   m_playlist->SetGroup();
-  m_playlist->SetPosition(m_template->PickPosition(centre, radius));
+  m_playlist->SetPosition(m_template->PickPosition(centre, radius, m_random));
   m_playlist->SetVolume(m_template->GetVolume());
   m_playlist->m_minDistance = m_template->GetMinDistance() * scale;
   m_playlist->m_maxDistance = m_template->GetMaxDistance() * scale;
@@ -88,11 +88,11 @@ void CSndAmbientChannel::UpdateOneShot(const CMatVector3& centre, float seconds,
   m_countdown -= seconds;
   if (!(m_countdown < 0.0f)) return;
   const float minDelay = m_template->GetMinDelay();
-  m_countdown = minDelay + (m_template->GetMaxDelay() - minDelay) * SndAmbientFraction();
-  const CMatVector3 position = m_template->PickPosition(centre, radius);
+  m_countdown = minDelay + (m_template->GetMaxDelay() - minDelay) * m_random.Fraction();
+  const CMatVector3 position = m_template->PickPosition(centre, radius, m_random);
   const int mode = m_template->GetSelectionMode();
   if (m_sound == nullptr || mode != CSndAmbientChannelTemplate::kSelectFixed) {
-    const CSndAmbientEntry* entry = m_template->SelectEntry(m_counter);
+    const CSndAmbientEntry* entry = m_template->SelectEntry(m_counter, m_random);
     if (entry != nullptr && entry->soundTemplate != nullptr) {
       AmbientDropSound(m_sound);
       m_sound = entry->soundTemplate->CreateSound();

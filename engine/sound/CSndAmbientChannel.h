@@ -7,6 +7,7 @@
 #include "code_shared/base/CMatVector3.h"
 
 class CSndAmbientChannelTemplate;
+class CSndAmbientRandom;
 class CSndPlaylist;
 class CSndSound;
 class CSndStream;
@@ -14,7 +15,8 @@ class CSndStream;
 class CSndAmbientChannel {
  public:
   // A continuous channel makes its streams here, in random order for the random selection modes.
-  explicit CSndAmbientChannel(const CSndAmbientChannelTemplate* channelTemplate);
+  // random: the scene's generator, which outlives the channel.
+  CSndAmbientChannel(const CSndAmbientChannelTemplate* channelTemplate, CSndAmbientRandom& random);
   ~CSndAmbientChannel();
   CSndAmbientChannel(const CSndAmbientChannel&) = delete;
   CSndAmbientChannel& operator=(const CSndAmbientChannel&) = delete;
@@ -36,6 +38,7 @@ class CSndAmbientChannel {
   void UpdateOneShot(const CMatVector3& centre, float seconds, float radius, float scale);
 
   const CSndAmbientChannelTemplate* m_template;
+  CSndAmbientRandom& m_random;
   CSndSound* m_sound = nullptr;
   CSndPlaylist* m_playlist = nullptr;
   std::vector<CSndStream*> m_streams;

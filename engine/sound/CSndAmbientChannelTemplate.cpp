@@ -5,7 +5,6 @@
 #include "code_shared/base/CBaseStream.h"
 #include "code_shared/fs/CFsFileInput.h"
 #include "engine/sound/CSndMain.h"
-#include "platform/win32/WinCrt.h"
 
 namespace {
 
@@ -29,9 +28,6 @@ bool AmbientReadFile(const std::string& name, std::vector<uint8_t>& data) {
 
 }  // namespace
 
-int SndAmbientDraw() { return Win32::rand(); }
-
-float SndAmbientFraction() { return float(SndAmbientDraw() % 10000) * 0.0001f; }
 
 CSndAmbientChannelTemplate::~CSndAmbientChannelTemplate() {
   for (CSndAmbientEntry& entry : m_entries) ReleaseSoundTemplate(entry.soundTemplate);
@@ -78,12 +74,12 @@ void CSndAmbientChannelTemplate::LoadEntries(std::vector<CSndAmbientEntry>& read
   }
 }
 
-const CSndAmbientEntry* CSndAmbientChannelTemplate::SelectEntry(int counter) const {
+const CSndAmbientEntry* CSndAmbientChannelTemplate::SelectEntry(int counter, CSndAmbientRandom& random) const {
   if (m_entries.empty()) return nullptr;
   const size_t count = m_entries.size();
   switch (m_selectionMode) {
     case kSelectWeighted: {
-      const float r = m_totalWeight * SndAmbientFraction();
+      const float r = m_totalWeight * random.Fraction();
       float s = 0.0f;
       for (const CSndAmbientEntry& entry : m_entries) {
         if (s <= r && r < s + entry.weight) return &entry;
@@ -92,7 +88,7 @@ const CSndAmbientEntry* CSndAmbientChannelTemplate::SelectEntry(int counter) con
       return nullptr;
     }
     case kSelectRandom:
-      return &m_entries[size_t(SndAmbientDraw()) % count];
+      return &m_entries[size_t(random.Next()) % count];
     case kSelectSequential:
     case kSelectFixed:
       // The counter never goes below 0 (a draw mod 1000, or counted up from 0 and kept in range).
@@ -102,16 +98,17 @@ const CSndAmbientEntry* CSndAmbientChannelTemplate::SelectEntry(int counter) con
   }
 }
 
-CMatVector3 CSndAmbientChannelTemplate::PickPosition(const CMatVector3& centre, float instanceRadius) const {
+CMatVector3 CSndAmbientChannelTemplate::PickPosition(const CMatVector3& centre, float instanceRadius,
+                                                     CSndAmbientRandom& random) const {
   const float spread = instanceRadius - m_maxDistance;
   CMatVector3 p = centre;
   if (m_spreadMode == kSpreadAll) {
-    p.y += (1.0f - 2.0f * SndAmbientFraction()) * spread;
-    p.x += (1.0f - 2.0f * SndAmbientFraction()) * spread;
-    p.z += (1.0f - 2.0f * SndAmbientFraction()) * spread;
+    p.y += (1.0f - 2.0f * random.Fraction()) * spread;
+    p.x += (1.0f - 2.0f * random.Fraction()) * spread;
+    p.z += (1.0f - 2.0f * random.Fraction()) * spread;
   } else if (m_spreadMode == kSpreadFlat) {
-    p.x += (1.0f - 2.0f * SndAmbientFraction()) * spread;
-    p.z += (1.0f - 2.0f * SndAmbientFraction()) * spread;
+    p.x += (1.0f - 2.0f * random.Fraction()) * spread;
+    p.z += (1.0f - 2.0f * random.Fraction()) * spread;
   }
   return p;
 }

@@ -8,6 +8,23 @@
 
 #include "code_shared/base/CMatVector3.h"
 
+// The ambient scenes' draws: a generator of the C runtime's kind (0 to 32767), one per scene, so that
+// nothing else that draws in the process changes what a level sounds like.
+class CSndAmbientRandom {
+ public:
+  explicit CSndAmbientRandom(uint32_t seed = 1) : m_state(seed) {}
+  void Seed(uint32_t seed) { m_state = seed; }
+  int Next() {
+    m_state = m_state * 214013u + 2531011u;
+    return int((m_state >> 16) & 0x7FFFu);
+  }
+  // (n mod 10000) x 0.0001 for a fresh draw n.
+  float Fraction() { return float(Next() % 10000) * 0.0001f; }
+
+ private:
+  uint32_t m_state;
+};
+
 class CBaseStreamIn;
 class CSndSoundTemplate;
 
@@ -40,10 +57,10 @@ class CSndAmbientChannelTemplate {
   bool Read(CBaseStreamIn& in);
 
   // The entry chosen by the selection mode (counter: the channel's sequence counter), or null.
-  const CSndAmbientEntry* SelectEntry(int counter) const;
+  const CSndAmbientEntry* SelectEntry(int counter, CSndAmbientRandom& random) const;
   // centre displaced by the spread (instance radius minus the unscaled maximum distance) along the axes
   // of the spread mode, each by its own draw.
-  CMatVector3 PickPosition(const CMatVector3& centre, float instanceRadius) const;
+  CMatVector3 PickPosition(const CMatVector3& centre, float instanceRadius, CSndAmbientRandom& random) const;
 
   bool IsContinuous() const { return (m_flags & kFlagContinuous) != 0; }
   uint32_t GetFlags() const { return m_flags; }
@@ -71,8 +88,3 @@ class CSndAmbientChannelTemplate {
   std::vector<CSndAmbientEntry> m_entries;
   float m_totalWeight = 0.0f;
 };
-
-// The ambient scenes' draws: the platform's C runtime generator (0 to 32767).
-int SndAmbientDraw();
-// (n mod 10000) x 0.0001 for a fresh draw n.
-float SndAmbientFraction();

@@ -17,9 +17,9 @@ class CSndAmbientInstance {
   // Bytes of the smallest record as the stream holds it.
   static constexpr uint64_t kMinRecordBytes = 28;
 
-  // soundTemplate stays the scene's. The channels are made here, in the template's order.
+  // soundTemplate and random stay the scene's. The channels are made here, in the template's order.
   CSndAmbientInstance(const CSndAmbientTemplate* soundTemplate, const std::string& name, uint32_t id,
-                      const CMatVector3& position);
+                      const CMatVector3& position, CSndAmbientRandom& random);
   CSndAmbientInstance(const CSndAmbientInstance&) = delete;
   CSndAmbientInstance& operator=(const CSndAmbientInstance&) = delete;
 

@@ -11,7 +11,8 @@ CSndAmbientTemplate* CSndAmbientScene::CFactory::CreateTemplate(CBaseStreamIn& i
   return soundTemplate.release();
 }
 
-CSndAmbientScene::CSndAmbientScene(CBaseStreamIn& in, uint32_t, CFactory* factory) : m_sound(CSndMain::Get()) {
+CSndAmbientScene::CSndAmbientScene(CBaseStreamIn& in, uint32_t, CFactory* factory, uint32_t seed)
+    : m_random(seed), m_sound(CSndMain::Get()) {
   CFactory plain;
   CFactory& make = factory != nullptr ? *factory : plain;
   uint32_t templateCount = 0, instanceCount = 0;
@@ -45,7 +46,7 @@ CSndAmbientScene::CSndAmbientScene(CBaseStreamIn& in, uint32_t, CFactory* factor
     }
     // A sphere too large for a float is no place to be inside of.
     if (found == nullptr || !std::isfinite(found->GetRadius() * scale)) continue;
-    auto instance = std::make_unique<CSndAmbientInstance>(found, name, id, position);
+    auto instance = std::make_unique<CSndAmbientInstance>(found, name, id, position, m_random);
     instance->SetScale(scale);
     m_instances.push_back(std::move(instance));
   }

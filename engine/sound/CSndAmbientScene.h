@@ -25,8 +25,9 @@ class CSndAmbientScene {
   // Reads the scene's records. The records carry no day/night variant: the one set serves every variant.
   // Counts that cannot fit in the bytes left, or any cut, leave the scene empty and the stream failed.
   // Instances of an unknown template name (exact and case-sensitive), with a position, scale or scaled
-  // radius that is not finite are read and dropped. factory: null for the plain one.
-  CSndAmbientScene(CBaseStreamIn& in, uint32_t variant, CFactory* factory = nullptr);
+  // radius that is not finite are read and dropped. factory: null for the plain one. seed: the scene's own
+  // generator's, for the draws of its channels.
+  CSndAmbientScene(CBaseStreamIn& in, uint32_t variant, CFactory* factory = nullptr, uint32_t seed = 1);
   ~CSndAmbientScene();
   CSndAmbientScene(const CSndAmbientScene&) = delete;
   CSndAmbientScene& operator=(const CSndAmbientScene&) = delete;
@@ -36,10 +37,13 @@ class CSndAmbientScene {
 
   const std::vector<std::unique_ptr<CSndAmbientTemplate>>& GetTemplates() const { return m_templates; }
   const std::vector<std::unique_ptr<CSndAmbientInstance>>& GetInstances() const { return m_instances; }
+  CSndAmbientRandom& GetRandom() { return m_random; }
 
  private:
   void Clear();
 
+  // Before the instances: their channels draw from it until they go.
+  CSndAmbientRandom m_random;
   std::vector<std::unique_ptr<CSndAmbientTemplate>> m_templates;
   std::vector<std::unique_ptr<CSndAmbientInstance>> m_instances;
   // The sound main the sounds came from: when it has gone, they went with it.

@@ -150,8 +150,10 @@ bool CSystem::Update(float seconds) {
     const Game::BK::CPresentationRandom presentation;
     m_game->GetAudio().Update(seconds, m_game->GetCameraPosition());
   }
-  if (CSndMain* sound = CSndMain::Get()) {
-    // The listener stands at the camera.
+  // One owner sets the listener each frame, so its velocity is the camera's: in a fight the game's tick
+  // (with the camera's own orientation), elsewhere this update, at the camera's position.
+  CSndMain* sound = CSndMain::Get();
+  if (sound != nullptr && desktop->GetModule() != Interface::kModuleCombat) {
     CMatMatrix43 listener;
     listener.translation = m_game->GetCameraPosition();
     sound->SetListener(listener, seconds);

@@ -1,5 +1,7 @@
 #include "game/game/CSystem.h"
 
+#include <cctype>
+
 #include "code_shared/base/CBaseProgress.h"
 #include "code_shared/base/CBaseThread.h"
 #include "code_shared/fs/CFsFileInput.h"
@@ -159,6 +161,18 @@ std::vector<CDspViewFrustum> CSystem::Cameras() const {
   return cameras;
 }
 
+namespace {
+
+// The level's ambient sounds draw from a generator of their own, seeded by the level's name: what is heard
+// does not hang on what else drew before.
+uint32_t AmbientSeed(const std::string& name) {
+  uint32_t hash = 2166136261u;
+  for (unsigned char c : name) hash = (hash ^ uint32_t(std::tolower(c))) * 16777619u;
+  return hash;
+}
+
+}  // namespace
+
 bool CSystem::ReadLevelFile(const std::string& path, const std::string& name, int variant, CBaseProgress& p) {
   Visual::CLevel* visual = m_visual ? m_visual->GetLevel() : nullptr;
   Logic::CLevel* logic = m_logic ? m_logic->GetLevel() : nullptr;
@@ -187,9 +201,10 @@ bool CSystem::ReadLevelFile(const std::string& path, const std::string& name, in
   p.BeginStep(0.6f, "Visual Level");
   bool visualRead = false;
   {
-    // The ambient sounds draw their choices as they are read: from the presentation's sequence.
+    // Whatever the visual level draws as it is read is the presentation's; its ambient sounds draw from a
+    // generator of their own.
     const Game::BK::CPresentationRandom presentation;
-    visualRead = visual->Read(in, m_reference, m_farValue, uint32_t(variant), &p);
+    visualRead = visual->Read(in, m_reference, m_farValue, uint32_t(variant), &p, 0, AmbientSeed(name));
   }
   p.EndStep();
   if (!visualRead) {
@@ -317,7 +332,8 @@ void CSystem::Tick(float frameSeconds, float farValue, uint32_t frame, int) {
   // The scenes may rebuild their trees every frame: the client's flag marks only its first frame, and
   // moved entities would otherwise never be placed anew.
   if (m_visual) {
-    // The ambient sounds' delays and choices are drawn in the scene's update.
+    // The scene's update draws from the presentation's sequence, never the rules' (the ambient sounds
+    // from their own generator).
     const Game::BK::CPresentationRandom presentation;
     m_visual->Update(s, n, cameras, true, transform.translation, farValue, m_renderTextures.get());
   }

@@ -40,7 +40,7 @@ CLevel::~CLevel() {
 }
 
 bool CLevel::Read(CBaseStreamIn& in, const CMatVector3& centre, float radius, uint32_t variant,
-                  CBaseProgress* progress, int workerCount) {
+                  CBaseProgress* progress, int workerCount, uint32_t ambientSeed) {
   CBaseProgress unseen;
   CBaseProgress& p = progress ? *progress : unseen;
   m_groups.reset();
@@ -67,7 +67,7 @@ bool CLevel::Read(CBaseStreamIn& in, const CMatVector3& centre, float radius, ui
 
   p.BeginStep(kAmbientWeight, "Ambient sounds");
   m_ambientScene.reset();
-  m_ambientScene = std::make_unique<CSndAmbientScene>(in, variant);
+  m_ambientScene = std::make_unique<CSndAmbientScene>(in, variant, nullptr, ambientSeed);
   p.EndStep();
   if (in.HasFailed()) return false;
 

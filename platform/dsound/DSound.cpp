@@ -55,11 +55,19 @@ std::vector<SecondaryBuffer*>& Secondaries() {
   return all;
 }
 
+constexpr uint16_t kFloat = 3;
+constexpr uint16_t kExtensible = 0xFFFE;
+
 class SecondaryBuffer : public Counted<IDirectSoundBuffer> {
  public:
   SecondaryBuffer(FMOD::System* mixer, const DSBUFFERDESC& description)
       : m_mixer(mixer), m_flags(description.dwFlags), m_bytes(description.dwBufferBytes, 0) {
     std::memcpy(&m_format, description.lpwfxFormat, sizeof(WAVEFORMATEX));
+    // An extensible format plays as its subformat (PCM or float), whose tag leads the subformat identifier.
+    if (m_format.wFormatTag == kExtensible && m_format.cbSize >= 22) {
+      const uint8_t* extension = reinterpret_cast<const uint8_t*>(description.lpwfxFormat) + sizeof(WAVEFORMATEX);
+      m_format.wFormatTag = uint16_t(extension[6] | (extension[7] << 8));
+    }
     m_frequency = m_format.nSamplesPerSec;
     m_lost = G().newLost;
     m_3d.dwSize = 64;
@@ -221,9 +229,11 @@ class SecondaryBuffer : public Counted<IDirectSoundBuffer> {
     }
   }
 
-  // The bytes as a WAVE image the mixer decodes; only 8- and 16-bit PCM of one or two channels plays.
+  // The bytes as a WAVE image the mixer decodes: PCM or float samples, as the mixer takes them.
   void MakeSound() {
-    if (m_mixer == nullptr || m_format.wFormatTag != WAVE_FORMAT_PCM || m_bytes.empty()) return;
+    if (m_mixer == nullptr || (m_format.wFormatTag != WAVE_FORMAT_PCM && m_format.wFormatTag != kFloat) ||
+        m_bytes.empty())
+      return;
     std::vector<uint8_t> image(44 + m_bytes.size());
     auto put32 = [&image](size_t at, uint32_t v) {
       for (int i = 0; i < 4; ++i) image[at + size_t(i)] = uint8_t(v >> (8 * i));
@@ -236,7 +246,7 @@ class SecondaryBuffer : public Counted<IDirectSoundBuffer> {
     put32(4, uint32_t(36 + m_bytes.size()));
     std::memcpy(image.data() + 8, "WAVEfmt ", 8);
     put32(16, 16);
-    put16(20, 1);
+    put16(20, m_format.wFormatTag);
     put16(22, m_format.nChannels);
     put32(24, m_format.nSamplesPerSec);
     put32(28, m_format.nAvgBytesPerSec);

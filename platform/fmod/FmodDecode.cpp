@@ -1,6 +1,7 @@
 #include "platform/fmod/FmodDecode.h"
 
 #include "platform/fmod/FmodStream.h"
+#include "platform/win32/WinWave.h"
 
 #include <mpg123.h>
 #include <vorbis/vorbisfile.h>
@@ -45,52 +46,29 @@ Kind Detect(const uint8_t* data, size_t size) {
   return id3 || frameSync ? Kind::kMp3 : Kind::kNone;
 }
 
-// Finds the PCM format and the "data" chunk of a RIFF WAVE image; a chunk that runs past the end is damage.
-bool FindWaveData(const uint8_t* data, size_t size, Pcm* format, size_t* offset, uint32_t* frames) {
-  if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0) return false;
-  bool haveFormat = false;
-  int channels = 0, rate = 0, bits = 0;
-  size_t at = 12;
-  while (size - at >= 8) {
-    const uint8_t* chunk = data + at;
-    const uint32_t chunkSize = ReadU32(chunk + 4);
-    const size_t left = size - at - 8;
-    if (chunkSize > left) return false;
-    const uint8_t* body = chunk + 8;
-    if (std::memcmp(chunk, "fmt ", 4) == 0) {
-      if (chunkSize < 16) return false;
-      const uint16_t tag = ReadU16(body);
-      channels = ReadU16(body + 2);
-      rate = int(ReadU32(body + 4) > 384000u ? 0 : ReadU32(body + 4));
-      bits = ReadU16(body + 14);
-      if (tag != 1 || !ValidFormat(rate, channels, bits)) return false;
-      haveFormat = true;
-    } else if (std::memcmp(chunk, "data", 4) == 0) {
-      if (!haveFormat) return false;
-      const uint32_t frameBytes = uint32_t(channels * bits / 8);
-      format->type = FMOD_SOUND_TYPE_WAV;
-      format->rate = rate;
-      format->channels = channels;
-      format->bits = bits;
-      *offset = at + 8;
-      *frames = std::min(chunkSize / frameBytes, kMaxFrames);
-      return true;
-    }
-    at += 8 + size_t(chunkSize) + (chunkSize & 1u);
-    if (at > size) return false;
-  }
-  return false;
+// The WAVE rules are the ones every reader of the format here shares. 8-bit files keep their depth; every
+// other depth is converted to 16-bit.
+bool FindWaveData(const uint8_t* data, size_t size, Pcm* format, Win32::Wave::Layout* layout, std::string* why) {
+  if (!Win32::Wave::ReadLayout(data, size, layout, why)) return false;
+  const uint32_t frames = std::min(layout->dataBytes / layout->format.frameBytes, kMaxFrames);
+  layout->dataBytes = frames * layout->format.frameBytes;
+  format->type = FMOD_SOUND_TYPE_WAV;
+  format->rate = int(layout->format.rate);
+  format->channels = layout->format.channels;
+  format->bits = layout->format.bits == 8 ? 8 : 16;
+  return true;
 }
 
 }  // namespace
 
-bool DecodeWave(const uint8_t* data, size_t size, Pcm* out) {
+bool DecodeWave(const uint8_t* data, size_t size, Pcm* out, std::string* why) {
   Pcm format;
-  size_t offset = 0;
-  uint32_t frames = 0;
-  if (!FindWaveData(data, size, &format, &offset, &frames)) return false;
+  Win32::Wave::Layout layout;
+  if (!FindWaveData(data, size, &format, &layout, why)) return false;
   *out = format;
-  ConvertPcm(data + offset, frames * uint32_t(format.channels * format.bits / 8), format.bits, &out->samples);
+  const size_t samples = layout.dataBytes / layout.format.frameBytes * size_t(layout.format.channels);
+  out->samples.resize(samples);
+  Win32::Wave::ConvertTo16(data + layout.dataOffset, samples, layout.format.sample, out->samples.data());
   return true;
 }
 
@@ -223,7 +201,7 @@ bool DecodeOgg(const uint8_t* data, size_t size, Pcm* out) {
 
 bool Decode(const uint8_t* data, size_t size, Pcm* out) {
   switch (Detect(data, size)) {
-    case Kind::kWave: return DecodeWave(data, size, out);
+    case Kind::kWave: return DecodeWave(data, size, out, nullptr);
     case Kind::kOgg: return DecodeOgg(data, size, out);
     case Kind::kMp3: return DecodeMp3(data, size, out);
     default: return false;
@@ -323,13 +301,14 @@ namespace {
 class WaveStream : public Stream {
  public:
   bool Open(const uint8_t* data, size_t size, Pcm* format) {
-    uint32_t frames = 0;
-    if (!FindWaveData(data, size, format, &m_offset, &frames)) return false;
+    Win32::Wave::Layout layout;
+    if (!FindWaveData(data, size, format, &layout, nullptr)) return false;
     m_data = data;
-    m_frameBytes = uint32_t(format->channels * format->bits / 8);
-    m_bits = format->bits;
-    Start(frames, format->channels);
-    return frames > 0;
+    m_offset = layout.dataOffset;
+    m_frameBytes = layout.format.frameBytes;
+    m_sample = layout.format.sample;
+    Start(layout.dataBytes / m_frameBytes, format->channels);
+    return Frames() > 0;
   }
 
  protected:
@@ -341,12 +320,7 @@ class WaveStream : public Stream {
     const uint64_t left = Frames() > m_at ? Frames() - m_at : 0;
     const uint32_t count = uint32_t(std::min<uint64_t>(frames, left));
     const uint8_t* bytes = m_data + m_offset + size_t(m_at) * m_frameBytes;
-    const size_t samples = size_t(count) * size_t(Channels());
-    if (m_bits == 8) {
-      for (size_t i = 0; i < samples; ++i) out[i] = int16_t((int(bytes[i]) - 128) << 8);
-    } else {
-      for (size_t i = 0; i < samples; ++i) out[i] = int16_t(ReadU16(bytes + 2 * i));
-    }
+    Win32::Wave::ConvertTo16(bytes, size_t(count) * size_t(Channels()), m_sample, out);
     m_at += count;
     return count;
   }
@@ -355,7 +329,7 @@ class WaveStream : public Stream {
   const uint8_t* m_data = nullptr;
   size_t m_offset = 0;
   uint32_t m_frameBytes = 1;
-  int m_bits = 16;
+  Win32::Wave::Sample m_sample = Win32::Wave::Sample::kSigned16;
   uint64_t m_at = 0;
 };
 

@@ -25,8 +25,8 @@ struct Pcm {
 // cannot ask for unbounded memory.
 constexpr uint32_t kMaxFrames = 48000u * 600u;
 
-// False when the bytes are no sound the decoders know, or are damaged.
-bool DecodeWave(const uint8_t* data, size_t size, Pcm* out);
+// False when the bytes are no sound the decoders know, or are damaged. A WAVE's refusal says why.
+bool DecodeWave(const uint8_t* data, size_t size, Pcm* out, std::string* why = nullptr);
 bool DecodeMp3(const uint8_t* data, size_t size, Pcm* out);
 bool DecodeOgg(const uint8_t* data, size_t size, Pcm* out);
 // Picks the decoder by the leading bytes.

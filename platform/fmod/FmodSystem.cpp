@@ -163,11 +163,13 @@ class SystemImpl : public System {
   std::unique_ptr<FmodStandIn::Output> output;
   std::unique_ptr<CaptureFile> capture;
   std::vector<FmodStandIn::Voice> voices;
+  float limiterGain = 1.0f;
 
  private:
   bool ReadFile(const char* name, std::vector<uint8_t>* bytes);
   uint64_t TotalFrames(const SoundData& data) const;
   void Mix(float* out, uint32_t frames, std::vector<Channel*>* ended);
+  void Limit(float* out, uint32_t frames);
   void MixChannel(Channel& c, float* out, float* groupOut, uint32_t frames, std::vector<Channel*>* ended);
   struct Span;
   // What of the next `frames` output samples a channel plays, and how fast; false when it plays none of
@@ -1008,6 +1010,24 @@ void SystemImpl::MixChannel(Channel& c, float* out, float* groupOut, uint32_t fr
   if (endsByDelay) ended->push_back(&c);
 }
 
+// The master limiter: sounds are made to full scale, so a shot over a blast would square off. The gain
+// drops at once to what keeps the louder side at the ceiling and comes back over about 80 ms.
+void SystemImpl::Limit(float* out, uint32_t frames) {
+  constexpr float kCeiling = 0.97f;
+  static const float kRelease = 1.0f - std::exp(-1.0f / (0.08f * float(FmodStandIn::kOutputRate)));
+  float gain = limiterGain;
+  for (uint32_t i = 0; i < frames; ++i) {
+    float& l = out[2 * i];
+    float& r = out[2 * i + 1];
+    const float peak = std::max(std::fabs(l), std::fabs(r));
+    gain += (1.0f - gain) * kRelease;
+    if (peak * gain > kCeiling) gain = kCeiling / peak;
+    l *= gain;
+    r *= gain;
+  }
+  limiterGain = std::isfinite(gain) ? gain : 1.0f;
+}
+
 void SystemImpl::Mix(float* out, uint32_t frames, std::vector<Channel*>* ended) {
   std::fill(out, out + size_t(frames) * 2, 0.0f);
   const bool keep = m_keepGroups;
@@ -1096,6 +1116,7 @@ FMOD_RESULT SystemImpl::Update() {
     }
     ended.clear();
     Mix(buffer, frames, &ended);
+    Limit(buffer, frames);
     output->Submit(buffer, frames);
     if (capture) capture->Append(buffer, frames);
     if (G().tap) G().tap(buffer, frames);

@@ -58,6 +58,8 @@ bool Init() {
 
 void Shutdown() {
   std::lock_guard<std::mutex> guard(g_lock);
+  if (g_universe)
+    for (size_t i = 0; i < g_universe->GetClientCount(); ++i) g_universe->GetClient(i).UserStats().Flush(true);
   g_running = false;
   g_hook = nullptr;
 }
@@ -104,6 +106,7 @@ CClient& GetClient() {
 }
 
 void SetWarningMessageHook(WarningHook hook) { g_hook = hook; }
+bool IsWarningHookSet() { return g_hook != nullptr; }
 
 void RaiseWarning(int severity, const char* text) {
   WarningHook hook = g_hook;

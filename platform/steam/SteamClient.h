@@ -30,6 +30,7 @@ bool IsRunning();
 using WarningHook = void (*)(int severity, const char* text);
 // The hook receives every warning the client raises.
 void SetWarningMessageHook(WarningHook hook);
+bool IsWarningHookSet();
 // Raises a warning through the installed hook (nothing when none is installed).
 void RaiseWarning(int severity, const char* text);
 

@@ -35,6 +35,7 @@ bool CNetworking::ReadP2PPacket(void* buffer, uint32_t size, uint32_t* read, uin
   --m_queuedPackets;
   m_queuedBytes -= packet.bytes.size();
   it->second.pop_front();
+  Refill(channel, it->second.size() + 1, it->second.size());
   if (it->second.empty()) m_inbox.erase(it);
   return true;
 }
@@ -49,6 +50,7 @@ bool CNetworking::CloseP2PSessionWithUser(uint64_t remote) {
   m_held.erase(remote);
   for (auto it = m_inbox.begin(); it != m_inbox.end();) {
     std::deque<SPacket>& queue = it->second;
+    const size_t before = queue.size();
     for (auto p = queue.begin(); p != queue.end();) {
       if (p->from == remote) {
         --m_queuedPackets;
@@ -58,6 +60,7 @@ bool CNetworking::CloseP2PSessionWithUser(uint64_t remote) {
         ++p;
       }
     }
+    Refill(it->first, before, queue.size());
     it = queue.empty() ? m_inbox.erase(it) : std::next(it);
   }
   return had;
@@ -73,13 +76,34 @@ void CNetworking::OpenSession(uint64_t user) {
 }
 
 void CNetworking::Queue(SPacket packet) {
-  if (m_queuedPackets >= kMaxQueuedPackets || m_queuedBytes + packet.bytes.size() > kMaxQueuedBytes) {
+  while (!m_fullness.empty() &&
+         (m_queuedPackets >= kMaxQueuedPackets || m_queuedBytes + packet.bytes.size() > kMaxQueuedBytes)) {
+    const int channel = m_fullness.rbegin()->second;
+    // The newcomer's own channel being the fullest, the newcomer goes rather than its elders.
+    if (channel == packet.channel) {
+      ++m_dropped;
+      return;
+    }
+    std::deque<SPacket>& fullest = m_inbox[channel];
+    --m_queuedPackets;
+    m_queuedBytes -= fullest.front().bytes.size();
+    fullest.pop_front();
     ++m_dropped;
-    return;
+    Refill(channel, fullest.size() + 1, fullest.size());
+    if (fullest.empty()) m_inbox.erase(channel);
   }
   ++m_queuedPackets;
   m_queuedBytes += packet.bytes.size();
-  m_inbox[packet.channel].push_back(std::move(packet));
+  const int channel = packet.channel;
+  std::deque<SPacket>& queue = m_inbox[channel];
+  queue.push_back(std::move(packet));
+  Refill(channel, queue.size() - 1, queue.size());
+}
+
+void CNetworking::Refill(int channel, size_t before, size_t after) {
+  if (before == after) return;
+  if (before > 0) m_fullness.erase({before, channel});
+  if (after > 0) m_fullness.insert({after, channel});
 }
 
 void CNetworking::Receive(uint64_t from, int channel, const uint8_t* data, uint32_t size) {

@@ -51,7 +51,8 @@ class CNetworking {
   static constexpr size_t kMaxHeldPerUser = 64;
   static constexpr double kHeldSeconds = 10.0;
   static constexpr size_t kMaxHeldUsers = 64;
-  // Packets waiting to be read, over all channels.
+  // Packets waiting to be read, over all channels. When they are full, the oldest packet of the channel that
+  // holds the most goes: a channel nobody reads cannot take the room of those that are read.
   static constexpr size_t kMaxQueuedPackets = 8192;
   static constexpr size_t kMaxQueuedBytes = 64u << 20;
 
@@ -105,6 +106,9 @@ class CNetworking {
   std::set<uint64_t> m_sessions;
   std::map<uint64_t, SHeld> m_held;
   std::map<int, std::deque<SPacket>> m_inbox;
+  // (packets queued, channel) of every channel with packets: the fullest is the last.
+  std::set<std::pair<size_t, int>> m_fullness;
+  void Refill(int channel, size_t before, size_t after);
   size_t m_queuedPackets = 0;
   size_t m_queuedBytes = 0;
   uint64_t m_dropped = 0;

@@ -25,6 +25,7 @@ void CClient::PostCallResult(CallbackHandle call, std::shared_ptr<const void> re
 }
 
 void CClient::RunCallbacks() {
+  m_userStats.Flush(false);
   m_networking.Pump();
   if (m_matchmaking) m_matchmaking->Pump();
   // Only what was queued before this dispatch is looked at: answers posted by a callback wait for the next.

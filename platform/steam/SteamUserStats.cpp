@@ -1,11 +1,21 @@
 #include "platform/steam/SteamUserStats.h"
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 
 #include "platform/steam/SteamUniverse.h"
 
 namespace Steam {
+
+CUserStats::CUserStats(CClient& client) : m_client(client) {
+  m_now = [] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  };
+}
+
+// The last change is not lost when the client goes.
+CUserStats::~CUserStats() { Flush(true); }
 
 uint64_t CUserStats::CallbackGameId() const {
   return m_injectedGameId != 0 ? m_injectedGameId : m_client.GetGameId();
@@ -92,7 +102,29 @@ bool CUserStats::SetStat(const std::string& name, float value) {
 bool CUserStats::StoreStats() {
   ++m_stores;
   if (m_refuseStore) return false;
-  if (!m_client.GetStorePath().empty() && !WriteStatsFile(m_client.GetStorePath(), m_store)) return false;
+  if (m_client.GetStorePath().empty()) {
+    PostStored();
+    return true;
+  }
+  m_pending = true;
+  if (m_now() - m_lastWrite >= kStoreInterval) return WritePending();
+  return true;
+}
+
+void CUserStats::Flush(bool force) {
+  if (m_pending && (force || m_now() - m_lastWrite >= kStoreInterval)) WritePending();
+}
+
+bool CUserStats::WritePending() {
+  m_lastWrite = m_now();
+  // A failed write stays pending and is tried again a second later.
+  if (!MergeIntoStatsFile(m_client.GetStorePath(), m_store)) return false;
+  m_pending = false;
+  PostStored();
+  return true;
+}
+
+void CUserStats::PostStored() {
   auto stored = std::make_shared<UserStatsStored>();
   stored->gameId = CallbackGameId();
   m_client.Post(kUserStatsStored, stored);
@@ -103,7 +135,6 @@ bool CUserStats::StoreStats() {
     m_client.Post(kUserAchievementStored, record);
   }
   m_unsentAchievements.clear();
-  return true;
 }
 
 }  // namespace Steam

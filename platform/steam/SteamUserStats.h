@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -16,7 +17,10 @@ class CUserStats {
  public:
   enum class ERequest { kAnswer, kRefuse, kNever };
 
-  explicit CUserStats(CClient& client) : m_client(client) {}
+  explicit CUserStats(CClient& client);
+  ~CUserStats();
+  CUserStats(const CUserStats&) = delete;
+  CUserStats& operator=(const CUserStats&) = delete;
 
   // Accepted (true) unless refused; the received callback comes with a later RunCallbacks.
   bool RequestCurrentStats();
@@ -26,9 +30,17 @@ class CUserStats {
   bool GetStat(const std::string& name, float& value);
   bool SetStat(const std::string& name, int32_t value);
   bool SetStat(const std::string& name, float value);
-  // Accepted unless refused: the store is kept (the real face writes its file), then the stored callback
-  // and one achievement-stored callback per achievement set since the last store are queued.
+  // Accepted unless refused: the store is kept, then the stored callback and one achievement-stored
+  // callback per achievement set since the last store are queued. The real face writes its file (merged
+  // with other processes' stores) at most once a second: a store within a second of the last write waits
+  // for a later RunCallbacks, or for Flush. False when a write made at once failed.
   bool StoreStats();
+  static constexpr double kStoreInterval = 1.0;
+  // Writes a waiting store when a second has passed since the last write, or at once when forced.
+  void Flush(bool force);
+  bool IsStorePending() const { return m_pending; }
+  // The clock of the store interval in seconds (a steady clock unless set).
+  void SetClock(std::function<double()> now) { m_now = std::move(now); }
 
   // Switches. The request is answered after `dispatches` further RunCallbacks (0: the next one).
   void SetRequestMode(ERequest mode, int dispatches = 0, int result = 1);
@@ -47,6 +59,8 @@ class CUserStats {
 
  private:
   uint64_t CallbackGameId() const;
+  bool WritePending();
+  void PostStored();
 
   CClient& m_client;
   CStatsStore m_store;
@@ -60,6 +74,9 @@ class CUserStats {
   int m_requests = 0;
   int m_stores = 0;
   int m_setAchievements = 0;
+  bool m_pending = false;
+  double m_lastWrite = -1e300;
+  std::function<double()> m_now;
 };
 
 }  // namespace Steam

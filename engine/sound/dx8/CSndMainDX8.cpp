@@ -6,6 +6,7 @@
 #include "code_shared/fs/CFsFileSystem.h"
 #include "platform/dsound/DSoundStandIn.h"
 #include "platform/win32/WinKernel.h"
+#include "platform/win32/WinWave.h"
 
 // ---- templates ------------------------------------------------------------------------------------------
 
@@ -22,6 +23,7 @@ CSndSoundTemplateDX8::CSndSoundTemplateDX8(CSndMainDX8* owner, const std::string
     m_format.assign(bytes, bytes + sizeof(WAVEFORMATEX) + format->cbSize);
     m_dataSize = m_wave.GetSize();
   } else {
+    Win32::Wave::ReportRefused(path, m_wave.GetRefusal());
     // A file the WAVE reader cannot open plays silence: its buffers get a plain format and no bytes.
     WAVEFORMATEX silent{WAVE_FORMAT_PCM, 1, 22050, 44100, 2, 16, 0};
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&silent);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/win32/WinResource.h"
+#include "platform/win32/WinWave.h"
 
 CSndWaveFile::~CSndWaveFile() { Close(); }
 
@@ -12,10 +13,12 @@ void CSndWaveFile::Close() {
   m_format.clear();
   m_resource.clear();
   m_dataSize = m_left = 0;
+  m_frameBytes = 0;
 }
 
 bool CSndWaveFile::Open(const std::string& path) {
   Close();
+  m_refusal.clear();
   m_file = mmioOpen(path.c_str(), nullptr, MMIO_ALLOCBUF);
   if (m_file == nullptr) {
     Win32::Resource resource;
@@ -29,7 +32,12 @@ bool CSndWaveFile::Open(const std::string& path) {
       m_file = mmioOpen(nullptr, &info, MMIO_ALLOCBUF);
     }
   }
-  if (m_file == nullptr || !ReadFormat() || !Rewind()) {
+  if (m_file == nullptr) {
+    m_refusal = "no such file or resource";
+    return false;
+  }
+  if (!ReadFormat() || !Rewind()) {
+    if (m_refusal.empty()) m_refusal = "its chunks are damaged";
     Close();
     return false;
   }
@@ -38,11 +46,20 @@ bool CSndWaveFile::Open(const std::string& path) {
 
 bool CSndWaveFile::ReadFormat() {
   if (mmioDescend(m_file, &m_riff, nullptr, 0) != MMSYSERR_NOERROR || m_riff.ckid != FOURCC_RIFF ||
-      m_riff.fccType != mmioFOURCC('W', 'A', 'V', 'E'))
+      m_riff.fccType != mmioFOURCC('W', 'A', 'V', 'E')) {
+    m_refusal = "not a RIFF WAVE file";
     return false;
+  }
   MMCKINFO chunk{};
   chunk.ckid = mmioFOURCC('f', 'm', 't', ' ');
-  if (mmioDescend(m_file, &chunk, &m_riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR || chunk.cksize < 16) return false;
+  if (mmioDescend(m_file, &chunk, &m_riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR) {
+    m_refusal = "it has no format chunk";
+    return false;
+  }
+  if (chunk.cksize < 16) {
+    m_refusal = "its format chunk has " + std::to_string(chunk.cksize) + " bytes, fewer than 16";
+    return false;
+  }
   uint8_t head[18] = {};
   if (mmioRead(m_file, reinterpret_cast<char*>(head), 16) != 16) return false;
   const uint16_t tag = uint16_t(head[0] | (head[1] << 8));
@@ -60,13 +77,15 @@ bool CSndWaveFile::ReadFormat() {
     m_format.clear();
     return false;
   }
-  // Sizes are divided by these: none may be 0.
-  const WAVEFORMATEX* format = GetFormat();
-  if (format->nChannels == 0 || format->nSamplesPerSec == 0 || format->nBlockAlign == 0 ||
-      format->nAvgBytesPerSec == 0 || mmioAscend(m_file, &chunk, 0) != MMSYSERR_NOERROR) {
+  // The formats every WAVE reader here takes; sizes are divided by the rates, so none may be 0.
+  Win32::Wave::Format accepted;
+  if (!Win32::Wave::ReadFormat(m_format.data(), m_format.size(), &accepted, &m_refusal) ||
+      GetFormat()->nAvgBytesPerSec == 0 || mmioAscend(m_file, &chunk, 0) != MMSYSERR_NOERROR) {
+    if (m_refusal.empty()) m_refusal = "it claims 0 bytes a second";
     m_format.clear();
     return false;
   }
+  m_frameBytes = accepted.frameBytes;
   return true;
 }
 
@@ -75,12 +94,14 @@ bool CSndWaveFile::Rewind() {
   if (mmioSeek(m_file, LONG(m_riff.dwDataOffset + 4), SEEK_SET) < 0) return false;
   m_data = MMCKINFO{};
   m_data.ckid = mmioFOURCC('d', 'a', 't', 'a');
-  if (mmioDescend(m_file, &m_data, &m_riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR) return false;
-  // A "data" chunk that claims more than the file holds is cut to the file.
+  if (mmioDescend(m_file, &m_data, &m_riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR) {
+    m_refusal = "it has no \"data\" chunk";
+    return false;
+  }
   const LONG end = mmioSeek(m_file, 0, SEEK_END);
   if (end < 0 || mmioSeek(m_file, LONG(m_data.dwDataOffset), SEEK_SET) < 0) return false;
   const uint32_t present = uint32_t(end) > m_data.dwDataOffset ? uint32_t(end) - m_data.dwDataOffset : 0;
-  m_dataSize = m_data.cksize < present ? m_data.cksize : present;
+  m_dataSize = Win32::Wave::DataBytes(m_data.cksize, present, m_frameBytes);
   m_left = m_dataSize;
   return true;
 }

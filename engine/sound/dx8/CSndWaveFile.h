@@ -27,8 +27,10 @@ class CSndWaveFile {
   const WAVEFORMATEX* GetFormat() const {
     return m_format.empty() ? nullptr : reinterpret_cast<const WAVEFORMATEX*>(m_format.data());
   }
-  // Bytes of the "data" chunk (cut to what the file holds).
+  // Bytes of the "data" chunk (cut to what the file holds, in whole frames).
   uint32_t GetSize() const { return m_dataSize; }
+  // Why the last Open failed.
+  const std::string& GetRefusal() const { return m_refusal; }
 
  private:
   bool ReadFormat();
@@ -39,5 +41,7 @@ class CSndWaveFile {
   MMCKINFO m_data{};
   uint32_t m_dataSize = 0;
   uint32_t m_left = 0;
+  uint32_t m_frameBytes = 0;
   std::vector<uint8_t> m_resource;
+  std::string m_refusal;
 };

@@ -1,12 +1,14 @@
 #include "engine/sound/fmodex/CSndMainFMODEx.h"
 
 #include <cstdio>
+#include <cstring>
 #include <strings.h>
 
 #include "code_shared/fs/CFsFileInput.h"
 #include "code_shared/fs/CFsFileSystem.h"
 #include "engine/sound/fmodex/CSndSoundFMODEx.h"
 #include "engine/sound/fmodex/CSndStreamFMODEx.h"
+#include "platform/win32/WinWave.h"
 
 // ---- file hooks -----------------------------------------------------------------------------------------
 
@@ -163,6 +165,30 @@ bool CSndMainFMODEx::LoadSoundTemplates(const std::string& name, int, int maxCha
   return true;
 }
 
+void CSndMainFMODEx::ReportRefused(const std::string& path, const void* bytes, size_t size) {
+  std::vector<uint8_t> read;
+  if (bytes == nullptr) {
+    constexpr uint32_t kMaxLook = 64u << 20;
+    CFsFileInput file(path, 3);
+    if (file.IsOpen() && file.GetWindowSize() <= kMaxLook) {
+      read.resize(file.GetWindowSize());
+      if (!read.empty() && !file.Read(read.data(), uint32_t(read.size()))) read.clear();
+    }
+    bytes = read.data();
+    size = read.size();
+  }
+  const auto* data = static_cast<const uint8_t*>(bytes);
+  std::string why = "it is no WAVE, MP3 or Ogg Vorbis sound the mixer decodes, or it is damaged";
+  Win32::Wave::Layout layout;
+  if (size == 0) {
+    why = "it is empty or cannot be read";
+  } else if (size >= 4 && std::memcmp(data, "RIFF", 4) == 0) {
+    // A WAVE's reason comes from the rule the decoder follows; one it takes is refused for its samples.
+    if (Win32::Wave::ReadLayout(data, size, &layout, &why)) why = "its samples cannot be decoded";
+  }
+  Win32::Wave::ReportRefused(path, why);
+}
+
 CSndStream* CSndMainFMODEx::CreateStreamFromMemory(const void* data, unsigned size, bool copy) {
   FMOD_CREATESOUNDEXINFO info{};
   info.cbsize = sizeof(info);
@@ -184,8 +210,10 @@ CSndStream* CSndMainFMODEx::CreateStreamFromFile(const std::string& name) {
   FMOD::Sound* sound = nullptr;
   if (!m_started || m_system->createStream(path.c_str(), FMOD_2D | FMOD_SOFTWARE | FMOD_CREATESTREAM |
                                                              FMOD_ACCURATETIME,
-                                           &info, &sound) != FMOD_OK)
+                                           &info, &sound) != FMOD_OK) {
+    if (m_started) ReportRefused(path, nullptr, 0);
     sound = nullptr;
+  }
   return new CSndStreamFMODEx(this, sound);
 }
 

@@ -48,6 +48,8 @@ class CSndMainFMODEx : public CSndMain {
   void* GetOutputHandle() override;
 
   FMOD::System* GetSystem() const { return m_system; }
+  // Says once in the log why the mixer refused the file at path, whose bytes are given when at hand.
+  static void ReportRefused(const std::string& path, const void* bytes, size_t size);
   // The channel group of a group index; null past the last group.
   FMOD::ChannelGroup* GetChannelGroup(int index) const;
 

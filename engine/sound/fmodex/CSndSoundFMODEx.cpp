@@ -5,6 +5,7 @@
 
 #include "code_shared/fs/CFsFileInput.h"
 #include "engine/sound/fmodex/CSndMainFMODEx.h"
+#include "platform/win32/WinWave.h"
 
 FMOD_RESULT SndChannelCallback(FMOD::Channel* channel, FMOD_CHANNEL_CALLBACKTYPE type, void*, void*) {
   if (type != FMOD_CHANNEL_CALLBACKTYPE_END || channel == nullptr) return FMOD_OK;
@@ -47,8 +48,13 @@ CSndSoundTemplateFMODEx::CSndSoundTemplateFMODEx(CSndMainFMODEx* owner, const st
       info.length = uint32_t(bytes.size());
       const FMOD_MODE mode = FMOD_LOWMEM | FMOD_ACCURATETIME | FMOD_OPENMEMORY | FMOD_CREATECOMPRESSEDSAMPLE |
                              FMOD_SOFTWARE | (is3D ? FMOD_3D : FMOD_2D);
-      if (owner->GetSystem()->createSound(bytes.data(), mode, &info, &m_sound) != FMOD_OK) m_sound = nullptr;
+      if (owner->GetSystem()->createSound(bytes.data(), mode, &info, &m_sound) != FMOD_OK) {
+        m_sound = nullptr;
+        CSndMainFMODEx::ReportRefused(path, bytes.data(), bytes.size());
+      }
     }
+  } else if (file.IsOpen() && owner->IsStarted()) {
+    Win32::Wave::ReportRefused(path, "it is larger than " + std::to_string(kMaxTemplateFile >> 20) + " MiB");
   }
   ReadSoundInfo();
 }

@@ -146,7 +146,11 @@ class CSndMainRecording : public CSndMain {
   // Every name is known; each call is kept.
   bool LoadSoundTemplates(const std::string& name, int bufferCount, int maxChannels, bool is3D,
                           int spare) override;
-  void SetListener(const CMatMatrix43& transform, float) override { m_listener = transform; }
+  void SetListener(const CMatMatrix43& transform, float) override {
+    m_listener = transform;
+    ++listenerSets;
+  }
+  int listenerSets = 0;
   void Set3DSettings(float, float, float) override {}
   void* GetOutputHandle() override { return nullptr; }
   // Every name not in missingStreams gives a stream.

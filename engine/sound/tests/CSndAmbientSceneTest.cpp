@@ -56,7 +56,7 @@ CFmtAmbientInstance Instance(uint32_t id, const std::string& templateName, CMatV
   return i;
 }
 
-// The first n draws of the platform generator after srand(seed).
+// The first n draws of the C runtime's generator after srand(seed): the scenes' own generator is of its kind.
 std::vector<int> Draws(unsigned seed, int n) {
   Win32::srand(seed);
   std::vector<int> draws;
@@ -68,15 +68,15 @@ float Fraction(int draw) { return float(draw % 10000) * 0.0001f; }
 class SoundAmbientTest : public SndTest::SoundFixture {
  protected:
   // The scene read from the section's bytes; failed and left tell how the stream ended.
-  std::unique_ptr<CSndAmbientScene> Read(const std::vector<uint8_t>& bytes, bool swap) {
+  std::unique_ptr<CSndAmbientScene> Read(const std::vector<uint8_t>& bytes, bool swap, uint32_t seed = 1) {
     CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, swap);
-    auto scene = std::make_unique<CSndAmbientScene>(in, 0);
+    auto scene = std::make_unique<CSndAmbientScene>(in, 0, nullptr, seed);
     failed = in.HasFailed();
     left = in.Remaining();
     return scene;
   }
-  std::unique_ptr<CSndAmbientScene> Read(const CFmtAmbientSection& section, bool swap = false) {
-    return Read(CFmtAmbientSectionWriter::Write(section, swap), swap);
+  std::unique_ptr<CSndAmbientScene> Read(const CFmtAmbientSection& section, bool swap = false, uint32_t seed = 1) {
+    return Read(CFmtAmbientSectionWriter::Write(section, swap), swap, seed);
   }
   CSndMainRecording* Recording() {
     auto* main = new CSndMainRecording();
@@ -247,11 +247,10 @@ TEST_F(SoundAmbientTest, TwoEntriesWithoutDelaysLoopOnePlaylistOnGroupTwo) {
     FmodStandIn::ClearCallLog();
     std::vector<int> reference = Draws(k.seed, 4);
     reference.erase(reference.begin());
-    Win32::srand(k.seed);
-    Win32::rand();
-    std::unique_ptr<CSndAmbientScene> scene = Read(section);
+    // The generator's state after one draw from the seed, as the C runtime's would be.
+    std::unique_ptr<CSndAmbientScene> scene = Read(section, false, k.seed * 214013u + 2531011u);
     // The next draw shows how many the channel took.
-    EXPECT_EQ(Win32::rand(), reference[size_t(k.draws)]);
+    EXPECT_EQ(scene->GetRandom().Next(), reference[size_t(k.draws)]);
     // The files are not copied into the streams.
     int memoryStreams = 0;
     for (const std::string& line : FmodStandIn::CallLog()) {
@@ -309,7 +308,7 @@ TEST_F(SoundAmbientTest, WeightsOneToThreeChooseTheSecondWhenTheDrawModTenThousa
   const std::vector<int> reference = Draws(5, 8000);
   int expected = 0;
   for (size_t i = 1; i < reference.size(); i += 2) expected += reference[i] % 10000 >= 2500;
-  Win32::srand(5);
+  scene->GetRandom().Seed(5);
   int chosen = 0;
   for (int trigger = 0; trigger < 4000; ++trigger) {
     scene->Update(0.01f);
@@ -328,8 +327,7 @@ TEST_F(SoundAmbientTest, SequentialSelectionCyclesAndFixedSelectionKeepsOneSound
   section.templates.push_back(Template("fix", 10.0f, {Channel(0.5f, 0.5f, {"a.wav", "b.wav", "c.wav"}, 3)}));
   section.instances = {Instance(1, "seq", {0, 0, 0}), Instance(2, "fix", {0, 0, 0})};
   const std::vector<int> reference = Draws(9, 1);
-  Win32::srand(9);
-  std::unique_ptr<CSndAmbientScene> scene = Read(section);
+  std::unique_ptr<CSndAmbientScene> scene = Read(section, false, 9);
   const auto& seqEntries = scene->GetTemplates()[0]->GetChannels()[0]->GetEntries();
   const auto& fixEntries = scene->GetTemplates()[1]->GetChannels()[0]->GetEntries();
   const CSndAmbientChannel& seq = *scene->GetInstances()[0]->GetChannels()[0];
@@ -371,7 +369,7 @@ TEST_F(SoundAmbientTest, OneShotsScatterAlongTheSpreadModesAxes) {
     EXPECT_FLOAT_EQ(instance.GetSphere().radius, 100.0f * k.scale);
     Listen(centre);
     const std::vector<int> d = Draws(21, 4);
-    Win32::srand(21);
+    scene->GetRandom().Seed(21);
     scene->Update(0.01f);
     const CSndAmbientChannel& channel = *instance.GetChannels()[0];
     ASSERT_NE(channel.GetSound(), nullptr);
@@ -386,6 +384,30 @@ TEST_F(SoundAmbientTest, OneShotsScatterAlongTheSpreadModesAxes) {
     EXPECT_FLOAT_EQ(channel.GetSound()->m_position.z, expected.z);
     EXPECT_FLOAT_EQ(channel.GetSound()->m_minDistance, 5.0f * k.scale);
     EXPECT_FLOAT_EQ(channel.GetSound()->m_maxDistance, 40.0f * k.scale);
+  }
+}
+
+TEST_F(SoundAmbientTest, AScenesDrawsAreItsOwnWhateverElseDraws) {
+  CSndMainRecording* main = Recording();
+  CFmtAmbientSection section;
+  section.templates.push_back(Template("t", 100.0f, {Channel(0.2f, 1.0f, {"a.wav", "b.wav", "c.wav"}, 1, 2)}));
+  section.instances = {Instance(1, "t", {0, 0, 0})};
+  std::unique_ptr<CSndAmbientScene> quiet = Read(section, false, 77);
+  std::unique_ptr<CSndAmbientScene> busy = Read(section, false, 77);
+  Listen({0, 0, 0});
+  const CSndAmbientChannel& a = *quiet->GetInstances()[0]->GetChannels()[0];
+  const CSndAmbientChannel& b = *busy->GetInstances()[0]->GetChannels()[0];
+  for (int frame = 0; frame < 200; ++frame) {
+    quiet->Update(0.05f);
+    for (int i = 0; i < 1 + frame % 7; ++i) Win32::rand();  // anything else in the process that draws
+    busy->Update(0.05f);
+    ASSERT_EQ(a.GetCountdown(), b.GetCountdown()) << frame;
+    ASSERT_EQ(a.GetSound() != nullptr, b.GetSound() != nullptr) << frame;
+    if (a.GetSound() == nullptr) continue;
+    ASSERT_EQ(a.GetSound()->m_template, b.GetSound()->m_template) << frame;
+    ASSERT_EQ(a.GetSound()->m_position.x, b.GetSound()->m_position.x) << frame;
+    ASSERT_EQ(a.GetSound()->m_position.y, b.GetSound()->m_position.y) << frame;
+    for (CSndSoundRecording* sound : main->sounds) sound->OnChannelEnd();
   }
 }
 

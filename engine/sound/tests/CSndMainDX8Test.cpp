@@ -30,18 +30,18 @@ void Put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = uint8_t(value >> (8 * i));
 }
 
-// A WAVE of format tag 2 with an 18-byte header and `extra` bytes after it.
+// A WAVE of 32-bit float samples (format tag 3) with an 18-byte header and `extra` bytes after it.
 std::vector<uint8_t> NonPcmWave(const std::vector<uint8_t>& extra, uint32_t dataBytes) {
   std::vector<uint8_t> bytes(12 + 8 + 18 + extra.size() + 8 + dataBytes, 0);
   std::memcpy(bytes.data(), "RIFFxxxxWAVEfmt ", 16);
   Put32(bytes, 4, uint32_t(bytes.size() - 8));
   Put32(bytes, 16, uint32_t(18 + extra.size()));
-  Put16(bytes, 20, 2);
+  Put16(bytes, 20, 3);
   Put16(bytes, 22, 1);
   Put32(bytes, 24, 22050);
-  Put32(bytes, 28, 11025);
-  Put16(bytes, 32, 512);
-  Put16(bytes, 34, 4);
+  Put32(bytes, 28, 88200);
+  Put16(bytes, 32, 4);
+  Put16(bytes, 34, 32);
   Put16(bytes, 36, uint16_t(extra.size()));
   if (!extra.empty()) std::memcpy(bytes.data() + 38, extra.data(), extra.size());
   const size_t data = 38 + extra.size();
@@ -198,6 +198,47 @@ TEST_F(SoundDX8Test, VolumeAndPitchReachTheBufferAndTheMixer) {
   delete sound;
 }
 
+// Float samples, and extensible 24-bit ones, play as the mixer plays their files: a quarter of full scale.
+TEST_F(SoundDX8Test, FloatAndExtensibleBuffersPlayAtTheirLevel) {
+  const uint32_t frames = 4800;
+  std::vector<uint8_t> floats = NonPcmWave({}, frames * 4);
+  Put32(floats, 24, 48000);
+  Put32(floats, 28, 48000 * 4);
+  const float quarter = 0.25f;
+  for (uint32_t i = 0; i < frames; ++i) std::memcpy(floats.data() + 46 + 4 * i, &quarter, 4);
+  // 24-bit mono under an extensible header: "fmt " of 40 bytes, subformat PCM.
+  std::vector<uint8_t> wide(12 + 8 + 40 + 8 + frames * 3, 0);
+  std::memcpy(wide.data(), "RIFFxxxxWAVEfmt ", 16);
+  Put32(wide, 4, uint32_t(wide.size() - 8));
+  Put32(wide, 16, 40);
+  Put16(wide, 20, 0xFFFE);
+  Put16(wide, 22, 1);
+  Put32(wide, 24, 48000);
+  Put32(wide, 28, 48000 * 3);
+  Put16(wide, 32, 3);
+  Put16(wide, 34, 24);
+  Put16(wide, 36, 22);
+  Put16(wide, 38, 24);
+  Put32(wide, 40, 4);
+  const uint8_t pcm[16] = {1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+  std::memcpy(wide.data() + 44, pcm, 16);
+  std::memcpy(wide.data() + 60, "data", 4);
+  Put32(wide, 64, frames * 3);
+  for (uint32_t i = 0; i < frames; ++i) wide[68 + 3 * i + 2] = 0x20;  // 0x200000 of 0x800000
+  Write("float.wav", floats);
+  Write("wide.wav", wide);
+  CSndMainDX8* main = StartDX8();
+  for (const char* name : {"float.wav", "wide.wav"}) {
+    CSndSound* sound = main->CreateSound(name, false, 0, 1);
+    ASSERT_NE(sound, nullptr) << name;
+    ASSERT_TRUE(sound->Play(false, false, 0)) << name;
+    Frame(800);
+    EXPECT_NEAR(Out()[2 * 400], 0.25f, 1e-3f) << name;
+    delete sound;
+    Frame(800);
+  }
+}
+
 TEST_F(SoundDX8Test, BuffersAreHeardThroughOpenAL) {
   FmodStandIn::SetFace(FmodStandIn::Face::kOpenAL);
   FmodStandIn::SetOpenALLoopback(true);
@@ -280,7 +321,7 @@ TEST_F(SoundDX8Test, LostBuffersAreRestoredAFewTimesAtMost) {
 }
 
 TEST_F(SoundDX8Test, BuffersHoldTheFileOrSilence) {
-  // A non-PCM format keeps its extra bytes; an empty 8-bit file fills with 0x80; a file only in an
+  // A float format keeps its extra bytes; an empty 8-bit file fills with 0x80; a file only in an
   // archive, which the WAVE reader cannot open, gives silent buffers.
   Mount({{"packed\\only.wav", SndTest::Bytes(WaveBytes(Constant(5000, 100)))}});
   CSndMainDX8* main = StartDX8();
@@ -288,12 +329,12 @@ TEST_F(SoundDX8Test, BuffersHoldTheFileOrSilence) {
   ASSERT_TRUE(main->LoadSoundTemplates("odd.wav", 1, 1, false, 0));
   const CSndWaveFile& odd = static_cast<CSndSoundTemplateDX8*>(main->FindTemplate("odd.wav"))->GetWave();
   ASSERT_NE(odd.GetFormat(), nullptr);
-  EXPECT_EQ(odd.GetFormat()->wFormatTag, 2);
+  EXPECT_EQ(odd.GetFormat()->wFormatTag, 3);
   ASSERT_EQ(odd.GetFormat()->cbSize, 6);
   EXPECT_EQ(std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(odd.GetFormat() + 1),
                                  reinterpret_cast<const uint8_t*>(odd.GetFormat() + 1) + 6),
             (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
-  EXPECT_FLOAT_EQ(main->FindTemplate("odd.wav")->GetLength(), 512.0f / 11025.0f);
+  EXPECT_FLOAT_EQ(main->FindTemplate("odd.wav")->GetLength(), 512.0f / 88200.0f);
 
   struct Case {
     const char* name;
@@ -357,12 +398,14 @@ TEST(SoundWaveFileTest, ResourcesOpenAsMemoryFilesUnderEitherType) {
 TEST(SoundWaveFileTest, DamagedFilesAreRefusedAndLongDataIsCut) {
   const std::vector<uint8_t> good = WaveBytes(Constant(1234, 300));
   ASSERT_TRUE(Opens(good));
-  // Cut before the data chunk's header ends: refused; cut inside the data: the rest is what there is.
+  // Cut before the data chunk's header ends: refused; cut inside the data: the whole frames there are.
   for (size_t cut = 0; cut < good.size(); ++cut) {
     uint32_t size = 0;
     const bool ok = Opens(std::vector<uint8_t>(good.begin(), good.begin() + long(cut)), &size);
     EXPECT_EQ(ok, cut >= 44) << cut;
-    if (ok) EXPECT_EQ(size, cut - 44) << cut;
+    if (ok) {
+      EXPECT_EQ(size, (cut - 44) & ~size_t(1)) << cut;
+    }
   }
   struct Change {
     const char* what;
@@ -377,6 +420,8 @@ TEST(SoundWaveFileTest, DamagedFilesAreRefusedAndLongDataIsCut) {
       {"fmt below 16", 16, 4, 15, ""},    {"0 channels", 22, 2, 0, ""},
       {"rate 0", 24, 4, 0, ""},           {"0 bytes a second", 28, 4, 0, ""},
       {"alignment 0", 32, 2, 0, ""},      {"huge fmt", 16, 4, 0xFFFFFFF0u, ""},
+      {"tag 2", 20, 2, 2, ""},            {"7 bits", 34, 2, 7, ""},
+      {"65535 channels", 22, 2, 0xFFFF, ""}, {"huge rate", 24, 4, 0xFFFFFFFFu, ""},
   };
   for (const Change& c : changes) {
     std::vector<uint8_t> bad = good;

@@ -154,11 +154,32 @@ TEST_F(SoundMixerTest, PitchResamples) {
   sound->m_pitch = 2.0f;
   ASSERT_TRUE(sound->Play(false, false, 0));
   Frame(800);
-  // Twice the speed: a 2 kHz sine, its peak at sample 6.
-  EXPECT_NEAR(Out()[2 * 6], 1.0f, 0.001f);
+  // Twice the speed: a 2 kHz sine, its peak at sample 6 (a full-scale peak meets the master's ceiling).
+  EXPECT_NEAR(Out()[2 * 6], 0.97f, 0.001f);
   EXPECT_NEAR(Out()[2 * 12], 0.0f, 0.001f);
   EXPECT_NEAR(sound->GetPlayPosition(), 1600.0f / 96000.0f, 1e-6f);
   delete sound;
+}
+
+TEST_F(SoundMixerTest, TheMasterNeverReachesFullScaleAndComesBackAfterAPeak) {
+  StartMixer();
+  // Four sounds of half scale at once would sum to twice full scale.
+  std::vector<CSndSound*> sounds;
+  for (const char* name : {"flat.wav", "flat2.wav", "flat.wav", "flat2.wav"}) {
+    sounds.push_back(Sound(name, false));
+    ASSERT_TRUE(sounds.back()->Play(false, false, 0));
+  }
+  Frame(800);
+  EXPECT_LE(Peak(Out(), 0), 0.97f + 1e-6f);
+  EXPECT_GT(Peak(Out(), 0), 0.96f);
+  for (CSndSound* sound : sounds) delete sound;
+  // Once the sum has gone, the gain comes back: half a second later a half-scale sound is itself again.
+  for (int i = 0; i < 30; ++i) Frame(800);
+  CSndSound* alone = Sound("flat.wav", false);
+  ASSERT_TRUE(alone->Play(false, false, 0));
+  Frame(800);
+  EXPECT_NEAR(Out()[2 * 400], 0.5f, 0.001f);
+  delete alone;
 }
 
 TEST_F(SoundMixerTest, DopplerShiftsThePitchByTheListenersMotion) {

@@ -428,6 +428,33 @@ TEST_F(TransitionsTest, APendingEntrySavesAndStartsTheLevelAtNight) {
   EXPECT_EQ(m_system->GetFadeQuad()->m_state, Client::CFadeQuad::kFadingOut);
 }
 
+TEST_F(TransitionsTest, AFightFrameSetsTheListenerOnceWhereTheCameraLooks) {
+  CSndMainRecording sound;
+  m_system->StartLevel("harbour.lvl", nullptr);
+  desktop->SwitchModule(Client::Interface::kModuleCombat);
+  Game().SetPaused(false);
+  m_system->Update(0.1f);
+  for (int frame = 0; frame < 3; ++frame) {
+    sound.listenerSets = 0;
+    m_system->Update(0.1f);
+    EXPECT_EQ(sound.listenerSets, 1) << frame;
+    CMatMatrix43 camera;
+    Game().GetCamera().GetViewTransform(camera);
+    for (int row = 0; row < 3; ++row) {
+      EXPECT_FLOAT_EQ(sound.GetListener().rotation.row[row].x, camera.rotation.row[row].x) << row;
+      EXPECT_FLOAT_EQ(sound.GetListener().rotation.row[row].y, camera.rotation.row[row].y) << row;
+      EXPECT_FLOAT_EQ(sound.GetListener().rotation.row[row].z, camera.rotation.row[row].z) << row;
+    }
+    EXPECT_FLOAT_EQ(sound.GetListener().translation.x, camera.translation.x);
+  }
+  // Outside a fight the update sets it, once a frame too.
+  desktop->SwitchModule(Client::Interface::kModuleStrategicMap);
+  sound.listenerSets = 0;
+  m_system->Update(0.1f);
+  EXPECT_EQ(sound.listenerSets, 1);
+  Game().UnloadLevel();  // its ambient sounds go before their back-end
+}
+
 TEST_F(TransitionsTest, CombatStartingSavesOnceAndALevelSaveReopensTheLevel) {
   m_system->StartLevel("harbour.lvl", nullptr);
   desktop->SwitchModule(Client::Interface::kModuleCombat);

@@ -10,6 +10,7 @@
 #include "code_shared/fs/CFsPak.h"
 #include "game/network/file/CLoader.h"
 #include "platform/win32/WinFile.h"
+#include "platform/win32/WinMessageBox.h"
 
 namespace Network::Content {
 namespace {
@@ -244,6 +245,10 @@ File::CRef<File::CPak> CContent::GetPakRequest(size_t pak) {
 int32_t CContent::GetGroupMountCount(int32_t row) {
   CBaseScopedLock guard(m_lock);
   return IsRow(row) ? m_groupCounts[static_cast<size_t>(row)] : 0;
+}
+
+void ReportRefusedPackage(const std::string& descriptorFile, const std::string& why) {
+  Win32::OutputDebugStringA(("Content package " + descriptorFile + " is refused: " + why + "\n").c_str());
 }
 
 }  // namespace Network::Content

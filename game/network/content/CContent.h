@@ -92,4 +92,8 @@ class CContent : public CBaseReferenceable {
   uint8_t m_key[CSettings::kKeyBytes] = {};
 };
 
+// Every package that is not used says so here, in one form a modder can find: "Content package <file>
+// is refused: <why>" in the log, with the descriptor's file name.
+void ReportRefusedPackage(const std::string& descriptorFile, const std::string& why);
+
 }  // namespace Network::Content

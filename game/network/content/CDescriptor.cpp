@@ -114,6 +114,7 @@ void ParseDescriptor(const std::string& text, SDescriptor& d) {
   CBaseStringParser p(text, true);
   int32_t code = -1;
   while (NextKeyword(p, code)) {
+    if (code >= 0 && code != kDescEnd) ++d.statements;
     std::string key, value;
     switch (code) {
       case kDescName:

@@ -34,6 +34,9 @@ struct SDescriptor {
   std::map<std::string, int32_t> platformIds;
   int32_t contentId = 0;
   int32_t gameVersion = 0;
+  // Statements read under a known keyword: none means the text is no descriptor (one enciphered with
+  // another key reads as noise).
+  size_t statements = 0;
 };
 
 // Reads every statement up to the end of the text or the first place where a keyword is due and none

@@ -50,11 +50,11 @@ void CManagerSteam::Refresh() {
     const int64_t bytes = handle >= 0 ? Win32::GetFileSize(handle) : -1;
     Win32::CloseFile(handle);
     if (bytes < 0 || bytes > kMaxDescriptorBytes) continue;
-    m_pending.push_back({folder, loader->LoadFile(path, settings.m_contentKey)});
+    m_pending.push_back({folder, loader->LoadFile(path, settings.m_contentKey), path});
   }
 }
 
-void CManagerSteam::AddDescriptor(const std::string& folder, File::CFile& request) {
+void CManagerSteam::AddDescriptor(const std::string& folder, const std::string& path, File::CFile& request) {
   File::CLoader* loader = m_main.GetFileLoader();
   if (!loader) return;
   SDescriptor descriptor;
@@ -62,6 +62,10 @@ void CManagerSteam::AddDescriptor(const std::string& folder, File::CFile& reques
   if (size != 0 && size <= kMaxDescriptorBytes) {
     const std::string text(reinterpret_cast<const char*>(request.GetData()), size);
     ParseDescriptor(text.substr(0, text.find('\0')), descriptor);
+  }
+  if (descriptor.statements == 0) {
+    ReportRefusedPackage(path, "it does not decipher with the content key");
+    return;
   }
   auto platform = descriptor.platformIds.find("steam");
   const int32_t platformId = platform == descriptor.platformIds.end() ? -1 : platform->second;
@@ -84,7 +88,7 @@ void CManagerSteam::Update() {
     File::CFile& request = *m_pending[done].request;
     const int status = request.GetStatus();
     if (status == File::CFile::kInProgress) break;
-    if (status == File::CFile::kDone) AddDescriptor(m_pending[done].folder, request);
+    if (status == File::CFile::kDone) AddDescriptor(m_pending[done].folder, m_pending[done].path, request);
   }
   m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<ptrdiff_t>(done));
   if (m_pending.empty()) m_descriptorsPending = false;

@@ -66,10 +66,12 @@ class CManagerSteam : public CManager {
   struct SPendingLoad {
     std::string folder;
     File::CRef<File::CFile> request;
+    std::string path;
   };
 
   void Refresh();
-  void AddDescriptor(const std::string& folder, File::CFile& request);
+  // A descriptor that does not decipher gives no package: it is named in the log instead.
+  void AddDescriptor(const std::string& folder, const std::string& path, File::CFile& request);
 
   CMain& m_main;
   bool m_refreshNeeded = true;

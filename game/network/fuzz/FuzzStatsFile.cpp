@@ -1,4 +1,4 @@
-// The platform's stats file: any bytes read by a file client give a store or an empty one; the online
+// The platform's stats file: any bytes read by a file client give a store of the lines that read well; the online
 // services then start over it (request, received, achievement scan, statistic reads and a store) and
 // go online within a few updates.
 #include <cstdio>
@@ -51,6 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     main.Update(0.1f);
     if (!main.GetStatistics().StoreStats()) std::abort();
   }
+  client.UserStats().Flush(true);  // a store within a second of the last waits for its turn
+  std::remove((path + ".bad").c_str());
   // What was stored must read back as it was kept.
   const Steam::CStatsStore kept = client.UserStats().GetStore();
   if (!(Steam::ReadStatsFile(path) == kept)) std::abort();

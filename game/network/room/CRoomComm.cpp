@@ -479,6 +479,7 @@ void CRoomCommClient::Start(int32_t) {
   m_state = kIdle;
   m_retry = 0.0f;
   m_unanswered = 0.0f;
+  m_memberWait.clear();
 }
 
 bool CRoomCommClient::SendToHost(const RoomPacket::CBase& packet) { return SendTo(m_rules.GetHostUserId(), packet); }
@@ -510,10 +511,29 @@ void CRoomCommClient::SendInitialConnection() {
   }
 }
 
+bool CRoomCommClient::MayIntroduce(float seconds) {
+  const uint64_t host = m_rules.GetHostUserId();
+  if (!m_mesh.IsConnected(host)) return false;
+  std::vector<uint64_t> users;
+  m_mesh.GetUserIds(users);
+  bool settled = true;
+  for (uint64_t user : users) {
+    const CPeer* peer = m_mesh.GetPeer(user);
+    if (user == host || peer == nullptr || peer->GetState() == 2 || peer->GetState() == 0) {
+      m_memberWait.erase(user);
+      continue;
+    }
+    float& waited = m_memberWait[user];
+    waited += seconds;
+    settled = settled && waited > kMemberWaitSeconds;
+  }
+  return settled;
+}
+
 void CRoomCommClient::Update(float seconds) {
   const uint64_t host = m_rules.GetHostUserId();
   m_retry -= seconds;
-  if (m_state == kIdle && m_mesh.AreAllConnected() && m_mesh.GetPeer(host) != nullptr && m_retry < 0.0f) {
+  if (m_state == kIdle && MayIntroduce(seconds) && m_retry < 0.0f) {
     m_retry = kRetrySeconds;
     SendInitialConnection();
     m_state = kConnecting;

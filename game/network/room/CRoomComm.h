@@ -132,12 +132,18 @@ class CRoomCommClient : public CRoomComm {
   enum EState { kIdle = 0, kConnecting = 1, kConnected = 2, kFailed = 3 };
   static constexpr float kRetrySeconds = 1.0f;
   static constexpr float kGiveUpSeconds = 11.0f;
+  // How long the introduction waits for a member other than the host to finish its handshake; one that
+  // never answers is then left out, and the host's verdict still comes well inside kGiveUpSeconds.
+  static constexpr float kMemberWaitSeconds = 5.0f;
 
   using CRoomComm::CRoomComm;
   void OnPeerDisconnected(uint64_t) override {}
   void OnPeerConnected(uint64_t) override {}
   void OnPacket(uint64_t sender, uint8_t id, const RoomPacket::CBase& packet) override;
-  void OnHostChanged(uint64_t, uint64_t) override { m_state = kIdle; }
+  void OnHostChanged(uint64_t, uint64_t) override {
+    m_state = kIdle;
+    m_memberWait.clear();
+  }
   void Update(float seconds) override;
   void Start(int32_t migrations) override;
   bool AddLocalPlayer(CProfile& profile) override;
@@ -157,6 +163,9 @@ class CRoomCommClient : public CRoomComm {
 
  private:
   bool SendToHost(const RoomPacket::CBase& packet);
+  // Whether the introduction may go: the host's peer is connected, and every other member is connected,
+  // has failed, or has kept it waiting past kMemberWaitSeconds (seconds: this update's).
+  bool MayIntroduce(float seconds);
   void SendInitialConnection();
   void FailWith(int code);
 
@@ -165,6 +174,7 @@ class CRoomCommClient : public CRoomComm {
   float m_unanswered = 0.0f;
   float m_hostAbsent = 0.0f;
   std::vector<PlayerRecord> m_pending;
+  std::map<uint64_t, float> m_memberWait;  // seconds each unconnected member has kept the introduction waiting
 };
 
 }  // namespace Network

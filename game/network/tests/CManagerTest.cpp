@@ -6,6 +6,8 @@
 #include "game/network/tests/ContentFixture.h"
 #include "game/network/tests/NetworkFixture.h"
 #include "platform/win32/WinKernel.h"
+#include "platform/win32/WinMessageBox.h"
+#include "tools/formats/CFmtContainerWriter.h"
 
 namespace {
 
@@ -31,7 +33,8 @@ class ContentManagerTest : public NetworkTest {
 };
 
 // Every descriptor of the data folder gets its own item, in name order; a later one whose content id or
-// platform id is taken is left out, and nothing is ever replaced.
+// platform id is taken is left out, and nothing is ever replaced. A descriptor that does not decipher (no
+// container, another key) is no package: it is named in the log, and hides no package of content id 0.
 TEST_F(ContentManagerTest, EachDescriptorGetsItsOwnItemAndTheFirstOfAnIdStays) {
   struct SFile {
     const char* name;
@@ -47,25 +50,34 @@ TEST_F(ContentManagerTest, EachDescriptorGetsItsOwnItemAndTheFirstOfAnIdStays) {
   };
   for (const SFile& f : files) m_folder.Write(f.name, ContentFolder::Seal(f.text));
   m_folder.Write("h.cpc", "not enciphered at all");
+  m_folder.Write("a0.cpc", CFmtContainerWriter::Write("Another-Key-0001", "Name 'stale' ContentId 5"));
+  m_folder.Write("z.cpc", ContentFolder::Seal("Name 'zero' ContentId 0"));
   m_folder.Write("i.cpc", ContentFolder::Seal("Name 'too long' ContentId 8 //" + std::string(1048576, 'x')));
   m_folder.Write("dir.cpc/inner.cpc", ContentFolder::Seal("Name 'in a folder' ContentId 9"));
   struct SHeard {
     int calls = 0;
     static void On(void* self, void*, intptr_t) { ++static_cast<SHeard*>(self)->calls; }
   } heard;
+  Win32::ClearMessageSinks();
   Network::Content::CManagerSteam& content = StartContent();
   content.GetListeners().Add(&SHeard::On, &heard);
   EXPECT_TRUE(content.AreDescriptorsPending());
   UpdateUntilRead(content);
   ASSERT_FALSE(content.AreDescriptorsPending());
-  // The text that is no container gives an empty package of content id 0.
   EXPECT_EQ(content.GetContentIds(), (std::vector<int32_t>{1, 3, 4, 6, 0}));
   EXPECT_EQ(heard.calls, 5);
+  for (const char* refused : {"a0.cpc", "h.cpc"}) {
+    int lines = 0;
+    for (const std::string& line : Win32::GetDebugOutput())
+      lines += line == "Content package " + m_folder.Folder() + refused +
+                           " is refused: it does not decipher with the content key\n";
+    EXPECT_EQ(lines, 1) << refused;
+  }
   const struct {
     int32_t id;
     const char* name;
     int32_t platform;
-  } expected[] = {{1, "first", 10}, {3, "no platform", -1}, {4, "no platform either", -1}, {6, "upper case", -1}, {0, "", -1}};
+  } expected[] = {{1, "first", 10}, {3, "no platform", -1}, {4, "no platform either", -1}, {6, "upper case", -1}, {0, "zero", -1}};
   for (const auto& e : expected) {
     auto item = content.GetContent(e.id);
     ASSERT_TRUE(item) << e.id;
@@ -73,7 +85,7 @@ TEST_F(ContentManagerTest, EachDescriptorGetsItsOwnItemAndTheFirstOfAnIdStays) {
     EXPECT_EQ(item->GetPlatformId("steam"), e.platform);
     EXPECT_EQ(item->GetFolder(), m_folder.Folder());
   }
-  for (int32_t id : {2, 7, 8, 9}) EXPECT_FALSE(content.GetContent(id)) << id;
+  for (int32_t id : {2, 5, 7, 8, 9}) EXPECT_FALSE(content.GetContent(id)) << id;
   // Later updates find nothing new.
   m_main->Update(0.0f);
   EXPECT_EQ(heard.calls, 5);

@@ -32,6 +32,27 @@ TEST_F(P2PTest, BothSidesOpeningShakeHandsAndReportConnectedOnce) {
   EXPECT_EQ(logB.events.back(), (std::pair<char, int>{'p', 0x2A}));
 }
 
+// A peer that floods a channel nobody reads takes no room from the channel that is read: its packets still
+// arrive, and in their order.
+TEST_F(P2PTest, AFloodOnAnUnreadChannelLeavesTheReadChannelItsPackets) {
+  CP2PSocket* a = m_a.Open(m_b.Id(), 100);
+  CP2PSocket* b = m_b.Open(m_a.Id(), 100);
+  SSocketLog logA(*a);
+  for (int i = 0; i < 4; ++i) {
+    m_a.Update(0.016f);
+    m_b.Update(0.016f);
+  }
+  ASSERT_EQ(a->GetState(), CP2PSocket::kConnected);
+  const size_t limit = Steam::CNetworking::kMaxQueuedPackets;
+  for (size_t i = 0; i < limit + 808; ++i) Raw(m_b, m_a, {0x55}, 55);
+  EXPECT_EQ(b->Send("\x01", 1, 0), 0);
+  for (size_t i = 0; i < limit + 100; ++i) Raw(m_b, m_a, {0x55}, 55);
+  EXPECT_EQ(b->Send("\x02", 1, 0), 0);
+  m_a.Update(0.016f);
+  EXPECT_EQ(logA.events, (Events{{'c', 0}, {'p', 1}, {'p', 2}}));
+  EXPECT_LE(m_a.client.Networking().GetQueuedCount(), limit);
+}
+
 // A request on a channel nobody opens is refused once older than 20 s. B reaches A on channel 9, so the
 // platform session is open and only the channel is missing.
 TEST_F(P2PTest, AnUnansweredRequestIsRefusedOnTheFirstUpdateOlderThanTwentySeconds) {

@@ -148,6 +148,33 @@ TEST_F(RoomTest, AJoinerThatDoesNotReachEveryMemberIsToldToWaitAndIntroducesItse
   EXPECT_EQ(c.Players().size(), 3u);
 }
 
+TEST_F(RoomTest, ALobbyMemberThatNeverAnswersBlocksNoJoiner) {
+  SMachine& a = Add("A");
+  SMachine& c = Add("C");
+  ASSERT_EQ(a.Create(), 0);
+  ASSERT_TRUE(Connect({&a}));
+  const auto found = Search(c, 4);
+  ASSERT_EQ(found.size(), 1u);
+  // A member that enters the lobby and then answers nobody: no handshake, no introduction.
+  Steam::CClient& silent = m_universe.AddClient("S");
+  silent.Matchmaking().JoinLobby(found[0].lobbyId);
+  silent.SetStopped(true);
+  Frames(2);
+  ASSERT_EQ(c.Join(found[0]), 0);
+  // The joiner waits for the silent member at most its member wait, then is admitted well inside the give-up.
+  for (int i = 0; i < 200 && !(c.room && c.room->GetState() == CRoom::kConnected); ++i) Frame();
+  ASSERT_EQ(c.room->GetState(), CRoom::kConnected);
+  EXPECT_EQ(c.Players().size(), 2u);
+  EXPECT_EQ(a.List(), c.List());
+  EXPECT_FALSE(c.log.Has("closed 1"));
+  EXPECT_FALSE(c.room->GetPeerMesh()->IsConnected(silent.GetSteamID()));
+  // The host sees it as a member not connected; the room goes on.
+  EXPECT_FALSE(a.room->GetPeerMesh()->IsConnected(silent.GetSteamID()));
+  EXPECT_TRUE(a.room->GetPeerMesh()->IsConnected(c.Id()));
+  Frames(200);
+  EXPECT_EQ(c.room->GetState(), CRoom::kConnected);
+}
+
 TEST_F(RoomTest, TheHostLeavingClosesTheRoomUnlessItMayMigrate) {
   SMachine& a = Add("A");
   SMachine& b = Add("B");

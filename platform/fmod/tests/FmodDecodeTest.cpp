@@ -56,12 +56,27 @@ TEST(SoundDecodeTest, WavesOfEitherDepthKeepTheirSamples) {
   }
 }
 
-TEST(SoundDecodeTest, DamagedWavesGiveNoSound) {
+TEST(SoundDecodeTest, DamagedWavesGiveNoSoundAndCutOnesTheirWholeFrames) {
   const std::vector<uint8_t> good = Synth::WriteWave(Ramp(100, 1), 48000, 1, 16);
   ASSERT_TRUE(Decodes(good));
-  // Cut anywhere: the data chunk then claims more than there is.
-  for (size_t cut = 0; cut < good.size(); ++cut)
-    EXPECT_FALSE(Decodes(std::vector<uint8_t>(good.begin(), good.begin() + long(cut)))) << cut;
+  // Cut before the samples: no sound. Cut among them: the whole frames there are, as a stream too.
+  for (size_t cut = 0; cut < good.size(); ++cut) {
+    const std::vector<uint8_t> part(good.begin(), good.begin() + long(cut));
+    FmodDecode::Pcm pcm;
+    ASSERT_EQ(Decodes(part, &pcm), cut >= 44) << cut;
+    if (cut < 44) continue;
+    EXPECT_EQ(pcm.Frames(), (cut - 44) / 2) << cut;
+    FmodDecode::Pcm format;
+    const auto stream = FmodDecode::Stream::Open(part.data(), part.size(), &format);
+    EXPECT_EQ(stream ? stream->Frames() : 0u, (cut - 44) / 2) << cut;
+  }
+  for (uint32_t claim : {202u, 0xFFFFFFF0u}) {
+    std::vector<uint8_t> big = good;
+    Put32(big, 40, claim);
+    FmodDecode::Pcm pcm;
+    ASSERT_TRUE(Decodes(big, &pcm)) << claim;
+    EXPECT_EQ(pcm.Frames(), 100u) << claim;
+  }
   struct Change {
     const char* what;
     size_t at;
@@ -72,9 +87,9 @@ TEST(SoundDecodeTest, DamagedWavesGiveNoSound) {
   const Change changes[] = {
       {"RIFX", 0, 0, 0, "RIFX"},         {"WAVF", 8, 0, 0, "WAVF"},
       {"fmt below 16", 16, 4, 14, ""},   {"0 channels", 22, 2, 0, ""},
-      {"rate 0", 24, 4, 0, ""},          {"24 bits", 34, 2, 24, ""},
+      {"rate 0", 24, 4, 0, ""},          {"24 bits in 16-bit frames", 34, 2, 24, ""},
       {"tag 2", 20, 2, 2, ""},           {"huge fmt", 16, 4, 0xFFFFFFF0u, ""},
-      {"huge data", 40, 4, 0xFFFFFFF0u, ""}, {"data past the end", 40, 4, 202, ""},
+      {"7 bits", 34, 2, 7, ""},          {"data tag", 36, 0, 0, "dat "},
       {"9 channels", 22, 2, 9, ""},      {"huge rate", 24, 4, 0xFFFFFFFFu, ""},
   };
   for (const Change& c : changes) {

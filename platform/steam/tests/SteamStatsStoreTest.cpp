@@ -6,9 +6,14 @@
 #include <fstream>
 #include <limits>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <iterator>
+#include <map>
+
 #include "platform/steam/SteamStatsStore.h"
+#include "platform/steam/SteamClient.h"
 #include "platform/steam/SteamUniverse.h"
 
 namespace {
@@ -49,7 +54,7 @@ TEST_F(StatsFileTest, ANewClientReadsBackWhatAnotherStored) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder), {}), 1);
 }
 
-TEST_F(StatsFileTest, CutDamagedOrOversizedFilesReadAsEmpty) {
+TEST_F(StatsFileTest, DamagedLinesAreSkippedAndTheRestKept) {
   const std::string good = Sample().Write();
   const std::string longName(Steam::CStatsStore::kMaxNameBytes + 1, 'N');
   std::string tooMany = "EFSTATS 1\n";
@@ -58,33 +63,152 @@ TEST_F(StatsFileTest, CutDamagedOrOversizedFilesReadAsEmpty) {
   const struct {
     const char* what;
     std::string text;
+    size_t kept;
+    const char* problem;  // empty: none
   } cases[] = {
-      {"cut in the middle", good.substr(0, good.size() / 2)},
-      {"without the end line", good.substr(0, good.rfind("end"))},
-      {"wrong count", "EFSTATS 1\ni A 1\nend 2\n"},
-      {"wrong header", "EFSTATS 2\nend 0\n"},
-      {"name too long", "EFSTATS 1\ni " + longName + " 1\nend 1\n"},
-      {"too many entries", tooMany},
-      {"not a number", "EFSTATS 1\ni A 1x\nend 1\n"},
-      {"integer out of range", "EFSTATS 1\ni A 2147483648\nend 1\n"},
-      {"infinite float", "EFSTATS 1\nf A 7f800000\nend 1\n"},
-      {"not-a-number float", "EFSTATS 1\nf A 7fc00000\nend 1\n"},
-      {"bad achievement flag", "EFSTATS 1\na A 2\nend 1\n"},
-      {"text after the end", good + "i B 1\n"},
-      {"binary noise", std::string("\0\xff\x01", 3)},
+      {"whole", good, 5, ""},
+      {"cut in a line", good.substr(0, good.find("2147483647") + 4), 1, "line 3 is cut short"},
+      {"without the end line", good.substr(0, good.rfind("end")), 5, "end line is missing"},
+      {"wrong count", "EFSTATS 1\ni A 1\nend 2\n", 1, "line 3 counts 2 entries where 1"},
+      {"name too long", "EFSTATS 1\ni " + longName + " 1\ni B 2\nend 2\n", 1, "line 2 has no valid name"},
+      {"too many entries", tooMany, Steam::CStatsStore::kMaxEntries, "pass the limit"},
+      {"not a number", "EFSTATS 1\ni A 1x\ni B 2\nend 2\n", 1, "line 2 (i A) has a value"},
+      {"integer out of range", "EFSTATS 1\ni A 2147483648\nend 1\n", 0, "line 2 (i A)"},
+      {"infinite float", "EFSTATS 1\nf A 7f800000\nend 1\n", 0, "line 2 (f A)"},
+      {"not-a-number float", "EFSTATS 1\nf A 7fc00000\nend 1\n", 0, "line 2 (f A)"},
+      {"bad achievement flag", "EFSTATS 1\na A 2\na B 1\nend 2\n", 1, "line 2 (a A)"},
+      {"text after the end", good + "i B 1\n", 5, "follows the end line"},
   };
   for (const auto& c : cases) {
-    WriteText(c.text);
-    EXPECT_EQ(Steam::ReadStatsFile(m_path).GetEntryCount(), 0u) << c.what;
+    Steam::CStatsStore store;
+    std::vector<std::string> problems;
+    EXPECT_TRUE(store.Read(c.text, &problems)) << c.what;
+    EXPECT_EQ(store.GetEntryCount(), c.kept) << c.what;
+    if (*c.problem == '\0') {
+      EXPECT_TRUE(problems.empty()) << c.what << ": " << (problems.empty() ? "" : problems[0]);
+      continue;
+    }
+    bool named = false;
+    for (const std::string& p : problems) named = named || p.find(c.problem) != std::string::npos;
+    EXPECT_TRUE(named) << c.what << ": " << (problems.empty() ? "no problem" : problems[0]);
+  }
+  // No store at all: nothing read.
+  for (const std::string& text : {std::string("EFSTATS 2\nend 0\n"), std::string("\0\xff\x01", 3),
+                                  std::string(), std::string((1 << 20) + 1, 'x')}) {
+    Steam::CStatsStore store;
+    EXPECT_FALSE(store.Read(text)) << text.size();
+    EXPECT_EQ(store.GetEntryCount(), 0u);
   }
   WriteText(good);
   EXPECT_EQ(Steam::ReadStatsFile(m_path), Sample());
-  // The largest file allowed holds the limit exactly.
-  std::string full = "EFSTATS 1\n";
-  for (size_t i = 0; i < Steam::CStatsStore::kMaxEntries; ++i) full += "i S" + std::to_string(i) + " 1\n";
-  full += "end " + std::to_string(Steam::CStatsStore::kMaxEntries) + "\n";
-  WriteText(full);
-  EXPECT_EQ(Steam::ReadStatsFile(m_path).GetEntryCount(), Steam::CStatsStore::kMaxEntries);
+}
+
+TEST_F(StatsFileTest, StatisticsOfADamagedFileSurviveTheNextStoreAndAForeignFileIsKeptAside) {
+  Steam::CUniverse universe(5);
+  WriteText("EFSTATS 1\ni ENEMIESKILLED 250\ni MELEEKILLS 4x\na ACH_GODLIKE 1\na ACH_TACTICIAN 1\nend 4\n");
+  std::vector<std::string> warnings;
+  static std::vector<std::string>* seen = nullptr;
+  seen = &warnings;
+  Steam::SetWarningMessageHook([](int, const char* text) { seen->push_back(text); });
+  Steam::CClient& client = universe.AddFileClient("a", m_path);
+  client.UserStats().Load();
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find(m_path + ": line 3 (i MELEEKILLS) has a value that does not read"), std::string::npos)
+      << warnings[0];
+  ASSERT_TRUE(client.UserStats().SetStat("DAMAGETAKEN", 5));
+  ASSERT_TRUE(client.UserStats().StoreStats());
+  const Steam::CStatsStore stored = Steam::ReadStatsFile(m_path);
+  EXPECT_EQ(stored.ints, (std::map<std::string, int32_t>{{"DAMAGETAKEN", 5}, {"ENEMIESKILLED", 250}}));
+  EXPECT_EQ(stored.achievements, (std::map<std::string, bool>{{"ACH_GODLIKE", true}, {"ACH_TACTICIAN", true}}));
+
+  // A file of another format is never written over: it is moved aside, and the store starts anew.
+  const std::string foreign = "EFSTATS 2\ni ENEMIESKILLED 900\nend 1\n";
+  WriteText(foreign);
+  Steam::CClient& later = universe.AddFileClient("b", m_path);
+  later.UserStats().Load();
+  ASSERT_TRUE(later.UserStats().SetStat("SHOTS", 1));
+  ASSERT_TRUE(later.UserStats().StoreStats());
+  std::ifstream aside(m_path + ".bad", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), foreign);
+  EXPECT_EQ(Steam::ReadStatsFile(m_path).ints, (std::map<std::string, int32_t>{{"SHOTS", 1}}));
+  bool kept = false;
+  for (const std::string& w : warnings) kept = kept || w.find("kept as " + m_path + ".bad") != std::string::npos;
+  EXPECT_TRUE(kept);
+  Steam::SetWarningMessageHook(nullptr);
+}
+
+TEST_F(StatsFileTest, StatisticsOfTwoProcessesStoringAtOnceAreMergedNotLost) {
+  constexpr int kStores = 40;
+  std::vector<pid_t> children;
+  for (int process = 0; process < 2; ++process) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      {
+        Steam::CUniverse universe(5);
+        Steam::CUserStats& stats = universe.AddFileClient("p", m_path).UserStats();
+        double now = 0.0;
+        stats.SetClock([&now] { return now += 2.0; });  // every store writes
+        stats.Load();
+        const std::string me = std::to_string(process);
+        for (int i = 0; i < kStores; ++i) {
+          stats.SetAchievement("ACH_" + me + "_" + std::to_string(i));
+          stats.SetStat("KILLS_" + me, i + 1);
+          stats.SetStat("SHARED", process * 1000 + i);
+          if (!stats.StoreStats()) ::_exit(2);
+        }
+      }
+      ::_exit(0);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  const Steam::CStatsStore stored = Steam::ReadStatsFile(m_path);
+  EXPECT_EQ(stored.achievements.size(), size_t(2 * kStores));
+  for (int process = 0; process < 2; ++process)
+    for (int i = 0; i < kStores; ++i)
+      EXPECT_EQ(stored.achievements.count("ACH_" + std::to_string(process) + "_" + std::to_string(i)), 1u);
+  EXPECT_EQ(stored.ints, (std::map<std::string, int32_t>{
+                             {"KILLS_0", kStores}, {"KILLS_1", kStores}, {"SHARED", 1000 + kStores - 1}}));
+}
+
+TEST_F(StatsFileTest, StoresAreWrittenAtMostOnceASecondAndTheLastAtTheEnd) {
+  double now = 100.0;
+  int stored = 0;
+  {
+    Steam::CUniverse universe(5);
+    Steam::CClient& client = universe.AddFileClient("a", m_path);
+    Steam::CUserStats& stats = client.UserStats();
+    stats.SetClock([&now] { return now; });
+    client.Callbacks().Register(Steam::kUserStatsStored, [&](const void*) { ++stored; });
+    auto kills = [this] { return Steam::ReadStatsFile(m_path).ints["KILLS"]; };
+    stats.SetStat("KILLS", 1);
+    ASSERT_TRUE(stats.StoreStats());  // the first in a second is written at once
+    EXPECT_EQ(kills(), 1);
+    for (int i = 2; i <= 30; ++i) {
+      now += 0.02;  // a frame
+      stats.SetStat("KILLS", i);
+      ASSERT_TRUE(stats.StoreStats());
+      client.RunCallbacks();
+    }
+    EXPECT_EQ(kills(), 1);  // 0.58 s later: nothing more written yet
+    EXPECT_TRUE(stats.IsStorePending());
+    now = 101.0;
+    client.RunCallbacks();
+    EXPECT_EQ(kills(), 30);
+    client.RunCallbacks();
+    EXPECT_EQ(stored, 2);
+    now += 0.1;
+    stats.SetStat("KILLS", 31);
+    ASSERT_TRUE(stats.StoreStats());
+    EXPECT_EQ(kills(), 30);
+  }
+  // The client went with a store waiting: it was written.
+  EXPECT_EQ(Steam::ReadStatsFile(m_path).ints["KILLS"], 31);
 }
 
 TEST(SteamUserStats, RefusesWhatTheStoreCouldNotReadBack) {

@@ -19,6 +19,8 @@
 #include <unistd.h>
 
 #include "engine/sound/CSndMain.h"
+#include "game/game/tactical/CPresentationRandom.h"
+#include "platform/win32/WinCrt.h"
 #include "tools/rulesrun/CRulesRun.h"
 #include "tools/rulesrun/tests/SampleScenario.h"
 
@@ -193,7 +195,10 @@ TEST(RulesRunAudioTest, TheShotsAndTheBlastAreHeardAtTheirTimesOnTheMixerAndOnOp
   const SAudioScore score = AudioScoreOf(result.log);
   {
     SCOPED_TRACE("headless mixer");
-    const std::vector<float> capture = AudioFloats(ReadAudioCapture(heard.audio.capturePath));
+    const std::vector<int16_t> samples = ReadAudioCapture(heard.audio.capturePath);
+    // A shot over the blast leaves headroom: no sample of the capture at full scale.
+    EXPECT_EQ(std::count_if(samples.begin(), samples.end(), [](int16_t s) { return s >= 32767 || s <= -32767; }), 0);
+    const std::vector<float> capture = AudioFloats(samples);
     std::vector<std::pair<double, double>> windows;
     ExpectScoreHeard(capture, groups["001"], score, result.audioClock, 0.1, &windows);
     // The harbour's sea and gulls play around the tactical camera high over the quay, and they are in the
@@ -225,6 +230,33 @@ TEST(RulesRunAudioTest, TheShotsAndTheBlastAreHeardAtTheirTimesOnTheMixerAndOnOp
     ExpectScoreHeard(rendered, rendered, AudioScoreOf(played.log), played.audioClock, 0.04);
   }
   std::filesystem::remove_all(folder);
+}
+
+// Whatever else draws from the presentation's sequence (pictures taken of the fight, say), the fight sounds
+// the same, its sea and gulls included: two captures are equal sample for sample.
+TEST(RulesRunAudioTest, TheHarbourSoundsAlikeWhateverElseDraws) {
+  const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
+  const std::string folder = AudioTempFolder();
+  ASSERT_FALSE(folder.empty());
+  std::vector<std::vector<int16_t>> captures;
+  for (int draws : {0, 5}) {
+    RulesRun::SRunOptions heard;
+    heard.audio.on = true;
+    heard.audio.capturePath = folder + "/fight" + std::to_string(draws) + ".wav";
+    heard.afterStep = [draws](Logic::BK::CSystem&) {
+      const Game::BK::CPresentationRandom presentation;
+      for (int i = 0; i < draws; ++i) Win32::rand();
+    };
+    const RulesRun::SRunResult result = RulesRun::RunScenario(scenario, heard);
+    ASSERT_TRUE(result.ok) << result.error;
+    captures.push_back(ReadAudioCapture(heard.audio.capturePath));
+    ASSERT_FALSE(captures.back().empty());
+  }
+  std::filesystem::remove_all(folder);
+  ASSERT_EQ(captures[0].size(), captures[1].size());
+  const auto differ = std::mismatch(captures[0].begin(), captures[0].end(), captures[1].begin());
+  EXPECT_TRUE(differ.first == captures[0].end())
+      << "first differing sample at " << double(differ.first - captures[0].begin()) / 2.0 / 48000.0 << " s";
 }
 
 // The soldiers' steps, with their figures in the driver's data: each step the log gives is heard in the
