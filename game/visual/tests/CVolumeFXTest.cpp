@@ -759,6 +759,8 @@ TEST_F(volumefx_scene, ASectionOfMaximalTemplatesStaysWithinTheSliceBudget) {
     std::snprintf(name, sizeof(name), "v%04d", i);
     s.templates.push_back(VfxTemplate(name, 0x434D, 3, uint16_t(CTemplate::kMaxSlices), 3));
   }
+  // A template past what 16-bit indices reach builds nothing and takes nothing from the budget.
+  s.templates.push_back(VfxTemplate("beyond", 0x434D, 3, 65535));
   s.templates.push_back(VfxTemplate("small", 0x434D, 1, 4));
   s.instances.push_back(VfxInstance("v0000", 1, {0, 0, 0}, {1, 1, 1}));
   s.instances.push_back(VfxInstance("v2999", 2, {0, 0, 0}, {1, 1, 1}));
@@ -771,8 +773,9 @@ TEST_F(volumefx_scene, ASectionOfMaximalTemplatesStaysWithinTheSliceBudget) {
   const uint64_t added = peak.GetAddedKiB();
   const uint32_t kept = CScene::kSliceBudget / CTemplate::kMaxSlices;
   // The small template after them still fits in what the six left.
-  EXPECT_EQ(scene.GetTemplateCount(), kept + 1);
+  EXPECT_EQ(scene.GetTemplateCount(), kept + 2);
   EXPECT_TRUE(scene.FindTemplate("small").Get() != nullptr);
+  EXPECT_EQ(scene.FindTemplate("beyond")->GetVertices(), nullptr);
   EXPECT_EQ(scene.GetRefusedCount(), 3000u - kept);
   EXPECT_LE(scene.GetSlicesBuilt(), CScene::kSliceBudget);
   // The instance on a refused template is read and not drawn; the one on a kept template is.

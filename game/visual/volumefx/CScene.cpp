@@ -53,7 +53,8 @@ bool CScene::ReadContents(CBaseStreamIn& in) {
                                       .c_str());
       continue;
     }
-    m_slicesBuilt += t->GetSliceCount();
+    // A template past the 16-bit indices' reach builds nothing and costs nothing.
+    if (t->GetSliceCount() <= CTemplate::kMaxSlices) m_slicesBuilt += t->GetSliceCount();
     AddTemplate(t);
   }
   for (uint32_t i = 0; i < instances; ++i) {

@@ -34,7 +34,7 @@ CTemplate::CTemplate(CBaseStreamIn& in, CMaterialFactory* factory, uint32_t slic
   m_parameters.Clear();
   m_valid = Read(in);
   if (!m_valid) return;
-  m_refused = m_sliceCount > sliceAllowance;
+  m_refused = m_sliceCount <= kMaxSlices && m_sliceCount > sliceAllowance;
   if (m_refused) return;
   if (m_factory) m_material = m_factory->CreateMaterialFromParameters(m_typeCode, m_parameters);
   if (CDspMain* main = CDspMain::Get()) main->GetVertexDeclarationForFormat(CVertices::kFormat, CVertices::kFormat, &m_declaration);
