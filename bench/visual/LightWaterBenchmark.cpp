@@ -292,10 +292,11 @@ void LightMapWorkers(benchmark::State& state) {
   state.counters["main_ms_per_page"] = pagesDone ? updateSeconds / double(pagesDone) * 1e3 : 0.0;
 }
 
-// The worst set a level may hold within the set's bounds: eight flat pages of the largest side accepted
+// The worst set a level may hold within the set's bounds: sixteen flat pages of the largest side accepted
 // (the texel budget) beside a flat 4,096-square page, which is refused from its header, all decoded on four
 // workers. "peak_mib" is what the process's peak resident size rose by over the read and the decode (goal:
-// within what four decodes of a 2,048-square page take, where the 4,096-square page alone took 323 MiB);
+// under 200 MiB, four decodes at a time and the set's textures, where the 4,096-square page alone took
+// 323 MiB);
 // "kept_mib" what the workers' codecs keep afterwards (goal: at most 1 MiB each).
 void LightMapWorstSet(benchmark::State& state) {
   auto page = [](uint32_t id, uint32_t side) {
@@ -310,7 +311,7 @@ void LightMapWorstSet(benchmark::State& state) {
   };
   std::vector<CFmtLightMapPage> pages = {page(0, 4096)};
   const CFmtLightMapPage largest = page(1, Visual::CLightMaps::kMaxPageSide);
-  for (uint32_t id = 1; id <= 8; ++id) {
+  for (uint32_t id = 1; id <= 16; ++id) {
     pages.push_back(largest);
     pages.back().id = id;
   }

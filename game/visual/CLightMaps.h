@@ -21,12 +21,13 @@ class CLightMapWorker;
 class CLightMaps {
  public:
   // Pages wider or higher than this are refused at read, from their header, before anything decodes
-  // them: a light map's texel spans units of the level, and at 2,048 a side a page already covers a
-  // quay at a tenth of a unit. A flat 4,096-square page is 41 KB of stream and took 323 MiB to decode.
-  static constexpr uint32_t kMaxPageSide = 2048;
-  // The texels of all the pages of one set: eight pages of the largest side (32 MiB of DXT5 textures).
+  // them: at 1,024 a side a page lights the harbour's 300-unit quay at three texels a unit (its own pages
+  // use one per 6.25 units), and one decode stays near 30 MiB. A flat 4,096-square page is 41 KB of stream
+  // and took 323 MiB to decode.
+  static constexpr uint32_t kMaxPageSide = 1024;
+  // The texels of all the pages of one set: sixteen pages of the largest side (16 MiB of DXT5 textures).
   // Pages past it are refused too.
-  static constexpr uint64_t kTexelBudget = 8ull * kMaxPageSide * kMaxPageSide;
+  static constexpr uint64_t kTexelBudget = 16ull * kMaxPageSide * kMaxPageSide;
 
   // No pages, no workers.
   CLightMaps();

@@ -244,8 +244,8 @@ TEST_F(LightMapsTest, PagesLargerThanLightMapsNeedAreRefusedBeforeDecoding) {
   const std::vector<uint8_t> largest = LightPage(Visual::CLightMaps::kMaxPageSide, 90, 90, 90, 255);
   std::vector<CFmtLightMapPage> pages;
   pages.push_back(LightPageRecord(1, 0, huge));
-  // Eight pages of the largest side fill the budget; the ninth is refused. Far from the first page.
-  for (uint32_t id = 2; id <= 10; ++id) pages.push_back(LightPageRecord(id, 1000.0f * float(id), largest));
+  // Sixteen pages of the largest side fill the budget; the seventeenth is refused. Far from the first page.
+  for (uint32_t id = 2; id <= 18; ++id) pages.push_back(LightPageRecord(id, 1000.0f * float(id), largest));
   const std::vector<uint8_t> bytes = CFmtLightSceneWriter::WriteLightMapSet(4, pages);
   Win32::ClearMessageSinks();
   CScnRenderTextures textures;
@@ -254,8 +254,8 @@ TEST_F(LightMapsTest, PagesLargerThanLightMapsNeedAreRefusedBeforeDecoding) {
     const auto maps = Read(bytes, 2);
     EXPECT_EQ(maps->GetRefusedCount(), 2u);
     EXPECT_TRUE(maps->GetPages().at(1).refused);
-    EXPECT_FALSE(maps->GetPages().at(9).refused);
-    EXPECT_TRUE(maps->GetPages().at(10).refused);
+    EXPECT_FALSE(maps->GetPages().at(17).refused);
+    EXPECT_TRUE(maps->GetPages().at(18).refused);
     maps->RequestInSphere(CMatVector3(0, 0, 0), 100.0f);
     ASSERT_TRUE(Decode(*maps, textures));
     EXPECT_TRUE(maps->GetPages().at(1).usesDefault);
@@ -263,13 +263,13 @@ TEST_F(LightMapsTest, PagesLargerThanLightMapsNeedAreRefusedBeforeDecoding) {
     if (peak.IsAvailable()) EXPECT_LT(peak.GetAddedKiB(), 48u * 1024u) << "KiB above the start";
 
     maps->RequestPage(2);
-    maps->RequestPage(10);
-    for (int poll = 0; poll < 3000 && !(maps->GetPages().at(2).texture && maps->GetPages().at(10).usesDefault); ++poll) {
+    maps->RequestPage(18);
+    for (int poll = 0; poll < 3000 && !(maps->GetPages().at(2).texture && maps->GetPages().at(18).usesDefault); ++poll) {
       maps->Update(CMatVector3(0, 0, 0), 1.0f, &textures);
       CBaseThread::Sleep(10);
     }
     ASSERT_NE(maps->GetPages().at(2).texture, nullptr);
-    EXPECT_EQ(textures.FindById(10), maps->GetDefaultTexture());
+    EXPECT_EQ(textures.FindById(18), maps->GetDefaultTexture());
     for (size_t w = 0; w < maps->GetWorkerCount(); ++w)
       EXPECT_LE(maps->GetWorker(w)->GetCodecCapacity(), Visual::CLightMapWorker::kKeptBufferBytes) << w;
   }
