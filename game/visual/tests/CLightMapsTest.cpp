@@ -230,6 +230,13 @@ TEST_F(LightMapsTest, DestroyingASetWithQueuedJobsDropsThemAndCutSetsKeepWholePa
     EXPECT_LT(part->GetPages().size(), 40u);
     for (const auto& [id, page] : part->GetPages()) EXPECT_EQ(page.image.size(), pages[0].image.size());
   }
+  // A stopped worker drops its queue and counts none of it as pending.
+  std::vector<uint8_t> image = LightPage(4, 1, 1, 1, 1);
+  Visual::CLightMapWorker idle;
+  for (uint32_t id = 0; id < 3; ++id) idle.Submit(id, image.data(), uint32_t(image.size()), 0);
+  EXPECT_EQ(idle.GetPendingCount(), 3);
+  idle.Stop();
+  EXPECT_EQ(idle.GetPendingCount(), 0);
   // A page count no stream could hold allocates nothing.
   std::vector<uint8_t> huge = {4, 0xFF, 0xFF, 0xFF, 0xFF};
   EXPECT_TRUE(Read(huge, 1)->GetPages().empty());
