@@ -152,7 +152,7 @@ TEST(SampleEffectsGLTest, TheTracerTheShotsFlashAndTheBlastReadAtTheGameCamera) 
   // From the rules alone: the log's times of the blasts and the first shot, and the steps of the grenade's
   // flight, placed on the clock by the first blast.
   RulesRun::SRunOptions rules;
-  rules.levelTimeLimit = 10.5f;
+  rules.levelTimeLimit = 10.2f;
   SFightWatch plain;
   rules.afterStep = [&](Logic::BK::CSystem& system) {
     plain.Look(system);
@@ -176,9 +176,10 @@ TEST(SampleEffectsGLTest, TheTracerTheShotsFlashAndTheBlastReadAtTheGameCamera) 
   const float flight = float(plain.landed - plain.thrown) / 60.0f;
   ASSERT_GT(flight, 0.3f) << "a throw flies a while";
   const float tracerAt = throwTime + flight * 0.8f;
-  // The log gives the shot to a tenth: a frame a step apart around it, so that one falls in the flash.
+  // The log gives the shot to a tenth: frames two steps apart around it, so that one falls before the
+  // bullet and the next within the flash's five steps.
   std::vector<float> times = {tracerAt};
-  for (int i = -4; i <= 8; ++i) times.push_back(shot + float(i) / 60.0f);
+  for (int i = -2; i <= 2; ++i) times.push_back(shot + float(i) / 30.0f);
   const float blastAt = blasts[1] + 0.15f;
   times.push_back(blastAt);
   std::sort(times.begin(), times.end());
