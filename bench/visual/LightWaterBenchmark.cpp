@@ -229,6 +229,19 @@ void PgfLibraryDecode(benchmark::State& state) {
   }
 }
 
+// A line of /proc/self/status in MiB (its value is in KiB).
+double ResidentMiB(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string word;
+  while (status >> word)
+    if (word == key) {
+      double kib = 0.0;
+      status >> kib;
+      return kib / 1024.0;
+    }
+  return 0.0;
+}
+
 double ThreadSeconds() {
   timespec now{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -277,6 +290,55 @@ void LightMapWorkers(benchmark::State& state) {
   state.counters["update_ms"] = updates ? updateSeconds / double(updates) * 1e3 : 0.0;
   state.counters["longest_update_ms"] = longest * 1e3;
   state.counters["main_ms_per_page"] = pagesDone ? updateSeconds / double(pagesDone) * 1e3 : 0.0;
+}
+
+// The worst set a level may hold within the set's bounds: sixteen flat pages of the largest side accepted
+// (the texel budget) beside a flat 4,096-square page, which is refused from its header, all decoded on four
+// workers. "peak_mib" is what the process's peak resident size rose by over the read and the decode (goal:
+// under 200 MiB, four decodes at a time and the set's textures, where the 4,096-square page alone took
+// 323 MiB);
+// "kept_mib" what the workers' codecs keep afterwards (goal: at most 1 MiB each).
+void LightMapWorstSet(benchmark::State& state) {
+  auto page = [](uint32_t id, uint32_t side) {
+    std::vector<uint8_t> pixels(size_t(side) * side * 4, 90);
+    CPgfCodec codec(false);
+    codec.Encode(pixels.data(), 0, side, side, 4, 0, true);
+    CFmtLightMapPage p;
+    p.id = id;
+    p.max[0] = p.max[1] = p.max[2] = 10.0f;
+    p.image.assign(codec.GetBuffer(), codec.GetBuffer() + codec.GetSize());
+    return p;
+  };
+  std::vector<CFmtLightMapPage> pages = {page(0, 4096)};
+  const CFmtLightMapPage largest = page(1, Visual::CLightMaps::kMaxPageSide);
+  for (uint32_t id = 1; id <= 16; ++id) {
+    pages.push_back(largest);
+    pages.back().id = id;
+  }
+  const std::vector<uint8_t> bytes = CFmtLightSceneWriter::WriteLightMapSet(4, pages);
+  CScnRenderTextures textures;
+  double peak = 0.0, kept = 0.0, refused = 0.0;
+  for (auto _ : state) {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const double start = ResidentMiB("VmRSS:");
+    {
+      CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
+      Visual::CLightMaps maps(in, 4);
+      maps.RequestInSphere(CMatVector3(0, 0, 0), 100.0f);
+      while (!maps.IsDecoded()) {
+        maps.Update(CMatVector3(0, 0, 0), 100.0f, &textures);
+        CBaseThread::Sleep(1);
+      }
+      kept = 0.0;
+      for (size_t w = 0; w < maps.GetWorkerCount(); ++w) kept += maps.GetWorker(w)->GetCodecCapacity() / 1048576.0;
+      refused = maps.GetRefusedCount();
+      textures.ClearIds();
+    }
+    peak = ResidentMiB("VmHWM:") - start;
+  }
+  state.counters["peak_mib"] = peak;
+  state.counters["kept_mib"] = kept;
+  state.counters["refused"] = refused;
 }
 
 // What the main thread does for each decoded page: a 512 x 512 DXT5 texture made on the recording device,
@@ -345,6 +407,7 @@ BENCHMARK(DxtSamplePages)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PgfCodecDecode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PgfLibraryDecode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LightMapWorkers)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LightMapWorstSet)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PageTextureFill)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ThousandWaterQueries)->Unit(benchmark::kMicrosecond);
 

@@ -6,7 +6,11 @@
 //   EntitySceneFrame: the entity scene's Update and AddToRenderList for two cameras over 2,000 trie-placed
 //     entities and 50 changeable ones (a swaying mesh each) stay within 1 ms (6 % of a 60 Hz frame;
 //     counter "budget_used"), on the recording display.
-// Run: build/release/bench/visual/bench_visual
+//   TrieBuildLargeObjects: 5,000 boxes the size of a 100,000-unit level and 5,000 small ones with the entity
+//     parameters; argument 0 copies every object into every cell it touches, 64 at most 64 cells an
+//     object (the bound). Counters "entries" and the build time: the bound's entries within 64 x the
+//     objects, where the copies into every cell made 40.8 million.
+// Run: taskset -c 3 build/release/bench/visual/bench_visual
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -112,6 +116,32 @@ void TrieFrustumQuery(benchmark::State& state) {
   state.counters["reported"] = double(reported);
   state.counters["visible"] = double(inside);
 }
+void TrieBuildLargeObjects(benchmark::State& state) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> at(0.0f, 100000.0f);
+  std::vector<Box> boxes;
+  for (int i = 0; i < 5000; ++i) boxes.push_back(Box{CMatBox({0, 0, 0}, {100000, 40, 100000})});
+  for (int i = 0; i < 5000; ++i) {
+    const float x = at(random), z = at(random);
+    boxes.push_back(Box{CMatBox({x, 0, z}, {x + 5, 10, z + 5})});
+  }
+  std::vector<Box*> objects;
+  for (Box& b : boxes) objects.push_back(&b);
+  size_t entries = 0;
+  for (auto _ : state) {
+    CScnTrie<Box> trie(objects, 2, 1, CMatVector3(30, 50, 30), uint32_t(state.range(0)));
+    entries = 0;
+    std::vector<const CScnTrie<Box>::Node*> todo{trie.GetTrie().GetRoot()};
+    while (!todo.empty()) {
+      const auto* node = todo.back();
+      todo.pop_back();
+      entries += node->objects.size();
+      for (const auto* child : node->children) todo.push_back(child);
+    }
+  }
+  state.counters["entries"] = double(entries);
+}
+BENCHMARK(TrieBuildLargeObjects)->Arg(0)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(TrieFrustumQuery)->Unit(benchmark::kMicrosecond);
 
 // The package read by a template manager, with asset caches over the folder.

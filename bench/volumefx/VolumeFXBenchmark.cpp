@@ -1,7 +1,8 @@
 // The volume effects' frame: 64 view-facing volumes of 16 slices each added to the render list and drawn
 // (the slices cut towards the view every draw) on the recording device with the log off. Goal: the
 // collection and the blended pass together at most 0.5 ms of CPU (3 % of a 60 Hz frame): compare the
-// CPU column with the "budget_ms" counter. Run: build/release/bench/volumefx/bench_volumefx
+// CPU column with the "budget_ms" counter. The worst section's read follows. Run:
+// taskset -c 3 build/release/bench/volumefx/bench_volumefx
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -60,6 +61,40 @@ void BM_VolumeFXFrame(benchmark::State& state) {
   display->Release();
 }
 BENCHMARK(BM_VolumeFXFrame)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+
+// The worst section a level may hold for its size: 3,000 view-facing templates of the most slices each in
+// 102 KB. The section's slice budget keeps what is built to six of them; the "geometry_mib" counter is what
+// they hold (goal: within the 6 MiB the budget allows, where all of them took 3.3 GB), and the time is the
+// whole read.
+void BM_VolumeFXWorstSection(benchmark::State& state) {
+  CDspMainDX9* display = StartBenchDisplay(state, false);
+  if (!display) return;
+  {
+    CFmtVolumeFXSection section;
+    for (int i = 0; i < 3000; ++i) {
+      CFmtVolumeFXTemplate t;
+      t.name = "v" + std::to_string(10000 + i).substr(1);
+      t.typeCode = 0x434D;
+      t.kind = 3;
+      t.slices = uint16_t(Visual::VolumeFX::CTemplate::kMaxSlices);
+      t.variantMask = 3;
+      section.templates.push_back(t);
+    }
+    const std::vector<uint8_t> bytes = CFmtVolumeFXWriter::Write(section);
+    Visual::VolumeFX::CDefaultMaterialFactory factory;
+    uint32_t slices = 0;
+    for (auto _ : state) {
+      Visual::VolumeFX::CScene scene(&factory);
+      CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
+      benchmark::DoNotOptimize(scene.Read(in, 0));
+      slices = scene.GetSlicesBuilt();
+    }
+    state.counters["section_kb"] = double(bytes.size()) / 1000.0;
+    state.counters["geometry_mib"] = double(slices) * (6 * 12 + 12 * 2) / (1024.0 * 1024.0);
+  }
+  display->Release();
+}
+BENCHMARK(BM_VolumeFXWorstSection)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 }  // namespace
 

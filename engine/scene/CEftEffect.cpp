@@ -45,6 +45,7 @@ CEftEffect::CEftEffect(CEftEffectTemplate* effectTemplate, const CMatMatrix43& t
 CEftEffect::~CEftEffect() {
   for (CEftEffectElementNode* node : m_elementNodes) delete node;
   m_elementNodes.clear();
+  m_trails.clear();
   if (m_effect) m_effect->Release();
   m_effect = nullptr;
 }
@@ -68,7 +69,13 @@ void CEftEffect::OnLightningElement(GcxEffectLightningElement* element, int32_t 
   AddRenderNode(element, index);
 }
 void CEftEffect::OnTrailElement(GcxEffectTrailElement* element, int32_t index) {
+  if (element) m_trails.push_back(element);
   AddRenderNode(element, index);
+}
+
+void CEftEffect::AddTrailPoint(const CMatVector3& point, float age) {
+  const float p[3] = {point.x, point.y, point.z};
+  for (GcxEffectTrailElement* trail : m_trails) trail->AddPoint(p, age);
 }
 void CEftEffect::OnOrbiterElement(GcxEffectOrbiterElement* element, int32_t index) {
   AddRenderNode(element, index);

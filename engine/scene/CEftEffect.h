@@ -41,6 +41,9 @@ class CEftEffect : public GcxEffectResponder {
   void SetNodeFlags(uint32_t bits, bool on);
   // Moves the library effect; the kept transform follows.
   void SetTransform(const CMatMatrix43& transform);
+  // Appends a node at the point (in the effect's own frame) to every trail of the effect.
+  void AddTrailPoint(const CMatVector3& point, float age);
+  size_t GetTrailCount() const { return m_trails.size(); }
 
   CEftEffectTemplate* GetTemplate() const { return m_effectTemplate; }
   GcxEffect* GetEffect() const { return m_effect; }
@@ -54,6 +57,7 @@ class CEftEffect : public GcxEffectResponder {
   CEftEffectTemplate* m_effectTemplate;
   GcxEffect* m_effect = nullptr;
   std::vector<CEftEffectElementNode*> m_elementNodes;
+  std::vector<GcxEffectTrailElement*> m_trails;  // the library's, alive with the effect
   CMatMatrix43 m_transform;
   uint32_t m_stateFlags = kStateNotPlaying;
 };

@@ -1,9 +1,18 @@
 // The spatial trie of the level visuals: a box tree built once over a fixed list of objects, its cells
 // halved along the axes that are still large enough, an object straddling a split kept in every cell it
 // touches. The scene holders (CScnTrie) and the terrain decals walk it with their own queries.
+//
+// An object that would sit in more than maxCopies cells stays instead in the node whose split would
+// have passed that number: copies into every leaf made the entries grow with (large objects x leaves),
+// 40 million of them for 5,000 objects the size of the level. Every walk visits the objects of inner
+// nodes as well as leaves, so queries still find each object wherever the walk reaches a cell of its;
+// they may report such an object where the walk reaches its node but none of the leaves it would have
+// been copied into (a superset, as the cells' answers always are; callers test objects themselves).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -15,6 +24,10 @@ struct CGeoTrieParams {
   uint32_t minObjects = 1;  // a node with fewer objects is never split
   // Per axis: a split is made only when the child's extent (half the node's) is at least this.
   CMatVector3 minChildExtent;
+  // The most cells one object is copied into; 0: no bound. 64 lets an object cover eight by eight
+  // leaves on the ground before it is kept higher up.
+  uint32_t maxCopies = kDefaultMaxCopies;
+  static constexpr uint32_t kDefaultMaxCopies = 64;
 };
 
 // What the trie asks of its object type: the world box.
@@ -44,7 +57,7 @@ class CGeoTrieNode : public CBaseSmallObject {
 
   bool IsLeaf() const { return children.empty(); }
 
-  std::vector<Object*> objects;         // a leaf's objects; empty in an inner node
+  std::vector<Object*> objects;         // a leaf's objects; in an inner node those kept from copying
   std::vector<CGeoTrieNode*> children;  // owned; empty in a leaf, 1 to 8 in an inner node
   CMatBox bounds;                       // the node's cell
 };
@@ -65,13 +78,14 @@ class CGeoTrie : public CBaseSmallObject {
     }
     m_root = new Node(cell);
     m_root->objects = objects;
+    std::unordered_map<const Object*, uint32_t> copies;
     // Built with an explicit list rather than recursion: every child holds fewer objects than its parent,
     // so the depth never exceeds the object count, but that may still be deep for odd boxes.
     std::vector<Node*> todo{m_root};
     while (!todo.empty()) {
       Node* node = todo.back();
       todo.pop_back();
-      Split(*node, params);
+      Split(*node, params, copies);
       for (auto* child : node->children) todo.push_back(static_cast<Node*>(child));
     }
   }
@@ -86,7 +100,7 @@ class CGeoTrie : public CBaseSmallObject {
   static float Max(float a, float b) { return b > a ? b : a; }
 
   // Turns a node holding its object list into an inner node with its octant children, or leaves it a leaf.
-  static void Split(Node& node, const CGeoTrieParams& params) {
+  static void Split(Node& node, const CGeoTrieParams& params, std::unordered_map<const Object*, uint32_t>& copies) {
     const std::vector<Object*>& list = node.objects;
     const size_t n = list.size();
     if (n < params.minObjects) return;
@@ -111,13 +125,37 @@ class CGeoTrie : public CBaseSmallObject {
       if (inside.size() == n) return;
       octants.emplace_back(cell, std::move(inside));
     }
+    // Objects whose copies would pass the bound stay in this node and leave the octants' lists.
+    std::vector<Object*> kept;
+    if (params.maxCopies > 0) {
+      std::unordered_map<const Object*, uint32_t> cells;
+      for (const auto& octant : octants)
+        for (const Object* o : octant.second) ++cells[o];
+      for (Object* o : list) {
+        const uint32_t k = cells[o];
+        if (k < 2) continue;
+        uint32_t& held = copies[o];
+        if (held == 0) held = 1;
+        if (held + k - 1 > params.maxCopies) {
+          kept.push_back(o);
+          cells[o] = 0;
+        } else {
+          held += k - 1;
+        }
+      }
+      if (!kept.empty()) {
+        const auto isKept = [&](const Object* o) { return cells[o] == 0; };
+        for (auto& octant : octants)
+          octant.second.erase(std::remove_if(octant.second.begin(), octant.second.end(), isKept), octant.second.end());
+      }
+    }
     for (auto& [cell, inside] : octants) {
       if (inside.empty()) continue;
       Node* child = new Node(cell);
       child->objects = std::move(inside);
       node.children.push_back(child);
     }
-    node.objects.clear();
+    node.objects = std::move(kept);
     node.objects.shrink_to_fit();
   }
   // On a split axis the cell keeps the lower or the upper half; otherwise the whole range.

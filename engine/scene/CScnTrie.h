@@ -32,9 +32,10 @@ class CScnTrie {
   using Trie = CGeoTrie<CGeoTrieTypesDefault<Item>>;
   using Node = CGeoTrieNode<CGeoTrieTypesDefault<Item>>;
 
+  // maxCopies: the most cells one object is copied into (0: into every cell it touches).
   CScnTrie(const std::vector<E*>& objects, uint32_t viewCount, uint32_t minObjects,
-           const CMatVector3& minChildExtent)
-      : m_viewCount(viewCount), m_params{minObjects, minChildExtent} {
+           const CMatVector3& minChildExtent, uint32_t maxCopies = CGeoTrieParams::kDefaultMaxCopies)
+      : m_viewCount(viewCount), m_params{minObjects, minChildExtent, maxCopies} {
     m_items.reserve(objects.size());
     for (E* e : objects) m_items.push_back(new Item(e, viewCount));
     m_trie = new Trie(m_items, m_params);

@@ -1,6 +1,7 @@
 #include "game/game/CSystem.h"
 
 #include <cctype>
+#include <chrono>
 
 #include "code_shared/base/CBaseProgress.h"
 #include "code_shared/base/CBaseThread.h"
@@ -273,9 +274,12 @@ void CSystem::WarmUp(Visual::CLevel& visual, CBaseProgress& p) {
   p.BeginStep(0.05f, "Decoding Lightmaps");
   if (Visual::CLightScene* lights = visual.GetLightScene()) {
     Visual::CLightMaps& maps = lights->GetCurrentLightMaps();
-    // Bounded: pages a worker never finishes get the default texture after 30 s, and the load goes on.
-    int poll = 0;
-    for (; poll < m_lightMapPolls && !maps.IsDecoded(); ++poll) {
+    // Bounded by the clock, not by polls (each poll runs a whole visual update): pages a worker never
+    // finishes get the default texture after 30 s, and the load goes on.
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<float>(m_lightMapWaitSeconds));
+    while (!maps.IsDecoded() && std::chrono::steady_clock::now() < deadline) {
       p.Advance(0.0f, true);
       CBaseThread::Sleep(10);
       m_visual->Update(0.0f, 3, {}, false, eye, m_farValue, m_renderTextures.get());

@@ -55,8 +55,8 @@ class CCamera {
 
 class CSystem {
  public:
-  // The light-map wait gives up after this many 10 ms polls; pages still pending get default textures.
-  static constexpr int kLightMapPolls = 3000;
+  // The light-map wait gives up after this many seconds; pages still pending get default textures.
+  static constexpr float kLightMapWaitSeconds = 30.0f;
 
   explicit CSystem(const std::string& basePath);
   virtual ~CSystem();
@@ -103,8 +103,8 @@ class CSystem {
   float GetTimeScale() const { return m_timeScale; }
   void SetTimeScale(float scale) { m_timeScale = scale; }
   bool IsFrameReady() const { return m_frameReady; }
-  // Polls of the light-map wait before the pages still pending get default textures.
-  void SetLightMapPollLimit(int polls) { m_lightMapPolls = polls; }
+  // Seconds of the light-map wait before the pages still pending get default textures.
+  void SetLightMapWaitLimit(float seconds) { m_lightMapWaitSeconds = seconds; }
   const std::string& GetBasePath() const { return m_basePath; }
   CDescriptionRegistry* GetDescriptions() const { return m_descriptions.get(); }
   // The game part of the level; null outside a level.
@@ -152,7 +152,7 @@ class CSystem {
   std::unique_ptr<CMoveEffectManager> m_moveManager;
   CMatVector3 m_reference{};
   float m_farValue = 0.0f;
-  int m_lightMapPolls = kLightMapPolls;
+  float m_lightMapWaitSeconds = kLightMapWaitSeconds;
 
  private:
   // The level's ground, water and move effect managers over its terrain and water.

@@ -100,6 +100,12 @@ void CEffect::Stop() {
   });
 }
 
+void CEffect::AddTrailPoint(const CMatVector3& point, float age) {
+  ForEachNode([&](CScnEffectNode& node) {
+    if (CEftEffect* effect = node.GetEffect()) effect->AddTrailPoint(point, age);
+  });
+}
+
 bool CEffect::IsPlaying() const {
   bool playing = false;
   ForEachNode([&](CScnEffectNode& node) {

@@ -44,6 +44,9 @@ class CEffect : public CTemplateInstance {
   void Stop();
   // True when any node's effect plays, hidden ones included.
   bool IsPlaying() const;
+  // Feeds every trail of the effect a node at the point, in the effect's own frame (age 0 new, above 1
+  // gone: a node past 1 ends the ribbon drawn behind the later ones).
+  void AddTrailPoint(const CMatVector3& point, float age);
   // Sets or clears the bits on the element nodes of every node; the nodes' own flags stay.
   void SetNodeFlags(uint32_t bits, bool on) override;
   // The union of the nodes' boxes; -1..1 without nodes.

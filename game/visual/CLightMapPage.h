@@ -20,6 +20,8 @@ class CLightMapPage {
   bool needed = false;
   // Decoding failed or took too long: the set's default texture stands in under the page's id.
   bool usesDefault = false;
+  // Too large for the set: never decoded, its image dropped at read.
+  bool refused = false;
   uint8_t pageFlag = 0;
 
   bool IsDecoded() const { return texture != nullptr || usesDefault; }

@@ -47,7 +47,13 @@ void CLightMapWorker::Stop() {
   CBaseScopedLock lock(m_lock);
   m_stop.store(true, std::memory_order_release);
   m_wake.Reset();
+  m_pending -= int(m_jobs.size());
   m_jobs.clear();
+}
+
+uint32_t CLightMapWorker::GetCodecCapacity() {
+  CBaseScopedLock lock(m_lock);
+  return m_codec->GetCapacity();
 }
 
 void CLightMapWorker::NormalizeColorBytes(uint8_t* p) {
@@ -95,6 +101,8 @@ void CLightMapWorker::Run() {
       result.failed = true;
     }
     CBaseScopedLock lock(m_lock);
+    // A large page's pixels would otherwise stay with the worker for the life of the set.
+    m_codec->ShrinkBuffer(kKeptBufferBytes);
     m_results.push_back(std::move(result));
     --m_pending;
   }

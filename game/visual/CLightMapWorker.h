@@ -36,8 +36,11 @@ class CLightMapWorker : public CBaseThread {
   int GetPendingCount();
   // Jobs ever submitted (for the set's balancing tests).
   uint32_t GetSubmittedCount();
-  // Asks the thread to end after its current job; queued jobs are dropped.
+  // Asks the thread to end after its current job; queued jobs are dropped (and no longer pending).
   void Stop();
+  // What the worker's codec keeps between jobs: at most one page of 512 x 512 texels.
+  static constexpr uint32_t kKeptBufferBytes = 512 * 512 * 4;
+  uint32_t GetCodecCapacity();
   void Run() override;
 
   // Decodes and compresses one page as the thread does; false when the image is damaged or is not a

@@ -1,6 +1,7 @@
 #include "game/visual/CLightMaps.h"
 
 #include <cstring>
+#include <string>
 
 #include "code_shared/base/CBaseStream.h"
 #include "code_shared/base/CBaseThread.h"
@@ -10,6 +11,7 @@
 #include "engine/scene/CScnRenderTextures.h"
 #include "game/visual/CLightMapWorker.h"
 #include "game/visual/CPgfCodec.h"
+#include "platform/win32/WinMessageBox.h"
 
 namespace Visual {
 
@@ -37,6 +39,8 @@ CLightMaps::CLightMaps(CBaseStreamIn& in, int workerCount) {
   in >> version >> count;
   if (!in.CanHold(count, kLightMapPageMinBytes)) count = 0;
   m_pageCount = count;
+  uint64_t texels = 0;
+  uint32_t firstRefused = 0;
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t id = 0;
     CLightMapPage page;
@@ -60,10 +64,29 @@ CLightMaps::CLightMaps(CBaseStreamIn& in, int workerCount) {
       in.MarkFailed();
       break;
     }
-    if (version <= 3) HalvePage(page.image);
+    // The header says what decoding would cost; judged before anything decodes, halving included. A
+    // stream without a readable header fails its decode cheaply and gets the default texture then.
+    CPgfCodec::Header header{};
+    if (CPgfCodec::ReadHeader(page.image.data(), uint32_t(page.image.size()), &header)) {
+      const uint64_t pageTexels = uint64_t(header.width) * header.height;
+      if (header.width > kMaxPageSide || header.height > kMaxPageSide || texels + pageTexels > kTexelBudget) {
+        if (m_refusedCount++ == 0) firstRefused = id;
+        page.refused = true;
+        page.image.clear();
+        page.image.shrink_to_fit();
+      } else {
+        texels += pageTexels;
+      }
+    }
+    if (version <= 3 && !page.refused) HalvePage(page.image);
     page.jobFlags = page.pageFlag;
     m_pages[id] = std::move(page);
   }
+  if (m_refusedCount > 0)
+    Win32::OutputDebugStringA(("Light maps: " + std::to_string(m_refusedCount) + " pages refused (first page " +
+                               std::to_string(firstRefused) + "): sides above " + std::to_string(kMaxPageSide) +
+                               " or the set past " + std::to_string(kTexelBudget) + " texels\n")
+                                  .c_str());
   int n = workerCount > 0 ? workerCount : CBaseThread::GetProcessorCount();
   if (n < 1) n = 1;
   for (int i = 0; i < n; ++i) m_workers.push_back(std::make_unique<CLightMapWorker>());
@@ -124,8 +147,12 @@ void CLightMaps::RequestPage(uint32_t id) {
     }
   }
   CLightMapPage& page = it->second;
-  best->Submit(id, page.image.data(), uint32_t(page.image.size()), page.jobFlags);
   page.submitted = true;
+  if (page.refused) {
+    m_refusedAsked.push_back(id);
+    return;
+  }
+  best->Submit(id, page.image.data(), uint32_t(page.image.size()), page.jobFlags);
 }
 
 void CLightMaps::RequestInSphere(const CMatVector3& centre, float radius) {
@@ -140,6 +167,11 @@ void CLightMaps::RequestInSphere(const CMatVector3& centre, float radius) {
 void CLightMaps::Update(const CMatVector3& centre, float radius, CScnRenderTextures* textures) {
   std::vector<CLightMapWorker::Result> results;
   for (auto& worker : m_workers) worker->TakeResults(results);
+  for (const uint32_t id : m_refusedAsked) {
+    m_pages[id].usesDefault = true;
+    if (textures) textures->SetId(id, m_defaultTexture.get());
+  }
+  m_refusedAsked.clear();
   for (CLightMapWorker::Result& result : results) {
     auto it = m_pages.find(result.pageId);
     if (it == m_pages.end()) continue;

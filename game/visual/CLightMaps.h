@@ -20,8 +20,14 @@ class CLightMapWorker;
 
 class CLightMaps {
  public:
-  // Pages wider or higher than this are refused.
-  static constexpr uint32_t kMaxPageSide = 4096;
+  // Pages wider or higher than this are refused at read, from their header, before anything decodes
+  // them: at 1,024 a side a page lights the harbour's 300-unit quay at three texels a unit (its own pages
+  // use one per 6.25 units), and one decode stays near 30 MiB. A flat 4,096-square page is 41 KB of stream
+  // and took 323 MiB to decode.
+  static constexpr uint32_t kMaxPageSide = 1024;
+  // The texels of all the pages of one set: sixteen pages of the largest side (16 MiB of DXT5 textures).
+  // Pages past it are refused too.
+  static constexpr uint64_t kTexelBudget = 16ull * kMaxPageSide * kMaxPageSide;
 
   // No pages, no workers.
   CLightMaps();
@@ -41,6 +47,8 @@ class CLightMaps {
   void Update(const CMatVector3& centre, float radius, CScnRenderTextures* textures);
   // Gives every page still waiting the default texture under its id; answers how many there were.
   uint32_t GiveUpPending(CScnRenderTextures* textures);
+  // Pages refused at read (their sides or the set's texels): they show the default texture when asked for.
+  uint32_t GetRefusedCount() const { return m_refusedCount; }
 
   uint32_t GetPageCount() const { return m_pageCount; }
   const std::map<uint32_t, CLightMapPage>& GetPages() const { return m_pages; }
@@ -56,6 +64,9 @@ class CLightMaps {
   void CreateDefaultTexture();
 
   uint32_t m_pageCount = 0;
+  uint32_t m_refusedCount = 0;
+  // Refused pages asked for since the last update, which registers the default texture under them.
+  std::vector<uint32_t> m_refusedAsked;
   std::map<uint32_t, CLightMapPage> m_pages;
   std::vector<std::unique_ptr<CLightMapWorker>> m_workers;
   std::unique_ptr<CDspStdTexture> m_defaultTexture;

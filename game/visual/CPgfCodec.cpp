@@ -80,6 +80,13 @@ uint8_t* CPgfCodec::EnsureBuffer(uint32_t n) {
   return m_buffer.get();
 }
 
+void CPgfCodec::ShrinkBuffer(uint32_t keep) {
+  if (m_capacity <= keep) return;
+  m_buffer.reset();
+  m_capacity = 0;
+  m_size = 0;
+}
+
 const int* CPgfCodec::ChannelMap(uint32_t channels, bool keepOrder) const {
   if (!m_reorderChannels || keepOrder) return nullptr;
   if (channels == 3) return kPgfOrder3;

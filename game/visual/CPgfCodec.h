@@ -25,6 +25,9 @@ class CPgfCodec {
               uint32_t quality, bool keepOrder);
   // A buffer of at least n bytes; a smaller one is replaced (its contents are not kept).
   uint8_t* EnsureBuffer(uint32_t n);
+  // Frees the buffer when it holds more than keep bytes, so that one large image does not stay with a
+  // long-lived codec; the last result is gone then.
+  void ShrinkBuffer(uint32_t keep);
 
   const uint8_t* GetBuffer() const { return m_buffer.get(); }
   uint32_t GetSize() const { return m_size; }

@@ -1,5 +1,6 @@
 #include "glowcraft/kinds/CGcxPtlLightningElement.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -22,7 +23,21 @@ CGcxPtlLightningElement::CGcxPtlLightningElement(CGcxEffect* effect, CGcxPtlLigh
   if (effect) UpdateTransform(effect->GetTransform());
 }
 
-void CGcxPtlLightningElement::UpdateBounds() { SetLocalBox(CMatBox({-10, -10, -10}, {10, 10, 10})); }
+void CGcxPtlLightningElement::UpdateBounds() {
+  // At least the box around the strike's start; a walk of more than a few nodes leaves it (each node steps
+  // one unit down and up to one unit along x and z), so the box takes in the nodes of the last strike,
+  // widened by the strip's width on every side, and a long bolt is not culled while it still shows.
+  CMatBox box({-10, -10, -10}, {10, 10, 10});
+  if (m_nodes) {
+    const float w = std::fabs(m_lightningTemplate->GetLightning().stripWidth);
+    for (uint8_t i = 0; i < m_count; ++i) {
+      const CMatVector4& p = m_nodes[i].position;
+      box.min = {std::min(box.min.x, p.x - w), std::min(box.min.y, p.y - w), std::min(box.min.z, p.z - w)};
+      box.max = {std::max(box.max.x, p.x + w), std::max(box.max.y, p.y + w), std::max(box.max.z, p.z + w)};
+    }
+  }
+  SetLocalBox(box);
+}
 
 bool CGcxPtlLightningElement::IsVisible(float totalTime, float cycleFraction, float fade) {
   if (!CGcxEffectRenderElement::IsVisible(totalTime, cycleFraction, fade)) return false;
@@ -47,6 +62,7 @@ bool CGcxPtlLightningElement::IsVisible(float totalTime, float cycleFraction, fl
       pz += z * inverse;
       along += step;
     }
+    RefreshBounds();
     d = 0.0f;
   }
   const float strip = manager ? float(manager->GetRandom().RangeInt(0, 4)) : 0.0f;

@@ -42,6 +42,8 @@ class CGcxManager : public GcxManager {
   // Flag bits the manager itself reads.
   static constexpr uint32_t kFlagCompactVertices = 0x1;
   static constexpr uint32_t kFlagConvertAxes = 0x100000;
+  // Model 2.0 and 3.0 programs converted to GLSL: refused by GcxManager::Create.
+  static constexpr uint32_t kFlagGlslPrograms = 0x400;
 
   // Runs the whole construction: nothing else is needed before the manager is used.
   CGcxManager(GcxSystemLayer& layer, uint32_t flags, float scale);

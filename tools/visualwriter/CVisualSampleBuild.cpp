@@ -3,9 +3,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "tools/cookedmesh/CFmtCookedMeshWriter.h"
+#include "tools/imagebuild/CImageBuild.h"
 #include "tools/ragdollbinding/CFmtRagdollBindingWriter.h"
 #include "tools/scenewriter/CSceneBuild.h"
 #include "tools/levelwriter/CLevelFileWriter.h"
@@ -48,6 +51,43 @@ bool BuildFolder(const std::filesystem::path& folder, const std::filesystem::pat
   return !ec;
 }
 
+// The pictures a level's volume effects name ("texture <index> <name>" in the descriptions its visual
+// description points to with "volumefx <file>"), built from sample/images/<stem>.txt into data/textures,
+// the folder the display searches for a texture named without one (the archive holds them at its root).
+bool BuildVolumeFXPictures(const std::filesystem::path& sample, const std::filesystem::path& level,
+                           const std::string& visualText, const std::filesystem::path& data, std::string& error) {
+  namespace fs = std::filesystem;
+  std::istringstream lines(visualText);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string keyword, file, text;
+    if (!(words >> keyword >> file) || keyword != "volumefx" || !ReadText(level / file, text)) continue;
+    std::istringstream volume(text);
+    while (std::getline(volume, line)) {
+      std::istringstream w(line);
+      std::string texture, index, name;
+      if (!(w >> texture >> index >> name) || texture != "texture") continue;
+      const fs::path source = sample / "images" / (fs::path(name).stem().string() + ".txt");
+      std::string picture;
+      if (!ReadText(source, picture)) continue;
+      ImageBuild::Image image;
+      if (!ImageBuild::Parse(picture, &image, &error)) {
+        error = source.string() + ": " + error;
+        return false;
+      }
+      const std::vector<uint8_t> tga = ImageBuild::WriteTga(image);
+      std::error_code ec;
+      fs::create_directories(data / "textures", ec);
+      if (!WriteBytes(data / "textures" / name, tga)) {
+        error = "cannot write " + name;
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool BuildVisualSample(const std::string& sample, const std::string& data, std::string& error,
@@ -88,7 +128,8 @@ bool BuildVisualSample(const std::string& sample, const std::string& data, std::
     CLevelFileParts level;
     std::vector<CTerrainBuildImage> images;
     if (!BuildVisualSection(text, harbour.string(), level.visual, images, error) ||
-        !TerrainBuild::WriteImages(images, (fs::path(data) / "textures").string(), error))
+        !TerrainBuild::WriteImages(images, (fs::path(data) / "textures").string(), error) ||
+        !BuildVolumeFXPictures(sample, harbour, text, data, error))
       return false;
     CFmtLevelEntities entities;
     if (ReadText(harbour / "harbour_entities.txt", text) &&

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "engine/scene/CScnTrie.h"
@@ -189,5 +190,72 @@ TEST(VisualTrie, EmptyAndOddBoxesEndTheBuild) {
     out.clear();
     trie.CollectAll(out);
     trie.QueryFrustum(WideFrustum(), 0, 1, out);
+  }
+}
+
+namespace {
+
+size_t Entries(const Trie::Node* node) {
+  size_t n = node->objects.size();
+  for (const auto* child : node->children) n += Entries(child);
+  return n;
+}
+
+std::vector<TrieThing*> Meeting(const std::vector<TrieThing*>& found, const CMatBox& box) {
+  std::vector<TrieThing*> out;
+  for (TrieThing* t : found)
+    if (GeoTrieBoxesMeet(t->box, box)) out.push_back(t);
+  return out;
+}
+
+}  // namespace
+
+// Large objects no longer go into every leaf: past the bound they stay in the node above. Over random
+// boxes and spheres the bounded layout answers everything the copy-everywhere layout answers, the same
+// objects whose boxes meet the query, and exactly the same when no object reaches the bound.
+TEST(VisualTrie, ObjectsPastTheCopyBoundStayHigherAndQueriesFindTheSame) {
+  std::mt19937 random(95);
+  std::uniform_real_distribution<float> at(0.0f, 1000.0f), small(1.0f, 8.0f), big(300.0f, 1000.0f);
+  Things things;
+  for (int i = 0; i < 600; ++i) {
+    const float x = at(random), z = at(random), s = small(random);
+    things.push_back(Thing(x, 0, z, x + s, 10, z + s));
+  }
+  Things onlySmall = things;
+  for (int i = 0; i < 60; ++i) {
+    const float x = at(random) * 0.3f, z = at(random) * 0.3f;
+    things.push_back(Thing(x, 0, z, x + big(random), 40, z + big(random)));
+  }
+  for (Things* set : {&onlySmall, &things}) {
+    const bool withBig = set == &things;
+    Trie everywhere(Pointers(*set), 2, 1, kEntityExtent, 0);
+    Trie bounded(Pointers(*set), 2, 1, kEntityExtent);
+    const size_t full = Entries(everywhere.GetTrie().GetRoot());
+    const size_t kept = Entries(bounded.GetTrie().GetRoot());
+    EXPECT_LE(kept, set->size() * CGeoTrieParams::kDefaultMaxCopies);
+    if (withBig) EXPECT_LT(kept * 2, full) << "entries " << kept << " of " << full;
+    for (int q = 0; q < 300; ++q) {
+      const float x = at(random), z = at(random), s = q % 3 == 0 ? big(random) : small(random) * 10.0f;
+      const CMatBox box({x, -5, z}, {x + s, 20, z + s});
+      std::vector<TrieThing*> a, b;
+      everywhere.QueryBox(box, a);
+      bounded.QueryBox(box, b);
+      EXPECT_TRUE(std::includes(b.begin(), b.end(), a.begin(), a.end())) << q;
+      EXPECT_EQ(Meeting(a, box), Meeting(b, box)) << q;
+      if (!withBig) EXPECT_EQ(a, b) << q;
+      const CMatSphere sphere(s * 0.5f, CMatVector3(x, 0, z));
+      a.clear(), b.clear();
+      everywhere.QuerySphere(sphere, a);
+      bounded.QuerySphere(sphere, b);
+      EXPECT_TRUE(std::includes(b.begin(), b.end(), a.begin(), a.end())) << q;
+      if (!withBig) EXPECT_EQ(a, b) << q;
+    }
+    // Each object once, and removal finds every entry, kept ones included.
+    std::vector<TrieThing*> all;
+    bounded.CollectAll(all);
+    EXPECT_EQ(all.size(), set->size());
+    size_t removed = 0;
+    for (TrieThing& t : *set) removed += bounded.Remove(&t, false);
+    EXPECT_EQ(removed, kept);
   }
 }

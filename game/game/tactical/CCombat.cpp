@@ -158,8 +158,12 @@ void CCombat::OnCombatItemAdded(Logic::BK::CCombatItem* item) {
   const CPresentationRandom presentation;
   if (!item || !m_resources || m_items.count(item->GetId())) return;
   const auto& entry = m_resources->GetEntry(uint32_t(item->GetKind()));
-  if (!entry.resource && !entry.effect) return;
-  AddItem(item->GetId(), std::make_unique<CCombatItem>(entry.resourceTemplate, item, entry.effectTemplate));
+  Visual::CEffectTemplate* tracer =
+      item->GetKind() == Logic::BK::ITEMKIND_GRENADE ? m_resources->GetTracerTemplate() : nullptr;
+  if (!entry.resource && !entry.effect && !tracer) return;
+  CCombatItem* visual =
+      AddItem(item->GetId(), std::make_unique<CCombatItem>(entry.resourceTemplate, item, entry.effectTemplate));
+  if (tracer) visual->AttachTracer(tracer);
 }
 
 CCombatItem* CCombat::AddItem(int32_t itemId, std::unique_ptr<CCombatItem> item) {

@@ -4,7 +4,9 @@
 
 #include "code_shared/base/CMatBox.h"
 #include "engine/display/CDspViewFrustum.h"
+#include "code_shared/base/CMatMatrix33.h"
 #include "game/logic/tactical/CCombatItem.h"
+#include "game/logic/tactical/CCombatItemGrenade.h"
 #include "game/visual/CEffect.h"
 #include "game/visual/CResource.h"
 
@@ -63,6 +65,19 @@ CCombatItem::CCombatItem(Visual::CResourceTemplate* resourceTemplate, Logic::BK:
 CCombatItem::~CCombatItem() {
   delete m_resource;
   delete m_effect;
+  delete m_tracer;
+}
+
+void CCombatItem::AttachTracer(Visual::CEffectTemplate* tracerTemplate) {
+  if (!tracerTemplate || m_tracer || !m_item) return;
+  m_tracer = new Visual::CEffect(tracerTemplate, 0);
+  m_tracer->SetNodeFlags(0x100, true);
+  m_tracer->ActivatePart("default");
+  m_tracerOrigin = m_item->GetPose().translation;
+  m_tracer->SetTransform(CMatMatrix43(CMatMatrix33(), m_tracerOrigin));
+  // A node past its life first: the ribbon starts at the hand, not at the trail's own seed.
+  m_tracer->AddTrailPoint(CMatVector3(), 2.0f);
+  m_tracer->Play(true);
 }
 
 void CCombatItem::ShowState(int32_t state) {
@@ -74,6 +89,15 @@ void CCombatItem::ShowState(int32_t state) {
 void CCombatItem::Update(float seconds, const CDspViewFrustum* mainFrustum, const CDspViewFrustum* reflectionFrustum) {
   if (!m_item) return;
   const CMatMatrix43 pose = m_item->GetPose();
+  if (m_tracer) {
+    const auto* grenade = dynamic_cast<const Logic::BK::CCombatItemGrenade*>(m_item);
+    // A paused frame adds no node: the ribbon would fold onto one point.
+    if (seconds > 0.0f && (!grenade || !grenade->HasLanded())) {
+      m_tracer->AddTrailPoint(pose.translation - m_tracerOrigin, 0.0f);
+      ++m_tracerPoints;
+    }
+    m_tracer->Update(seconds);
+  }
   m_sphere.centre = pose.TransformPoint(m_localSphere.centre);
   m_sphere.radius = m_localSphere.radius;
   m_visible = (mainFrustum && ClassifySphereFrustum(m_sphere, *mainFrustum) != kMatOutside) ||
@@ -87,6 +111,7 @@ void CCombatItem::Update(float seconds, const CDspViewFrustum* mainFrustum, cons
 }
 
 void CCombatItem::AddToRenderList(CScnList& list, const Game::CWorldViewPass& pass) {
+  if (m_tracer) m_tracer->AddToRenderList(list, pass.reflection, nullptr);
   if (!m_visible) return;
   if (m_resource) m_resource->AddToRenderList(list, pass.reflection, nullptr);
   if (m_effect) m_effect->AddToRenderList(list, pass.reflection, nullptr);

@@ -35,6 +35,11 @@ class CCombatItem : public Game::CWorldViewItem {
   CCombatItem& operator=(const CCombatItem&) = delete;
 
   void ShowState(int32_t state);
+  // A grenade's tracer: a ribbon through the points the grenade passes, fed every frame from where it was
+  // thrown until it lands, then left to fade. Drawn whether or not the item's own sphere is in view.
+  void AttachTracer(Visual::CEffectTemplate* tracerTemplate);
+  Visual::CEffect* GetTracer() const { return m_tracer; }
+  uint32_t GetTracerPoints() const { return m_tracerPoints; }
   // Frustums may be null (that view is not drawn).
   void Update(float seconds, const CDspViewFrustum* mainFrustum, const CDspViewFrustum* reflectionFrustum);
   void AddToRenderList(CScnList& list, const Game::CWorldViewPass& pass) override;
@@ -49,6 +54,9 @@ class CCombatItem : public Game::CWorldViewItem {
   Logic::BK::CCombatItem* m_item;
   Visual::CResource* m_resource = nullptr;
   Visual::CEffect* m_effect = nullptr;
+  Visual::CEffect* m_tracer = nullptr;
+  CMatVector3 m_tracerOrigin;  // the tracer's frame: its nodes are kept relative to the throw
+  uint32_t m_tracerPoints = 0;
   bool m_visible = false;
   // In item space; the world sphere follows the item.
   CMatSphere m_localSphere;

@@ -23,12 +23,15 @@ CCombatResources::CCombatResources(Visual::CTemplateManager* templates, const CD
     if (kIds[i].effect != kNone) e.effectTemplate = templates->GetEffectTemplate(kIds[i].effect);
     if (e.effectTemplate != nullptr) e.effect = std::make_unique<Visual::CEffect>(e.effectTemplate, 0);
   }
+  if (templates != nullptr) m_tracerTemplate = templates->GetEffectTemplate(kTracerTemplate);
+  if (m_tracerTemplate != nullptr) m_tracer = std::make_unique<Visual::CEffect>(m_tracerTemplate, 0);
   for (const char* name : kDecalNames) m_decals.push_back(decals != nullptr ? decals->FindTemplate(name) : nullptr);
 }
 
 CCombatResources::~CCombatResources() = default;
 
 void CCombatResources::Load() {
+  if (m_tracer) m_tracer->ActivatePart("default");
   for (Entry& e : m_entries) {
     if (e.resource) e.resource->ActivatePart("default");
     if (e.effect) {

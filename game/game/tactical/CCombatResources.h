@@ -26,6 +26,8 @@ class CCombatResources {
  public:
   static constexpr uint32_t kEntryCount = 13;
   static constexpr uint32_t kNone = 0xFFFFFFFF;
+  // The effect a thrown grenade trails while it flies.
+  static constexpr uint32_t kTracerTemplate = 401;
   struct Ids {
     uint32_t resource;
     uint32_t effect;
@@ -50,12 +52,16 @@ class CCombatResources {
   void Load();
 
   const Entry& GetEntry(uint32_t index) const { return m_entries[index % kEntryCount]; }
+  // Null when the configuration has no tracer.
+  Visual::CEffectTemplate* GetTracerTemplate() const { return m_tracerTemplate; }
   const CDynamicDecalTemplate* GetDecalTemplate(uint32_t index) const {
     return index < m_decals.size() ? m_decals[index] : nullptr;
   }
 
  private:
   std::array<Entry, kEntryCount> m_entries;
+  Visual::CEffectTemplate* m_tracerTemplate = nullptr;
+  std::unique_ptr<Visual::CEffect> m_tracer;  // keeps the tracer's assets loaded
   std::vector<const CDynamicDecalTemplate*> m_decals;
 };
 

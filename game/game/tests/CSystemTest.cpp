@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -429,7 +430,11 @@ class StallingProgress : public StepLog {
   explicit StallingProgress(Game::BK::CSystem& game) : m_game(game) {}
   void OnProgress() override {
     StepLog::OnProgress();
-    if (GetLabel() == "Decoding Lightmaps") ++waitRedraws;
+    if (GetLabel() == "Decoding Lightmaps") {
+      const auto now = std::chrono::steady_clock::now();
+      if (waitRedraws++ == 0) firstRedraw = now;
+      lastRedraw = now;
+    }
     if (m_stalled || GetLabel() != "Frustums") return;
     m_stalled = true;
     Visual::CLightMaps& maps = m_game.GetVisual()->GetLevel()->GetLightScene()->GetCurrentLightMaps();
@@ -443,6 +448,7 @@ class StallingProgress : public StepLog {
     }
   }
   int waitRedraws = 0;
+  std::chrono::steady_clock::time_point firstRedraw, lastRedraw;
 
  private:
   Game::BK::CSystem& m_game;
@@ -451,7 +457,7 @@ class StallingProgress : public StepLog {
 
 }  // namespace
 
-// A light-map set whose workers never deliver: the wait ends after its polls, the pages still pending
+// A light-map set whose workers never deliver: the wait ends after its time, the pages still pending
 // get the default texture, a line says how many, and the level's set-up goes on.
 TEST(GameSystem, ALightMapSetThatNeverDecodesEndsTheWaitAndTheLoadGoesOn) {
   HarbourSampleWorld world;
@@ -460,13 +466,17 @@ TEST(GameSystem, ALightMapSetThatNeverDecodesEndsTheWaitAndTheLoadGoesOn) {
   Game::BK::CSystem game("bin_win32\\", "", nullptr, &network);
   ASSERT_TRUE(game.Init(0));
   ASSERT_TRUE(game.LoadConfig("main", nullptr, 1));
-  game.SetLightMapPollLimit(5);
+  game.SetLightMapWaitLimit(0.5f);
   Win32::ClearMessageSinks();
   StallingProgress progress(game);
   ASSERT_TRUE(game.LoadLevel("harbour.lvl", CMatVector3(0, 0, 0), 100000.0f, 1, &progress));
   EXPECT_EQ(progress.GetLabel(), "First Work");
-  // The step's begin and end, and one redraw a poll.
-  EXPECT_EQ(progress.waitRedraws, 2 + 5);
+  // The step's begin and end and a redraw a poll, over the half second and not much more, however long
+  // each poll's visual update takes.
+  EXPECT_GE(progress.waitRedraws, 2 + 1);
+  const double waited = std::chrono::duration<double>(progress.lastRedraw - progress.firstRedraw).count();
+  EXPECT_GE(waited, 0.45);
+  EXPECT_LT(waited, 5.0);
   Visual::CLightMaps& maps = game.GetVisual()->GetLevel()->GetLightScene()->GetCurrentLightMaps();
   EXPECT_TRUE(maps.IsDecoded());
   size_t defaults = 0;

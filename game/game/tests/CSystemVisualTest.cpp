@@ -107,11 +107,11 @@ TEST(GameVisualSample, TheHarbourKindsLoadFromTheBuiltArchive) {
     game.Update(0.016f, 1000.0f, 1, 0);
     game.Update(0.016f, 1000.0f, 2, 0);
     EXPECT_TRUE(templates.GetPending().empty());
-    // The kinds' 21, the 28 of the soldiers' animation sets, and the 13 effects the configuration keeps in
+    // The kinds' 21, the 28 of the soldiers' animation sets, and the 14 effects the configuration keeps in
     // use for its whole life: the water and move effects' four and the pooled explosion, smoke, stun flash
-    // and its three flares, mine and charge explosions and the pool of kind 37 (whose template a soldier's
-    // status effect shares).
-    EXPECT_EQ(templates.GetResolved().size(), 21u + 28u + 13u);
+    // and its three flares, mine and charge explosions, the pool of kind 37 (whose template a soldier's
+    // status effect shares) and the grenades' tracer.
+    EXPECT_EQ(templates.GetResolved().size(), 21u + 28u + 14u);
     Visual::CAssetManager& assets = game.GetVisual()->GetAssetManager();
     const auto* crate = assets.GetResourceCache().Find("meshes\\crate8.crf");
     ASSERT_NE(crate, nullptr);
@@ -128,8 +128,8 @@ TEST(GameVisualSample, TheHarbourKindsLoadFromTheBuiltArchive) {
     // A level's end gives back what no instance uses any more.
     instances.clear();
     game.UnloadLevel();
-    EXPECT_EQ(templates.GetResolved().size(), 28u + 13u);
-    for (uint32_t id : {533u, 2690u, 3267u, 3268u, 3269u, 3270u, 2592u, 2591u, 3956u, 610u, 611u, 612u, 613u})
+    EXPECT_EQ(templates.GetResolved().size(), 28u + 14u);
+    for (uint32_t id : {533u, 2690u, 3267u, 3268u, 3269u, 3270u, 2592u, 2591u, 3956u, 610u, 611u, 612u, 613u, 401u})
       EXPECT_NE(std::find(templates.GetResolved().begin(), templates.GetResolved().end(),
                           static_cast<Visual::CTemplate*>(templates.GetEffectTemplate(id))),
                 templates.GetResolved().end()) << id;

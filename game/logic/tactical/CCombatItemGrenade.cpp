@@ -30,6 +30,7 @@ bool CCombatItemGrenade::DetectBounce() {
   const float change = (dv - m_lastVelocityChange).Length();
   const bool bounced = m_sampleCount > 2 && change > 2.0f;
   if (bounced) AddNoise(*this, 2, change);
+  m_landed = m_landed || bounced;
   m_lastVelocity = v;
   m_lastVelocityChange = dv;
   ++m_sampleCount;

@@ -32,6 +32,8 @@ class CCombatItemGrenade : public CCombatItem {
   bool Update(float dt) override;
   // True when the body's velocity changed unlike the last step's change (never in the first three samples).
   bool DetectBounce();
+  // From its first bounce on: the grenade is down and no longer flies.
+  bool HasLanded() const { return m_landed; }
 
  private:
   void GoOff();
@@ -40,6 +42,7 @@ class CCombatItemGrenade : public CCombatItem {
   CMatVector3 m_lastVelocity;
   CMatVector3 m_lastVelocityChange;
   int32_t m_sampleCount = 0;
+  bool m_landed = false;
 };
 
 }  // namespace Logic::BK

@@ -12,6 +12,8 @@
 #include "game/visual/CLightMapWorker.h"
 #include "game/visual/CLightMaps.h"
 #include "game/visual/CPgfCodec.h"
+#include "game/visual/tests/PeakMemory.h"
+#include "platform/win32/WinMessageBox.h"
 #include "platform/d3d9/d3dx/D3DXPixels.h"
 #include "tools/visualwriter/CFmtLightSceneWriter.h"
 
@@ -228,7 +230,58 @@ TEST_F(LightMapsTest, DestroyingASetWithQueuedJobsDropsThemAndCutSetsKeepWholePa
     EXPECT_LT(part->GetPages().size(), 40u);
     for (const auto& [id, page] : part->GetPages()) EXPECT_EQ(page.image.size(), pages[0].image.size());
   }
+  // A stopped worker drops its queue and counts none of it as pending.
+  std::vector<uint8_t> image = LightPage(4, 1, 1, 1, 1);
+  Visual::CLightMapWorker idle;
+  for (uint32_t id = 0; id < 3; ++id) idle.Submit(id, image.data(), uint32_t(image.size()), 0);
+  EXPECT_EQ(idle.GetPendingCount(), 3);
+  idle.Stop();
+  EXPECT_EQ(idle.GetPendingCount(), 0);
   // A page count no stream could hold allocates nothing.
   std::vector<uint8_t> huge = {4, 0xFF, 0xFF, 0xFF, 0xFF};
   EXPECT_TRUE(Read(huge, 1)->GetPages().empty());
+}
+
+// A flat 4,096-square page is 41 KB of stream and took 323 MiB to decode: it is refused from its header,
+// as is a page past the set's texels, and both show the default texture. A page of the largest side
+// accepted decodes, and its worker does not keep its pixels afterwards.
+TEST_F(LightMapsTest, PagesLargerThanLightMapsNeedAreRefusedBeforeDecoding) {
+  const std::vector<uint8_t> huge = LightPage(4096, 90, 90, 90, 255);
+  ASSERT_LT(huge.size(), 100000u);
+  const std::vector<uint8_t> largest = LightPage(Visual::CLightMaps::kMaxPageSide, 90, 90, 90, 255);
+  std::vector<CFmtLightMapPage> pages;
+  pages.push_back(LightPageRecord(1, 0, huge));
+  // Sixteen pages of the largest side fill the budget; the seventeenth is refused. Far from the first page.
+  for (uint32_t id = 2; id <= 18; ++id) pages.push_back(LightPageRecord(id, 1000.0f * float(id), largest));
+  const std::vector<uint8_t> bytes = CFmtLightSceneWriter::WriteLightMapSet(4, pages);
+  Win32::ClearMessageSinks();
+  CScnRenderTextures textures;
+  {
+    const CPeakMemory peak;
+    const auto maps = Read(bytes, 2);
+    EXPECT_EQ(maps->GetRefusedCount(), 2u);
+    EXPECT_TRUE(maps->GetPages().at(1).refused);
+    EXPECT_FALSE(maps->GetPages().at(17).refused);
+    EXPECT_TRUE(maps->GetPages().at(18).refused);
+    maps->RequestInSphere(CMatVector3(0, 0, 0), 100.0f);
+    ASSERT_TRUE(Decode(*maps, textures));
+    EXPECT_TRUE(maps->GetPages().at(1).usesDefault);
+    EXPECT_EQ(textures.FindById(1), maps->GetDefaultTexture());
+    if (peak.IsAvailable()) EXPECT_LT(peak.GetAddedKiB(), 48u * 1024u) << "KiB above the start";
+
+    maps->RequestPage(2);
+    maps->RequestPage(18);
+    for (int poll = 0; poll < 3000 && !(maps->GetPages().at(2).texture && maps->GetPages().at(18).usesDefault); ++poll) {
+      maps->Update(CMatVector3(0, 0, 0), 1.0f, &textures);
+      CBaseThread::Sleep(10);
+    }
+    ASSERT_NE(maps->GetPages().at(2).texture, nullptr);
+    EXPECT_EQ(textures.FindById(18), maps->GetDefaultTexture());
+    for (size_t w = 0; w < maps->GetWorkerCount(); ++w)
+      EXPECT_LE(maps->GetWorker(w)->GetCodecCapacity(), Visual::CLightMapWorker::kKeptBufferBytes) << w;
+  }
+  size_t lines = 0;
+  for (const std::string& line : Win32::GetDebugOutput())
+    if (line.find("Light maps: 2 pages refused (first page 1)") == 0) ++lines;
+  EXPECT_EQ(lines, 1u);
 }

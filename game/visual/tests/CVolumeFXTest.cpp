@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <memory>
@@ -25,6 +26,8 @@
 #include "game/visual/volumefx/CScene.h"
 #include "game/visual/volumefx/CTexture2DMaterial.h"
 #include "game/visual/volumefx/CVolumeFogMaterial.h"
+#include "game/visual/tests/PeakMemory.h"
+#include "platform/win32/WinMessageBox.h"
 #include "tools/visualwriter/CFmtVolumeFXWriter.h"
 
 namespace volumefx_test {
@@ -744,6 +747,46 @@ TEST_F(volumefx_scene, BrokenSectionsAreRefusedWhole) {
   EXPECT_EQ(scene.FindTemplate("haze")->GetParameters().vectors[12].x, 3.0f);
   EXPECT_EQ(scene.FindTemplate("haze")->GetParameters().integers[5], 5);
   EXPECT_EQ(scene.FindTemplate("steam")->GetSliceCount(), 1u);
+}
+
+// A section of 102 KB: 3,000 view-facing templates of the most slices a template may have, no instances.
+// Read whole it would build 3.3 GB of geometry; the section's budget keeps the first six (and a small one
+// after them) and refuses the rest with one line, and the peak stays within tens of megabytes.
+TEST_F(volumefx_scene, ASectionOfMaximalTemplatesStaysWithinTheSliceBudget) {
+  CFmtVolumeFXSection s;
+  for (int i = 0; i < 3000; ++i) {
+    char name[6];
+    std::snprintf(name, sizeof(name), "v%04d", i);
+    s.templates.push_back(VfxTemplate(name, 0x434D, 3, uint16_t(CTemplate::kMaxSlices), 3));
+  }
+  // A template past what 16-bit indices reach builds nothing and takes nothing from the budget.
+  s.templates.push_back(VfxTemplate("beyond", 0x434D, 3, 65535));
+  s.templates.push_back(VfxTemplate("small", 0x434D, 1, 4));
+  s.instances.push_back(VfxInstance("v0000", 1, {0, 0, 0}, {1, 1, 1}));
+  s.instances.push_back(VfxInstance("v2999", 2, {0, 0, 0}, {1, 1, 1}));
+  const std::vector<uint8_t> bytes = CFmtVolumeFXWriter::Write(s);
+  ASSERT_GT(bytes.size(), 100000u);
+  Win32::ClearMessageSinks();
+  CScene scene(&factory);
+  const CPeakMemory peak;
+  ASSERT_TRUE(Read(scene, bytes, 0));
+  const uint64_t added = peak.GetAddedKiB();
+  const uint32_t kept = CScene::kSliceBudget / CTemplate::kMaxSlices;
+  // The small template after them still fits in what the six left.
+  EXPECT_EQ(scene.GetTemplateCount(), kept + 2);
+  EXPECT_TRUE(scene.FindTemplate("small").Get() != nullptr);
+  EXPECT_EQ(scene.FindTemplate("beyond")->GetVertices(), nullptr);
+  EXPECT_EQ(scene.GetRefusedCount(), 3000u - kept);
+  EXPECT_LE(scene.GetSlicesBuilt(), CScene::kSliceBudget);
+  // The instance on a refused template is read and not drawn; the one on a kept template is.
+  ASSERT_EQ(scene.GetInstances().size(), 2u);
+  EXPECT_NE(scene.GetInstances()[0]->GetTemplate(), nullptr);
+  EXPECT_EQ(scene.GetInstances()[1]->GetTemplate(), nullptr);
+  size_t lines = 0;
+  for (const std::string& line : Win32::GetDebugOutput())
+    if (line.find("Volume effects: template \"v0006\" of 10922 slices") == 0) ++lines;
+  EXPECT_EQ(lines, 1u);
+  if (peak.IsAvailable()) EXPECT_LT(added, 64u * 1024u) << "KiB above the start";
 }
 
 }  // namespace volumefx_test

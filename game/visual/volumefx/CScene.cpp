@@ -1,7 +1,10 @@
 #include "game/visual/volumefx/CScene.h"
 
+#include <string>
+
 #include "code_shared/base/CBaseStream.h"
 #include "engine/scene/CScnList.h"
+#include "platform/win32/WinMessageBox.h"
 
 namespace Visual::VolumeFX {
 
@@ -20,6 +23,8 @@ void CScene::Clear() {
   m_instances.clear();
   m_instancesById.clear();
   m_templates.clear();
+  m_slicesBuilt = 0;
+  m_refused = 0;
 }
 
 bool CScene::Read(CBaseStreamIn& in, uint32_t variant) {
@@ -39,6 +44,17 @@ bool CScene::ReadContents(CBaseStreamIn& in) {
   for (uint32_t i = 0; i < templates; ++i) {
     CRef<CTemplate> t = ReadTemplate(in);
     if (!t || !t->IsValid()) return false;
+    if (t->IsRefused()) {
+      // One line per section, not one per template: a hostile section holds thousands.
+      if (m_refused++ == 0)
+        Win32::OutputDebugStringA(("Volume effects: template \"" + t->GetName() + "\" of " +
+                                   std::to_string(t->GetSliceCount()) + " slices and the later ones past " +
+                                   std::to_string(kSliceBudget) + " slices in all are refused\n")
+                                      .c_str());
+      continue;
+    }
+    // A template past the 16-bit indices' reach builds nothing and costs nothing.
+    if (t->GetSliceCount() <= CTemplate::kMaxSlices) m_slicesBuilt += t->GetSliceCount();
     AddTemplate(t);
   }
   for (uint32_t i = 0; i < instances; ++i) {
@@ -49,7 +65,9 @@ bool CScene::ReadContents(CBaseStreamIn& in) {
   return !in.HasFailed();
 }
 
-CRef<CTemplate> CScene::ReadTemplate(CBaseStreamIn& in) { return CRef<CTemplate>::Adopt(new CTemplate(in, m_factory)); }
+CRef<CTemplate> CScene::ReadTemplate(CBaseStreamIn& in) {
+  return CRef<CTemplate>::Adopt(new CTemplate(in, m_factory, kSliceBudget - m_slicesBuilt));
+}
 
 CRef<CInstance> CScene::ReadInstance(CBaseStreamIn& in) {
   std::string name;

@@ -24,6 +24,12 @@ class CMaterialFactory;
 
 class CScene {
  public:
+  // The slices the templates of one section may build in all: about 6 MiB of geometry at 96 bytes a
+  // view-facing slice. A box shows no more than a few hundred slices apart, so this is room for any
+  // level, while a section of maximal records (10,922 slices in 34 bytes each) no longer costs a
+  // gigabyte per hundred kilobytes.
+  static constexpr uint32_t kSliceBudget = 65536;
+
   // factory: the visual system's, borrowed.
   explicit CScene(CMaterialFactory* factory);
   virtual ~CScene();
@@ -31,7 +37,8 @@ class CScene {
   CScene& operator=(const CScene&) = delete;
 
   // variant: the level's day/night variant, 0 to 7. False, with the scene empty, when the section is cut
-  // short, a count passes the bytes left or a value is not finite.
+  // short, a count passes the bytes left or a value is not finite. Templates past the slice budget are
+  // refused one by one with a log line, and instances on them are not drawn.
   bool Read(CBaseStreamIn& in, uint32_t variant);
   virtual bool ReadContents(CBaseStreamIn& in);
   virtual CRef<CTemplate> ReadTemplate(CBaseStreamIn& in);
@@ -52,6 +59,9 @@ class CScene {
   const std::vector<CRef<CInstance>>& GetInstances() const { return m_instances; }
   size_t GetTemplateCount() const { return m_templates.size(); }
   uint32_t GetVariant() const { return m_variant; }
+  // Slices the templates read so far have built, and how many templates the budget refused.
+  uint32_t GetSlicesBuilt() const { return m_slicesBuilt; }
+  uint32_t GetRefusedCount() const { return m_refused; }
 
  private:
   CMaterialFactory* m_factory;
@@ -59,6 +69,8 @@ class CScene {
   std::map<uint32_t, CRef<CInstance>> m_instancesById;
   std::vector<CRef<CInstance>> m_instances;
   uint32_t m_variant = 0;
+  uint32_t m_slicesBuilt = 0;
+  uint32_t m_refused = 0;
 };
 
 }  // namespace Visual::VolumeFX

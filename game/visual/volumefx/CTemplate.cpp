@@ -29,10 +29,13 @@ float TemplateAngleKey(float y, float x) {
 
 }  // namespace
 
-CTemplate::CTemplate(CBaseStreamIn& in, CMaterialFactory* factory) : CBaseReferenceable(1), m_factory(factory) {
+CTemplate::CTemplate(CBaseStreamIn& in, CMaterialFactory* factory, uint32_t sliceAllowance)
+    : CBaseReferenceable(1), m_factory(factory) {
   m_parameters.Clear();
   m_valid = Read(in);
   if (!m_valid) return;
+  m_refused = m_sliceCount <= kMaxSlices && m_sliceCount > sliceAllowance;
+  if (m_refused) return;
   if (m_factory) m_material = m_factory->CreateMaterialFromParameters(m_typeCode, m_parameters);
   if (CDspMain* main = CDspMain::Get()) main->GetVertexDeclarationForFormat(CVertices::kFormat, CVertices::kFormat, &m_declaration);
   CreateGeometry();

@@ -33,11 +33,13 @@ class CTemplate : public CBaseReferenceable {
 
   // Reads the record and makes the material and the geometry. A record cut short, with counts beyond
   // the bytes left or a value that is not finite leaves the template not valid (and the stream failed
-  // when it was cut short).
-  CTemplate(CBaseStreamIn& in, CMaterialFactory* factory);
+  // when it was cut short). A record asking for more slices than sliceAllowance is read whole but makes
+  // neither material nor geometry: it is refused.
+  CTemplate(CBaseStreamIn& in, CMaterialFactory* factory, uint32_t sliceAllowance = kMaxSlices);
   ~CTemplate() override;
 
   bool IsValid() const { return m_valid; }
+  bool IsRefused() const { return m_refused; }
   // Draws the stack of slices of the volume, farthest first.
   void Render(CDspView& view, CDspContext* context, const CVolumeRecord& record);
   CDspMaterial* GetDspMaterial() { return &m_dspMaterial; }
@@ -82,6 +84,7 @@ class CTemplate : public CBaseReferenceable {
   CTemplateDspMaterial m_dspMaterial;
   int m_declaration = -1;
   bool m_valid = false;
+  bool m_refused = false;
   float m_lastThickness = 0.0f;
 };
 

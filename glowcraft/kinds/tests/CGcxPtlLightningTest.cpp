@@ -183,5 +183,34 @@ TEST_F(LightningTest, CountsAndPeriodsAreKeptInRange) {
   }
 }
 
+// A bolt of many nodes walks far below the box around its start: the element's box follows every strike,
+// with the strip's width around each node, so the bridge never culls a bolt that still shows. A short bolt
+// keeps the box around its start.
+TEST_F(LightningTest, TheBoxHoldsEveryNodeOfLongBolts) {
+  for (uint8_t nodes : {uint8_t(12), uint8_t(30), uint8_t(60)}) {
+    CFmtLightningBlock block;
+    block.nodeCount = nodes;
+    block.stripWidth = 0.5f;
+    CGcxPtlLightningElement* e = Element(block);
+    ASSERT_NE(e, nullptr);
+    int outside = 0;
+    float lowest = 10.0f;
+    for (int frame = 1; frame <= 600; ++frame) {
+      ASSERT_TRUE(e->IsVisible(float(frame) / 60.0f, 0, 1));
+      const CMatBox& box = e->GetLocalBox();
+      for (int i = 0; i < e->GetNodeCount(); ++i) {
+        const CMatVector4& p = e->GetNodes()[i].position;
+        lowest = std::min(lowest, p.y);
+        const bool inside = p.x - 0.5f >= box.min.x && p.x + 0.5f <= box.max.x && p.y - 0.5f >= box.min.y &&
+                            p.y + 0.5f <= box.max.y && p.z - 0.5f >= box.min.z && p.z + 0.5f <= box.max.z;
+        outside += inside ? 0 : 1;
+      }
+    }
+    EXPECT_EQ(outside, 0) << int(nodes);
+    if (nodes >= 30) EXPECT_LT(lowest, -10.0f) << "the walk leaves the start's box";
+    if (nodes == 12) EXPECT_EQ(V(e->GetLocalBox().min), (std::vector<float>{-10, -10, -10}));
+  }
+}
+
 }  // namespace
 }  // namespace glowcraft

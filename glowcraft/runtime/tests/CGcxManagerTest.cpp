@@ -55,6 +55,21 @@ TEST(CGcxManagerTest, FlagWordsAreNormalisedAndPickTheParticleVertexSize) {
   }
 }
 
+// Asking for GLSL programs, which the library cannot convert its own to, makes no manager and says so;
+// the other flags alongside it do not matter, and without it the same flags make a manager.
+TEST(CGcxManagerTest, FlagsAskingForGlslProgramsAreRefusedWithALine) {
+  for (uint32_t flags : {0x400u, 0x413u, 0x47Fu}) {
+    CGcxRecordingLayer layer;
+    testing::internal::CaptureStderr();
+    const ManagerPtr manager = MakeManager(layer, flags);
+    const std::string line = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(manager, nullptr) << std::hex << flags;
+    EXPECT_NE(line.find("ask for GLSL programs"), std::string::npos) << line;
+    EXPECT_TRUE(layer.GetVertexBuffers().empty()) << "nothing was made through the layer";
+    EXPECT_NE(MakeManager(layer, flags & ~0x400u), nullptr) << std::hex << flags;
+  }
+}
+
 TEST(CGcxManagerTest, CreationBuildsFourVertexAndTwoIndexBuffersInOrder) {
   const std::vector<GcxVertexElement> compact = {{0, 4, 4, 4, 0}, {4, 4, 4, 4, 1}, {8, 4, 4, 6, 0}, {12, 4, 0, 5, 0}};
   const std::vector<GcxVertexElement> wide = {{0, 4, 4, 4, 0}, {4, 8, 1, 5, 0}, {12, 16, 3, 5, 1}, {28, 4, 0, 5, 2}};

@@ -2,6 +2,7 @@
 // variant of the library's own sources assembles.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -10,7 +11,11 @@
 
 namespace {
 
-std::string SourceFolder() { return std::string(std::getenv("EF_SOURCE_DIR")) + "/glowcraft/shaders/source"; }
+// Empty when the test runs outside CTest, which sets the checkout's folder.
+std::string SourceFolder() {
+  const char* root = std::getenv("EF_SOURCE_DIR");
+  return root && *root ? std::string(root) + "/glowcraft/shaders/source" : std::string();
+}
 
 TEST(CGcxShaderGenTest, LaysOutInputsAndLiteralsPerMask) {
   const std::string text =
@@ -65,6 +70,7 @@ TEST(CGcxShaderGenTest, RefusesSourcesThatCannotBeLaidOut) {
 }
 
 TEST(CGcxShaderGenTest, EveryVariantOfTheLibrarysSourcesAssembles) {
+  if (SourceFolder().empty()) GTEST_SKIP() << "EF_SOURCE_DIR not set: run through ctest, or set it to the checkout";
   size_t total = 0;
   for (const auto& entry : std::filesystem::directory_iterator(SourceFolder())) {
     const std::string name = entry.path().filename().string();

@@ -149,6 +149,25 @@ TEST(HarbourPictureGLTest, TheQuayShowsItsStoneAndAMarkingUnderItsLightMaps) {
   EXPECT_TRUE(PixelNear(pixels, width, 60, 398, Rgb(DayQuay({marking[0], marking[1], marking[2]}, 150.0f, 6.0f)), 3));
   // Deep inside the fog bank (grey-green 0.55, 0.62, 0.52) the ground is the bank's colour.
   EXPECT_TRUE(PixelNear(pixels, width, 400, 380, Rgb({0.55f, 0.62f, 0.52f}), 3));
+  // The vent steam beside the crane (a box of 6 x 18 x 6 from (238, 0, 52)) shows its own grey-white
+  // streaks: no pixel over it has the magenta or the green of the display's placeholder checker, which a
+  // texture missing from the data would show.
+  int x0 = picture->width, y0 = picture->height, x1 = -1, y1 = -1;
+  for (int corner = 0; corner < 8; ++corner) {
+    int px = 0, py = 0;
+    const CMatVector3 p(corner & 1 ? 244.0f : 238.0f, corner & 2 ? 18.0f : 0.0f, corner & 4 ? 58.0f : 52.0f);
+    if (!PixelOf(*picture, p, px, py)) continue;
+    x0 = std::min(x0, px), y0 = std::min(y0, py), x1 = std::max(x1, px), y1 = std::max(y1, py);
+  }
+  ASSERT_GE((x1 - x0) * (y1 - y0), 100) << "the steam is in view";
+  int placeholder = 0;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) {
+      const uint32_t c = pixels[size_t(y) * size_t(width) + size_t(x)];
+      const int r = int(c >> 16), g = int((c >> 8) & 0xFF), b = int(c & 0xFF);
+      if ((g + 40 < r && g + 40 < b) || (g > r + 40 && g > b + 40)) ++placeholder;
+    }
+  EXPECT_EQ(placeholder, 0) << "placeholder pixels over the steam in " << x0 << ".." << x1 << ", " << y0 << ".." << y1;
 }
 
 
