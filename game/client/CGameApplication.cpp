@@ -485,12 +485,31 @@ void CGameApplication::ClipCursorToClient() {
 
 // ---- fatal-error path
 
-void CGameApplication::OnFileError(int /*code*/, int severity, const std::string& path) {
+std::string CGameApplication::DescribeFileError(int code, const std::string& path) {
+  const std::string name = path.empty() ? std::string("a data file") : "\"" + path + "\"";
+  switch (code) {
+    case 0: return name + " was not found";
+    case 2: return name + " is damaged or cut short";
+    case 5: return name + " was not found (its size was asked for)";
+    default: return name + " could not be read (error " + std::to_string(code) + ")";
+  }
+}
+
+void CGameApplication::OnFileError(int code, int severity, const std::string& path) {
   if (severity == 3) return;
+  // Only severity 0 is fatal, as is a size asked of a file that is nowhere; an optional file the caller
+  // opened with another severity is reported and the caller goes on without it.
+  if (severity != 0 && code != 5) {
+    Win32::OutputDebugStringA(("File error: " + DescribeFileError(code, path) + "; going on without it\n").c_str());
+    return;
+  }
   {
     CBaseScopedLock guard(*m_errorLock);
+    if (m_fatalState == 0) {
+      m_fatalCode = code;
+      m_fatalPath = path;
+    }
     m_fatalState = 1;
-    m_fatalPath = path;
   }
   if (GameCurrentThreadId() == m_mainThreadId) FatalExit();
   // Another thread returns, whatever the severity: ending it here could leave the locks it holds taken
@@ -507,11 +526,15 @@ void CGameApplication::FatalExit() {
     Win32::ExitProcess(1);
     std::_Exit(1);
   }
+  ReportFatalError();
   m_quitRequested = true;
   do {
     DrawBlackFrame(m_fatalView);
   } while (!(m_quitRequested && IsReadyToExit()));
   ReleaseDevices(m_fatalView);
+  // Whatever still holds memory of the engine's pools (a mounted content package among others) lets go
+  // of it while the pools are there.
+  ReleaseBeforeExit();
   CBaseSingletonRegistry::Instance();
   CBaseSingletonRegistry::DestroyRegistry();
   if (m_window != nullptr) Win32::DestroyWindow(m_window);
@@ -521,4 +544,21 @@ void CGameApplication::FatalExit() {
   // The error lock stays: a worker may still be inside OnFileError; the process ends right here.
   Win32::ExitProcess(1);
   std::_Exit(1);
+}
+
+void CGameApplication::ReportFatalError() {
+  int code = 0;
+  std::string path;
+  {
+    CBaseScopedLock guard(*m_errorLock);
+    code = m_fatalCode;
+    path = m_fatalPath;
+  }
+  const std::string reason = DescribeFileError(code, path);
+  Win32::OutputDebugStringA(("Fatal error: " + reason + "; the game ends\n").c_str());
+  // With a window the player is told why it closes; headless the log line is all there is to read.
+  if (m_window != nullptr && Win32::IsWindowedRun()) {
+    const std::string text = "The game cannot go on: " + reason + ".";
+    Win32::MessageBoxA(m_window, text.c_str(), GetTitle().c_str(), Win32::MB_OK | Win32::MB_ICONERROR);
+  }
 }

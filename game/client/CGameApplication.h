@@ -49,6 +49,8 @@ class CGameApplication : public CCntrlSystemCursor {
   virtual void Shutdown() {}
   virtual int GetCursorId() = 0;
   virtual void OnBeforeDeviceCreate(CDspDisplaySettings& /*settings*/) {}
+  // The fatal path's chance to release what holds memory of the engine singletons before they go.
+  virtual void ReleaseBeforeExit() {}
 
   bool InitServices();
   void SetDisplayDefaults();
@@ -71,9 +73,12 @@ class CGameApplication : public CCntrlSystemCursor {
   void SetCursorFlags(uint32_t flags, bool force);
   void ClipCursorToClient();
 
-  // May be called on any thread. severity 3 is ignored; on the main thread any other ends the process at
-  // once, on another thread the error is recorded and the main thread ends the process at its next pass.
+  // May be called on any thread. severity 3 is ignored; 1 and 2 (optional files) are written to the log and
+  // the caller goes on. Severity 0 is fatal: on the main thread it ends the process at once, on another
+  // thread the error is recorded and the main thread ends the process at its next pass.
   void OnFileError(int code, int severity, const std::string& path);
+  // What went wrong with the file, for the log and the box: its name and the reason the code gives.
+  static std::string DescribeFileError(int code, const std::string& path);
   void CheckFatalError();
   [[noreturn]] void FatalExit();
 
@@ -135,6 +140,7 @@ class CGameApplication : public CCntrlSystemCursor {
   float m_frameStep = kFrameStep;
   CBaseCriticalSection* m_errorLock;
   uint32_t m_fatalState = 0;
+  int m_fatalCode = 0;
   std::string m_fatalPath;
 
  private:
@@ -144,6 +150,8 @@ class CGameApplication : public CCntrlSystemCursor {
   void ApplyCursorClip(uint32_t flags);
   void OnActivateApp(bool active);
   void ReleaseDevices(CDspView*& view);
+  // The log line and, in a window, the box naming the file that ends the game.
+  void ReportFatalError();
   // Takes the material factory off the display and deletes it; the display is still there.
   void ReleaseMaterialCallbacks();
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CBaseSystemInfo.h"
 #include "code_shared/fs/CFsArchiveKey.h"
+#include "code_shared/fs/CFsFileInput.h"
 #include "code_shared/fs/CFsFileSystem.h"
 #include "engine/display/CDspEngineConstants.h"
 #include "engine/display/CDspMain.h"
@@ -34,12 +36,14 @@
 #include "game/client/interface/CDesktop.h"
 #include "game/game/tactical/CSystem.h"
 #include "game/network/CMain.h"
+#include "game/network/CNetworkContentKey.h"
 #include "game/network/CNetwork.h"
 #include "platform/d3d9/recording/D3D9Recording.h"
 #include "platform/fmod/FmodStandIn.h"
 #include "platform/physx/NxPhysics.h"
 #include "platform/steam/SteamClient.h"
 #include "platform/steam/SteamUniverse.h"
+#include "platform/win32/WinEntry.h"
 #include "platform/win32/WinFile.h"
 #include "platform/win32/WinMessageBox.h"
 #include "platform/win32/WinRegistry.h"
@@ -51,9 +55,14 @@
 #include "tools/formats/CFmtPakWriter.h"
 #include "tools/materialwriter/CMaterialStreamWriter.h"
 #include "tools/navbuild/CNavBuild.h"
+#include "tools/paktool/CContentSampleBuild.h"
 #include "tools/pfxwriter/CFmtPostEffectWriter.h"
 #include "tools/soundsynth/CSynthScore.h"
 #include "tools/soundsynth/CSynthWriters.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 namespace {
 
@@ -479,6 +488,71 @@ TEST_F(ApplicationTest, WorkerReportingAFatalErrorReturnsAndTheMainThreadEndsThe
   EXPECT_TRUE(returned);
   EXPECT_EQ(app.GetFatalState(), 1u);
   EXPECT_EXIT(app.CheckFatalError(), ::testing::ExitedWithCode(1), "");
+}
+
+// Only severity 0 ends the game: a missing optional file (the readers open those with 1) is named in the
+// log with its reason and the reader goes on without it; a fatal one is named in the log and, in a window,
+// in a box before the game ends with 1.
+TEST_F(ApplicationTest, AnOptionalFileIsReportedAndOnlyAFatalOneEndsTheGameNamingTheFile) {
+  Client::CApplication app;
+  ASSERT_TRUE(app.InitServices());
+  EXPECT_EXIT(
+      {
+        Win32::SetMessageEcho(true);
+        CFsFileInput grid("bin_win32\\levels\\tutorial.ngrid", 1);
+        std::_Exit(!grid.IsOpen() && app.GetFatalState() == 0 ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "File error: \"bin_win32.*levels.*tutorial\\.ngrid\" was not found; going on");
+  WriteArchives(true);
+  SetDword("BrennockEF\\gamesettings", "disable_intro", 1);
+  EXPECT_EXIT(
+      {
+        Win32::SetMessageEcho(true);
+        Win32::SetWindowedRun(true);
+        Client::CApplication windowed;
+        RunProgram(windowed, 1000, [](int pump) {
+          if (pump == 3) CFsFileInput quests("bin_win32\\configs\\dlc_quests.txt", 0);
+        });
+        std::_Exit(3);
+      },
+      ::testing::ExitedWithCode(1),
+      "Fatal error: \"bin_win32.*configs.*dlc_quests\\.txt\" was not found; the game ends.*"
+      "\\[Brennock - Emberfall\\] The game cannot go on: \"bin_win32.*dlc_quests\\.txt\" was not found\\.");
+}
+
+// A fatal error while a content package is mounted, as when a package lacks a file of its campaign: the
+// package is released before the engine's pools go, so the game ends with 1 and the log line, and nothing
+// touches freed memory (under the sanitizer such a touch would end the run with 99 instead).
+TEST_F(ApplicationTest, AFatalErrorWithAMountedPackageEndsTheGameCleanly) {
+  WriteArchives(true);
+  SetDword("BrennockEF\\gamesettings", "disable_intro", 1);
+  // A copy of the sample package with its campaign's quests cut.
+  const char* source = std::getenv("EF_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const std::string sample = folder_ + "/package_copy";
+  std::filesystem::create_directories(sample);
+  std::filesystem::copy(std::string(source) + "/sample/content", sample + "/content",
+                        std::filesystem::copy_options::recursive);
+  std::filesystem::remove(sample + "/content/coast/coast/bin_win32/configs/dlc_quests.txt");
+  std::string error;
+  ASSERT_TRUE(BuildContentSample(sample, folder_, kNetworkContentKey, error)) << error;
+  EXPECT_EXIT(
+      {
+#if defined(__SANITIZE_ADDRESS__)
+        __sanitizer_set_death_callback([] { std::_Exit(99); });
+#endif
+        Win32::SetMessageEcho(true);
+        Client::CApplication app;
+        RunProgram(app, 5000, [&app](int) {
+          Client::CNetwork* network = app.GetNetwork();
+          if (network == nullptr || !network->IsContentAvailable(1) || network->GetMountCount(1) > 0) return;
+          network->MountContent({1, 0});
+          if (network->GetMountCount(1) == 1 && CFsFileSystem::Instance().FileExists("bin_win32\\content\\coast\\coast.txt"))
+            CFsFileInput quests("bin_win32\\configs\\dlc_quests.txt", 0);
+        });
+        std::_Exit(3);
+      },
+      ::testing::ExitedWithCode(1), "dlc_quests\\.txt\" was not found; the game ends");
 }
 
 class TimedApplication : public Client::CApplication {
