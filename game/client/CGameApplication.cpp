@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -91,6 +92,13 @@ CGameApplication::~CGameApplication() {
   if (s_application == this) s_application = nullptr;
 }
 
+void CGameApplication::ClampWindowToScreen(int32_t& width, int32_t& height, int32_t screenWidth,
+                                           int32_t screenHeight) {
+  // A stored or fallen-back size larger than the screen would open partly off it.
+  if (screenWidth > 0) width = std::min(width, screenWidth);
+  if (screenHeight > 0) height = std::min(height, screenHeight);
+}
+
 void CGameApplication::SetDisplayDefaults() {
   m_display = CDspDisplaySettings();
   m_display.formatCode = 1;
@@ -159,10 +167,17 @@ int CGameApplication::Run(const std::string& commandLine, Win32::HINSTANCE insta
     m_display.width = Win32::GetSystemMetrics(Win32::SM_CXSCREEN);
     m_display.height = Win32::GetSystemMetrics(Win32::SM_CYSCREEN);
   }
+  const int32_t screenWidth = Win32::GetSystemMetrics(Win32::SM_CXSCREEN);
+  const int32_t screenHeight = Win32::GetSystemMetrics(Win32::SM_CYSCREEN);
+  if (!m_display.fullscreen) ClampWindowToScreen(m_display.width, m_display.height, screenWidth, screenHeight);
   Win32::RECT rect{0, 0, m_display.width, m_display.height};
   Win32::AdjustWindowRect(&rect, style, false);
-  const int32_t x = (Win32::GetSystemMetrics(Win32::SM_CXSCREEN) - m_display.width) / 2;
-  const int32_t y = (Win32::GetSystemMetrics(Win32::SM_CYSCREEN) - m_display.height) / 2;
+  int32_t x = (screenWidth - m_display.width) / 2;
+  int32_t y = (screenHeight - m_display.height) / 2;
+  if (!m_display.fullscreen) {
+    x = std::max(x, 0);
+    y = std::max(y, 0);
+  }
   Win32::HWND window =
       Win32::CreateWindowExA(0, "UlvarClass", GetTitle().c_str(), style, x, y, rect.right - rect.left,
                              rect.bottom - rect.top, Win32::GetDesktopWindow(), nullptr, instance, nullptr);
@@ -235,6 +250,10 @@ int CGameApplication::Run(const std::string& commandLine, Win32::HINSTANCE insta
         accumulated += timer->GetDeltaTime();
         if (m_frameLimiterOn && accumulated < m_frameStep) {
           waiting = true;
+          // Sleeps out the whole milliseconds left before the frame is due, the rest on the timer: a
+          // limited frame rate does not keep a core busy.
+          const float left = m_frameStep - accumulated;
+          if (left >= 0.002f) Win32::Sleep(static_cast<uint32_t>(left * 1000.0f) - 1);
           continue;
         }
         waiting = false;

@@ -54,6 +54,8 @@ class CGameApplication : public CCntrlSystemCursor {
 
   bool InitServices();
   void SetDisplayDefaults();
+  // A window's client size no larger than the screen.
+  static void ClampWindowToScreen(int32_t& width, int32_t& height, int32_t screenWidth, int32_t screenHeight);
   // 0 after a normal end, -1 when the window, the device or PreInit fails.
   int Run(const std::string& commandLine, Win32::HINSTANCE instance);
 

@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <atomic>
+#include <chrono>
 
 #include "code_shared/base/CBaseChecksum32.h"
 #include "code_shared/base/CBaseMemoryStreamIn.h"
@@ -562,11 +564,13 @@ class TimedApplication : public Client::CApplication {
         GetClientSystem()->GetInterfaceHost()->GetDesktop()->GetModule() ==
             Client::Interface::kModuleMainMenu) {
       ticks.push_back(seconds);
+      if (onTick) onTick();
       if (ticks.size() == 8) RequestQuit();
     }
     return Client::CApplication::Tick(seconds);
   }
   std::vector<float> ticks;
+  std::function<void()> onTick;
 };
 
 TEST_F(ApplicationTest, FrameLimiterGivesEachFrameAtLeastItsStep) {
@@ -578,6 +582,77 @@ TEST_F(ApplicationTest, FrameLimiterGivesEachFrameAtLeastItsStep) {
   EXPECT_EQ(RunProgram(app, 1000000), 0);
   ASSERT_EQ(app.ticks.size(), 8u);
   for (float seconds : app.ticks) EXPECT_GE(seconds, 1.0f / 60.1f);
+}
+
+// The fake clock of the limiter test: microseconds that every reading moves on a little and that the main
+// thread's sleeps move on by what they ask for; other threads sleep for real and move nothing.
+std::atomic<int64_t> g_limiterMicros{0};
+std::atomic<int64_t> g_limiterSleptMicros{0};
+std::thread::id g_limiterMainThread;
+int64_t LimiterClock() { return g_limiterMicros += 20; }
+void LimiterSleep(uint32_t milliseconds) {
+  if (std::this_thread::get_id() != g_limiterMainThread) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    return;
+  }
+  g_limiterMicros += int64_t(milliseconds) * 1000;
+  g_limiterSleptMicros += int64_t(milliseconds) * 1000;
+}
+
+// The limiter sleeps out the time before the next frame is due instead of spinning on the clock: over
+// menu frames that cost little, most of the time between them is slept.
+TEST_F(ApplicationTest, TheFrameLimiterSleepsUntilTheNextFrameIsDue) {
+  WriteArchives(true);
+  SetDword("BrennockEF\\display", "vsynch", 1);
+  SetDword("BrennockEF\\gamesettings", "disable_intro", 1);
+  g_limiterMainThread = std::this_thread::get_id();
+  const Win32::PerformanceCounterHook previousClock = Win32::SetPerformanceCounterHook(&LimiterClock, 1000000);
+  const Win32::SleepHook previousSleep = Win32::SetSleepHook(&LimiterSleep);
+  TimedApplication app;
+  // From the first menu frame to the eighth.
+  int64_t elapsed = 0, slept = 0;
+  app.onTick = [&] {
+    const int64_t sign = app.ticks.size() == 1 ? -1 : app.ticks.size() == 8 ? 1 : 0;
+    elapsed += sign * g_limiterMicros;
+    slept += sign * g_limiterSleptMicros;
+  };
+  EXPECT_EQ(RunProgram(app, 1000000), 0);
+  Win32::SetSleepHook(previousSleep);
+  Win32::SetPerformanceCounterHook(previousClock, 0);
+  ASSERT_EQ(app.ticks.size(), 8u);
+  EXPECT_GT(elapsed, 0);
+  EXPECT_GE(double(slept), 0.5 * double(elapsed)) << "slept " << slept << " of " << elapsed << " microseconds";
+}
+
+// A window no larger than the screen: the stored or fallen-back size is clamped to it and the window
+// opens at its top left, never above or left of it; a window that fits stays as it is, centred.
+TEST_F(ApplicationTest, AWindowLargerThanTheScreenIsClampedToIt) {
+  const struct {
+    int32_t width, height, screenWidth, screenHeight, wantWidth, wantHeight;
+  } cases[] = {{1280, 1080, 1280, 800, 1280, 800}, {1920, 1200, 1366, 768, 1366, 768}, {1280, 720, 1280, 720, 1280, 720},
+               {800, 600, 1920, 1080, 800, 600}};
+  for (const auto& c : cases) {
+    int32_t width = c.width, height = c.height;
+    CGameApplication::ClampWindowToScreen(width, height, c.screenWidth, c.screenHeight);
+    EXPECT_EQ(width, c.wantWidth) << c.width << "x" << c.height << " on " << c.screenWidth << "x" << c.screenHeight;
+    EXPECT_EQ(height, c.wantHeight) << c.width << "x" << c.height << " on " << c.screenWidth << "x" << c.screenHeight;
+  }
+  // The program's own window on a 1280 x 800 screen with no stored size.
+  WriteArchives(true);
+  Win32::WindowScript::SetScreenSize(1280, 800);
+  Client::CApplication app;
+  Win32::RECT client{}, window{};
+  EXPECT_EQ(RunProgram(app, 3, [&](int) {
+              if (app.GetWindow() == nullptr) return;
+              Win32::GetClientRect(app.GetWindow(), &client);
+              Win32::GetWindowRect(app.GetWindow(), &window);
+            }),
+            0);
+  EXPECT_EQ(client.right - client.left, 1280);
+  EXPECT_EQ(client.bottom - client.top, 800);
+  EXPECT_GE(window.top, 0);
+  EXPECT_GE(window.left, 0);
+  EXPECT_EQ(app.GetDisplaySettings().height, 800);
 }
 
 class StuckApplication : public Client::CApplication {
