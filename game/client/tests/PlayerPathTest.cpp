@@ -79,21 +79,39 @@ struct STutorialRun {
   std::vector<std::string> log;
 };
 
+// What the starting-team run saw.
+struct SStartRun {
+  int rc = -1;
+  bool sawStart = false;        // the starting-team screen
+  bool optionsOnStart = false;  // the in-game options over it
+  bool backAtMenu = false;      // the main menu again, with no overlay
+  std::vector<std::string> log;
+};
+
 class PlayerPathTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { s_tutorial = RunTutorial(); }
-  static void TearDownTestSuite() { delete s_tutorial; }
+  static void SetUpTestSuite() {
+    s_tutorial = RunTutorial();
+    s_start = RunStartingTeam();
+  }
+  static void TearDownTestSuite() {
+    delete s_tutorial;
+    delete s_start;
+  }
 
-  static STutorialRun* RunTutorial() {
-    auto* run = new STutorialRun();
+  // Runs the program on the sample data in fresh folders and a 1280 x 720 window through the script;
+  // inspect reads the program after each pump's steps, with the pump's number. Answers the exit code and
+  // adds the program's log lines.
+  static int RunProgram(const std::string& text, const std::function<void(Client::CApplication&, int)>& inspect,
+                        std::vector<std::string>& log) {
     char here[4096];
-    if (::getcwd(here, sizeof here) != here) return run;
+    if (::getcwd(here, sizeof here) != here) return -100;
     char* data = ::realpath(EF_SAMPLE_DATA_DIR, nullptr);
-    if (data == nullptr) return run;
+    if (data == nullptr) return -101;
     const std::string dataFolder = data;
     ::free(data);
     char pattern[] = "/tmp/ef_path_XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) return run;
+    if (::mkdtemp(pattern) == nullptr) return -102;
     const std::string home = pattern;
     setenv("XDG_DATA_HOME", home.c_str(), 1);
     ProgramTesting::ResetPlatformForProgram();
@@ -104,51 +122,68 @@ class PlayerPathTest : public ::testing::Test {
       display.WriteDword("vsynch", 0);
     }
     CGameRegistryKey("BrennockEF\\gamesettings").WriteDword("disable_intro", 1);
+    DInput::CInputScript script;
+    std::string error;
+    if (!script.Parse(text, &error)) {
+      log.push_back(error);
+      return -103;
+    }
+    if (::chdir(dataFolder.c_str()) != 0) return -104;
+    DInput::SetInputFactory(nullptr);
+    Win32::WindowScript::SetScriptedCursor(true);
+    g_pathTicks = kCounterFrequency;
+    const Win32::PerformanceCounterHook previous = Win32::SetPerformanceCounterHook(&PathCounter, kCounterFrequency);
+    int rc = -1;
+    {
+      Client::CApplication app;
+      int pumps = 0, after = 0;
+      Win32::WindowScript::SetIdleHook([&] {
+        g_pathTicks += kTicksPerPump;
+        if (Win32::IsWaitingPump()) return;
+        ++pumps;
+        script.OnIdlePump();
+        inspect(app, pumps);
+        if (script.Finished() && ++after == 60) {
+          if (Win32::HWND window = Win32::WindowScript::FindWindowOfClass("UlvarClass"))
+            Win32::PostMessageA(window, Win32::WM_CLOSE, 0, 0);
+        }
+      });
+      rc = Client::GameWinMain(&app, nullptr, "");
+    }
+    Win32::SetPerformanceCounterHook(previous, 0);
+    for (const std::string& line : Win32::GetDebugOutput()) log.push_back(line);
+    Win32::WindowScript::Reset();
+    Win32::WindowScript::SetScriptedCursor(false);
+    DInput::SetInputFactory(nullptr);
+    Network::CMain::DestroyInstance();
+    if (::chdir(here) != 0) rc = -105;
+    std::system(("rm -rf " + home).c_str());
+    return rc;
+  }
 
+  // The pumps before the script's first right press: the cursor has rested where the press goes.
+  static int PumpsBeforeRightPress(const std::string& text) {
+    DInput::CInputScript script;
+    std::string error;
+    if (!script.Parse(text, &error)) return -1;
+    int pumps = 0;
+    for (const DInput::CInputScript::Step& step : script.Steps()) {
+      if (step.op == DInput::CInputScript::EOp::kButton && step.x == 1 && step.down) break;
+      pumps += step.op == DInput::CInputScript::EOp::kPump ? 1 : 0;
+    }
+    return pumps;
+  }
+
+  static STutorialRun* RunTutorial() {
+    auto* run = new STutorialRun();
     // The menu's "Tutorial", the confirmation's "Yes", the first soldier by his key, then a right click on
     // the ground below the squad; the pumps after it let the first step's text come up.
     const std::string text = Repeat("PUMP\n", 170) + Click(210, 433, "L") + Click(550, 400, "L") +
                              Repeat("PUMP\n", 120) + "key 1 down\n" + Repeat("PUMP\n", 3) + "key 1 up\n" +
                              Repeat("PUMP\n", 10) + Click(kGroundX, kGroundY, "R") + Repeat("PUMP\n", 700);
-    DInput::CInputScript script;
-    std::string error;
-    if (!script.Parse(text, &error)) {
-      run->log.push_back(error);
-      return run;
-    }
-    if (::chdir(dataFolder.c_str()) != 0) return run;
-    DInput::SetInputFactory(nullptr);
-    Win32::WindowScript::SetScriptedCursor(true);
-    g_pathTicks = kCounterFrequency;
-    const Win32::PerformanceCounterHook previous = Win32::SetPerformanceCounterHook(&PathCounter, kCounterFrequency);
-    // The pumps before the right button goes down: the cursor has rested on the ground since some pumps.
-    int rightPump = 0;
-    for (const DInput::CInputScript::Step& step : script.Steps()) {
-      if (step.op == DInput::CInputScript::EOp::kButton && step.x == 1 && step.down) break;
-      rightPump += step.op == DInput::CInputScript::EOp::kPump ? 1 : 0;
-    }
-    Client::CApplication app;
-    int pumps = 0, after = 0;
-    Win32::WindowScript::SetIdleHook([&] {
-      g_pathTicks += kTicksPerPump;
-      if (Win32::IsWaitingPump()) return;
-      ++pumps;
-      script.OnIdlePump();
-      Inspect(app, *run, pumps == rightPump);
-      if (script.Finished() && ++after == 60) {
-        if (Win32::HWND window = Win32::WindowScript::FindWindowOfClass("UlvarClass"))
-          Win32::PostMessageA(window, Win32::WM_CLOSE, 0, 0);
-      }
-    });
-    run->rc = Client::GameWinMain(&app, nullptr, "");
-    Win32::SetPerformanceCounterHook(previous, 0);
-    for (const std::string& line : Win32::GetDebugOutput()) run->log.push_back(line);
-    Win32::WindowScript::Reset();
-    Win32::WindowScript::SetScriptedCursor(false);
-    DInput::SetInputFactory(nullptr);
-    Network::CMain::DestroyInstance();
-    (void)::chdir(here);
-    std::system(("rm -rf " + home).c_str());
+    const int rightPump = PumpsBeforeRightPress(text);
+    run->rc = RunProgram(
+        text, [&](Client::CApplication& app, int pump) { Inspect(app, *run, pump == rightPump); }, run->log);
     return run;
   }
 
@@ -192,10 +227,36 @@ class PlayerPathTest : public ::testing::Test {
     }
   }
 
+  // "New game", the pre-game page's "Start", then on the starting-team screen the status panel's
+  // "Options", the in-game options' "Quit" and the confirmation's "Yes".
+  static SStartRun* RunStartingTeam() {
+    auto* run = new SStartRun();
+    const std::string text = Repeat("PUMP\n", 170) + Click(210, 233, "L") + Repeat("PUMP\n", 30) +
+                             Click(640, 420, "L") + Repeat("PUMP\n", 60) + Click(206, 27, "L") +
+                             Repeat("PUMP\n", 40) + Click(640, 390, "L") + Repeat("PUMP\n", 30) +
+                             Click(550, 400, "L") + Repeat("PUMP\n", 60);
+    run->rc = RunProgram(
+        text,
+        [run](Client::CApplication& app, int) {
+          Client::CSystem* system = app.GetClientSystem();
+          if (system == nullptr || system->GetInterfaceHost() == nullptr) return;
+          CDesktop* desktop = system->GetInterfaceHost()->GetDesktop();
+          if (desktop == nullptr) return;
+          const int module = desktop->GetModule();
+          if (module == kModuleGameStart) run->sawStart = true;
+          if (module == kModuleGameStart && desktop->GetOverlay() != nullptr) run->optionsOnStart = true;
+          if (module == kModuleMainMenu && run->optionsOnStart) run->backAtMenu = desktop->GetOverlay() == nullptr;
+        },
+        run->log);
+    return run;
+  }
+
   static STutorialRun* s_tutorial;
+  static SStartRun* s_start;
 };
 
 STutorialRun* PlayerPathTest::s_tutorial = nullptr;
+SStartRun* PlayerPathTest::s_start = nullptr;
 
 // "Tutorial" and "Yes" load the tutorial level and the game goes on: the sample has the level's cover
 // grid, and a missing optional file would only have been written to the log.
@@ -233,6 +294,16 @@ TEST_F(PlayerPathTest, TheTutorialWindowShowsItsStepText) {
   ASSERT_FALSE(run.stepText.empty());
   EXPECT_EQ(run.stepText, run.expectedStepText);
   EXPECT_EQ(run.stepText.find(u"invalid"), std::u16string::npos);
+}
+
+// The starting-team screen has a way on and back: its status panel's "Options" opens the in-game
+// options, whose "Quit" leads back to the main menu.
+TEST_F(PlayerPathTest, TheStartingTeamScreensOptionsLeadBackToTheMenu) {
+  const SStartRun& run = *s_start;
+  EXPECT_EQ(run.rc, 0);
+  EXPECT_TRUE(run.sawStart);
+  EXPECT_TRUE(run.optionsOnStart);
+  EXPECT_TRUE(run.backAtMenu);
 }
 
 }  // namespace
