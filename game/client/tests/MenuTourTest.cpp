@@ -112,7 +112,11 @@ class MenuTourTest : public ::testing::Test {
   void Fresh() {
     std::system(("rm -rf " + home_ + "/*").c_str());
     ProgramTesting::ResetPlatformForProgram();
-    CGameRegistryKey("BrennockEF\\display").WriteDword("vsynch", 0);
+    // The display every program test runs at.
+    CGameRegistryKey display("BrennockEF\\display");
+    display.WriteDword("resolution_w", 1280);
+    display.WriteDword("resolution_h", 720);
+    display.WriteDword("vsynch", 0);
     // The music at its loudest, so that a slider click can halve it, and the buttons' own sounds silent, so
     // that what the mixer gives is the music.
     CGameRegistryKey settings("BrennockEF\\gamesettings");
@@ -191,7 +195,7 @@ TEST_F(MenuTourTest, TheTourHalvesTheMusicThenSavesAGameThatLoadAndContinueFind)
   const std::string tour = ReadText(std::string(EF_SAMPLE_SCRIPTS_DIR) + "/menu-tour-game.txt");
   ASSERT_FALSE(tour.empty());
   // The twin clicks the music slider's selected division (20 of 0-20, the loudest) instead of the middle.
-  const std::string middle = "move 700 490\n", loudest = "move 860 490\n";
+  const std::string middle = "move 700 310\n", loudest = "move 860 310\n";
   const size_t at = tour.find(middle);
   ASSERT_NE(at, std::string::npos);
   std::string twin = tour;
@@ -236,14 +240,12 @@ TEST_F(MenuTourTest, TheTourHalvesTheMusicThenSavesAGameThatLoadAndContinueFind)
           if (world->HireCharacter(*character, squad)) break;
         }
       }
-      // The map's buttons come later: the options are opened as they will open them.
-      if (module == kModuleStrategicMap && desktop->GetOverlay() == nullptr) {
-        if (log.loadNumber >= 0 && log.continuedAt < 0) {
-          log.continuedAt = pump;
-          log.mercenariesAfterContinue = world != nullptr ? world->GetTroops().GetMercenaries().size() : 0;
-          log.loadFailure = app.GetClientSystem()->GetLoadFailure();
-        }
-        desktop->OnCommand(false, 2202, 0);
+      // Back on the map after Continue; the script opens its options by the status panel's button.
+      if (module == kModuleStrategicMap && desktop->GetOverlay() == nullptr && log.loadNumber >= 0 &&
+          log.continuedAt < 0) {
+        log.continuedAt = pump;
+        log.mercenariesAfterContinue = world != nullptr ? world->GetTroops().GetMercenaries().size() : 0;
+        log.loadFailure = app.GetClientSystem()->GetLoadFailure();
       }
       if (module != kModuleMainMenu) wasInGame = true;
       COptionsWindow& menuOptions = desktop->GetMainMenu()->GetOptions();
