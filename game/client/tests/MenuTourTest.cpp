@@ -11,10 +11,12 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "code_shared/base/CBaseCheckpointLog.h"
 #include "code_shared/base/CBaseDateTime.h"
 #include "game/client/CApplication.h"
 #include "game/client/CInterfaceHost.h"
@@ -188,6 +190,7 @@ struct STourLog {
   int continuedAt = -1;  // the pump the map came back after Continue
   std::string loadFailure = "not loaded";
   bool quit = false;  // by the menu's last button
+  std::vector<std::string> events;  // the checkpoint log's lines
   int rc = -1;
 };
 
@@ -208,6 +211,8 @@ TEST_F(MenuTourTest, TheTourHalvesTheMusicThenSavesAGameThatLoadAndContinueFind)
       block.insert(block.end(), samples, samples + size_t(frames) * 2);
     });
     bool wasInGame = false;
+    const std::string eventsPath = home_ + "/../ef_tour_events.txt";
+    EXPECT_TRUE(CBaseCheckpointLog::Open(eventsPath));
     log.rc = RunTour(script, [&](int pump, Client::CApplication& app) {
       mixedPump = uint64_t(pump);
       CDesktop* desktop = DesktopOf(app);
@@ -260,6 +265,10 @@ TEST_F(MenuTourTest, TheTourHalvesTheMusicThenSavesAGameThatLoadAndContinueFind)
       if (module == kModuleMainMenu && wasInGame && log.continuedAt > 0) log.quit = desktop->m_quit;
     });
     log.quit = log.quit && !stopped_;
+    CBaseCheckpointLog::Close();
+    std::istringstream events(ReadText(eventsPath));
+    for (std::string line; std::getline(events, line);) log.events.push_back(line);
+    std::remove(eventsPath.c_str());
     log.storedMusic = CGameRegistryKey("BrennockEF\\gamesettings").ReadDword("music_volume", 0);
     FmodStandIn::SetOutputTap(nullptr);
   };
@@ -300,6 +309,18 @@ TEST_F(MenuTourTest, TheTourHalvesTheMusicThenSavesAGameThatLoadAndContinueFind)
   EXPECT_EQ(halved.loadFailure, "");
   EXPECT_EQ(halved.mercenariesAfterContinue, 2u);
   EXPECT_TRUE(halved.quit);
+
+  // The checkpoint log told the tour in order: the hires on the starting team, the map, the in-game options
+  // opened by the status panel's button, the save, the load by Continue, the menu again.
+  std::vector<std::string> expected = {"module game start", "hired .* money [0-9]+", "module strategic map",
+                                       "overlay opened options", "saved [0-9]+ day .*", "module main menu",
+                                       "loaded day .*", "module strategic map", "module main menu"};
+  size_t met = 0;
+  for (const std::string& line : halved.events)
+    if (met < expected.size() && std::regex_match(line, std::regex(expected[met]))) ++met;
+  std::string text;
+  for (const std::string& line : halved.events) text += line + "\n";
+  EXPECT_EQ(met, expected.size()) << "missing: " << (met < expected.size() ? expected[met] : "") << "\n" << text;
 }
 
 }  // namespace

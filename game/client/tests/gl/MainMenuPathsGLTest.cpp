@@ -266,12 +266,12 @@ TEST_F(MainMenuPathsGL, TheTutorialIsDrawnAndARightClickOnOpenGroundMovesTheSele
   s.Move(kGroundX, kGroundY);
   s.Idle(5);
   s.Click(kGroundX, kGroundY, "R");
-  s.Idle(420);
+  s.Idle(180);
   s.Key("F12");
   QuitFromTheGame(s);
-  // The frames around the first dump, among which the one the dump names.
+  // Every hundredth frame: the last one before the first dump falls in the level's 180 pumps before it.
   std::vector<int> frames;
-  for (int f = 300; f <= 1400; f += 20) frames.push_back(f);
+  for (int f = 400; f <= 1600; f += 100) frames.push_back(f);
   ASSERT_EQ(run.Run(s, frames, SampleData(), Bound(s)), 0) << run.Log();
 
   const std::vector<std::string> events = run.Events();
