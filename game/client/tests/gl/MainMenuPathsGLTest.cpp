@@ -94,17 +94,22 @@ void Press(CScript& s, int32_t templateId, const std::string& name) {
 // The pumps that let the start-up reach the menu, and those that let a fade end.
 constexpr int kSettle = 300, kFade = 40;
 
-// From the map or a level back to the menu and out, as a player leaves: the status panel's Options, Quit,
-// Yes, then the menu's Quit.
-void QuitFromTheGame(CScript& s) {
-  // The map and the combat screen place the status panel 272 from the right, 10 from the top.
+// From the map, a level or a starting team back to the menu and out, as a player leaves: the status
+// panel's Options, Quit, Yes, then the menu's Quit.
+enum class EScreen { kStartingTeam, kMapOrLevel };
+void QuitFromTheGame(CScript& s, EScreen screen = EScreen::kMapOrLevel) {
+  // The starting team shows the status panel at the top left; the map and the combat screen place it 272
+  // from the right, 10 from the top.
   const auto [x, y] = Layout().Centre(kStatusPanel, "GLOB_Options");
-  s.Click(x + ProgramRun::kWidth - 272, y + 10);
+  if (screen == EScreen::kStartingTeam)
+    s.Click(x, y);
+  else
+    s.Click(x + ProgramRun::kWidth - 272, y + 10);
   s.Idle(kFade);
   Press(s, kInGameOptions, "MMENU_QuitGame");
   s.Idle(kFade);
   Press(s, kConfirm, "CONFIRM_Yes");
-  s.Idle(kSettle);
+  s.Idle(2 * kFade);
   Press(s, kMainStart, "MAIN_BackToWindows");
   s.Idle(30);
 }
@@ -325,8 +330,9 @@ TEST_F(MainMenuPathsGL, ALevelPackageStartsOnItsStartingTeamScreen) {
   s.Click(list.left + 240, list.top + 120);
   s.Idle(10);
   Press(s, kPackages, "DLC_ButtonStart");
-  s.Idle(kSettle);
+  s.Idle(120);
   s.Key("F12");
+  QuitFromTheGame(s, EScreen::kStartingTeam);
   ASSERT_EQ(run.Run(s, {}, SampleData(), Bound(s)), 0) << run.Log();
 
   const std::vector<std::string> events = run.Events();
