@@ -26,7 +26,6 @@
 namespace Client {
 
 using namespace Logic::BK;
-using Number = CCheckpointWatch;
 
 const char* ModuleName(int module) {
   switch (module) {
@@ -55,6 +54,9 @@ const char* OverlayName(int overlay) {
 
 namespace {
 
+// One decimal, as the checkpoint log and the driver write numbers.
+std::string N(float value) { return CCheckpointWatch::Number(value); }
+
 uint64_t HashBytes(const uint8_t* data, size_t size) {
   uint64_t hash = 1469598103934665603ull;
   for (size_t i = 0; i < size; ++i) {
@@ -68,8 +70,8 @@ std::string SoldierLine(Logic::BK::CSystem& rules, int32_t id, CPlayer& player) 
   const CWorldCharacter& c = player.GetCharacter();
   const CMatVector3 p = player.GetPosition();
   std::string line = "soldier " + std::to_string(id) + " " + c.name + " side " + std::to_string(player.GetSide()) +
-                     " at " + Number::Number(p.x) + " " + Number::Number(p.y) + " " + Number::Number(p.z) + " health " +
-                     Number::Number(c.health) +
+                     " at " + N(p.x) + " " + N(p.y) + " " + N(p.z) + " health " +
+                     N(c.health) +
                      ((c.flags & CHARFLAG_DEAD) ? " dead" : (c.flags & CHARFLAG_DYING) ? " dying" : "") + " stance " +
                      std::to_string(player.GetStance());
   const CPlayerControlLocal* control = rules.GetArmy().FindLocalControlConst(id);
@@ -78,11 +80,11 @@ std::string SoldierLine(Logic::BK::CSystem& rules, int32_t id, CPlayer& player) 
     CMatVector3 target;
     agent->GetTarget(target);
     if (target.x < 1e30f)
-      line += " walking to " + Number::Number(target.x) + " " + Number::Number(target.z) + " left " +
-              Number::Number(agent->GetDistanceToTarget()) + " state " + std::to_string(agent->GetState());
+      line += " walking to " + N(target.x) + " " + N(target.z) + " left " +
+              N(agent->GetDistanceToTarget()) + " state " + std::to_string(agent->GetState());
   }
   const CItemDescription* weapon = c.inventory.GetWeapon();
-  line += " weapon " + std::to_string(weapon ? weapon->GetId() : -1) + " clip " + Number::Number(c.inventory.GetClipFill()) +
+  line += " weapon " + std::to_string(weapon ? weapon->GetId() : -1) + " clip " + N(c.inventory.GetClipFill()) +
           " rounds " + std::to_string(c.inventory.CountAmmunition()) + " current " +
           std::to_string(control->GetCurrent().type) + " queue";
   for (const CPlayerCommand& command : control->GetQueue()) line += " " + std::to_string(command.type);

@@ -317,8 +317,9 @@ TEST_F(MainMenuPathsGL, TheTutorialIsDrawnAndARightClickOnOpenGroundMovesTheSele
   EXPECT_GT(Colours(level, 0, 100, ProgramRun::kWidth, 600), 200) << "frame " << shot;
 }
 
-// Level packages, the sample's package and Play: the package's own starting team (or its refusal with
-// the base content kept) and the program ends cleanly.
+// Level packages, the sample's package, Play and the pre-game page's Start: the package's own starting
+// team with the money of a new world, and back to the menu by its Options; the program ends cleanly (the
+// sanitizer build finds nothing when the package's archives are let go).
 TEST_F(MainMenuPathsGL, ALevelPackageStartsOnItsStartingTeamScreen) {
   CRunFolder run("paths-packages");
   CScript s;
@@ -330,6 +331,8 @@ TEST_F(MainMenuPathsGL, ALevelPackageStartsOnItsStartingTeamScreen) {
   s.Click(list.left + 240, list.top + 120);
   s.Idle(10);
   Press(s, kPackages, "DLC_ButtonStart");
+  s.Idle(kFade);
+  Press(s, kPreGame, "PREGAME_AcceptOptions");
   s.Idle(120);
   s.Key("F12");
   QuitFromTheGame(s, EScreen::kStartingTeam);
@@ -338,18 +341,17 @@ TEST_F(MainMenuPathsGL, ALevelPackageStartsOnItsStartingTeamScreen) {
   const std::vector<std::string> events = run.Events();
   const int page = Find(events, "options page packages");
   ASSERT_GE(page, 0) << Joined(events);
+  const int preGame = Find(events, "options page pre-game", page);
+  const int start = Find(events, "module game start", preGame);
+  ASSERT_GE(start, 0) << Joined(events) << run.Log();
   const auto dumps = run.Dumps();
-  ASSERT_GE(dumps.size(), 1u);
+  ASSERT_EQ(dumps.size(), 2u) << Joined(events);
+  EXPECT_EQ(Field(dumps[0], "module"), "game start");
+  EXPECT_FALSE(Field(dumps[0], "money").empty());
+  EXPECT_EQ(Field(dumps[1], "module"), "main menu");
   const std::string log = run.Log();
-  if (Find(events, "module game start", page) >= 0) {
-    EXPECT_EQ(Field(dumps[0], "module"), "game start") << Joined(events);
-    EXPECT_FALSE(Field(dumps[0], "money").empty());
-  } else {
-    // Refused: the list stays, its message in the log.
-    EXPECT_EQ(Field(dumps[0], "module"), "main menu") << Joined(events) << log;
-    EXPECT_NE(log.find("package"), std::string::npos) << log;
-  }
   EXPECT_EQ(log.find("AddressSanitizer"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Fatal error"), std::string::npos) << log;
 }
 
 // A savegame the scenario driver wrote (two hired, saved on the map), put into fresh folders: Continue
