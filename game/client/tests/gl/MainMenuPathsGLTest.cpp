@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "cmake/GLTestHarness.h"
@@ -200,6 +201,17 @@ TEST_F(MainMenuPathsGL, FreshFoldersOfferNoSavegameAndEveryOtherButtonLeadsOnAnd
   s.Key("F12");
   PressStart(s, "MAIN_Options");
   s.Idle(kFade);
+  // The video page shows each setting's current choice checked; the pointer rests off its buttons.
+  Press(s, kOptionsMenu, "OPT_Video");
+  s.Move(1200, 100);
+  // The frames count the start-up's loading screen too, so they run ahead of the pumps: the long wait
+  // keeps the page up at the frame of this pump's number.
+  s.Idle(kSettle);
+  const int videoFrame = s.Pumps();
+  s.Key("ESCAPE");
+  s.Idle(kFade);
+  PressStart(s, "MAIN_Options");
+  s.Idle(kFade);
   Press(s, kOptionsMenu, "OPT_Close");
   s.Idle(kFade);
   PressStart(s, "MAIN_NewGame");
@@ -215,7 +227,7 @@ TEST_F(MainMenuPathsGL, FreshFoldersOfferNoSavegameAndEveryOtherButtonLeadsOnAnd
   s.Idle(kSettle);
   PressStart(s, "MAIN_BackToWindows");
   s.Idle(kSettle);
-  ASSERT_EQ(run.Run(s, {menuFrame}, SampleData(), Bound(s)), 0) << run.Log();
+  ASSERT_EQ(run.Run(s, {menuFrame, videoFrame}, SampleData(), Bound(s)), 0) << run.Log();
 
   const std::vector<std::string> events = run.Events();
   const std::vector<std::vector<std::string>> dumps = run.Dumps();
@@ -251,6 +263,30 @@ TEST_F(MainMenuPathsGL, FreshFoldersOfferNoSavegameAndEveryOtherButtonLeadsOnAnd
   }
   const CUIRect fresh = Layout().Rect(kMainStart, "MAIN_NewGame");
   EXPECT_TRUE(ColorNear(menu.At(fresh.left + 15, (fresh.top + fresh.bottom) / 2), 0x384454, 3));
+
+  // Each row of the video page: exactly one choice with the checked (amber) face, the others plain.
+  const SPicture video = Shot(run, videoFrame);
+  ASSERT_FALSE(video.rgb.empty());
+  constexpr uint32_t kChecked = 0x805010, kPlain = 0x384454;
+  const int32_t kVideoPage = 167;
+  const std::vector<std::vector<std::string>> rows = {
+      {"VSETT_ShaderQualityA", "VSETT_ShaderQualityB"},
+      {"VSETT_TerrainQualityA", "VSETT_TerrainQualityB", "VSETT_TerrainQualityC"},
+      {"VSETT_TextureQualityA", "VSETT_TextureQualityB"},
+      {"VSETT_ViewDistanceA", "VSETT_ViewDistanceB", "VSETT_ViewDistanceC"}};
+  for (const auto& row : rows) {
+    int checked = 0, plain = 0;
+    std::ostringstream seen;
+    for (const std::string& name : row) {
+      const CUIRect r = Layout().Rect(kVideoPage, name);
+      const uint32_t c = video.At(r.left + 6, (r.top + r.bottom) / 2);
+      checked += ColorNear(c, kChecked, 4) ? 1 : 0;
+      plain += ColorNear(c, kPlain, 4) ? 1 : 0;
+      seen << " " << name << " " << std::hex << c;
+    }
+    EXPECT_EQ(checked, 1) << seen.str() << "\n" << Joined(events);
+    EXPECT_EQ(plain, int(row.size()) - 1) << seen.str();
+  }
 }
 
 // Tutorial and Yes load the tutorial level: its frame shows the level drawn (terrain and soldiers, not a
