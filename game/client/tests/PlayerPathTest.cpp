@@ -1,6 +1,6 @@
 // The game program on the built sample data, driven by an input script through the program's own input
 // path (headless devices, the input device's update, the desktop and the mouse control): the tutorial as
-// the main menu starts it. One run, shared by the tests that read what it saw.
+// the main menu starts it, and the starting-team screen's way back to the menu.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -91,13 +92,14 @@ struct SStartRun {
 
 class PlayerPathTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    s_tutorial = RunTutorial();
-    s_start = RunStartingTeam();
+  // Each run is played once per test process, by the first test that reads it.
+  static const STutorialRun& Tutorial() {
+    static const std::unique_ptr<STutorialRun> run(RunTutorial());
+    return *run;
   }
-  static void TearDownTestSuite() {
-    delete s_tutorial;
-    delete s_start;
+  static const SStartRun& StartingTeam() {
+    static const std::unique_ptr<SStartRun> run(RunStartingTeam());
+    return *run;
   }
 
   // Runs the program on the sample data in fresh folders and a 1280 x 720 window through the script;
@@ -252,17 +254,18 @@ class PlayerPathTest : public ::testing::Test {
     return run;
   }
 
-  static STutorialRun* s_tutorial;
-  static SStartRun* s_start;
 };
 
-STutorialRun* PlayerPathTest::s_tutorial = nullptr;
-SStartRun* PlayerPathTest::s_start = nullptr;
-
-// "Tutorial" and "Yes" load the tutorial level and the game goes on: the sample has the level's cover
-// grid, and a missing optional file would only have been written to the log.
-TEST_F(PlayerPathTest, TheMenusTutorialLoadsItsLevelWithItsCoverGrid) {
-  const STutorialRun& run = *s_tutorial;
+// The tutorial as the menu starts it, in one run:
+// - "Tutorial" and "Yes" load the level and the game goes on: the sample has the level's cover grid, and
+//   no file is reported missing or bad;
+// - the level's ground is in the physics: a ray straight down finds it, and so does the cursor's ray over
+//   open ground;
+// - the soldier's key selects him and a right click on open ground reaches the world through the combat
+//   screen: a Goto is queued for him;
+// - the tutorial's window shows its step's text from the sample's help texts.
+TEST_F(PlayerPathTest, TheMenusTutorialLoadsAndAClickOnItsGroundMovesTheSelectedSoldier) {
+  const STutorialRun& run = Tutorial();
   EXPECT_EQ(run.rc, 0);
   ASSERT_TRUE(run.levelEntered);
   EXPECT_TRUE(run.gridRead);
@@ -270,28 +273,11 @@ TEST_F(PlayerPathTest, TheMenusTutorialLoadsItsLevelWithItsCoverGrid) {
     EXPECT_EQ(line.find("File error"), std::string::npos) << line;
     EXPECT_EQ(line.find("Fatal error"), std::string::npos) << line;
   }
-}
-
-// The tutorial's ground is in the physics: a ray straight down finds it, and so does the cursor's ray
-// over open ground.
-TEST_F(PlayerPathTest, TheTutorialsGroundIsFoundByARayAndByTheCursor) {
-  const STutorialRun& run = *s_tutorial;
   EXPECT_TRUE(run.groundBelowSquad);
   EXPECT_TRUE(run.contextValid);
   EXPECT_NEAR(run.contextY, 0.0f, 2.0f);
-}
-
-// The soldier's key selects him and a right click on open ground reaches the world through the combat
-// screen: a Goto is queued for him.
-TEST_F(PlayerPathTest, ARightClickOnOpenGroundQueuesAGotoForTheSelectedSoldier) {
-  const STutorialRun& run = *s_tutorial;
   EXPECT_GT(run.selectedId, 0);
   EXPECT_GE(run.gotoQueued, 1);
-}
-
-// The tutorial's window shows its step's text from the sample's help texts.
-TEST_F(PlayerPathTest, TheTutorialWindowShowsItsStepText) {
-  const STutorialRun& run = *s_tutorial;
   ASSERT_FALSE(run.stepText.empty());
   EXPECT_EQ(run.stepText, run.expectedStepText);
   EXPECT_EQ(run.stepText.find(u"invalid"), std::u16string::npos);
@@ -300,7 +286,7 @@ TEST_F(PlayerPathTest, TheTutorialWindowShowsItsStepText) {
 // The starting-team screen has a way on and back: its status panel's "Options" opens the in-game
 // options, whose "Quit" leads back to the main menu.
 TEST_F(PlayerPathTest, TheStartingTeamScreensOptionsLeadBackToTheMenu) {
-  const SStartRun& run = *s_start;
+  const SStartRun& run = StartingTeam();
   EXPECT_EQ(run.rc, 0);
   EXPECT_TRUE(run.sawStart);
   EXPECT_TRUE(run.optionsOnStart);
