@@ -11,12 +11,9 @@
 #include <thread>
 
 #include "cmake/GLTestHarness.h"
-#include "code_shared/base/CBaseMemoryStreamIn.h"
-#include "engine/ui/CUITemplates.h"
-#include "engine/ui/CUIWindow.h"
-#include "engine/ui/CUIWindowTemplate.h"
 #include "game/client/tests/gl/InterfacePixels.h"
 #include "game/client/tests/gl/ProgramRun.h"
+#include "game/client/tests/gl/SampleLayout.h"
 #include "platform/d3d9/gl/D3D9GL.h"
 
 namespace {
@@ -41,56 +38,8 @@ enum : int32_t {
   kPackageStart6 = 184,
 };
 
-// The sample's template library, laid out on the 1280 x 720 screen.
-class CSampleLayout {
- public:
-  CSampleLayout() {
-    const std::string bytes = ProgramRun::ReadFile(fs::path(EF_SAMPLE_DATA_DIR) /
-                                                   "../sample_stage/interface_fonts/bin_win32/interface/interface.cui");
-    CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
-    m_loaded = !bytes.empty() && m_library.Load(in);
-  }
-  bool Loaded() const { return m_loaded; }
-  // The named element's rectangle (names in any case); empty when the template has none.
-  CUIRect Rect(int32_t templateId, const std::string& name) const {
-    const auto entry = m_library.GetTemplates().find(templateId);
-    if (entry == m_library.GetTemplates().end()) return {};
-    for (const auto& record : entry->second.windows) {
-      CUIRect found;
-      if (Find(*record, {0, 0, ProgramRun::kWidth, ProgramRun::kHeight}, name, &found)) return found;
-    }
-    return {};
-  }
-  std::pair<int, int> Centre(int32_t templateId, const std::string& name) const {
-    const CUIRect r = Rect(templateId, name);
-    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-  }
-
- private:
-  static bool Find(const CUIWindowTemplate& record, const CUIRect& parent, const std::string& name, CUIRect* out) {
-    const CUIRect rect = LayoutRectangle(record.layout, parent);
-    if (strcasecmp(record.name.c_str(), name.c_str()) == 0) {
-      *out = rect;
-      return true;
-    }
-    for (const auto& child : record.children)
-      if (Find(*child, rect, name, out)) return true;
-    return false;
-  }
-  CUITemplates m_library;
-  bool m_loaded = false;
-};
-
-const CSampleLayout& Layout() {
-  static const CSampleLayout layout;
-  return layout;
-}
-
-// The script's press of an element of the sample's screens.
-void Press(CScript& s, int32_t templateId, const std::string& name) {
-  const auto [x, y] = Layout().Centre(templateId, name);
-  s.Click(x, y);
-}
+using ProgramRun::Layout;
+using ProgramRun::Press;
 
 // The pumps that let the start-up reach the menu, and those that let a fade end.
 constexpr int kSettle = 300, kFade = 40;
