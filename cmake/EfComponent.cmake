@@ -88,8 +88,12 @@ endfunction()
 function(ef_component name)
   cmake_parse_arguments(A "RECURSE" "" "DIRS;DEPS;PRIVATE_DEPS" ${ARGN})
   if(A_RECURSE)
-    file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
-    list(FILTER _srcs EXCLUDE REGEX "/(tests|fuzz)/")
+    # The folders are matched below the component's own folder: a checkout that lies under a folder named
+    # tests or fuzz keeps its sources.
+    file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}"
+      "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+    list(FILTER _srcs EXCLUDE REGEX "(^|/)(tests|fuzz)/")
+    list(TRANSFORM _srcs PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")
   else()
     file(GLOB _srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   endif()
