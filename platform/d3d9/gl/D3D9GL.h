@@ -25,6 +25,13 @@ bool Installed();
 // Whether SDL video and a GL 3.3 core context can be had (tries once and caches the answer).
 bool Available();
 
+// Off, the face keeps the recording device's log, state and resources but draws, clears, copies into and
+// presents nothing of the back buffer on GL: frames nobody looks at cost no rasterising of the picture.
+// Drawing into textures goes on (what the game keeps in them from frame to frame stays whole); back on, the
+// next draws re-send the whole state.
+void SetDrawing(bool on);
+bool IsDrawing();
+
 // How the face finds the SDL window of the game's window handle; without it, or when it answers null,
 // the face opens a window of its own.
 using WindowResolver = void* (*)(D3DWINDOW window);

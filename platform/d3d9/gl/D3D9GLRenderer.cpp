@@ -34,6 +34,7 @@ namespace {
 Options g_options;
 WindowResolver g_resolver = nullptr;
 int g_available = -1;  // unknown, 0 no, 1 yes
+bool g_drawing = true;
 
 bool Load(Functions& f) { return f.Load(); }
 
@@ -345,6 +346,7 @@ class CGLRenderer : public D3D9Rec::Renderer {
 
   void Clear(DeviceState& state, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override {
     Image* target = TargetImage(state);
+    if (!g_drawing && target == m_backBuffer) return;
     if (!BindTarget(target, DepthImage(state), TargetFace(state))) return;
     const D3DVIEWPORT9& vp = state.viewport;
     gl.glEnable(GL_SCISSOR_TEST);
@@ -373,6 +375,7 @@ class CGLRenderer : public D3D9Rec::Renderer {
 
   void Draw(DeviceState& state, const DrawRecord& draw) override {
     Image* target = TargetImage(state);
+    if (!g_drawing && target == m_backBuffer) return;
     if (!BindTarget(target, DepthImage(state), TargetFace(state))) return;
     const Program* program = ProgramFor(state.vertexShader, state.pixelShader);
     if (!program) return;
@@ -450,6 +453,7 @@ class CGLRenderer : public D3D9Rec::Renderer {
   }
 
   void Present() override {
+    if (!g_drawing) return;
     if (!m_context || !m_backBuffer) return;
     if (!BindTarget(m_backBuffer, nullptr, 0)) return;
     int w = 0, h = 0;
@@ -465,6 +469,7 @@ class CGLRenderer : public D3D9Rec::Renderer {
 
   void StretchRect(Image* source, UINT sourceFace, const RECT& sr, Image* dest, UINT destFace, const RECT& dr,
                    bool linear) override {
+    if (!g_drawing && dest == m_backBuffer) return;
     GLuint from = FramebufferFor(source, nullptr, sourceFace), to = FramebufferFor(dest, nullptr, destFace);
     if (!from || !to) return;
     gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
@@ -1047,6 +1052,9 @@ void Uninstall() {
 }
 
 bool Installed() { return g_installed; }
+
+void SetDrawing(bool on) { g_drawing = on; }
+bool IsDrawing() { return g_drawing; }
 
 void SetWindowResolver(WindowResolver resolver) { g_resolver = resolver; }
 
