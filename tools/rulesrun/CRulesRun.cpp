@@ -834,6 +834,7 @@ class CRulesRunner {
     if (level && InLevel()) TakeDueFrames();
     if (level && InLevel() && (m_window || m_options.present)) {
       m_result.updateSeconds += updateSeconds;
+      m_frameUpdateSeconds = updateSeconds;
       Present();
       TakePauseFrame();
     }
@@ -1068,11 +1069,21 @@ class CRulesRunner {
     // device alone. The frame before each saved one is drawn too, as the frames around a picture are on
     // screen (what a frame leaves in the targets for the next one is there).
     D3D9GL::SetDrawing(!m_glFace || m_window || PictureDueNext());
+    const D3D9GL::Counters sentBefore = D3D9GL::GetCounters();
     if (!display->BeginFrame()) return D3D9GL::SetDrawing(true);
     m_system->Render();
     display->EndFrame();
     D3D9GL::SetDrawing(true);
-    m_result.renderSeconds += RulesRunThreadSeconds() - renderStart;
+    const double renderSeconds = RulesRunThreadSeconds() - renderStart;
+    m_result.renderSeconds += renderSeconds;
+    m_result.frameSeconds.push_back(float(m_frameUpdateSeconds + renderSeconds));
+    const auto presented = std::chrono::steady_clock::now();
+    if (m_result.presentedFrames == 0) m_firstPresent = presented;
+    m_result.presentWallSeconds = std::chrono::duration<double>(presented - m_firstPresent).count();
+    const D3D9GL::Counters sent = D3D9GL::GetCounters();
+    m_result.glDraws += sent.draws - sentBefore.draws;
+    m_result.glStateChanges += sent.stateChanges - sentBefore.stateChanges;
+    m_result.glUploads += sent.uploads - sentBefore.uploads;
     if (D3D9Rec::Log* log = D3D9Rec::CurrentLog()) {
       m_result.drawDigest = DigestDrawLog(m_result.drawDigest, *log);
       m_result.draws += log->draws.size();
@@ -1516,6 +1527,8 @@ class CRulesRunner {
   bool m_peaceful = true;
   size_t m_nextFrame = 0;
   // The pauses seen and the frames presented in the current one (pause frames).
+  double m_frameUpdateSeconds = 0.0;
+  std::chrono::steady_clock::time_point m_firstPresent;
   bool m_inPause = false;
   uint32_t m_pauses = 0, m_pauseFrame = 0;
   Game::CMoveEffectManager* m_stepsFrom = nullptr;

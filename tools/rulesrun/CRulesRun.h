@@ -205,6 +205,12 @@ struct SRunResult {
   // drawing (scene collection, shadows, draw submission).
   double updateSeconds = 0.0;
   double renderSeconds = 0.0;
+  // Each of those frames' processor time on the thread (update and drawing), in order.
+  std::vector<float> frameSeconds;
+  // What the GL face sent over those frames: draws, state changes and uploads (none without the GL face).
+  uint64_t glDraws = 0, glStateChanges = 0, glUploads = 0;
+  // The wall time from the first of those frames to the last.
+  double presentWallSeconds = 0.0;
   // The soldier the camera follows at the end ("": none) and how far its goal is from him on the ground
   // (-1: no soldier followed).
   std::string cameraSoldier;

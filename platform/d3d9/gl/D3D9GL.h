@@ -2,6 +2,7 @@
 // through SDL2's GL context (Mesa's llvmpipe where there is no GPU).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,13 @@ bool Available();
 // next draws re-send the whole state.
 void SetDrawing(bool on);
 bool IsDrawing();
+
+// What the face has sent to GL since the process started: draws, state changes (bindings, switches, blend,
+// depth, stencil, sampler and attribute settings) and uploads (uniforms, texture and buffer contents).
+struct Counters {
+  uint64_t draws = 0, stateChanges = 0, uploads = 0;
+};
+Counters GetCounters();
 
 // How the face finds the SDL window of the game's window handle; without it, or when it answers null,
 // the face opens a window of its own.

@@ -35,6 +35,7 @@ Options g_options;
 WindowResolver g_resolver = nullptr;
 int g_available = -1;  // unknown, 0 no, 1 yes
 bool g_drawing = true;
+Counters g_counters;
 
 bool Load(Functions& f) { return f.Load(); }
 
@@ -288,7 +289,7 @@ class CGLRenderer : public D3D9Rec::Renderer {
     SDL_GL_SetSwapInterval(params.PresentationInterval == D3DPRESENT_INTERVAL_ONE ? 1 : 0);
     if (!Load(gl)) return false;
     gl.glGenVertexArrays(1, &m_vao);
-    gl.glBindVertexArray(m_vao);
+    (++g_counters.stateChanges, gl.glBindVertexArray)(m_vao);
     gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
     Resize(params, backBuffer, depthBuffer);
@@ -349,26 +350,26 @@ class CGLRenderer : public D3D9Rec::Renderer {
     if (!g_drawing && target == m_backBuffer) return;
     if (!BindTarget(target, DepthImage(state), TargetFace(state))) return;
     const D3DVIEWPORT9& vp = state.viewport;
-    gl.glEnable(GL_SCISSOR_TEST);
-    gl.glScissor(GLint(vp.X), GLint(vp.Y), GLsizei(vp.Width), GLsizei(vp.Height));
+    (++g_counters.stateChanges, gl.glEnable)(GL_SCISSOR_TEST);
+    (++g_counters.stateChanges, gl.glScissor)(GLint(vp.X), GLint(vp.Y), GLsizei(vp.Width), GLsizei(vp.Height));
     GLbitfield mask = 0;
     if (flags & D3DCLEAR_TARGET) {
-      gl.glColorMask(1, 1, 1, 1);
-      gl.glClearColor(((color >> 16) & 255) / 255.0f, ((color >> 8) & 255) / 255.0f, (color & 255) / 255.0f,
+      (++g_counters.stateChanges, gl.glColorMask)(1, 1, 1, 1);
+      (++g_counters.stateChanges, gl.glClearColor)(((color >> 16) & 255) / 255.0f, ((color >> 8) & 255) / 255.0f, (color & 255) / 255.0f,
                       (color >> 24) / 255.0f);
       mask |= GL_COLOR_BUFFER_BIT;
     }
     if (flags & D3DCLEAR_ZBUFFER) {
-      gl.glDepthMask(1);
-      gl.glClearDepth(z);
+      (++g_counters.stateChanges, gl.glDepthMask)(1);
+      (++g_counters.stateChanges, gl.glClearDepth)(z);
       mask |= GL_DEPTH_BUFFER_BIT;
     }
     if (flags & D3DCLEAR_STENCIL) {
-      gl.glStencilMask(0xFF);
-      gl.glClearStencil(GLint(stencil));
+      (++g_counters.stateChanges, gl.glStencilMask)(0xFF);
+      (++g_counters.stateChanges, gl.glClearStencil)(GLint(stencil));
       mask |= GL_STENCIL_BUFFER_BIT;
     }
-    gl.glClear(mask);
+    (++g_counters.stateChanges, gl.glClear)(mask);
     if (target) MarkDrawn(target);
     state.dirty |= D3D9Rec::kDirtyRenderStates | D3D9Rec::kDirtyScissor;
   }
@@ -379,37 +380,37 @@ class CGLRenderer : public D3D9Rec::Renderer {
     if (!BindTarget(target, DepthImage(state), TargetFace(state))) return;
     const Program* program = ProgramFor(state.vertexShader, state.pixelShader);
     if (!program) return;
-    gl.glUseProgram(program->program);
+    (++g_counters.stateChanges, gl.glUseProgram)(program->program);
     if (program != m_lastProgram) {
       state.dirty |= D3D9Rec::kDirtyVertexConstants | D3D9Rec::kDirtyPixelConstants;
       m_lastProgram = program;
     }
     if (state.dirty & D3D9Rec::kDirtyViewport) {
       const D3DVIEWPORT9& vp = state.viewport;
-      gl.glViewport(GLint(vp.X), GLint(vp.Y), GLsizei(vp.Width), GLsizei(vp.Height));
-      gl.glDepthRange(vp.MinZ, vp.MaxZ);
+      (++g_counters.stateChanges, gl.glViewport)(GLint(vp.X), GLint(vp.Y), GLsizei(vp.Width), GLsizei(vp.Height));
+      (++g_counters.stateChanges, gl.glDepthRange)(vp.MinZ, vp.MaxZ);
     }
     if (state.dirty & (D3D9Rec::kDirtyRenderStates | D3D9Rec::kDirtyScissor)) ApplyRenderStates(state);
     if (state.dirty & D3D9Rec::kDirtyVertexConstants)
-      gl.glUniform4fv(program->vc, 256, &state.vertexConstants[0][0]);
+      (++g_counters.uploads, gl.glUniform4fv)(program->vc, 256, &state.vertexConstants[0][0]);
     if (state.dirty & D3D9Rec::kDirtyPixelConstants)
-      gl.glUniform4fv(program->pc, 224, &state.pixelConstants[0][0]);
+      (++g_counters.uploads, gl.glUniform4fv)(program->pc, 224, &state.pixelConstants[0][0]);
     const D3DVIEWPORT9& vp = state.viewport;
-    gl.glUniform4f(program->fix, vp.Width ? 1.0f / float(vp.Width) : 0.0f,
+    (++g_counters.uploads, gl.glUniform4f)(program->fix, vp.Width ? 1.0f / float(vp.Width) : 0.0f,
                    vp.Height ? 1.0f / float(vp.Height) : 0.0f, 0.0f, 0.0f);
     const DWORD* rs = state.renderStates;
-    gl.glUniform4f(program->alpha, rs[D3DRS_ALPHATESTENABLE] ? float(rs[D3DRS_ALPHAFUNC]) : 0.0f,
+    (++g_counters.uploads, gl.glUniform4f)(program->alpha, rs[D3DRS_ALPHATESTENABLE] ? float(rs[D3DRS_ALPHAFUNC]) : 0.0f,
                    float(rs[D3DRS_ALPHAREF] & 255) / 255.0f, 0.0f, 0.0f);
     // Clip plane 0 is given in Direct3D's clip space, where the wrapper measures it.
     if (rs[D3DRS_CLIPPLANEENABLE] & 1) {
-      gl.glEnable(GL_CLIP_DISTANCE0);
-      gl.glUniform4fv(program->clip, 1, state.clipPlane);
+      (++g_counters.stateChanges, gl.glEnable)(GL_CLIP_DISTANCE0);
+      (++g_counters.uploads, gl.glUniform4fv)(program->clip, 1, state.clipPlane);
     } else {
       // The program keeps the plane of its last clipped draw, and the rasteriser does not reliably ignore a
       // distance that is written but switched off: a zero plane keeps every vertex.
-      gl.glDisable(GL_CLIP_DISTANCE0);
+      (++g_counters.stateChanges, gl.glDisable)(GL_CLIP_DISTANCE0);
       static const float kKeepAll[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-      gl.glUniform4fv(program->clip, 1, kKeepAll);
+      (++g_counters.uploads, gl.glUniform4fv)(program->clip, 1, kKeepAll);
     }
     BindTextures(state);
     if (!BindAttributes(state, draw)) return;
@@ -440,14 +441,14 @@ class CGLRenderer : public D3D9Rec::Renderer {
       BufferData* indices = D3D9Rec::BufferOf(state.indices);
       if (!indices) return;
       const GLBuffer& buffer = Upload(indices, GL_ELEMENT_ARRAY_BUFFER);
-      gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer.buffer);
+      (++g_counters.stateChanges, gl.glBindBuffer)(GL_ELEMENT_ARRAY_BUFFER, buffer.buffer);
       const bool wide = indices->format == D3DFMT_INDEX32;
       const size_t offset = size_t(draw.startIndex) * (wide ? 4 : 2);
       if (offset + size_t(count) * (wide ? 4 : 2) > indices->bytes.size()) return;
-      gl.glDrawElementsBaseVertex(mode, count, wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+      (++g_counters.draws, gl.glDrawElementsBaseVertex)(mode, count, wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                                   reinterpret_cast<const void*>(offset), draw.baseVertex);
     } else {
-      gl.glDrawArrays(mode, GLint(draw.startVertex), count);
+      (++g_counters.draws, gl.glDrawArrays)(mode, GLint(draw.startVertex), count);
     }
     if (target) MarkDrawn(target);
   }
@@ -458,10 +459,10 @@ class CGLRenderer : public D3D9Rec::Renderer {
     if (!BindTarget(m_backBuffer, nullptr, 0)) return;
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(m_window, &w, &h);
-    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, m_boundFramebuffer);
-    gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    gl.glDisable(GL_SCISSOR_TEST);
-    gl.glBlitFramebuffer(0, 0, GLint(m_width), GLint(m_height), 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    (++g_counters.stateChanges, gl.glBindFramebuffer)(GL_READ_FRAMEBUFFER, m_boundFramebuffer);
+    (++g_counters.stateChanges, gl.glBindFramebuffer)(GL_DRAW_FRAMEBUFFER, 0);
+    (++g_counters.stateChanges, gl.glDisable)(GL_SCISSOR_TEST);
+    (++g_counters.stateChanges, gl.glBlitFramebuffer)(0, 0, GLint(m_width), GLint(m_height), 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     SDL_GL_SwapWindow(m_window);
     m_lastTarget = {nullptr, nullptr, 0};
     m_statesValid = false;
@@ -472,10 +473,10 @@ class CGLRenderer : public D3D9Rec::Renderer {
     if (!g_drawing && dest == m_backBuffer) return;
     GLuint from = FramebufferFor(source, nullptr, sourceFace), to = FramebufferFor(dest, nullptr, destFace);
     if (!from || !to) return;
-    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
-    gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
-    gl.glDisable(GL_SCISSOR_TEST);
-    gl.glBlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, dr.left, dr.top, dr.right, dr.bottom,
+    (++g_counters.stateChanges, gl.glBindFramebuffer)(GL_READ_FRAMEBUFFER, from);
+    (++g_counters.stateChanges, gl.glBindFramebuffer)(GL_DRAW_FRAMEBUFFER, to);
+    (++g_counters.stateChanges, gl.glDisable)(GL_SCISSOR_TEST);
+    (++g_counters.stateChanges, gl.glBlitFramebuffer)(sr.left, sr.top, sr.right, sr.bottom, dr.left, dr.top, dr.right, dr.bottom,
                          GL_COLOR_BUFFER_BIT, linear ? GL_LINEAR : GL_NEAREST);
     m_lastTarget = {nullptr, nullptr, 0};
     m_statesValid = false;
@@ -486,7 +487,7 @@ class CGLRenderer : public D3D9Rec::Renderer {
     for (UINT face = 0; face < image->faces; ++face) {
       GLuint fbo = FramebufferFor(image, nullptr, face);
       if (!fbo) return;
-      gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+      (++g_counters.stateChanges, gl.glBindFramebuffer)(GL_READ_FRAMEBUFFER, fbo);
       Image::Level& plane = image->At(face, 0);
       if (image->format == D3DFMT_A8R8G8B8 || image->format == D3DFMT_X8R8G8B8) {
         gl.glReadPixels(0, 0, GLsizei(plane.width), GLsizei(plane.height), GL_BGRA, GL_UNSIGNED_BYTE,
@@ -572,11 +573,11 @@ class CGLRenderer : public D3D9Rec::Renderer {
   void Upload(Image* image, GLImage& data, bool force) {
     if (!force && (data.version == image->version || image->gpuNewer)) return;
     data.version = image->version;
-    gl.glBindTexture(data.target, data.texture);
+    (++g_counters.stateChanges, gl.glBindTexture)(data.target, data.texture);
     const bool autoMips = (image->usage & D3DUSAGE_AUTOGENMIPMAP) != 0;
-    gl.glTexParameteri(data.target, GL_TEXTURE_BASE_LEVEL, 0);
-    gl.glTexParameteri(data.target, GL_TEXTURE_MAX_LEVEL, autoMips ? 1000 : GLint(image->levels - 1));
-    if (image->format == D3DFMT_X8R8G8B8) gl.glTexParameteri(data.target, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+    (++g_counters.stateChanges, gl.glTexParameteri)(data.target, GL_TEXTURE_BASE_LEVEL, 0);
+    (++g_counters.stateChanges, gl.glTexParameteri)(data.target, GL_TEXTURE_MAX_LEVEL, autoMips ? 1000 : GLint(image->levels - 1));
+    if (image->format == D3DFMT_X8R8G8B8) (++g_counters.stateChanges, gl.glTexParameteri)(data.target, GL_TEXTURE_SWIZZLE_A, GL_ONE);
     for (UINT face = 0; face < image->faces; ++face) {
       for (UINT level = 0; level < image->levels; ++level) {
         Image::Level& plane = image->At(face, level);
@@ -584,7 +585,7 @@ class CGLRenderer : public D3D9Rec::Renderer {
             data.target == GL_TEXTURE_CUBE_MAP ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : data.target;
         const GLsizei w = GLsizei(plane.width), h = GLsizei(plane.height), d = GLsizei(plane.depth);
         if (data.depth) {
-          gl.glTexImage2D(target, GLint(level), GL_DEPTH24_STENCIL8, w, h, 0, GL_DEPTH_STENCIL,
+          (++g_counters.uploads, gl.glTexImage2D)(target, GLint(level), GL_DEPTH24_STENCIL8, w, h, 0, GL_DEPTH_STENCIL,
                           GL_UNSIGNED_INT_24_8, nullptr);
           continue;
         }
@@ -615,12 +616,12 @@ class CGLRenderer : public D3D9Rec::Renderer {
           }
         }
         if (data.target == GL_TEXTURE_3D)
-          gl.glTexImage3D(target, GLint(level), GLint(internal), w, h, d, 0, format, type, pixels);
+          (++g_counters.uploads, gl.glTexImage3D)(target, GLint(level), GLint(internal), w, h, d, 0, format, type, pixels);
         else
-          gl.glTexImage2D(target, GLint(level), GLint(internal), w, h, 0, format, type, pixels);
+          (++g_counters.uploads, gl.glTexImage2D)(target, GLint(level), GLint(internal), w, h, 0, format, type, pixels);
       }
     }
-    if (autoMips && !data.depth) gl.glGenerateMipmap(data.target);
+    if (autoMips && !data.depth) (++g_counters.uploads, gl.glGenerateMipmap)(data.target);
   }
 
   const GLBuffer& Upload(BufferData* data, GLenum target) {
@@ -628,12 +629,12 @@ class CGLRenderer : public D3D9Rec::Renderer {
     GLBuffer& buffer = it->second;
     if (fresh) gl.glGenBuffers(1, &buffer.buffer);
     if (fresh || buffer.version != data->version) {
-      gl.glBindBuffer(target, buffer.buffer);
+      (++g_counters.stateChanges, gl.glBindBuffer)(target, buffer.buffer);
       // Only what was written since the last upload goes over, so many small locks stay cheap.
       if (fresh || data->dirtyEnd > data->bytes.size()) {
-        gl.glBufferData(target, GLsizeiptr(data->bytes.size()), data->bytes.data(), GL_DYNAMIC_DRAW);
+        (++g_counters.uploads, gl.glBufferData)(target, GLsizeiptr(data->bytes.size()), data->bytes.data(), GL_DYNAMIC_DRAW);
       } else if (data->dirtyEnd > data->dirtyBegin) {
-        gl.glBufferSubData(target, GLintptr(data->dirtyBegin), GLsizeiptr(data->dirtyEnd - data->dirtyBegin),
+        (++g_counters.uploads, gl.glBufferSubData)(target, GLintptr(data->dirtyBegin), GLsizeiptr(data->dirtyEnd - data->dirtyBegin),
                            data->bytes.data() + data->dirtyBegin);
       }
       data->dirtyBegin = data->dirtyEnd = 0;
@@ -653,7 +654,7 @@ class CGLRenderer : public D3D9Rec::Renderer {
     }
     GLuint fbo = 0;
     gl.glGenFramebuffers(1, &fbo);
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    (++g_counters.stateChanges, gl.glBindFramebuffer)(GL_FRAMEBUFFER, fbo);
     if (color) {
       GLImage& texture = Texture(color);
       const GLenum target =
@@ -683,7 +684,7 @@ class CGLRenderer : public D3D9Rec::Renderer {
     if (m_lastTarget == key && m_boundFramebuffer) return true;
     const GLuint fbo = FramebufferFor(color, depth, face);
     if (!fbo) return false;
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    (++g_counters.stateChanges, gl.glBindFramebuffer)(GL_FRAMEBUFFER, fbo);
     m_boundFramebuffer = fbo;
     m_lastTarget = key;
     return true;
@@ -719,7 +720,7 @@ class CGLRenderer : public D3D9Rec::Renderer {
       std::fprintf(stderr, "d3d9 gl: link failed: %s\n", log);
       return nullptr;
     }
-    gl.glUseProgram(program.program);
+    (++g_counters.stateChanges, gl.glUseProgram)(program.program);
     program.vc = gl.glGetUniformLocation(program.program, "vc");
     program.pc = gl.glGetUniformLocation(program.program, "pc");
     program.fix = gl.glGetUniformLocation(program.program, "ef_Fix");
@@ -729,12 +730,12 @@ class CGLRenderer : public D3D9Rec::Renderer {
     for (int unit = 0; unit < 16; ++unit) {
       std::snprintf(name, sizeof(name), "s%d", unit);
       const GLint at = gl.glGetUniformLocation(program.program, name);
-      if (at >= 0) gl.glUniform1i(at, unit);
+      if (at >= 0) (++g_counters.uploads, gl.glUniform1i)(at, unit);
     }
     for (int unit = 0; unit < 4; ++unit) {
       std::snprintf(name, sizeof(name), "vs%d", unit);
       const GLint at = gl.glGetUniformLocation(program.program, name);
-      if (at >= 0) gl.glUniform1i(at, 16 + unit);
+      if (at >= 0) (++g_counters.uploads, gl.glUniform1i)(at, 16 + unit);
     }
     program.ok = true;
     m_lastProgram = nullptr;
@@ -751,72 +752,72 @@ class CGLRenderer : public D3D9Rec::Renderer {
   void ApplyRenderStates(const DeviceState& state) {
     const DWORD* rs = state.renderStates;
     if (rs[D3DRS_ALPHABLENDENABLE]) {
-      gl.glEnable(GL_BLEND);
+      (++g_counters.stateChanges, gl.glEnable)(GL_BLEND);
       const bool separate = rs[D3DRS_SEPARATEALPHABLENDENABLE] != 0;
-      gl.glBlendFuncSeparate(BlendFactor(rs[D3DRS_SRCBLEND]), BlendFactor(rs[D3DRS_DESTBLEND]),
+      (++g_counters.stateChanges, gl.glBlendFuncSeparate)(BlendFactor(rs[D3DRS_SRCBLEND]), BlendFactor(rs[D3DRS_DESTBLEND]),
                              BlendFactor(separate ? rs[D3DRS_SRCBLENDALPHA] : rs[D3DRS_SRCBLEND]),
                              BlendFactor(separate ? rs[D3DRS_DESTBLENDALPHA] : rs[D3DRS_DESTBLEND]));
-      gl.glBlendEquationSeparate(BlendEquation(rs[D3DRS_BLENDOP]),
+      (++g_counters.stateChanges, gl.glBlendEquationSeparate)(BlendEquation(rs[D3DRS_BLENDOP]),
                                  BlendEquation(separate ? rs[D3DRS_BLENDOPALPHA] : rs[D3DRS_BLENDOP]));
       const DWORD f = rs[D3DRS_BLENDFACTOR];
-      gl.glBlendColor(((f >> 16) & 255) / 255.0f, ((f >> 8) & 255) / 255.0f, (f & 255) / 255.0f,
+      (++g_counters.stateChanges, gl.glBlendColor)(((f >> 16) & 255) / 255.0f, ((f >> 8) & 255) / 255.0f, (f & 255) / 255.0f,
                       (f >> 24) / 255.0f);
     } else {
-      gl.glDisable(GL_BLEND);
+      (++g_counters.stateChanges, gl.glDisable)(GL_BLEND);
     }
     if (rs[D3DRS_ZENABLE])
-      gl.glEnable(GL_DEPTH_TEST);
+      (++g_counters.stateChanges, gl.glEnable)(GL_DEPTH_TEST);
     else
-      gl.glDisable(GL_DEPTH_TEST);
-    gl.glDepthMask(rs[D3DRS_ZWRITEENABLE] ? 1 : 0);
-    gl.glDepthFunc(CompareFunction(rs[D3DRS_ZFUNC]));
+      (++g_counters.stateChanges, gl.glDisable)(GL_DEPTH_TEST);
+    (++g_counters.stateChanges, gl.glDepthMask)(rs[D3DRS_ZWRITEENABLE] ? 1 : 0);
+    (++g_counters.stateChanges, gl.glDepthFunc)(CompareFunction(rs[D3DRS_ZFUNC]));
     // The picture is stored top-down, which mirrors the winding GL sees against what the screen shows.
     switch (rs[D3DRS_CULLMODE]) {
       case D3DCULL_CW:
-        gl.glEnable(GL_CULL_FACE);
-        gl.glFrontFace(GL_CW);
-        gl.glCullFace(GL_BACK);
+        (++g_counters.stateChanges, gl.glEnable)(GL_CULL_FACE);
+        (++g_counters.stateChanges, gl.glFrontFace)(GL_CW);
+        (++g_counters.stateChanges, gl.glCullFace)(GL_BACK);
         break;
       case D3DCULL_CCW:
-        gl.glEnable(GL_CULL_FACE);
-        gl.glFrontFace(GL_CCW);
-        gl.glCullFace(GL_BACK);
+        (++g_counters.stateChanges, gl.glEnable)(GL_CULL_FACE);
+        (++g_counters.stateChanges, gl.glFrontFace)(GL_CCW);
+        (++g_counters.stateChanges, gl.glCullFace)(GL_BACK);
         break;
       default:
-        gl.glDisable(GL_CULL_FACE);
+        (++g_counters.stateChanges, gl.glDisable)(GL_CULL_FACE);
         break;
     }
     if (rs[D3DRS_STENCILENABLE]) {
-      gl.glEnable(GL_STENCIL_TEST);
-      gl.glStencilFunc(CompareFunction(rs[D3DRS_STENCILFUNC]), GLint(rs[D3DRS_STENCILREF]),
+      (++g_counters.stateChanges, gl.glEnable)(GL_STENCIL_TEST);
+      (++g_counters.stateChanges, gl.glStencilFunc)(CompareFunction(rs[D3DRS_STENCILFUNC]), GLint(rs[D3DRS_STENCILREF]),
                        rs[D3DRS_STENCILMASK]);
-      gl.glStencilOp(StencilOperation(rs[D3DRS_STENCILFAIL]), StencilOperation(rs[D3DRS_STENCILZFAIL]),
+      (++g_counters.stateChanges, gl.glStencilOp)(StencilOperation(rs[D3DRS_STENCILFAIL]), StencilOperation(rs[D3DRS_STENCILZFAIL]),
                      StencilOperation(rs[D3DRS_STENCILPASS]));
-      gl.glStencilMask(rs[D3DRS_STENCILWRITEMASK]);
+      (++g_counters.stateChanges, gl.glStencilMask)(rs[D3DRS_STENCILWRITEMASK]);
     } else {
-      gl.glDisable(GL_STENCIL_TEST);
+      (++g_counters.stateChanges, gl.glDisable)(GL_STENCIL_TEST);
     }
     const DWORD write = rs[D3DRS_COLORWRITEENABLE];
-    gl.glColorMask((write & D3DCOLORWRITEENABLE_RED) != 0, (write & D3DCOLORWRITEENABLE_GREEN) != 0,
+    (++g_counters.stateChanges, gl.glColorMask)((write & D3DCOLORWRITEENABLE_RED) != 0, (write & D3DCOLORWRITEENABLE_GREEN) != 0,
                    (write & D3DCOLORWRITEENABLE_BLUE) != 0, (write & D3DCOLORWRITEENABLE_ALPHA) != 0);
     if (rs[D3DRS_SCISSORTESTENABLE]) {
-      gl.glEnable(GL_SCISSOR_TEST);
+      (++g_counters.stateChanges, gl.glEnable)(GL_SCISSOR_TEST);
       const RECT& r = state.scissor;
-      gl.glScissor(r.left, r.top, std::max(0, r.right - r.left), std::max(0, r.bottom - r.top));
+      (++g_counters.stateChanges, gl.glScissor)(r.left, r.top, std::max(0, r.right - r.left), std::max(0, r.bottom - r.top));
     } else {
-      gl.glDisable(GL_SCISSOR_TEST);
+      (++g_counters.stateChanges, gl.glDisable)(GL_SCISSOR_TEST);
     }
-    gl.glPolygonMode(GL_FRONT_AND_BACK, rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME ? GL_LINE
+    (++g_counters.stateChanges, gl.glPolygonMode)(GL_FRONT_AND_BACK, rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME ? GL_LINE
                                         : rs[D3DRS_FILLMODE] == D3DFILL_POINT   ? GL_POINT
                                                                                 : GL_FILL);
     float bias, slope;
     std::memcpy(&bias, &rs[D3DRS_DEPTHBIAS], 4);
     std::memcpy(&slope, &rs[D3DRS_SLOPESCALEDEPTHBIAS], 4);
     if (bias != 0.0f || slope != 0.0f) {
-      gl.glEnable(GL_POLYGON_OFFSET_FILL);
-      gl.glPolygonOffset(slope, bias * 16777216.0f);
+      (++g_counters.stateChanges, gl.glEnable)(GL_POLYGON_OFFSET_FILL);
+      (++g_counters.stateChanges, gl.glPolygonOffset)(slope, bias * 16777216.0f);
     } else {
-      gl.glDisable(GL_POLYGON_OFFSET_FILL);
+      (++g_counters.stateChanges, gl.glDisable)(GL_POLYGON_OFFSET_FILL);
     }
     m_statesValid = true;
   }
@@ -824,35 +825,35 @@ class CGLRenderer : public D3D9Rec::Renderer {
   void BindTextures(DeviceState& state) {
     for (DWORD unit = 0; unit < D3DSAMPLER_COUNT; ++unit) {
       Image* image = D3D9Rec::ImageOf(state.textures[unit]);
-      gl.glActiveTexture(GL_TEXTURE0 + unit);
+      (++g_counters.stateChanges, gl.glActiveTexture)(GL_TEXTURE0 + unit);
       // A stage holds one texture, a GL unit one per target: what an earlier draw bound under another
       // target must go, or a shader's cube sampler would read a cube the stage no longer holds.
       if (!image) {
         if (m_boundTextures[unit]) {
-          gl.glBindTexture(m_boundTargets[unit], 0);
+          (++g_counters.stateChanges, gl.glBindTexture)(m_boundTargets[unit], 0);
           m_boundTextures[unit] = 0;
         }
         continue;
       }
       GLImage& data = Texture(image);
       Upload(image, data, false);
-      if (m_boundTextures[unit] && m_boundTargets[unit] != data.target) gl.glBindTexture(m_boundTargets[unit], 0);
-      gl.glBindTexture(data.target, data.texture);
+      if (m_boundTextures[unit] && m_boundTargets[unit] != data.target) (++g_counters.stateChanges, gl.glBindTexture)(m_boundTargets[unit], 0);
+      (++g_counters.stateChanges, gl.glBindTexture)(data.target, data.texture);
       m_boundTargets[unit] = data.target;
-      if (data.levelsStale && !data.depth) gl.glGenerateMipmap(data.target);
+      if (data.levelsStale && !data.depth) (++g_counters.uploads, gl.glGenerateMipmap)(data.target);
       data.levelsStale = false;
       m_boundTextures[unit] = data.texture;
       const DWORD* s = state.samplerStates[unit];
-      gl.glTexParameteri(data.target, GL_TEXTURE_WRAP_S, GLint(AddressMode(s[D3DSAMP_ADDRESSU])));
-      gl.glTexParameteri(data.target, GL_TEXTURE_WRAP_T, GLint(AddressMode(s[D3DSAMP_ADDRESSV])));
-      gl.glTexParameteri(data.target, GL_TEXTURE_WRAP_R, GLint(AddressMode(s[D3DSAMP_ADDRESSW])));
+      (++g_counters.stateChanges, gl.glTexParameteri)(data.target, GL_TEXTURE_WRAP_S, GLint(AddressMode(s[D3DSAMP_ADDRESSU])));
+      (++g_counters.stateChanges, gl.glTexParameteri)(data.target, GL_TEXTURE_WRAP_T, GLint(AddressMode(s[D3DSAMP_ADDRESSV])));
+      (++g_counters.stateChanges, gl.glTexParameteri)(data.target, GL_TEXTURE_WRAP_R, GLint(AddressMode(s[D3DSAMP_ADDRESSW])));
       const DWORD mip = (image->levels > 1 || (image->usage & D3DUSAGE_AUTOGENMIPMAP)) ? s[D3DSAMP_MIPFILTER]
                                                                                        : D3DTEXF_NONE;
-      gl.glTexParameteri(data.target, GL_TEXTURE_MIN_FILTER, GLint(MinFilter(s[D3DSAMP_MINFILTER], mip)));
-      gl.glTexParameteri(data.target, GL_TEXTURE_MAG_FILTER,
+      (++g_counters.stateChanges, gl.glTexParameteri)(data.target, GL_TEXTURE_MIN_FILTER, GLint(MinFilter(s[D3DSAMP_MINFILTER], mip)));
+      (++g_counters.stateChanges, gl.glTexParameteri)(data.target, GL_TEXTURE_MAG_FILTER,
                          s[D3DSAMP_MAGFILTER] == D3DTEXF_POINT ? GL_NEAREST : GL_LINEAR);
     }
-    gl.glActiveTexture(GL_TEXTURE0);
+    (++g_counters.stateChanges, gl.glActiveTexture)(GL_TEXTURE0);
   }
 
   bool BindAttributes(DeviceState& state, const DrawRecord&) {
@@ -867,7 +868,7 @@ class CGLRenderer : public D3D9Rec::Renderer {
       BufferData* data = D3D9Rec::BufferOf(stream.buffer);
       if (!data) continue;
       const GLBuffer& buffer = Upload(data, GL_ARRAY_BUFFER);
-      gl.glBindBuffer(GL_ARRAY_BUFFER, buffer.buffer);
+      (++g_counters.stateChanges, gl.glBindBuffer)(GL_ARRAY_BUFFER, buffer.buffer);
       GLint size = 4;
       GLenum type = GL_FLOAT;
       GLboolean normalized = GL_FALSE;
@@ -911,14 +912,14 @@ class CGLRenderer : public D3D9Rec::Renderer {
         default:
           break;
       }
-      gl.glVertexAttribPointer(GLuint(location), size, type, normalized, GLsizei(stream.stride),
+      (++g_counters.stateChanges, gl.glVertexAttribPointer)(GLuint(location), size, type, normalized, GLsizei(stream.stride),
                                reinterpret_cast<const void*>(size_t(stream.offset) + e.Offset));
-      gl.glEnableVertexAttribArray(GLuint(location));
+      (++g_counters.stateChanges, gl.glEnableVertexAttribArray)(GLuint(location));
       enabled |= 1u << location;
     }
     for (int location = 0; location < 16; ++location) {
       if ((m_enabledAttributes & (1u << location)) && !(enabled & (1u << location)))
-        gl.glDisableVertexAttribArray(GLuint(location));
+        (++g_counters.stateChanges, gl.glDisableVertexAttribArray)(GLuint(location));
     }
     m_enabledAttributes = enabled;
     return true;
@@ -1052,6 +1053,8 @@ void Uninstall() {
 }
 
 bool Installed() { return g_installed; }
+
+Counters GetCounters() { return g_counters; }
 
 void SetDrawing(bool on) { g_drawing = on; }
 bool IsDrawing() { return g_drawing; }
