@@ -453,8 +453,14 @@ class CRulesRunner {
       }
       m_window = m_options.window && m_glFace;
       if (m_options.window && !m_window) return Fail("no display");
-      if (!CDspMain::Create(nullptr, nullptr, false) || !CDspMain::Get()->Initialize(CDspDisplaySettings()))
-        return Fail("the display did not start");
+      // The window keeps no log of the calls it draws: nobody reads it, and it cost the main thread a copy
+      // of every constant upload and a digest pass each frame.
+      D3D9Rec::Script& script = D3D9Rec::CurrentScript();
+      const bool logged = script.logEnabled;
+      script.logEnabled = logged && !m_window;
+      const bool started = CDspMain::Create(nullptr, nullptr, false) && CDspMain::Get()->Initialize(CDspDisplaySettings());
+      script.logEnabled = logged;
+      if (!started) return Fail("the display did not start");
       m_ownDisplay = true;
     }
     if (m_options.audio.on) m_audio = std::make_unique<CRulesRunAudio>(m_options.audio, m_root + "\\data\\");

@@ -198,6 +198,7 @@ struct SRunResult {
   uint32_t levelSteps = 0;
   // The level frames drawn (window or present), their draws and a digest of every call they made in order
   // with its arguments and constants (no object addresses): two runs that drew alike have the same digest.
+  // A window keeps no log of its calls: its draws and digest stay 0.
   uint32_t presentedFrames = 0;
   uint64_t draws = 0;
   uint64_t drawDigest = 0;

@@ -13,6 +13,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <initializer_list>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -67,6 +69,8 @@ struct GLImage {
   // Drawn into since its mip levels were last made: a texture that makes its own levels makes them
   // again before it is next sampled.
   bool levelsStale = false;
+  // The sampling parameters last set on it (wrap s, t, r, min and mag filter; 0: not yet set).
+  GLint sampling[5] = {};
 };
 
 struct GLBuffer {
@@ -78,6 +82,14 @@ struct Program {
   GLuint program = 0;
   GLint vc = -1, pc = -1, fix = -1, alpha = -1, clip = -1;
   bool ok = false;
+  // The constants and small uniforms the program holds, as last sent: only rows that changed go again. The
+  // rows of an array have consecutive locations where the driver says so (rowsConsecutive); otherwise the
+  // whole array goes.
+  float vcSent[256][4] = {}, pcSent[224][4] = {};
+  bool constantsSent = false, rowsConsecutive = false;
+  int vcRows = 256, pcRows = 224;  // the rows the program has (an array ends at its last used element)
+  float fixSent[2] = {-1.0f, -1.0f}, alphaSent[2] = {-1.0f, -1.0f}, clipSent[4] = {};
+  bool clipValid = false;
 };
 
 bool IsFloat(D3DFORMAT f) {
@@ -268,6 +280,10 @@ class CGLRenderer : public D3D9Rec::Renderer {
 
   bool Start(D3DWINDOW window, const D3DPRESENT_PARAMETERS& params, Image* backBuffer,
              Image* depthBuffer) override {
+    // Mesa runs the driver's side of the GL calls on a thread of its own when asked (its software
+    // rasteriser transforms the vertices there too): the game's main thread then only queues them. A
+    // setting of the user's own stands.
+    setenv("mesa_glthread", "true", 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     m_videoStarted = true;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -372,45 +388,66 @@ class CGLRenderer : public D3D9Rec::Renderer {
     (++g_counters.stateChanges, gl.glClear)(mask);
     if (target) MarkDrawn(target);
     state.dirty |= D3D9Rec::kDirtyRenderStates | D3D9Rec::kDirtyScissor;
+    ForgetAppliedStates();
   }
 
   void Draw(DeviceState& state, const DrawRecord& draw) override {
     Image* target = TargetImage(state);
     if (!g_drawing && target == m_backBuffer) return;
     if (!BindTarget(target, DepthImage(state), TargetFace(state))) return;
-    const Program* program = ProgramFor(state.vertexShader, state.pixelShader);
+    Program* program = ProgramFor(state.vertexShader, state.pixelShader);
     if (!program) return;
-    (++g_counters.stateChanges, gl.glUseProgram)(program->program);
-    if (program != m_lastProgram) {
-      state.dirty |= D3D9Rec::kDirtyVertexConstants | D3D9Rec::kDirtyPixelConstants;
-      m_lastProgram = program;
-    }
+    UseProgram(program->program);
+    m_lastProgram = program;
     if (state.dirty & D3D9Rec::kDirtyViewport) {
       const D3DVIEWPORT9& vp = state.viewport;
-      (++g_counters.stateChanges, gl.glViewport)(GLint(vp.X), GLint(vp.Y), GLsizei(vp.Width), GLsizei(vp.Height));
-      (++g_counters.stateChanges, gl.glDepthRange)(vp.MinZ, vp.MaxZ);
+      const GLint viewport[4] = {GLint(vp.X), GLint(vp.Y), GLint(vp.Width), GLint(vp.Height)};
+      if (!m_viewportValid || std::memcmp(viewport, m_viewport, sizeof(viewport)) != 0) {
+        (++g_counters.stateChanges, gl.glViewport)(viewport[0], viewport[1], viewport[2], viewport[3]);
+        std::memcpy(m_viewport, viewport, sizeof(viewport));
+      }
+      if (!m_viewportValid || m_depthRange[0] != vp.MinZ || m_depthRange[1] != vp.MaxZ) {
+        (++g_counters.stateChanges, gl.glDepthRange)(vp.MinZ, vp.MaxZ);
+        m_depthRange[0] = vp.MinZ;
+        m_depthRange[1] = vp.MaxZ;
+      }
+      m_viewportValid = true;
     }
     if (state.dirty & (D3D9Rec::kDirtyRenderStates | D3D9Rec::kDirtyScissor)) ApplyRenderStates(state);
-    if (state.dirty & D3D9Rec::kDirtyVertexConstants)
-      (++g_counters.uploads, gl.glUniform4fv)(program->vc, 256, &state.vertexConstants[0][0]);
-    if (state.dirty & D3D9Rec::kDirtyPixelConstants)
-      (++g_counters.uploads, gl.glUniform4fv)(program->pc, 224, &state.pixelConstants[0][0]);
+    // Each program keeps its uniforms: what it holds already is not sent again.
+    SendRows(*program, program->vc, program->vcSent, state.vertexConstants, 256, true);
+    SendRows(*program, program->pc, program->pcSent, state.pixelConstants, 224, false);
+    program->constantsSent = true;
     const D3DVIEWPORT9& vp = state.viewport;
-    (++g_counters.uploads, gl.glUniform4f)(program->fix, vp.Width ? 1.0f / float(vp.Width) : 0.0f,
-                   vp.Height ? 1.0f / float(vp.Height) : 0.0f, 0.0f, 0.0f);
+    const float fix[2] = {vp.Width ? 1.0f / float(vp.Width) : 0.0f, vp.Height ? 1.0f / float(vp.Height) : 0.0f};
+    if (std::memcmp(fix, program->fixSent, sizeof(fix)) != 0) {
+      (++g_counters.uploads, gl.glUniform4f)(program->fix, fix[0], fix[1], 0.0f, 0.0f);
+      std::memcpy(program->fixSent, fix, sizeof(fix));
+    }
     const DWORD* rs = state.renderStates;
-    (++g_counters.uploads, gl.glUniform4f)(program->alpha, rs[D3DRS_ALPHATESTENABLE] ? float(rs[D3DRS_ALPHAFUNC]) : 0.0f,
-                   float(rs[D3DRS_ALPHAREF] & 255) / 255.0f, 0.0f, 0.0f);
-    // Clip plane 0 is given in Direct3D's clip space, where the wrapper measures it.
-    if (rs[D3DRS_CLIPPLANEENABLE] & 1) {
-      (++g_counters.stateChanges, gl.glEnable)(GL_CLIP_DISTANCE0);
-      (++g_counters.uploads, gl.glUniform4fv)(program->clip, 1, state.clipPlane);
-    } else {
-      // The program keeps the plane of its last clipped draw, and the rasteriser does not reliably ignore a
-      // distance that is written but switched off: a zero plane keeps every vertex.
-      (++g_counters.stateChanges, gl.glDisable)(GL_CLIP_DISTANCE0);
-      static const float kKeepAll[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-      (++g_counters.uploads, gl.glUniform4fv)(program->clip, 1, kKeepAll);
+    const float alpha[2] = {rs[D3DRS_ALPHATESTENABLE] ? float(rs[D3DRS_ALPHAFUNC]) : 0.0f,
+                            float(rs[D3DRS_ALPHAREF] & 255) / 255.0f};
+    if (std::memcmp(alpha, program->alphaSent, sizeof(alpha)) != 0) {
+      (++g_counters.uploads, gl.glUniform4f)(program->alpha, alpha[0], alpha[1], 0.0f, 0.0f);
+      std::memcpy(program->alphaSent, alpha, sizeof(alpha));
+    }
+    // Clip plane 0 is given in Direct3D's clip space, where the wrapper measures it. Switched off, the
+    // program gets a zero plane: it keeps the plane of its last clipped draw, and the rasteriser does not
+    // reliably ignore a distance that is written but switched off, while a zero plane keeps every vertex.
+    static const float kKeepAll[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    const bool clipped = (rs[D3DRS_CLIPPLANEENABLE] & 1) != 0;
+    if (m_clipEnabled != int(clipped)) {
+      if (clipped)
+        (++g_counters.stateChanges, gl.glEnable)(GL_CLIP_DISTANCE0);
+      else
+        (++g_counters.stateChanges, gl.glDisable)(GL_CLIP_DISTANCE0);
+      m_clipEnabled = int(clipped);
+    }
+    const float* plane = clipped ? state.clipPlane : kKeepAll;
+    if (!program->clipValid || std::memcmp(plane, program->clipSent, sizeof(program->clipSent)) != 0) {
+      (++g_counters.uploads, gl.glUniform4fv)(program->clip, 1, plane);
+      std::memcpy(program->clipSent, plane, sizeof(program->clipSent));
+      program->clipValid = true;
     }
     BindTextures(state);
     if (!BindAttributes(state, draw)) return;
@@ -441,7 +478,7 @@ class CGLRenderer : public D3D9Rec::Renderer {
       BufferData* indices = D3D9Rec::BufferOf(state.indices);
       if (!indices) return;
       const GLBuffer& buffer = Upload(indices, GL_ELEMENT_ARRAY_BUFFER);
-      (++g_counters.stateChanges, gl.glBindBuffer)(GL_ELEMENT_ARRAY_BUFFER, buffer.buffer);
+      BindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer.buffer);
       const bool wide = indices->format == D3DFMT_INDEX32;
       const size_t offset = size_t(draw.startIndex) * (wide ? 4 : 2);
       if (offset + size_t(count) * (wide ? 4 : 2) > indices->bytes.size()) return;
@@ -465,7 +502,7 @@ class CGLRenderer : public D3D9Rec::Renderer {
     (++g_counters.stateChanges, gl.glBlitFramebuffer)(0, 0, GLint(m_width), GLint(m_height), 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     SDL_GL_SwapWindow(m_window);
     m_lastTarget = {nullptr, nullptr, 0};
-    m_statesValid = false;
+    ForgetAppliedStates();
   }
 
   void StretchRect(Image* source, UINT sourceFace, const RECT& sr, Image* dest, UINT destFace, const RECT& dr,
@@ -479,7 +516,7 @@ class CGLRenderer : public D3D9Rec::Renderer {
     (++g_counters.stateChanges, gl.glBlitFramebuffer)(sr.left, sr.top, sr.right, sr.bottom, dr.left, dr.top, dr.right, dr.bottom,
                          GL_COLOR_BUFFER_BIT, linear ? GL_LINEAR : GL_NEAREST);
     m_lastTarget = {nullptr, nullptr, 0};
-    m_statesValid = false;
+    ForgetAppliedStates();
   }
 
   void Download(Image* image) override {
@@ -514,6 +551,9 @@ class CGLRenderer : public D3D9Rec::Renderer {
         }
       }
       gl.glDeleteTextures(1, &it->second.texture);
+      // Deleted, it leaves every unit that held it.
+      for (DWORD unit = 0; unit < D3DSAMPLER_COUNT; ++unit)
+        if (m_boundTextures[unit] == it->second.texture) m_boundTextures[unit] = 0;
     }
     image->rendererData = nullptr;
     m_images.erase(it);
@@ -524,12 +564,19 @@ class CGLRenderer : public D3D9Rec::Renderer {
     const auto buffer = m_buffers.find(static_cast<const BufferData*>(object));
     if (buffer != m_buffers.end()) {
       if (m_context) gl.glDeleteBuffers(1, &buffer->second.buffer);
+      // Deleted, it leaves its bindings and the vertex array's pointers.
+      const GLuint name = buffer->second.buffer;
+      if (m_arrayBuffer == name) m_arrayBuffer = 0;
+      if (m_elementBuffer == name) m_elementBuffer = 0;
+      for (SAttribute& attribute : m_attributes)
+        if (attribute.buffer == name) attribute = SAttribute();
       m_buffers.erase(buffer);
       return;
     }
     for (auto p = m_programs.begin(); p != m_programs.end();) {
       if (p->first.first == object || p->first.second == object) {
         if (m_context && p->second.program) gl.glDeleteProgram(p->second.program);
+        if (m_usedProgram == p->second.program) m_usedProgram = 0;
         if (&p->second == m_lastProgram) m_lastProgram = nullptr;
         p = m_programs.erase(p);
       } else {
@@ -539,6 +586,64 @@ class CGLRenderer : public D3D9Rec::Renderer {
   }
 
  private:
+
+  void UseProgram(GLuint program) {
+    if (program == m_usedProgram) return;
+    (++g_counters.stateChanges, gl.glUseProgram)(program);
+    m_usedProgram = program;
+  }
+
+  void BindBuffer(GLenum target, GLuint buffer) {
+    GLuint& bound = target == GL_ELEMENT_ARRAY_BUFFER ? m_elementBuffer : m_arrayBuffer;
+    if (bound == buffer) return;
+    (++g_counters.stateChanges, gl.glBindBuffer)(target, buffer);
+    bound = buffer;
+  }
+
+  void ActiveUnit(DWORD unit) {
+    if (unit == m_activeUnit) return;
+    (++g_counters.stateChanges, gl.glActiveTexture)(GL_TEXTURE0 + unit);
+    m_activeUnit = unit;
+  }
+
+  // A unit holds one texture of each target; the face keeps one bound per unit, of one target.
+  void BindUnitTexture(DWORD unit, GLenum target, GLuint texture) {
+    if (m_boundTextures[unit] == texture && m_boundTargets[unit] == target) return;
+    ActiveUnit(unit);
+    if (m_boundTextures[unit] && m_boundTargets[unit] != target)
+      (++g_counters.stateChanges, gl.glBindTexture)(m_boundTargets[unit], 0);
+    (++g_counters.stateChanges, gl.glBindTexture)(target, texture);
+    m_boundTextures[unit] = texture;
+    m_boundTargets[unit] = target;
+  }
+
+  // The constant rows that differ from what the program holds, as one range from the first to the last.
+  void SendRows(Program& program, GLint location, float (*sent)[4], const float (*rows)[4], int size, bool vertex) {
+    if (location < 0) return;
+    const int count = vertex ? program.vcRows : program.pcRows;
+    if (!program.rowsConsecutive) {
+      if (program.constantsSent && std::memcmp(sent, rows, sizeof(float) * 4 * size_t(size)) == 0) return;
+      (++g_counters.uploads, gl.glUniform4fv)(location, size, &rows[0][0]);
+      std::memcpy(sent, rows, sizeof(float) * 4 * size_t(size));
+      return;
+    }
+    int first = 0, last = count - 1;
+    if (program.constantsSent) {
+      while (first < count && std::memcmp(sent[first], rows[first], sizeof(float) * 4) == 0) ++first;
+      if (first == count) return;
+      while (last > first && std::memcmp(sent[last], rows[last], sizeof(float) * 4) == 0) --last;
+    }
+    if (count == 0) return;
+    (++g_counters.uploads, gl.glUniform4fv)(location + first, last - first + 1, &rows[first][0]);
+    std::memcpy(sent[first], rows[first], sizeof(float) * 4 * size_t(last - first + 1));
+  }
+
+  // What GL state the face set behind the caches' back (clears, copies, presents): sent again next draw.
+  void ForgetAppliedStates() {
+    m_statesValid = false;
+    m_appliedValid = false;
+  }
+
   Image* TargetImage(DeviceState& state) { return D3D9Rec::ImageOf(state.renderTargets[0]); }
   Image* DepthImage(DeviceState& state) { return D3D9Rec::ImageOf(state.depthStencil); }
   // The cube face a target surface stands for (0 for other surfaces).
@@ -573,7 +678,7 @@ class CGLRenderer : public D3D9Rec::Renderer {
   void Upload(Image* image, GLImage& data, bool force) {
     if (!force && (data.version == image->version || image->gpuNewer)) return;
     data.version = image->version;
-    (++g_counters.stateChanges, gl.glBindTexture)(data.target, data.texture);
+    BindUnitTexture(m_activeUnit, data.target, data.texture);
     const bool autoMips = (image->usage & D3DUSAGE_AUTOGENMIPMAP) != 0;
     (++g_counters.stateChanges, gl.glTexParameteri)(data.target, GL_TEXTURE_BASE_LEVEL, 0);
     (++g_counters.stateChanges, gl.glTexParameteri)(data.target, GL_TEXTURE_MAX_LEVEL, autoMips ? 1000 : GLint(image->levels - 1));
@@ -629,7 +734,7 @@ class CGLRenderer : public D3D9Rec::Renderer {
     GLBuffer& buffer = it->second;
     if (fresh) gl.glGenBuffers(1, &buffer.buffer);
     if (fresh || buffer.version != data->version) {
-      (++g_counters.stateChanges, gl.glBindBuffer)(target, buffer.buffer);
+      BindBuffer(target, buffer.buffer);
       // Only what was written since the last upload goes over, so many small locks stay cheap.
       if (fresh || data->dirtyEnd > data->bytes.size()) {
         (++g_counters.uploads, gl.glBufferData)(target, GLsizeiptr(data->bytes.size()), data->bytes.data(), GL_DYNAMIC_DRAW);
@@ -690,7 +795,7 @@ class CGLRenderer : public D3D9Rec::Renderer {
     return true;
   }
 
-  const Program* ProgramFor(IDirect3DVertexShader9* vs, IDirect3DPixelShader9* ps) {
+  Program* ProgramFor(IDirect3DVertexShader9* vs, IDirect3DPixelShader9* ps) {
     if (!vs || !ps) return nullptr;
     const auto key = std::make_pair(static_cast<const void*>(vs), static_cast<const void*>(ps));
     const auto it = m_programs.find(key);
@@ -720,7 +825,7 @@ class CGLRenderer : public D3D9Rec::Renderer {
       std::fprintf(stderr, "d3d9 gl: link failed: %s\n", log);
       return nullptr;
     }
-    (++g_counters.stateChanges, gl.glUseProgram)(program.program);
+    UseProgram(program.program);
     program.vc = gl.glGetUniformLocation(program.program, "vc");
     program.pc = gl.glGetUniformLocation(program.program, "pc");
     program.fix = gl.glGetUniformLocation(program.program, "ef_Fix");
@@ -737,6 +842,22 @@ class CGLRenderer : public D3D9Rec::Renderer {
       const GLint at = gl.glGetUniformLocation(program.program, name);
       if (at >= 0) (++g_counters.uploads, gl.glUniform1i)(at, 16 + unit);
     }
+    // Whether the rows of the constant arrays sit at consecutive locations, so that a part of an array can
+    // go, and how many rows each has (the driver drops the rows after the last one the program reads).
+    program.rowsConsecutive = true;
+    const auto rows = [&](const char* array, GLint first, int size, int& count) {
+      count = first < 0 ? 0 : size;
+      for (int row = 1; row < size && first >= 0; ++row) {
+        std::snprintf(name, sizeof(name), "%s[%d]", array, row);
+        const GLint at = gl.glGetUniformLocation(program.program, name);
+        if (at == first + row) continue;
+        if (at < 0) count = row;
+        else program.rowsConsecutive = false, count = size;
+        break;
+      }
+    };
+    rows("vc", program.vc, 256, program.vcRows);
+    rows("pc", program.pc, 224, program.pcRows);
     program.ok = true;
     m_lastProgram = nullptr;
     return &program;
@@ -751,6 +872,41 @@ class CGLRenderer : public D3D9Rec::Renderer {
 
   void ApplyRenderStates(const DeviceState& state) {
     const DWORD* rs = state.renderStates;
+    // Each group of GL state goes only when one of its render states changed since it was last applied.
+    const auto changed = [&](std::initializer_list<D3DRENDERSTATETYPE> states) {
+      if (!m_appliedValid) return true;
+      for (D3DRENDERSTATETYPE st : states)
+        if (m_appliedStates[st] != rs[st]) return true;
+      return false;
+    };
+    const bool blend = changed({D3DRS_ALPHABLENDENABLE, D3DRS_SEPARATEALPHABLENDENABLE, D3DRS_SRCBLEND, D3DRS_DESTBLEND,
+                                D3DRS_SRCBLENDALPHA, D3DRS_DESTBLENDALPHA, D3DRS_BLENDOP, D3DRS_BLENDOPALPHA,
+                                D3DRS_BLENDFACTOR});
+    const bool depth = changed({D3DRS_ZENABLE, D3DRS_ZWRITEENABLE, D3DRS_ZFUNC});
+    const bool cull = changed({D3DRS_CULLMODE});
+    const bool stencil = changed({D3DRS_STENCILENABLE, D3DRS_STENCILFUNC, D3DRS_STENCILREF, D3DRS_STENCILMASK,
+                                  D3DRS_STENCILFAIL, D3DRS_STENCILZFAIL, D3DRS_STENCILPASS, D3DRS_STENCILWRITEMASK});
+    const bool colour = changed({D3DRS_COLORWRITEENABLE});
+    const RECT& r = state.scissor;
+    const bool scissor = changed({D3DRS_SCISSORTESTENABLE}) ||
+                         (rs[D3DRS_SCISSORTESTENABLE] && std::memcmp(&r, &m_appliedScissor, sizeof(r)) != 0);
+    const bool fill = changed({D3DRS_FILLMODE});
+    const bool bias = changed({D3DRS_DEPTHBIAS, D3DRS_SLOPESCALEDEPTHBIAS});
+    std::memcpy(m_appliedStates, rs, sizeof(m_appliedStates));
+    m_appliedScissor = r;
+    m_appliedValid = true;
+    if (blend) ApplyBlend(rs);
+    if (depth) ApplyDepth(rs);
+    if (cull) ApplyCull(rs);
+    if (stencil) ApplyStencil(rs);
+    if (colour) ApplyColourWrite(rs);
+    if (scissor) ApplyScissor(rs, r);
+    if (fill) ApplyFill(rs);
+    if (bias) ApplyBias(rs);
+    m_statesValid = true;
+  }
+
+  void ApplyBlend(const DWORD* rs) {
     if (rs[D3DRS_ALPHABLENDENABLE]) {
       (++g_counters.stateChanges, gl.glEnable)(GL_BLEND);
       const bool separate = rs[D3DRS_SEPARATEALPHABLENDENABLE] != 0;
@@ -765,12 +921,18 @@ class CGLRenderer : public D3D9Rec::Renderer {
     } else {
       (++g_counters.stateChanges, gl.glDisable)(GL_BLEND);
     }
+  }
+
+  void ApplyDepth(const DWORD* rs) {
     if (rs[D3DRS_ZENABLE])
       (++g_counters.stateChanges, gl.glEnable)(GL_DEPTH_TEST);
     else
       (++g_counters.stateChanges, gl.glDisable)(GL_DEPTH_TEST);
     (++g_counters.stateChanges, gl.glDepthMask)(rs[D3DRS_ZWRITEENABLE] ? 1 : 0);
     (++g_counters.stateChanges, gl.glDepthFunc)(CompareFunction(rs[D3DRS_ZFUNC]));
+  }
+
+  void ApplyCull(const DWORD* rs) {
     // The picture is stored top-down, which mirrors the winding GL sees against what the screen shows.
     switch (rs[D3DRS_CULLMODE]) {
       case D3DCULL_CW:
@@ -787,6 +949,9 @@ class CGLRenderer : public D3D9Rec::Renderer {
         (++g_counters.stateChanges, gl.glDisable)(GL_CULL_FACE);
         break;
     }
+  }
+
+  void ApplyStencil(const DWORD* rs) {
     if (rs[D3DRS_STENCILENABLE]) {
       (++g_counters.stateChanges, gl.glEnable)(GL_STENCIL_TEST);
       (++g_counters.stateChanges, gl.glStencilFunc)(CompareFunction(rs[D3DRS_STENCILFUNC]), GLint(rs[D3DRS_STENCILREF]),
@@ -797,19 +962,30 @@ class CGLRenderer : public D3D9Rec::Renderer {
     } else {
       (++g_counters.stateChanges, gl.glDisable)(GL_STENCIL_TEST);
     }
+  }
+
+  void ApplyColourWrite(const DWORD* rs) {
     const DWORD write = rs[D3DRS_COLORWRITEENABLE];
     (++g_counters.stateChanges, gl.glColorMask)((write & D3DCOLORWRITEENABLE_RED) != 0, (write & D3DCOLORWRITEENABLE_GREEN) != 0,
                    (write & D3DCOLORWRITEENABLE_BLUE) != 0, (write & D3DCOLORWRITEENABLE_ALPHA) != 0);
+  }
+
+  void ApplyScissor(const DWORD* rs, const RECT& r) {
     if (rs[D3DRS_SCISSORTESTENABLE]) {
       (++g_counters.stateChanges, gl.glEnable)(GL_SCISSOR_TEST);
-      const RECT& r = state.scissor;
       (++g_counters.stateChanges, gl.glScissor)(r.left, r.top, std::max(0, r.right - r.left), std::max(0, r.bottom - r.top));
     } else {
       (++g_counters.stateChanges, gl.glDisable)(GL_SCISSOR_TEST);
     }
+  }
+
+  void ApplyFill(const DWORD* rs) {
     (++g_counters.stateChanges, gl.glPolygonMode)(GL_FRONT_AND_BACK, rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME ? GL_LINE
                                         : rs[D3DRS_FILLMODE] == D3DFILL_POINT   ? GL_POINT
                                                                                 : GL_FILL);
+  }
+
+  void ApplyBias(const DWORD* rs) {
     float bias, slope;
     std::memcpy(&bias, &rs[D3DRS_DEPTHBIAS], 4);
     std::memcpy(&slope, &rs[D3DRS_SLOPESCALEDEPTHBIAS], 4);
@@ -819,17 +995,16 @@ class CGLRenderer : public D3D9Rec::Renderer {
     } else {
       (++g_counters.stateChanges, gl.glDisable)(GL_POLYGON_OFFSET_FILL);
     }
-    m_statesValid = true;
   }
 
   void BindTextures(DeviceState& state) {
     for (DWORD unit = 0; unit < D3DSAMPLER_COUNT; ++unit) {
       Image* image = D3D9Rec::ImageOf(state.textures[unit]);
-      (++g_counters.stateChanges, gl.glActiveTexture)(GL_TEXTURE0 + unit);
       // A stage holds one texture, a GL unit one per target: what an earlier draw bound under another
       // target must go, or a shader's cube sampler would read a cube the stage no longer holds.
       if (!image) {
         if (m_boundTextures[unit]) {
+          ActiveUnit(unit);
           (++g_counters.stateChanges, gl.glBindTexture)(m_boundTargets[unit], 0);
           m_boundTextures[unit] = 0;
         }
@@ -837,23 +1012,28 @@ class CGLRenderer : public D3D9Rec::Renderer {
       }
       GLImage& data = Texture(image);
       Upload(image, data, false);
-      if (m_boundTextures[unit] && m_boundTargets[unit] != data.target) (++g_counters.stateChanges, gl.glBindTexture)(m_boundTargets[unit], 0);
-      (++g_counters.stateChanges, gl.glBindTexture)(data.target, data.texture);
-      m_boundTargets[unit] = data.target;
-      if (data.levelsStale && !data.depth) (++g_counters.uploads, gl.glGenerateMipmap)(data.target);
+      BindUnitTexture(unit, data.target, data.texture);
+      if (data.levelsStale && !data.depth) {
+        ActiveUnit(unit);
+        (++g_counters.uploads, gl.glGenerateMipmap)(data.target);
+      }
       data.levelsStale = false;
-      m_boundTextures[unit] = data.texture;
+      // The texture keeps its sampling parameters: only those this stage wants otherwise are set.
       const DWORD* s = state.samplerStates[unit];
-      (++g_counters.stateChanges, gl.glTexParameteri)(data.target, GL_TEXTURE_WRAP_S, GLint(AddressMode(s[D3DSAMP_ADDRESSU])));
-      (++g_counters.stateChanges, gl.glTexParameteri)(data.target, GL_TEXTURE_WRAP_T, GLint(AddressMode(s[D3DSAMP_ADDRESSV])));
-      (++g_counters.stateChanges, gl.glTexParameteri)(data.target, GL_TEXTURE_WRAP_R, GLint(AddressMode(s[D3DSAMP_ADDRESSW])));
       const DWORD mip = (image->levels > 1 || (image->usage & D3DUSAGE_AUTOGENMIPMAP)) ? s[D3DSAMP_MIPFILTER]
                                                                                        : D3DTEXF_NONE;
-      (++g_counters.stateChanges, gl.glTexParameteri)(data.target, GL_TEXTURE_MIN_FILTER, GLint(MinFilter(s[D3DSAMP_MINFILTER], mip)));
-      (++g_counters.stateChanges, gl.glTexParameteri)(data.target, GL_TEXTURE_MAG_FILTER,
-                         s[D3DSAMP_MAGFILTER] == D3DTEXF_POINT ? GL_NEAREST : GL_LINEAR);
+      const GLint wanted[5] = {GLint(AddressMode(s[D3DSAMP_ADDRESSU])), GLint(AddressMode(s[D3DSAMP_ADDRESSV])),
+                               GLint(AddressMode(s[D3DSAMP_ADDRESSW])), GLint(MinFilter(s[D3DSAMP_MINFILTER], mip)),
+                               s[D3DSAMP_MAGFILTER] == D3DTEXF_POINT ? GL_NEAREST : GL_LINEAR};
+      static const GLenum kNames[5] = {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R, GL_TEXTURE_MIN_FILTER,
+                                       GL_TEXTURE_MAG_FILTER};
+      for (int k = 0; k < 5; ++k) {
+        if (data.sampling[k] == wanted[k]) continue;
+        ActiveUnit(unit);
+        (++g_counters.stateChanges, gl.glTexParameteri)(data.target, kNames[k], wanted[k]);
+        data.sampling[k] = wanted[k];
+      }
     }
-    (++g_counters.stateChanges, gl.glActiveTexture)(GL_TEXTURE0);
   }
 
   bool BindAttributes(DeviceState& state, const DrawRecord&) {
@@ -868,7 +1048,6 @@ class CGLRenderer : public D3D9Rec::Renderer {
       BufferData* data = D3D9Rec::BufferOf(stream.buffer);
       if (!data) continue;
       const GLBuffer& buffer = Upload(data, GL_ARRAY_BUFFER);
-      (++g_counters.stateChanges, gl.glBindBuffer)(GL_ARRAY_BUFFER, buffer.buffer);
       GLint size = 4;
       GLenum type = GL_FLOAT;
       GLboolean normalized = GL_FALSE;
@@ -912,9 +1091,15 @@ class CGLRenderer : public D3D9Rec::Renderer {
         default:
           break;
       }
-      (++g_counters.stateChanges, gl.glVertexAttribPointer)(GLuint(location), size, type, normalized, GLsizei(stream.stride),
-                               reinterpret_cast<const void*>(size_t(stream.offset) + e.Offset));
-      (++g_counters.stateChanges, gl.glEnableVertexAttribArray)(GLuint(location));
+      // The vertex array keeps each location's pointer: one that is the same is not set again.
+      const SAttribute wanted{buffer.buffer, size, type, normalized, GLsizei(stream.stride), size_t(stream.offset) + e.Offset};
+      if (!(m_attributes[location] == wanted)) {
+        BindBuffer(GL_ARRAY_BUFFER, buffer.buffer);
+        (++g_counters.stateChanges, gl.glVertexAttribPointer)(GLuint(location), size, type, normalized, wanted.stride,
+                                                              reinterpret_cast<const void*>(wanted.offset));
+        m_attributes[location] = wanted;
+      }
+      if (!(m_enabledAttributes & (1u << location))) (++g_counters.stateChanges, gl.glEnableVertexAttribArray)(GLuint(location));
       enabled |= 1u << location;
     }
     for (int location = 0; location < 16; ++location) {
@@ -939,6 +1124,27 @@ class CGLRenderer : public D3D9Rec::Renderer {
   std::map<const BufferData*, GLBuffer> m_buffers;
   std::map<std::pair<const void*, const void*>, Program> m_programs;
   const Program* m_lastProgram = nullptr;
+  GLuint m_usedProgram = 0, m_arrayBuffer = 0, m_elementBuffer = 0;
+  DWORD m_activeUnit = 0;
+  GLint m_viewport[4] = {};
+  float m_depthRange[2] = {};
+  bool m_viewportValid = false;
+  int m_clipEnabled = -1;
+  // The render states and scissor last turned into GL state.
+  DWORD m_appliedStates[D3DRS_COUNT] = {};
+  RECT m_appliedScissor{};
+  bool m_appliedValid = false;
+  // Each attribute location's last pointer: buffer, size, type, normalised, stride, offset.
+  struct SAttribute {
+    GLuint buffer = 0;
+    GLint size = 0;
+    GLenum type = 0;
+    GLboolean normalized = 0;
+    GLsizei stride = 0;
+    size_t offset = 0;
+    bool operator==(const SAttribute&) const = default;
+  };
+  SAttribute m_attributes[16];
   std::tuple<Image*, Image*, UINT> m_lastTarget{nullptr, nullptr, 0};
   GLuint m_boundFramebuffer = 0;
   GLuint m_boundTextures[D3DSAMPLER_COUNT] = {};
