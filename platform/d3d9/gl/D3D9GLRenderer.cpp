@@ -552,7 +552,7 @@ class CGLRenderer : public D3D9Rec::Renderer {
       }
       gl.glDeleteTextures(1, &it->second.texture);
       // Deleted, it leaves every unit that held it.
-      for (DWORD unit = 0; unit < D3DSAMPLER_COUNT; ++unit)
+      for (DWORD unit = 0; unit <= kScratchUnit; ++unit)
         if (m_boundTextures[unit] == it->second.texture) m_boundTextures[unit] = 0;
     }
     image->rendererData = nullptr;
@@ -600,11 +600,9 @@ class CGLRenderer : public D3D9Rec::Renderer {
     bound = buffer;
   }
 
-  void ActiveUnit(DWORD unit) {
-    if (unit == m_activeUnit) return;
-    (++g_counters.stateChanges, gl.glActiveTexture)(GL_TEXTURE0 + unit);
-    m_activeUnit = unit;
-  }
+  // The unit is chosen each time it is needed (a binding or a parameter to set): what is active otherwise is
+  // not the face's to know.
+  void ActiveUnit(DWORD unit) { (++g_counters.stateChanges, gl.glActiveTexture)(GL_TEXTURE0 + unit); }
 
   // A unit holds one texture of each target; the face keeps one bound per unit, of one target.
   void BindUnitTexture(DWORD unit, GLenum target, GLuint texture) {
@@ -678,7 +676,10 @@ class CGLRenderer : public D3D9Rec::Renderer {
   void Upload(Image* image, GLImage& data, bool force) {
     if (!force && (data.version == image->version || image->gpuNewer)) return;
     data.version = image->version;
-    BindUnitTexture(m_activeUnit, data.target, data.texture);
+    // On the unit the texture is about to be bound to, or on one no draw samples: never on a unit an earlier
+    // stage of the same draw was given.
+    ActiveUnit(m_uploadUnit);
+    BindUnitTexture(m_uploadUnit, data.target, data.texture);
     const bool autoMips = (image->usage & D3DUSAGE_AUTOGENMIPMAP) != 0;
     (++g_counters.stateChanges, gl.glTexParameteri)(data.target, GL_TEXTURE_BASE_LEVEL, 0);
     (++g_counters.stateChanges, gl.glTexParameteri)(data.target, GL_TEXTURE_MAX_LEVEL, autoMips ? 1000 : GLint(image->levels - 1));
@@ -1010,8 +1011,10 @@ class CGLRenderer : public D3D9Rec::Renderer {
         }
         continue;
       }
+      m_uploadUnit = unit;
       GLImage& data = Texture(image);
       Upload(image, data, false);
+      m_uploadUnit = kScratchUnit;
       BindUnitTexture(unit, data.target, data.texture);
       if (data.levelsStale && !data.depth) {
         ActiveUnit(unit);
@@ -1125,7 +1128,6 @@ class CGLRenderer : public D3D9Rec::Renderer {
   std::map<std::pair<const void*, const void*>, Program> m_programs;
   const Program* m_lastProgram = nullptr;
   GLuint m_usedProgram = 0, m_arrayBuffer = 0, m_elementBuffer = 0;
-  DWORD m_activeUnit = 0;
   GLint m_viewport[4] = {};
   float m_depthRange[2] = {};
   bool m_viewportValid = false;
@@ -1147,8 +1149,11 @@ class CGLRenderer : public D3D9Rec::Renderer {
   SAttribute m_attributes[16];
   std::tuple<Image*, Image*, UINT> m_lastTarget{nullptr, nullptr, 0};
   GLuint m_boundFramebuffer = 0;
-  GLuint m_boundTextures[D3DSAMPLER_COUNT] = {};
-  GLenum m_boundTargets[D3DSAMPLER_COUNT] = {};
+  // The units the stages sample from, and one beyond them where textures are bound only to be filled.
+  static constexpr DWORD kScratchUnit = D3DSAMPLER_COUNT;
+  DWORD m_uploadUnit = kScratchUnit;
+  GLuint m_boundTextures[D3DSAMPLER_COUNT + 1] = {};
+  GLenum m_boundTargets[D3DSAMPLER_COUNT + 1] = {};
   uint32_t m_enabledAttributes = 0;
   bool m_statesValid = false;
 };
