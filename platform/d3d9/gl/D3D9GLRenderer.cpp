@@ -11,6 +11,7 @@
 // inputs sit at fixed locations by usage: POSITION 0, BLENDWEIGHT 1, BLENDINDICES 2, NORMAL 3, COLOR0 4,
 // COLOR1 5, TANGENT 6, BINORMAL 7, TEXCOORD0..5 8..13, BLENDWEIGHT1 14, POSITION1 15.
 #include <SDL.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -281,9 +282,14 @@ class CGLRenderer : public D3D9Rec::Renderer {
   bool Start(D3DWINDOW window, const D3DPRESENT_PARAMETERS& params, Image* backBuffer,
              Image* depthBuffer) override {
     // Mesa runs the driver's side of the GL calls on a thread of its own when asked (its software
-    // rasteriser transforms the vertices there too): the game's main thread then only queues them. A
+    // rasteriser transforms the vertices there too): the game's main thread then only queues them. That
+    // pays where a processor is free for that thread beside the rasteriser's: on two processors the harbour
+    // fight drew fewer frames a second with it (9.8 against 11.5), on four more (14.5 against 8.6). A
     // setting of the user's own stands.
-    setenv("mesa_glthread", "true", 0);
+    cpu_set_t processors;
+    CPU_ZERO(&processors);
+    if (sched_getaffinity(0, sizeof(processors), &processors) == 0 && CPU_COUNT(&processors) >= 4)
+      setenv("mesa_glthread", "true", 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     m_videoStarted = true;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
