@@ -6,7 +6,7 @@
 #   Headers are found from the repository root, so code includes "code_shared/base/CBaseStream.h".
 # ef_tests(NAME [TEST_PREFIX prefix] [DEPS target ...])
 #   One GoogleTest executable NAME_tests from tests/*.cpp, registered with CTest (each test's name after
-#   the prefix, when one is given).
+#   the prefix, when one is given). With NO_DISCOVERY the caller registers its tests itself.
 # ef_fuzz(NAME SOURCE file [DEPS target ...] [SECONDS n])
 #   A fuzz target. With EF_LIBFUZZER it links libFuzzer; otherwise it links our plain driver, which runs
 #   the target's own seeds and mutations of them for a few seconds. Registered with CTest as fuzz_NAME.
@@ -88,8 +88,12 @@ endfunction()
 function(ef_component name)
   cmake_parse_arguments(A "RECURSE" "" "DIRS;DEPS;PRIVATE_DEPS" ${ARGN})
   if(A_RECURSE)
-    file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
-    list(FILTER _srcs EXCLUDE REGEX "/(tests|fuzz)/")
+    # The folders are matched below the component's own folder: a checkout that lies under a folder named
+    # tests or fuzz keeps its sources.
+    file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}"
+      "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+    list(FILTER _srcs EXCLUDE REGEX "(^|/)(tests|fuzz)/")
+    list(TRANSFORM _srcs PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")
   else()
     file(GLOB _srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   endif()
@@ -140,7 +144,7 @@ function(ef_tests name)
   if(NOT EF_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "TEST_PREFIX" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "NO_DISCOVERY" "TEST_PREFIX" "DEPS" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
   if(NOT _srcs)
     return()
@@ -152,6 +156,9 @@ function(ef_tests name)
   ef_test_home(${name}_tests)
   target_compile_options(${name}_tests PRIVATE ${EF_TEST_OPTIMIZE})
   target_precompile_headers(${name}_tests REUSE_FROM ef_test_pch)
+  if(A_NO_DISCOVERY)
+    return()
+  endif()
   set(_prefix)
   if(A_TEST_PREFIX)
     set(_prefix TEST_PREFIX "${A_TEST_PREFIX}")

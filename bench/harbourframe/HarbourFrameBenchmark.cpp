@@ -4,11 +4,21 @@
 // presentation) and the drawing (scene collection, shadows, draw submission) per frame, and the draws per
 // frame.
 //
+//
+// The same fight's first 600 frames in a window on the GL face (unpaced; under Xvfb the software
+// rasteriser's threads draw): the main thread's processor time per presented frame, mean and 95th
+// percentile, with what the GL face sent per frame (draws, state changes, uploads) and the frame rate.
+//
 //   scripts/build release bench_harbourframe && build/release/bench/harbourframe/bench_harbourframe
+//   DISPLAY=:N taskset -c A,B build/release/bench/harbourframe/bench_harbourframe --benchmark_filter=Window
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <numeric>
 #include <sstream>
+#include <vector>
 
 #include "tools/rulesrun/CRulesRun.h"
 
@@ -44,6 +54,47 @@ void BM_HarbourFightFramePresented(benchmark::State& state) {
 }
 
 BENCHMARK(BM_HarbourFightFramePresented)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_HarbourFightWindowFrame(benchmark::State& state) {
+  std::ifstream in(RulesRun::DefaultSampleFolder() + "/scenarios/harbour-assault.txt", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  RulesRun::SScenario scenario;
+  std::string error;
+  if (!RulesRun::ParseScenario(text.str(), scenario, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  RulesRun::SRunOptions options;
+  options.window = true;
+  options.paced = false;
+  options.levelTimeLimit = 10.0f;  // 600 frames
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const RulesRun::SRunResult result = RulesRun::RunScenario(scenario, options);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!result.ok || result.frameSeconds.empty()) {
+      state.SkipWithError(result.ok ? "no frame was drawn" : result.error.c_str());
+      return;
+    }
+    std::vector<float> frames = result.frameSeconds;
+    const double n = double(frames.size());
+    const double mean = std::accumulate(frames.begin(), frames.end(), 0.0) * 1000.0 / n;
+    std::sort(frames.begin(), frames.end());
+    const double p95 = double(frames[std::min(frames.size() - 1, size_t(n * 0.95))]) * 1000.0;
+    state.counters["frames"] = n;
+    state.counters["main_ms_mean"] = mean;
+    state.counters["main_ms_p95"] = p95;
+    state.counters["draws_per_frame"] = double(result.glDraws) / n;
+    state.counters["state_changes_per_frame"] = double(result.glStateChanges) / n;
+    state.counters["uploads_per_frame"] = double(result.glUploads) / n;
+    // The frame rate in the level, and the whole run's wall time (the march and the level's load included).
+    state.counters["fps"] = result.presentWallSeconds > 0.0 ? (n - 1.0) / result.presentWallSeconds : 0.0;
+    state.counters["run_s"] = wall;
+  }
+}
+
+BENCHMARK(BM_HarbourFightWindowFrame)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -451,7 +451,7 @@ class CRulesRunner {
       // Pictures want the GL face: with an X server the display draws there (offscreen), else it records.
       bool pictures = false;
       for (const SStatement& s : m_scenario.statements) pictures = pictures || s.keyword == "Picture";
-      pictures = pictures || !m_options.framesAt.empty();
+      pictures = pictures || !m_options.framesAt.empty() || !m_options.pauseFrames.empty();
       const bool display = DisplayPresent();
       if ((pictures || m_options.window) && display) {
         D3D9GL::Options gl;
@@ -460,8 +460,14 @@ class CRulesRunner {
       }
       m_window = m_options.window && m_glFace;
       if (m_options.window && !m_window) return Fail("no display");
-      if (!CDspMain::Create(nullptr, nullptr, false) || !CDspMain::Get()->Initialize(CDspDisplaySettings()))
-        return Fail("the display did not start");
+      // The window keeps no log of the calls it draws: nobody reads it, and it cost the main thread a copy
+      // of every constant upload and a digest pass each frame.
+      D3D9Rec::Script& script = D3D9Rec::CurrentScript();
+      const bool logged = script.logEnabled;
+      script.logEnabled = logged && !m_window;
+      const bool started = CDspMain::Create(nullptr, nullptr, false) && CDspMain::Get()->Initialize(CDspDisplaySettings());
+      script.logEnabled = logged;
+      if (!started) return Fail("the display did not start");
       m_ownDisplay = true;
     }
     if (m_options.audio.on) m_audio = std::make_unique<CRulesRunAudio>(m_options.audio, m_root + "\\data\\");
@@ -841,7 +847,9 @@ class CRulesRunner {
     if (level && InLevel()) TakeDueFrames();
     if (level && InLevel() && (m_window || m_options.present)) {
       m_result.updateSeconds += updateSeconds;
+      m_frameUpdateSeconds = updateSeconds;
       Present();
+      TakePauseFrame();
     }
     if (level) {
       ++m_result.levelSteps;
@@ -991,6 +999,7 @@ class CRulesRunner {
     } else if (k == "Days") {
       return Advance(s.numbers[0] * 1440.0f);
     } else if (k == "Pause" || k == "Resume") {
+      if (k == "Resume") PresentPauseFrames();
       if (InLevel() && m_game->IsPlayerPaused() != (k == "Pause")) m_game->TogglePause();
       m_log.push_back("t " + RulesRunNumber(m_clock) + " " + (k == "Pause" ? "paused" : "resumed"));
     } else if (k == "AutoPause") {
@@ -1069,10 +1078,25 @@ class CRulesRunner {
     if (display == nullptr) return;
     if (D3D9Rec::Log* log = D3D9Rec::CurrentLog()) log->Clear();
     const double renderStart = RulesRunThreadSeconds();
-    if (!display->BeginFrame()) return;
+    // Without a window the GL face only draws the frames that are saved: the others go to the recording
+    // device alone. The frame before each saved one is drawn too, as the frames around a picture are on
+    // screen (what a frame leaves in the targets for the next one is there).
+    D3D9GL::SetDrawing(!m_glFace || m_window || PictureDueNext());
+    const D3D9GL::Counters sentBefore = D3D9GL::GetCounters();
+    if (!display->BeginFrame()) return D3D9GL::SetDrawing(true);
     m_system->Render();
     display->EndFrame();
-    m_result.renderSeconds += RulesRunThreadSeconds() - renderStart;
+    D3D9GL::SetDrawing(true);
+    const double renderSeconds = RulesRunThreadSeconds() - renderStart;
+    m_result.renderSeconds += renderSeconds;
+    m_result.frameSeconds.push_back(float(m_frameUpdateSeconds + renderSeconds));
+    const auto presented = std::chrono::steady_clock::now();
+    if (m_result.presentedFrames == 0) m_firstPresent = presented;
+    m_result.presentWallSeconds = std::chrono::duration<double>(presented - m_firstPresent).count();
+    const D3D9GL::Counters sent = D3D9GL::GetCounters();
+    m_result.glDraws += sent.draws - sentBefore.draws;
+    m_result.glStateChanges += sent.stateChanges - sentBefore.stateChanges;
+    m_result.glUploads += sent.uploads - sentBefore.uploads;
     if (D3D9Rec::Log* log = D3D9Rec::CurrentLog()) {
       m_result.drawDigest = DigestDrawLog(m_result.drawDigest, *log);
       m_result.draws += log->draws.size();
@@ -1085,6 +1109,58 @@ class CRulesRunner {
     if (m_lastPresent.time_since_epoch().count() != 0 && now < m_lastPresent + frame)
       std::this_thread::sleep_until(m_lastPresent + frame);
     m_lastPresent = std::max(now, m_lastPresent + frame);
+  }
+
+  // Whether the next frame saves a picture: a frame due by the level clock in the next step, or the next
+  // frame of a pause that is asked for.
+  bool PictureDueNext() const {
+    const std::vector<float>& times = m_options.framesAt;
+    if (m_nextFrame < times.size() && !m_game->IsPlayerPaused() &&
+        m_clock + kRulesRunStep + 1e-4f >= times[m_nextFrame])
+      return true;
+    const std::vector<uint32_t>& pause = m_options.pauseFrames;
+    if (pause.empty() || !m_game->IsPlayerPaused()) return false;
+    const uint32_t next = m_inPause ? m_pauseFrame + 1 : 1;
+    return std::find(pause.begin(), pause.end(), next) != pause.end();
+  }
+
+  // Counts the frames presented in each pause and saves those asked for: "pause-K-N.png", the N-th frame of
+  // the K-th pause, through the game's own camera.
+  void TakePauseFrame() {
+    if (m_options.pauseFrames.empty() || !InLevel()) return;
+    const bool paused = m_game->IsPlayerPaused();
+    if (!paused) {
+      m_inPause = false;
+      return;
+    }
+    if (!m_inPause) {
+      m_inPause = true;
+      ++m_pauses;
+      m_pauseFrame = 0;
+    }
+    ++m_pauseFrame;
+    const std::vector<uint32_t>& wanted = m_options.pauseFrames;
+    if (std::find(wanted.begin(), wanted.end(), m_pauseFrame) == wanted.end()) return;
+    const std::string folder = m_options.outFolder.empty() ? std::string(".") : m_options.outFolder;
+    std::error_code ec;
+    if (m_glFace) std::filesystem::create_directories(folder, ec);
+    const std::string where = "pause " + std::to_string(m_pauses) + " frame " + std::to_string(m_pauseFrame) + ": ";
+    if (!SavePicture(folder + "/" + PauseFrameFileName(m_pauses, m_pauseFrame), nullptr, 0.0f, where)) {
+      m_log.push_back(m_result.error);
+      m_frameFailed = true;
+      m_stopped = true;
+    }
+  }
+
+  // Before the scenario's Resume() ends a pause: the frames of the pause asked for are presented first, as a
+  // player who plans looks at them (the run's clocks move by them as by a player's pause).
+  void PresentPauseFrames() {
+    if (m_options.pauseFrames.empty() || !InLevel() || !m_game->IsPlayerPaused()) return;
+    const uint32_t last = *std::max_element(m_options.pauseFrames.begin(), m_options.pauseFrames.end());
+    for (uint32_t n = 0; n < last && InLevel() && m_game->IsPlayerPaused() && !m_stopped; ++n) {
+      if (m_inPause && m_pauseFrame >= last) break;
+      Frame(kRulesRunStep);
+    }
   }
 
   // The frames due by the level clock, through the game's own camera.
@@ -1463,6 +1539,11 @@ class CRulesRunner {
   CSystemLevelInstance* m_level = nullptr;
   bool m_peaceful = true;
   size_t m_nextFrame = 0;
+  // The pauses seen and the frames presented in the current one (pause frames).
+  double m_frameUpdateSeconds = 0.0;
+  std::chrono::steady_clock::time_point m_firstPresent;
+  bool m_inPause = false;
+  uint32_t m_pauses = 0, m_pauseFrame = 0;
   Game::CMoveEffectManager* m_stepsFrom = nullptr;
   std::vector<CMatVector3> m_steps;
   std::map<int32_t, CItemStack> m_weapons;  // by soldier: the weapon in hand at the last step
@@ -1518,6 +1599,33 @@ std::string FrameFileName(float seconds) {
   char text[48];
   std::snprintf(text, sizeof(text), "frame-%g.png", double(seconds));
   return text;
+}
+
+std::string PauseFrameFileName(uint32_t pause, uint32_t frame) {
+  return "pause-" + std::to_string(pause) + "-" + std::to_string(frame) + ".png";
+}
+
+bool ParsePauseFrames(const std::string& text, std::vector<uint32_t>& out, std::string& error) {
+  out.clear();
+  size_t start = 0;
+  while (true) {
+    const size_t comma = text.find(',', start);
+    const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    bool digits = !item.empty() && item.size() <= 6;
+    for (char c : item) digits = digits && c >= '0' && c <= '9';
+    const uint32_t value = digits ? uint32_t(std::strtoul(item.c_str(), nullptr, 10)) : 0;
+    if (value == 0) {
+      error = "a pause frame must be a whole number from 1 to 999999, not \"" + item + "\"";
+      out.clear();
+      return false;
+    }
+    out.push_back(value);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return true;
 }
 
 std::string EmptyFrameFileName(float seconds) {

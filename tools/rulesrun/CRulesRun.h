@@ -134,13 +134,20 @@ struct SRunOptions {
   // Called right after the first Save() wrote its file, and right after loadBytes were loaded.
   std::function<void(Logic::BK::CSystem&)> atFirstSave;
   std::function<void(Logic::BK::CSystem&)> afterLoad;
-  // Level clock times (seconds, ascending): at each the frame through the game's own camera is saved as
+  // Level clock times (seconds since the level's entry, ascending; the clock stands while the game is
+  // paused): at each the frame through the game's own camera is saved as
   // "frame-T.png" in outFolder (empty: the current folder), as Picture saves its frame.
   std::vector<float> framesAt;
   std::string outFolder;
   // Given: at the end of the run the savegame folder (the register and every savegame the run wrote) is
   // copied into this folder, for a game program to load.
   std::string savesFolder;
+  // Frame numbers (from 1, ascending): in each pause of the level (the player's or an automatic one), the
+  // N-th frame presented while paused is saved as "pause-K-N.png" in outFolder, K the pause's number. The
+  // level clock stands while paused, so these are what frame times cannot reach: the planning pause's cones
+  // and highlights. A Resume() of the scenario first presents the pause's frames up to the last asked for,
+  // as a player who plans looks at them; the run's clocks move by them as by a player's pause.
+  std::vector<uint32_t> pauseFrames;
   // Each of those frames is drawn once more with the soldiers left out, into "frame-T-empty.png": what the
   // same camera shows of the level alone (tests).
   bool emptyFrames = false;
@@ -173,6 +180,12 @@ struct SRunOptions {
 // empty list, an empty or malformed time. The times come back ascending, each once.
 bool ParseFrameTimes(const std::string& text, std::vector<float>& out, std::string& error);
 
+// "N1,N2,..." as pause frame numbers: each a whole number from 1; false with the reason otherwise. They come
+// back ascending, each once.
+bool ParsePauseFrames(const std::string& text, std::vector<uint32_t>& out, std::string& error);
+// The file the N-th frame of the K-th pause goes to: "pause-1-3.png".
+std::string PauseFrameFileName(uint32_t pause, uint32_t frame);
+
 // The file a frame at that time goes to: "frame-2.png", "frame-2.5.png".
 std::string FrameFileName(float seconds);
 // Its twin without the soldiers: "frame-2-empty.png".
@@ -188,6 +201,7 @@ struct SRunResult {
   uint32_t levelSteps = 0;
   // The level frames drawn (window or present), their draws and a digest of every call they made in order
   // with its arguments and constants (no object addresses): two runs that drew alike have the same digest.
+  // A window keeps no log of its calls: its draws and digest stay 0.
   uint32_t presentedFrames = 0;
   uint64_t draws = 0;
   uint64_t drawDigest = 0;
@@ -195,6 +209,12 @@ struct SRunResult {
   // drawing (scene collection, shadows, draw submission).
   double updateSeconds = 0.0;
   double renderSeconds = 0.0;
+  // Each of those frames' processor time on the thread (update and drawing), in order.
+  std::vector<float> frameSeconds;
+  // What the GL face sent over those frames: draws, state changes and uploads (none without the GL face).
+  uint64_t glDraws = 0, glStateChanges = 0, glUploads = 0;
+  // The wall time from the first of those frames to the last.
+  double presentWallSeconds = 0.0;
   // The soldier the camera follows at the end ("": none) and how far its goal is from him on the ground
   // (-1: no soldier followed).
   std::string cameraSoldier;

@@ -2,6 +2,7 @@
 // through SDL2's GL context (Mesa's llvmpipe where there is no GPU).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,20 @@ void Uninstall();
 bool Installed();
 // Whether SDL video and a GL 3.3 core context can be had (tries once and caches the answer).
 bool Available();
+
+// Off, the face keeps the recording device's log, state and resources but draws, clears, copies into and
+// presents nothing of the back buffer on GL: frames nobody looks at cost no rasterising of the picture.
+// Drawing into textures goes on (what the game keeps in them from frame to frame stays whole); back on, the
+// next draws re-send the whole state.
+void SetDrawing(bool on);
+bool IsDrawing();
+
+// What the face has sent to GL since the process started: draws, state changes (bindings, switches, blend,
+// depth, stencil, sampler and attribute settings) and uploads (uniforms, texture and buffer contents).
+struct Counters {
+  uint64_t draws = 0, stateChanges = 0, uploads = 0;
+};
+Counters GetCounters();
 
 // How the face finds the SDL window of the game's window handle; without it, or when it answers null,
 // the face opens a window of its own.

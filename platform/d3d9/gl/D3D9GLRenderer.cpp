@@ -11,8 +11,11 @@
 // inputs sit at fixed locations by usage: POSITION 0, BLENDWEIGHT 1, BLENDINDICES 2, NORMAL 3, COLOR0 4,
 // COLOR1 5, TANGENT 6, BINORMAL 7, TEXCOORD0..5 8..13, BLENDWEIGHT1 14, POSITION1 15.
 #include <SDL.h>
+#include <sched.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <initializer_list>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -34,6 +37,8 @@ namespace {
 Options g_options;
 WindowResolver g_resolver = nullptr;
 int g_available = -1;  // unknown, 0 no, 1 yes
+bool g_drawing = true;
+Counters g_counters;
 
 bool Load(Functions& f) { return f.Load(); }
 
@@ -65,6 +70,8 @@ struct GLImage {
   // Drawn into since its mip levels were last made: a texture that makes its own levels makes them
   // again before it is next sampled.
   bool levelsStale = false;
+  // The sampling parameters last set on it (wrap s, t, r, min and mag filter; 0: not yet set).
+  GLint sampling[5] = {};
 };
 
 struct GLBuffer {
@@ -76,6 +83,14 @@ struct Program {
   GLuint program = 0;
   GLint vc = -1, pc = -1, fix = -1, alpha = -1, clip = -1;
   bool ok = false;
+  // The constants and small uniforms the program holds, as last sent: only rows that changed go again. The
+  // rows of an array have consecutive locations where the driver says so (rowsConsecutive); otherwise the
+  // whole array goes.
+  float vcSent[256][4] = {}, pcSent[224][4] = {};
+  bool constantsSent = false, rowsConsecutive = false;
+  int vcRows = 256, pcRows = 224;  // the rows the program has (an array ends at its last used element)
+  float fixSent[2] = {-1.0f, -1.0f}, alphaSent[2] = {-1.0f, -1.0f}, clipSent[4] = {};
+  bool clipValid = false;
 };
 
 bool IsFloat(D3DFORMAT f) {
@@ -266,6 +281,15 @@ class CGLRenderer : public D3D9Rec::Renderer {
 
   bool Start(D3DWINDOW window, const D3DPRESENT_PARAMETERS& params, Image* backBuffer,
              Image* depthBuffer) override {
+    // Mesa runs the driver's side of the GL calls on a thread of its own when asked (its software
+    // rasteriser transforms the vertices there too): the game's main thread then only queues them. That
+    // pays where a processor is free for that thread beside the rasteriser's: on two processors the harbour
+    // fight drew fewer frames a second with it (9.8 against 11.5), on four more (14.5 against 8.6). A
+    // setting of the user's own stands.
+    cpu_set_t processors;
+    CPU_ZERO(&processors);
+    if (sched_getaffinity(0, sizeof(processors), &processors) == 0 && CPU_COUNT(&processors) >= 4)
+      setenv("mesa_glthread", "true", 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     m_videoStarted = true;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -287,7 +311,7 @@ class CGLRenderer : public D3D9Rec::Renderer {
     SDL_GL_SetSwapInterval(params.PresentationInterval == D3DPRESENT_INTERVAL_ONE ? 1 : 0);
     if (!Load(gl)) return false;
     gl.glGenVertexArrays(1, &m_vao);
-    gl.glBindVertexArray(m_vao);
+    (++g_counters.stateChanges, gl.glBindVertexArray)(m_vao);
     gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
     Resize(params, backBuffer, depthBuffer);
@@ -345,68 +369,91 @@ class CGLRenderer : public D3D9Rec::Renderer {
 
   void Clear(DeviceState& state, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override {
     Image* target = TargetImage(state);
+    if (!g_drawing && target == m_backBuffer) return;
     if (!BindTarget(target, DepthImage(state), TargetFace(state))) return;
     const D3DVIEWPORT9& vp = state.viewport;
-    gl.glEnable(GL_SCISSOR_TEST);
-    gl.glScissor(GLint(vp.X), GLint(vp.Y), GLsizei(vp.Width), GLsizei(vp.Height));
+    (++g_counters.stateChanges, gl.glEnable)(GL_SCISSOR_TEST);
+    (++g_counters.stateChanges, gl.glScissor)(GLint(vp.X), GLint(vp.Y), GLsizei(vp.Width), GLsizei(vp.Height));
     GLbitfield mask = 0;
     if (flags & D3DCLEAR_TARGET) {
-      gl.glColorMask(1, 1, 1, 1);
-      gl.glClearColor(((color >> 16) & 255) / 255.0f, ((color >> 8) & 255) / 255.0f, (color & 255) / 255.0f,
+      (++g_counters.stateChanges, gl.glColorMask)(1, 1, 1, 1);
+      (++g_counters.stateChanges, gl.glClearColor)(((color >> 16) & 255) / 255.0f, ((color >> 8) & 255) / 255.0f, (color & 255) / 255.0f,
                       (color >> 24) / 255.0f);
       mask |= GL_COLOR_BUFFER_BIT;
     }
     if (flags & D3DCLEAR_ZBUFFER) {
-      gl.glDepthMask(1);
-      gl.glClearDepth(z);
+      (++g_counters.stateChanges, gl.glDepthMask)(1);
+      (++g_counters.stateChanges, gl.glClearDepth)(z);
       mask |= GL_DEPTH_BUFFER_BIT;
     }
     if (flags & D3DCLEAR_STENCIL) {
-      gl.glStencilMask(0xFF);
-      gl.glClearStencil(GLint(stencil));
+      (++g_counters.stateChanges, gl.glStencilMask)(0xFF);
+      (++g_counters.stateChanges, gl.glClearStencil)(GLint(stencil));
       mask |= GL_STENCIL_BUFFER_BIT;
     }
-    gl.glClear(mask);
+    (++g_counters.stateChanges, gl.glClear)(mask);
     if (target) MarkDrawn(target);
     state.dirty |= D3D9Rec::kDirtyRenderStates | D3D9Rec::kDirtyScissor;
+    ForgetAppliedStates();
   }
 
   void Draw(DeviceState& state, const DrawRecord& draw) override {
     Image* target = TargetImage(state);
+    if (!g_drawing && target == m_backBuffer) return;
     if (!BindTarget(target, DepthImage(state), TargetFace(state))) return;
-    const Program* program = ProgramFor(state.vertexShader, state.pixelShader);
+    Program* program = ProgramFor(state.vertexShader, state.pixelShader);
     if (!program) return;
-    gl.glUseProgram(program->program);
-    if (program != m_lastProgram) {
-      state.dirty |= D3D9Rec::kDirtyVertexConstants | D3D9Rec::kDirtyPixelConstants;
-      m_lastProgram = program;
-    }
+    UseProgram(program->program);
+    m_lastProgram = program;
     if (state.dirty & D3D9Rec::kDirtyViewport) {
       const D3DVIEWPORT9& vp = state.viewport;
-      gl.glViewport(GLint(vp.X), GLint(vp.Y), GLsizei(vp.Width), GLsizei(vp.Height));
-      gl.glDepthRange(vp.MinZ, vp.MaxZ);
+      const GLint viewport[4] = {GLint(vp.X), GLint(vp.Y), GLint(vp.Width), GLint(vp.Height)};
+      if (!m_viewportValid || std::memcmp(viewport, m_viewport, sizeof(viewport)) != 0) {
+        (++g_counters.stateChanges, gl.glViewport)(viewport[0], viewport[1], viewport[2], viewport[3]);
+        std::memcpy(m_viewport, viewport, sizeof(viewport));
+      }
+      if (!m_viewportValid || m_depthRange[0] != vp.MinZ || m_depthRange[1] != vp.MaxZ) {
+        (++g_counters.stateChanges, gl.glDepthRange)(vp.MinZ, vp.MaxZ);
+        m_depthRange[0] = vp.MinZ;
+        m_depthRange[1] = vp.MaxZ;
+      }
+      m_viewportValid = true;
     }
     if (state.dirty & (D3D9Rec::kDirtyRenderStates | D3D9Rec::kDirtyScissor)) ApplyRenderStates(state);
-    if (state.dirty & D3D9Rec::kDirtyVertexConstants)
-      gl.glUniform4fv(program->vc, 256, &state.vertexConstants[0][0]);
-    if (state.dirty & D3D9Rec::kDirtyPixelConstants)
-      gl.glUniform4fv(program->pc, 224, &state.pixelConstants[0][0]);
+    // Each program keeps its uniforms: what it holds already is not sent again.
+    SendRows(*program, program->vc, program->vcSent, state.vertexConstants, 256, true);
+    SendRows(*program, program->pc, program->pcSent, state.pixelConstants, 224, false);
+    program->constantsSent = true;
     const D3DVIEWPORT9& vp = state.viewport;
-    gl.glUniform4f(program->fix, vp.Width ? 1.0f / float(vp.Width) : 0.0f,
-                   vp.Height ? 1.0f / float(vp.Height) : 0.0f, 0.0f, 0.0f);
+    const float fix[2] = {vp.Width ? 1.0f / float(vp.Width) : 0.0f, vp.Height ? 1.0f / float(vp.Height) : 0.0f};
+    if (std::memcmp(fix, program->fixSent, sizeof(fix)) != 0) {
+      (++g_counters.uploads, gl.glUniform4f)(program->fix, fix[0], fix[1], 0.0f, 0.0f);
+      std::memcpy(program->fixSent, fix, sizeof(fix));
+    }
     const DWORD* rs = state.renderStates;
-    gl.glUniform4f(program->alpha, rs[D3DRS_ALPHATESTENABLE] ? float(rs[D3DRS_ALPHAFUNC]) : 0.0f,
-                   float(rs[D3DRS_ALPHAREF] & 255) / 255.0f, 0.0f, 0.0f);
-    // Clip plane 0 is given in Direct3D's clip space, where the wrapper measures it.
-    if (rs[D3DRS_CLIPPLANEENABLE] & 1) {
-      gl.glEnable(GL_CLIP_DISTANCE0);
-      gl.glUniform4fv(program->clip, 1, state.clipPlane);
-    } else {
-      // The program keeps the plane of its last clipped draw, and the rasteriser does not reliably ignore a
-      // distance that is written but switched off: a zero plane keeps every vertex.
-      gl.glDisable(GL_CLIP_DISTANCE0);
-      static const float kKeepAll[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-      gl.glUniform4fv(program->clip, 1, kKeepAll);
+    const float alpha[2] = {rs[D3DRS_ALPHATESTENABLE] ? float(rs[D3DRS_ALPHAFUNC]) : 0.0f,
+                            float(rs[D3DRS_ALPHAREF] & 255) / 255.0f};
+    if (std::memcmp(alpha, program->alphaSent, sizeof(alpha)) != 0) {
+      (++g_counters.uploads, gl.glUniform4f)(program->alpha, alpha[0], alpha[1], 0.0f, 0.0f);
+      std::memcpy(program->alphaSent, alpha, sizeof(alpha));
+    }
+    // Clip plane 0 is given in Direct3D's clip space, where the wrapper measures it. Switched off, the
+    // program gets a zero plane: it keeps the plane of its last clipped draw, and the rasteriser does not
+    // reliably ignore a distance that is written but switched off, while a zero plane keeps every vertex.
+    static const float kKeepAll[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    const bool clipped = (rs[D3DRS_CLIPPLANEENABLE] & 1) != 0;
+    if (m_clipEnabled != int(clipped)) {
+      if (clipped)
+        (++g_counters.stateChanges, gl.glEnable)(GL_CLIP_DISTANCE0);
+      else
+        (++g_counters.stateChanges, gl.glDisable)(GL_CLIP_DISTANCE0);
+      m_clipEnabled = int(clipped);
+    }
+    const float* plane = clipped ? state.clipPlane : kKeepAll;
+    if (!program->clipValid || std::memcmp(plane, program->clipSent, sizeof(program->clipSent)) != 0) {
+      (++g_counters.uploads, gl.glUniform4fv)(program->clip, 1, plane);
+      std::memcpy(program->clipSent, plane, sizeof(program->clipSent));
+      program->clipValid = true;
     }
     BindTextures(state);
     if (!BindAttributes(state, draw)) return;
@@ -437,43 +484,45 @@ class CGLRenderer : public D3D9Rec::Renderer {
       BufferData* indices = D3D9Rec::BufferOf(state.indices);
       if (!indices) return;
       const GLBuffer& buffer = Upload(indices, GL_ELEMENT_ARRAY_BUFFER);
-      gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer.buffer);
+      BindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer.buffer);
       const bool wide = indices->format == D3DFMT_INDEX32;
       const size_t offset = size_t(draw.startIndex) * (wide ? 4 : 2);
       if (offset + size_t(count) * (wide ? 4 : 2) > indices->bytes.size()) return;
-      gl.glDrawElementsBaseVertex(mode, count, wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+      (++g_counters.draws, gl.glDrawElementsBaseVertex)(mode, count, wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                                   reinterpret_cast<const void*>(offset), draw.baseVertex);
     } else {
-      gl.glDrawArrays(mode, GLint(draw.startVertex), count);
+      (++g_counters.draws, gl.glDrawArrays)(mode, GLint(draw.startVertex), count);
     }
     if (target) MarkDrawn(target);
   }
 
   void Present() override {
+    if (!g_drawing) return;
     if (!m_context || !m_backBuffer) return;
     if (!BindTarget(m_backBuffer, nullptr, 0)) return;
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(m_window, &w, &h);
-    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, m_boundFramebuffer);
-    gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    gl.glDisable(GL_SCISSOR_TEST);
-    gl.glBlitFramebuffer(0, 0, GLint(m_width), GLint(m_height), 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    (++g_counters.stateChanges, gl.glBindFramebuffer)(GL_READ_FRAMEBUFFER, m_boundFramebuffer);
+    (++g_counters.stateChanges, gl.glBindFramebuffer)(GL_DRAW_FRAMEBUFFER, 0);
+    (++g_counters.stateChanges, gl.glDisable)(GL_SCISSOR_TEST);
+    (++g_counters.stateChanges, gl.glBlitFramebuffer)(0, 0, GLint(m_width), GLint(m_height), 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     SDL_GL_SwapWindow(m_window);
     m_lastTarget = {nullptr, nullptr, 0};
-    m_statesValid = false;
+    ForgetAppliedStates();
   }
 
   void StretchRect(Image* source, UINT sourceFace, const RECT& sr, Image* dest, UINT destFace, const RECT& dr,
                    bool linear) override {
+    if (!g_drawing && dest == m_backBuffer) return;
     GLuint from = FramebufferFor(source, nullptr, sourceFace), to = FramebufferFor(dest, nullptr, destFace);
     if (!from || !to) return;
-    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
-    gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
-    gl.glDisable(GL_SCISSOR_TEST);
-    gl.glBlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, dr.left, dr.top, dr.right, dr.bottom,
+    (++g_counters.stateChanges, gl.glBindFramebuffer)(GL_READ_FRAMEBUFFER, from);
+    (++g_counters.stateChanges, gl.glBindFramebuffer)(GL_DRAW_FRAMEBUFFER, to);
+    (++g_counters.stateChanges, gl.glDisable)(GL_SCISSOR_TEST);
+    (++g_counters.stateChanges, gl.glBlitFramebuffer)(sr.left, sr.top, sr.right, sr.bottom, dr.left, dr.top, dr.right, dr.bottom,
                          GL_COLOR_BUFFER_BIT, linear ? GL_LINEAR : GL_NEAREST);
     m_lastTarget = {nullptr, nullptr, 0};
-    m_statesValid = false;
+    ForgetAppliedStates();
   }
 
   void Download(Image* image) override {
@@ -481,7 +530,7 @@ class CGLRenderer : public D3D9Rec::Renderer {
     for (UINT face = 0; face < image->faces; ++face) {
       GLuint fbo = FramebufferFor(image, nullptr, face);
       if (!fbo) return;
-      gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+      (++g_counters.stateChanges, gl.glBindFramebuffer)(GL_READ_FRAMEBUFFER, fbo);
       Image::Level& plane = image->At(face, 0);
       if (image->format == D3DFMT_A8R8G8B8 || image->format == D3DFMT_X8R8G8B8) {
         gl.glReadPixels(0, 0, GLsizei(plane.width), GLsizei(plane.height), GL_BGRA, GL_UNSIGNED_BYTE,
@@ -508,6 +557,9 @@ class CGLRenderer : public D3D9Rec::Renderer {
         }
       }
       gl.glDeleteTextures(1, &it->second.texture);
+      // Deleted, it leaves every unit that held it.
+      for (DWORD unit = 0; unit <= kScratchUnit; ++unit)
+        if (m_boundTextures[unit] == it->second.texture) m_boundTextures[unit] = 0;
     }
     image->rendererData = nullptr;
     m_images.erase(it);
@@ -518,12 +570,19 @@ class CGLRenderer : public D3D9Rec::Renderer {
     const auto buffer = m_buffers.find(static_cast<const BufferData*>(object));
     if (buffer != m_buffers.end()) {
       if (m_context) gl.glDeleteBuffers(1, &buffer->second.buffer);
+      // Deleted, it leaves its bindings and the vertex array's pointers.
+      const GLuint name = buffer->second.buffer;
+      if (m_arrayBuffer == name) m_arrayBuffer = 0;
+      if (m_elementBuffer == name) m_elementBuffer = 0;
+      for (SAttribute& attribute : m_attributes)
+        if (attribute.buffer == name) attribute = SAttribute();
       m_buffers.erase(buffer);
       return;
     }
     for (auto p = m_programs.begin(); p != m_programs.end();) {
       if (p->first.first == object || p->first.second == object) {
         if (m_context && p->second.program) gl.glDeleteProgram(p->second.program);
+        if (m_usedProgram == p->second.program) m_usedProgram = 0;
         if (&p->second == m_lastProgram) m_lastProgram = nullptr;
         p = m_programs.erase(p);
       } else {
@@ -533,6 +592,62 @@ class CGLRenderer : public D3D9Rec::Renderer {
   }
 
  private:
+
+  void UseProgram(GLuint program) {
+    if (program == m_usedProgram) return;
+    (++g_counters.stateChanges, gl.glUseProgram)(program);
+    m_usedProgram = program;
+  }
+
+  void BindBuffer(GLenum target, GLuint buffer) {
+    GLuint& bound = target == GL_ELEMENT_ARRAY_BUFFER ? m_elementBuffer : m_arrayBuffer;
+    if (bound == buffer) return;
+    (++g_counters.stateChanges, gl.glBindBuffer)(target, buffer);
+    bound = buffer;
+  }
+
+  // The unit is chosen each time it is needed (a binding or a parameter to set): what is active otherwise is
+  // not the face's to know.
+  void ActiveUnit(DWORD unit) { (++g_counters.stateChanges, gl.glActiveTexture)(GL_TEXTURE0 + unit); }
+
+  // A unit holds one texture of each target; the face keeps one bound per unit, of one target.
+  void BindUnitTexture(DWORD unit, GLenum target, GLuint texture) {
+    if (m_boundTextures[unit] == texture && m_boundTargets[unit] == target) return;
+    ActiveUnit(unit);
+    if (m_boundTextures[unit] && m_boundTargets[unit] != target)
+      (++g_counters.stateChanges, gl.glBindTexture)(m_boundTargets[unit], 0);
+    (++g_counters.stateChanges, gl.glBindTexture)(target, texture);
+    m_boundTextures[unit] = texture;
+    m_boundTargets[unit] = target;
+  }
+
+  // The constant rows that differ from what the program holds, as one range from the first to the last.
+  void SendRows(Program& program, GLint location, float (*sent)[4], const float (*rows)[4], int size, bool vertex) {
+    if (location < 0) return;
+    const int count = vertex ? program.vcRows : program.pcRows;
+    if (!program.rowsConsecutive) {
+      if (program.constantsSent && std::memcmp(sent, rows, sizeof(float) * 4 * size_t(size)) == 0) return;
+      (++g_counters.uploads, gl.glUniform4fv)(location, size, &rows[0][0]);
+      std::memcpy(sent, rows, sizeof(float) * 4 * size_t(size));
+      return;
+    }
+    int first = 0, last = count - 1;
+    if (program.constantsSent) {
+      while (first < count && std::memcmp(sent[first], rows[first], sizeof(float) * 4) == 0) ++first;
+      if (first == count) return;
+      while (last > first && std::memcmp(sent[last], rows[last], sizeof(float) * 4) == 0) --last;
+    }
+    if (count == 0) return;
+    (++g_counters.uploads, gl.glUniform4fv)(location + first, last - first + 1, &rows[first][0]);
+    std::memcpy(sent[first], rows[first], sizeof(float) * 4 * size_t(last - first + 1));
+  }
+
+  // What GL state the face set behind the caches' back (clears, copies, presents): sent again next draw.
+  void ForgetAppliedStates() {
+    m_statesValid = false;
+    m_appliedValid = false;
+  }
+
   Image* TargetImage(DeviceState& state) { return D3D9Rec::ImageOf(state.renderTargets[0]); }
   Image* DepthImage(DeviceState& state) { return D3D9Rec::ImageOf(state.depthStencil); }
   // The cube face a target surface stands for (0 for other surfaces).
@@ -567,11 +682,14 @@ class CGLRenderer : public D3D9Rec::Renderer {
   void Upload(Image* image, GLImage& data, bool force) {
     if (!force && (data.version == image->version || image->gpuNewer)) return;
     data.version = image->version;
-    gl.glBindTexture(data.target, data.texture);
+    // On the unit the texture is about to be bound to, or on one no draw samples: never on a unit an earlier
+    // stage of the same draw was given.
+    ActiveUnit(m_uploadUnit);
+    BindUnitTexture(m_uploadUnit, data.target, data.texture);
     const bool autoMips = (image->usage & D3DUSAGE_AUTOGENMIPMAP) != 0;
-    gl.glTexParameteri(data.target, GL_TEXTURE_BASE_LEVEL, 0);
-    gl.glTexParameteri(data.target, GL_TEXTURE_MAX_LEVEL, autoMips ? 1000 : GLint(image->levels - 1));
-    if (image->format == D3DFMT_X8R8G8B8) gl.glTexParameteri(data.target, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+    (++g_counters.stateChanges, gl.glTexParameteri)(data.target, GL_TEXTURE_BASE_LEVEL, 0);
+    (++g_counters.stateChanges, gl.glTexParameteri)(data.target, GL_TEXTURE_MAX_LEVEL, autoMips ? 1000 : GLint(image->levels - 1));
+    if (image->format == D3DFMT_X8R8G8B8) (++g_counters.stateChanges, gl.glTexParameteri)(data.target, GL_TEXTURE_SWIZZLE_A, GL_ONE);
     for (UINT face = 0; face < image->faces; ++face) {
       for (UINT level = 0; level < image->levels; ++level) {
         Image::Level& plane = image->At(face, level);
@@ -579,7 +697,7 @@ class CGLRenderer : public D3D9Rec::Renderer {
             data.target == GL_TEXTURE_CUBE_MAP ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : data.target;
         const GLsizei w = GLsizei(plane.width), h = GLsizei(plane.height), d = GLsizei(plane.depth);
         if (data.depth) {
-          gl.glTexImage2D(target, GLint(level), GL_DEPTH24_STENCIL8, w, h, 0, GL_DEPTH_STENCIL,
+          (++g_counters.uploads, gl.glTexImage2D)(target, GLint(level), GL_DEPTH24_STENCIL8, w, h, 0, GL_DEPTH_STENCIL,
                           GL_UNSIGNED_INT_24_8, nullptr);
           continue;
         }
@@ -610,12 +728,12 @@ class CGLRenderer : public D3D9Rec::Renderer {
           }
         }
         if (data.target == GL_TEXTURE_3D)
-          gl.glTexImage3D(target, GLint(level), GLint(internal), w, h, d, 0, format, type, pixels);
+          (++g_counters.uploads, gl.glTexImage3D)(target, GLint(level), GLint(internal), w, h, d, 0, format, type, pixels);
         else
-          gl.glTexImage2D(target, GLint(level), GLint(internal), w, h, 0, format, type, pixels);
+          (++g_counters.uploads, gl.glTexImage2D)(target, GLint(level), GLint(internal), w, h, 0, format, type, pixels);
       }
     }
-    if (autoMips && !data.depth) gl.glGenerateMipmap(data.target);
+    if (autoMips && !data.depth) (++g_counters.uploads, gl.glGenerateMipmap)(data.target);
   }
 
   const GLBuffer& Upload(BufferData* data, GLenum target) {
@@ -623,12 +741,12 @@ class CGLRenderer : public D3D9Rec::Renderer {
     GLBuffer& buffer = it->second;
     if (fresh) gl.glGenBuffers(1, &buffer.buffer);
     if (fresh || buffer.version != data->version) {
-      gl.glBindBuffer(target, buffer.buffer);
+      BindBuffer(target, buffer.buffer);
       // Only what was written since the last upload goes over, so many small locks stay cheap.
       if (fresh || data->dirtyEnd > data->bytes.size()) {
-        gl.glBufferData(target, GLsizeiptr(data->bytes.size()), data->bytes.data(), GL_DYNAMIC_DRAW);
+        (++g_counters.uploads, gl.glBufferData)(target, GLsizeiptr(data->bytes.size()), data->bytes.data(), GL_DYNAMIC_DRAW);
       } else if (data->dirtyEnd > data->dirtyBegin) {
-        gl.glBufferSubData(target, GLintptr(data->dirtyBegin), GLsizeiptr(data->dirtyEnd - data->dirtyBegin),
+        (++g_counters.uploads, gl.glBufferSubData)(target, GLintptr(data->dirtyBegin), GLsizeiptr(data->dirtyEnd - data->dirtyBegin),
                            data->bytes.data() + data->dirtyBegin);
       }
       data->dirtyBegin = data->dirtyEnd = 0;
@@ -648,7 +766,7 @@ class CGLRenderer : public D3D9Rec::Renderer {
     }
     GLuint fbo = 0;
     gl.glGenFramebuffers(1, &fbo);
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    (++g_counters.stateChanges, gl.glBindFramebuffer)(GL_FRAMEBUFFER, fbo);
     if (color) {
       GLImage& texture = Texture(color);
       const GLenum target =
@@ -678,13 +796,13 @@ class CGLRenderer : public D3D9Rec::Renderer {
     if (m_lastTarget == key && m_boundFramebuffer) return true;
     const GLuint fbo = FramebufferFor(color, depth, face);
     if (!fbo) return false;
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    (++g_counters.stateChanges, gl.glBindFramebuffer)(GL_FRAMEBUFFER, fbo);
     m_boundFramebuffer = fbo;
     m_lastTarget = key;
     return true;
   }
 
-  const Program* ProgramFor(IDirect3DVertexShader9* vs, IDirect3DPixelShader9* ps) {
+  Program* ProgramFor(IDirect3DVertexShader9* vs, IDirect3DPixelShader9* ps) {
     if (!vs || !ps) return nullptr;
     const auto key = std::make_pair(static_cast<const void*>(vs), static_cast<const void*>(ps));
     const auto it = m_programs.find(key);
@@ -714,7 +832,7 @@ class CGLRenderer : public D3D9Rec::Renderer {
       std::fprintf(stderr, "d3d9 gl: link failed: %s\n", log);
       return nullptr;
     }
-    gl.glUseProgram(program.program);
+    UseProgram(program.program);
     program.vc = gl.glGetUniformLocation(program.program, "vc");
     program.pc = gl.glGetUniformLocation(program.program, "pc");
     program.fix = gl.glGetUniformLocation(program.program, "ef_Fix");
@@ -724,13 +842,29 @@ class CGLRenderer : public D3D9Rec::Renderer {
     for (int unit = 0; unit < 16; ++unit) {
       std::snprintf(name, sizeof(name), "s%d", unit);
       const GLint at = gl.glGetUniformLocation(program.program, name);
-      if (at >= 0) gl.glUniform1i(at, unit);
+      if (at >= 0) (++g_counters.uploads, gl.glUniform1i)(at, unit);
     }
     for (int unit = 0; unit < 4; ++unit) {
       std::snprintf(name, sizeof(name), "vs%d", unit);
       const GLint at = gl.glGetUniformLocation(program.program, name);
-      if (at >= 0) gl.glUniform1i(at, 16 + unit);
+      if (at >= 0) (++g_counters.uploads, gl.glUniform1i)(at, 16 + unit);
     }
+    // Whether the rows of the constant arrays sit at consecutive locations, so that a part of an array can
+    // go, and how many rows each has (the driver drops the rows after the last one the program reads).
+    program.rowsConsecutive = true;
+    const auto rows = [&](const char* array, GLint first, int size, int& count) {
+      count = first < 0 ? 0 : size;
+      for (int row = 1; row < size && first >= 0; ++row) {
+        std::snprintf(name, sizeof(name), "%s[%d]", array, row);
+        const GLint at = gl.glGetUniformLocation(program.program, name);
+        if (at == first + row) continue;
+        if (at < 0) count = row;
+        else program.rowsConsecutive = false, count = size;
+        break;
+      }
+    };
+    rows("vc", program.vc, 256, program.vcRows);
+    rows("pc", program.pc, 224, program.pcRows);
     program.ok = true;
     m_lastProgram = nullptr;
     return &program;
@@ -745,109 +879,170 @@ class CGLRenderer : public D3D9Rec::Renderer {
 
   void ApplyRenderStates(const DeviceState& state) {
     const DWORD* rs = state.renderStates;
+    // Each group of GL state goes only when one of its render states changed since it was last applied.
+    const auto changed = [&](std::initializer_list<D3DRENDERSTATETYPE> states) {
+      if (!m_appliedValid) return true;
+      for (D3DRENDERSTATETYPE st : states)
+        if (m_appliedStates[st] != rs[st]) return true;
+      return false;
+    };
+    const bool blend = changed({D3DRS_ALPHABLENDENABLE, D3DRS_SEPARATEALPHABLENDENABLE, D3DRS_SRCBLEND, D3DRS_DESTBLEND,
+                                D3DRS_SRCBLENDALPHA, D3DRS_DESTBLENDALPHA, D3DRS_BLENDOP, D3DRS_BLENDOPALPHA,
+                                D3DRS_BLENDFACTOR});
+    const bool depth = changed({D3DRS_ZENABLE, D3DRS_ZWRITEENABLE, D3DRS_ZFUNC});
+    const bool cull = changed({D3DRS_CULLMODE});
+    const bool stencil = changed({D3DRS_STENCILENABLE, D3DRS_STENCILFUNC, D3DRS_STENCILREF, D3DRS_STENCILMASK,
+                                  D3DRS_STENCILFAIL, D3DRS_STENCILZFAIL, D3DRS_STENCILPASS, D3DRS_STENCILWRITEMASK});
+    const bool colour = changed({D3DRS_COLORWRITEENABLE});
+    const RECT& r = state.scissor;
+    const bool scissor = changed({D3DRS_SCISSORTESTENABLE}) ||
+                         (rs[D3DRS_SCISSORTESTENABLE] && std::memcmp(&r, &m_appliedScissor, sizeof(r)) != 0);
+    const bool fill = changed({D3DRS_FILLMODE});
+    const bool bias = changed({D3DRS_DEPTHBIAS, D3DRS_SLOPESCALEDEPTHBIAS});
+    std::memcpy(m_appliedStates, rs, sizeof(m_appliedStates));
+    m_appliedScissor = r;
+    m_appliedValid = true;
+    if (blend) ApplyBlend(rs);
+    if (depth) ApplyDepth(rs);
+    if (cull) ApplyCull(rs);
+    if (stencil) ApplyStencil(rs);
+    if (colour) ApplyColourWrite(rs);
+    if (scissor) ApplyScissor(rs, r);
+    if (fill) ApplyFill(rs);
+    if (bias) ApplyBias(rs);
+    m_statesValid = true;
+  }
+
+  void ApplyBlend(const DWORD* rs) {
     if (rs[D3DRS_ALPHABLENDENABLE]) {
-      gl.glEnable(GL_BLEND);
+      (++g_counters.stateChanges, gl.glEnable)(GL_BLEND);
       const bool separate = rs[D3DRS_SEPARATEALPHABLENDENABLE] != 0;
-      gl.glBlendFuncSeparate(BlendFactor(rs[D3DRS_SRCBLEND]), BlendFactor(rs[D3DRS_DESTBLEND]),
+      (++g_counters.stateChanges, gl.glBlendFuncSeparate)(BlendFactor(rs[D3DRS_SRCBLEND]), BlendFactor(rs[D3DRS_DESTBLEND]),
                              BlendFactor(separate ? rs[D3DRS_SRCBLENDALPHA] : rs[D3DRS_SRCBLEND]),
                              BlendFactor(separate ? rs[D3DRS_DESTBLENDALPHA] : rs[D3DRS_DESTBLEND]));
-      gl.glBlendEquationSeparate(BlendEquation(rs[D3DRS_BLENDOP]),
+      (++g_counters.stateChanges, gl.glBlendEquationSeparate)(BlendEquation(rs[D3DRS_BLENDOP]),
                                  BlendEquation(separate ? rs[D3DRS_BLENDOPALPHA] : rs[D3DRS_BLENDOP]));
       const DWORD f = rs[D3DRS_BLENDFACTOR];
-      gl.glBlendColor(((f >> 16) & 255) / 255.0f, ((f >> 8) & 255) / 255.0f, (f & 255) / 255.0f,
+      (++g_counters.stateChanges, gl.glBlendColor)(((f >> 16) & 255) / 255.0f, ((f >> 8) & 255) / 255.0f, (f & 255) / 255.0f,
                       (f >> 24) / 255.0f);
     } else {
-      gl.glDisable(GL_BLEND);
+      (++g_counters.stateChanges, gl.glDisable)(GL_BLEND);
     }
+  }
+
+  void ApplyDepth(const DWORD* rs) {
     if (rs[D3DRS_ZENABLE])
-      gl.glEnable(GL_DEPTH_TEST);
+      (++g_counters.stateChanges, gl.glEnable)(GL_DEPTH_TEST);
     else
-      gl.glDisable(GL_DEPTH_TEST);
-    gl.glDepthMask(rs[D3DRS_ZWRITEENABLE] ? 1 : 0);
-    gl.glDepthFunc(CompareFunction(rs[D3DRS_ZFUNC]));
+      (++g_counters.stateChanges, gl.glDisable)(GL_DEPTH_TEST);
+    (++g_counters.stateChanges, gl.glDepthMask)(rs[D3DRS_ZWRITEENABLE] ? 1 : 0);
+    (++g_counters.stateChanges, gl.glDepthFunc)(CompareFunction(rs[D3DRS_ZFUNC]));
+  }
+
+  void ApplyCull(const DWORD* rs) {
     // The picture is stored top-down, which mirrors the winding GL sees against what the screen shows.
     switch (rs[D3DRS_CULLMODE]) {
       case D3DCULL_CW:
-        gl.glEnable(GL_CULL_FACE);
-        gl.glFrontFace(GL_CW);
-        gl.glCullFace(GL_BACK);
+        (++g_counters.stateChanges, gl.glEnable)(GL_CULL_FACE);
+        (++g_counters.stateChanges, gl.glFrontFace)(GL_CW);
+        (++g_counters.stateChanges, gl.glCullFace)(GL_BACK);
         break;
       case D3DCULL_CCW:
-        gl.glEnable(GL_CULL_FACE);
-        gl.glFrontFace(GL_CCW);
-        gl.glCullFace(GL_BACK);
+        (++g_counters.stateChanges, gl.glEnable)(GL_CULL_FACE);
+        (++g_counters.stateChanges, gl.glFrontFace)(GL_CCW);
+        (++g_counters.stateChanges, gl.glCullFace)(GL_BACK);
         break;
       default:
-        gl.glDisable(GL_CULL_FACE);
+        (++g_counters.stateChanges, gl.glDisable)(GL_CULL_FACE);
         break;
     }
+  }
+
+  void ApplyStencil(const DWORD* rs) {
     if (rs[D3DRS_STENCILENABLE]) {
-      gl.glEnable(GL_STENCIL_TEST);
-      gl.glStencilFunc(CompareFunction(rs[D3DRS_STENCILFUNC]), GLint(rs[D3DRS_STENCILREF]),
+      (++g_counters.stateChanges, gl.glEnable)(GL_STENCIL_TEST);
+      (++g_counters.stateChanges, gl.glStencilFunc)(CompareFunction(rs[D3DRS_STENCILFUNC]), GLint(rs[D3DRS_STENCILREF]),
                        rs[D3DRS_STENCILMASK]);
-      gl.glStencilOp(StencilOperation(rs[D3DRS_STENCILFAIL]), StencilOperation(rs[D3DRS_STENCILZFAIL]),
+      (++g_counters.stateChanges, gl.glStencilOp)(StencilOperation(rs[D3DRS_STENCILFAIL]), StencilOperation(rs[D3DRS_STENCILZFAIL]),
                      StencilOperation(rs[D3DRS_STENCILPASS]));
-      gl.glStencilMask(rs[D3DRS_STENCILWRITEMASK]);
+      (++g_counters.stateChanges, gl.glStencilMask)(rs[D3DRS_STENCILWRITEMASK]);
     } else {
-      gl.glDisable(GL_STENCIL_TEST);
+      (++g_counters.stateChanges, gl.glDisable)(GL_STENCIL_TEST);
     }
+  }
+
+  void ApplyColourWrite(const DWORD* rs) {
     const DWORD write = rs[D3DRS_COLORWRITEENABLE];
-    gl.glColorMask((write & D3DCOLORWRITEENABLE_RED) != 0, (write & D3DCOLORWRITEENABLE_GREEN) != 0,
+    (++g_counters.stateChanges, gl.glColorMask)((write & D3DCOLORWRITEENABLE_RED) != 0, (write & D3DCOLORWRITEENABLE_GREEN) != 0,
                    (write & D3DCOLORWRITEENABLE_BLUE) != 0, (write & D3DCOLORWRITEENABLE_ALPHA) != 0);
+  }
+
+  void ApplyScissor(const DWORD* rs, const RECT& r) {
     if (rs[D3DRS_SCISSORTESTENABLE]) {
-      gl.glEnable(GL_SCISSOR_TEST);
-      const RECT& r = state.scissor;
-      gl.glScissor(r.left, r.top, std::max(0, r.right - r.left), std::max(0, r.bottom - r.top));
+      (++g_counters.stateChanges, gl.glEnable)(GL_SCISSOR_TEST);
+      (++g_counters.stateChanges, gl.glScissor)(r.left, r.top, std::max(0, r.right - r.left), std::max(0, r.bottom - r.top));
     } else {
-      gl.glDisable(GL_SCISSOR_TEST);
+      (++g_counters.stateChanges, gl.glDisable)(GL_SCISSOR_TEST);
     }
-    gl.glPolygonMode(GL_FRONT_AND_BACK, rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME ? GL_LINE
+  }
+
+  void ApplyFill(const DWORD* rs) {
+    (++g_counters.stateChanges, gl.glPolygonMode)(GL_FRONT_AND_BACK, rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME ? GL_LINE
                                         : rs[D3DRS_FILLMODE] == D3DFILL_POINT   ? GL_POINT
                                                                                 : GL_FILL);
+  }
+
+  void ApplyBias(const DWORD* rs) {
     float bias, slope;
     std::memcpy(&bias, &rs[D3DRS_DEPTHBIAS], 4);
     std::memcpy(&slope, &rs[D3DRS_SLOPESCALEDEPTHBIAS], 4);
     if (bias != 0.0f || slope != 0.0f) {
-      gl.glEnable(GL_POLYGON_OFFSET_FILL);
-      gl.glPolygonOffset(slope, bias * 16777216.0f);
+      (++g_counters.stateChanges, gl.glEnable)(GL_POLYGON_OFFSET_FILL);
+      (++g_counters.stateChanges, gl.glPolygonOffset)(slope, bias * 16777216.0f);
     } else {
-      gl.glDisable(GL_POLYGON_OFFSET_FILL);
+      (++g_counters.stateChanges, gl.glDisable)(GL_POLYGON_OFFSET_FILL);
     }
-    m_statesValid = true;
   }
 
   void BindTextures(DeviceState& state) {
     for (DWORD unit = 0; unit < D3DSAMPLER_COUNT; ++unit) {
       Image* image = D3D9Rec::ImageOf(state.textures[unit]);
-      gl.glActiveTexture(GL_TEXTURE0 + unit);
       // A stage holds one texture, a GL unit one per target: what an earlier draw bound under another
       // target must go, or a shader's cube sampler would read a cube the stage no longer holds.
       if (!image) {
         if (m_boundTextures[unit]) {
-          gl.glBindTexture(m_boundTargets[unit], 0);
+          ActiveUnit(unit);
+          (++g_counters.stateChanges, gl.glBindTexture)(m_boundTargets[unit], 0);
           m_boundTextures[unit] = 0;
         }
         continue;
       }
+      m_uploadUnit = unit;
       GLImage& data = Texture(image);
       Upload(image, data, false);
-      if (m_boundTextures[unit] && m_boundTargets[unit] != data.target) gl.glBindTexture(m_boundTargets[unit], 0);
-      gl.glBindTexture(data.target, data.texture);
-      m_boundTargets[unit] = data.target;
-      if (data.levelsStale && !data.depth) gl.glGenerateMipmap(data.target);
+      m_uploadUnit = kScratchUnit;
+      BindUnitTexture(unit, data.target, data.texture);
+      if (data.levelsStale && !data.depth) {
+        ActiveUnit(unit);
+        (++g_counters.uploads, gl.glGenerateMipmap)(data.target);
+      }
       data.levelsStale = false;
-      m_boundTextures[unit] = data.texture;
+      // The texture keeps its sampling parameters: only those this stage wants otherwise are set.
       const DWORD* s = state.samplerStates[unit];
-      gl.glTexParameteri(data.target, GL_TEXTURE_WRAP_S, GLint(AddressMode(s[D3DSAMP_ADDRESSU])));
-      gl.glTexParameteri(data.target, GL_TEXTURE_WRAP_T, GLint(AddressMode(s[D3DSAMP_ADDRESSV])));
-      gl.glTexParameteri(data.target, GL_TEXTURE_WRAP_R, GLint(AddressMode(s[D3DSAMP_ADDRESSW])));
       const DWORD mip = (image->levels > 1 || (image->usage & D3DUSAGE_AUTOGENMIPMAP)) ? s[D3DSAMP_MIPFILTER]
                                                                                        : D3DTEXF_NONE;
-      gl.glTexParameteri(data.target, GL_TEXTURE_MIN_FILTER, GLint(MinFilter(s[D3DSAMP_MINFILTER], mip)));
-      gl.glTexParameteri(data.target, GL_TEXTURE_MAG_FILTER,
-                         s[D3DSAMP_MAGFILTER] == D3DTEXF_POINT ? GL_NEAREST : GL_LINEAR);
+      const GLint wanted[5] = {GLint(AddressMode(s[D3DSAMP_ADDRESSU])), GLint(AddressMode(s[D3DSAMP_ADDRESSV])),
+                               GLint(AddressMode(s[D3DSAMP_ADDRESSW])), GLint(MinFilter(s[D3DSAMP_MINFILTER], mip)),
+                               s[D3DSAMP_MAGFILTER] == D3DTEXF_POINT ? GL_NEAREST : GL_LINEAR};
+      static const GLenum kNames[5] = {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R, GL_TEXTURE_MIN_FILTER,
+                                       GL_TEXTURE_MAG_FILTER};
+      for (int k = 0; k < 5; ++k) {
+        if (data.sampling[k] == wanted[k]) continue;
+        ActiveUnit(unit);
+        (++g_counters.stateChanges, gl.glTexParameteri)(data.target, kNames[k], wanted[k]);
+        data.sampling[k] = wanted[k];
+      }
     }
-    gl.glActiveTexture(GL_TEXTURE0);
   }
 
   bool BindAttributes(DeviceState& state, const DrawRecord&) {
@@ -862,7 +1057,6 @@ class CGLRenderer : public D3D9Rec::Renderer {
       BufferData* data = D3D9Rec::BufferOf(stream.buffer);
       if (!data) continue;
       const GLBuffer& buffer = Upload(data, GL_ARRAY_BUFFER);
-      gl.glBindBuffer(GL_ARRAY_BUFFER, buffer.buffer);
       GLint size = 4;
       GLenum type = GL_FLOAT;
       GLboolean normalized = GL_FALSE;
@@ -906,14 +1100,20 @@ class CGLRenderer : public D3D9Rec::Renderer {
         default:
           break;
       }
-      gl.glVertexAttribPointer(GLuint(location), size, type, normalized, GLsizei(stream.stride),
-                               reinterpret_cast<const void*>(size_t(stream.offset) + e.Offset));
-      gl.glEnableVertexAttribArray(GLuint(location));
+      // The vertex array keeps each location's pointer: one that is the same is not set again.
+      const SAttribute wanted{buffer.buffer, size, type, normalized, GLsizei(stream.stride), size_t(stream.offset) + e.Offset};
+      if (!(m_attributes[location] == wanted)) {
+        BindBuffer(GL_ARRAY_BUFFER, buffer.buffer);
+        (++g_counters.stateChanges, gl.glVertexAttribPointer)(GLuint(location), size, type, normalized, wanted.stride,
+                                                              reinterpret_cast<const void*>(wanted.offset));
+        m_attributes[location] = wanted;
+      }
+      if (!(m_enabledAttributes & (1u << location))) (++g_counters.stateChanges, gl.glEnableVertexAttribArray)(GLuint(location));
       enabled |= 1u << location;
     }
     for (int location = 0; location < 16; ++location) {
       if ((m_enabledAttributes & (1u << location)) && !(enabled & (1u << location)))
-        gl.glDisableVertexAttribArray(GLuint(location));
+        (++g_counters.stateChanges, gl.glDisableVertexAttribArray)(GLuint(location));
     }
     m_enabledAttributes = enabled;
     return true;
@@ -933,10 +1133,33 @@ class CGLRenderer : public D3D9Rec::Renderer {
   std::map<const BufferData*, GLBuffer> m_buffers;
   std::map<std::pair<const void*, const void*>, Program> m_programs;
   const Program* m_lastProgram = nullptr;
+  GLuint m_usedProgram = 0, m_arrayBuffer = 0, m_elementBuffer = 0;
+  GLint m_viewport[4] = {};
+  float m_depthRange[2] = {};
+  bool m_viewportValid = false;
+  int m_clipEnabled = -1;
+  // The render states and scissor last turned into GL state.
+  DWORD m_appliedStates[D3DRS_COUNT] = {};
+  RECT m_appliedScissor{};
+  bool m_appliedValid = false;
+  // Each attribute location's last pointer: buffer, size, type, normalised, stride, offset.
+  struct SAttribute {
+    GLuint buffer = 0;
+    GLint size = 0;
+    GLenum type = 0;
+    GLboolean normalized = 0;
+    GLsizei stride = 0;
+    size_t offset = 0;
+    bool operator==(const SAttribute&) const = default;
+  };
+  SAttribute m_attributes[16];
   std::tuple<Image*, Image*, UINT> m_lastTarget{nullptr, nullptr, 0};
   GLuint m_boundFramebuffer = 0;
-  GLuint m_boundTextures[D3DSAMPLER_COUNT] = {};
-  GLenum m_boundTargets[D3DSAMPLER_COUNT] = {};
+  // The units the stages sample from, and one beyond them where textures are bound only to be filled.
+  static constexpr DWORD kScratchUnit = D3DSAMPLER_COUNT;
+  DWORD m_uploadUnit = kScratchUnit;
+  GLuint m_boundTextures[D3DSAMPLER_COUNT + 1] = {};
+  GLenum m_boundTargets[D3DSAMPLER_COUNT + 1] = {};
   uint32_t m_enabledAttributes = 0;
   bool m_statesValid = false;
 };
@@ -1047,6 +1270,11 @@ void Uninstall() {
 }
 
 bool Installed() { return g_installed; }
+
+Counters GetCounters() { return g_counters; }
+
+void SetDrawing(bool on) { g_drawing = on; }
+bool IsDrawing() { return g_drawing; }
 
 void SetWindowResolver(WindowResolver resolver) { g_resolver = resolver; }
 

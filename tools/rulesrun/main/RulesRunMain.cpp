@@ -1,9 +1,12 @@
 // rulesrun: plays a scenario headless and prints its event log and final state hash.
 //
 //   rulesrun [--check] [--seed n] [--sample folder] [--random-orders seed] [--minutes m] [--mouse]
-//            [--frames-at T1,T2,...] [--out folder] [--saves folder] [--window] [--audio-capture file] scenario.txt
+//            [--frames-at T1,T2,...] [--pause-frames N1,N2,...] [--out folder] [--saves folder] [--window]
+//            [--audio-capture file] scenario.txt
 //
-// Every level frame is drawn: in the window with --window and a display, else on the recording device.
+// Every level frame is drawn: in the window with --window and a display, else on the recording device,
+// and on the GL face only the frames saved (--frames-at at level clock times, which stand while paused;
+// --pause-frames the N-th frame presented in each pause) and the one before each.
 // The game's sound runs on the headless mixer at the frames' pace (aloud through OpenAL in a window);
 // --audio-capture keeps it on the mixer and writes all it mixed. --saves copies the savegame folder (its
 // register and savegames) into the folder at the end, where the game program can load them.
@@ -44,6 +47,12 @@ int main(int argc, char** argv) {
         std::cerr << "rulesrun: --frames-at: " << error << "\n";
         return 2;
       }
+    } else if (arg == "--pause-frames" && more) {
+      std::string error;
+      if (!RulesRun::ParsePauseFrames(argv[++i], options.pauseFrames, error)) {
+        std::cerr << "rulesrun: --pause-frames: " << error << "\n";
+        return 2;
+      }
     } else if (arg == "--window") {
       options.window = true;
     } else if (arg == "--audio-capture" && more) {
@@ -65,7 +74,8 @@ int main(int argc, char** argv) {
   }
   if (path.empty()) {
     std::cerr << "usage: rulesrun [--check] [--seed n] [--sample folder] [--random-orders seed] [--minutes m] "
-                 "[--mouse] [--frames-at T1,T2,...] [--out folder] [--saves folder] [--window] [--audio-capture file] scenario.txt\n";
+                 "[--mouse] [--frames-at T1,T2,...] [--pause-frames N1,N2,...] [--out folder] [--saves folder] "
+                 "[--window] [--audio-capture file] scenario.txt\n";
     return 2;
   }
   std::ifstream file(path, std::ios::binary);

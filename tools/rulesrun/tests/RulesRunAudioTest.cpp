@@ -1,6 +1,6 @@
 // The scenario driver's sound: the game's mixer hears the fight without moving it, its capture holds the
 // fight's game time, and the shots and the grenade sound there at the times the log gives, on the headless
-// mixer and on OpenAL.
+// mixer and on OpenAL. The fights are played once each and shared (tests/shared/SharedRun.h).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +23,7 @@
 #include "platform/win32/WinCrt.h"
 #include "tools/rulesrun/CRulesRun.h"
 #include "tools/rulesrun/tests/SampleScenario.h"
+#include "tools/rulesrun/tests/shared/SharedRun.h"
 
 namespace {
 
@@ -41,11 +42,6 @@ std::vector<int16_t> ReadAudioCapture(const std::string& path) {
   std::vector<int16_t> samples(size / 2);
   std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 2);
   return samples;
-}
-
-std::string AudioTempFolder() {
-  char pattern[] = "/tmp/ef_rulesrun_audio_XXXXXX";
-  return ::mkdtemp(pattern) ? std::string(pattern) : std::string();
 }
 
 // The mixer's position of a level time, by the run's clock points (the level's first entry).
@@ -148,88 +144,118 @@ void ExpectScoreHeard(const std::vector<float>& sound, const std::vector<float>&
   EXPECT_GT(quietWindows, 0);
 }
 
-TEST(RulesRunAudioTest, TheFightIsHeardWithoutMovingTheRules) {
-  for (const char* name : {"harbour-assault.txt", "harbour-counter.txt"}) {
-    SCOPED_TRACE(name);
-    const RulesRun::SScenario scenario = LoadRulesRunScenario(name);
-    RulesRun::SRunOptions silent;
-    silent.present = true;
-    const RulesRun::SRunResult reference = RulesRun::RunScenario(scenario, silent);
-    ASSERT_TRUE(reference.ok) << reference.error;
+// Interleaved samples as the shared runs keep them: 32-bit floats in the machine's order.
+void WriteAudioFloats(const std::string& path, const std::vector<float>& samples) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(samples.data()),
+                                              std::streamsize(samples.size() * sizeof(float)));
+}
 
-    const std::string folder = AudioTempFolder();
-    ASSERT_FALSE(folder.empty());
-    RulesRun::SRunOptions heard = silent;
-    heard.audio.on = true;
-    heard.audio.capturePath = folder + "/fight.wav";
-    const RulesRun::SRunResult result = RulesRun::RunScenario(scenario, heard);
-    ASSERT_TRUE(result.ok) << result.error;
+std::vector<float> ReadAudioFloats(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  std::vector<float> samples(size_t(in.tellg()) / sizeof(float));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(samples.data()), std::streamsize(samples.size() * sizeof(float)));
+  return samples;
+}
+
+// The fight heard on the headless mixer, drawn as the command draws it: its whole mix in "fight.wav", each
+// group apart in "group-NAME.f32", the shots fired and the steps in the log.
+bool HeardRun(SharedRun::SPlay& play, bool soundLog) {
+  play.options.present = true;
+  play.options.audio.on = true;
+  play.options.audio.capturePath = play.folder + "/fight.wav";
+  play.options.soundLog = soundLog;
+  auto groups = std::make_shared<std::map<std::string, std::vector<float>>>();
+  play.options.audio.groups = groups.get();
+  const std::string folder = play.folder;
+  play.after.push_back([groups, folder](const RulesRun::SRunResult&) {
+    for (const auto& [name, samples] : *groups) WriteAudioFloats(folder + "/group-" + name + ".f32", samples);
+  });
+  return true;
+}
+
+}  // namespace
+
+SHARED_RUN(AssaultHeard, {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string&) { return HeardRun(play, true); }})
+SHARED_RUN(CounterHeard, {"harbour-counter.txt", [](SharedRun::SPlay& play, std::string&) { return HeardRun(play, false); }})
+// The same fight on the OpenAL face, rendered from its loopback device frame by frame into "rendered.f32".
+// The device renders one mix: the ambience is silenced for the fight's own silence to show.
+SHARED_RUN(AssaultAloud, {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string&) {
+  play.options.present = true;
+  play.options.audio.on = true;
+  play.options.audio.openALLoopback = true;
+  auto rendered = std::make_shared<std::vector<float>>();
+  play.options.audio.rendered = rendered.get();
+  play.options.soundLog = true;
+  SharedRun::AfterStep(play.options, [](Logic::BK::CSystem&) {
+    if (CSndMain* sound = CSndMain::Get()) sound->GetGroup(2)->SetVolume(0.0f);
+  });
+  const std::string path = play.folder + "/rendered.f32";
+  play.after.push_back([rendered, path](const RulesRun::SRunResult&) { WriteAudioFloats(path, *rendered); });
+  return true;
+}})
+
+namespace {
+
+// The log without what only the sound log adds.
+std::vector<std::string> WithoutSoundLines(const std::vector<std::string>& log) {
+  std::vector<std::string> out;
+  for (const std::string& line : log)
+    if (line.find(" fired by ") == std::string::npos && line.find(" step at ") == std::string::npos) out.push_back(line);
+  return out;
+}
+
+TEST(HeardRunTest, TheFightIsHeardWithoutMovingTheRules) {
+  for (const auto& [silentKey, heardKey] : {std::pair{"AssaultDrawn", "AssaultHeard"}, std::pair{"CounterDrawn", "CounterHeard"}}) {
+    SCOPED_TRACE(heardKey);
+    READ_SHARED_RUN(silent, silentKey);
+    READ_SHARED_RUN(heard, heardKey);
+    const RulesRun::SRunResult &reference = silent.result, &result = heard.result;
     EXPECT_EQ(result.hash, reference.hash);
     EXPECT_EQ(result.holder, reference.holder);
-    EXPECT_EQ(result.log.size(), reference.log.size());
+    EXPECT_EQ(WithoutSoundLines(result.log), reference.log);
 
     // The capture runs on the frames' clock: the level's time is all in it, from where the level began.
-    const std::vector<int16_t> samples = ReadAudioCapture(heard.audio.capturePath);
+    const std::vector<int16_t> samples = ReadAudioCapture(heard.folder + "/fight.wav");
     ASSERT_FALSE(result.audioClock.empty());
     ASSERT_FALSE(samples.empty());
     const double seconds = double(samples.size() / 2) / 48000.0;
     EXPECT_GE(seconds, result.audioClock.back().second);
     EXPECT_GE(seconds, double(result.levelSteps) / 60.0 - 0.05);
-    std::filesystem::remove_all(folder);
   }
 }
 
-TEST(RulesRunAudioTest, TheShotsAndTheBlastAreHeardAtTheirTimesOnTheMixerAndOnOpenAL) {
-  const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
-  const std::string folder = AudioTempFolder();
-  ASSERT_FALSE(folder.empty());
-  RulesRun::SRunOptions heard;
-  heard.present = true;
-  heard.audio.on = true;
-  heard.audio.capturePath = folder + "/fight.wav";
-  std::map<std::string, std::vector<float>> groups;
-  heard.audio.groups = &groups;
-  heard.soundLog = true;
-  const RulesRun::SRunResult result = RulesRun::RunScenario(scenario, heard);
-  ASSERT_TRUE(result.ok) << result.error;
+TEST(HeardRunTest, TheShotsAndTheBlastAreHeardAtTheirTimesOnTheMixerAndOnOpenAL) {
+  READ_SHARED_RUN(heard, "AssaultHeard");
+  const RulesRun::SRunResult& result = heard.result;
   const SAudioScore score = AudioScoreOf(result.log);
   {
     SCOPED_TRACE("headless mixer");
-    const std::vector<int16_t> samples = ReadAudioCapture(heard.audio.capturePath);
+    const std::vector<int16_t> samples = ReadAudioCapture(heard.folder + "/fight.wav");
     // A shot over the blast leaves headroom: no sample of the capture at full scale.
     EXPECT_EQ(std::count_if(samples.begin(), samples.end(), [](int16_t s) { return s >= 32767 || s <= -32767; }), 0);
     const std::vector<float> capture = AudioFloats(samples);
+    const std::vector<float> effects = ReadAudioFloats(heard.folder + "/group-001.f32");
+    const std::vector<float> ambience = ReadAudioFloats(heard.folder + "/group-002.f32");
     std::vector<std::pair<double, double>> windows;
-    ExpectScoreHeard(capture, groups["001"], score, result.audioClock, 0.1, &windows);
+    ExpectScoreHeard(capture, effects, score, result.audioClock, 0.1, &windows);
     // The harbour's sea and gulls play around the tactical camera high over the quay, and they are in the
     // capture: where the fight is silent, the mix is not.
     for (const auto& [from, to] : windows) {
-      EXPECT_GT(AudioPeak(groups["002"], from, to), 0.005) << "ambience from " << from << " to " << to;
+      EXPECT_GT(AudioPeak(ambience, from, to), 0.005) << "ambience from " << from << " to " << to;
       EXPECT_GT(AudioPeak(capture, from, to), 0.005) << "capture from " << from << " to " << to;
     }
   }
-
-  // The same run on the OpenAL face, rendered from its loopback device frame by frame.
-  std::vector<float> rendered;
-  RulesRun::SRunOptions aloud;
-  aloud.present = true;
-  aloud.audio.on = true;
-  aloud.audio.openALLoopback = true;
-  aloud.audio.rendered = &rendered;
-  // The device renders one mix: the ambience is silenced for the fight's own silence to show.
-  aloud.soundLog = true;
-  aloud.afterStep = [](Logic::BK::CSystem&) {
-    if (CSndMain* sound = CSndMain::Get()) sound->GetGroup(2)->SetVolume(0.0f);
-  };
-  const RulesRun::SRunResult played = RulesRun::RunScenario(scenario, aloud);
-  ASSERT_TRUE(played.ok) << played.error;
+  READ_SHARED_RUN(aloud, "AssaultAloud");
+  const RulesRun::SRunResult& played = aloud.result;
   EXPECT_EQ(played.hash, result.hash);
+  const std::vector<float> rendered = ReadAudioFloats(aloud.folder + "/rendered.f32");
   ASSERT_FALSE(rendered.empty()) << "no OpenAL loopback device";
   {
     SCOPED_TRACE("OpenAL");
     ExpectScoreHeard(rendered, rendered, AudioScoreOf(played.log), played.audioClock, 0.04);
   }
-  std::filesystem::remove_all(folder);
 }
 
 // Whatever else draws from the presentation's sequence (pictures taken of the fight, say), the fight sounds
@@ -264,20 +290,11 @@ TEST(RulesRunAudioTest, TheHarbourSoundsAlikeWhateverElseDraws) {
 // sounds and a voice is free for it (a footstep has six, each held while its effect of 0.3 s plays); where
 // nothing of the score sounds, neither does the group. The fight's course, its steps and its shots come
 // from the run itself.
-TEST(RulesRunAudioTest, EachFootstepIsHeardAtItsTime) {
-  const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
-  const std::string folder = AudioTempFolder();
-  ASSERT_FALSE(folder.empty());
-  RulesRun::SRunOptions heard;
-  heard.audio.on = true;
-  heard.audio.capturePath = folder + "/fight.wav";
-  heard.characters = true;
-  heard.soundLog = true;
+TEST(HeardRunTest, EachFootstepIsHeardAtItsTime) {
+  READ_SHARED_RUN(heard, "AssaultHeard");
+  const RulesRun::SRunResult& result = heard.result;
   std::map<std::string, std::vector<float>> groups;
-  heard.audio.groups = &groups;
-  const RulesRun::SRunResult result = RulesRun::RunScenario(scenario, heard);
-  ASSERT_TRUE(result.ok) << result.error;
-  std::filesystem::remove_all(folder);
+  groups["001"] = ReadAudioFloats(heard.folder + "/group-001.f32");
   const SAudioScore score = AudioScoreOf(result.log);
   std::vector<float> steps, away, shots = score.shots;
   for (const std::string& line : result.log) {

@@ -1,7 +1,8 @@
 // The scenario driver on the sample campaign, headless through the client system: the two harbour
 // scenarios end as they state, a seed plays the same way twice and seeds matter, a game saved in the middle
 // of a fight and loaded in a fresh system ends as the game that went on, and random orders break no
-// invariant.
+// invariant. The whole fights are played once each and shared (tests/shared/SharedRun.h): the tests of a
+// suite named after its runs read them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,6 +47,7 @@
 #include "game/logic/tactical/ProjectToGround.h"
 #include "tools/rulesrun/CRulesRun.h"
 #include "tools/rulesrun/tests/SampleScenario.h"
+#include "tools/rulesrun/tests/shared/SharedRun.h"
 #include "tools/visualwriter/CVisualSampleBuild.h"
 
 namespace {
@@ -129,16 +131,16 @@ TEST(RulesRunScenarioTest, APictureWithoutDisplayIsSkipped) {
   EXPECT_FALSE(std::filesystem::exists("skipped-picture.png"));
 }
 
+// The assault as the sample plays it, with the invariant check: most of the driver's tests read this one run.
+SHARED_RUN(Assault, {"harbour-assault.txt", {}})
+
 // The harbour's terrain stands in the physics: ground under the quay at 0, and the basin's floor below
 // the water, where sight and fire rays and the ground projection meet it.
-TEST(RulesRunScenarioTest, TheHarboursGroundIsTheTerrain) {
-  const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
-  RulesRun::SRunOptions options;
-  bool checked = false;
-  float quay = 1e9f, basin = 1e9f, soldier = 1e9f;
-  options.onLevelEntered = [&](Logic::BK::CSystem& rules) {
-    checked = true;
-    quay = Logic::BK::ProjectToGround({30, 3, 50}).y;
+[[maybe_unused]] const bool kGroundProbe = SharedRun::AddProbe("Assault", "ground", [](RulesRun::SRunOptions& options, std::string& finding) {
+  SharedRun::OnLevelEntered(options, [&finding](Logic::BK::CSystem& rules) {
+    if (!finding.empty()) return;
+    const float quay = Logic::BK::ProjectToGround({30, 3, 50}).y;
+    float basin = 1e9f, soldier = 1e9f;
     for (const auto& [id, player] : rules.GetLevelInstance()->GetCombat().GetPlayers()) {
       const CMatVector3 p = player->GetPosition();
       // One standing on the open quay, clear of the sheds, crates and the crane.
@@ -147,10 +149,32 @@ TEST(RulesRunScenarioTest, TheHarboursGroundIsTheTerrain) {
     const CPskRaycastHit hit = Logic::BK::CRaycast::TypedRaycast(0, -1, Logic::BK::CRaycast::kSenderNone,
                                                                  {150, 10, -60}, {0, -1, 0}, 100);
     if (hit.m_hit) basin = hit.m_position.y;
-  };
-  const RulesRun::SRunResult result = RunChecked(scenario, options);
-  ASSERT_TRUE(checked);
-  EXPECT_GE(CountLines(result.log, "terrain: 12 patches"), 1u) << JoinRulesRunLog(result.log);
+    finding = std::to_string(quay) + " " + std::to_string(soldier) + " " + std::to_string(basin);
+  });
+});
+
+// Where the first explosion of the assault stands, as the rules hold it: "x y z" (the blast's picture test on
+// the GL face reads it).
+[[maybe_unused]] const bool kFirstExplosionProbe = SharedRun::AddProbe("Assault", "first explosion", [](RulesRun::SRunOptions& options, std::string& finding) {
+  SharedRun::AfterStep(options, [&finding](Logic::BK::CSystem& rules) {
+    Logic::BK::CSystemLevelInstance* level = rules.GetLevelInstance();
+    if (!finding.empty() || !level) return;
+    std::vector<Logic::BK::CCombatItem*> items;
+    level->GetCombat().GetCombatItemsOfKind(items, Logic::BK::ITEMKIND_EXPLOSION);
+    if (items.empty()) return;
+    const CMatVector3 at = items.front()->GetPosition();
+    char text[96];
+    std::snprintf(text, sizeof(text), "%.9g %.9g %.9g", double(at.x), double(at.y), double(at.z));
+    finding = text;
+  });
+});
+
+TEST(AssaultRunTest, TheHarboursGroundIsTheTerrain) {
+  READ_SHARED_RUN(run, "Assault");
+  std::istringstream seen(run.Finding("ground"));
+  float quay = 1e9f, soldier = 1e9f, basin = 1e9f;
+  ASSERT_TRUE(seen >> quay >> soldier >> basin) << "the level was not entered";
+  EXPECT_GE(CountLines(run.result.log, "terrain: 12 patches"), 1u) << JoinRulesRunLog(run.result.log);
   EXPECT_NEAR(quay, 0.0f, 1e-2f);
   EXPECT_NEAR(soldier, 0.0f, 1e-2f);
   // Row 12 of the basin's ramp: 6 below the quay at row 1, 15 below at row 20.
@@ -159,31 +183,43 @@ TEST(RulesRunScenarioTest, TheHarboursGroundIsTheTerrain) {
 
 // The march, the planned assault and the world afterwards: every kind of event appears, the harbour is
 // entered with its logic section (its doors and ladder) and ends the player's.
-TEST(RulesRunScenarioTest, TheAssaultTakesTheHarbour) {
-  const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
-  RulesRun::SRunOptions options;
-  size_t doors = 0, ladders = 0, playerKills = 0;
-  // The customs shed's south wall stands in the driver's harbour: a line of sight from the quay towards
-  // the shed's door-less part stops on it.
-  bool wallStopsSight = false;
-  options.afterStep = [&](Logic::BK::CSystem& rules) {
-    if (!wallStopsSight) {
+[[maybe_unused]] const bool kAssaultProbe = SharedRun::AddProbe("Assault", "assault", [](RulesRun::SRunOptions& options, std::string& finding) {
+  struct SSeen {
+    size_t doors = 0, ladders = 0, playerKills = 0;
+    // The customs shed's south wall stands in the driver's harbour: a line of sight from the quay towards
+    // the shed's door-less part stops on it.
+    bool wallStopsSight = false;
+  };
+  auto seen = std::make_shared<SSeen>();
+  SharedRun::AfterStep(options, [&finding, seen](Logic::BK::CSystem& rules) {
+    if (!seen->wallStopsSight) {
       const CPskRaycastHit hit = Logic::BK::CRaycast::TypedRaycast(0, -1, Logic::BK::CRaycast::kSenderNone,
                                                                    {50, 10, 100}, {0, 0, 1}, 40);
-      wallStopsSight = hit.m_hit && hit.m_position.z >= 119.9f && hit.m_position.z <= 122.1f;
+      seen->wallStopsSight = hit.m_hit && hit.m_position.z >= 119.9f && hit.m_position.z <= 122.1f;
     }
     std::vector<Logic::BK::CCombatItem*> items;
     rules.GetLevelInstance()->GetCombat().GetDoors(items);
-    doors = std::max(doors, items.size());
+    seen->doors = std::max(seen->doors, items.size());
     items.clear();
     rules.GetLevelInstance()->GetCombat().GetCombatItemsOfKind(items, Logic::BK::ITEMKIND_LADDER);
-    ladders = std::max(ladders, items.size());
+    seen->ladders = std::max(seen->ladders, items.size());
     int32_t kills = 0;
     for (const auto& [id, player] : rules.GetLevelInstance()->GetCombat().GetPlayers())
       if (player->GetSide() == 0) kills += player->GetCharacter().statistics.Get(11);
-    playerKills = std::max(playerKills, size_t(kills));
-  };
-  const RulesRun::SRunResult result = RunChecked(scenario, options);
+    seen->playerKills = std::max(seen->playerKills, size_t(kills));
+    finding = std::to_string(seen->doors) + " " + std::to_string(seen->ladders) + " " + std::to_string(seen->playerKills) +
+              " " + (seen->wallStopsSight ? "1" : "0");
+  });
+});
+
+TEST(AssaultRunTest, TheAssaultTakesTheHarbour) {
+  const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
+  READ_SHARED_RUN(run, "Assault");
+  const RulesRun::SRunResult& result = run.result;
+  std::istringstream probe(run.Finding("assault"));
+  size_t doors = 0, ladders = 0, playerKills = 0;
+  int wallStopsSight = 0;
+  ASSERT_TRUE(probe >> doors >> ladders >> playerKills >> wallStopsSight) << "no level step";
   EXPECT_EQ(doors, 2u);
   EXPECT_EQ(ladders, 1u);
   EXPECT_TRUE(wallStopsSight);
@@ -289,6 +325,18 @@ TEST(RulesRunFramesTest, FrameTimesAreReadOrRefused) {
   }
   EXPECT_EQ(RulesRun::FrameFileName(2.0f), "frame-2.png");
   EXPECT_EQ(RulesRun::FrameFileName(2.5f), "frame-2.5.png");
+  // Pause frames: whole numbers from 1.
+  std::vector<uint32_t> pause;
+  ASSERT_TRUE(RulesRun::ParsePauseFrames("5,1,5,12", pause, error)) << error;
+  EXPECT_EQ(pause, (std::vector<uint32_t>{1, 5, 12}));
+  for (const char* bad : {"", "0", "1,", ",1", "1,,2", "-1", "+2", "1.5", " 1", "x", "1234567"}) {
+    pause = {7};
+    error.clear();
+    EXPECT_FALSE(RulesRun::ParsePauseFrames(bad, pause, error)) << '"' << bad << '"';
+    EXPECT_FALSE(error.empty()) << bad;
+    EXPECT_TRUE(pause.empty()) << bad;
+  }
+  EXPECT_EQ(RulesRun::PauseFrameFileName(2, 7), "pause-2-7.png");
 }
 
 // Without a display the frames are skipped as pictures are and the run goes on headless to its end; a
@@ -318,49 +366,67 @@ TEST(RulesRunFramesTest, WithoutADisplayFramesAreSkippedAndTheWindowRefused) {
   EXPECT_EQ(CountLines(result.log, "hash "), 1u);
 }
 
-TEST(RulesRunScenarioTest, TheCounterAttackIsFoughtOffAndTheHarbourHeld) {
-  const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-counter.txt");
-  // The arriving force (wanderers) walks to the harbour and fights: none of its soldiers leaves the level
-  // before he has met the enemy.
-  std::map<int32_t, int32_t> highest;
-  std::set<int32_t> leftUnfought;
-  RulesRun::SRunOptions options;
-  options.afterStep = [&](Logic::BK::CSystem& rules) {
+// The counter-attack drawn on the recording device, as the command draws it: its sound test reads it too.
+SHARED_RUN(CounterDrawn, {"harbour-counter.txt", [](SharedRun::SPlay& play, std::string&) {
+  play.options.present = true;
+  return true;
+}})
+
+// The arriving force (wanderers) walks to the harbour and fights: none of its soldiers leaves the level
+// before he has met the enemy. The second entry's soldiers by side, and which of them still stand when the
+// fight is over.
+[[maybe_unused]] const bool kCounterProbe = SharedRun::AddProbe("CounterDrawn", "counter", [](RulesRun::SRunOptions& options, std::string& finding) {
+  struct SSeen {
+    std::map<int32_t, int32_t> highest;
+    std::set<int32_t> leftUnfought;
+    std::map<int32_t, int32_t> secondEntrySides;
+    std::set<int32_t> standing;
+    int32_t entries = 0;
+  };
+  auto seen = std::make_shared<SSeen>();
+  SharedRun::OnLevelEntered(options, [seen](Logic::BK::CSystem& rules) {
+    if (++seen->entries != 2) return;
+    for (const auto& [id, player] : rules.GetLevelInstance()->GetCombat().GetPlayers())
+      seen->secondEntrySides[id] = player->GetSide();
+  });
+  SharedRun::AfterStep(options, [seen, &finding](Logic::BK::CSystem& rules) {
     for (const auto& [id, control] : rules.GetArmy().GetController().GetControls()) {
       if (control->GetBrainInfo().order.kind != Logic::BK::BRAIN_WANDERER) continue;
-      int32_t& level = highest[id];
+      int32_t& level = seen->highest[id];
       level = std::max(level, control->GetPlayer().GetAlertLevel());
-      if (control->HasLeft() && level < Logic::BK::ALERT_HAS_HAD_ENEMY_CONTACT) leftUnfought.insert(id);
+      if (control->HasLeft() && level < Logic::BK::ALERT_HAS_HAD_ENEMY_CONTACT) seen->leftUnfought.insert(id);
     }
-  };
-  // The second entry's soldiers by side, and which of them still stand when the fight is over.
-  std::map<int32_t, int32_t> secondEntrySides;
-  std::set<int32_t> standing;
-  int32_t entries = 0;
-  options.onLevelEntered = [&](Logic::BK::CSystem& rules) {
-    if (++entries != 2) return;
-    for (const auto& [id, player] : rules.GetLevelInstance()->GetCombat().GetPlayers())
-      secondEntrySides[id] = player->GetSide();
-  };
-  const auto watch = options.afterStep;
-  options.afterStep = [&](Logic::BK::CSystem& rules) {
-    watch(rules);
-    if (entries != 2) return;
-    standing.clear();
-    for (const auto& [id, player] : rules.GetLevelInstance()->GetCombat().GetPlayers())
-      if (!(player->GetCharacter().flags & (Logic::BK::CHARFLAG_DEAD | Logic::BK::CHARFLAG_DYING))) standing.insert(id);
-  };
-  const RulesRun::SRunResult result = RunChecked(scenario, options);
+    if (seen->entries == 2) {
+      seen->standing.clear();
+      for (const auto& [id, player] : rules.GetLevelInstance()->GetCombat().GetPlayers())
+        if (!(player->GetCharacter().flags & (Logic::BK::CHARFLAG_DEAD | Logic::BK::CHARFLAG_DYING))) seen->standing.insert(id);
+    }
+    // "wanderers N unfought M", then a line per soldier of the second entry: "id side standing".
+    std::ostringstream text;
+    text << "wanderers " << seen->highest.size() << " unfought " << seen->leftUnfought.size() << "\n";
+    for (const auto& [id, side] : seen->secondEntrySides) text << id << " " << side << " " << seen->standing.count(id) << "\n";
+    finding = text.str();
+  });
+});
+
+TEST(CounterRunTest, TheCounterAttackIsFoughtOffAndTheHarbourHeld) {
+  const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-counter.txt");
+  READ_SHARED_RUN(run, "CounterDrawn");
+  const RulesRun::SRunResult& result = run.result;
+  std::istringstream seen(run.Finding("counter"));
+  std::string word, also;
+  size_t wanderers = 0, unfought = 0;
+  ASSERT_TRUE(seen >> word >> wanderers >> also >> unfought) << "no level step";
   EXPECT_EQ(result.holder, scenario.expectSide) << JoinRulesRunLog(result.log);
   EXPECT_EQ(CountLines(result.log, "level entered harbour.lvl"), 2u) << JoinRulesRunLog(result.log);
   // Fought off: every soldier of the force fell, and the squad still has someone on his feet.
   size_t attackers = 0, defendersStanding = 0;
-  for (const auto& [id, side] : secondEntrySides) {
+  for (int32_t id = 0, side = 0, standing = 0; seen >> id >> side >> standing;) {
     if (side == 0) {
-      defendersStanding += standing.count(id);
+      defendersStanding += size_t(standing);
     } else if (Logic::BK::GetSideRelation(0, side) == Logic::BK::RELATION_HOSTILE) {
       ++attackers;
-      EXPECT_EQ(standing.count(id), 0u) << "attacker " << id << " still stands\n" << JoinRulesRunLog(result.log);
+      EXPECT_EQ(standing, 0) << "attacker " << id << " still stands\n" << JoinRulesRunLog(result.log);
     }
   }
   EXPECT_GE(attackers, 4u) << JoinRulesRunLog(result.log);
@@ -378,19 +444,24 @@ TEST(RulesRunScenarioTest, TheCounterAttackIsFoughtOffAndTheHarbourHeld) {
   EXPECT_GE(stages.size(), 20u);
   EXPECT_GE(CountLines(result.log, " brain 1"), 1u);
   EXPECT_GE(CountLines(result.log, " brain 4"), 1u);
-  EXPECT_FALSE(highest.empty());
-  EXPECT_TRUE(leftUnfought.empty()) << leftUnfought.size() << " of " << highest.size() << "\n"
-                                    << JoinRulesRunLog(result.log);
+  EXPECT_GT(wanderers, 0u);
+  EXPECT_EQ(unfought, 0u) << unfought << " of " << wanderers << "\n" << JoinRulesRunLog(result.log);
 }
 
 // The garrison's side of the assault in the log: what raised each alert level, the plans started (the
 // soldiers in contact fire more often than they only turn to the enemy) and each soldier's level at the end.
-TEST(RulesRunScenarioTest, TheLogTellsWhyEachAISoldierDidWhatItDid) {
-  const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
-  for (uint32_t seed : {0u, 23u}) {
-    RulesRun::SRunOptions options;
-    options.seed = seed;
-    const RulesRun::SRunResult result = RunChecked(scenario, options);
+// The assault with other seeds, checked as the sample's.
+SHARED_RUN(Seed11, {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string&) { return play.options.seed = 11, true; }})
+SHARED_RUN(Seed23, {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string&) { return play.options.seed = 23, true; }})
+SHARED_RUN(Seed37, {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string&) { return play.options.seed = 37, true; }})
+SHARED_RUN(Seed41, {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string&) { return play.options.seed = 41, true; }})
+SHARED_RUN(Seed59, {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string&) { return play.options.seed = 59, true; }})
+
+TEST(SeedsRunTest, TheLogTellsWhyEachAISoldierDidWhatItDid) {
+  for (const char* key : {"Assault", "Seed23"}) {
+    SCOPED_TRACE(key);
+    READ_SHARED_RUN(run, key);
+    const RulesRun::SRunResult& result = run.result;
     size_t attacks = 0, turns = 0, alerts = 0, caused = 0, finals = 0;
     // Soldiers whose alert changed, and those who fell before they noticed anything (a grenade's victims).
     std::set<std::string> alerted, fellUnalerted;
@@ -423,18 +494,17 @@ TEST(RulesRunScenarioTest, TheLogTellsWhyEachAISoldierDidWhatItDid) {
   }
 }
 
-TEST(RulesRunDeterminismTest, OneSeedPlaysAlikeAndSeedsMatter) {
-  const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
-  const RulesRun::SRunResult first = RunChecked(scenario);
-  const RulesRun::SRunResult again = RunChecked(scenario);
-  EXPECT_EQ(JoinRulesRunLog(first.log), JoinRulesRunLog(again.log));
-  EXPECT_EQ(first.hash, again.hash);
+// The sample's seed played twice (the second time drawing each frame, which changes no rule: the drawing's
+// own test) plays alike; five other seeds end in at least three ways.
+TEST(SeedsRunTest, OneSeedPlaysAlikeAndSeedsMatter) {
+  READ_SHARED_RUN(first, "Assault");
+  READ_SHARED_RUN(again, "AssaultDrawn");
+  EXPECT_EQ(JoinRulesRunLog(first.result.log), JoinRulesRunLog(again.result.log));
+  EXPECT_EQ(first.result.hash, again.result.hash);
   std::set<std::pair<int32_t, uint64_t>> outcomes;
-  for (uint32_t seed : {11u, 23u, 37u, 41u, 59u}) {
-    RulesRun::SRunOptions options;
-    options.seed = seed;
-    const RulesRun::SRunResult run = RunChecked(scenario, options);
-    outcomes.emplace(run.holder, run.hash);
+  for (const char* key : {"Seed11", "Seed23", "Seed37", "Seed41", "Seed59"}) {
+    READ_SHARED_RUN(run, key);
+    outcomes.emplace(run.result.holder, run.result.hash);
   }
   EXPECT_GE(outcomes.size(), 3u);
 }
@@ -451,29 +521,46 @@ TEST(RulesRunDeterminismTest, AScenarioEndingInTheLevelHashesAlikeInEachRun) {
   EXPECT_EQ(first.hash, again.hash);
 }
 
-// Every level frame drawn on the recording device, as the command draws them: the rules end as without
-// drawing, and two runs issue the same calls with the same arguments and constants frame by frame.
-TEST(RulesRunDeterminismTest, DrawingEachFrameChangesNoRuleAndDrawsAlikeTwice) {
-  const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
-  // Without figures and with them: the soldiers' bodies follow their poses more often in view, so who is in
-  // view must not depend on the drawing.
-  for (const bool characters : {false, true}) {
-    SCOPED_TRACE(characters ? "with figures" : "without figures");
-    RulesRun::SRunOptions options;
-    options.characters = characters;
-    // Soldiers without bodies never end the fight: the last statement's wait is cut short, since only that
-    // the drawing changes nothing is looked at here.
-    RulesRun::SScenario played = scenario;
-    if (!characters)
-      for (RulesRun::SStatement& s : played.statements)
-        if (s.keyword == "Fight" && !s.numbers.empty()) s.numbers[0] = std::min(s.numbers[0], 30.0f);
-    const RulesRun::SRunResult plain = RulesRun::RunScenario(played, options);
-    ASSERT_TRUE(plain.ok) << plain.error;
+// Every level frame drawn on the recording device, as the command draws them, with the soldiers' figures
+// (the whole fight) and without (soldiers without bodies never end the fight: its first 32 seconds).
+SHARED_RUN(AssaultDrawn, {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string&) {
+  return play.options.present = true, true;
+}})
+SHARED_RUN(AssaultDrawnAgain, {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string&) {
+  return play.options.present = true, true;
+}})
+bool BodilessRun(SharedRun::SPlay& play, bool drawn) {
+  play.options.characters = false;
+  play.options.levelTimeLimit = 32.0f;
+  play.options.present = drawn;
+  return true;
+}
+SHARED_RUN(Bodiless32, {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string&) { return BodilessRun(play, false); }})
+SHARED_RUN(BodilessDrawn32, {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string&) { return BodilessRun(play, true); }})
+SHARED_RUN(BodilessDrawn32Again, {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string&) { return BodilessRun(play, true); }})
+// With the figures, the first 32 seconds drawn: the window's test compares its run with this one.
+SHARED_RUN(FiguresDrawn32, {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string&) {
+  play.options.levelTimeLimit = 32.0f;
+  play.options.present = true;
+  return true;
+}})
+
+// The rules end as without drawing, and two runs issue the same calls with the same arguments and constants
+// frame by frame. Without figures and with them: the soldiers' bodies follow their poses more often in view,
+// so who is in view must not depend on the drawing.
+TEST(DrawnRunTest, DrawingEachFrameChangesNoRuleAndDrawsAlikeTwice) {
+  const struct {
+    const char* plain;
+    const char* first;
+    const char* again;
+  } kinds[] = {{"Bodiless32", "BodilessDrawn32", "BodilessDrawn32Again"}, {"Assault", "AssaultDrawn", "AssaultDrawnAgain"}};
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.first);
+    READ_SHARED_RUN(plainRun, kind.plain);
+    READ_SHARED_RUN(firstRun, kind.first);
+    READ_SHARED_RUN(againRun, kind.again);
+    const RulesRun::SRunResult &plain = plainRun.result, &first = firstRun.result, &again = againRun.result;
     EXPECT_EQ(plain.presentedFrames, 0u);
-    options.present = true;
-    const RulesRun::SRunResult first = RulesRun::RunScenario(played, options);
-    const RulesRun::SRunResult again = RulesRun::RunScenario(played, options);
-    ASSERT_TRUE(first.ok && again.ok) << first.error << again.error;
     EXPECT_EQ(first.hash, plain.hash);
     EXPECT_EQ(JoinRulesRunLog(first.log), JoinRulesRunLog(plain.log));
     // Each level step but the one that left the level drew a frame of the harbour: ground, walls, soldiers.
@@ -489,10 +576,11 @@ TEST(RulesRunDeterminismTest, DrawingEachFrameChangesNoRuleAndDrawsAlikeTwice) {
 // The shots draw from the rules' own clock: a data folder whose harbour has no light maps and no water
 // and whose water list is empty (no light maps to wait for, no water templates to load, so the loading
 // screen reads the timer hundreds of times less) plays the same fight to the same end.
-TEST(RulesRunDeterminismTest, TheFightDoesNotDependOnHowLongTheLevelTookToLoad) {
+TEST(LoadTimeRunTest, TheFightDoesNotDependOnHowLongTheLevelTookToLoad) {
   namespace fs = std::filesystem;
   const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
-  const RulesRun::SRunResult full = RunChecked(scenario);
+  READ_SHARED_RUN(fullRun, "Assault");
+  const RulesRun::SRunResult& full = fullRun.result;
   const fs::path bare = fs::temp_directory_path() / ("rulesrun_bare_" + std::to_string(::getpid()));
   fs::remove_all(bare);
   fs::copy(RulesRun::DefaultSampleFolder(), bare, fs::copy_options::recursive);
@@ -581,8 +669,8 @@ std::vector<std::string> LastingLevelItems(Logic::BK::CSystem& rules) {
 // the same way. The final bytes are not yet the same: a loaded level also lacks the player's running and
 // queued orders (its local entries store no control), the crowd agents' state and the soldiers' running
 // actions; with the orders dropped alike the logs still part at the first step after the load.
-TEST(RulesRunDeterminismTest, AFightSavedAndLoadedEndsTheSameWay) {
-  for (const char* name : {"harbour-assault.txt", "harbour-counter.txt"}) {
+void ExpectAFightSavedAndLoadedEndsTheSameWay(const char* name) {
+  {
     const RulesRun::SScenario scenario = LoadRulesRunScenario(name);
     std::vector<uint8_t> saved;
     RulesRun::SUnsavedState unsaved;
@@ -614,6 +702,14 @@ TEST(RulesRunDeterminismTest, AFightSavedAndLoadedEndsTheSameWay) {
     EXPECT_EQ(CountLines(afterSave, "level left"), 1u)
         << name << "\n" << JoinRulesRunLog(uninterrupted.log);
   }
+}
+
+TEST(RulesRunDeterminismTest, AnAssaultSavedAndLoadedEndsTheSameWay) {
+  ExpectAFightSavedAndLoadedEndsTheSameWay("harbour-assault.txt");
+}
+
+TEST(RulesRunDeterminismTest, ACounterAttackSavedAndLoadedEndsTheSameWay) {
+  ExpectAFightSavedAndLoadedEndsTheSameWay("harbour-counter.txt");
 }
 
 // Random valid orders with the check on: a few seeds here; the full soak (50 seeds of 10 minutes) runs with
@@ -654,9 +750,9 @@ TEST(RulesRunSoakTest, RandomOrdersBreakNoInvariant) {
 // The sample harbour's ladder is tied to the navigation link it stands on: a soldier sent up it climbs onto
 // the crane platform instead of walking at the link's foot for ever. In the assault Dorran climbs it once the
 // harbour is quiet (alone, before the fight, the garrison's posts see and shoot him on the way).
-TEST(RulesRunScenarioTest, TheHarbourLadderTakesASoldierOntoThePlatform) {
-  const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
-  const RulesRun::SRunResult result = RunChecked(scenario);
+TEST(AssaultRunTest, TheHarbourLadderTakesASoldierOntoThePlatform) {
+  READ_SHARED_RUN(run, "Assault");
+  const RulesRun::SRunResult& result = run.result;
   EXPECT_GE(CountLines(result.log, "order Dorran Pike Ladder queue"), 1u) << JoinRulesRunLog(result.log);
   // His line of the report the level's end gives.
   const auto left = std::find_if(result.log.begin(), result.log.end(),

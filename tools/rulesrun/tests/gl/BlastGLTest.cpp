@@ -1,5 +1,5 @@
 // A grenade's blast in the harbour assault's window: the frame a moment into it against the same frame drawn
-// with the effects off.
+// with the effects off. The blast's time and place come from the driver's assault (its probe "first explosion").
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,6 @@
 #include "game/logic/tactical/CCombatItem.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
 #include "tools/rulesrun/CRulesRun.h"
-#include "tools/rulesrun/tests/SampleScenario.h"
 #include "tools/rulesrun/tests/gl/HarbourQuayLight.h"
 #include "tools/rulesrun/tests/gl/WindowFrameRun.h"
 
@@ -33,62 +33,77 @@ struct SBlastFrame {
   int At(int x, int y, int channel) const { return rgb[(size_t(y) * size_t(width) + size_t(x)) * 3 + size_t(channel)]; }
 };
 
-// The window run's frame at the time through the game's own camera (as --frames-at saves it), which follows
-// the soldier of the last order: the camera it was drawn from comes with it in the log.
-bool BlastFrame(const RulesRun::SScenario& scenario, float at, bool effects, SBlastFrame& frame, std::string& error) {
-  RulesRun::SRunOptions options = WindowFrameRun("BlastGLTest", effects ? "with-effects" : "without-effects", {at});
-  const std::string folder = options.outFolder;
-  options.effects = effects;
-  options.levelTimeLimit = at + 0.2f;
-  const RulesRun::SRunResult result = RulesRun::RunScenario(scenario, options);
-  if (!result.ok) return error = result.error, false;
-  char path[512] = {};
-  bool found = false;
-  for (const std::string& line : result.log)
-    found = found || std::sscanf(line.c_str(), "frame %511s camera %f %f %f forward %f %f %f fov %f", path, &frame.eye.x,
-                                 &frame.eye.y, &frame.eye.z, &frame.forward.x, &frame.forward.y, &frame.forward.z,
-                                 &frame.fov) == 8;
-  if (!found) return error = "no frame saved at " + std::to_string(at), false;
+// When the first grenade goes off, from the log of the driver's assault: a tenth and a half later the blast
+// is well under way (the log gives the time to a tenth).
+bool BlastTime(float& at, std::string& error) {
+  const SharedRun::SRun& assault = SharedRun::Get("Assault");
+  if (!assault.found) return error = "Assault: " + assault.error, false;
+  float when = -1.0f, x = 0.0f, z = 0.0f;
+  for (const std::string& line : assault.result.log)
+    if (when < 0.0f && std::sscanf(line.c_str(), "t %f explosion at %f %f", &when, &x, &z) != 3) when = -1.0f;
+  if (when < 0.0f) return error = "no explosion in the assault", false;
+  at = when + 0.15f;
+  return true;
+}
+
+// The window run's frame at that time through the game's own camera (as --frames-at saves it), which follows
+// the soldier of the last order, with the effects on and off.
+bool BlastRun(SharedRun::SPlay& play, bool effects, std::string& error) {
+  float at = 0.0f;
+  if (!BlastTime(at, error)) return false;
+  play.options.effects = effects;
+  play.options.levelTimeLimit = at + 0.2f;
+  return WindowFrameRun(play, {at});
+}
+
+bool BlastFrame(const SharedRun::SRun& run, SBlastFrame& frame, std::string& error) {
+  const std::vector<SFrameLine> lines = FrameLines(run.result.log);
+  if (lines.empty()) return error = "no frame saved", false;
+  frame.eye = lines.front().eye;
+  frame.forward = lines.front().forward;
+  frame.fov = lines.front().fov;
   int channels = 0;
-  stbi_uc* data = stbi_load(path, &frame.width, &frame.height, &channels, 3);
-  if (!data) return error = std::string("cannot read ") + path, false;
+  stbi_uc* data = stbi_load(lines.front().path.c_str(), &frame.width, &frame.height, &channels, 3);
+  if (!data) return error = "cannot read " + lines.front().path, false;
   frame.rgb.assign(data, data + size_t(frame.width) * size_t(frame.height) * 3);
   stbi_image_free(data);
   return true;
 }
 
+}  // namespace
+
+SHARED_RUN_IF(BlastLit, EF_REQUIRE_GL_RUN(), {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string& error) {
+  return BlastRun(play, true, error);
+}})
+SHARED_RUN_IF(BlastDark, EF_REQUIRE_GL_RUN(), {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string& error) {
+  return BlastRun(play, false, error);
+}})
+
+namespace {
+
 // The game camera over the squad sees the grenade Wren throws go off, wherever the rules put it: the frame
 // with effects shows the blast's fire and its light added to what the frame without them shows there, in the
 // fire's warm colours (every colour of the fireball and the embers has more red than green and more green
 // than blue, and added colours keep that order); away from it, nothing the blast adds.
-TEST(BlastGLTest, AFrameDuringAGrenadesBlastIsBrighterWhereItShowsThanWithoutEffects) {
-  EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1024x768x24") && D3D9GL::Available(), "the GL face");
-  const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
+TEST(BlastRunTest, AFrameDuringAGrenadesBlastIsBrighterWhereItShowsThanWithoutEffects) {
+  EF_REQUIRE_GL_RUN();
   std::string error;
-  // Where and when the first grenade goes off, from the rules alone.
-  RulesRun::SRunOptions rules;
-  rules.levelTimeLimit = 20.0f;
-  bool seen = false;
-  CMatVector3 blast;
-  rules.afterStep = [&](Logic::BK::CSystem& system) {
-    Logic::BK::CSystemLevelInstance* level = system.GetLevelInstance();
-    std::vector<Logic::BK::CCombatItem*> items;
-    if (level) level->GetCombat().GetCombatItemsOfKind(items, Logic::BK::ITEMKIND_EXPLOSION);
-    if (!seen && !items.empty()) blast = items.front()->GetPosition(), seen = true;
-  };
-  const RulesRun::SRunResult plain = RulesRun::RunScenario(scenario, rules);
-  ASSERT_TRUE(plain.ok) << plain.error;
+  // Where and when the first grenade goes off, from the rules alone: the log's place is the blast's.
+  READ_SHARED_RUN(assault, "Assault");
   float when = -1.0f, x = 0.0f, z = 0.0f;
-  for (const std::string& line : plain.log)
+  for (const std::string& line : assault.result.log)
     if (when < 0.0f && std::sscanf(line.c_str(), "t %f explosion at %f %f", &when, &x, &z) != 3) when = -1.0f;
-  ASSERT_TRUE(seen && when >= 0.0f) << "no explosion in the first 20 seconds";
+  CMatVector3 blast;
+  std::istringstream first(assault.Finding("first explosion"));
+  ASSERT_TRUE(first >> blast.x >> blast.y >> blast.z) << "no explosion in the assault";
+  ASSERT_TRUE(when >= 0.0f && when < 20.0f) << "no explosion in the first 20 seconds";
   EXPECT_NEAR(blast.x, x, 0.1f);
   EXPECT_NEAR(blast.z, z, 0.1f);
-  // The log gives the time to a tenth: a tenth and a half later the blast is well under way.
-  const float at = when + 0.15f;
+  READ_SHARED_RUN(litRun, "BlastLit");
+  READ_SHARED_RUN(darkRun, "BlastDark");
   SBlastFrame lit, dark;
-  ASSERT_TRUE(BlastFrame(scenario, at, true, lit, error)) << error;
-  ASSERT_TRUE(BlastFrame(scenario, at, false, dark, error)) << error;
+  ASSERT_TRUE(BlastFrame(litRun, lit, error)) << error;
+  ASSERT_TRUE(BlastFrame(darkRun, dark, error)) << error;
   // Both runs follow the same soldier with the same camera.
   EXPECT_NEAR((lit.eye - dark.eye).Length(), 0.0f, 1e-3f);
   ASSERT_EQ(lit.width, 800);

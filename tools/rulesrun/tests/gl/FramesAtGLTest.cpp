@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,10 +24,17 @@
 #include "platform/d3d9/gl/D3D9GL.h"
 #include "tools/rulesrun/CRulesRun.h"
 #include "tools/rulesrun/tests/gl/HarbourQuayLight.h"
+#include "tools/rulesrun/tests/gl/WindowFrameRun.h"
 
 namespace {
 
 namespace ref = terrain_reference;
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
 
 struct SFrame {
   std::string path;
@@ -75,29 +84,65 @@ bool ReadSampleScenario(const std::string& name, RulesRun::SScenario& scenario, 
   return RulesRun::ParseScenario(text.str(), scenario, error);
 }
 
-TEST(FramesAtGLTest, EachChosenMomentIsSavedThroughTheGameCamera) {
-  EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1024x768x24") && D3D9GL::Available(), "the GL face");
-  RulesRun::SScenario scenario;
-  std::string error;
-  ASSERT_TRUE(ReadSampleScenario("harbour-assault.txt", scenario, error)) << error;
-  std::string folder = TestPicturePath("FramesAtGLTest", "frames");
-  folder.resize(folder.size() - 4);
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
-  RulesRun::SRunOptions options;
-  ASSERT_TRUE(RulesRun::ParseFrameTimes("2,10,30", options.framesAt, error)) << error;
-  options.outFolder = folder;
-  // The level step in which each frame appeared: the frames are the level clock's times apart.
-  std::vector<uint32_t> steps;
-  uint32_t step = 0;
-  options.afterStep = [&](Logic::BK::CSystem&) {
-    ++step;
-    if (steps.size() < options.framesAt.size() &&
-        std::filesystem::exists(folder + "/" + RulesRun::FrameFileName(options.framesAt[steps.size()])))
-      steps.push_back(step);
+}  // namespace
+
+// --frames-at as the command takes it: every frame drawn (on the recording device), the chosen ones saved
+// through the game camera on the GL face; the first 30 seconds and a half hold them.
+SHARED_RUN_IF(FramesAt, EF_REQUIRE_GL_RUN(), {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string& error) {
+  play.options.present = true;
+  play.options.outFolder = play.folder;
+  play.options.levelTimeLimit = 30.5f;
+  return RulesRun::ParseFrameTimes("2,10,30", play.options.framesAt, error);
+}})
+
+// The same without the soldiers' figures, to set beside the window's run without them.
+SHARED_RUN_IF(FramesAtBodiless32, EF_REQUIRE_GL_RUN(), {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string& error) {
+  play.options.present = true;
+  play.options.characters = false;
+  play.options.outFolder = play.folder;
+  play.options.levelTimeLimit = 30.5f;
+  return RulesRun::ParseFrameTimes("2,10,30", play.options.framesAt, error);
+}})
+
+// The planning pause at the assault's start through the game camera: its first frame (the level still fades
+// in) and its 60th.
+SHARED_RUN_IF(PauseFrames, EF_REQUIRE_GL_RUN(), {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string& error) {
+  play.options.present = true;
+  play.options.outFolder = play.folder;
+  play.options.levelTimeLimit = 0.5f;
+  return RulesRun::ParsePauseFrames("60,1", play.options.pauseFrames, error);
+}})
+
+// The level step in which each frame appeared, a line each.
+[[maybe_unused]] const bool kFrameStepsProbe = SharedRun::AddProbe("FramesAt", "frame steps", [](RulesRun::SRunOptions& options, std::string& finding) {
+  struct SSteps {
+    uint32_t step = 0;
+    size_t found = 0;
   };
-  const RulesRun::SRunResult result = RulesRun::RunScenario(scenario, options);
-  ASSERT_TRUE(result.ok) << result.error;
+  auto steps = std::make_shared<SSteps>();
+  const std::string folder = options.outFolder;
+  const std::vector<float> times = options.framesAt;
+  SharedRun::AfterStep(options, [&finding, steps, folder, times](Logic::BK::CSystem&) {
+    ++steps->step;
+    if (steps->found < times.size() && std::filesystem::exists(folder + "/" + RulesRun::FrameFileName(times[steps->found]))) {
+      ++steps->found;
+      finding += std::to_string(steps->step) + "\n";
+    }
+  });
+});
+
+namespace {
+
+TEST(WindowRunTest, EachChosenMomentIsSavedThroughTheGameCamera) {
+  EF_REQUIRE_GL_RUN();
+  READ_SHARED_RUN(run, "FramesAt");
+  const RulesRun::SRunResult& result = run.result;
+  const std::string folder = run.folder;
+  const std::vector<float> framesAt = {2.0f, 10.0f, 30.0f};
+  // The frames are the level clock's times apart.
+  std::vector<uint32_t> steps;
+  std::istringstream seen(run.Finding("frame steps"));
+  for (uint32_t step = 0; seen >> step;) steps.push_back(step);
   ASSERT_EQ(steps.size(), 3u);
   EXPECT_NEAR(double(steps[1] - steps[0]), 8.0 * 60.0, 1.0);
   EXPECT_NEAR(double(steps[2] - steps[1]), 20.0 * 60.0, 1.0);
@@ -121,7 +166,7 @@ TEST(FramesAtGLTest, EachChosenMomentIsSavedThroughTheGameCamera) {
   }
   ASSERT_EQ(frames.size(), 3u);
   for (size_t i = 0; i < frames.size(); ++i)
-    EXPECT_EQ(frames[i].path, folder + "/" + RulesRun::FrameFileName(options.framesAt[i]));
+    EXPECT_EQ(frames[i].path, folder + "/" + RulesRun::FrameFileName(framesAt[i]));
 
   // Each frame is drawn from the camera it names, which follows the squad: where that camera projects points
   // of the quay's top, a good share of the frame shows the stone under the quay's light maps (the rest falls
@@ -153,6 +198,72 @@ TEST(FramesAtGLTest, EachChosenMomentIsSavedThroughTheGameCamera) {
     if (gx >= 0 && Project(f, CMatVector3(88.0f, 5.0f, 119.5f), wx, wy))
       EXPECT_GT(Luminance(f, wx, wy), Luminance(f, gx, gy) + 150) << f.path << " wall at " << wx << "," << wy;
   }
+}
+
+// Without a window the frames between the chosen ones are drawn on the recording device only; the chosen
+// ones come out as the window's run, which draws every frame on the GL face, saves them: the same camera and
+// the same picture within 1 per channel. (The window's run with figures draws each of its frames once more
+// without the soldiers, which moves what the frames after show of the fight's effects: the runs without
+// figures are set side by side.)
+TEST(WindowRunTest, AFrameSavedWithoutAWindowIsTheWindowsFrame) {
+  EF_REQUIRE_GL_RUN();
+  READ_SHARED_RUN(headless, "FramesAtBodiless32");
+  READ_SHARED_RUN(window, "WindowBodiless32");
+  const std::vector<SFrameLine> saved = FrameLines(headless.result.log), shown = FrameLines(window.result.log);
+  ASSERT_EQ(saved.size(), 3u);
+  ASSERT_EQ(shown.size(), 3u);
+  for (size_t i = 0; i < saved.size(); ++i) {
+    SCOPED_TRACE(saved[i].path);
+    EXPECT_NEAR((saved[i].eye - shown[i].eye).Length(), 0.0f, 1e-3f);
+    int w[2] = {}, h[2] = {}, channels = 0;
+    stbi_uc* a = stbi_load(saved[i].path.c_str(), &w[0], &h[0], &channels, 3);
+    stbi_uc* b = stbi_load(shown[i].path.c_str(), &w[1], &h[1], &channels, 3);
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(w[0], w[1]);
+    ASSERT_EQ(h[0], h[1]);
+    int largest = 0;
+    size_t differing = 0;
+    for (size_t k = 0; k < size_t(w[0]) * size_t(h[0]) * 3; ++k) {
+      const int d = std::abs(int(a[k]) - int(b[k]));
+      largest = std::max(largest, d);
+      differing += d > 1 ? 1 : 0;
+    }
+    stbi_image_free(a);
+    stbi_image_free(b);
+    EXPECT_LE(largest, 1) << differing << " channels differ by more";
+  }
+}
+
+// The pause's frames asked for are saved through the game camera while the level clock stands, and named by
+// the pause and the frame.
+TEST(WindowRunTest, TheFramesOfThePlanningPauseAreSaved) {
+  EF_REQUIRE_GL_RUN();
+  READ_SHARED_RUN(run, "PauseFrames");
+  const std::vector<SFrameLine> frames = FrameLines(run.result.log);
+  ASSERT_EQ(frames.size(), 2u) << JoinLines(run.result.log);
+  EXPECT_EQ(frames[0].path, run.folder + "/" + RulesRun::PauseFrameFileName(1, 1));
+  EXPECT_EQ(frames[1].path, run.folder + "/" + RulesRun::PauseFrameFileName(1, 60));
+  for (const SFrameLine& f : frames) {
+    int width = 0, height = 0, channels = 0;
+    stbi_uc* data = stbi_load(f.path.c_str(), &width, &height, &channels, 3);
+    ASSERT_NE(data, nullptr) << f.path;
+    // The 60th shows the harbour and the squad, not a blank picture: many colours.
+    std::set<uint32_t> colours;
+    for (size_t i = 0; i < size_t(width) * size_t(height) && colours.size() < 100; i += 97)
+      colours.insert(uint32_t(data[i * 3]) << 16 | uint32_t(data[i * 3 + 1]) << 8 | data[i * 3 + 2]);
+    stbi_image_free(data);
+    EXPECT_EQ(width, 800);
+    EXPECT_EQ(height, 600);
+    if (&f == &frames[1]) EXPECT_GE(colours.size(), 50u) << f.path;
+  }
+  // Both were drawn in the pause, before the level clock moved: the scenario's Resume() comes after them, at
+  // the level's first second still.
+  const auto resumed = std::find(run.result.log.begin(), run.result.log.end(), "t 0.0 resumed");
+  ASSERT_NE(resumed, run.result.log.end()) << JoinLines(run.result.log);
+  const auto last = std::find_if(run.result.log.begin(), run.result.log.end(), [&](const std::string& line) {
+    return line.find(RulesRun::PauseFrameFileName(1, 60)) != std::string::npos;
+  });
+  EXPECT_LT(last, resumed);
 }
 
 // A frame that cannot be written ends the run as a failure that names it.

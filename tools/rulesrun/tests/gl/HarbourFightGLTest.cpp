@@ -3,57 +3,45 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
-#include "cmake/GLTestHarness.h"
-#include "platform/d3d9/gl/D3D9GL.h"
-#include "tools/rulesrun/CRulesRun.h"
+#include "tools/rulesrun/tests/gl/WindowFrameRun.h"
+
+// The window draws on the software GL face: the first 32 level seconds, past the last saved frame, hold the
+// entry, the first sightings and shots. Without figures and with them (the frames then drawn once more
+// without the soldiers, for the soldiers' test); the recording device's runs are BodilessDrawn32 and
+// FiguresDrawn32 of the driver's tests.
+SHARED_RUN_IF(WindowBodiless32, EF_REQUIRE_GL_RUN(), {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string&) {
+  play.options.characters = false;
+  play.options.present = true;
+  play.options.levelTimeLimit = 32.0f;
+  return WindowFrameRun(play, {2.0f, 10.0f, 30.0f});
+}})
+SHARED_RUN_IF(WindowFigures32, EF_REQUIRE_GL_RUN(), {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string&) {
+  play.options.present = true;
+  play.options.levelTimeLimit = 32.0f;
+  play.options.emptyFrames = true;
+  return WindowFrameRun(play, {2.0f, 10.0f, 30.0f});
+}})
 
 namespace {
 
-std::string FightFolder(const char* name) {
-  std::string folder = TestPicturePath("HarbourFightGLTest", name);
-  folder.resize(folder.size() - 4);
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
-  std::filesystem::create_directories(folder, ec);
-  return folder;
-}
-
 // The window draws each level frame on the GL face as the recording device draws it headless: the
-// presentation is the same code, and the rules end alike, also with frames saved on the way.
-TEST(HarbourFightGLTest, TheWindowAndTheRecordingDeviceEndTheFightAlike) {
-  EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1024x768x24") && D3D9GL::Available(), "the GL face");
-  std::ifstream in(RulesRun::DefaultSampleFolder() + "/scenarios/harbour-assault.txt", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  RulesRun::SScenario scenario;
-  std::string error;
-  ASSERT_TRUE(RulesRun::ParseScenario(text.str(), scenario, error)) << error;
-  // Without figures and with them: the soldiers' bodies follow their poses more often in view, so who is in
-  // view must not depend on the window's shape against the recording device's.
-  for (const bool characters : {false, true}) {
-    SCOPED_TRACE(characters ? "with figures" : "without figures");
-    RulesRun::SRunOptions options;
-    options.characters = characters;
-    options.present = true;
-    // The window draws on the software GL face: the first 32 level seconds, past the last saved frame, hold
-    // the entry, the first sightings and shots, and keep the test within minutes on a loaded machine.
-    options.levelTimeLimit = 32.0f;
-    const RulesRun::SRunResult recorded = RulesRun::RunScenario(scenario, options);
-    options.window = true;
-    options.paced = false;
-    options.framesAt = {2.0f, 10.0f, 30.0f};
-    options.outFolder = FightFolder(characters ? "window-figures" : "window");
-    const RulesRun::SRunResult windowed = RulesRun::RunScenario(scenario, options);
-    ASSERT_TRUE(recorded.ok && windowed.ok) << recorded.error << windowed.error;
-    EXPECT_EQ(windowed.presentedFrames, recorded.presentedFrames);
-    EXPECT_GT(windowed.presentedFrames, 30u * 60u);
-    EXPECT_EQ(windowed.hash, recorded.hash);
-    for (float at : options.framesAt)
-      EXPECT_TRUE(std::filesystem::exists(options.outFolder + "/" + RulesRun::FrameFileName(at))) << at;
+// presentation is the same code, and the rules end alike, also with frames saved on the way. Without figures
+// and with them: the soldiers' bodies follow their poses more often in view, so who is in view must not
+// depend on the window's shape against the recording device's.
+TEST(WindowRunTest, TheWindowAndTheRecordingDeviceEndTheFightAlike) {
+  EF_REQUIRE_GL_RUN();
+  for (const auto& [windowKey, recordedKey] :
+       {std::pair{"WindowBodiless32", "BodilessDrawn32"}, std::pair{"WindowFigures32", "FiguresDrawn32"}}) {
+    SCOPED_TRACE(windowKey);
+    READ_SHARED_RUN(window, windowKey);
+    READ_SHARED_RUN(recorded, recordedKey);
+    EXPECT_EQ(window.result.presentedFrames, recorded.result.presentedFrames);
+    EXPECT_GT(window.result.presentedFrames, 30u * 60u);
+    EXPECT_EQ(window.result.hash, recorded.result.hash);
+    for (float at : {2.0f, 10.0f, 30.0f})
+      EXPECT_TRUE(std::filesystem::exists(window.folder + "/" + RulesRun::FrameFileName(at))) << at;
   }
 }
 

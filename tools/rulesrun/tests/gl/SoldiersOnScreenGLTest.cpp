@@ -1,7 +1,8 @@
 // The assault in a window with the soldiers' figures, frames saved through the game camera: where the camera
 // projects a living soldier of the squad's head, chest or thigh (body points the rules place on his ragdoll),
 // the frame shows him, so its pixels there differ from the same camera's frame with the soldiers left out.
-// From 7.57 s one of them stands in the see-through customs shed, which must not hide the others.
+// From 7.57 s one of them stands in the see-through customs shed, which must not hide the others. The run is
+// the window's with figures (HarbourFightGLTest.cpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,7 +27,6 @@
 #include "game/logic/tactical/CSystemLevelInstance.h"
 #include "platform/d3d9/gl/D3D9GL.h"
 #include "tools/rulesrun/CRulesRun.h"
-#include "tools/rulesrun/tests/SampleScenario.h"
 #include "tools/rulesrun/tests/gl/HarbourQuayLight.h"
 #include "tools/rulesrun/tests/gl/WindowFrameRun.h"
 
@@ -81,19 +83,15 @@ bool SeenFrom(const CMatVector3& eye, const CMatVector3& point) {
   return !hit.m_hit || hit.m_distance > length - 0.5f;
 }
 
-TEST(SoldiersOnScreenGLTest, EachSquadSoldierInViewIsDrawnWhereTheCameraProjectsHim) {
-  EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1024x768x24") && D3D9GL::Available(), "the GL face");
-  const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
-  RulesRun::SRunOptions options = WindowFrameRun("SoldiersOnScreenGLTest", "frames", {2.0f, 10.0f, 30.0f});
-  const std::string folder = options.outFolder;
-  options.characters = true;
-  options.levelTimeLimit = options.framesAt.back() + 0.5f;
-  options.emptyFrames = true;
-  // The squad's living soldiers in the step each frame was drawn in (enemies the squad has not found are
-  // not drawn at all, and the fallen lie as their ragdolls fell).
-  std::vector<std::vector<SBodyPoint>> frames;
-  options.onFrame = [&](float, const CMatVector3& eye, Logic::BK::CSystem& rules) {
-    std::vector<SBodyPoint>& points = frames.emplace_back();
+}  // namespace
+
+// The squad's living soldiers in the step each frame of the window's run with figures was drawn in (enemies
+// the squad has not found are not drawn at all, and the fallen lie as their ragdolls fell): a line per body
+// point, "frame seen x y z part soldier".
+[[maybe_unused]] const bool kBodyPointsProbe = SharedRun::AddProbe("WindowFigures32", "body points", [](RulesRun::SRunOptions& options, std::string& finding) {
+  auto frames = std::make_shared<int>(0);
+  SharedRun::OnFrame(options, [&finding, frames](float, const CMatVector3& eye, Logic::BK::CSystem& rules) {
+    const int frame = (*frames)++;
     Logic::BK::CSystemLevelInstance* level = rules.GetLevelInstance();
     if (!level) return;
     for (const auto& [id, player] : level->GetCombat().GetPlayers()) {
@@ -101,22 +99,45 @@ TEST(SoldiersOnScreenGLTest, EachSquadSoldierInViewIsDrawnWhereTheCameraProjects
           (player->GetCharacter().flags & (Logic::BK::CHARFLAG_DEAD | Logic::BK::CHARFLAG_DYING)))
         continue;
       for (const auto& body : kBodyPoints) {
-        SBodyPoint& p = points.emplace_back();
-        p.soldier = player->GetCharacter().name;
-        p.part = body.part;
-        p.at = player->GetBodyPoints().GetPoint(body.index);
-        p.seen = SeenFrom(eye, p.at);
+        const CMatVector3 at = player->GetBodyPoints().GetPoint(body.index);
+        char line[160];
+        std::snprintf(line, sizeof(line), "%d %d %.9g %.9g %.9g %s ", frame, SeenFrom(eye, at) ? 1 : 0, double(at.x),
+                      double(at.y), double(at.z), body.part);
+        finding += line + player->GetCharacter().name + "\n";
       }
     }
-  };
-  const RulesRun::SRunResult result = RulesRun::RunScenario(scenario, options);
-  ASSERT_TRUE(result.ok) << result.error;
-  ASSERT_EQ(frames.size(), options.framesAt.size());
+  });
+});
+
+namespace {
+
+TEST(WindowRunTest, EachSquadSoldierInViewIsDrawnWhereTheCameraProjectsHim) {
+  EF_REQUIRE_GL_RUN();
+  READ_SHARED_RUN(run, "WindowFigures32");
+  const RulesRun::SRunResult& result = run.result;
+  const std::string folder = run.folder;
+  const std::vector<float> framesAt = {2.0f, 10.0f, 30.0f};
+  std::vector<std::vector<SBodyPoint>> frames(framesAt.size());
+  std::istringstream points(run.Finding("body points"));
+  for (std::string line; std::getline(points, line);) {
+    std::istringstream words(line);
+    size_t frame = 0;
+    int seen = 0;
+    std::string part;
+    SBodyPoint p;
+    ASSERT_TRUE(words >> frame >> seen >> p.at.x >> p.at.y >> p.at.z >> part) << line;
+    ASSERT_LT(frame, frames.size()) << line;
+    std::getline(words >> std::ws, p.soldier);
+    p.seen = seen != 0;
+    for (const auto& body : kBodyPoints)
+      if (part == body.part) p.part = body.part;
+    frames[frame].push_back(p);
+  }
 
   size_t frame = 0, checked = 0;
   for (const std::string& line : result.log) {
     if (line.rfind("frame ", 0) != 0) continue;
-    ASSERT_LT(frame, options.framesAt.size()) << line;
+    ASSERT_LT(frame, framesAt.size()) << line;
     char path[512] = {};
     CMatVector3 eye, forward;
     float fov = 0.0f;
@@ -124,7 +145,7 @@ TEST(SoldiersOnScreenGLTest, EachSquadSoldierInViewIsDrawnWhereTheCameraProjects
                           &eye.z, &forward.x, &forward.y, &forward.z, &fov),
               8)
         << line;
-    const std::string empty = folder + "/" + RulesRun::EmptyFrameFileName(options.framesAt[frame]);
+    const std::string empty = folder + "/" + RulesRun::EmptyFrameFileName(framesAt[frame]);
     SPicture drawn, without;
     ASSERT_TRUE(ReadPicture(path, drawn)) << path;
     ASSERT_TRUE(ReadPicture(empty, without)) << empty;
@@ -146,7 +167,7 @@ TEST(SoldiersOnScreenGLTest, EachSquadSoldierInViewIsDrawnWhereTheCameraProjects
     }
     ++frame;
   }
-  EXPECT_EQ(frame, options.framesAt.size());
+  EXPECT_EQ(frame, framesAt.size());
   // The camera starts on the squad: its soldiers are in view.
   EXPECT_GE(checked, 3u);
 }

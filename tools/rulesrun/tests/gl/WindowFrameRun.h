@@ -1,26 +1,47 @@
-// The driver's window run that saves chosen moments through the game camera, as the GL tests start it.
+// The driver's window runs that save chosen moments through the game camera, as the GL tests share them.
 #pragma once
 
-#include <filesystem>
+#include <cstdio>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "cmake/GLTestHarness.h"
+#include "platform/d3d9/gl/D3D9GL.h"
 #include "tools/rulesrun/CRulesRun.h"
+#include "tools/rulesrun/tests/shared/SharedRun.h"
 
-// Unpaced, in a window, the frames at the given seconds into the test's own picture folder, emptied first
-// so that no frame of an earlier run is read as this one's.
-inline RulesRun::SRunOptions WindowFrameRun(const char* test, const char* name, std::vector<float> at) {
-  std::string folder = TestPicturePath(test, name);
-  folder.resize(folder.size() - 4);  // the picture path's ".png"
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
-  RulesRun::SRunOptions options;
-  options.window = true;
-  options.paced = false;
-  options.framesAt = std::move(at);
-  options.outFolder = folder;
-  return options;
+// What a GL run's set-up and its readers start with: an X server (Xvfb when none is there) and the GL face.
+#define EF_REQUIRE_GL_RUN() \
+  EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1024x768x24") && D3D9GL::Available(), "the GL face")
+
+// Unpaced, in a window, the frames at the given seconds into the run's own folder.
+inline bool WindowFrameRun(SharedRun::SPlay& play, std::vector<float> at) {
+  play.options.window = true;
+  play.options.paced = false;
+  play.options.framesAt = std::move(at);
+  play.options.outFolder = play.folder;
+  return true;
+}
+
+// A frame's log line: "frame PATH camera X Y Z forward X Y Z fov F".
+struct SFrameLine {
+  std::string path;
+  CMatVector3 eye, forward;
+  float fov = 0.0f;
+};
+
+inline std::vector<SFrameLine> FrameLines(const std::vector<std::string>& log) {
+  std::vector<SFrameLine> frames;
+  for (const std::string& line : log) {
+    if (line.rfind("frame ", 0) != 0) continue;
+    SFrameLine f;
+    char path[512] = {};
+    if (std::sscanf(line.c_str(), "frame %511s camera %f %f %f forward %f %f %f fov %f", path, &f.eye.x, &f.eye.y,
+                    &f.eye.z, &f.forward.x, &f.forward.y, &f.forward.z, &f.fov) != 8)
+      continue;
+    f.path = path;
+    frames.push_back(std::move(f));
+  }
+  return frames;
 }
