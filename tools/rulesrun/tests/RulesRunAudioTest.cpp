@@ -44,6 +44,12 @@ std::vector<int16_t> ReadAudioCapture(const std::string& path) {
   return samples;
 }
 
+// A fresh folder for a test's own captures.
+std::string AudioTempFolder() {
+  char pattern[] = "/tmp/ef_rulesrun_audio_XXXXXX";
+  return ::mkdtemp(pattern) ? std::string(pattern) : std::string();
+}
+
 // The mixer's position of a level time, by the run's clock points (the level's first entry).
 double AudioAtLevelTime(const RulesRun::AudioClockPoints& points, float levelTime) {
   double at = -1.0;

@@ -1,6 +1,7 @@
 // The sample's effects as the harbour assault shows them through the game camera: the tracer behind the
 // grenade Wren throws, the flash of the fight's first shot and the blast at the tenth second, each against
 // the same frame drawn with the effects off. One pair of window runs serves all three.
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -83,10 +84,25 @@ struct SFrame {
   int At(int x, int y, int c) const { return rgb[(size_t(y) * size_t(width) + size_t(x)) * 3 + size_t(c)]; }
 };
 
+// Unpaced, in a window, the frames at the given seconds into the test's own picture folder, emptied first
+// so that no frame of an earlier run is read as this one's.
+RulesRun::SRunOptions OwnWindowRun(const char* test, const char* name, std::vector<float> at) {
+  std::string folder = TestPicturePath(test, name);
+  folder.resize(folder.size() - 4);  // the picture path's ".png"
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  RulesRun::SRunOptions options;
+  options.window = true;
+  options.paced = false;
+  options.framesAt = std::move(at);
+  options.outFolder = folder;
+  return options;
+}
+
 // Every frame of a window run at the times, by time, with the camera the log gives for it.
 bool WindowFrames(const RulesRun::SScenario& scenario, const std::vector<float>& times, bool effects,
                   std::map<float, SFrame>& frames, SFightWatch& watch, std::string& error) {
-  RulesRun::SRunOptions options = WindowFrameRun("SampleEffectsGLTest", effects ? "with-effects" : "without-effects", times);
+  RulesRun::SRunOptions options = OwnWindowRun("SampleEffectsGLTest", effects ? "with-effects" : "without-effects", times);
   options.effects = effects;
   options.levelTimeLimit = times.back() + 0.1f;
   options.afterStep = [&](Logic::BK::CSystem& system) {
