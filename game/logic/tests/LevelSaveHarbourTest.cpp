@@ -273,6 +273,18 @@ TEST_F(levelSaveHarbour, WhatHappenedInTheLevelIsThereAfterLoadingUnderTheSameId
   level.GetCombatItemsOfKind(mines, ITEMKIND_MINE);
   ASSERT_EQ(mines.size(), 1u);
 
+  // The squad remembers one of the garrison where he was seen, a little above the quay (on a step, a crate's
+  // edge): the record comes back where it was stored, not put on the ground again.
+  const CPlayer* seen = nullptr;
+  for (const auto& [id, player] : level.GetPlayers())
+    if (player->GetSide() != ansel->GetSide()) seen = player;
+  ASSERT_NE(seen, nullptr);
+  level.GetHumanKnowledge().UpdatePlayer(CKnowledgePlayer(ansel->GetId(), *seen, {80.0f, PERCEIVED_SEEN}));
+  CKnowledgePlayer* record = level.GetHumanKnowledge().FindPlayer(seen->GetId());
+  ASSERT_NE(record, nullptr);
+  record->position = seen->GetGroundPosition() + CMatVector3(0.0f, 0.11f, 0.0f);
+  const CKnowledgePlayer sighting = *record;
+
   const std::vector<SItemView> saved = LastingItems(level);
   const auto known = KnownItems(level);
   ASSERT_TRUE(known.count({pile->GetId(), ITEMKIND_CONTAINER}));
@@ -283,6 +295,9 @@ TEST_F(levelSaveHarbour, WhatHappenedInTheLevelIsThereAfterLoadingUnderTheSameId
   CCombat& after = loaded->GetLevelInstance()->GetCombat();
   EXPECT_EQ(LastingItems(after), saved);
   EXPECT_EQ(KnownItems(after), known);
+  const CKnowledgePlayer* remembered = after.GetHumanKnowledge().FindPlayer(seen->GetId());
+  ASSERT_NE(remembered, nullptr);
+  EXPECT_EQ(remembered->position, sighting.position);
   EXPECT_TRUE(loaded->GetWorld()->GetFinances().deliveredItems.empty());
 
   // Saved again, the loaded game writes the bytes of the one that went on, and so does a game loaded from
