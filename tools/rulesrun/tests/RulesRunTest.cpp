@@ -37,6 +37,7 @@
 #include "game/logic/strategic/CWorldTroopManager.h"
 #include "game/logic/strategic/SideRelation.h"
 #include "game/logic/tactical/CPlayer.h"
+#include "game/logic/tactical/CPlayerAction.h"
 #include "game/logic/tactical/CPlayerControl.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CCombatItem.h"
@@ -420,6 +421,70 @@ TEST(RulesRunScenarioTest, TheLogTellsWhyEachAISoldierDidWhatItDid) {
     EXPECT_GE(accounted, 6u) << log;
     EXPECT_GE(caused, 1u) << log;
     EXPECT_GE(finals, 6u) << log;
+  }
+}
+
+// Over the assault's six seeds, every garrison soldier who comes into contact with the squad and is still on
+// his feet three seconds later has fired (or set about it), struck or moved in those seconds: nobody stands
+// idle in the fight, whether he was reloading when he saw the squad or has no line from where he stands. The
+// first exchange is what is looked at: the scenario is played to its orders at 20 s.
+TEST(RulesRunScenarioTest, GarrisonSoldiersInContactFireOrMoveWithinThreeSeconds) {
+  RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
+  const auto cut = std::find_if(scenario.statements.begin(), scenario.statements.end(), [](const RulesRun::SStatement& s) {
+    return s.keyword == "At" && !s.numbers.empty() && s.numbers[0] >= 20.0f;
+  });
+  ASSERT_NE(cut, scenario.statements.end());
+  scenario.statements.erase(cut + 1, scenario.statements.end());
+  constexpr int kWindow = 180;  // three seconds of level steps
+  // Shots fired and blows struck, as the character's statistics count them.
+  constexpr int32_t kShotsFired = 7, kMeleeAttacks = 0;
+  for (uint32_t seed : {0u, 11u, 23u, 37u, 41u, 59u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    struct SWatch {
+      int contactStep = -1;
+      CMatVector3 contactAt;
+      int32_t shotsAtContact = 0;
+      bool acted = false, judged = false;
+    };
+    std::map<int32_t, SWatch> watched;
+    std::vector<std::string> idle;
+    size_t judged = 0;
+    int step = 0;
+    RulesRun::SRunOptions options;
+    options.seed = seed;
+    options.afterStep = [&](Logic::BK::CSystem& rules) {
+      ++step;
+      for (const auto& [id, player] : rules.GetLevelInstance()->GetCombat().GetPlayers()) {
+        if (player->GetSide() != 2) continue;
+        SWatch& w = watched[id];
+        if (w.judged) continue;
+        const int32_t shots = player->GetCharacter().statistics.Get(kShotsFired) +
+                              player->GetCharacter().statistics.Get(kMeleeAttacks);
+        if (w.contactStep < 0) {
+          if (player->GetAlertLevel() != Logic::BK::ALERT_ENEMY_CONTACT) continue;
+          w.contactStep = step;
+          w.contactAt = player->GetPosition();
+          w.shotsAtContact = shots;
+        }
+        if (player->GetCharacter().flags & (Logic::BK::CHARFLAG_DEAD | Logic::BK::CHARFLAG_DYING)) {
+          w.judged = true;  // fell within the three seconds: not judged
+          continue;
+        }
+        // An attack under way counts: a soldier shot at while he aims takes longer to get his shot off.
+        const bool attacking = player->GetAction() && player->GetAction()->GetType() == Logic::BK::ACTION_ATTACK;
+        w.acted = w.acted || attacking || shots > w.shotsAtContact || (player->GetPosition() - w.contactAt).Length() > 2.0f;
+        if (step - w.contactStep < kWindow) continue;
+        w.judged = true;
+        ++judged;
+        if (!w.acted)
+          idle.push_back(player->GetCharacter().name + " " + std::to_string(id) + " in contact from step " +
+                         std::to_string(w.contactStep));
+      }
+    };
+    const RulesRun::SRunResult result = RulesRun::RunScenario(scenario, options);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_GE(judged, 1u) << JoinRulesRunLog(result.log);
+    for (const std::string& soldier : idle) ADD_FAILURE() << soldier << " neither fired nor moved\n" << JoinRulesRunLog(result.log);
   }
 }
 
