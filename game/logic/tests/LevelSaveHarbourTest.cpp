@@ -356,11 +356,14 @@ TEST_F(levelSaveHarbour, AMercenaryOnTheMapInsideTheLevelsSectorSeesTheLevel) {
   }
 }
 
-// Every byte of a game saved in the harbour, flipped by three masks: each damaged file loads (its level
+// The bytes of a game saved in the harbour, flipped by three masks: each damaged file loads (its level
 // entered and its level state read), fails in its level state, or is refused with the running game as it
-// was. Under the sanitizers none of them may crash, overread or hang. Entering the level is what costs: a
-// damaged world that reads in full is not entered, a damaged level part is entered for every second byte, one
-// mask of three in turn; EF_DAMAGE_PROBE_FULL=1 enters the level after every damaged file that reads in full.
+// was. Under the sanitizers none of them may crash, overread or hang. What costs is reading the world and
+// entering the level, so the run is sampled by cost: every byte of the level part, every fourth byte of the
+// world part before it; a damaged world that reads in full is not entered, a damaged level part is entered
+// for every second byte, one mask of three in turn. EF_DAMAGE_EVERY_BYTE=1 damages every byte of the file
+// (the CTest entry labelled long); EF_DAMAGE_PROBE_FULL=1 also enters the level after every damaged file
+// that reads in full.
 TEST_F(levelSaveHarbour, EveryByteOfALevelSaveDamagedLoadsOrIsRefusedWithNothingChanged) {
   auto source = EnterFromWorld();
   ASSERT_NE(source, nullptr);
@@ -374,10 +377,12 @@ TEST_F(levelSaveHarbour, EveryByteOfALevelSaveDamagedLoadsOrIsRefusedWithNothing
   const size_t levelPart = size_t(std::search(saved.begin(), saved.end(), std::begin(linf), std::end(linf)) - saved.begin());
   ASSERT_LT(levelPart, saved.size());
   const bool full = std::getenv("EF_DAMAGE_PROBE_FULL") != nullptr;
+  const bool everyByte = full || std::getenv("EF_DAMAGE_EVERY_BYTE") != nullptr;
   auto target = MakeRoot();
   ASSERT_TRUE(LoadInto(*target, saved));
   size_t loaded = 0, failedInLevel = 0, refused = 0, rootOnly = 0;
   for (size_t at = 0; at < saved.size(); ++at) {
+    if (!everyByte && at < levelPart && at % 4 != 0) continue;
     const uint8_t masks[3] = {0x01, 0x80, 0xFF};
     for (size_t m = 0; m < 3; ++m) {
       const uint8_t mask = masks[m];
