@@ -202,8 +202,8 @@ TEST(RulesRunScenarioTest, TheAssaultTakesTheHarbour) {
   EXPECT_EQ(stages.back(), "load   First Work 0.05");
   EXPECT_EQ(result.holder, scenario.expectSide) << JoinRulesRunLog(result.log);
   for (const char* event : {"clock day", "encounter", "pending entry", "autosave", "level entered harbour.lvl",
-                            "combat started", "combat ended", " hit ", " killed Garrison", "experience ", "level left",
-                            "saved 5", " link Ansel Brook + Corra Fenn", " paused", " resumed", "hash "})
+                            "combat started", "combat ended", " hit ", " wounded ", " killed Garrison", "experience ",
+                            "level left", "saved 5", " link Ansel Brook + Corra Fenn", " paused", " resumed", "hash "})
     EXPECT_GE(CountLines(result.log, event), 1u) << event << "\n" << JoinRulesRunLog(result.log);
   // The garrison of six, of two brain kinds (the post holders defend the building, the patrol the area):
   // every one of them falls.
