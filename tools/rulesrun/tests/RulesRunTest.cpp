@@ -275,6 +275,22 @@ TEST(RulesRunScenarioTest, AnAutomaticPauseStopsTheAssaultAtTheFirstSighting) {
     }
 }
 
+// Four mercenaries who walk into the garrison's posts without a plan fall to it, and the first of the player's
+// losses starts the kill camera (on by default), which the log names.
+TEST(RulesRunScenarioTest, AKillCameraStartsAtTheFirstLossOfTheSquad) {
+  RulesRun::SScenario scenario;
+  std::string error;
+  ASSERT_TRUE(RulesRun::ParseScenario("Seed(4)\nDifficulty(0)\nNewGame()\nHire(\"Ansel Brook\")\nHire(\"Corra Fenn\")\n"
+                                      "Hire(\"Dorran Pike\")\nHire(\"Wren Calloway\")\nEndOpening()\nTravel(0, 1)\n"
+                                      "Advance(1440)\nAt(0)\nGoto(\"Ansel Brook\", 140, 60)\nGoto(\"Corra Fenn\", 145, 70)\n"
+                                      "Goto(\"Dorran Pike\", 100, 70)\nGoto(\"Wren Calloway\", 130, 30)\nAt(15)\n",
+                                      scenario, error)) << error;
+  const RulesRun::SRunResult result = RulesRun::RunScenario(scenario, RulesRun::SRunOptions());
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_GE(CountLines(result.log, "kill camera at "), 1u) << JoinRulesRunLog(result.log);
+  EXPECT_GE(CountLines(result.log, " down "), 1u) << JoinRulesRunLog(result.log);
+}
+
 // Held, the harbour draws the army's force; its soldiers (of another brain kind than the garrison's) are
 // fought off in a second entry and Saltmere stays the player's.
 // The frame times of --frames-at: a list of seconds, read whole or refused whole.
