@@ -1,21 +1,28 @@
 // A fight on the sample harbour: 32 AI soldiers (side 2, building defenders) against 8 mercenaries (side 0)
 // who attack them, everyone with a rifle of best range 10 and rounds, the harbour's buildings as physics
-// boxes (from its navigation scene) over the quay's ground, and its cover grid. A step is the crowd, the
-// level and the whole army update at 60 steps a second, for 60 s of game time, timed in the thread's own
-// processor time (mean_step_us, worst_step_us) and on the wall clock (wall_*), which on a loaded machine
-// also counts the time other processes took the core. Goals on one core: mean step at most 2 ms and worst
-// step at most 4 ms. Reported beside them: the army update's share of the step (mean and worst), the
-// position searches the per-tick budget put off, and the soldiers down at the end.
+// boxes (from its navigation scene) over the quay's ground, and its cover grid. Every soldier has a body of
+// three capsules in the soldiers' collision group, moved with him between the steps, so that the shots hit
+// and damage, wounds and the fall of the dying are in the step. A step is the crowd, the level and the whole
+// army update at 60 steps a second, for 60 s of game time, timed in the thread's own processor time
+// (mean_step_us, worst_step_us) and on the wall clock (wall_*), which on a loaded machine also counts the
+// time other processes took the core. Goals on one core: mean step at most 2 ms and worst step at most 4 ms.
+// Reported beside them: the army update's share of the step (mean and worst), the position searches the
+// per-tick budget put off, the shots fired and hit, and the soldiers hurt and down at the end. A fight in
+// which nobody is hurt fails.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <cfloat>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "bench/tactical/TacticalBenchScene.h"
+#include "engine/physics/CPskActor.h"
+#include "engine/physics/CPskActorLayout.h"
+#include "engine/physics/CPskMain.h"
 #include "game/logic/ai/CAIArmyController.h"
 #include "game/logic/ai/CArmy.h"
 #include "game/logic/ai/CPlayerControlAI.h"
@@ -34,6 +41,9 @@ constexpr float kFightBenchStep = 1.0f / 60.0f;
 constexpr int kFightBenchSteps = 60 * 60;
 constexpr int16_t kFightBenchRifle = 10;
 constexpr int16_t kFightBenchRounds = 20;
+// The character statistics that count shots fired and shots that hit.
+constexpr int32_t kFightBenchShotsFired = 7;
+constexpr int32_t kFightBenchShotsHit = 8;
 
 // The shots' spread draws from the millisecond clock: a clock that runs with the fight's steps (one count
 // a step, 60 a second) makes the fight the same run to run.
@@ -78,6 +88,7 @@ struct SFightBenchHarbour : STacticalBenchScene {
       at.heading = merc ? 1.5708f : -1.5708f;
       CPlayer* soldier = AddPlayer(at, character);
       ok = ok && soldier->GetAgent() != nullptr && character.inventory.GetWeapon() != nullptr;
+      AddBody(*soldier);
       CAIOrder order;
       order.kind = merc ? AIORDER_DEFAULT : AIORDER_HOLD_LOCATION;
       order.first.id = merc ? 0 : -1;
@@ -85,6 +96,7 @@ struct SFightBenchHarbour : STacticalBenchScene {
       (merc ? mercenaries : garrison).push_back(soldier);
     }
     army.RebuildIndex();
+    for (const auto& [id, player] : level->GetPlayers()) startHealth[id] = player->GetCharacter().health;
     // Each mercenary keeps firing at the garrison soldier nearest to him.
     for (CPlayer* merc : mercenaries) {
       CPlayer* nearest = nullptr;
@@ -97,6 +109,31 @@ struct SFightBenchHarbour : STacticalBenchScene {
         control->QueueAttackRepeated(nearest->GetId(), 1);
     }
   }
+  // Head, torso and legs capsules in the soldiers' collision group, as a skeleton's shapes carry them: what
+  // the shots hit.
+  void AddBody(CPlayer& soldier) {
+    if (!bodyMaterial) bodyMaterial = physics->CreateMaterial("body");
+    static constexpr SBodyPart kParts[3] = {{0, 1.5f, 0.0f, 17.0f}, {1, 2.5f, 5.0f, 10.5f}, {2, 1.2f, 3.0f, 3.0f}};
+    for (const SBodyPart& part : kParts) {
+      CPskActorLayout* layout = physics->CreateActorLayout("body", true, false, 3);
+      layout->AddCapsule(bodyMaterial, part.radius, part.height, CMatMatrix43());
+      CPskActor* actor = physics->CreateActor(
+          layout, CMatMatrix43(CMatMatrix33(), soldier.GetPosition() + CMatVector3(0, part.centre, 0)));
+      layout->Release();
+      if (!actor) continue;
+      actor->m_userId = (part.zone << 24) | soldier.GetId();
+      bodies.push_back({actor, &soldier, part.centre});
+    }
+  }
+  // The capsules follow their soldiers; a fallen soldier's go below the ground. Outside the timed step: the
+  // game's skeletons move them in the presentation.
+  void MoveBodies() {
+    for (const SBody& b : bodies) {
+      const bool fallen = (b.soldier->GetCharacter().flags & (CHARFLAG_DEAD | CHARFLAG_DYING)) != 0;
+      b.actor->SetPosition(b.soldier->GetPosition() + CMatVector3(0, fallen ? -500.0f : b.centre, 0));
+    }
+  }
+
   ~SFightBenchHarbour() {
     army.ClearLocalControls();
     army.GetController().Clear();
@@ -108,6 +145,18 @@ struct SFightBenchHarbour : STacticalBenchScene {
   std::unique_ptr<CGrid> grid;
   CArmy army;
   std::vector<CPlayer*> mercenaries;
+  struct SBodyPart {
+    int zone;
+    float radius, height, centre;
+  };
+  struct SBody {
+    CPskActor* actor;
+    CPlayer* soldier;
+    float centre;
+  };
+  CPskMaterial* bodyMaterial = nullptr;
+  std::vector<SBody> bodies;
+  std::map<int32_t, float> startHealth;
 };
 
 void BM_AIArmyFight(benchmark::State& state) {
@@ -115,6 +164,7 @@ void BM_AIArmyFight(benchmark::State& state) {
   uint32_t refused = 0;
   int64_t steps = 0;
   size_t down = 0, hurt = 0, contact = 0;
+  int64_t shots = 0, hits = 0;
   int64_t rounds = 0;
   double clip = 0.0;
   Win32::SetPerformanceCounterHook(&FightBenchClock, 60);
@@ -137,6 +187,7 @@ void BM_AIArmyFight(benchmark::State& state) {
       const double end = FightBenchThreadMicros();
       const double wallUs =
           std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - wallStart).count();
+      harbour->MoveBodies();
       wallWorst = std::max(wallWorst, wallUs);
       wallTotal += wallUs;
       ++g_fightBenchSteps;
@@ -151,19 +202,23 @@ void BM_AIArmyFight(benchmark::State& state) {
     state.PauseTiming();
     refused += harbour->army.GetController().searchesRefused;
     down = hurt = contact = 0;
-    rounds = 0;
+    rounds = shots = hits = 0;
     clip = 0.0;
     for (const auto& [id, player] : harbour->level->GetPlayers()) {
       down += (player->GetCharacter().flags & (CHARFLAG_DEAD | CHARFLAG_DYING)) != 0;
-      hurt += player->GetCharacter().health < 50.0f;
+      hurt += player->GetCharacter().health < harbour->startHealth[id];
       contact += player->GetSide() != 0 && player->GetAlertLevel() == ALERT_ENEMY_CONTACT;
       rounds += player->GetCharacter().inventory.CountAmmunition();
       clip += player->GetCharacter().inventory.GetClipFill();
+      shots += player->GetCharacter().statistics.Get(kFightBenchShotsFired);
+      hits += player->GetCharacter().statistics.Get(kFightBenchShotsHit);
     }
     harbour.reset();
     state.ResumeTiming();
   }
   Win32::SetPerformanceCounterHook(nullptr, 0);
+  // A fight in which no shot lands measures neither damage, wounds nor the fall of the dying.
+  if (hurt == 0) state.SkipWithError("nobody was hurt in the fight: no shot landed");
   const double n = double(std::max<int64_t>(1, steps));
   state.counters["mean_step_us"] = total / n;
   state.counters["worst_step_us"] = worst;
@@ -180,6 +235,8 @@ void BM_AIArmyFight(benchmark::State& state) {
   state.counters["rounds_at_end"] = double(rounds);
   state.counters["clip_sum_at_end"] = clip;
   state.counters["ai_in_contact_at_end"] = double(contact);
+  state.counters["shots_fired"] = double(shots);
+  state.counters["shots_hit"] = double(hits);
 }
 BENCHMARK(BM_AIArmyFight)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -2,7 +2,8 @@
 // level/world sync) on the sample harbour, entered through the client system from the assault scenario's
 // march: 32 of the player's soldiers against 32 of the AI's of two brain kinds, the player's running at
 // and shooting the nearest enemy. Goal: at most 4 ms per 1/60 s step on one core, mean over 60 s of game
-// time. Reported: the mean and worst step and each phase's share.
+// time. Reported: the mean and worst step on the wall clock (mean_ms, worst_ms) and in the thread's own
+// processor time (cpu_mean_ms, cpu_worst_ms, which a loaded machine does not inflate), and each phase's share.
 //
 //   scripts/build release bench_rules && build/release/bench/rules/bench_rules
 #include <benchmark/benchmark.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -111,6 +113,13 @@ void RulesBenchOrders(CSystem& rules) {
   }
 }
 
+// The calling thread's processor time: what a step costs on its core, whatever else the machine runs.
+double RulesBenchThreadMillis() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
 void BM_RulesStepHarbour32v32(benchmark::State& state) {
   const RulesRun::SScenario scenario = RulesBenchScenario();
   RulesRun::SRunOptions options;
@@ -120,13 +129,15 @@ void BM_RulesStepHarbour32v32(benchmark::State& state) {
     ran = true;
     RulesBenchFill(rules);
     using Clock = std::chrono::steady_clock;
-    double phase[kRulesBenchPhases] = {};
-    double total = 0.0, worst = 0.0;
+    double phase[kRulesBenchPhases] = {}, phaseWorst[kRulesBenchPhases] = {};
+    double total = 0.0, worst = 0.0, cpuTotal = 0.0, cpuWorst = 0.0;
+    int64_t cpuWorstStep = 0;
     int64_t steps = 0;
     CSystemLevelInstance& level = *rules.GetLevelInstance();
     for (auto _ : state) {
       if (steps % 60 == 0) RulesBenchOrders(rules);
       // The phases of the rules root's step, in its order, each timed.
+      const double cpu0 = RulesBenchThreadMillis();
       const Clock::time_point t0 = Clock::now();
       level.UpdateBodyPoints();
       const Clock::time_point t1 = Clock::now();
@@ -138,8 +149,15 @@ void BM_RulesStepHarbour32v32(benchmark::State& state) {
       const Clock::time_point t4 = Clock::now();
       if (CLevelWorldSync* sync = level.GetWorldSync()) sync->Sync();
       const Clock::time_point t5 = Clock::now();
+      const double cpu = RulesBenchThreadMillis() - cpu0;
+      cpuTotal += cpu;
+      if (cpu > cpuWorst) cpuWorst = cpu, cpuWorstStep = steps;
       const Clock::time_point marks[] = {t0, t1, t2, t3, t4, t5};
-      for (int i = 0; i < kRulesBenchPhases; ++i) phase[i] += std::chrono::duration<double, std::milli>(marks[i + 1] - marks[i]).count();
+      for (int i = 0; i < kRulesBenchPhases; ++i) {
+        const double ms = std::chrono::duration<double, std::milli>(marks[i + 1] - marks[i]).count();
+        phase[i] += ms;
+        phaseWorst[i] = std::max(phaseWorst[i], ms);
+      }
       const double step = std::chrono::duration<double, std::milli>(t5 - t0).count();
       total += step;
       worst = std::max(worst, step);
@@ -152,9 +170,14 @@ void BM_RulesStepHarbour32v32(benchmark::State& state) {
     state.counters["fallen"] = double(fallen);
     state.counters["mean_ms"] = total / double(std::max<int64_t>(steps, 1));
     state.counters["worst_ms"] = worst;
+    state.counters["cpu_mean_ms"] = cpuTotal / double(std::max<int64_t>(steps, 1));
+    state.counters["cpu_worst_ms"] = cpuWorst;
+    state.counters["cpu_worst_at_step"] = double(cpuWorstStep);
     state.counters["goal_share"] = total / double(std::max<int64_t>(steps, 1)) / 4.0;
-    for (int i = 0; i < kRulesBenchPhases; ++i)
+    for (int i = 0; i < kRulesBenchPhases; ++i) {
       state.counters[std::string("share_") + kRulesBenchPhaseNames[i]] = total > 0.0 ? phase[i] / total : 0.0;
+      state.counters[std::string("worst_ms_") + kRulesBenchPhaseNames[i]] = phaseWorst[i];
+    }
   };
   // Stop once the level has been entered and measured.
   options.levelTimeLimit = 0.01f;

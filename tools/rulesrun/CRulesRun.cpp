@@ -281,7 +281,8 @@ std::string RulesRunNumber(float v) {
 }
 
 // The AI soldiers' decisions as log lines: alert changes with their cause, started plans (behaviour and
-// command types; an attack names its target) and calls for help with who answers.
+// command types; an attack names its target), refused attacks with their reason and calls for help with
+// who answers.
 class CRulesRunDecisions : public Logic::BK::CAIDecisionLog {
  public:
   CRulesRunDecisions(std::vector<std::string>& log, const float& clock, Logic::BK::CSystem*& rules)
@@ -293,12 +294,21 @@ class CRulesRunDecisions : public Logic::BK::CAIDecisionLog {
   }
 
   void OnPlanStarted(const CPlayer& soldier, const CBrainPlan& plan) override {
+    m_refused.erase(soldier.GetId());
     std::string line = Prefix(soldier) + "plan " + GetBehaviourName(plan.behaviour) + " commands";
     for (const CPlayerCommand& c : plan.commands) {
       line += " " + std::to_string(c.type);
       if (c.type == CMD_ATTACK_PLAYER || c.type == CMD_MELEE_ATTACK) line += " " + Name(c.first);
     }
     m_log.push_back(line);
+  }
+
+  // Once for each reason until the soldier starts a plan: he thinks again several times a second.
+  void OnAttackRefused(const CPlayer& soldier, const char* why) override {
+    std::string& last = m_refused[soldier.GetId()];
+    if (last == why) return;
+    last = why;
+    m_log.push_back(Prefix(soldier) + "attack refused: " + why);
   }
 
   void OnHelpCalled(const CSharedCommand& call, const std::vector<int32_t>& answering) override {
@@ -323,6 +333,7 @@ class CRulesRunDecisions : public Logic::BK::CAIDecisionLog {
   std::vector<std::string>& m_log;
   const float& m_clock;
   Logic::BK::CSystem*& m_rules;
+  std::map<int32_t, std::string> m_refused;
 };
 
 // Folds a frame's calls on the display into a running digest: each call's kind, arguments and constants

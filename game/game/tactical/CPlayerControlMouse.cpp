@@ -11,6 +11,7 @@
 #include "engine/physics/CPskActor.h"
 #include "engine/physics/CPskMain.h"
 #include "engine/physics/CPskRaycastHit.h"
+#include "engine/physics/navigation/CNavMoveEntities.h"
 #include "game/game/CCursor.h"
 #include "game/game/tactical/CAudio.h"
 #include "game/game/tactical/CCameraController.h"
@@ -44,6 +45,10 @@ using Logic::BK::IsControlAble;
 using LogicControl = Logic::BK::CPlayerControl;
 
 constexpr float kMouseTwoPi = 6.2831853f;
+// A mine's point is snapped onto the planter's mesh with the search box the ladder approach uses, and may
+// move no further than this.
+constexpr int kMineSnapExtents = 8;
+constexpr float kMineSnapDistance = 1.0f;
 constexpr char kBuildingPrefix[] = "building";
 constexpr char kRoofPrefix[] = "roof";
 
@@ -574,6 +579,18 @@ void CPlayerControlMouse::GiveOrders(bool shift, const CButtons& right, const st
       said();
       break;
     case PlantMine: {
+      // The soldier plants the mine where he can walk: the point snapped onto his mesh lies within 1.0 of
+      // the cursor's and he has a path to it; anywhere else (a roof, a crate, ground he cannot reach) is
+      // refused.
+      Navigation::CNavMoveEntity* agent = me.GetPlayer().GetAgent();
+      CMatVector3 snapped = point;
+      const bool reachable = agent && Navigation::CNavMoveEntity::FindNearestPoint(*agent, snapped, kMineSnapExtents) &&
+                             CMatVector3::Distance(snapped, point) <= kMineSnapDistance &&
+                             Navigation::CNavMoveEntity::HasPathTo(*agent, snapped);
+      if (!reachable) {
+        SetCursorKind(kCursorUnreachable);
+        break;
+      }
       SetCursorKind(kCursorMine);
       if (!right.pressed) break;
       Logic::BK::CPlayerCommand mine;

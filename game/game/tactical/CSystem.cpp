@@ -746,9 +746,10 @@ void CSystem::SetColors(const uint32_t (&colors)[4]) {
   auto rgb = [](uint32_t c) {
     return CMatVector3(float((c >> 16) & 0xFF) / 255.0f, float((c >> 8) & 0xFF) / 255.0f, float(c & 0xFF) / 255.0f);
   };
+  // The cones take the packed words, whose channels they double.
   for (int i = 0; i < 4; ++i) {
     m_colors[i] = colors[i];
-    if (m_sightCones) m_sightCones->SetColor(rgb(colors[i]), i);
+    if (m_sightCones) m_sightCones->SetColor(colors[i], i);
   }
   if (m_mouse) m_mouse->SetPreviewColor(rgb(colors[1]));
 }

@@ -89,6 +89,9 @@ CTacticalOptions::CTacticalOptions(CNetwork* settings) : m_settings(settings) {
 }
 
 void CTacticalOptions::Reset() {
+  // The start's hold counts from the level's entry: the options outlive the levels, and a second level would
+  // otherwise pause in its first seconds.
+  m_totalTime = 0.0f;
   m_killCam.Stop();
   m_queue.clear();
   m_current.clear();

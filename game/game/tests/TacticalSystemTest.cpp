@@ -19,6 +19,7 @@
 #include "game/game/tactical/CWorldMarker.h"
 #include "game/game/tactical/CPlayerArrowPreview.h"
 #include "game/game/tactical/CSystem.h"
+#include "game/game/tactical/CSightCones.h"
 #include "game/game/tactical/CTacticalOptions.h"
 #include "game/game/tests/HarbourSample.h"
 #include "game/logic/ai/CArmy.h"
@@ -311,6 +312,23 @@ TEST_F(TacticalSystemOptions, PausesWaitForTheStartAndTheCooldownThenGoTogether)
   EXPECT_TRUE(options.GetQueue().empty());
 }
 
+// The options live as long as the game system; each level's start begins the twelve seconds anew, so the
+// second level's first sighting waits for them too.
+TEST_F(TacticalSystemOptions, TheStartsHoldCountsFromEachLevelsEntry) {
+  CTacticalOptions options(&network);
+  options.SetAutoPause(1, true);
+  CCameraController camera(nullptr);
+  for (int i = 0; i < 300; ++i) options.Update(camera, 0.1f);  // a first level of half a minute
+  options.Reset();
+  Logic::BK::CCharacterEvent sighting;
+  sighting.type = 8;
+  options.CheckEvents({sighting});
+  float waited = 0.0f;
+  while (!options.Update(camera, 0.1f) && waited < 30.0f) waited += 0.1f;
+  EXPECT_NEAR(waited, 12.0f, 0.15f);
+  EXPECT_EQ(options.GetReleaseCount(), 1u);
+}
+
 TEST_F(TacticalSystemOptions, KillCamFlightSlowMotionAndCooldown) {
   EXPECT_FLOAT_EQ(EvaluateEasing(CUIEasing{4, 4.0f}, 0.5f), 0.25f);
   EXPECT_FLOAT_EQ(CKillCam::BlendAt(0.05f), 0.0f);
@@ -558,6 +576,17 @@ TEST_F(TacticalSystemLevel, PauseToggleAndTheLogicStep) {
   game.SetColors({0x11223344u, 0x80FF8000u, 0, 0});
   EXPECT_EQ(game.GetColors()[0], 0x11223344u);
   EXPECT_EQ(game.GetMouseControl()->GetPreviewColor(), CMatVector3(1.0f, 128.0f / 255.0f, 0.0f));
+  // The sight cones get the same words with each channel doubled, at most full: the sample's own blue
+  // 4080FF and hostile yellow E0C040 tint as (0.5, 1, 1) and (1, 1, 0.5).
+  game.SetColors({0xFF4080FFu, 0xFF40C040u, 0xFFE0C040u, 0xFFE04040u});
+  ASSERT_NE(game.GetSightCones(), nullptr);
+  for (const auto& [index, tint] : {std::pair{0, CMatVector3(128.0f / 255.0f, 1.0f, 1.0f)},
+                                    std::pair{2, CMatVector3(1.0f, 1.0f, 128.0f / 255.0f)}}) {
+    const CMatVector3 got = game.GetSightCones()->GetColor(index);
+    EXPECT_NEAR(got.x, tint.x, 1e-6f) << index;
+    EXPECT_NEAR(got.y, tint.y, 1e-6f) << index;
+    EXPECT_NEAR(got.z, tint.z, 1e-6f) << index;
+  }
 
   // The presentation step gives the rules the light settings' sun and ambient, and the quests see each
   // dead name in one update only.

@@ -340,6 +340,34 @@ TEST(TargetingMouse, ThrowArcShowsClearOrBlockedAndAPressQueuesTheThrow) {
   EXPECT_EQ(s.controls[1]->GetQueue().back().point0, CMatVector3(100, 0, 40));
 }
 
+// A mine goes only where its planter can walk: on open ground the mine cursor shows and a press queues the
+// mine at the point; on top of a crate, more than 1.0 above the mesh the point snaps to, the cursor says
+// unreachable and nothing is queued.
+TEST(TargetingMouse, AMineIsPlantedOnlyWhereThePlanterCanWalk) {
+  struct SCase {
+    const char* what;
+    CMatVector3 point;
+    int cursor;
+    bool queued;
+  };
+  for (const SCase& c : {SCase{"open ground", CMatVector3(80, 0, 50), CPlayerControlMouse::kCursorMine, true},
+                         SCase{"a crate's top", CMatVector3(150, 5, 80), CPlayerControlMouse::kCursorUnreachable, false}}) {
+    MouseScene s;
+    s.Wall(CMatVector3(150, 2.5f, 80), CMatVector3(4, 2.5f, 4), Game::BK::CPlayerTargetContext::kDesignatedSurface);
+    s.Own(1, 60, 40);
+    s.MakeSquad();
+    s.Select(1);
+    s.mouse.SetPlanningState(1);
+    s.mouse.SetActionMode(Game::BK::PlantMine);
+    s.Frame(c.point);
+    EXPECT_EQ(s.mouse.GetCursorKind(), c.cursor) << c.what;
+    s.mouse.SetActionMode(Game::BK::PlantMine);
+    s.RightClick(c.point, c.point, 0);
+    EXPECT_EQ(s.Types(1), c.queued ? std::vector<int32_t>{Logic::BK::CMD_PLANT_MINE} : std::vector<int32_t>{}) << c.what;
+    if (c.queued) EXPECT_LT(CMatVector3::Distance(s.controls[1]->GetQueue().front().point0, c.point), 0.5f) << c.what;
+  }
+}
+
 TEST(TargetingMouse, CursorKindsAndPickOwnSoldierByCollisionGroup) {
   MouseScene s;
   s.Own(1, 60, 40);

@@ -21,6 +21,8 @@ class CAIDecisionLog {
   virtual void OnPlanStarted(const CPlayer& soldier, const CBrainPlan& plan) = 0;
   // answering: the character ids of the soldiers who take the call up, best placed first; may be empty.
   virtual void OnHelpCalled(const CSharedCommand& call, const std::vector<int32_t>& answering) = 0;
+  // A soldier in contact tried to attack and found nothing to fire at; why: "no line" or "out of range".
+  virtual void OnAttackRefused(const CPlayer&, const char*) {}
 };
 
 }  // namespace Logic::BK

@@ -29,6 +29,8 @@ constexpr float kBrainContactChance = 0.05f;
 constexpr float kBrainAttackPositionChance = 0.9f;
 constexpr float kBrainMeleeRange = 20.0f;
 constexpr float kBrainBerserkRange = 250.0f;
+// How far a soldier in contact who cannot fire from where he stands looks for a place to fire from.
+constexpr float kBrainContactMoveRadius = 100.0f;
 // Arrival distance at the target of a call for help, by its kind.
 constexpr float kBrainSharedArrival[3] = {70.0f, 70.0f, 20.0f};
 // Item kinds (the class word of an item's header) the brain equips.
@@ -104,6 +106,11 @@ void CBrain::Think() {
     m_info.plan.behaviour = BEHAVIOUR_NONE;
     m_info.plan.priority = 0;
   }
+  // The reload a soldier starts the level with gives way to a fight: with rounds in his weapon, a soldier in
+  // contact breaks it off instead of standing to reload under fire, where every hit would start it anew.
+  if (m_info.plan.level == CBrainPlan::kRulesLevel && m_info.plan.behaviour == BEHAVIOUR_RELOAD &&
+      GetAlertLevel() == ALERT_ENEMY_CONTACT && player.GetCharacter().inventory.GetClipFill() > 0.0f)
+    ResetPlan();
   // A risen alert level replans only when the running action lets itself be cancelled.
   if (m_info.plan.level >= GetAlertLevel() || ResetPlan()) Replan(GetAlertLevel());
   SendNextCommand();
@@ -245,7 +252,17 @@ bool CBrain::TryTakeAttackPosition(int32_t priority, const CPlacement& placement
 }
 
 bool CBrain::TryAttack(uint8_t rangeCheck) {
-  return TryPlan(4, [&] { return m_builders->attack(*this, rangeCheck); });
+  m_attackRefusal = nullptr;
+  return TryPlan(4, [&] {
+    CBrainPlan plan = m_builders->attack(*this, rangeCheck);
+    if (plan.commands.empty()) m_attackRefusal = plan.refusal;
+    return plan;
+  });
+}
+
+void CBrain::ReportAttackRefused(const char* why) const {
+  if (!m_info.control) return;
+  if (CAIDecisionLog* log = m_info.control->GetDecisionLog()) log->OnAttackRefused(GetPlayer(), why);
 }
 
 bool CBrain::TryInvestigate(int32_t priority, float freshnessChance, float range, float longestWait) {
@@ -325,7 +342,18 @@ void EnemyContactRoutine(CBrain& brain, uint8_t attackArgument) {
     around.heading = 0.0f;
     brain.TryTakeAttackPosition(4, around);
   }
-  brain.TryAttack(attackArgument);
+  if (brain.TryAttack(attackArgument)) return;
+  // A soldier in contact who has nothing to fire at from here does not stand idle: he moves to the best
+  // place to fire from within reach, or, with none, turns to his threat and aims. The aim ranks lowest, so
+  // that the brain's own reaction to the contact (cover, a move on the threat) still comes first.
+  const char* refusal = brain.GetAttackRefusal();
+  if (!refusal) return;
+  brain.ReportAttackRefused(refusal);
+  CPlacement around;
+  around.position = brain.GetPlayer().GetPosition();
+  around.heading = kBrainContactMoveRadius;
+  if (brain.TryTakeAttackPosition(4, around) || brain.IsWaitingToSearch()) return;
+  brain.TryCallback(1, brain.GetBuilders().aimAtThreat);
 }
 
 void AppendPlanCommands(std::deque<CPlayerCommand>& target, const CBrainPlan& plan) {

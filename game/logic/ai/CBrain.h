@@ -62,6 +62,11 @@ class CBrain {
   bool TryBerserk(int32_t priority, float range);
   bool TryTakeAttackPosition(int32_t priority, const CPlacement& placement);
   bool TryAttack(uint8_t rangeCheck);
+  // Why the last TryAttack's builder gave no commands ("no line", "out of range"); null when it gave a plan,
+  // was not asked (a plan that ranks higher runs, a search waits for its turn) or gave no reason.
+  const char* GetAttackRefusal() const { return m_attackRefusal; }
+  // Tells the controller's decision listener, when there is one, that an attack was refused and why.
+  void ReportAttackRefused(const char* why) const;
   bool TryInvestigate(int32_t priority, float freshnessChance, float range, float longestWait);
   bool TryLookAtNoise(int32_t priority, const CLookRequest& request);
   bool TryTakeCoverPreComb(const CCoverRequest& request);
@@ -105,6 +110,7 @@ class CBrain {
   std::unique_ptr<CAlertManager> m_alert;
   const CBehaviourBuilders* m_builders;
   bool m_searchWaiting = false;
+  const char* m_attackRefusal = nullptr;
 };
 
 // Null for a type above 7; otherwise the brain of the order's type with a copy of the info and a new alert

@@ -19,6 +19,8 @@ struct CBrainPlan {
   std::deque<CPlayerCommand> commands;
   // 0 none; a wrapper never replaces a plan of equal or higher priority.
   int32_t priority = 0;
+  // Why a builder gave no commands where it says so ("no line", "out of range"); null otherwise. Not saved.
+  const char* refusal = nullptr;
 
   // False on an empty queue; otherwise the front command moves out.
   bool PopFront(CPlayerCommand& out);

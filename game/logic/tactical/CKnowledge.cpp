@@ -72,10 +72,8 @@ bool ReadKnowledgePlayerBody(CBaseStreamIn& in, CKnowledgePlayer& r) {
   if (!KnowledgeInTable(r.side, kKnowledgeSideCount) || !KnowledgeInTable(r.alertLevel, CPlayer::kAlertLevelCount) ||
       !KnowledgeInTable(r.kind, PERCEIVED_NONE + 1) || !IsKnowledgePlace(r.position) || !IsKnowledgeDirection(r.facing))
     return false;
-  // The remembered pose is put back on the ground.
-  CPlayerPose pose;
-  pose.InitFromValues(r.observedId, r.position, r.stance, r.facing, false);
-  r.position = pose.GetPosition();
+  // The place is kept as it was stored: grounding it again would move a soldier remembered on a step or a
+  // slope, and a loaded game would no longer save what it read.
   return true;
 }
 

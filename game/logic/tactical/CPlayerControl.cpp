@@ -298,7 +298,9 @@ void CPlayerControl::QueueStanceDown() {
 
 void CPlayerControl::Update(float, CCombat&) {
   if (IsSoldierOutOfAction()) {
+    // A fallen soldier's order goes with his queue: nothing would ever finish it.
     m_queue.clear();
+    m_current = CPlayerCommand();
     return;
   }
   if (!m_player.GetAction()) m_superseded = 0;

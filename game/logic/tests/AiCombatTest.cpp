@@ -8,6 +8,7 @@
 
 #include "code_shared/base/CBaseRandom.h"
 #include "game/logic/ai/CAIArmyController.h"
+#include "game/logic/ai/CAIDecisionLog.h"
 #include "game/logic/ai/CBrain.h"
 #include "game/logic/ai/CPlayerControlAI.h"
 #include "game/logic/ai/behaviours/CombatBehaviours.h"
@@ -519,6 +520,69 @@ TEST_F(CombatFixture, ContactRoutineFiresFromTheSoldiersOwnBestSpot) {
       walks = walks || (command.type == CMD_GOTO && CMatVector3::Distance(command.point0, placement.position) < 0.5f);
     EXPECT_TRUE(walks) << c.dx;
     EXPECT_EQ(plan.commands.back().type, CMD_ROTATE_TO);
+  }
+}
+
+// A soldier in contact who has nothing to fire at from where he stands does not stand idle: behind a wall he
+// moves to a place with a line to the enemy, with the enemy far beyond his range and no place within reach
+// he turns to him and aims; each refusal is told with its reason.
+TEST_F(CombatFixture, ContactWithoutAShotMovesToFireOrTurnsAndAims) {
+  struct SRefusals : CAIDecisionLog {
+    void OnAlertChanged(const CPlayer&, int32_t, int32_t, const std::string&) override {}
+    void OnPlanStarted(const CPlayer&, const CBrainPlan&) override {}
+    void OnHelpCalled(const CSharedCommand&, const std::vector<int32_t>&) override {}
+    void OnAttackRefused(const CPlayer&, const char* why) override { reasons.push_back(why); }
+    std::vector<std::string> reasons;
+  };
+  struct SCase {
+    const char* what;
+    CMatVector3 enemy;
+    bool wall;
+    const char* reason;
+    int32_t behaviour;
+  };
+  for (const SCase& c : {SCase{"far out of range", CMatVector3(320, 0, 20), false, "out of range", BEHAVIOUR_GUARD},
+                         SCase{"behind a wall", CMatVector3(110, 0, 50), true, "no line", BEHAVIOUR_TAKE_ATTACK_POS}}) {
+    SCOPED_TRACE(c.what);
+    if (soldier) {
+      brain.reset();
+      control.reset();
+      scene.level->RemovePlayer(1);
+      scene.level->RemovePlayer(2);
+    }
+    MakeSoldier(50, 50);
+    soldier->SetAlertLevel(ALERT_ENEMY_CONTACT);
+    if (c.wall) scene.Wall(CMatVector3(80, 15, 50), CMatVector3(1, 15, 20), 0);
+    CPlayer* enemy = scene.Soldier(2, 0, c.enemy.x, c.enemy.z);
+    Know(*enemy);
+    SRefusals log;
+    controller.SetDecisionLog(&log);
+    int fallbacks = 0, tries = 0;
+    for (int i = 0; i < 40; ++i) {
+      ASSERT_TRUE(brain->ResetPlan());
+      EnemyContactRoutine(*brain, 1);
+      const CBrainPlan& plan = brain->GetPlan();
+      if (!brain->GetAttackRefusal()) continue;
+      ++tries;
+      EXPECT_STREQ(brain->GetAttackRefusal(), c.reason);
+      ASSERT_FALSE(plan.commands.empty()) << "the soldier stands idle";
+      EXPECT_EQ(plan.behaviour, c.behaviour);
+      if (c.behaviour == BEHAVIOUR_TAKE_ATTACK_POS) {
+        bool walks = false;
+        for (const CPlayerCommand& command : plan.commands) walks = walks || command.type == CMD_GOTO;
+        EXPECT_TRUE(walks);
+      } else {
+        ASSERT_EQ(plan.commands.front().type, CMD_ROTATE_TO);
+        EXPECT_LT(CMatVector3::Distance(plan.commands.front().point0, enemy->GetPosition()), 1.0f);
+        EXPECT_EQ(plan.priority, 1);
+      }
+      ++fallbacks;
+    }
+    controller.SetDecisionLog(nullptr);
+    EXPECT_GE(tries, 30);
+    EXPECT_EQ(fallbacks, tries);
+    EXPECT_EQ(log.reasons.size(), size_t(tries));
+    for (const std::string& why : log.reasons) EXPECT_EQ(why, c.reason);
   }
 }
 

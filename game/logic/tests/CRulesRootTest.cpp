@@ -156,8 +156,10 @@ class CRulesRootTest : public ::testing::Test {
     return hash;
   }
 
-  const std::string m_root =
-      std::string("rules_root_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  // The process id keeps two runs of the suite in one working folder out of each other's files.
+  const std::string m_root = std::string("rules_root_") +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                             std::to_string(::getpid());
   LogicTest::CRecordingNetwork network;
   Win32::ExitProcessHook m_previousHook = nullptr;
   std::vector<std::string> m_fatal;

@@ -273,6 +273,18 @@ TEST_F(levelSaveHarbour, WhatHappenedInTheLevelIsThereAfterLoadingUnderTheSameId
   level.GetCombatItemsOfKind(mines, ITEMKIND_MINE);
   ASSERT_EQ(mines.size(), 1u);
 
+  // The squad remembers one of the garrison where he was seen, a little above the quay (on a step, a crate's
+  // edge): the record comes back where it was stored, not put on the ground again.
+  const CPlayer* seen = nullptr;
+  for (const auto& [id, player] : level.GetPlayers())
+    if (player->GetSide() != ansel->GetSide()) seen = player;
+  ASSERT_NE(seen, nullptr);
+  level.GetHumanKnowledge().UpdatePlayer(CKnowledgePlayer(ansel->GetId(), *seen, {80.0f, PERCEIVED_SEEN}));
+  CKnowledgePlayer* record = level.GetHumanKnowledge().FindPlayer(seen->GetId());
+  ASSERT_NE(record, nullptr);
+  record->position = seen->GetGroundPosition() + CMatVector3(0.0f, 0.11f, 0.0f);
+  const CKnowledgePlayer sighting = *record;
+
   const std::vector<SItemView> saved = LastingItems(level);
   const auto known = KnownItems(level);
   ASSERT_TRUE(known.count({pile->GetId(), ITEMKIND_CONTAINER}));
@@ -283,6 +295,9 @@ TEST_F(levelSaveHarbour, WhatHappenedInTheLevelIsThereAfterLoadingUnderTheSameId
   CCombat& after = loaded->GetLevelInstance()->GetCombat();
   EXPECT_EQ(LastingItems(after), saved);
   EXPECT_EQ(KnownItems(after), known);
+  const CKnowledgePlayer* remembered = after.GetHumanKnowledge().FindPlayer(seen->GetId());
+  ASSERT_NE(remembered, nullptr);
+  EXPECT_EQ(remembered->position, sighting.position);
   EXPECT_TRUE(loaded->GetWorld()->GetFinances().deliveredItems.empty());
 
   // Saved again, the loaded game writes the bytes of the one that went on, and so does a game loaded from
@@ -341,11 +356,14 @@ TEST_F(levelSaveHarbour, AMercenaryOnTheMapInsideTheLevelsSectorSeesTheLevel) {
   }
 }
 
-// Every byte of a game saved in the harbour, flipped by three masks: each damaged file loads (its level
+// The bytes of a game saved in the harbour, flipped by three masks: each damaged file loads (its level
 // entered and its level state read), fails in its level state, or is refused with the running game as it
-// was. Under the sanitizers none of them may crash, overread or hang. Entering the level is what costs: a
-// damaged world that reads in full is not entered, a damaged level part is entered for every second byte, one
-// mask of three in turn; EF_DAMAGE_PROBE_FULL=1 enters the level after every damaged file that reads in full.
+// was. Under the sanitizers none of them may crash, overread or hang. What costs is reading the world and
+// entering the level, so the run is sampled by cost: every byte of the level part, every fourth byte of the
+// world part before it; a damaged world that reads in full is not entered, a damaged level part is entered
+// for every second byte, one mask of three in turn. EF_DAMAGE_EVERY_BYTE=1 damages every byte of the file
+// (the CTest entry labelled long); EF_DAMAGE_PROBE_FULL=1 also enters the level after every damaged file
+// that reads in full.
 TEST_F(levelSaveHarbour, EveryByteOfALevelSaveDamagedLoadsOrIsRefusedWithNothingChanged) {
   auto source = EnterFromWorld();
   ASSERT_NE(source, nullptr);
@@ -359,10 +377,12 @@ TEST_F(levelSaveHarbour, EveryByteOfALevelSaveDamagedLoadsOrIsRefusedWithNothing
   const size_t levelPart = size_t(std::search(saved.begin(), saved.end(), std::begin(linf), std::end(linf)) - saved.begin());
   ASSERT_LT(levelPart, saved.size());
   const bool full = std::getenv("EF_DAMAGE_PROBE_FULL") != nullptr;
+  const bool everyByte = full || std::getenv("EF_DAMAGE_EVERY_BYTE") != nullptr;
   auto target = MakeRoot();
   ASSERT_TRUE(LoadInto(*target, saved));
   size_t loaded = 0, failedInLevel = 0, refused = 0, rootOnly = 0;
   for (size_t at = 0; at < saved.size(); ++at) {
+    if (!everyByte && at < levelPart && at % 4 != 0) continue;
     const uint8_t masks[3] = {0x01, 0x80, 0xFF};
     for (size_t m = 0; m < 3; ++m) {
       const uint8_t mask = masks[m];

@@ -224,6 +224,25 @@ TEST_F(tacticalControlTest, GuardingWhenIdleAndToggledOff) {
   EXPECT_TRUE(control->GetQueue().empty());
 }
 
+// A soldier who falls in the middle of an order drops it with the rest of his queue: no update would ever
+// finish an order of the fallen, and whoever shows a soldier's order would show it.
+TEST_F(tacticalControlTest, AFallenSoldierDropsHisCurrentOrderWithHisQueue) {
+  for (const uint32_t fallen : {uint32_t(CHARFLAG_DYING), uint32_t(CHARFLAG_DEAD)}) {
+    soldier->GetCharacter().flags &= ~uint32_t(CHARFLAG_DYING | CHARFLAG_DEAD);
+    ASSERT_TRUE(soldier->CancelAction(0));
+    control->SetPlanning(true);
+    control->QueueWait(5.0f);
+    control->QueueStanceDown();
+    control->Update(0.1f, *t.level);
+    ASSERT_EQ(control->GetCurrent().type, CMD_WAIT) << fallen;
+    ASSERT_EQ(control->GetQueue().size(), 1u) << fallen;
+    soldier->GetCharacter().flags |= fallen;
+    control->Update(0.1f, *t.level);
+    EXPECT_TRUE(control->GetQueue().empty()) << fallen;
+    EXPECT_EQ(control->GetCurrent().type, CMD_NONE) << fallen;
+  }
+}
+
 TEST_F(tacticalControlTest, TheLadderApproachWalksToTheNearEndAndQueuesTheFarOne) {
   auto* ladder = new CCombatItemLadder(*t.level, CMatVector3(30, 0, 50), nullptr, CMatVector3(30, 0, 50),
                                        CMatVector3(60, 0, 50), 0.0f);

@@ -14,7 +14,7 @@ const CBehaviourBuilders& GetDefaultBuilders() {
       PlanDefendLocation,  PlanCallHelpForEnemy,  PlanCallHelpForDownedAlly,
       PlanCallHelpForContact, PlanReturnToGuardPos, PlanWanderToWaypoint,
       PlanLeaveMap,        PlanBeg,               PlanFlee,
-      PlanCrouchFrightened,
+      PlanCrouchFrightened, PlanAimAtThreat,
   };
   return builders;
 }

@@ -101,6 +101,8 @@ struct CBehaviourBuilders {
   CBrainCallback beg;
   CBrainCallback flee;
   CBrainCallback crouchFrightened;
+  // The last resort of a soldier in contact who can neither fire nor reach a place to fire from.
+  CBrainCallback aimAtThreat;
 };
 
 const CBehaviourBuilders& GetDefaultBuilders();
@@ -120,6 +122,8 @@ CBrainPlan PlanCallHelpForContact(CBrain& brain);
 CBrainPlan PlanInvestigate(CBrain& brain, float freshnessChance, float range, float longestWait);
 CBrainPlan PlanEvadeGrenade(CBrain& brain);
 CBrainPlan PlanTakeAttackPosition(CBrain& brain, const CPlacement& placement);
+// Turns to the top threat and stays aimed at it a moment (behaviour Guard); empty without a threat.
+CBrainPlan PlanAimAtThreat(CBrain& brain);
 
 // Cover and tactical movement.
 CBrainPlan PlanDefendLocation(CBrain& brain);

@@ -24,10 +24,15 @@
 namespace Logic::BK {
 
 const float kAttackStanceWeights[4] = {1.0f, 0.6f, 0.0f, 0.1f};
+const char* const kAttackRefusedNoLine = "no line";
+const char* const kAttackRefusedOutOfRange = "out of range";
 
 namespace {
 
 constexpr float kCombatLimit = 1.1920929e-7f;
+// How long a soldier who can neither fire nor find a place to fire from stays aimed at his threat before he
+// thinks again.
+constexpr float kAimAtThreatWait = 0.5f;
 constexpr float kCombatSpotRadius = 15.0f;
 constexpr float kCombatPi = 3.14159265358979f;
 constexpr float kCombatDegree = kCombatPi / 180.0f;
@@ -144,7 +149,10 @@ CBrainPlan PlanAttack(CBrain& brain, uint8_t rangeCheck) {
     const float r = 10.0f * CombatBestRange(soldier);
     // Without a range every target is out of it.
     const float abort = r > 0.0f ? std::clamp((d - r) / r, 0.0f, 1.0f) : 1.0f;
-    if (CombatUniform(brain) < abort) return plan;
+    if (CombatUniform(brain) < abort) {
+      plan.refusal = kAttackRefusedOutOfRange;
+      return plan;
+    }
   }
 
   if (soldier.GetStance() >= STANCE_UPRIGHT) {
@@ -170,6 +178,21 @@ CBrainPlan PlanAttack(CBrain& brain, uint8_t rangeCheck) {
     c.InitAttackPosition(MakeRememberedPose(*choice.record).GetBodyPoint(3, true));
     plan.commands.push_back(c);
   }
+  if (plan.commands.empty()) {
+    // Nothing to fire: a target beyond the soldier's engagement range is out of range, any other has no line.
+    plan.commands.clear();
+    const float d = CMatVector3::Distance(attacker.GetPosition(), choice.record->position);
+    plan.refusal = d > GetEngagementRange(soldier) ? kAttackRefusedOutOfRange : kAttackRefusedNoLine;
+  }
+  return plan;
+}
+
+CBrainPlan PlanAimAtThreat(CBrain& brain) {
+  CBrainPlan plan = MakePlan(brain, BEHAVIOUR_GUARD);
+  const CKnowledgePlayer* threat = brain.GetKnowledge().FindTopThreat();
+  if (!threat) return plan;
+  plan.commands.push_back(MakeRotateToCommand(threat->position));
+  plan.commands.push_back(MakeWaitCommand(kAimAtThreatWait));
   return plan;
 }
 

@@ -30,6 +30,9 @@ struct CAttackCandidate {
 
 // The {1.0, 0.6, 0.0, 0.1} weights of stances 0..3 in the attack-position score.
 extern const float kAttackStanceWeights[4];
+// Why an attack plan came out empty, as the decision log names it.
+extern const char* const kAttackRefusedNoLine;
+extern const char* const kAttackRefusedOutOfRange;
 
 // The soldier's allies (same side, neither dying nor dead) strictly within the radius, in id order; the
 // soldier itself only when asked for. Dying allies are kept when keepDying is set.
