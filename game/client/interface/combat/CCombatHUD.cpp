@@ -275,7 +275,8 @@ void CCombatHUD::RenderOffscreen(float seconds) {
 }
 
 void CCombatHUD::UpdateEdgeScrolling(CUIControls& input) {
-  if (input.m_handled || m_desktop == nullptr) return;
+  // Without an input device there is no pointer to rest at an edge.
+  if (input.m_handled || m_desktop == nullptr || input.m_device == nullptr) return;
   for (int key = 0; key < kCntrlKeyCount; ++key)
     if (input.GetCounter(key) > 0) return;
   const CUIRect desk = m_desktop->GetRect();
