@@ -17,6 +17,7 @@
 #include "engine/ui/CUIWindowButtonElement.h"
 #include "engine/ui/tests/UITestFont.h"
 #include "game/client/interface/CDesktop.h"
+#include "game/logic/data/CConfigDatabase.h"
 #include "game/client/interface/CDesktopCallbacks.h"
 #include "game/client/interface/gameover/CGameOver.h"
 #include "game/client/interface/gamestart/CGameStart.h"

@@ -448,13 +448,7 @@ void CCombatHUD::UpdateTargetName() {
   if (mouse == nullptr || m_sources.level == nullptr || m_desktop == nullptr || mouse->GetHoveredId() < 0) return;
   const Logic::BK::CPlayer* hovered = m_sources.level->GetPlayer(mouse->GetHoveredId());
   if (hovered == nullptr) return;
-  static const float kEyeHeight[4] = {2.0f, 12.0f, 17.0f, 17.0f};
-  const int32_t stance = std::clamp(hovered->GetStance(), 0, 3);
-  float height = kEyeHeight[stance] + 1.0f;
-  if (hovered->GetCharacter().GetDefinition().gender == 0) {
-    if (stance >= 1) height += 1.0f;
-    if (stance == 1) height += 1.0f;
-  }
+  const float height = Game::BK::CPlayer::HeadHeight(hovered->GetStance(), hovered->GetCharacter().GetDefinition().gender);
   const CMatVector3 head = hovered->GetPosition() + CMatVector3(0.0f, height, 0.0f);
   m_targetName->ShowAbove(m_desktop->WorldToScreen(head), MakeWideName(hovered->GetCharacter()));
 }

@@ -84,6 +84,8 @@ void CPlayerCommand::SetSoldier(const Logic::BK::CPlayerControl& control) {
     m_elements.SetEnabled(n, false);
     m_elements.SetSelected(n, false);
   }
+  // A soldier out of the fight has no fire mode to choose, whatever he holds.
+  if (!able) return;
   const Logic::BK::CItemDescription* weapon = character.inventory.GetItemInSlot(Logic::BK::SLOT_WEAPON, 0);
   if (weapon == nullptr || weapon->GetKind() != Logic::BK::ITEM_KIND_WEAPON ||
       weapon->GetWeapon().weaponClass == kButtonKnifeClass)

@@ -31,8 +31,9 @@ constexpr int32_t kSelectionImage = 73, kSelectionColour = 16;
 constexpr uint8_t kSelectionLayer = 15;
 // Help texts: the portrait's, then the hand slots' (item, ammunition, weapon, knife).
 constexpr int32_t kPortraitText = 9, kItemText = 14, kAmmoText = 15, kWeaponText = 16, kKnifeText = 17;
-// The hotkey commands the hand slots name in their tooltips.
-constexpr int32_t kItemHotkey = 132, kAmmoHotkey = 128, kWeaponHotkey = 133;
+// The commands whose keys the hand slots name in their tooltips: those that arm them (132 the weapon, 133
+// the item) and reloading.
+constexpr int32_t kWeaponHotkey = 132, kItemHotkey = 133, kAmmoHotkey = 128;
 constexpr int32_t kBusyImage = 460;
 constexpr int32_t kQuickbarKnifeClass = 3;
 // The skill each item sub-kind asks for, as a skill number 0..4.

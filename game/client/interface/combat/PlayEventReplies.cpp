@@ -34,14 +34,14 @@ const SEventReply* FindEventReply(int32_t event) {
 }
 
 void PlayEventReplies(const Logic::BK::CWorldCharacter& character, CVoiceRecord& record,
-                      const std::vector<Logic::BK::CCharacterEvent>& events) {
+                      const std::vector<Logic::BK::CCharacterEvent>& events, const VoiceLinePlayer& play) {
   if (character.flags & (Logic::BK::CHARFLAG_DYING | Logic::BK::CHARFLAG_DEAD)) return;
   const int32_t voice = character.GetDefinition().values[Logic::BK::CHARVAL_VOICE_TYPE];
   for (const Logic::BK::CCharacterEvent& event : events) {
     const SEventReply* row = FindEventReply(event.type);
     if (row == nullptr) continue;
     const int32_t pick = ValuePicksRecording(event.type) ? event.value : -1;
-    record.seconds = record.audio ? record.audio->PlayVoice(voice, row->line, pick) : -1.0f;
+    record.seconds = play ? play(voice, row->line, pick) : -1.0f;
     record.speechKind = row->speechKind;
     // The portrait talks for as long as the line lasts.
     if (record.portrait != nullptr && record.seconds > 0.0f) {
@@ -52,7 +52,11 @@ void PlayEventReplies(const Logic::BK::CWorldCharacter& character, CVoiceRecord&
 }
 
 void PlayEventReplies(const Logic::BK::CWorldCharacter& character, CVoiceRecord& record, Game::BK::CPlayer& participant) {
-  PlayEventReplies(character, record, participant.GetCharacterEvents());
+  Game::BK::CAudio* audio = record.audio;
+  const VoiceLinePlayer play = [audio](int32_t voice, int32_t line, int32_t pick) {
+    return audio ? audio->PlayVoice(voice, line, pick) : -1.0f;
+  };
+  PlayEventReplies(character, record, participant.GetCharacterEvents(), play);
 }
 
 }  // namespace Client::Interface

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace Game::BK {
@@ -38,9 +39,12 @@ const std::vector<SEventReply>& GetEventReplies();
 // The row of an event code, null when none.
 const SEventReply* FindEventReply(int32_t event);
 
+// Plays a line of a voice set: (voice set, line, recording or -1) -> seconds, -1 when nothing plays.
+using VoiceLinePlayer = std::function<float(int32_t voice, int32_t line, int32_t pick)>;
+
 // Nothing for a dying or dead character; otherwise one line per event with a row, in list order.
 void PlayEventReplies(const Logic::BK::CWorldCharacter& character, CVoiceRecord& record,
-                      const std::vector<Logic::BK::CCharacterEvent>& events);
+                      const std::vector<Logic::BK::CCharacterEvent>& events, const VoiceLinePlayer& play);
 void PlayEventReplies(const Logic::BK::CWorldCharacter& character, CVoiceRecord& record, Game::BK::CPlayer& participant);
 
 }  // namespace Client::Interface
