@@ -1,4 +1,4 @@
-// A small level of the rules for the combat screen's tests: a floor, four soldiers of the player's side with
+// A small level of the rules for the combat screen's tests: a floor, four soldiers (or as many as asked) of the player's side with
 // rifles, their controls in one squad, the presentation's mouse control and visual soldiers, and the hand
 // items of every kind the screen tells apart.
 #pragma once
@@ -47,9 +47,9 @@ enum : int16_t {
 
 class CCombatHUDLevel {
  public:
-  CCombatHUDLevel() {
+  explicit CCombatHUDLevel(int soldiers = 4) {
     AddItems();
-    for (int32_t id = 1; id <= 4; ++id) {
+    for (int32_t id = 1; id <= soldiers; ++id) {
       Logic::BK::CPlayer* p = scene.Spawn(id, 0, 40.0f + 20.0f * float(id), 40.0f, LogicTest::kCharRifle);
       controls.push_back(std::make_unique<Logic::BK::CPlayerControlLocal>(*scene.level, *p));
       presentation.AddPlayer(id, std::make_unique<Game::BK::CPlayer>(p, 0));
