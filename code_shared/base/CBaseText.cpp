@@ -17,16 +17,20 @@ CBaseText::CBaseText(CBaseStreamInSeekable& stream, const std::string& languageC
 bool CBaseText::Load(CBaseStreamInSeekable& stream, const std::string& languageCode) {
   m_count = 0;
   m_texts.clear();
-  auto fail = [&] {
+  m_loadError.clear();
+  auto fail = [&](const std::string& what) {
     m_count = 0;
     m_texts.clear();
+    m_loadError = what;
     stream.MarkFailed();
     return false;
   };
   uint32_t n = 0, highest = 0, languages = 0;
   stream >> n >> highest >> languages;
-  if (stream.HasFailed() || highest == UINT32_MAX) return fail();
-  if (static_cast<uint64_t>(languages) * kLanguageEntryBytes > stream.Remaining()) return fail();
+  if (stream.HasFailed()) return fail("the header is cut short");
+  if (highest == UINT32_MAX) return fail("the highest id is out of range");
+  if (static_cast<uint64_t>(languages) * kLanguageEntryBytes > stream.Remaining())
+    return fail("it names " + std::to_string(languages) + " languages, more than its bytes hold");
 
   std::string wanted = languageCode;
   ToLower(wanted);
@@ -35,19 +39,23 @@ bool CBaseText::Load(CBaseStreamInSeekable& stream, const std::string& languageC
     std::string code;
     uint32_t offset = 0;
     stream >> code >> offset;
-    if (stream.HasFailed()) return fail();
+    if (stream.HasFailed()) return fail("its language list is cut short at entry " + std::to_string(i + 1));
     if (i == 0 || code == wanted) chosen = offset;
   }
-  if (chosen > stream.Remaining()) return fail();
+  if (chosen > stream.Remaining()) return fail("the texts of language \"" + wanted + "\" lie past its end");
   stream.Skip(chosen);
-  if (static_cast<uint64_t>(n) * kRecordBytes > stream.Remaining()) return fail();
+  if (static_cast<uint64_t>(n) * kRecordBytes > stream.Remaining())
+    return fail("it counts " + std::to_string(n) + " texts, more than its bytes hold");
 
   std::unordered_map<uint32_t, std::u16string> texts;
   for (uint32_t i = 0; i < n; ++i) {
     uint32_t id = 0;
     std::u16string text;
     stream >> id >> text;
-    if (stream.HasFailed() || id > highest) return fail();
+    if (stream.HasFailed()) return fail("text " + std::to_string(i + 1) + " of " + std::to_string(n) + " is cut short");
+    if (id > highest)
+      return fail("text " + std::to_string(i + 1) + " has id " + std::to_string(id) + ", above the highest id " +
+                  std::to_string(highest));
     texts[id] = std::move(text);
   }
   m_texts = std::move(texts);

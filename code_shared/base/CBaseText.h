@@ -17,12 +17,15 @@ class CBaseText {
   // language falls back to the first one). False, with the table left empty, when the table is
   // malformed: counts or offsets beyond the data, or an id above the highest id.
   bool Load(CBaseStreamInSeekable& stream, const std::string& languageCode);
+  // What the last Load found wrong; empty after a good one.
+  const std::string& GetLoadError() const { return m_loadError; }
 
   // The text of id; "<invalid text>" for an id at or above the count.
   const std::u16string& GetText(uint32_t id) const;
   uint32_t GetCount() const { return m_count; }
 
  private:
+  std::string m_loadError;
   std::u16string m_fallback;
   std::u16string m_empty;
   uint32_t m_count = 0;

@@ -6,6 +6,7 @@
 #include "code_shared/base/CBaseStream.h"
 #include "engine/display/CDspTextures.h"
 #include "engine/ui/UIDataFile.h"
+#include "platform/win32/WinMessageBox.h"
 
 namespace {
 
@@ -42,7 +43,8 @@ CUIFont::CUIFont(const std::string& path) {
   bool swap = false;
   if (!UIReadDataFile(path, bytes, swap)) return;
   CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, swap);
-  Load(in);
+  // The menu goes on without text, but a modder learns which file is bad and where.
+  if (!Load(in)) Win32::OutputDebugStringA(("Font \"" + path + "\" is damaged: " + m_loadError + "\n").c_str());
 }
 
 CUIFont::~CUIFont() = default;
@@ -53,40 +55,35 @@ void CUIFont::Clear() {
   m_pageNames.clear();
 }
 
+bool CUIFont::Fail(const CBaseStreamIn& in, uint64_t total, const std::string& part) {
+  Clear();
+  m_loadError = part + " end early or hold a count beyond the file (at byte " + std::to_string(total - in.Remaining()) +
+                " of " + std::to_string(total) + ")";
+  return false;
+}
+
 bool CUIFont::Load(CBaseStreamIn& in) {
   Clear();
+  m_loadError.clear();
+  const uint64_t total = in.Remaining();
   uint32_t ignored0 = 0, ignored1 = 0, sizeCount = 0, pageCount = 0;
   if (!ReadValue(in, ignored0) || !ReadValue(in, ignored1) || !ReadValue(in, sizeCount) ||
-      !ReadValue(in, pageCount) || !Fits(in, sizeCount, kSizeRecordBytes)) {
-    Clear();
-    return false;
-  }
+      !ReadValue(in, pageCount) || !Fits(in, sizeCount, kSizeRecordBytes))
+    return Fail(in, total, "the header's counts");
   m_sizes.reserve(sizeCount);
   for (uint32_t i = 0; i < sizeCount; ++i) {
     auto size = std::make_unique<CUIFontSize>();
-    if (!ReadSize(in, *size)) {
-      Clear();
-      return false;
-    }
+    if (!ReadSize(in, *size)) return Fail(in, total, "the glyphs of size " + std::to_string(i + 1) + " of " + std::to_string(sizeCount));
     m_sizes.push_back(std::move(size));
   }
-  if (!Fits(in, pageCount, kPageNameBytes)) {
-    Clear();
-    return false;
-  }
+  if (!Fits(in, pageCount, kPageNameBytes)) return Fail(in, total, "the page names");
   m_pageNames.reserve(pageCount);
   for (uint32_t i = 0; i < pageCount; ++i) {
     std::string name;
     uint32_t length = 0;
-    if (!ReadValue(in, length) || length > in.Remaining()) {
-      Clear();
-      return false;
-    }
+    if (!ReadValue(in, length) || length > in.Remaining()) return Fail(in, total, "the page names");
     name.resize(length);
-    if (length != 0 && !in.Read(name.data(), length)) {
-      Clear();
-      return false;
-    }
+    if (length != 0 && !in.Read(name.data(), length)) return Fail(in, total, "the page names");
     m_pageNames.push_back(std::move(name));
   }
   if (CDspTextures::Get() != nullptr) {

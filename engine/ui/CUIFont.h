@@ -25,6 +25,8 @@ class CUIFont {
   // False, with the font emptied, when the data is truncated or a count, range or length does not fit
   // the bytes left. Page textures are made only when the texture manager exists.
   bool Load(CBaseStreamIn& in);
+  // What the last Load found wrong (the part of the file and where); empty after a good one.
+  const std::string& GetLoadError() const { return m_loadError; }
 
   // The size whose pixel size is nearest the request, the first in file order among equals; null
   // without sizes.
@@ -42,6 +44,9 @@ class CUIFont {
   bool ReadSize(CBaseStreamIn& in, CUIFontSize& size);
   bool ReadGlyph(CBaseStreamIn& in, CUIFontGlyph& glyph);
 
+  bool Fail(const CBaseStreamIn& in, uint64_t total, const std::string& part);
+
+  std::string m_loadError;
   std::vector<std::unique_ptr<CUIFontSize>> m_sizes;
   std::vector<std::unique_ptr<CDspTexture>> m_pages;
   std::vector<std::string> m_pageNames;

@@ -8,6 +8,7 @@
 #include "engine/ui/CUIDesktop.h"
 #include "engine/ui/CUITemplatesVisitor.h"
 #include "engine/ui/UIDataFile.h"
+#include "platform/win32/WinMessageBox.h"
 
 namespace {
 
@@ -97,6 +98,9 @@ CUITemplates::CUITemplates(const std::string& path) {
     CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
     read = Load(in);
   }
+  // The fatal path follows; the log says first which part of the library is bad.
+  if (!read && !m_loadError.empty())
+    Win32::OutputDebugStringA(("Template library \"" + path + "\" is damaged: " + m_loadError + "\n").c_str());
   if (!read) CFsFileSystem::Instance().ReportError(2, 0, path);
 }
 
@@ -117,9 +121,14 @@ void CUITemplates::Clear() {
 
 bool CUITemplates::Load(CBaseStreamIn& in) {
   Clear();
+  m_loadError.clear();
   CReader r(in);
-  auto fail = [this] {
+  const uint64_t total = in.Remaining();
+  std::string part = "the named ids";
+  auto fail = [&] {
     Clear();
+    m_loadError = part + " end early, or a count or length there passes the bytes left (at byte " +
+                  std::to_string(total - in.Remaining()) + " of " + std::to_string(total) + ")";
     return false;
   };
   uint32_t count = 0;
@@ -137,6 +146,7 @@ bool CUITemplates::Load(CBaseStreamIn& in) {
       }
     if (!replaced) m_namedIds.push_back(std::move(named));
   }
+  part = "the sounds";
   if (!r.Count(count, kSoundBytes)) return fail();
   for (uint32_t i = 0; i < count; ++i) {
     int32_t id = 0;
@@ -144,6 +154,7 @@ bool CUITemplates::Load(CBaseStreamIn& in) {
     if (!r.Value(id) || !r.String(name)) return fail();
     m_sounds[id] = name;
   }
+  part = "the colours";
   if (!r.Count(count, kColourBytes)) return fail();
   for (uint32_t i = 0; i < count; ++i) {
     int32_t id = 0;
@@ -154,6 +165,7 @@ bool CUITemplates::Load(CBaseStreamIn& in) {
     m_colours[id] = colour;
   }
   for (std::map<int32_t, NamedFile>* table : {&m_fonts, &m_textures}) {
+    part = table == &m_fonts ? "the fonts" : "the textures";
     if (!r.Count(count, kFileBytes)) return fail();
     for (uint32_t i = 0; i < count; ++i) {
       int32_t id = 0;
@@ -163,6 +175,7 @@ bool CUITemplates::Load(CBaseStreamIn& in) {
       (*table)[id] = entry;
     }
   }
+  part = "the images";
   if (!r.Count(count, kImageBytes)) return fail();
   for (uint32_t i = 0; i < count; ++i) {
     int32_t id = 0;
@@ -170,6 +183,7 @@ bool CUITemplates::Load(CBaseStreamIn& in) {
     if (!r.Value(id) || !r.Value(image.textureId) || !r.Rect(image.source)) return fail();
     m_images[id] = image;
   }
+  part = "the styles";
   if (!r.Count(count, kStyleBytes)) return fail();
   for (uint32_t i = 0; i < count; ++i) {
     int32_t id = 0;
@@ -199,12 +213,15 @@ bool CUITemplates::Load(CBaseStreamIn& in) {
     m_styleNames[id] = style.name;
     m_styles[id] = std::move(style);
   }
+  part = "the templates";
   if (!r.Count(count, kTemplateBytes)) return fail();
   for (uint32_t i = 0; i < count; ++i) {
     int32_t id = 0;
     std::string name;
     uint32_t windows = 0;
+    part = "template " + std::to_string(i + 1) + " of " + std::to_string(count);
     if (!r.Value(id) || !r.String(name) || !r.Count(windows, kWindowBytes)) return fail();
+    part = "template " + std::to_string(id) + " \"" + name + "\"";
     // A repeated id adds its windows and hotkeys to the first record's.
     Template& entry = m_templates[id];
     for (uint32_t w = 0; w < windows; ++w) {

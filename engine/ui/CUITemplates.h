@@ -63,6 +63,8 @@ class CUITemplates {
   // passes the bytes left, or records nest deeper than kMaxDepth.
   bool Load(CBaseStreamIn& in);
   void Clear();
+  // What the last Load found wrong (the section and where); empty after a good one.
+  const std::string& GetLoadError() const { return m_loadError; }
 
   int32_t FindIdByName(const std::string& name) const;
   // Registers sounds, fonts (under dataFolder), textures and styles with the desktop, advancing the
@@ -87,6 +89,7 @@ class CUITemplates {
     std::string name, second;
   };
 
+  std::string m_loadError;
   std::vector<NamedId> m_namedIds;  // file order
   std::map<int32_t, std::string> m_sounds;
   std::map<int32_t, CUITextColor> m_colours;

@@ -4,6 +4,7 @@
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "engine/ui/UIDataFile.h"
+#include "platform/win32/WinMessageBox.h"
 
 CUIText::CUIText(const std::string& path, const std::string& languageCode) {
   // Read whole first, so that a malformed table is an empty table rather than a fatal short read.
@@ -11,5 +12,7 @@ CUIText::CUIText(const std::string& path, const std::string& languageCode) {
   bool swap = false;
   if (!UIReadDataFile(path, bytes, swap)) return;
   CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, swap);
-  Load(in, languageCode);
+  // Every text then reads as the placeholder; the log says which table is bad and why.
+  if (!Load(in, languageCode))
+    Win32::OutputDebugStringA(("Text table \"" + path + "\" is damaged: " + GetLoadError() + "\n").c_str());
 }

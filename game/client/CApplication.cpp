@@ -228,6 +228,13 @@ void CApplication::Shutdown() {
   }
 }
 
+void CApplication::ReleaseBeforeExit() {
+  // A mounted package's archive lives in memory of the engine's pools: it is unmounted and freed while
+  // they are still there. The client system stays, nothing runs after this.
+  m_network.reset();
+  Network::CMain::DestroyInstance();
+}
+
 int GameWinMain(CGameApplication* application, Win32::HINSTANCE instance, const char* commandLine) {
   if (application == nullptr) return -1;
   if (!application->InitServices()) return 0;

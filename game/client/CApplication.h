@@ -35,6 +35,8 @@ class CApplication : public CGameApplication {
   bool Init() override;
   void Shutdown() override;
   int GetCursorId() override;
+  // The network client and the platform services' main object, with the content packages they mount.
+  void ReleaseBeforeExit() override;
 
   // dataPath + name + "_win32" + ".pak" or ".pak.crypt".
   std::string BuildArchivePath(const std::string& name, bool enciphered) const;

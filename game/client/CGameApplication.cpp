@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -91,6 +92,13 @@ CGameApplication::~CGameApplication() {
   if (s_application == this) s_application = nullptr;
 }
 
+void CGameApplication::ClampWindowToScreen(int32_t& width, int32_t& height, int32_t screenWidth,
+                                           int32_t screenHeight) {
+  // A stored or fallen-back size larger than the screen would open partly off it.
+  if (screenWidth > 0) width = std::min(width, screenWidth);
+  if (screenHeight > 0) height = std::min(height, screenHeight);
+}
+
 void CGameApplication::SetDisplayDefaults() {
   m_display = CDspDisplaySettings();
   m_display.formatCode = 1;
@@ -159,10 +167,17 @@ int CGameApplication::Run(const std::string& commandLine, Win32::HINSTANCE insta
     m_display.width = Win32::GetSystemMetrics(Win32::SM_CXSCREEN);
     m_display.height = Win32::GetSystemMetrics(Win32::SM_CYSCREEN);
   }
+  const int32_t screenWidth = Win32::GetSystemMetrics(Win32::SM_CXSCREEN);
+  const int32_t screenHeight = Win32::GetSystemMetrics(Win32::SM_CYSCREEN);
+  if (!m_display.fullscreen) ClampWindowToScreen(m_display.width, m_display.height, screenWidth, screenHeight);
   Win32::RECT rect{0, 0, m_display.width, m_display.height};
   Win32::AdjustWindowRect(&rect, style, false);
-  const int32_t x = (Win32::GetSystemMetrics(Win32::SM_CXSCREEN) - m_display.width) / 2;
-  const int32_t y = (Win32::GetSystemMetrics(Win32::SM_CYSCREEN) - m_display.height) / 2;
+  int32_t x = (screenWidth - m_display.width) / 2;
+  int32_t y = (screenHeight - m_display.height) / 2;
+  if (!m_display.fullscreen) {
+    x = std::max(x, 0);
+    y = std::max(y, 0);
+  }
   Win32::HWND window =
       Win32::CreateWindowExA(0, "UlvarClass", GetTitle().c_str(), style, x, y, rect.right - rect.left,
                              rect.bottom - rect.top, Win32::GetDesktopWindow(), nullptr, instance, nullptr);
@@ -235,6 +250,10 @@ int CGameApplication::Run(const std::string& commandLine, Win32::HINSTANCE insta
         accumulated += timer->GetDeltaTime();
         if (m_frameLimiterOn && accumulated < m_frameStep) {
           waiting = true;
+          // Sleeps out the whole milliseconds left before the frame is due, the rest on the timer: a
+          // limited frame rate does not keep a core busy.
+          const float left = m_frameStep - accumulated;
+          if (left >= 0.002f) Win32::Sleep(static_cast<uint32_t>(left * 1000.0f) - 1);
           continue;
         }
         waiting = false;
@@ -485,12 +504,31 @@ void CGameApplication::ClipCursorToClient() {
 
 // ---- fatal-error path
 
-void CGameApplication::OnFileError(int /*code*/, int severity, const std::string& path) {
+std::string CGameApplication::DescribeFileError(int code, const std::string& path) {
+  const std::string name = path.empty() ? std::string("a data file") : "\"" + path + "\"";
+  switch (code) {
+    case 0: return name + " was not found";
+    case 2: return name + " is damaged or cut short";
+    case 5: return name + " was not found (its size was asked for)";
+    default: return name + " could not be read (error " + std::to_string(code) + ")";
+  }
+}
+
+void CGameApplication::OnFileError(int code, int severity, const std::string& path) {
   if (severity == 3) return;
+  // Only severity 0 is fatal, as is a size asked of a file that is nowhere; an optional file the caller
+  // opened with another severity is reported and the caller goes on without it.
+  if (severity != 0 && code != 5) {
+    Win32::OutputDebugStringA(("File error: " + DescribeFileError(code, path) + "; going on without it\n").c_str());
+    return;
+  }
   {
     CBaseScopedLock guard(*m_errorLock);
+    if (m_fatalState == 0) {
+      m_fatalCode = code;
+      m_fatalPath = path;
+    }
     m_fatalState = 1;
-    m_fatalPath = path;
   }
   if (GameCurrentThreadId() == m_mainThreadId) FatalExit();
   // Another thread returns, whatever the severity: ending it here could leave the locks it holds taken
@@ -507,11 +545,15 @@ void CGameApplication::FatalExit() {
     Win32::ExitProcess(1);
     std::_Exit(1);
   }
+  ReportFatalError();
   m_quitRequested = true;
   do {
     DrawBlackFrame(m_fatalView);
   } while (!(m_quitRequested && IsReadyToExit()));
   ReleaseDevices(m_fatalView);
+  // Whatever still holds memory of the engine's pools (a mounted content package among others) lets go
+  // of it while the pools are there.
+  ReleaseBeforeExit();
   CBaseSingletonRegistry::Instance();
   CBaseSingletonRegistry::DestroyRegistry();
   if (m_window != nullptr) Win32::DestroyWindow(m_window);
@@ -521,4 +563,21 @@ void CGameApplication::FatalExit() {
   // The error lock stays: a worker may still be inside OnFileError; the process ends right here.
   Win32::ExitProcess(1);
   std::_Exit(1);
+}
+
+void CGameApplication::ReportFatalError() {
+  int code = 0;
+  std::string path;
+  {
+    CBaseScopedLock guard(*m_errorLock);
+    code = m_fatalCode;
+    path = m_fatalPath;
+  }
+  const std::string reason = DescribeFileError(code, path);
+  Win32::OutputDebugStringA(("Fatal error: " + reason + "; the game ends\n").c_str());
+  // With a window the player is told why it closes; headless the log line is all there is to read.
+  if (m_window != nullptr && Win32::IsWindowedRun()) {
+    const std::string text = "The game cannot go on: " + reason + ".";
+    Win32::MessageBoxA(m_window, text.c_str(), GetTitle().c_str(), Win32::MB_OK | Win32::MB_ICONERROR);
+  }
 }

@@ -49,9 +49,13 @@ class CGameApplication : public CCntrlSystemCursor {
   virtual void Shutdown() {}
   virtual int GetCursorId() = 0;
   virtual void OnBeforeDeviceCreate(CDspDisplaySettings& /*settings*/) {}
+  // The fatal path's chance to release what holds memory of the engine singletons before they go.
+  virtual void ReleaseBeforeExit() {}
 
   bool InitServices();
   void SetDisplayDefaults();
+  // A window's client size no larger than the screen.
+  static void ClampWindowToScreen(int32_t& width, int32_t& height, int32_t screenWidth, int32_t screenHeight);
   // 0 after a normal end, -1 when the window, the device or PreInit fails.
   int Run(const std::string& commandLine, Win32::HINSTANCE instance);
 
@@ -71,9 +75,12 @@ class CGameApplication : public CCntrlSystemCursor {
   void SetCursorFlags(uint32_t flags, bool force);
   void ClipCursorToClient();
 
-  // May be called on any thread. severity 3 is ignored; on the main thread any other ends the process at
-  // once, on another thread the error is recorded and the main thread ends the process at its next pass.
+  // May be called on any thread. severity 3 is ignored; 1 and 2 (optional files) are written to the log and
+  // the caller goes on. Severity 0 is fatal: on the main thread it ends the process at once, on another
+  // thread the error is recorded and the main thread ends the process at its next pass.
   void OnFileError(int code, int severity, const std::string& path);
+  // What went wrong with the file, for the log and the box: its name and the reason the code gives.
+  static std::string DescribeFileError(int code, const std::string& path);
   void CheckFatalError();
   [[noreturn]] void FatalExit();
 
@@ -135,6 +142,7 @@ class CGameApplication : public CCntrlSystemCursor {
   float m_frameStep = kFrameStep;
   CBaseCriticalSection* m_errorLock;
   uint32_t m_fatalState = 0;
+  int m_fatalCode = 0;
   std::string m_fatalPath;
 
  private:
@@ -144,6 +152,8 @@ class CGameApplication : public CCntrlSystemCursor {
   void ApplyCursorClip(uint32_t flags);
   void OnActivateApp(bool active);
   void ReleaseDevices(CDspView*& view);
+  // The log line and, in a window, the box naming the file that ends the game.
+  void ReportFatalError();
   // Takes the material factory off the display and deletes it; the display is still there.
   void ReleaseMaterialCallbacks();
 

@@ -12,6 +12,11 @@
 #include "engine/ui/CUIWindowTextButton.h"
 #include "engine/ui/CUIWindowTextView.h"
 #include "engine/ui/tests/UIInterfaceFixture.h"
+#include "tools/formats/CFmtTextTableWriter.h"
+#include "platform/win32/WinMessageBox.h"
+#include "engine/ui/tests/UITestFont.h"
+#include "engine/ui/CUIText.h"
+#include "engine/ui/CUIFont.h"
 
 namespace ui_templates {
 
@@ -252,6 +257,66 @@ TEST_F(UITemplatesTest, AMissingOrUnreadableLibraryTakesTheFatalPathNamingIt) {
   EXPECT_EQ(errors[0].path, bad);
   EXPECT_EQ(errors[1].code, 0u);
   EXPECT_EQ(errors[1].path, missing);
+  std::filesystem::remove_all(folder);
+}
+
+// A cut font, text table or template library is named in the log with the part of it that is bad and
+// where, before the reader goes on as it does (an empty font, the placeholder text, the fatal path).
+TEST_F(UITemplatesTest, ADamagedFontTextTableOrLibraryIsNamedInTheLogWithWhatWasWrong) {
+  const std::string folder = std::filesystem::temp_directory_path() / "ef_ui_damaged";
+  std::filesystem::create_directories(folder);
+  CFmtTextTableWriter texts;
+  for (uint32_t id = 0; id < 40; ++id) texts.AddText("eng", id, u"Some text of the menu");
+  const std::string font = TestFont(), table = texts.Write(), library = Library(kLibrary);
+  const struct {
+    const char* file;
+    std::string bytes;
+    size_t cut;
+    const char* line;  // what the log line says after the file's name
+  } cases[] = {
+      {"universe.jff", font, font.size() / 2, "is damaged: the glyphs of size 1 of 1 end early"},
+      {"universe_head.jff", font, 10, "is damaged: the header's counts end early"},
+      {"main.ctx", table, table.size() / 2, " is damaged: text "},
+      {"main_head.ctx", table, 6, " is damaged: the header is cut short"},
+      {"interface.cui", library, library.size() / 2, "is damaged: template "},
+      {"interface_head.cui", library, 2, "is damaged: the named ids end early"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = folder + "/" + c.file;
+    std::ofstream(path, std::ios::binary).write(c.bytes.data(), std::streamsize(c.cut));
+    Win32::ClearMessageSinks();
+    const std::string name = c.file;
+    const char* kind = nullptr;
+    if (name.find(".jff") != std::string::npos) {
+      CUIFont cut(path);
+      EXPECT_EQ(cut.GetSizeCount(), 0u);
+      kind = "Font \"";
+    } else if (name.find(".ctx") != std::string::npos) {
+      CUIText cut(path, "eng");
+      EXPECT_EQ(cut.GetCount(), 0u);
+      kind = "Text table \"";
+    } else {
+      CUITemplates cut(path);
+      EXPECT_TRUE(cut.GetTemplates().empty());
+      kind = "Template library \"";
+    }
+    const std::string wanted = std::string(kind) + path + "\" ";
+    bool found = false;
+    for (const std::string& line : Win32::GetDebugOutput()) {
+      if (line.find(wanted) == 0 && line.find(c.line) != std::string::npos) {
+        found = true;
+      }
+      if (line.find(wanted) == 0) EXPECT_NE(line.find(c.line), std::string::npos) << line;
+    }
+    EXPECT_TRUE(found) << wanted << "..." << c.line;
+  }
+  // A whole one says nothing.
+  Win32::ClearMessageSinks();
+  std::ofstream(folder + "/whole.ctx", std::ios::binary) << table;
+  CUIText whole(folder + "/whole.ctx", "eng");
+  EXPECT_EQ(whole.GetCount(), 40u);
+  for (const std::string& line : Win32::GetDebugOutput()) EXPECT_EQ(line.find("damaged"), std::string::npos) << line;
   std::filesystem::remove_all(folder);
 }
 

@@ -4,15 +4,19 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
+#include <atomic>
+#include <chrono>
 
 #include "code_shared/base/CBaseChecksum32.h"
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CBaseSystemInfo.h"
 #include "code_shared/fs/CFsArchiveKey.h"
+#include "code_shared/fs/CFsFileInput.h"
 #include "code_shared/fs/CFsFileSystem.h"
 #include "engine/display/CDspEngineConstants.h"
 #include "engine/display/CDspMain.h"
@@ -34,12 +38,14 @@
 #include "game/client/interface/CDesktop.h"
 #include "game/game/tactical/CSystem.h"
 #include "game/network/CMain.h"
+#include "game/network/CNetworkContentKey.h"
 #include "game/network/CNetwork.h"
 #include "platform/d3d9/recording/D3D9Recording.h"
 #include "platform/fmod/FmodStandIn.h"
 #include "platform/physx/NxPhysics.h"
 #include "platform/steam/SteamClient.h"
 #include "platform/steam/SteamUniverse.h"
+#include "platform/win32/WinEntry.h"
 #include "platform/win32/WinFile.h"
 #include "platform/win32/WinMessageBox.h"
 #include "platform/win32/WinRegistry.h"
@@ -51,9 +57,14 @@
 #include "tools/formats/CFmtPakWriter.h"
 #include "tools/materialwriter/CMaterialStreamWriter.h"
 #include "tools/navbuild/CNavBuild.h"
+#include "tools/paktool/CContentSampleBuild.h"
 #include "tools/pfxwriter/CFmtPostEffectWriter.h"
 #include "tools/soundsynth/CSynthScore.h"
 #include "tools/soundsynth/CSynthWriters.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 namespace {
 
@@ -481,6 +492,71 @@ TEST_F(ApplicationTest, WorkerReportingAFatalErrorReturnsAndTheMainThreadEndsThe
   EXPECT_EXIT(app.CheckFatalError(), ::testing::ExitedWithCode(1), "");
 }
 
+// Only severity 0 ends the game: a missing optional file (the readers open those with 1) is named in the
+// log with its reason and the reader goes on without it; a fatal one is named in the log and, in a window,
+// in a box before the game ends with 1.
+TEST_F(ApplicationTest, AnOptionalFileIsReportedAndOnlyAFatalOneEndsTheGameNamingTheFile) {
+  Client::CApplication app;
+  ASSERT_TRUE(app.InitServices());
+  EXPECT_EXIT(
+      {
+        Win32::SetMessageEcho(true);
+        CFsFileInput grid("bin_win32\\levels\\tutorial.ngrid", 1);
+        std::_Exit(!grid.IsOpen() && app.GetFatalState() == 0 ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "File error: \"bin_win32.*levels.*tutorial\\.ngrid\" was not found; going on");
+  WriteArchives(true);
+  SetDword("BrennockEF\\gamesettings", "disable_intro", 1);
+  EXPECT_EXIT(
+      {
+        Win32::SetMessageEcho(true);
+        Win32::SetWindowedRun(true);
+        Client::CApplication windowed;
+        RunProgram(windowed, 1000, [](int pump) {
+          if (pump == 3) CFsFileInput quests("bin_win32\\configs\\dlc_quests.txt", 0);
+        });
+        std::_Exit(3);
+      },
+      ::testing::ExitedWithCode(1),
+      "Fatal error: \"bin_win32.*configs.*dlc_quests\\.txt\" was not found; the game ends.*"
+      "\\[Brennock - Emberfall\\] The game cannot go on: \"bin_win32.*dlc_quests\\.txt\" was not found\\.");
+}
+
+// A fatal error while a content package is mounted, as when a package lacks a file of its campaign: the
+// package is released before the engine's pools go, so the game ends with 1 and the log line, and nothing
+// touches freed memory (under the sanitizer such a touch would end the run with 99 instead).
+TEST_F(ApplicationTest, AFatalErrorWithAMountedPackageEndsTheGameCleanly) {
+  WriteArchives(true);
+  SetDword("BrennockEF\\gamesettings", "disable_intro", 1);
+  // A copy of the sample package with its campaign's quests cut.
+  const char* source = std::getenv("EF_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const std::string sample = folder_ + "/package_copy";
+  std::filesystem::create_directories(sample);
+  std::filesystem::copy(std::string(source) + "/sample/content", sample + "/content",
+                        std::filesystem::copy_options::recursive);
+  std::filesystem::remove(sample + "/content/coast/coast/bin_win32/configs/dlc_quests.txt");
+  std::string error;
+  ASSERT_TRUE(BuildContentSample(sample, folder_, kNetworkContentKey, error)) << error;
+  EXPECT_EXIT(
+      {
+#if defined(__SANITIZE_ADDRESS__)
+        __sanitizer_set_death_callback([] { std::_Exit(99); });
+#endif
+        Win32::SetMessageEcho(true);
+        Client::CApplication app;
+        RunProgram(app, 5000, [&app](int) {
+          Client::CNetwork* network = app.GetNetwork();
+          if (network == nullptr || !network->IsContentAvailable(1) || network->GetMountCount(1) > 0) return;
+          network->MountContent({1, 0});
+          if (network->GetMountCount(1) == 1 && CFsFileSystem::Instance().FileExists("bin_win32\\content\\coast\\coast.txt"))
+            CFsFileInput quests("bin_win32\\configs\\dlc_quests.txt", 0);
+        });
+        std::_Exit(3);
+      },
+      ::testing::ExitedWithCode(1), "dlc_quests\\.txt\" was not found; the game ends");
+}
+
 class TimedApplication : public Client::CApplication {
  public:
   bool Tick(float seconds) override {
@@ -488,11 +564,13 @@ class TimedApplication : public Client::CApplication {
         GetClientSystem()->GetInterfaceHost()->GetDesktop()->GetModule() ==
             Client::Interface::kModuleMainMenu) {
       ticks.push_back(seconds);
+      if (onTick) onTick();
       if (ticks.size() == 8) RequestQuit();
     }
     return Client::CApplication::Tick(seconds);
   }
   std::vector<float> ticks;
+  std::function<void()> onTick;
 };
 
 TEST_F(ApplicationTest, FrameLimiterGivesEachFrameAtLeastItsStep) {
@@ -504,6 +582,77 @@ TEST_F(ApplicationTest, FrameLimiterGivesEachFrameAtLeastItsStep) {
   EXPECT_EQ(RunProgram(app, 1000000), 0);
   ASSERT_EQ(app.ticks.size(), 8u);
   for (float seconds : app.ticks) EXPECT_GE(seconds, 1.0f / 60.1f);
+}
+
+// The fake clock of the limiter test: microseconds that every reading moves on a little and that the main
+// thread's sleeps move on by what they ask for; other threads sleep for real and move nothing.
+std::atomic<int64_t> g_limiterMicros{0};
+std::atomic<int64_t> g_limiterSleptMicros{0};
+std::thread::id g_limiterMainThread;
+int64_t LimiterClock() { return g_limiterMicros += 20; }
+void LimiterSleep(uint32_t milliseconds) {
+  if (std::this_thread::get_id() != g_limiterMainThread) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    return;
+  }
+  g_limiterMicros += int64_t(milliseconds) * 1000;
+  g_limiterSleptMicros += int64_t(milliseconds) * 1000;
+}
+
+// The limiter sleeps out the time before the next frame is due instead of spinning on the clock: over
+// menu frames that cost little, most of the time between them is slept.
+TEST_F(ApplicationTest, TheFrameLimiterSleepsUntilTheNextFrameIsDue) {
+  WriteArchives(true);
+  SetDword("BrennockEF\\display", "vsynch", 1);
+  SetDword("BrennockEF\\gamesettings", "disable_intro", 1);
+  g_limiterMainThread = std::this_thread::get_id();
+  const Win32::PerformanceCounterHook previousClock = Win32::SetPerformanceCounterHook(&LimiterClock, 1000000);
+  const Win32::SleepHook previousSleep = Win32::SetSleepHook(&LimiterSleep);
+  TimedApplication app;
+  // From the first menu frame to the eighth.
+  int64_t elapsed = 0, slept = 0;
+  app.onTick = [&] {
+    const int64_t sign = app.ticks.size() == 1 ? -1 : app.ticks.size() == 8 ? 1 : 0;
+    elapsed += sign * g_limiterMicros;
+    slept += sign * g_limiterSleptMicros;
+  };
+  EXPECT_EQ(RunProgram(app, 1000000), 0);
+  Win32::SetSleepHook(previousSleep);
+  Win32::SetPerformanceCounterHook(previousClock, 0);
+  ASSERT_EQ(app.ticks.size(), 8u);
+  EXPECT_GT(elapsed, 0);
+  EXPECT_GE(double(slept), 0.5 * double(elapsed)) << "slept " << slept << " of " << elapsed << " microseconds";
+}
+
+// A window no larger than the screen: the stored or fallen-back size is clamped to it and the window
+// opens at its top left, never above or left of it; a window that fits stays as it is, centred.
+TEST_F(ApplicationTest, AWindowLargerThanTheScreenIsClampedToIt) {
+  const struct {
+    int32_t width, height, screenWidth, screenHeight, wantWidth, wantHeight;
+  } cases[] = {{1280, 1080, 1280, 800, 1280, 800}, {1920, 1200, 1366, 768, 1366, 768}, {1280, 720, 1280, 720, 1280, 720},
+               {800, 600, 1920, 1080, 800, 600}};
+  for (const auto& c : cases) {
+    int32_t width = c.width, height = c.height;
+    CGameApplication::ClampWindowToScreen(width, height, c.screenWidth, c.screenHeight);
+    EXPECT_EQ(width, c.wantWidth) << c.width << "x" << c.height << " on " << c.screenWidth << "x" << c.screenHeight;
+    EXPECT_EQ(height, c.wantHeight) << c.width << "x" << c.height << " on " << c.screenWidth << "x" << c.screenHeight;
+  }
+  // The program's own window on a 1280 x 800 screen with no stored size.
+  WriteArchives(true);
+  Win32::WindowScript::SetScreenSize(1280, 800);
+  Client::CApplication app;
+  Win32::RECT client{}, window{};
+  EXPECT_EQ(RunProgram(app, 3, [&](int) {
+              if (app.GetWindow() == nullptr) return;
+              Win32::GetClientRect(app.GetWindow(), &client);
+              Win32::GetWindowRect(app.GetWindow(), &window);
+            }),
+            0);
+  EXPECT_EQ(client.right - client.left, 1280);
+  EXPECT_EQ(client.bottom - client.top, 800);
+  EXPECT_GE(window.top, 0);
+  EXPECT_GE(window.left, 0);
+  EXPECT_EQ(app.GetDisplaySettings().height, 800);
 }
 
 class StuckApplication : public Client::CApplication {

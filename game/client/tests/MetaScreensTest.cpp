@@ -59,6 +59,7 @@
 #include "tools/formats/CFmtPakWriter.h"
 #include "tools/formats/CFmtTextTableWriter.h"
 #include "game/network/content/CDescriptor.h"
+#include "game/logic/data/CConfigDatabase.h"
 #include "tools/navbuild/CNavBuild.h"
 #include "tools/textbuild/CTextSource.h"
 #include "tools/uiwriter/CUIDescription.h"

@@ -117,7 +117,7 @@ bool CSystemLevelInstance::LoadGrid() {
   if (m_info.name.empty()) return false;
   CBasePath path(m_info.rootPath + "levels\\" + m_info.name);
   const std::string file = path.GetDrive() + path.GetDirectory() + path.GetName() + ".ngrid";
-  // Reported like any missing data file, but the level runs on without cover points.
+  // An optional file: a missing grid is written to the log and the level runs on without cover points.
   CFsFileInput in(file, 1);
   return in.IsOpen() && m_grid->Read(in);
 }

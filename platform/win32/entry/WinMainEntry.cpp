@@ -12,6 +12,7 @@
 #include "platform/dinput/DInputScript.h"
 #include "platform/fmod/FmodStandIn.h"
 #include "platform/win32/WinEntry.h"
+#include "platform/win32/WinMessageBox.h"
 #include "platform/win32/WinProcess.h"
 #include "platform/win32/WinRegistry.h"
 #include "platform/win32/sdl/WinSdl.h"
@@ -90,6 +91,8 @@ int main(int argc, char** argv) {
     // The script is the only input: the headless devices and a cursor it places, also in a window.
     DInput::SetInputFactory(nullptr);
     Win32::WindowScript::SetScriptedCursor(true);
+    // Nobody is there to close a box: a scripted run's boxes go to stderr only.
+    Win32::SetMessageBoxPresenter(nullptr);
     Win32::InstallFrameLimit(options.frames, [] {
       if (!Win32::IsWaitingPump()) inputScript.OnIdlePump();
     });
