@@ -82,6 +82,7 @@ class CUITemplates {
   const std::map<int32_t, NamedFile>& GetFonts() const { return m_fonts; }
   const std::map<int32_t, NamedFile>& GetTextures() const { return m_textures; }
   const std::map<int32_t, Style>& GetStyles() const { return m_styles; }
+  const std::map<int32_t, Image>& GetImages() const { return m_images; }
 
  private:
   struct NamedId {

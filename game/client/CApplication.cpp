@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "code_shared/base/CBaseCheckpointLog.h"
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CBaseMemoryStreamOut.h"
 #include "code_shared/base/CBaseSingleton.h"
@@ -22,6 +23,7 @@
 #include "game/network/CMain.h"
 #include "game/network/CNetwork.h"
 #include "platform/steam/SteamClient.h"
+#include "platform/win32/WinEntry.h"
 #include "platform/win32/WinFile.h"
 #include "platform/win32/WinMessageBox.h"
 #include "platform/win32/WinResource.h"
@@ -157,7 +159,12 @@ bool CApplication::Init() {
   }
 
   CSystem::SetDataPath(m_dataPath);
+  // The checkpoint log is open before the first screen, so that it sees the start-up's module too.
+  const std::string& eventLog = Win32::GetEventLogPath();
+  if (!eventLog.empty() && !CBaseCheckpointLog::Open(eventLog))
+    Win32::OutputDebugStringA(("Checkpoint log: cannot write " + eventLog + "\n").c_str());
   m_system = std::make_unique<CSystem>(gameFolder, m_cursor.get(), m_rootPath, m_network.get());
+  m_system->SetStateDumpPath(Win32::GetStateDumpPath());
 
   if (g_pPskMain == nullptr || !g_pPskMain->IsInitialized()) {
     if (m_display.fullscreen) ToggleFullscreen();
@@ -211,6 +218,8 @@ void CApplication::Shutdown() {
   }
   key.Close();
 
+  if (m_system != nullptr) m_system->DumpState();
+  CBaseCheckpointLog::Close();
   m_system.reset();
   if (g_pPskMain != nullptr) {
     g_pPskMain->Release();

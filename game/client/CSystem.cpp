@@ -6,6 +6,7 @@
 #include "code_shared/base/CMatVector3.h"
 #include "engine/display/CDspMain.h"
 #include "engine/display/CDspView.h"
+#include "engine/input/CCntrlMain.h"
 #include "engine/physics/CPskMain.h"
 #include "engine/sound/CSndMain.h"
 #include "game/client/CCursor.h"
@@ -14,6 +15,7 @@
 #include "game/client/CInterfaceHost.h"
 #include "game/client/CIntroScreen.h"
 #include "game/client/CLoadingScreen.h"
+#include "game/client/CStateDump.h"
 #include "game/client/interface/COverlayWindow.h"
 #include "game/game/tactical/CPresentationRandom.h"
 #include "game/game/tactical/CSystem.h"
@@ -169,7 +171,17 @@ bool CSystem::Update(float seconds) {
   }
   m_game->SetPointerOverWorld(!overInterface, desktop->m_worldInput[0]);
   UpdateModule(seconds);
+  m_watch.Update(m_game->GetRules(), seconds);
+  // A key no screen takes, so that a script can ask for the state at a moment of its choosing.
+  constexpr int kStateDumpKey = kCntrlKeyF1 + 11;  // F12
+  if (!m_stateDumpPath.empty() && desktop->GetControls().GetCounter(kStateDumpKey) < 0) DumpState();
   return result;
+}
+
+void CSystem::DumpState() {
+  if (m_stateDumpPath.empty() || !m_game) return;
+  if (!WriteStateDump(m_stateDumpPath, *m_game, ModuleName(m_host->GetDesktop()->GetModule()), ++m_stateDumps))
+    Win32::OutputDebugStringA(("State dump: cannot write " + m_stateDumpPath + "\n").c_str());
 }
 
 void CSystem::Render() {

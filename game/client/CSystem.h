@@ -9,6 +9,7 @@
 
 #include "code_shared/base/CBaseThread.h"
 #include "engine/display/CDspPostRender.h"
+#include "game/client/CCheckpointWatch.h"
 #include "game/client/interface/CDesktopCallbacks.h"
 
 class CPskMain;
@@ -79,6 +80,10 @@ class CSystem : public Interface::CDesktopCallbacks, public CDspPostRender {
   // Passes the start sequence spent waiting for the network.
   int GetNetworkWaits() const { return m_networkWaits; }
 
+  // A state dump is added to this file (none: empty) each time the player releases F12 and DumpState is
+  // called (at exit); the file holds the dumps of one run, numbered from 1.
+  void SetStateDumpPath(const std::string& path) { m_stateDumpPath = path; }
+  void DumpState();
   // Where the intro videos are looked for (the installation folder).
   static void SetDataPath(const std::string& dataPath);
 
@@ -107,6 +112,9 @@ class CSystem : public Interface::CDesktopCallbacks, public CDspPostRender {
   bool m_playedIntro = false;
   int m_networkWaits = 0;
   std::string m_loadFailure;
+  CCheckpointWatch m_watch;
+  std::string m_stateDumpPath;
+  int m_stateDumps = 0;
 };
 
 }  // namespace Client

@@ -2,6 +2,7 @@
 // work of each frame that leads to them: the combat autosave, the pending entry's countdown, the end test.
 #include <vector>
 
+#include "code_shared/base/CBaseCheckpointLog.h"
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CBaseMemoryStreamOut.h"
 #include "code_shared/base/CBaseString.h"
@@ -141,11 +142,13 @@ bool CSystem::BeginLevel(const std::string& name, CBaseStreamIn* savedLevel) {
 
 void CSystem::RefuseLoad(const std::string& why) {
   m_loadFailure = why;
+  CBaseCheckpointLog::Write("load refused " + why);
   Win32::OutputDebugStringA((why + "\n").c_str());
 }
 
 void CSystem::FailLoad(const std::string& why) {
   m_loadFailure = why;
+  CBaseCheckpointLog::Write("load failed " + why);
   Win32::OutputDebugStringA((why + "\n").c_str());
   m_host->GetDesktop()->SwitchModule(Interface::kModuleMainMenu);
 }
@@ -188,6 +191,7 @@ void CSystem::LoadSavegame(int number) {
   rules->ApplySavegameRoot();
   Interface::CDesktop* desktop = m_host->GetDesktop();
   Logic::BK::CWorld* world = rules->GetWorld();
+  if (world) CBaseCheckpointLog::Write("loaded " + CCheckpointWatch::Clock(world->seconds));
   if (const Logic::BK::CLevelInfo* info = rules->GetLevelInfo()) {
     // The level's preparation drops the loaded information, so the name is taken first.
     const std::string name = info->name;
@@ -241,6 +245,7 @@ bool CSystem::SaveSavegame(int slotKey, int number) {
   // The file goes first, the register only after it; a failure keeps the old file and says nothing.
   const int32_t saved = rules->GetSavegames().WriteSavegame(slotKey, number, *rules, out.GetBuffer(), out.GetPosition());
   if (saved < 0) return false;
+  CBaseCheckpointLog::Write("saved " + std::to_string(saved) + " " + CCheckpointWatch::Clock(rules->GetWorld()->seconds));
   ShowSavedMessage(slotKey != 0 ? 20 : 21);
   return true;
 }

@@ -43,7 +43,8 @@ LaunchOptions ParseLaunchOptions(int argc, const char* const* argv) {
       options.headless = true;
     } else if (argument == "--frames" || argument == "--data" || argument == "--audio-capture" ||
                argument == "--script" || argument == "--input-script" || argument == "--steam-port" ||
-               argument == "--screenshot" || argument == "--screenshot-frames") {
+               argument == "--screenshot" || argument == "--screenshot-frames" || argument == "--log-events" ||
+               argument == "--dump-state") {
       if (i + 1 >= argc) {
         options.valid = false;
         options.error = argument + " needs a value";
@@ -60,6 +61,15 @@ LaunchOptions ParseLaunchOptions(int argc, const char* const* argv) {
       }
       if (argument == "--input-script") {
         options.inputScript = value;
+        continue;
+      }
+      if (argument == "--log-events" || argument == "--dump-state") {
+        if (value.empty()) {
+          options.valid = false;
+          options.error = argument + " needs a file";
+          return options;
+        }
+        (argument == "--log-events" ? options.eventLog : options.stateDump) = value;
         continue;
       }
       if (argument == "--screenshot") {
@@ -118,9 +128,21 @@ std::string& DialogScriptPath() {
   static std::string path;
   return path;
 }
+std::string& EventLogPath() {
+  static std::string path;
+  return path;
+}
+std::string& StateDumpPath() {
+  static std::string path;
+  return path;
+}
 }  // namespace
 
 void SetDialogScriptPath(const std::string& path) { DialogScriptPath() = path; }
+void SetEventLogPath(const std::string& path) { EventLogPath() = path; }
+const std::string& GetEventLogPath() { return EventLogPath(); }
+void SetStateDumpPath(const std::string& path) { StateDumpPath() = path; }
+const std::string& GetStateDumpPath() { return StateDumpPath(); }
 const std::string& GetDialogScriptPath() { return DialogScriptPath(); }
 
 namespace {

@@ -24,6 +24,8 @@ struct LaunchOptions {
   long steamPort = -1;       // --steam-port: the first of the loopback ports the platform client tries
   std::string screenshotFolder;           // --screenshot: where the chosen frames go as frame-N.png
   std::vector<int64_t> screenshotFrames;  // --screenshot-frames: presented frames to save, counted from 1
+  std::string eventLog;   // --log-events: the file the program's checkpoint lines go to
+  std::string stateDump;  // --dump-state: the file the program writes its state to (at exit and on a key)
   std::string commandLine;  // what is left for the program
   bool valid = true;
   std::string error;
@@ -45,6 +47,12 @@ bool IsWaitingPump();
 // The --script file the entry was given (empty when none); dialogs of the headless face follow it.
 void SetDialogScriptPath(const std::string& path);
 const std::string& GetDialogScriptPath();
+// The --log-events and --dump-state files the entry was given, absolute (empty when none): the program opens
+// and writes them.
+void SetEventLogPath(const std::string& path);
+const std::string& GetEventLogPath();
+void SetStateDumpPath(const std::string& path);
+const std::string& GetStateDumpPath();
 // Whether the entry chose the windowed faces (a display is present and --headless was not given).
 void SetWindowedRun(bool windowed);
 bool IsWindowedRun();

@@ -381,6 +381,13 @@ class CRulesRunner {
       Win32::SetTickCountHook(m_previousTicks);
     }
     std::error_code ec;
+    if (!m_options.savesFolder.empty()) {
+      std::filesystem::create_directories(m_options.savesFolder, ec);
+      std::filesystem::copy(m_root + "/saves", m_options.savesFolder,
+                            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, ec);
+      if (ec) std::fprintf(stderr, "rulesrun: cannot copy the savegames to %s: %s\n", m_options.savesFolder.c_str(),
+                           ec.message().c_str());
+    }
     if (!m_root.empty()) std::filesystem::remove_all(m_root, ec);
   }
 

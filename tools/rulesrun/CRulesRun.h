@@ -138,6 +138,9 @@ struct SRunOptions {
   // "frame-T.png" in outFolder (empty: the current folder), as Picture saves its frame.
   std::vector<float> framesAt;
   std::string outFolder;
+  // Given: at the end of the run the savegame folder (the register and every savegame the run wrote) is
+  // copied into this folder, for a game program to load.
+  std::string savesFolder;
   // Each of those frames is drawn once more with the soldiers left out, into "frame-T-empty.png": what the
   // same camera shows of the level alone (tests).
   bool emptyFrames = false;

@@ -1,5 +1,8 @@
 #include "game/client/interface/CDesktop.h"
 
+#include "code_shared/base/CBaseCheckpointLog.h"
+#include "game/client/CStateDump.h"
+
 #include "game/game/tactical/CSystem.h"
 
 #include <strings.h>
@@ -275,6 +278,7 @@ void CDesktop::SwitchModule(int module, bool force) {
   m_current = module;
   if (CModule* shown = GetModuleWindow(m_current)) shown->Show(true);
   HideTutorialWindows();
+  if (m_current != m_previous) CBaseCheckpointLog::Write(std::string("module ") + ModuleName(module));
 }
 
 bool CDesktop::OpenOverlay(int overlay) {
@@ -289,6 +293,7 @@ bool CDesktop::OpenOverlay(int overlay) {
   m_overlay = window;
   const bool result = window->Open();
   m_overlayNumber = overlay;
+  CBaseCheckpointLog::Write(std::string("overlay opened ") + OverlayName(overlay));
   return result;
 }
 
@@ -301,6 +306,7 @@ void CDesktop::CloseOverlay() {
   m_overlay = nullptr;
   if (CModule* module = GetCurrentModule()) module->OnOverlayClosed(closed);
   m_overlayNumber = kOverlayNone;
+  CBaseCheckpointLog::Write(std::string("overlay closed ") + OverlayName(closed));
   if (reopenLaptop) {
     OpenOverlay(kOverlayLaptop);
     m_laptop->OnCommand(false, kLaptopReturnCommand, 0);

@@ -101,7 +101,7 @@ TEST_F(GameDesktopTest, CreatesEveryScreenOnceUnderItsProgressStep) {
   EXPECT_EQ(tip->m_style, d.GetStyleByName("TextToolTip"));
   EXPECT_EQ(tip->GetRect().left, 100);
   EXPECT_EQ(tip->GetRect().bottom, 120);
-  EXPECT_EQ(d.GetMainMenu()->GetBackground().GetBuild(), "Build 1.01 (FINAL Aug 16 2012)");
+  EXPECT_EQ(d.GetMainMenu()->GetBackground().GetBuild(), "Build 1.01 (" + GetBuildText() + ")");
   for (const char* name : {"ButtonPlayerBars", "ButtonPlayerStatus"}) {
     EXPECT_EQ(d.GetStyleByName(name)->m_pressedShift.x, 0);
     EXPECT_EQ(d.GetStyleByName(name)->m_hoverShift.y, 0);

@@ -16,6 +16,7 @@
 #include "code_shared/fs/CFsPak.h"
 #include "engine/ui/CUIWindowButtonElement.h"
 #include "engine/ui/tests/UITestFont.h"
+#include "game/logic/data/CConfigDatabase.h"
 #include "game/client/interface/CDesktop.h"
 #include "game/logic/data/CConfigDatabase.h"
 #include "game/client/interface/CDesktopCallbacks.h"

@@ -28,7 +28,7 @@ extern "C" Win32::CRegistryStore* Win32ProgramRegistryStore() {
 int main(int argc, char** argv) {
   Win32::LaunchOptions options = Win32::ParseLaunchOptions(argc, argv);
   if (!options.valid) {
-    std::fprintf(stderr, "%s\nusage: %s [--headless] [--frames N] [--data DIR] [--audio-capture FILE] [--script FILE] [--input-script FILE] [--steam-port N] [--screenshot FOLDER --screenshot-frames N,N...] [program options]\n",
+    std::fprintf(stderr, "%s\nusage: %s [--headless] [--frames N] [--data DIR] [--audio-capture FILE] [--script FILE] [--input-script FILE] [--steam-port N] [--screenshot FOLDER --screenshot-frames N,N...] [--log-events FILE] [--dump-state FILE] [program options]\n",
                  options.error.c_str(), argv[0]);
     return 2;
   }
@@ -45,6 +45,14 @@ int main(int argc, char** argv) {
     std::error_code ignored;
     const std::filesystem::path folder = std::filesystem::absolute(options.screenshotFolder, ignored);
     D3D9Rec::SaveFramesAt(folder.empty() ? options.screenshotFolder : folder.string(), options.screenshotFrames);
+  }
+  // The program's checkpoint log and state dump, named as the caller meant them before the data folder.
+  for (auto [given, set] : {std::pair{&options.eventLog, &Win32::SetEventLogPath},
+                            std::pair{&options.stateDump, &Win32::SetStateDumpPath}}) {
+    if (given->empty()) continue;
+    std::error_code ignored;
+    const std::filesystem::path absolute = std::filesystem::absolute(*given, ignored);
+    set(absolute.empty() ? *given : absolute.string());
   }
   if (!options.dataFolder.empty() && ::chdir(options.dataFolder.c_str()) != 0) {
     std::fprintf(stderr, "cannot enter the data folder %s\n", options.dataFolder.c_str());

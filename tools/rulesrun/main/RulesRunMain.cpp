@@ -1,11 +1,12 @@
 // rulesrun: plays a scenario headless and prints its event log and final state hash.
 //
 //   rulesrun [--check] [--seed n] [--sample folder] [--random-orders seed] [--minutes m] [--mouse]
-//            [--frames-at T1,T2,...] [--out folder] [--window] [--audio-capture file] scenario.txt
+//            [--frames-at T1,T2,...] [--out folder] [--saves folder] [--window] [--audio-capture file] scenario.txt
 //
 // Every level frame is drawn: in the window with --window and a display, else on the recording device.
 // The game's sound runs on the headless mixer at the frames' pace (aloud through OpenAL in a window);
-// --audio-capture keeps it on the mixer and writes all it mixed.
+// --audio-capture keeps it on the mixer and writes all it mixed. --saves copies the savegame folder (its
+// register and savegames) into the folder at the end, where the game program can load them.
 // The scenario syntax is described in tools/rulesrun/CRulesRun.h. Exit status 0 when the run ended and
 // no invariant broke (and, with Expect, the location is held by the side expected), 1 otherwise, 2 for
 // bad arguments or a scenario that does not read.
@@ -53,6 +54,8 @@ int main(int argc, char** argv) {
       }
     } else if (arg == "--out" && more) {
       options.outFolder = argv[++i];
+    } else if (arg == "--saves" && more) {
+      options.savesFolder = argv[++i];
     } else if (path.empty() && !arg.empty() && arg[0] != '-') {
       path = arg;
     } else {
@@ -62,7 +65,7 @@ int main(int argc, char** argv) {
   }
   if (path.empty()) {
     std::cerr << "usage: rulesrun [--check] [--seed n] [--sample folder] [--random-orders seed] [--minutes m] "
-                 "[--mouse] [--frames-at T1,T2,...] [--out folder] [--window] [--audio-capture file] scenario.txt\n";
+                 "[--mouse] [--frames-at T1,T2,...] [--out folder] [--saves folder] [--window] [--audio-capture file] scenario.txt\n";
     return 2;
   }
   std::ifstream file(path, std::ios::binary);

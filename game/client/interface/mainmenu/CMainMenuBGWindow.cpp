@@ -7,8 +7,9 @@
 #ifndef EF_BUILD_VERSION
 #define EF_BUILD_VERSION 1.01
 #endif
+// The build gives the date it was configured on (or the release's date); a compile without it says so.
 #ifndef EF_BUILD_DATE
-#define EF_BUILD_DATE "Aug 16 2012"
+#define EF_BUILD_DATE "undated"
 #endif
 
 namespace Client::Interface {

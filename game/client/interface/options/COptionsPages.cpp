@@ -1,5 +1,7 @@
 #include "game/client/interface/options/COptionsPages.h"
 
+#include "code_shared/base/CBaseCheckpointLog.h"
+
 #include "game/client/interface/options/COptionsAudioWindow.h"
 #include "game/client/interface/options/COptionsConfirmWindow.h"
 #include "game/client/interface/options/COptionsDLCWindow.h"
@@ -52,6 +54,10 @@ void COptionsPages::ShowPage(int n, int32_t parameter) {
   for (int i = 0; i < kPages; ++i)
     if (m_pages[i] && i != m_current) m_pages[i]->Show(false);
   if (m_current != kNone) m_pages[m_current]->Show(true);
+  static const char* const kNames[kPages] = {"main", "options", "audio", "video", "gameplay", "load", "save",
+                                             "confirm leave", "confirm tutorial", "confirm overwrite",
+                                             "confirm delete", "confirm load", "pre-game", "packages"};
+  CBaseCheckpointLog::Write(std::string("options page ") + (m_current != kNone ? kNames[m_current] : "none"));
 }
 
 bool COptionsPages::IsBackShown() const {

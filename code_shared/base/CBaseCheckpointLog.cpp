@@ -1,0 +1,28 @@
+#include "code_shared/base/CBaseCheckpointLog.h"
+
+#include <cstdio>
+
+namespace {
+std::FILE* g_file = nullptr;
+}  // namespace
+
+bool CBaseCheckpointLog::Open(const std::string& path) {
+  Close();
+  g_file = std::fopen(path.c_str(), "w");
+  return g_file != nullptr;
+}
+
+void CBaseCheckpointLog::Close() {
+  if (g_file == nullptr) return;
+  std::fclose(g_file);
+  g_file = nullptr;
+}
+
+bool CBaseCheckpointLog::IsOpen() { return g_file != nullptr; }
+
+void CBaseCheckpointLog::Write(const std::string& line) {
+  if (g_file == nullptr) return;
+  std::fputs(line.c_str(), g_file);
+  std::fputc('\n', g_file);
+  std::fflush(g_file);
+}

@@ -1,0 +1,47 @@
+// What the running game writes to the checkpoint log besides the lines its screens write themselves: it
+// looks at the rules once a frame and tells what changed, in the words the scenario driver prints them
+// ("hired NAME money M", "t 3.5 order NAME Goto queue 1", "t 9.0 killed NAME side 1", "level entered
+// NAME soldiers N", ...). Level lines carry the seconds since the level was entered.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+
+namespace Logic::BK {
+class CSystem;
+}
+
+namespace Client {
+
+class CCheckpointWatch {
+ public:
+  // The rules as they stand after a frame of the given seconds (none: no game).
+  void Update(Logic::BK::CSystem* rules, float seconds);
+  // The level's clock as the level lines give it.
+  float GetLevelClock() const { return m_clock; }
+
+  // "day D hh:mm" of the world clock; one decimal of a number.
+  static std::string Clock(uint32_t seconds);
+  static std::string Number(float value);
+
+ private:
+  void WatchWorld(Logic::BK::CSystem& rules);
+  void WatchLevel(Logic::BK::CSystem& rules);
+  std::string At() const { return "t " + Number(m_clock) + " "; }
+
+  const void* m_world = nullptr;
+  const void* m_level = nullptr;
+  float m_clock = 0.0f;
+  size_t m_battles = 0;
+  std::set<int32_t> m_roster;                            // the hired mercenaries' character ids
+  std::map<int32_t, const void*> m_targets;              // each player squad's travel target
+  std::map<int32_t, uint32_t> m_counters;                // each player soldier's order counter
+  std::map<int32_t, std::pair<float, uint32_t>> m_health;  // each character's health and fallen flags
+  std::set<int32_t> m_explosions;
+  std::set<std::map<int32_t, int32_t>> m_links;
+};
+
+}  // namespace Client

@@ -1,0 +1,122 @@
+#include "game/client/CStateDump.h"
+
+#include <cstdio>
+#include <fstream>
+
+#include "code_shared/base/CBaseMemoryStreamOut.h"
+#include "engine/physics/navigation/CNavMoveEntities.h"
+#include "game/client/CCheckpointWatch.h"
+#include "game/client/interface/CDesktop.h"
+#include "game/game/tactical/CSystem.h"
+#include "game/logic/ai/CArmy.h"
+#include "game/logic/data/CItemDescription.h"
+#include "game/logic/strategic/CSystem.h"
+#include "game/logic/strategic/CWorld.h"
+#include "game/logic/strategic/CWorldCharacter.h"
+#include "game/logic/strategic/CWorldFinances.h"
+#include "game/logic/strategic/CWorldObjectPlayer.h"
+#include "game/logic/strategic/CWorldTroopManager.h"
+#include "game/logic/tactical/CCombat.h"
+#include "game/logic/tactical/CPlayer.h"
+#include "game/logic/tactical/CPlayerCommand.h"
+#include "game/logic/tactical/CPlayerControl.h"
+#include "game/logic/tactical/CSystemLevelInstance.h"
+#include "game/visual/bk/CSystem.h"
+
+namespace Client {
+
+using namespace Logic::BK;
+using Number = CCheckpointWatch;
+
+const char* ModuleName(int module) {
+  switch (module) {
+    case Interface::kModuleStrategicMap: return "strategic map";
+    case Interface::kModuleCombat: return "combat";
+    case Interface::kModuleMainMenu: return "main menu";
+    case Interface::kModuleGameStart: return "game start";
+    case Interface::kModuleGameOver: return "game over";
+    default: return "none";
+  }
+}
+
+const char* OverlayName(int overlay) {
+  switch (overlay) {
+    case Interface::kOverlayExchange: return "exchange";
+    case Interface::kOverlayLooting: return "looting";
+    case Interface::kOverlayTrade: return "trade";
+    case Interface::kOverlayMilitia: return "militia";
+    case Interface::kOverlayCharacter: return "character";
+    case Interface::kOverlayLaptop: return "laptop";
+    case Interface::kOverlayOptions: return "options";
+    case Interface::kOverlayDialog: return "dialog";
+    default: return "none";
+  }
+}
+
+namespace {
+
+uint64_t HashBytes(const uint8_t* data, size_t size) {
+  uint64_t hash = 1469598103934665603ull;
+  for (size_t i = 0; i < size; ++i) {
+    hash ^= data[i];
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+std::string SoldierLine(Logic::BK::CSystem& rules, int32_t id, CPlayer& player) {
+  const CWorldCharacter& c = player.GetCharacter();
+  const CMatVector3 p = player.GetPosition();
+  std::string line = "soldier " + std::to_string(id) + " " + c.name + " side " + std::to_string(player.GetSide()) +
+                     " at " + Number::Number(p.x) + " " + Number::Number(p.y) + " " + Number::Number(p.z) + " health " +
+                     Number::Number(c.health) +
+                     ((c.flags & CHARFLAG_DEAD) ? " dead" : (c.flags & CHARFLAG_DYING) ? " dying" : "") + " stance " +
+                     std::to_string(player.GetStance());
+  const CPlayerControlLocal* control = rules.GetArmy().FindLocalControlConst(id);
+  if (control == nullptr) return line;
+  if (Navigation::CNavMoveEntity* agent = player.GetAgent()) {
+    CMatVector3 target;
+    agent->GetTarget(target);
+    if (target.x < 1e30f)
+      line += " walking to " + Number::Number(target.x) + " " + Number::Number(target.z) + " left " +
+              Number::Number(agent->GetDistanceToTarget()) + " state " + std::to_string(agent->GetState());
+  }
+  const CItemDescription* weapon = c.inventory.GetWeapon();
+  line += " weapon " + std::to_string(weapon ? weapon->GetId() : -1) + " clip " + Number::Number(c.inventory.GetClipFill()) +
+          " rounds " + std::to_string(c.inventory.CountAmmunition()) + " current " +
+          std::to_string(control->GetCurrent().type) + " queue";
+  for (const CPlayerCommand& command : control->GetQueue()) line += " " + std::to_string(command.type);
+  return line;
+}
+
+}  // namespace
+
+std::string StateDumpText(Game::BK::CSystem& game, const std::string& module) {
+  std::string text = "module " + module + "\n";
+  Logic::BK::CSystem* rules = game.GetRules();
+  CWorld* world = rules ? rules->GetWorld() : nullptr;
+  if (world == nullptr) return text;
+  if (CSystemLevelInstance* level = rules->GetLevelInstance())
+    for (const auto& [id, player] : level->GetCombat().GetPlayers())
+      if (player != nullptr) text += SoldierLine(*rules, id, *player) + "\n";
+  text += "money " + std::to_string(world->GetFinances().money) + "\n";
+  text += "roster";
+  for (const auto& mercenary : world->GetTroops().GetMercenaries()) text += " " + mercenary->character.name;
+  text += "\n";
+  CBaseMemoryStreamOut out;
+  out << uint8_t(1);
+  if (game.GetVisual() != nullptr) game.GetVisual()->SaveState(out);
+  uint64_t hash = 0;
+  if (rules->Save(out)) hash = HashBytes(out.GetBuffer(), out.GetPosition());
+  char line[40];
+  std::snprintf(line, sizeof line, "hash %016llx\n", static_cast<unsigned long long>(hash));
+  return text + line;
+}
+
+bool WriteStateDump(const std::string& path, Game::BK::CSystem& game, const std::string& module, int number) {
+  std::ofstream file(path, std::ios::binary | (number == 1 ? std::ios::trunc : std::ios::app));
+  file << "dump " << number << "\n" << StateDumpText(game, module) << "\n";
+  return bool(file);
+}
+
+}  // namespace Client

@@ -1,0 +1,31 @@
+// The state dump: what a check of the running program reads of the game at a moment, as text, in the
+// words of the scenario driver's report:
+//
+//   module combat
+//   soldier 3 Brand side 0 at 12.0 0.0 -4.5 health 100.0 stance 2 weapon 7 clip 1.0 rounds 30 current 7 queue 7 28
+//   money 24000
+//   roster Brand Corrie
+//   hash 0123456789abcdef
+//
+// Soldier lines only in a level; money, roster and hash only with a game. The hash is taken over the bytes
+// a savegame of that moment would hold.
+#pragma once
+
+#include <string>
+
+namespace Game::BK {
+class CSystem;
+}
+
+namespace Client {
+
+// The dump's text for the game in the module shown (its name as the checkpoint log gives it).
+std::string StateDumpText(Game::BK::CSystem& game, const std::string& module);
+// Adds the text to the file as its dump of that number ("dump N", the text, an empty line); the first
+// empties the file. False when it cannot be written.
+bool WriteStateDump(const std::string& path, Game::BK::CSystem& game, const std::string& module, int number);
+// The modules' and overlays' names in the checkpoint log and the dump ("main menu", "combat", ...).
+const char* ModuleName(int module);
+const char* OverlayName(int overlay);
+
+}  // namespace Client
