@@ -13,6 +13,7 @@
 
 #include "engine/physics/CPskMain.h"
 #include "engine/physics/CPskRaycastHit.h"
+#include "engine/ui/CUIWindowElement.h"
 #include "game/client/CApplication.h"
 #include "game/client/CInterfaceHost.h"
 #include "game/client/CSystem.h"
