@@ -19,7 +19,11 @@ void BM_CombatHUDFrame(benchmark::State& state) {
   if (!StartUIBenchDisplay(state)) return;
   {
     SampleArchivesTesting::CSampleArchives archives;
-    if (!archives.Mount(EF_BENCH_SAMPLE_DATA)) state.SkipWithError("the sample archives are not built");
+    if (!archives.Mount(EF_BENCH_SAMPLE_DATA)) {
+      state.SkipWithError("the sample archives are not built");
+      return;
+    }
+    {
     CombatHUDTesting::CCombatHUDLevel level(6);
     Client::Interface::CDesktop desktop("", nullptr, "bin_win32\\", Client::Interface::CDesktopRect{0, 0, 1280, 800},
                                         &level.cursor, nullptr, nullptr);
@@ -45,6 +49,9 @@ void BM_CombatHUDFrame(benchmark::State& state) {
       display->EndFrame();
     }
     state.counters["goal_us"] = 500.0;
+    }
+    // The benchmark runs more than once: the archives go with each run.
+    archives.Unmount();
   }
   CDspMain::Get()->Release();
 }

@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include "engine/ui/CUITemplates.h"
+#include "engine/ui/CUIWindowElement.h"
 #include "engine/ui/CUIWindowImageButton.h"
 #include "engine/ui/CUIWindowImageView.h"
 #include "game/client/interface/CDesktop.h"
@@ -80,6 +81,8 @@ CPlayerQuickbar::CPlayerQuickbar(CDesktop* desktop, const CUIRect& rect, int slo
   AddChild(m_selection);
   if (m_portraitButton != nullptr) {
     m_portraitButton->m_parameter = slot;
+    // The face is rendered larger than the button shows it.
+    m_portraitButton->m_elementFlags |= kUIElementStretchImage;
     // Drawn last, over the frame and the bars.
     RemoveChild(m_portraitButton);
     AddChild(m_portraitButton);
