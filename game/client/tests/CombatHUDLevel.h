@@ -1,4 +1,5 @@
-// A small level of the rules for the combat screen's tests: a floor, four soldiers (or as many as asked) of the player's side with
+// A small level of the rules for the combat screen's tests: a floor, four soldiers (or as many as asked) with
+// their bodies of the player's side with
 // rifles, their controls in one squad, the presentation's mouse control and visual soldiers, and the hand
 // items of every kind the screen tells apart.
 #pragma once
@@ -17,7 +18,7 @@
 #include "game/logic/tactical/CCommandLinks.h"
 #include "game/logic/tactical/CPlayerControl.h"
 #include "game/logic/tactical/CPlayerSquadManager.h"
-#include "game/logic/tests/TacticalTestLevel.h"
+#include "game/logic/tests/ShootingScene.h"
 
 namespace CombatHUDTesting {
 
@@ -50,7 +51,7 @@ class CCombatHUDLevel {
   explicit CCombatHUDLevel(int soldiers = 4) {
     AddItems();
     for (int32_t id = 1; id <= soldiers; ++id) {
-      Logic::BK::CPlayer* p = scene.Spawn(id, 0, 40.0f + 20.0f * float(id), 40.0f, LogicTest::kCharRifle);
+      Logic::BK::CPlayer* p = scene.Soldier(id, 0, 40.0f + 20.0f * float(id), 40.0f, LogicTest::kCharRifle);
       controls.push_back(std::make_unique<Logic::BK::CPlayerControlLocal>(*scene.level, *p));
       presentation.AddPlayer(id, std::make_unique<Game::BK::CPlayer>(p, 0));
       links.SetControl(id, controls.back().get());
@@ -82,7 +83,7 @@ class CCombatHUDLevel {
     stack.count = count;
   }
 
-  LogicTest::CTacticalTestLevel scene;
+  LogicTest::CShootingScene scene;  // soldiers with bodies the pointer finds
   std::vector<std::unique_ptr<Logic::BK::CPlayerControl>> controls;  // outlive the squads' formations
   Logic::BK::CPlayerSquadManager squads;
   Logic::BK::CCommandLinks links;
