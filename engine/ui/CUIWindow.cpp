@@ -112,8 +112,13 @@ bool CUIWindow::Update(CUIControls& input, float seconds) {
   bool active = over && (m_flags & kUIDisabled) == 0;
   m_flags &= ~uint32_t(kUIHover | kUIHoverInside);
   RebuildTopmost();
-  // A visible topmost child takes all input of its parent; of several, the last.
-  if (!m_topmost.empty()) return m_topmost.back()->Update(input, seconds);
+  // A visible topmost child takes all input of its parent; of several, the last. The windows under it
+  // have no pointer meanwhile: their hover and press go, or the button that opened it would stay lit.
+  if (!m_topmost.empty()) {
+    for (CUIWindow* child : m_children)
+      if (child != m_topmost.back()) child->ClearTransientFlags();
+    return m_topmost.back()->Update(input, seconds);
+  }
   if (over && (m_flags & kUIInputTransparent) == 0) m_flags |= kUIHover;
   // Copied: a child's update may add or remove windows of this list.
   const std::vector<CUIWindow*> children = m_children;
@@ -144,6 +149,11 @@ bool CUIWindow::Update(CUIControls& input, float seconds) {
     }
   }
   return active;
+}
+
+void CUIWindow::ClearTransientFlags() {
+  m_flags &= ~uint32_t(kUITransientMask);
+  for (CUIWindow* child : m_children) child->ClearTransientFlags();
 }
 
 void CUIWindow::AddChild(CUIWindow* child) {

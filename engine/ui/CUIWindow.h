@@ -117,6 +117,8 @@ class CUIWindow {
   void DestroyBase();
 
   uint32_t GetFlags() const { return m_flags; }
+  // Hover, press and activation of the window and everything in it, as when the pointer is elsewhere.
+  void ClearTransientFlags();
   void SetFlags(uint32_t flags) { m_flags = flags; }
   bool IsVisible() const { return (m_flags & kUIHidden) == 0; }
   CUIWindow* GetParent() const { return m_parent; }

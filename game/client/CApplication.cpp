@@ -261,6 +261,9 @@ int GameWinMain(CGameApplication* application, Win32::HINSTANCE instance, const 
   application->MountArchives();
   const int result = application->Run(commandLine != nullptr ? commandLine : "", instance);
 
+  // The platform services' main object holds the content packages still mounted, in memory of the
+  // engine's pools: it goes first.
+  Network::CMain::DestroyInstance();
   CBaseSingletonRegistry::Instance();
   CBaseSingletonRegistry::DestroyRegistry();
   CBaseSystemInfo::Destroy();

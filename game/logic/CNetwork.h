@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace Logic::BK {
 
@@ -55,6 +57,13 @@ class CNetwork {
   // Returns only once the content's archives are mounted.
   virtual void MountContent(const SContentPair& content) = 0;
   virtual void UnmountContent(const SContentPair& content) = 0;
+  // Whether the content's start can go on: the files (its start's configuration) looked up with the
+  // content mounted. Empty when they are all there, else the player's message naming the first missing.
+  virtual std::string RefuseContentStart(const SContentPair& content, const std::vector<std::string>& files) {
+    (void)content;
+    (void)files;
+    return {};
+  }
   virtual void SetStatFloat(int32_t statId, float value) = 0;
   virtual void SetStatInt(int32_t statId, int32_t value) = 0;
   virtual void AddStatInt(int32_t statId, int32_t delta) = 0;

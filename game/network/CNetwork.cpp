@@ -108,6 +108,19 @@ void CNetwork::MountContent(const Logic::BK::SContentPair& pair) {
   ++m_mountCounts[pair.contentId];
 }
 
+std::string CNetwork::RefuseContentStart(const Logic::BK::SContentPair& pair, const std::vector<std::string>& files) {
+  Network::Content::CManager* content = m_main->GetContentManager();
+  Network::File::CRef<Network::Content::CContent> item =
+      content && pair.contentId >= 0 && pair.contentId < kContentIds ? content->FindContent(pair.contentId)
+                                                                      : Network::File::CRef<Network::Content::CContent>();
+  if (!item) return "The level package cannot be found.";
+  MountContent(pair);
+  const std::string refusal = Network::Content::RefuseIncompleteGroup(*item, pair.group, files);
+  UnmountContent(pair);
+  if (!refusal.empty()) Win32::OutputDebugStringA(("Level package refused: " + refusal + "\n").c_str());
+  return refusal;
+}
+
 void CNetwork::UnmountContent(const Logic::BK::SContentPair& pair) {
   if (pair.contentId < 0 || pair.contentId >= kContentIds) return;
   Network::Content::CManager* content = m_main->GetContentManager();

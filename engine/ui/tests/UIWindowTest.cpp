@@ -91,6 +91,26 @@ TEST_F(UIWindowTest, EdgeCasesOfTheTree) {
          EXPECT_EQ(root.GetFlags() & kUIHover, 0u);
          input.m_keys[5] = 0;
        }},
+      {"under a topmost child the others lose their hover and press, their children too",
+       [&] {
+         CProbe root(&log, "root", {0, 0, 100, 100});
+         auto* sibling = new CProbe(&log, "sibling", {0, 0, 100, 100});
+         auto* button = new CProbe(&log, "button", {0, 0, 50, 50});
+         sibling->AddChild(button);
+         auto* overlay = new CProbe(&log, "overlay", {60, 60, 100, 100}, kUITopmost | kUIHidden);
+         root.AddChild(sibling);
+         root.AddChild(overlay);
+         input.m_cursorX = 10;
+         input.m_cursorY = 10;
+         Frame(root);
+         ASSERT_NE(button->GetFlags() & kUIHover, 0u);
+         ASSERT_NE(sibling->GetFlags() & kUIHoverInside, 0u);
+         overlay->Show(true);
+         Frame(root);
+         EXPECT_EQ(button->GetFlags() & kUITransientMask, 0u);
+         EXPECT_EQ(sibling->GetFlags() & kUITransientMask, 0u);
+         input.m_cursorY = 0;
+       }},
       {"a hidden child gets no update and no render",
        [&] {
          CProbe root(&log, "root", {0, 0, 100, 100});

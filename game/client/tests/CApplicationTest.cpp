@@ -538,23 +538,32 @@ TEST_F(ApplicationTest, AFatalErrorWithAMountedPackageEndsTheGameCleanly) {
   std::filesystem::remove(sample + "/content/coast/coast/bin_win32/configs/dlc_quests.txt");
   std::string error;
   ASSERT_TRUE(BuildContentSample(sample, folder_, kNetworkContentKey, error)) << error;
-  EXPECT_EXIT(
-      {
+  // The fatal read, and a plain quit with the package still mounted.
+  for (const bool fatal : {true, false}) {
+    SCOPED_TRACE(fatal);
+    EXPECT_EXIT(
+        {
 #if defined(__SANITIZE_ADDRESS__)
-        __sanitizer_set_death_callback([] { std::_Exit(99); });
+          __sanitizer_set_death_callback([] { std::_Exit(99); });
 #endif
-        Win32::SetMessageEcho(true);
-        Client::CApplication app;
-        RunProgram(app, 5000, [&app](int) {
-          Client::CNetwork* network = app.GetNetwork();
-          if (network == nullptr || !network->IsContentAvailable(1) || network->GetMountCount(1) > 0) return;
-          network->MountContent({1, 0});
-          if (network->GetMountCount(1) == 1 && CFsFileSystem::Instance().FileExists("bin_win32\\content\\coast\\coast.txt"))
-            CFsFileInput quests("bin_win32\\configs\\dlc_quests.txt", 0);
-        });
-        std::_Exit(3);
-      },
-      ::testing::ExitedWithCode(1), "dlc_quests\\.txt\" was not found; the game ends");
+          Win32::SetMessageEcho(true);
+          Client::CApplication app;
+          bool mounted = false;
+          const int rc = RunProgram(app, 5000, [&](int) {
+            Client::CNetwork* network = app.GetNetwork();
+            if (network == nullptr || !network->IsContentAvailable(1) || network->GetMountCount(1) > 0) return;
+            network->MountContent({1, 0});
+            mounted = network->GetMountCount(1) == 1 &&
+                      CFsFileSystem::Instance().FileExists("bin_win32\\content\\coast\\coast.txt");
+            if (mounted && fatal) CFsFileInput quests("bin_win32\\configs\\dlc_quests.txt", 0);
+            if (mounted) app.RequestQuit();
+          });
+          std::fprintf(stderr, "quit with %d, mounted %d\n", rc, int(mounted));
+          std::_Exit(rc == 0 && mounted ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(fatal ? 1 : 0),
+        fatal ? "dlc_quests\\.txt\" was not found; the game ends" : "quit with 0, mounted 1");
+  }
 }
 
 class TimedApplication : public Client::CApplication {

@@ -637,6 +637,58 @@ TEST_F(TransitionsTest, TheCoastPackageMountsForItsPairAndUnmountsForOtherConten
   EXPECT_FALSE(CFsFileSystem::Instance().FileExists(extraFile));
 }
 
+// Before a level package starts, the files its start reads are looked up with it mounted: the sample's
+// package ships its own campaign configuration and may start; a copy that lacks one of them is refused
+// with a message naming the file, and the base content stays as it was, nothing of the package mounted.
+TEST_F(TransitionsTest, APackageLackingAFileItsStartReadsIsRefusedAndTheBaseContentStays) {
+  const std::string files[] = {"full", "cut"};
+  for (const std::string& which : files) {
+    SCOPED_TRACE(which);
+    std::string sample = TransitionSampleFolder();
+    if (which == "cut") {
+      sample = m_root + "/package_copy";
+      std::filesystem::create_directories(sample);
+      std::filesystem::copy(TransitionSampleFolder() + "/content", sample + "/content",
+                            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+      ASSERT_TRUE(std::filesystem::remove(sample + "/content/coast/coast/bin_win32/configs/dlc_quests.txt"));
+    }
+    std::string error;
+    ASSERT_TRUE(BuildContentSample(sample, m_root + "/data", kNetworkContentKey, error)) << error;
+    m_system.reset();
+    m_network.reset();
+    Network::CMain::DestroyInstance();
+    ASSERT_NO_FATAL_FAILURE(StartSystem());
+    auto* main = dynamic_cast<Network::CMainSteam*>(Network::GetMain());
+    ASSERT_NE(main, nullptr);
+    for (int i = 0; i < 5000 && main->GetContent().AreDescriptorsPending(); ++i) {
+      m_network->Update(0.0f);
+      Win32::Sleep(1);
+    }
+    ASSERT_TRUE(m_network->IsContentAvailable(1));
+    const Logic::BK::SContentPair pair{1, 0};
+    // What the start reads, where the program's configuration folder has it (this test's lies elsewhere);
+    // the map's mesh is the base campaign's.
+    std::vector<std::string> start;
+    const std::string folder = rules->GetConfig().GetFolder();
+    for (const std::string& file : rules->GetConfig().GetStartFiles("dlc_")) {
+      ASSERT_EQ(file.compare(0, folder.size(), folder), 0) << file;
+      const std::string name = file.substr(folder.size());
+      if (name.compare(0, 4, "dlc_") == 0) start.push_back("bin_win32\\configs\\" + name);
+    }
+    ASSERT_EQ(start.size(), 4u);
+    const std::string refusal = m_network->RefuseContentStart(pair, start);
+    EXPECT_EQ(m_network->GetMountCount(1), 0);
+    EXPECT_FALSE(CFsFileSystem::Instance().FileExists("bin_win32\\content\\coast\\coast.txt"));
+    if (which == "cut") {
+      EXPECT_NE(refusal.find("\"Saltmere Coast\" (Coast) cannot start: it lacks "), std::string::npos) << refusal;
+      EXPECT_NE(refusal.find("dlc_quests.txt"), std::string::npos) << refusal;
+      EXPECT_EQ(rules->GetContent(), nullptr);
+      continue;
+    }
+    EXPECT_EQ(refusal, "");
+  }
+}
+
 // The sample tutorial's level file under the data folder: its visual section, its (empty) placed objects
 // and its logic section with the navigation embedded.
 void TransitionWriteTutorialLevel(const std::string& dataFolder) {

@@ -142,6 +142,7 @@ template 179 packages
 template 190 package
   window DLC_MouseOver kind=3 style=1 command=3240 layout=0,0,0,0,400,240
   window DLC_Selection kind=0 style=1 layout=0,0,0,0,400,240
+  window DLC_Text kind=1 style=1 layout=0,0,10,60,380,100
 template 186 start
   window MAIN_NewGame kind=3 style=1 command=3200 layout=0,0,100,300,200,30 text=1,0
   window MAIN_ContinueGame kind=3 style=1 command=3203 layout=0,0,100,340,200,30 text=1,0
@@ -918,6 +919,51 @@ TEST_F(MetaScreensTest, ThePackageListTakesLevelGroupsOfLevelPackagesTwoToAPage)
   EXPECT_EQ(root.GetContent()->contentId, 7);
   EXPECT_EQ(root.GetContent()->group, 1);
   EXPECT_FALSE(root.IsAo());
+}
+
+// The network's answer for a package that lacks a file of its start.
+class RefusingNetwork : public LogicTest::CRecordingNetwork {
+ public:
+  std::string RefuseContentStart(const Logic::BK::SContentPair& content, const std::vector<std::string>& files) override {
+    asked = files;
+    return content.contentId == 7 ? "\"Isle\" cannot start: it lacks bin_win32\\configs\\dlc_quests.txt." : "";
+  }
+  std::vector<std::string> asked;
+};
+
+// "Play" on a package the network refuses shows the refusal in the package's item and starts nothing:
+// the content stays the base campaign's and the page stays open. The network is asked about what the
+// start under the packages' prefix reads.
+TEST_F(MetaScreensTest, APackageTheNetworkRefusesShowsWhyInTheListAndStartsNothing) {
+  using Network::Content::SDescriptor;
+  SDescriptor isle;
+  isle.contentId = 7;
+  isle.data["Description"] = "Level package";
+  SDescriptor::SGroup group;
+  group.name = "Isle";
+  group.data["Type"] = "Level";
+  group.data["UI"] = "190";
+  isle.groups = {group};
+  Logic::BK::CSystem& root = Rules();
+  RefusingNetwork refusing;
+  CMetaGame game = Game();
+  game.network = &refusing;
+  game.listPackages = [&] { return std::vector<SDescriptor>{isle}; };
+  auto* list = Add(new COptionsDLCWindow(desktop.get(), {0, 0, 1280, 720}, game));
+  ASSERT_EQ(list->GetItems().size(), 1u);
+  list->Show(false);
+  list->Show(true);
+  Click(100, 100);
+  ASSERT_EQ(list->GetSelected(), 0);
+  sink->commands.clear();
+  Click(60, 615);
+  EXPECT_TRUE(sink->commands.empty());
+  EXPECT_EQ(root.GetContent(), nullptr);
+  EXPECT_EQ(list->GetItems()[0]->GetTable().GetWindow(1)->m_text,
+            u"\"Isle\" cannot start: it lacks bin_win32\\configs\\dlc_quests.txt.");
+  EXPECT_EQ(refusing.asked, root.GetConfig().GetStartFiles("dlc_"));
+  ASSERT_FALSE(refusing.asked.empty());
+  EXPECT_NE(refusing.asked.front().find("dlc_quests.txt"), std::string::npos);
 }
 
 TEST_F(MetaScreensTest, TheStartingTeamShowsSixPortraitsAndItsCount) {

@@ -71,10 +71,18 @@ void CConfigDatabase::LoadAll(const std::string& prefix) {
   LoadCharacters(ReadConfigText(m_path + "characters.txt"));
 }
 
-void CConfigDatabase::LoadNavMesh(const std::string& prefix) {
+std::vector<std::string> CConfigDatabase::GetStartFiles(const std::string& prefix) const {
+  return {m_folder + prefix + "quests.txt", m_folder + prefix + "sectors.txt", m_folder + prefix + "locations.txt",
+          m_folder + NavMeshPrefix(prefix) + "worldnavmesh.nav", m_folder + prefix + "characters.txt"};
+}
+
+std::string CConfigDatabase::NavMeshPrefix(const std::string& prefix) {
   // The downloadable content pair walks on the standard campaign's map.
-  const std::string meshPrefix = prefix == "dlc_" ? "main_" : prefix;
-  m_worldNavMesh.reset(LoadWorldNavMesh(m_folder + meshPrefix + "worldnavmesh.nav"));
+  return prefix == "dlc_" ? "main_" : prefix;
+}
+
+void CConfigDatabase::LoadNavMesh(const std::string& prefix) {
+  m_worldNavMesh.reset(LoadWorldNavMesh(m_folder + NavMeshPrefix(prefix) + "worldnavmesh.nav"));
 }
 
 void CConfigDatabase::LoadQuests(const std::string& text) {

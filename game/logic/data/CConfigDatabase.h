@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/logic/data/CCharacterDefinition.h"
 #include "game/logic/data/CItemDescription.h"
@@ -28,6 +29,8 @@ class CConfigDatabase {
   // again with the prefix and resolves every character's equipment.
   void Reload(const std::string& prefix);
   void LoadAll(const std::string& prefix);
+  // The files LoadAll reads for the prefix, in its order: a start under that prefix needs them all.
+  std::vector<std::string> GetStartFiles(const std::string& prefix) const;
 
   // The readers of the block files, on a file's whole text.
   void LoadQuests(const std::string& text);
@@ -61,6 +64,7 @@ class CConfigDatabase {
 
  private:
   void LoadNavMesh(const std::string& prefix);
+  static std::string NavMeshPrefix(const std::string& prefix);
 
   std::string m_folder;
   std::string m_path;

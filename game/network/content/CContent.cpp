@@ -246,4 +246,19 @@ int32_t CContent::GetGroupMountCount(int32_t row) {
   return IsRow(row) ? m_groupCounts[static_cast<size_t>(row)] : 0;
 }
 
+std::string RefuseIncompleteGroup(const CContent& content, int32_t group, const std::vector<std::string>& files) {
+  CFsFileSystem& fs = CFsFileSystem::Instance();
+  std::vector<std::string> missing;
+  for (const std::string& file : files)
+    if (!fs.FileExists(file)) missing.push_back(file);
+  if (missing.empty()) return {};
+  const SDescriptor& descriptor = content.GetDescriptor();
+  std::string text = "\"" + descriptor.name + "\"";
+  if (group >= 0 && static_cast<size_t>(group) < descriptor.groups.size() && !descriptor.groups[size_t(group)].name.empty())
+    text += " (" + descriptor.groups[size_t(group)].name + ")";
+  text += " cannot start: it lacks " + missing.front();
+  if (missing.size() > 1) text += " and " + std::to_string(missing.size() - 1) + " more of its files";
+  return text + ".";
+}
+
 }  // namespace Network::Content

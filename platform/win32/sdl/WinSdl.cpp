@@ -167,6 +167,12 @@ struct InputState {
   uint8_t buttonDown[8] = {};
   uint8_t buttonPressed[8] = {};
   int32_t dx = 0, dy = 0, wheel = 0;
+  // Where the last pointer event inside a window of the program put the pointer: the window and the
+  // place in it. The server's global pointer state is only re-read by SDL after some events (a button,
+  // not every motion), so the cursor a frame reads follows the events instead; 0 when the pointer has
+  // left the windows.
+  uint32_t pointerWindow = 0;
+  int32_t pointerX = 0, pointerY = 0;
 };
 InputState g_input;
 uint8_t g_codeOf[SDL_NUM_SCANCODES] = {};
@@ -278,6 +284,12 @@ class CSdlWindowFace : public Win32::CWindowFace {
   }
   bool GetCursorPos(Win32::POINT* point) override {
     int x = 0, y = 0;
+    if (SDL_Window* native = g_input.pointerWindow != 0 ? SDL_GetWindowFromID(g_input.pointerWindow) : nullptr) {
+      SDL_GetWindowPosition(native, &x, &y);
+      point->x = x + g_input.pointerX;
+      point->y = y + g_input.pointerY;
+      return true;
+    }
     SDL_GetGlobalMouseState(&x, &y);
     point->x = x;
     point->y = y;
@@ -357,6 +369,10 @@ class CSdlWindowFace : public Win32::CWindowFace {
           case SDL_WINDOWEVENT_FOCUS_GAINED:
             Win32::PostMessageA(window, Win32::WM_ACTIVATEAPP, 1, 0);
             break;
+          case SDL_WINDOWEVENT_LEAVE:
+            // Outside the windows only the server knows where the pointer is.
+            if (g_input.pointerWindow == event.window.windowID) g_input.pointerWindow = 0;
+            break;
           case SDL_WINDOWEVENT_FOCUS_LOST:
             std::memset(g_input.keyDown, 0, sizeof g_input.keyDown);
             std::memset(g_input.buttonDown, 0, sizeof g_input.buttonDown);
@@ -396,12 +412,18 @@ class CSdlWindowFace : public Win32::CWindowFace {
       case SDL_MOUSEMOTION:
         g_input.dx += event.motion.xrel;
         g_input.dy += event.motion.yrel;
+        g_input.pointerWindow = event.motion.windowID;
+        g_input.pointerX = event.motion.x;
+        g_input.pointerY = event.motion.y;
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
         const int index = ButtonIndex(event.button.button);
         if (index < 0) break;
         const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+        g_input.pointerWindow = event.button.windowID;
+        g_input.pointerX = event.button.x;
+        g_input.pointerY = event.button.y;
         g_input.buttonDown[index] = down;
         if (down) g_input.buttonPressed[index] = 1;
         break;
@@ -461,6 +483,7 @@ void Uninstall() {
   Win32::SetMessageBoxPresenter(nullptr);
   DInput::SetInputFactory(nullptr);
   Win32::SetWindowFace(nullptr);
+  g_input = InputState{};
   delete g_face;
   g_face = nullptr;
   SDL_Quit();

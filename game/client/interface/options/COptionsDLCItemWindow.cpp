@@ -5,11 +5,11 @@
 namespace Client::Interface {
 
 namespace {
-const char* const kPackageItemNames[] = {"DLC_Selection"};
+const char* const kPackageItemNames[] = {"DLC_Selection", "DLC_Text"};
 }
 
 COptionsDLCItemWindow::COptionsDLCItemWindow(CDesktop* desktop, const CUIRect& rect, int32_t templateId, int32_t index)
-    : COptionsSubWindow(desktop, rect, 0, kPackageItemNames, 1), m_index(index) {
+    : COptionsSubWindow(desktop, rect, 0, kPackageItemNames, 2), m_index(index) {
   m_built = Build(templateId);
 }
 

@@ -2,12 +2,17 @@
 
 #include "code_shared/base/CBaseStringParser.h"
 #include "engine/ui/CUIWindowButtonElement.h"
+#include "game/logic/CNetwork.h"
+#include "game/logic/data/CConfigDatabase.h"
 #include "game/logic/strategic/CSystem.h"
 
 namespace Client::Interface {
 
 namespace {
 const char* const kPackageListNames[] = {"DLC_ListFrame", "DLC_ButtonStart"};
+
+// The refusal names files and packages: ASCII, or kept byte for byte.
+std::u16string WidenRefusal(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
 bool HasValue(const std::map<std::string, std::string>& data, const char* key, const char* value) {
   const auto it = data.find(key);
@@ -91,7 +96,17 @@ bool COptionsDLCWindow::OnCommand(bool secondary, int32_t command, int32_t param
   }
   if (command == kCommandStart) {
     if (m_selected == -1) return true;
-    if (m_game.rules) m_game.rules->SelectContent(&m_pairs[size_t(m_selected)], false, false);
+    const Logic::BK::SContentPair& pair = m_pairs[size_t(m_selected)];
+    // A package that lacks a file its start reads is refused here, with the content as it was.
+    if (m_game.rules && m_game.network) {
+      const std::string refusal =
+          m_game.network->RefuseContentStart(pair, m_game.rules->GetConfig().GetStartFiles("dlc_"));
+      if (!refusal.empty()) {
+        m_items[size_t(m_selected)]->ShowRefusal(WidenRefusal(refusal));
+        return true;
+      }
+    }
+    if (m_game.rules) m_game.rules->SelectContent(&pair, false, false);
     return COptionsListPage::OnCommand(secondary, kCommandStart, 0);
   }
   return COptionsListPage::OnCommand(secondary, command, parameter);
