@@ -113,9 +113,10 @@ std::string StateDumpText(Game::BK::CSystem& game, const std::string& module) {
   return text + line;
 }
 
-bool WriteStateDump(const std::string& path, Game::BK::CSystem& game, const std::string& module, int number) {
+bool WriteStateDump(const std::string& path, Game::BK::CSystem& game, const std::string& module, int number,
+                    int64_t frame) {
   std::ofstream file(path, std::ios::binary | (number == 1 ? std::ios::trunc : std::ios::app));
-  file << "dump " << number << "\n" << StateDumpText(game, module) << "\n";
+  file << "dump " << number << " frame " << frame << "\n" << StateDumpText(game, module) << "\n";
   return bool(file);
 }
 

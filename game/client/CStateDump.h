@@ -11,6 +11,7 @@
 // a savegame of that moment would hold.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace Game::BK {
@@ -21,9 +22,11 @@ namespace Client {
 
 // The dump's text for the game in the module shown (its name as the checkpoint log gives it).
 std::string StateDumpText(Game::BK::CSystem& game, const std::string& module);
-// Adds the text to the file as its dump of that number ("dump N", the text, an empty line); the first
-// empties the file. False when it cannot be written.
-bool WriteStateDump(const std::string& path, Game::BK::CSystem& game, const std::string& module, int number);
+// Adds the text to the file as its dump of that number ("dump N frame F", the text, an empty line), F the
+// frames presented so far (as the screenshots count them); the first empties the file. False when it
+// cannot be written.
+bool WriteStateDump(const std::string& path, Game::BK::CSystem& game, const std::string& module, int number,
+                    int64_t frame);
 // The modules' and overlays' names in the checkpoint log and the dump ("main menu", "combat", ...).
 const char* ModuleName(int module);
 const char* OverlayName(int overlay);

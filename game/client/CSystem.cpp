@@ -16,6 +16,7 @@
 #include "game/client/CIntroScreen.h"
 #include "game/client/CLoadingScreen.h"
 #include "game/client/CStateDump.h"
+#include "platform/d3d9/recording/D3D9RecScreenshots.h"
 #include "game/client/interface/COverlayWindow.h"
 #include "game/game/tactical/CPresentationRandom.h"
 #include "game/game/tactical/CSystem.h"
@@ -181,7 +182,8 @@ bool CSystem::Update(float seconds) {
 
 void CSystem::DumpState() {
   if (m_stateDumpPath.empty() || !m_game) return;
-  if (!WriteStateDump(m_stateDumpPath, *m_game, ModuleName(m_host->GetDesktop()->GetModule()), ++m_stateDumps))
+  if (!WriteStateDump(m_stateDumpPath, *m_game, ModuleName(m_host->GetDesktop()->GetModule()), ++m_stateDumps,
+                      D3D9Rec::PresentedFrames()))
     Win32::OutputDebugStringA(("State dump: cannot write " + m_stateDumpPath + "\n").c_str());
 }
 

@@ -1,6 +1,6 @@
 # Shared by the scripts that run the game program headless in folders of their own under WORK: checks the
-# variables, makes fresh settings, documents and home folders, and gives run_game(), which fails the script
-# when the game does not end with 0.
+# variables, makes fresh settings (a 1280 x 720 display), documents and home folders, and gives run_game(),
+# which fails the script when the game does not end with 0.
 foreach(_var GAME DATA WORK)
   if(NOT ${_var})
     message(FATAL_ERROR "${_var} is not set")
@@ -9,6 +9,8 @@ endforeach()
 
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/config" "${WORK}/data" "${WORK}/home")
+# The display every program test runs at: 1280 x 720, as the launcher would store it.
+file(WRITE "${WORK}/config/software/tessmark/brennockef/display.reg" "resolution_w=4:00050000\nresolution_h=4:d0020000\n")
 
 # Further arguments go to the game; RUN_FRAMES (default 30) bounds the run.
 function(run_game)

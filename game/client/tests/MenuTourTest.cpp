@@ -11,10 +11,12 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "code_shared/base/CBaseCheckpointLog.h"
 #include "code_shared/base/CBaseDateTime.h"
 #include "game/client/CApplication.h"
 #include "game/client/CInterfaceHost.h"
@@ -112,7 +114,11 @@ class MenuTourTest : public ::testing::Test {
   void Fresh() {
     std::system(("rm -rf " + home_ + "/*").c_str());
     ProgramTesting::ResetPlatformForProgram();
-    CGameRegistryKey("BrennockEF\\display").WriteDword("vsynch", 0);
+    // The display every program test runs at.
+    CGameRegistryKey display("BrennockEF\\display");
+    display.WriteDword("resolution_w", 1280);
+    display.WriteDword("resolution_h", 720);
+    display.WriteDword("vsynch", 0);
     // The music at its loudest, so that a slider click can halve it, and the buttons' own sounds silent, so
     // that what the mixer gives is the music.
     CGameRegistryKey settings("BrennockEF\\gamesettings");
@@ -184,6 +190,7 @@ struct STourLog {
   int continuedAt = -1;  // the pump the map came back after Continue
   std::string loadFailure = "not loaded";
   bool quit = false;  // by the menu's last button
+  std::vector<std::string> events;  // the checkpoint log's lines
   int rc = -1;
 };
 
@@ -191,7 +198,7 @@ TEST_F(MenuTourTest, TheTourHalvesTheMusicThenSavesAGameThatLoadAndContinueFind)
   const std::string tour = ReadText(std::string(EF_SAMPLE_SCRIPTS_DIR) + "/menu-tour-game.txt");
   ASSERT_FALSE(tour.empty());
   // The twin clicks the music slider's selected division (20 of 0-20, the loudest) instead of the middle.
-  const std::string middle = "move 700 490\n", loudest = "move 860 490\n";
+  const std::string middle = "move 700 310\n", loudest = "move 860 310\n";
   const size_t at = tour.find(middle);
   ASSERT_NE(at, std::string::npos);
   std::string twin = tour;
@@ -204,6 +211,8 @@ TEST_F(MenuTourTest, TheTourHalvesTheMusicThenSavesAGameThatLoadAndContinueFind)
       block.insert(block.end(), samples, samples + size_t(frames) * 2);
     });
     bool wasInGame = false;
+    const std::string eventsPath = home_ + "/../ef_tour_events.txt";
+    EXPECT_TRUE(CBaseCheckpointLog::Open(eventsPath));
     log.rc = RunTour(script, [&](int pump, Client::CApplication& app) {
       mixedPump = uint64_t(pump);
       CDesktop* desktop = DesktopOf(app);
@@ -236,14 +245,12 @@ TEST_F(MenuTourTest, TheTourHalvesTheMusicThenSavesAGameThatLoadAndContinueFind)
           if (world->HireCharacter(*character, squad)) break;
         }
       }
-      // The map's buttons come later: the options are opened as they will open them.
-      if (module == kModuleStrategicMap && desktop->GetOverlay() == nullptr) {
-        if (log.loadNumber >= 0 && log.continuedAt < 0) {
-          log.continuedAt = pump;
-          log.mercenariesAfterContinue = world != nullptr ? world->GetTroops().GetMercenaries().size() : 0;
-          log.loadFailure = app.GetClientSystem()->GetLoadFailure();
-        }
-        desktop->OnCommand(false, 2202, 0);
+      // Back on the map after Continue; the script opens its options by the status panel's button.
+      if (module == kModuleStrategicMap && desktop->GetOverlay() == nullptr && log.loadNumber >= 0 &&
+          log.continuedAt < 0) {
+        log.continuedAt = pump;
+        log.mercenariesAfterContinue = world != nullptr ? world->GetTroops().GetMercenaries().size() : 0;
+        log.loadFailure = app.GetClientSystem()->GetLoadFailure();
       }
       if (module != kModuleMainMenu) wasInGame = true;
       COptionsWindow& menuOptions = desktop->GetMainMenu()->GetOptions();
@@ -258,6 +265,10 @@ TEST_F(MenuTourTest, TheTourHalvesTheMusicThenSavesAGameThatLoadAndContinueFind)
       if (module == kModuleMainMenu && wasInGame && log.continuedAt > 0) log.quit = desktop->m_quit;
     });
     log.quit = log.quit && !stopped_;
+    CBaseCheckpointLog::Close();
+    std::istringstream events(ReadText(eventsPath));
+    for (std::string line; std::getline(events, line);) log.events.push_back(line);
+    std::remove(eventsPath.c_str());
     log.storedMusic = CGameRegistryKey("BrennockEF\\gamesettings").ReadDword("music_volume", 0);
     FmodStandIn::SetOutputTap(nullptr);
   };
@@ -298,6 +309,18 @@ TEST_F(MenuTourTest, TheTourHalvesTheMusicThenSavesAGameThatLoadAndContinueFind)
   EXPECT_EQ(halved.loadFailure, "");
   EXPECT_EQ(halved.mercenariesAfterContinue, 2u);
   EXPECT_TRUE(halved.quit);
+
+  // The checkpoint log told the tour in order: the hires on the starting team, the map, the in-game options
+  // opened by the status panel's button, the save, the load by Continue, the menu again.
+  std::vector<std::string> expected = {"module game start", "hired .* money [0-9]+", "module strategic map",
+                                       "overlay opened options", "saved [0-9]+ day .*", "module main menu",
+                                       "loaded day .*", "module strategic map", "module main menu"};
+  size_t met = 0;
+  for (const std::string& line : halved.events)
+    if (met < expected.size() && std::regex_match(line, std::regex(expected[met]))) ++met;
+  std::string text;
+  for (const std::string& line : halved.events) text += line + "\n";
+  EXPECT_EQ(met, expected.size()) << "missing: " << (met < expected.size() ? expected[met] : "") << "\n" << text;
 }
 
 }  // namespace

@@ -287,3 +287,33 @@ TEST_F(SampleContrastTest, ACheckedToggleDiffersFromOneUnderThePointer) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every element of the sample's screens lies on a 1280 x 720 screen, and no text crosses the edge of
+// another element of its screen (a title over a list's frame, a button on a frame's border): a text and
+// an element it meets lie one inside the other.
+TEST_F(SampleContrastTest, TheScreensLieOnTheScreenAndNoTextCrossesAnotherElement) {
+  const CUIRect screen{0, 0, 1280, 720};
+  auto meets = [](const CUIRect& a, const CUIRect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  };
+  for (const auto& [templateId, entry] : library.GetTemplates()) {
+    std::vector<SPlaced> placed;
+    for (const auto& record : entry.windows) Place(*record, screen, placed);
+    for (const SPlaced& p : placed) {
+      EXPECT_TRUE(Contains(screen, p.rect)) << "template " << templateId << " " << p.record->name << " at "
+                                            << p.rect.left << "," << p.rect.top << " - " << p.rect.right << ","
+                                            << p.rect.bottom;
+      const bool text = p.record->kind == 1 || (p.record->kind == 3 && p.record->texts[0].id >= 0);
+      if (!text) continue;
+      for (const SPlaced& other : placed) {
+        if (&other == &p || !meets(p.rect, other.rect)) continue;
+        EXPECT_TRUE(Contains(other.rect, p.rect) || Contains(p.rect, other.rect))
+            << "template " << templateId << ": " << p.record->name << " crosses " << other.record->name;
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -21,6 +21,8 @@ TEST(WinEntryTest, LayerOptionsAreTakenOut) {
     const char* input = "";
     const char* shots = "";
     std::vector<int64_t> frameList = {};
+    const char* events = "";
+    const char* dump = "";
   };
   const Case cases[] = {
       {{"game", "--headless", "-x", "--frames", "5"}, true, true, 5, "", "", "-x"},
@@ -44,6 +46,11 @@ TEST(WinEntryTest, LayerOptionsAreTakenOut) {
       {{"game", "--screenshot-frames", "5"}, false, false, -1, "", "", ""},
       {{"game", "--screenshot", "", "--screenshot-frames", "5"}, false, false, -1, "", "", ""},
       {{"game", "--screenshot", "o", "--screenshot-frames"}, false, false, -1, "", "", ""},
+      // The checkpoint log and the state dump each need a file.
+      {{"game", "--log-events", "ev.txt", "--dump-state", "st.txt", "x"}, true, false, -1, "", "", "x", "", -1, "", "",
+       {}, "ev.txt", "st.txt"},
+      {{"game", "--log-events"}, false, false, -1, "", "", ""},
+      {{"game", "--dump-state", ""}, false, false, -1, "", "", ""},
   };
   for (const Case& c : cases) {
     const Win32::LaunchOptions options = Win32::ParseLaunchOptions(int(c.argv.size()), c.argv.data());
@@ -59,6 +66,8 @@ TEST(WinEntryTest, LayerOptionsAreTakenOut) {
     EXPECT_EQ(options.inputScript, c.input);
     EXPECT_EQ(options.screenshotFolder, c.shots);
     EXPECT_EQ(options.screenshotFrames, c.frameList);
+    EXPECT_EQ(options.eventLog, c.events);
+    EXPECT_EQ(options.stateDump, c.dump);
   }
 }
 

@@ -181,7 +181,9 @@ TEST_F(GameProgramGL, TheMainMenuShowsItsVideoAndItsStartButtons) {
   for (int n = 600; n >= 300 && menu.rgb.empty(); n -= 20) Load(shots / ("frame-" + std::to_string(n) + ".png"), n, &menu);
   ASSERT_FALSE(menu.rgb.empty()) << "no saved frame";
   ASSERT_GE(menu.number, 440) << "the fade into the menu is not over by the last saved frame";
-  constexpr uint32_t kVideoGreen = 0x1C8B31, kButtonFill = 0xFFFFA0;
+  // The sample's dark button faces as the interface shader doubles them: enabled 28, 34, 42; disabled 26,
+  // 28, 32.
+  constexpr uint32_t kVideoGreen = 0x1C8B31, kButtonFill = 0x384454, kDisabledFill = 0x34383E;
   // The bar covers at most one of these points.
   int green = 0, points = 0;
   for (int x = 420; x < kProgramWidth; x += 40, ++points) green += Near(menu.At(x, 360), kVideoGreen, 6);
@@ -189,7 +191,7 @@ TEST_F(GameProgramGL, TheMainMenuShowsItsVideoAndItsStartButtons) {
   // The buttons' left parts, away from their labels: New Game, Options, Tutorial, Quit filled; Continue and
   // Load disabled.
   for (int y : {233, 383, 433, 483}) EXPECT_TRUE(Near(menu.At(120, y), kButtonFill, 4)) << y;
-  for (int y : {283, 333}) EXPECT_FALSE(Near(menu.At(120, y), kButtonFill, 40)) << y;
+  for (int y : {283, 333}) EXPECT_TRUE(Near(menu.At(120, y), kDisabledFill, 4)) << y;
 }
 
 }  // namespace

@@ -25,12 +25,13 @@ using ProgramRun::CRunFolder;
 using ProgramRun::CScript;
 using ProgramRun::SPicture;
 
-// The sample's pieces the pictures are made of. The buttons' style draws its overlay widget over the
-// whole face (texel 240, 200, 80); the slider cells and the savegame slots use the plain widget (60, 70,
-// 80 at alpha 230); the menu video is green (30, 140, 50) with a yellow bar (240, 220, 40).
-constexpr uint32_t kOverlayTexel = 0xF0C850, kPlainTexel = 0x3C4650, kPlainAlpha = 230;
-constexpr uint32_t kVideoGreen = 0x1E8C32, kVideoBar = 0xF0DC28;
-const uint32_t kButtonFace = InterfacePixels::Doubled(kOverlayTexel);
+// The sample's pieces the pictures are made of. The buttons' faces are dark widgets (texel 28, 34, 42;
+// disabled 26, 28, 32); the slider cells and the savegame slots use the plain widget (60, 70, 80 at alpha
+// 230); the menu video is green (30, 140, 50) with a yellow bar.
+constexpr uint32_t kFaceTexel = 0x1C222A, kDisabledTexel = 0x1A1C20, kPlainTexel = 0x3C4650, kPlainAlpha = 230;
+constexpr uint32_t kVideoGreen = 0x1E8C32;
+const uint32_t kButtonFace = InterfacePixels::Doubled(kFaceTexel);
+const uint32_t kDisabledFace = InterfacePixels::Doubled(kDisabledTexel);
 
 // The main menu's layout in the window: the start buttons 260 x 36 from (80, 215), 50 apart.
 constexpr int kButtonLeft = 80, kButtonRight = 340, kButtonCentreX = 210;
@@ -42,19 +43,6 @@ constexpr int kSliderLeft = 532, kMusicY = 310, kEffectsY = 260, kCellWidth = 16
 constexpr int kViewFarX = 840, kViewY = 390;
 
 bool Near(uint32_t actual, uint32_t expected, int tolerance) { return ColorNear(actual, expected, tolerance); }
-// The video is scaled to the window with filtering, so the bar's edge pixels mix it with the green: any
-// colour on the way from the green to the bar is the video.
-bool IsVideo(uint32_t c) {
-  for (int step = 0; step <= 16; ++step) {
-    uint32_t mix = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-      const int g = (kVideoGreen >> shift) & 0xFF, b = (kVideoBar >> shift) & 0xFF;
-      mix |= uint32_t(g + (b - g) * step / 16) << shift;
-    }
-    if (Near(c, mix, 8)) return true;
-  }
-  return false;
-}
 uint32_t Blend(uint32_t source, uint32_t alpha, uint32_t background) {
   uint32_t out = 0;
   for (int shift = 0; shift < 24; shift += 8) {
@@ -94,24 +82,19 @@ std::pair<int, int> VersionTextColumns(const SPicture& p) {
 }
 
 // The start buttons as the main menu shows them: the enabled ones with the widget's face across their centre
-// row (the label may light the very centre), the disabled ones without any face, the video behind them.
+// row (the label may light the very centre), the disabled ones with the disabled face.
 void ExpectStartButtons(const SPicture& p, bool savegames) {
   for (int button : {kNewGame, kContinue, kLoad, kOptions, kTutorial, kQuit}) {
     const bool enabled = savegames || (button != kContinue && button != kLoad);
+    const uint32_t face = enabled ? kButtonFace : kDisabledFace;
     const int y = ButtonCentreY(button);
+    for (int x : {kButtonLeft + 15, kButtonRight - 20})
+      EXPECT_TRUE(Near(p.At(x, y), face, 3)) << "frame " << p.number << " button " << button << " at " << x << ": "
+                                             << std::hex << p.At(x, y);
     const uint32_t centre = p.At(kButtonCentreX, y);
-    if (enabled) {
-      for (int x : {kButtonLeft + 15, kButtonRight - 20})
-        EXPECT_TRUE(Near(p.At(x, y), kButtonFace, 3)) << "frame " << p.number << " button " << button << " at " << x
-                                                      << ": " << std::hex << p.At(x, y);
-      EXPECT_TRUE((centre >> 8) == (kButtonFace >> 8) && (centre & 0xFF) >= (kButtonFace & 0xFF) - 3)
+    for (int shift = 0; shift < 24; shift += 8)
+      EXPECT_GE(int((centre >> shift) & 0xFF), int((face >> shift) & 0xFF) - 3)
           << "button " << button << std::hex << " centre " << centre;
-    } else {
-      for (int x : {kButtonLeft + 15, kButtonRight - 20})
-        EXPECT_TRUE(IsVideo(p.At(x, y))) << "frame " << p.number << " button " << button << " at " << x << ": "
-                                         << std::hex << p.At(x, y);
-      EXPECT_FALSE(Near(centre, kButtonFace, 60)) << "button " << button;
-    }
   }
 }
 
@@ -321,7 +304,7 @@ TEST_F(MainMenuProgramGL, AModifiedDataFileWidensTheBuildText) {
 }
 
 // A register of two savegames offers Continue and Load, and the load page lists both: slots 344 x 80, 84
-// apart from the list's top left (420, 100), the plain widget over the dimmed menu; nothing below them.
+// apart from the list's top left (420, 160), the plain widget over the dimmed menu; nothing below them.
 TEST_F(MainMenuProgramGL, ASavegameRegisterEnablesContinueAndLoadAndTheLoadPageListsItsSlots) {
   CRunFolder run("menu-savegames");
   SavegameTool::SRegisterEntry first, second;
@@ -359,7 +342,7 @@ TEST_F(MainMenuProgramGL, ASavegameRegisterEnablesContinueAndLoadAndTheLoadPageL
 
   const SPicture load = Shot(run, loadFrame);
   ASSERT_FALSE(load.rgb.empty());
-  constexpr int kListTop = 100;
+  constexpr int kListTop = 160;
   const uint32_t face = InterfacePixels::Doubled(kPlainTexel);
   for (int x : {440, 700}) {
     // Below the two slots the list shows what lies behind it; the slots blend the widget over that.

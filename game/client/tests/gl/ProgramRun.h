@@ -1,6 +1,6 @@
 // Runs the game program on the built sample in a 1280 x 720 window under an X server, with settings,
 // documents and home folders of its own, and reads back what the run left: the frames it saved, its log,
-// its settings files and its sound capture.
+// its checkpoint log and state dumps, its settings files and its sound capture.
 #pragma once
 
 #include <signal.h>
@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,14 @@ inline bool LoadPicture(const fs::path& path, int number, SPicture* out) {
 inline std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The text's lines, without their line breaks.
+inline std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
 }
 
 // Starts the program (args[0]) with home, settings and documents in the folders home, config and data under
@@ -115,12 +124,12 @@ class CScript {
     m_text += "move " + std::to_string(x) + " " + std::to_string(y) + "\n";
     Idle(1);
   }
-  // Onto the point, press and release the left button, and let three pumps pass.
-  void Click(int x, int y) {
+  // Onto the point, press and release the button ("L", "R"), and let three pumps pass.
+  void Click(int x, int y, const std::string& button = "L") {
     Move(x, y);
-    m_text += "down L\n";
+    m_text += "down " + button + "\n";
     Idle(1);
-    m_text += "up L\n";
+    m_text += "up " + button + "\n";
     Idle(3);
   }
   // The key's window message is taken in a pump of its own: the key stays down through two pumps.
@@ -158,18 +167,48 @@ class CRunFolder {
   fs::path Shot(int frame) const { return m_root / "shots" / ("frame-" + std::to_string(frame) + ".png"); }
   fs::path Capture() const { return m_root / "capture.wav"; }
   std::string Log() const { return ReadFile(m_root / "run.log"); }
+  // The checkpoint log's lines ("module main menu", "options page load", "loaded day 2 03:00", ...).
+  std::vector<std::string> Events() const { return Lines(ReadFile(m_root / "events.txt")); }
+  // The state dumps of the run (F12, then the one at exit), each its lines after the "dump N frame F"
+  // header; DumpFrames gives each one's F, the frames presented before it.
+  std::vector<std::vector<std::string>> Dumps() const {
+    std::vector<std::vector<std::string>> dumps;
+    for (const std::string& line : Lines(ReadFile(m_root / "state.txt"))) {
+      if (line.rfind("dump ", 0) == 0)
+        dumps.emplace_back();
+      else if (!line.empty() && !dumps.empty())
+        dumps.back().push_back(line);
+    }
+    return dumps;
+  }
+  std::vector<int> DumpFrames() const {
+    std::vector<int> frames;
+    for (const std::string& line : Lines(ReadFile(m_root / "state.txt")))
+      if (line.rfind("dump ", 0) == 0 && line.find(" frame ") != std::string::npos)
+        frames.push_back(std::stoi(line.substr(line.find(" frame ") + 7)));
+    return frames;
+  }
+  // Copies the files of a folder (a savegame register and its savegames) into the documents folder.
+  void PutSavegames(const fs::path& from) const {
+    fs::create_directories(DocumentsFolder());
+    for (const auto& entry : fs::directory_iterator(from))
+      fs::copy_file(entry.path(), DocumentsFolder() / entry.path().filename(), fs::copy_options::overwrite_existing);
+  }
 
-  // Runs the program with the script (the frame bound far beyond it), saving the listed presented frames
-  // and capturing its sound; its exit code.
-  int Run(const CScript& script, const std::vector<int>& frames, const fs::path& dataFolder) const {
+  // Runs the program with the script (the frame bound, counted in pumps, far beyond it unless given),
+  // saving the listed presented frames and capturing its sound; its exit code.
+  int Run(const CScript& script, const std::vector<int>& frames, const fs::path& dataFolder,
+          long frameBound = 1000000) const {
     const fs::path scriptPath = m_root / "input.txt";
     std::ofstream(scriptPath) << script.Text();
     std::string list;
     for (int frame : frames) list += (list.empty() ? "" : ",") + std::to_string(frame);
     const std::string program = EF_GAME_PROGRAM;
-    std::vector<std::string> args = {program,           "--frames",         "1000000",
+    std::vector<std::string> args = {program,           "--frames",         std::to_string(frameBound),
                                      "--data",          dataFolder.string(), "--input-script",
-                                     scriptPath.string(), "--audio-capture", Capture().string()};
+                                     scriptPath.string(), "--audio-capture", Capture().string(),
+                                     "--log-events",    (m_root / "events.txt").string(),
+                                     "--dump-state",    (m_root / "state.txt").string()};
     if (!list.empty()) args.insert(args.end(), {"--screenshot", (m_root / "shots").string(), "--screenshot-frames", list});
     return RunProgram(args, m_root, m_root / "run.log");
   }

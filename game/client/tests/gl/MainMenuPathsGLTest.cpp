@@ -1,0 +1,450 @@
+// Every way out of the main menu as a player takes it: the built game program on the built sample in
+// fresh folders and a 1280 x 720 window under an X server, driven only by an input script (and once by
+// the X server's own pointer), checked from outside: its exit status, its checkpoint log, its state dumps
+// and the frames it saved. The buttons are pressed where the sample's template library lays them out.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <regex>
+#include <thread>
+
+#include "cmake/GLTestHarness.h"
+#include "code_shared/base/CBaseMemoryStreamIn.h"
+#include "engine/ui/CUITemplates.h"
+#include "engine/ui/CUIWindow.h"
+#include "engine/ui/CUIWindowTemplate.h"
+#include "game/client/tests/gl/InterfacePixels.h"
+#include "game/client/tests/gl/ProgramRun.h"
+#include "platform/d3d9/gl/D3D9GL.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ProgramRun::CRunFolder;
+using ProgramRun::CScript;
+using ProgramRun::SPicture;
+
+// The sample's templates the screens are made of.
+enum : int32_t {
+  kStatusPanel = 14,
+  kOptionsMenu = 7,
+  kSavegames = 5,
+  kInGameOptions = 139,
+  kConfirm = 171,
+  kPreGame = 178,
+  kPackages = 179,
+  kMainStart = 186,
+  kSecondStart = 185,
+  kPackageStart5 = 183,
+  kPackageStart6 = 184,
+};
+
+// The sample's template library, laid out on the 1280 x 720 screen.
+class CSampleLayout {
+ public:
+  CSampleLayout() {
+    const std::string bytes = ProgramRun::ReadFile(fs::path(EF_SAMPLE_DATA_DIR) /
+                                                   "../sample_stage/interface_fonts/bin_win32/interface/interface.cui");
+    CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
+    m_loaded = !bytes.empty() && m_library.Load(in);
+  }
+  bool Loaded() const { return m_loaded; }
+  // The named element's rectangle (names in any case); empty when the template has none.
+  CUIRect Rect(int32_t templateId, const std::string& name) const {
+    const auto entry = m_library.GetTemplates().find(templateId);
+    if (entry == m_library.GetTemplates().end()) return {};
+    for (const auto& record : entry->second.windows) {
+      CUIRect found;
+      if (Find(*record, {0, 0, ProgramRun::kWidth, ProgramRun::kHeight}, name, &found)) return found;
+    }
+    return {};
+  }
+  std::pair<int, int> Centre(int32_t templateId, const std::string& name) const {
+    const CUIRect r = Rect(templateId, name);
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+
+ private:
+  static bool Find(const CUIWindowTemplate& record, const CUIRect& parent, const std::string& name, CUIRect* out) {
+    const CUIRect rect = LayoutRectangle(record.layout, parent);
+    if (strcasecmp(record.name.c_str(), name.c_str()) == 0) {
+      *out = rect;
+      return true;
+    }
+    for (const auto& child : record.children)
+      if (Find(*child, rect, name, out)) return true;
+    return false;
+  }
+  CUITemplates m_library;
+  bool m_loaded = false;
+};
+
+const CSampleLayout& Layout() {
+  static const CSampleLayout layout;
+  return layout;
+}
+
+// The script's press of an element of the sample's screens.
+void Press(CScript& s, int32_t templateId, const std::string& name) {
+  const auto [x, y] = Layout().Centre(templateId, name);
+  s.Click(x, y);
+}
+
+// The pumps that let the start-up reach the menu, and those that let a fade end.
+constexpr int kSettle = 300, kFade = 40;
+
+// From the map, a level or a starting team back to the menu and out, as a player leaves: the status
+// panel's Options, Quit, Yes, then the menu's Quit.
+enum class EScreen { kStartingTeam, kMapOrLevel };
+void QuitFromTheGame(CScript& s, EScreen screen = EScreen::kMapOrLevel) {
+  // The starting team shows the status panel at the top left; the map and the combat screen place it 272
+  // from the right, 10 from the top.
+  const auto [x, y] = Layout().Centre(kStatusPanel, "GLOB_Options");
+  if (screen == EScreen::kStartingTeam)
+    s.Click(x, y);
+  else
+    s.Click(x + ProgramRun::kWidth - 272, y + 10);
+  s.Idle(kFade);
+  Press(s, kInGameOptions, "MMENU_QuitGame");
+  s.Idle(kFade);
+  Press(s, kConfirm, "CONFIRM_Yes");
+  s.Idle(2 * kFade);
+  Press(s, kMainStart, "MAIN_BackToWindows");
+  s.Idle(30);
+}
+// A run that misses a step ends at this bound instead of running on: the pumps of its script and of a
+// level's loading besides.
+long Bound(const CScript& s) { return s.Pumps() + 3000; }
+
+bool Has(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+// The index of the first line from `from` on that matches, or -1.
+int Find(const std::vector<std::string>& lines, const std::string& pattern, int from = 0) {
+  const std::regex re(pattern);
+  for (size_t i = size_t(std::max(from, 0)); i < lines.size(); ++i)
+    if (std::regex_match(lines[i], re)) return int(i);
+  return -1;
+}
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+// The dump's line that starts with the word, without it; empty when there is none.
+std::string Field(const std::vector<std::string>& dump, const std::string& word) {
+  for (const std::string& line : dump)
+    if (line.rfind(word + " ", 0) == 0) return line.substr(word.size() + 1);
+  return {};
+}
+
+// A soldier's line of a dump: his name and place on the ground.
+struct SSoldier {
+  std::string name;
+  int side = -1;
+  float x = 0, z = 0;
+  std::string line;
+};
+std::vector<SSoldier> Soldiers(const std::vector<std::string>& dump) {
+  std::vector<SSoldier> soldiers;
+  const std::regex re("soldier [0-9]+ (.+) side ([0-9]+) at (-?[0-9.]+) (-?[0-9.]+) (-?[0-9.]+) health .*");
+  for (const std::string& line : dump) {
+    std::smatch m;
+    if (!std::regex_match(line, m, re)) continue;
+    soldiers.push_back({m[1], std::stoi(m[2]), std::stof(m[3]), std::stof(m[5]), line});
+  }
+  return soldiers;
+}
+
+// The number of different colours among the pixels of the rectangle, every fourth one in each direction.
+int Colours(const SPicture& p, int left, int top, int right, int bottom) {
+  std::vector<uint32_t> seen;
+  for (int y = top; y < bottom; y += 4)
+    for (int x = left; x < right; x += 4) {
+      const uint32_t c = p.At(x, y);
+      if (std::find(seen.begin(), seen.end(), c) == seen.end()) seen.push_back(c);
+    }
+  return int(seen.size());
+}
+
+class MainMenuPathsGL : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1280x720x24") && D3D9GL::Available(), "the game's window");
+    ASSERT_TRUE(Layout().Loaded()) << "the sample's template library is built with the tests";
+  }
+  static fs::path SampleData() { return fs::absolute(EF_SAMPLE_DATA_DIR); }
+  static SPicture Shot(const CRunFolder& run, int frame) {
+    SPicture p;
+    EXPECT_TRUE(ProgramRun::LoadPicture(run.Shot(frame), frame, &p)) << "frame " << frame;
+    return p;
+  }
+  // The menu's start buttons.
+  static void PressStart(CScript& s, const char* name) { Press(s, kMainStart, name); }
+};
+
+// On fresh folders Continue and Load game are disabled and a click on them does nothing; Options opens
+// and closes its page; New game leads through the pre-game page to the starting team, whose status panel's
+// Options lead back to the menu ("Quit", "Yes"); Quit ends the program with 0.
+TEST_F(MainMenuPathsGL, FreshFoldersOfferNoSavegameAndEveryOtherButtonLeadsOnAndBack) {
+  CRunFolder run("paths-fresh");
+  CScript s;
+  s.Idle(kSettle);
+  const int menuFrame = s.Pumps();
+  PressStart(s, "MAIN_ContinueGame");
+  s.Idle(kFade);
+  PressStart(s, "MAIN_LoadGame");
+  s.Idle(kFade);
+  // The mark between the disabled buttons and the rest.
+  s.Key("F12");
+  PressStart(s, "MAIN_Options");
+  s.Idle(kFade);
+  Press(s, kOptionsMenu, "OPT_Close");
+  s.Idle(kFade);
+  PressStart(s, "MAIN_NewGame");
+  s.Idle(kFade);
+  Press(s, kPreGame, "PREGAME_AcceptOptions");
+  s.Idle(kSettle);
+  s.Key("F12");
+  Press(s, kStatusPanel, "GLOB_Options");
+  s.Idle(kFade);
+  Press(s, kInGameOptions, "MMENU_QuitGame");
+  s.Idle(kFade);
+  Press(s, kConfirm, "CONFIRM_Yes");
+  s.Idle(kSettle);
+  PressStart(s, "MAIN_BackToWindows");
+  s.Idle(kSettle);
+  ASSERT_EQ(run.Run(s, {menuFrame}, SampleData(), Bound(s)), 0) << run.Log();
+
+  const std::vector<std::string> events = run.Events();
+  const std::vector<std::vector<std::string>> dumps = run.Dumps();
+  ASSERT_EQ(dumps.size(), 3u) << Joined(events);
+  // The clicks on Continue and Load game: nothing happened before the mark.
+  EXPECT_EQ(Field(dumps[0], "module"), "main menu");
+  EXPECT_EQ(Find(events, "loaded .*"), -1) << Joined(events);
+  const int options = Find(events, "options page options");
+  ASSERT_GE(options, 0) << Joined(events);
+  EXPECT_EQ(Find(events, "options page load"), -1) << Joined(events);
+  EXPECT_EQ(Find(events, "module (?!main menu).*"), Find(events, "module game start")) << Joined(events);
+  // New game: the pre-game page, then the starting team of a new world with its money and no one hired.
+  const int preGame = Find(events, "options page pre-game", options);
+  const int start = Find(events, "module game start", preGame);
+  ASSERT_GE(start, 0) << Joined(events);
+  EXPECT_EQ(Field(dumps[1], "module"), "game start");
+  EXPECT_FALSE(Field(dumps[1], "money").empty()) << Joined(dumps[1]);
+  EXPECT_EQ(Field(dumps[1], "roster"), "") << Joined(dumps[1]);
+  // Its status panel's Options, Quit, Yes: the main menu again, and Quit ends the program.
+  const int opened = Find(events, "overlay opened options", start);
+  const int leave = Find(events, "options page confirm leave", opened);
+  ASSERT_GE(leave, 0) << Joined(events);
+  EXPECT_GE(Find(events, "module main menu", leave), 0) << Joined(events);
+  EXPECT_EQ(Field(dumps[2], "module"), "main menu");
+
+  // The disabled buttons show their grey face, the others their own.
+  const SPicture menu = Shot(run, menuFrame);
+  ASSERT_FALSE(menu.rgb.empty());
+  for (const char* name : {"MAIN_ContinueGame", "MAIN_LoadGame"}) {
+    const CUIRect r = Layout().Rect(kMainStart, name);
+    EXPECT_TRUE(ColorNear(menu.At(r.left + 15, (r.top + r.bottom) / 2), 0x34383E, 3))
+        << name << std::hex << " " << menu.At(r.left + 15, (r.top + r.bottom) / 2);
+  }
+  const CUIRect fresh = Layout().Rect(kMainStart, "MAIN_NewGame");
+  EXPECT_TRUE(ColorNear(menu.At(fresh.left + 15, (fresh.top + fresh.bottom) / 2), 0x384454, 3));
+}
+
+// Tutorial and Yes load the tutorial level: its frame shows the level drawn (terrain and soldiers, not a
+// flat picture); the first soldier's key selects him and a right click on open ground moves him there.
+TEST_F(MainMenuPathsGL, TheTutorialIsDrawnAndARightClickOnOpenGroundMovesTheSelectedSoldier) {
+  CRunFolder run("paths-tutorial");
+  CScript s;
+  s.Idle(kSettle);
+  PressStart(s, "MAIN_PlayTutorial");
+  s.Idle(kFade);
+  Press(s, kConfirm, "CONFIRM_Yes");
+  s.Idle(180);
+  s.Key("F12");
+  s.Key("1");
+  s.Idle(10);
+  // Open ground below the squad.
+  constexpr int kGroundX = 640, kGroundY = 560;
+  s.Move(kGroundX, kGroundY);
+  s.Idle(5);
+  s.Click(kGroundX, kGroundY, "R");
+  s.Idle(180);
+  s.Key("F12");
+  QuitFromTheGame(s);
+  // Every hundredth frame: the last one before the first dump falls in the level's 180 pumps before it.
+  std::vector<int> frames;
+  for (int f = 400; f <= 1600; f += 100) frames.push_back(f);
+  ASSERT_EQ(run.Run(s, frames, SampleData(), Bound(s)), 0) << run.Log();
+
+  const std::vector<std::string> events = run.Events();
+  const int entered = Find(events, "level entered .* soldiers [0-9]+");
+  ASSERT_GE(entered, 0) << Joined(events) << run.Log();
+  EXPECT_EQ(Find(events, "module combat", 0) >= 0, true) << Joined(events);
+  const auto dumps = run.Dumps();
+  ASSERT_EQ(dumps.size(), 3u) << Joined(events);
+  const std::vector<SSoldier> before = Soldiers(dumps[0]), after = Soldiers(dumps[1]);
+  ASSERT_FALSE(before.empty()) << Joined(dumps[0]);
+  ASSERT_EQ(before.size(), after.size());
+  // The order went to one of the player's soldiers; he walked and nobody else did far.
+  const int order = Find(events, "t [0-9.]+ order (.+) Goto queue [0-9]+", entered);
+  ASSERT_GE(order, 0) << Joined(events);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(events[size_t(order)], m, std::regex("t [0-9.]+ order (.+) Goto queue [0-9]+")));
+  const std::string ordered = m[1];
+  bool found = false;
+  for (size_t i = 0; i < before.size(); ++i) {
+    const float moved = std::hypot(after[i].x - before[i].x, after[i].z - before[i].z);
+    if (before[i].name == ordered) {
+      found = true;
+      EXPECT_EQ(before[i].side, 0);
+      EXPECT_GT(moved, 2.0f) << before[i].line << "\n" << after[i].line;
+    }
+  }
+  EXPECT_TRUE(found) << ordered << "\n" << Joined(dumps[0]);
+
+  // The frame the first dump was taken at (the nearest saved one before it) shows the level: many colours
+  // across the screen, unlike the loading screen's flat picture.
+  const int dumpFrame = run.DumpFrames().at(0);
+  int shot = -1;
+  for (int f : frames)
+    if (f <= dumpFrame) shot = f;
+  ASSERT_GT(shot, 0) << dumpFrame;
+  const SPicture level = Shot(run, shot);
+  ASSERT_FALSE(level.rgb.empty());
+  EXPECT_GT(Colours(level, 0, 100, ProgramRun::kWidth, 600), 200) << "frame " << shot;
+}
+
+// Level packages, the sample's package and Play: the package's own starting team (or its refusal with
+// the base content kept) and the program ends cleanly.
+TEST_F(MainMenuPathsGL, ALevelPackageStartsOnItsStartingTeamScreen) {
+  CRunFolder run("paths-packages");
+  CScript s;
+  s.Idle(kSettle);
+  PressStart(s, "MAIN_LevelPackages");
+  s.Idle(kFade);
+  // The list's first package lies at the list frame's top left.
+  const CUIRect list = Layout().Rect(kPackages, "DLC_ListFrame");
+  s.Click(list.left + 240, list.top + 120);
+  s.Idle(10);
+  Press(s, kPackages, "DLC_ButtonStart");
+  s.Idle(120);
+  s.Key("F12");
+  QuitFromTheGame(s, EScreen::kStartingTeam);
+  ASSERT_EQ(run.Run(s, {}, SampleData(), Bound(s)), 0) << run.Log();
+
+  const std::vector<std::string> events = run.Events();
+  const int page = Find(events, "options page packages");
+  ASSERT_GE(page, 0) << Joined(events);
+  const auto dumps = run.Dumps();
+  ASSERT_GE(dumps.size(), 1u);
+  const std::string log = run.Log();
+  if (Find(events, "module game start", page) >= 0) {
+    EXPECT_EQ(Field(dumps[0], "module"), "game start") << Joined(events);
+    EXPECT_FALSE(Field(dumps[0], "money").empty());
+  } else {
+    // Refused: the list stays, its message in the log.
+    EXPECT_EQ(Field(dumps[0], "module"), "main menu") << Joined(events) << log;
+    EXPECT_NE(log.find("package"), std::string::npos) << log;
+  }
+  EXPECT_EQ(log.find("AddressSanitizer"), std::string::npos) << log;
+}
+
+// A savegame the scenario driver wrote (two hired, saved on the map), put into fresh folders: Continue
+// loads it onto the map with its roster and money.
+TEST_F(MainMenuPathsGL, ContinueLoadsTheDriversSavegame) {
+  CRunFolder run("paths-continue");
+  run.PutSavegames(EF_DRIVER_SAVES_DIR);
+  CScript s;
+  s.Idle(kSettle);
+  PressStart(s, "MAIN_ContinueGame");
+  s.Idle(kSettle);
+  s.Key("F12");
+  QuitFromTheGame(s);
+  ASSERT_EQ(run.Run(s, {}, SampleData(), Bound(s)), 0) << run.Log();
+  const std::vector<std::string> events = run.Events();
+  const int loaded = Find(events, "loaded day 2 03:00");
+  ASSERT_GE(loaded, 0) << Joined(events) << run.Log();
+  EXPECT_GE(Find(events, "module strategic map", loaded), 0) << Joined(events);
+  const auto dumps = run.Dumps();
+  ASSERT_EQ(dumps.size(), 2u);
+  EXPECT_EQ(Field(dumps[0], "module"), "strategic map");
+  EXPECT_EQ(Field(dumps[0], "roster"), "Ansel Brook Corra Fenn");
+  EXPECT_EQ(Field(dumps[0], "money"), "37900");
+  // Its status panel's Options lead back to the menu.
+  EXPECT_EQ(Field(dumps[1], "module"), "main menu");
+}
+
+// The same savegame by Load game: its page lists it; a click on its slot, Load and Yes load it.
+TEST_F(MainMenuPathsGL, LoadGameListsAndLoadsTheDriversSavegame) {
+  CRunFolder run("paths-load");
+  run.PutSavegames(EF_DRIVER_SAVES_DIR);
+  CScript s;
+  s.Idle(kSettle);
+  PressStart(s, "MAIN_LoadGame");
+  s.Idle(kFade);
+  // The first slot lies at the list frame's top left.
+  const CUIRect list = Layout().Rect(kSavegames, "LOAD_ListFrame");
+  s.Click(list.left + 172, list.top + 40);
+  s.Idle(10);
+  Press(s, kSavegames, "LOAD_ButtonLoad");
+  s.Idle(kFade);
+  Press(s, kConfirm, "CONFIRM_Yes");
+  s.Idle(kSettle);
+  s.Key("F12");
+  QuitFromTheGame(s);
+  ASSERT_EQ(run.Run(s, {}, SampleData(), Bound(s)), 0) << run.Log();
+  const std::vector<std::string> events = run.Events();
+  const int page = Find(events, "options page load");
+  ASSERT_GE(page, 0) << Joined(events);
+  const int loaded = Find(events, "loaded day 2 03:00", Find(events, "options page confirm load", page));
+  ASSERT_GE(loaded, 0) << Joined(events) << run.Log();
+  EXPECT_GE(Find(events, "module strategic map", loaded), 0) << Joined(events);
+  const auto dumps = run.Dumps();
+  ASSERT_EQ(dumps.size(), 2u);
+  EXPECT_EQ(Field(dumps[0], "module"), "strategic map");
+  EXPECT_EQ(Field(dumps[0], "roster"), "Ansel Brook Corra Fenn");
+}
+
+// In a real window the X server's pointer presses a button with one click, the first after it moved
+// there: Options opens its page; a click on Quit then ends the program.
+TEST_F(MainMenuPathsGL, OneClickOfTheRealPointerPressesAButton) {
+  if (std::system("command -v xdotool > /dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+  CRunFolder run("paths-pointer");
+  const fs::path events = run.Root() / "events.txt";
+  const pid_t pid = ProgramRun::StartProgram(
+      {EF_GAME_PROGRAM, "--frames", "100000", "--data", SampleData().string(), "--log-events", events.string()},
+      run.Root(), run.Root() / "run.log");
+  ASSERT_GT(pid, 0);
+  auto waitFor = [&](const std::string& line, int seconds) {
+    for (int i = 0; i < seconds * 10; ++i) {
+      if (Has(ProgramRun::Lines(ProgramRun::ReadFile(events)), line)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  };
+  // Onto the point of the program's window (wherever the server placed it), a rest, one press and release.
+  auto pointer = [](const std::pair<int, int>& at, bool click) {
+    const std::string command = "xdotool search --class GameBKEmberfall mousemove --window %1 " +
+                                std::to_string(at.first) + " " + std::to_string(at.second) +
+                                (click ? " sleep 0.7 mousedown 1 sleep 0.3 mouseup 1" : "");
+    return std::system(command.c_str());
+  };
+  const bool menu = waitFor("module main menu", 90);
+  // The fade into the menu ends.
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  if (menu) {
+    EXPECT_EQ(pointer(Layout().Centre(kMainStart, "MAIN_Options"), true), 0);
+    EXPECT_TRUE(waitFor("options page options", 10)) << ProgramRun::ReadFile(events);
+    EXPECT_EQ(pointer(Layout().Centre(kOptionsMenu, "OPT_Close"), true), 0);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_EQ(pointer(Layout().Centre(kMainStart, "MAIN_BackToWindows"), true), 0);
+  }
+  const int rc = ProgramRun::WaitProgram(pid, 60);
+  EXPECT_TRUE(menu) << ProgramRun::ReadFile(events) << run.Log();
+  EXPECT_EQ(rc, 0) << run.Log();
+}
+
+}  // namespace
