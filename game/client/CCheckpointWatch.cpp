@@ -81,6 +81,13 @@ void CCheckpointWatch::Update(Logic::BK::CSystem* rules, float seconds) {
   WatchLevel(*rules);
 }
 
+void CCheckpointWatch::WatchPause(bool paused) {
+  const bool known = m_paused;
+  m_paused = paused;
+  if (!CBaseCheckpointLog::IsOpen() || m_level == nullptr || paused == known) return;
+  Write(At() + (paused ? "paused" : "resumed"));
+}
+
 void CCheckpointWatch::WatchWorld(Logic::BK::CSystem& rules) {
   CWorld& world = *rules.GetWorld();
   for (const auto& mercenary : world.GetTroops().GetMercenaries()) {

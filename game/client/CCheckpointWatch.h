@@ -20,6 +20,8 @@ class CCheckpointWatch {
  public:
   // The rules as they stand after a frame of the given seconds (none: no game).
   void Update(Logic::BK::CSystem* rules, float seconds);
+  // The player's pause in a level: a line when it starts and when it ends.
+  void WatchPause(bool paused);
   // The level's clock as the level lines give it.
   float GetLevelClock() const { return m_clock; }
 
@@ -35,6 +37,7 @@ class CCheckpointWatch {
   const void* m_world = nullptr;
   const void* m_level = nullptr;
   float m_clock = 0.0f;
+  bool m_paused = false;
   size_t m_battles = 0;
   std::set<int32_t> m_roster;                            // the hired mercenaries' character ids
   std::map<int32_t, const void*> m_targets;              // each player squad's travel target

@@ -175,6 +175,7 @@ bool CSystem::Update(float seconds) {
   m_game->SetPointerOverWorld(!overInterface, desktop->m_worldInput[0]);
   UpdateModule(seconds);
   m_watch.Update(m_game->GetRules(), seconds);
+  m_watch.WatchPause(m_game->HasLevel() && m_game->IsPlayerPaused());
   // A key no screen takes, so that a script can ask for the state at a moment of its choosing.
   constexpr int kStateDumpKey = kCntrlKeyF1 + 11;  // F12
   if (!m_stateDumpPath.empty() && desktop->GetControls().GetCounter(kStateDumpKey) < 0) DumpState();

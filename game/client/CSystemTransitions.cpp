@@ -114,7 +114,8 @@ bool CSystem::RunStartLevel(const std::string& name, CBaseStreamIn* savedLevel) 
     timer->Tick();
   }
 
-  desktop->GetCombatHUD().SetNight(night);
+  // Night lighting for the portraits and the map's night tint.
+  desktop->GetCombatHUD().SetPortraitLighting(night ? 1 : 0);
   if (!tutorial) {
     // The neutral playlists are 5..7 and the combat ones 2..4, by the variant.
     Game::BK::CAudio& audio = m_game->GetAudio();
@@ -227,11 +228,10 @@ void CSystem::LoadSavegame(int number) {
 
 void CSystem::ShowSavedMessage(int kind) {
   Interface::CDesktop* desktop = m_host->GetDesktop();
-  const std::u16string& text = desktop->GetText(Interface::kTextMain, kTransitionSavedText + kind);
   if (m_game->HasLevel()) {
-    desktop->GetCombatHUD().ShowMessage(kind, text, 0);
+    desktop->GetCombatHUD().AddLogMessage(kind, std::u16string(), 0);
   } else {
-    desktop->GetStrategicMap().ShowMessage(kind, text);
+    desktop->GetStrategicMap().ShowMessage(kind, desktop->GetText(Interface::kTextMain, kTransitionSavedText + kind));
   }
 }
 

@@ -1,6 +1,7 @@
 # Two headless runs of the game with documents folders of their own under WORK: the first leaves
 # "interface.dat" there; a file put in its place between the runs (loading hint 7, one hint entry "probe"
-# of 3 seconds) is read by the second run, which writes back what it read.
+# of 3 seconds) is read by the second run, which writes back what it read beside the buttons the screens
+# registered.
 # cmake -DGAME=<program> -DDATA=<data folder> -DWORK=<scratch folder> -P InterfaceStateRuns.cmake
 include("${CMAKE_CURRENT_LIST_DIR}/GameRuns.cmake")
 
@@ -12,8 +13,9 @@ if(NOT _count EQUAL 1)
 endif()
 list(GET _files 0 _state)
 file(READ "${_state}" _first HEX)
-# Format 1, hint 0, no entries.
-if(NOT _first STREQUAL "010000000000000000")
+# Format 1, hint 0, then the buttons the screens registered, none of them hinted yet.
+string(SUBSTRING "${_first}" 0 10 _head)
+if(NOT _head STREQUAL "0100000000" OR NOT _first MATCHES "434d445f5374616e636550726f6e6500000000")
   message(FATAL_ERROR "the first run wrote ${_first}")
 endif()
 
@@ -25,6 +27,8 @@ if(NOT _written STREQUAL _probe)
 endif()
 run_game()
 file(READ "${_state}" _second HEX)
-if(NOT _second STREQUAL _probe)
+# The probe's entry (name and its 3 seconds) among the registered ones, and the loading hint 7.
+string(SUBSTRING "${_second}" 0 10 _head)
+if(NOT _head STREQUAL "0107000000" OR NOT _second MATCHES "0500000070726f626500004040")
   message(FATAL_ERROR "the second run did not keep what it read: ${_second}")
 endif()

@@ -418,7 +418,7 @@ TEST_F(TransitionsTest, APendingEntrySavesAndStartsTheLevelAtNight) {
     desktop->RenderOffscreen();
     EXPECT_EQ(hud.GetPortraitRenders(), expected);
   }
-  EXPECT_TRUE(desktop->GetCombatHUD().IsNight());
+  EXPECT_EQ(desktop->GetCombatHUD().GetPortraitLighting(), 1u);
   EXPECT_EQ(desktop->GetCombatHUD().GetProjections(), 1);
   // A level without mercenaries is in combat after its first frame: the second combat playlist.
   EXPECT_EQ(Game().GetAudio().GetMusicVariant(), 1);

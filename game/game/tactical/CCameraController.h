@@ -73,6 +73,7 @@ class CCameraController {
   void BlendView(const CCamTarget& view, float fov, float weight);
   // Set by the HUD while the pointer rests at a screen edge (each component -1, 0 or 1).
   void SetPanRequest(const CMatVector2& request) { m_panRequest = request; }
+  const CMatVector2& GetPanRequest() const { return m_panRequest; }
   const CViewCamera& GetCamera() const { return m_view; }
   const CCamTarget& GetViewCamera() const { return m_view.orbit; }
   const CCamTarget& GetControlCamera() const { return m_control; }

@@ -230,6 +230,17 @@ bool CPlayerControlMouse::SelectPlayer(int32_t member, bool add, bool focus) {
   return false;
 }
 
+void CPlayerControlMouse::SetCurrentSquad(int32_t index) {
+  if (!m_squads || index < 0) return;
+  MakeSquadCurrent(m_squads->GetSquadAt(size_t(index)));
+}
+
+void CPlayerControlMouse::ClearSelection() {
+  if (m_squad) m_squad->selection.Clear();
+  m_current = nullptr;
+  m_actionMode = 0;
+}
+
 void CPlayerControlMouse::ReleasePointer() {
   m_bandActive = false;
   m_leftHold = 0;

@@ -175,6 +175,11 @@ class CPlayerControlMouse : public Game::BK::CPlayerControl {
   int32_t GetRememberedId() const { return m_rememberedId; }
   const std::vector<CMatVector3>& GetGroupDestinations() const { return m_groupDestinations; }
   void SetSeeThroughSwitch(bool on) { m_seeThroughSwitch = on; }
+  bool IsSeeThroughSwitchOn() const { return m_seeThroughSwitch; }
+  // The squad at that place of the squad manager becomes the current one (the squad switcher's buttons).
+  void SetCurrentSquad(int32_t index);
+  // Nobody is selected any more and no mode is chosen (the interface's deselect button).
+  void ClearSelection();
   // The level groups shown see-through now.
   const std::vector<Visual::CGroup*>& GetSeeThroughGroups() const { return m_seeThrough; }
   CCursorProjection& GetProjection() { return m_projection; }

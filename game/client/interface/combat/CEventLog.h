@@ -27,6 +27,8 @@ class CEventLog : public CUIWindow {
   void AddEntry(int32_t icon, const std::u16string& text, int32_t type);
   void Update(float seconds);
   using CUIWindow::Update;
+  // The lines still waiting go; those shown stay.
+  void DropQueued() { m_queue.clear(); }
 
   CEventLogWindow* GetLine(int n) const { return n >= 0 && n < kLines ? m_lines[n] : nullptr; }
   size_t GetQueued() const { return m_queue.size(); }

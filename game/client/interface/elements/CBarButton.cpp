@@ -19,6 +19,8 @@ constexpr uint32_t kMarkerColour = 0xFF000000u;
 CBarButton::CBarButton(CUIStyle* style, CDesktop* desktop, const CUIRect& rect, int32_t command)
     : CUIWindowImageButton(rect, style, command), m_desktop(desktop) {
   if (style != nullptr) m_image = style->GetImage(4, m_imageSource);
+  // Slot 4 is the bar's fill here, not a look drawn over the button.
+  m_elementFlags |= kUIElementNoOverlay;
 }
 
 CBarButton::~CBarButton() = default;

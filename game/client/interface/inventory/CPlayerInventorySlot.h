@@ -23,9 +23,26 @@ class CPlayerInventorySlot : public CUIWindowImageButton {
     m_description = description;
   }
 
+  void Clear() {
+    m_stack = Logic::BK::CItemStack{};
+    m_description = nullptr;
+    m_overlayImage = -1;
+    m_countLimit = -1;
+  }
+  // A hand slot of the quickbar stays pressed while its item is armed.
+  void SetPressed(bool pressed) { SetChecked(pressed); }
+  bool IsPressed() const { return (m_flags & kUIChecked) != 0; }
+
   const Logic::BK::CItemStack& GetStack() const { return m_stack; }
   const Logic::BK::CItemDescription* GetDescription() const { return m_description; }
   int32_t GetSlotKind() const { return m_slotKind; }
+
+  // Template image drawn over the item (reloading, clearing a jam), -1 for none.
+  int32_t m_overlayImage = -1;
+  // The count shown after the stack's, -1 for none (a magazine's capacity).
+  int32_t m_countLimit = -1;
+  // Whether the soldier has the skill the item asks for.
+  bool m_usable = true;
 
  private:
   CUIWindow* m_owner;

@@ -146,22 +146,26 @@ TEST_F(GameProgramGL, TheSavedFramesShowTheIntroAndTheLoadingScreenAndTheNextRun
   for (int y = kProgramHeight - 30; y < kProgramHeight - 8; ++y)
     for (int x = 0; x < 60; ++x) EXPECT_LE(loading->Brightness(x, y), 420) << x << "," << y;
 
-  // The first run left "interface.dat" in the documents folder; a state put in its place (loading hint 7,
-  // one hint "probe" of 3 seconds) is read by the second run, which writes back what it read.
+  // The first run left "interface.dat" in the documents folder, with the buttons the screens registered and
+  // none hinted yet; a state put in its place (loading hint 7, one hint "probe" of 3 seconds) is read by the
+  // second run, which writes back what it read beside those buttons.
   std::vector<fs::path> states;
   for (const auto& entry : fs::recursive_directory_iterator(work / "data"))
     if (entry.path().filename() == "interface.dat") states.push_back(entry.path());
   ASSERT_EQ(states.size(), 1u);
   {
     std::ifstream first(states[0], std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(first), {}), std::string("\x01\0\0\0\0\0\0\0\0", 9))
-        << "format 1, hint 0, no entries";
+    const std::string written(std::istreambuf_iterator<char>(first), {});
+    EXPECT_EQ(written.substr(0, 5), std::string("\x01\0\0\0\0", 5)) << "format 1, hint 0";
+    EXPECT_NE(written.find(std::string("CMD_StanceProne\0\0\0\0", 19)), std::string::npos) << "a button, not hinted";
   }
   const std::string probe("\x01\x07\x00\x00\x00\x01\x00\x00\x00\x05\x00\x00\x00probe\x00\x00\x40\x40", 22);
   std::ofstream(states[0], std::ios::binary | std::ios::trunc) << probe;
   ASSERT_EQ(RunGame(30, "", {}), 0) << RunLog();
   std::ifstream in(states[0], std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), probe);
+  const std::string kept(std::istreambuf_iterator<char>(in), {});
+  EXPECT_EQ(kept.substr(0, 5), probe.substr(0, 5));
+  EXPECT_NE(kept.find(probe.substr(9)), std::string::npos) << "the probe's hint";
 }
 
 

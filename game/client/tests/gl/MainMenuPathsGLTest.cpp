@@ -46,12 +46,12 @@ constexpr int kSettle = 300, kFade = 40;
 
 // From the map, a level or a starting team back to the menu and out, as a player leaves: the status
 // panel's Options, Quit, Yes, then the menu's Quit.
-enum class EScreen { kStartingTeam, kMapOrLevel };
+enum class EScreen { kStartingTeam, kMapOrLevel, kLevel };
 void QuitFromTheGame(CScript& s, EScreen screen = EScreen::kMapOrLevel) {
-  // The starting team shows the status panel at the top left; the map and the combat screen place it 272
+  // The starting team and the combat screen show the status panel at the top left; the map places it 272
   // from the right, 10 from the top.
   const auto [x, y] = Layout().Centre(kStatusPanel, "GLOB_Options");
-  if (screen == EScreen::kStartingTeam)
+  if (screen == EScreen::kStartingTeam || screen == EScreen::kLevel)
     s.Click(x, y);
   else
     s.Click(x + ProgramRun::kWidth - 272, y + 10);
@@ -258,7 +258,7 @@ TEST_F(MainMenuPathsGL, TheTutorialIsDrawnAndARightClickOnOpenGroundMovesTheSele
   s.Click(kGroundX, kGroundY, "R");
   s.Idle(180);
   s.Key("F12");
-  QuitFromTheGame(s);
+  QuitFromTheGame(s, EScreen::kLevel);
   // Every hundredth frame: the last one before the first dump falls in the level's 180 pumps before it.
   std::vector<int> frames;
   for (int f = 400; f <= 1600; f += 100) frames.push_back(f);
