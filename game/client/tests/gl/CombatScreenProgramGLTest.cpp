@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "cmake/GLTestHarness.h"
 #include "game/client/tests/gl/ProgramRun.h"
+#include "platform/d3d9/gl/D3D9GL.h"
 
 namespace {
 
@@ -38,7 +40,7 @@ std::string SoldierLine(const std::string& dumps, int dump, const std::string& n
 }
 
 TEST(CombatScreenProgramGL, TheTutorialsSoldierLiesDownByTheProneButtonAndSpacePausesTheLevel) {
-  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1280x720x24") && D3D9GL::Available(), "the game's window");
   CRunFolder run("combat-screen");
   // The menu's Tutorial, the confirmation's Yes, the level's start; the second soldier's key, the prone
   // button at the right strip's bottom (1236..1276 x 528..568 on the 1280 x 720 screen), then the dump

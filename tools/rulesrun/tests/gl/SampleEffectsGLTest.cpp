@@ -84,6 +84,9 @@ struct SFrame {
   int At(int x, int y, int c) const { return rgb[(size_t(y) * size_t(width) + size_t(x)) * 3 + size_t(c)]; }
 };
 
+// The seed whose fight has the shot at 9.2 s and the mine's blast at 10.0 s that the pictures look at.
+constexpr uint32_t kSeed = 4242;
+
 // Unpaced, in a window, the frames at the given seconds into the test's own picture folder, emptied first
 // so that no frame of an earlier run is read as this one's.
 RulesRun::SRunOptions OwnWindowRun(const char* test, const char* name, std::vector<float> at) {
@@ -104,6 +107,7 @@ bool WindowFrames(const RulesRun::SScenario& scenario, const std::vector<float>&
                   std::map<float, SFrame>& frames, SFightWatch& watch, std::string& error) {
   RulesRun::SRunOptions options = OwnWindowRun("SampleEffectsGLTest", effects ? "with-effects" : "without-effects", times);
   options.effects = effects;
+  options.seed = kSeed;
   options.levelTimeLimit = times.back() + 0.1f;
   options.afterStep = [&](Logic::BK::CSystem& system) {
     watch.Look(system);
@@ -168,6 +172,7 @@ TEST(SampleEffectsGLTest, TheTracerTheShotsFlashAndTheBlastReadAtTheGameCamera) 
   // From the rules alone: the log's times of the blasts and the first shot, and the steps of the grenade's
   // flight, placed on the clock by the first blast.
   RulesRun::SRunOptions rules;
+  rules.seed = kSeed;
   rules.levelTimeLimit = 10.2f;
   SFightWatch plain;
   rules.afterStep = [&](Logic::BK::CSystem& system) {
