@@ -770,7 +770,7 @@ void CPlayerControlMouse::ShowThrow(const LogicControl& control, const Logic::BK
   const CMatVector3 low = pose.GetBodyPoint(Logic::BK::CPlayerPose::kPointThrow, false);
   CMatVector3 target = point;
   float angle = elevation;
-  const float reach = player.GetCharacter().GetDerivedValue(7, nullptr);
+  const float reach = player.GetCharacter().GetDerivedValue(Logic::BK::DERIVED_THROW_SPEED, nullptr);
   const bool fitted = Logic::BK::FitTrajectory(high, target, angle, kThrowMaxAngle, reach);
   Logic::BK::BuildTrajectory(m_throwTrajectory, high, target, angle);
   const bool clear = fitted && Logic::BK::IsTrajectoryFree(m_throwTrajectory) &&

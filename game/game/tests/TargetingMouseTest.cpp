@@ -282,7 +282,7 @@ TEST(TargetingMouse, ThrowArcShowsClearOrBlockedAndAPressQueuesTheThrow) {
   s.Select(1);
   s.mouse.SetPreviewColor(CMatVector3(0.2f, 0.4f, 0.6f));
   // The character's derived throw speed.
-  const float speed = s.level->GetPlayer(1)->GetCharacter().GetDerivedValue(7, nullptr);
+  const float speed = s.level->GetPlayer(1)->GetCharacter().GetDerivedValue(Logic::BK::DERIVED_THROW_SPEED, nullptr);
   // The farthest a throw at the steepest fitted angle carries on flat ground.
   const float reach = speed * speed / Logic::BK::kBallisticGravity;
   ASSERT_GT(reach, 30.0f);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/logic/data/CCharacterDefinition.h"
+#include "game/logic/data/CItemDescription.h"
 #include "game/logic/strategic/CCharacterEventQueue.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "engine/physics/navigation/CNavMoveEntities.h"
@@ -208,6 +209,13 @@ void CPlayerAction::InterruptByHit(CCharacterEventQueue& queue, uint32_t damage)
     default:
       break;
   }
+}
+
+const CItemDescription* CPlayerAction::UsableEquippedItem(const CWorldCharacter& character, int32_t chance) {
+  const CItemDescription* item = character.inventory.GetEquippedItem();
+  if (!item) return nullptr;
+  const float requirement = static_cast<float>(item->GetItem().requirement);
+  return static_cast<int32_t>(character.GetDerivedValue(chance, &requirement)) > 0 ? item : nullptr;
 }
 
 }  // namespace Logic::BK

@@ -64,13 +64,13 @@ TEST_F(actionsPlantTest, APlantedMineLiesAtThePointAndTheTeamKnowsIt) {
   EXPECT_LT(LogicTest::HorizontalDistance(p->GetPosition(), CMatVector3(40, 0, 20)), 6.0f);
   EXPECT_EQ(p->GetCharacter().inventory.CountItem(LogicTest::kItemsMine), 0);
   EXPECT_EQ(p->GetCharacter().statistics.Get(28), 1);
-  EXPECT_EQ(Events(34), 1);
-  EXPECT_EQ(Events(64), 1);
-  EXPECT_EQ(Events(35), 0);  // nothing broken off
+  EXPECT_EQ(Events(CHAREVENT_PLANT_MINE_DONE), 1);
+  EXPECT_EQ(Events(CHAREVENT_ACTION_SUCCESS), 1);
+  EXPECT_EQ(Events(CHAREVENT_PLANT_MINE_STOPPED), 0);  // nothing broken off
   EXPECT_EQ(scene.Count("1:OnDisarm(6.17)"), 1);
   // Empty hands: unable at once.
   Run(*p, new CPlayerActionPlantMine(*scene.t.level, *p, CMatVector3(60, 0, 20)));
-  EXPECT_EQ(Events(65), 1);
+  EXPECT_EQ(Events(CHAREVENT_ACTION_UNABLE), 1);
 }
 
 TEST_F(actionsPlantTest, TwoRemoteChargesShareOneDetonatorAndATimedOneBlows) {
@@ -95,8 +95,8 @@ TEST_F(actionsPlantTest, TwoRemoteChargesShareOneDetonatorAndATimedOneBlows) {
   EXPECT_EQ(charges, 2);
   EXPECT_EQ(p->GetCharacter().statistics.Get(30), 2);
   EXPECT_EQ(scene.Count("1:OnPlantExplosives(5.33,2)"), 2);
-  EXPECT_EQ(Events(37), 2);
-  EXPECT_EQ(Events(38), 0);
+  EXPECT_EQ(Events(CHAREVENT_PLANT_CHARGE_DONE), 2);
+  EXPECT_EQ(Events(CHAREVENT_PLANT_CHARGE_STOPPED), 0);
   // An armed spot is not planted on again.
   p->GetCharacter().inventory.AddItemById(LogicTest::kItemsTimed, true);
   p->GetCharacter().inventory.GetSlotStack(SLOT_ITEM, 0).charges = 1;
