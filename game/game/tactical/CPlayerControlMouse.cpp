@@ -183,7 +183,7 @@ void CPlayerControlMouse::PlayVoice(int32_t event) {
 
 void CPlayerControlMouse::FocusOn(LogicControl& control) {
   const Logic::BK::CPlayer& p = control.GetPlayer();
-  if (m_camera) m_camera->Focus(p.GetPosition(), p.GetCharacter().GetDefinition().name);
+  if (m_camera) m_camera->Focus(p.GetPosition(), p.GetId());
 }
 
 void CPlayerControlMouse::MakeSquadCurrent(Logic::BK::CPlayerSquad* squad) {

@@ -543,7 +543,7 @@ void CSystem::RefreshTutorialGame() {
   counters.zooming += usage.zoomTime;
   counters.resets += int(usage.resetCount);
   usage = CCameraController::CUsage();
-  counters.centred = m_cameraController.GetFocusName();
+  counters.centred = m_cameraController.GetFocusSoldier();
   m_tutorialGame.playerPaused = m_playerPaused;
   m_tutorialGame.army = &m_rules->GetArmy();
   m_tutorialGame.events = &m_audio.GetEvents();

@@ -182,13 +182,14 @@ TEST(TacticalSystemCamera, BoundsFocusAndGradualTarget) {
   input.m_wheelSteps = 100;
   camera.Update(&input, 0.016f, true, true, nullptr);
   EXPECT_FLOAT_EQ(camera.GetDistance(), 130.0f);
-  camera.Focus(CMatVector3(10, 0, 10), "Corra Fenn");
+  EXPECT_EQ(camera.GetFocusSoldier(), -1);
+  camera.Focus(CMatVector3(10, 0, 10), 7);
   EXPECT_FLOAT_EQ(camera.GetDistance(), 220.0f);
-  EXPECT_EQ(camera.GetFocusName(), "Corra Fenn");
+  EXPECT_EQ(camera.GetFocusSoldier(), 7);
   Clear(input);
   input.m_keys[80] = 1;  // Left arrow: the player moved the view
   camera.Update(&input, 0.016f, true, true, nullptr);
-  EXPECT_TRUE(camera.GetFocusName().empty());
+  EXPECT_EQ(camera.GetFocusSoldier(), -1);
 }
 
 TEST(TacticalSystemCamera, GroundHeightAndClearance) {

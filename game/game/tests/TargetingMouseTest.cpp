@@ -10,6 +10,7 @@
 #include "engine/display/CCamTarget.h"
 #include "engine/input/tests/CntrlScriptedInput.h"
 #include "game/game/CCursor.h"
+#include "game/game/tactical/CCameraController.h"
 #include "game/game/tactical/CCombat.h"
 #include "game/game/tactical/CPlayer.h"
 #include "game/game/tactical/CPlayerArrowPreview.h"
@@ -45,7 +46,7 @@ class Gestures : public Game::BK::CPlayerControlListener {
 
 class MouseScene : public LogicTest::CShootingScene {
  public:
-  MouseScene() : mouse(&squads, nullptr, nullptr, &cursor) {
+  MouseScene() : cameraController(&cursor), mouse(&squads, &cameraController, nullptr, &cursor) {
     Wall(CMatVector3(100, -1, 50), CMatVector3(100, 1, 50), Game::BK::CPlayerTargetContext::kDesignatedSurface);
     camera.SetEyeTarget(CMatVector3(100, 150, -60), CMatVector3(100, 0, 50));
     mouse.SetInput(&input);
@@ -117,6 +118,7 @@ class MouseScene : public LogicTest::CShootingScene {
 
   CScriptedInput input;
   CountingCursor cursor;
+  Game::BK::CCameraController cameraController;
   std::map<int32_t, std::unique_ptr<CPlayerControl>> controls;  // outlive the squads' formations
   Logic::BK::CPlayerSquadManager squads;
   CPlayerControlMouse mouse;
@@ -139,8 +141,13 @@ TEST(TargetingMouse, DigitsSelectShiftAddsAndTheOnlySelectedOneFocuses) {
   EXPECT_EQ(s.mouse.GetCurrentSquad()->selection.GetCount(), 2u);
   EXPECT_TRUE(s.Select(2));  // two selected: the digit selects him alone
   EXPECT_EQ(s.mouse.GetCurrentSquad()->selection.GetCount(), 1u);
-  EXPECT_FALSE(s.Select(2));  // the only selected one: nothing changes
+  EXPECT_EQ(s.cameraController.GetFocusSoldier(), -1);
+  // A soldier whose drawn name is not his definition's: the camera keeps him by id, whatever his names.
+  s.level->GetPlayer(2)->GetCharacter().name = "Drawn Name";
+  EXPECT_FALSE(s.Select(2));  // the only selected one: nothing changes but the camera going to him
   EXPECT_EQ(s.mouse.GetCurrentSquad()->selection.GetCount(), 1u);
+  EXPECT_EQ(s.cameraController.GetFocusSoldier(), 2);
+  EXPECT_EQ(s.cameraController.GetGoal(), s.level->GetPlayer(2)->GetPosition());
   EXPECT_FALSE(s.Select(6));  // no sixth member
   // Escape released clears the squad's selection.
   s.Key(CPlayerControlMouse::kKeyEscape, -1);
