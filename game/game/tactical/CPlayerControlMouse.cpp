@@ -123,7 +123,6 @@ void CPlayerControlMouse::Reset() {
     if (g) g->SetHidden(false);
   m_seeThrough.clear();
   m_seeThroughBuildings.clear();
-  m_mode = 0;
   m_context.reset();
   m_current = nullptr;
   m_voice = nullptr;

@@ -493,6 +493,22 @@ TEST_F(TacticalSystemLevel, EverySoldierHearsOnePresentationAndRemovalFreesIt) {
   EXPECT_EQ(game.GetCombat(), nullptr);
 }
 
+TEST_F(TacticalSystemLevel, TheMousePlansExactlyWhileThePlayerPauses) {
+  const Game::BK::CPlayerControlMouse& mouse = *game.GetMouseControl();
+  // A pause toggled before any level is there.
+  game.TogglePause();
+  EXPECT_TRUE(game.IsPlayerPaused());
+  EXPECT_TRUE(mouse.IsPlanning());
+  // The level's start ends the pause, for the mouse too.
+  Enter();
+  EXPECT_FALSE(game.IsPlayerPaused());
+  EXPECT_FALSE(mouse.IsPlanning());
+  game.SetPlayerPaused(true);
+  EXPECT_TRUE(mouse.IsPlanning());
+  game.InitLogicLevel(&progress);
+  EXPECT_FALSE(mouse.IsPlanning());
+}
+
 TEST_F(TacticalSystemLevel, PauseToggleAndTheLogicStep) {
   // Without a rules level only the time and the time scale move.
   game.StepLogic(0.5f, 1);

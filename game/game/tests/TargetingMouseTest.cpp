@@ -251,7 +251,7 @@ TEST(TargetingMouse, PlanningAppendsForTheCurrentSoldierOnlyAndDropsTheNinth) {
   s.Own(2, 80, 40);
   s.MakeSquad();
   s.SelectBoth();
-  s.mouse.SetPlanningState(1);
+  s.mouse.SetPauseSource([] { return true; });
   for (int i = 0; i < 9; ++i) s.RightClick(CMatVector3(100 + float(i) * 8, 0, 70), CMatVector3(100 + float(i) * 8, 0, 70), 0);
   EXPECT_EQ(s.controls[1]->GetQueue().size(), 8u);
   EXPECT_TRUE(s.controls[2]->GetQueue().empty());
@@ -272,7 +272,7 @@ TEST(TargetingMouse, SeveralSelectedMoveAsAGroup) {
 TEST(TargetingMouse, AttacksReloadFirstAndAGroundShotNearbyQueuesNothing) {
   MouseScene s;
   s.ArmedFacingOne();
-  s.mouse.SetPlanningState(1);
+  s.mouse.SetPauseSource([] { return true; });
   s.mouse.SetActionMode(Game::BK::Shoot);
   s.RightClick(CMatVector3(64, 0, 44), CMatVector3(64, 0, 44), 0);
   EXPECT_TRUE(s.controls[1]->GetQueue().empty());
@@ -337,7 +337,7 @@ TEST(TargetingMouse, ThrowArcShowsClearOrBlockedAndAPressQueuesTheThrow) {
   EXPECT_NEAR(thrown.point0.x, 60.0f, 1e-3f);
   // In planning mode the throw goes from where the queued orders leave the soldier.
   s.controls[1]->GetQueue().clear();
-  s.mouse.SetPlanningState(1);
+  s.mouse.SetPauseSource([] { return true; });
   Logic::BK::CPlayerCommand turn;
   turn.InitRotateTo(CMatVector3(120, 0, 60), CMatVector3(100, 0, 40));
   s.controls[1]->GetQueue().push_back(turn);
