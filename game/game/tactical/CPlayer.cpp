@@ -645,7 +645,9 @@ CMatBox CPlayer::GetWorldBox() const {
   return CMatBox(p + CMatVector3(-15, 0, -15), p + CMatVector3(15, 20, 15));
 }
 
-int32_t CPlayer::GetStance() const { return m_soldier ? m_soldier->GetStance() : int32_t(Logic::BK::STANCE_UPRIGHT); }
+int32_t CPlayer::GetStance() const {
+  return m_soldier ? m_soldier->GetStance() : int32_t(Logic::BK::STANCE_UPRIGHT);
+}
 
 int32_t CPlayer::GetArmament() const {
   return m_soldier ? m_soldier->GetArmamentValue() : Logic::BK::CPlayer::kArmamentNone;

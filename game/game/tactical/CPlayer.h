@@ -184,7 +184,8 @@ class CPlayer : public Game::CWorldViewItem, public Logic::BK::CPlayerListener {
   const CMatMatrix43& GetTransform() const { return m_transform; }
   float GetHeading() const { return m_heading; }
   int32_t GetLocomotion() const { return m_locomotion; }
-  // The rules' soldier holds stance and armament; without one, the rules' defaults (upright, nothing in hand).
+  // The rules' soldier holds stance and armament; without one, the rules' defaults (upright, nothing in
+  // hand).
   int32_t GetStance() const;
   int32_t GetArmament() const;
   int32_t GetIdlePose() const { return m_idlePose; }

@@ -26,8 +26,7 @@ int32_t CTutorialConditionCamera::Evaluate(CTutorialContext& context) {
     case 1: return camera.rotating > 2.5f ? TUTORIAL_MET : TUTORIAL_NOT_YET;
     case 2: return camera.zooming > 1.2f ? TUTORIAL_MET : TUTORIAL_NOT_YET;
     case 3: return camera.resets > 0 ? TUTORIAL_MET : TUTORIAL_NOT_YET;
-    case 4:
-    {
+    case 4: {
       if (camera.centred < 0) return TUTORIAL_NOT_YET;
       // The script names the soldier as the rules' character does.
       const auto& players = context.combat.GetPlayers();

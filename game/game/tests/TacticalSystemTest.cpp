@@ -532,12 +532,14 @@ TEST_F(TacticalSystemLevel, ThePresentationFollowsTheOwnersOfWhatItShows) {
       {"crouching", [&] { soldier->SetStance(Logic::BK::STANCE_CROUCHING); },
        [&] {
          return shown.GetStance() == Logic::BK::STANCE_CROUCHING &&
-                shown.GetFeedback().GetHeadHeight() == Game::BK::CPlayer::HeadHeight(Logic::BK::STANCE_CROUCHING, body);
+                shown.GetFeedback().GetHeadHeight() ==
+                    Game::BK::CPlayer::HeadHeight(Logic::BK::STANCE_CROUCHING, body);
        }},
       {"lying", [&] { soldier->SetStance(Logic::BK::STANCE_LYING); },
        [&] {
          return shown.GetStance() == Logic::BK::STANCE_LYING &&
-                shown.GetFeedback().GetHeadHeight() == Game::BK::CPlayer::HeadHeight(Logic::BK::STANCE_LYING, body);
+                shown.GetFeedback().GetHeadHeight() ==
+                    Game::BK::CPlayer::HeadHeight(Logic::BK::STANCE_LYING, body);
        }},
       {"empty hands", [&] { soldier->SetArmamentValue(CPlayer::kArmamentNone); },
        [&] { return shown.GetArmament() == CPlayer::kArmamentNone; }},
@@ -546,7 +548,8 @@ TEST_F(TacticalSystemLevel, ThePresentationFollowsTheOwnersOfWhatItShows) {
        [&] { return mouse.IsPlanning() && game.GetTutorialGame().IsPlayerPaused(); }},
       {"pause over", [&] { game.SetPlayerPaused(false); },
        [&] { return !mouse.IsPlanning() && !game.GetTutorialGame().IsPlayerPaused(); }},
-      {"camera on the soldier", [&] { game.GetCameraController().Focus(soldier->GetPosition(), soldier->GetId()); },
+      {"camera on the soldier",
+       [&] { game.GetCameraController().Focus(soldier->GetPosition(), soldier->GetId()); },
        [&] { return game.GetTutorialGame().camera.centred == soldier->GetId(); }},
   };
   uint32_t n = 1;

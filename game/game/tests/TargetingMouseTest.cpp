@@ -14,8 +14,8 @@
 #include "game/game/tactical/CCombat.h"
 #include "game/game/tactical/CPlayer.h"
 #include "game/game/tactical/CPlayerArrowPreview.h"
-#include "game/game/tactical/CPlayerCurvePreview.h"
 #include "game/game/tactical/CPlayerControlMouse.h"
+#include "game/game/tactical/CPlayerCurvePreview.h"
 #include "game/game/tactical/CPlayerFeedbackDisplay.h"
 #include "game/logic/tactical/CPlayerControl.h"
 #include "game/logic/tactical/CPlayerSquadManager.h"
@@ -289,7 +289,8 @@ TEST(TargetingMouse, ThrowArcShowsClearOrBlockedAndAPressQueuesTheThrow) {
   s.Select(1);
   s.mouse.SetPreviewColor(CMatVector3(0.2f, 0.4f, 0.6f));
   // The character's derived throw speed.
-  const float speed = s.level->GetPlayer(1)->GetCharacter().GetDerivedValue(Logic::BK::DERIVED_THROW_SPEED, nullptr);
+  const float speed =
+      s.level->GetPlayer(1)->GetCharacter().GetDerivedValue(Logic::BK::DERIVED_THROW_SPEED, nullptr);
   // The farthest a throw at the steepest fitted angle carries on flat ground.
   const float reach = speed * speed / Logic::BK::kBallisticGravity;
   ASSERT_GT(reach, 30.0f);

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/physics/navigation/CNavMoveEntities.h"
 #include "game/logic/data/CCharacterDefinition.h"
 #include "game/logic/data/CItemDescription.h"
 #include "game/logic/strategic/CCharacterEventQueue.h"
 #include "game/logic/strategic/CWorldCharacter.h"
-#include "engine/physics/navigation/CNavMoveEntities.h"
 #include "game/logic/tactical/CCombatItem.h"
 #include "game/logic/tactical/CPlayer.h"
 #include "game/logic/tactical/CPlayerActionChangeArmament.h"

@@ -25,7 +25,8 @@ CPlayerActionDisarm::CPlayerActionDisarm(CCombat& level, CPlayer& player, int32_
 
 bool CPlayerActionDisarm::IsAble(CCombatItem& mine) const {
   const float difficulty = static_cast<float>(mine.GetDifficulty());
-  return static_cast<int32_t>(m_player.GetCharacter().GetDerivedValue(DERIVED_DISARM_CHANCE, &difficulty)) > 0;
+  return static_cast<int32_t>(m_player.GetCharacter().GetDerivedValue(DERIVED_DISARM_CHANCE, &difficulty)) >
+         0;
 }
 
 int32_t CPlayerActionDisarm::Start(CCharacterEventQueue& queue) {

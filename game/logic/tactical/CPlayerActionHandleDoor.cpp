@@ -55,8 +55,11 @@ bool CPlayerActionHandleDoor::IsAble(CCombatItemDoor& door) const {
   const float difficulty = static_cast<float>(lock);
   const CWorldCharacter& c = m_player.GetCharacter();
   // Forcing or picking with no chance at all (no tool, too little skill) could only fail for ever.
-  if (lock >= 0 && m_operation == kDoorOpForce && c.GetDerivedValue(DERIVED_FORCE_CHANCE, &difficulty) <= 0.0f) return false;
-  if (lock >= 0 && m_operation == kDoorOpPick && c.GetDerivedValue(DERIVED_PICK_CHANCE, &difficulty) <= 0.0f) return false;
+  if (lock >= 0 && m_operation == kDoorOpForce &&
+      c.GetDerivedValue(DERIVED_FORCE_CHANCE, &difficulty) <= 0.0f)
+    return false;
+  if (lock >= 0 && m_operation == kDoorOpPick && c.GetDerivedValue(DERIVED_PICK_CHANCE, &difficulty) <= 0.0f)
+    return false;
   if (lock <= 0 || !m_level.GetHumanKnowledge().KnowsItem(door.GetId())) return true;
   switch (m_operation) {
     case kDoorOpClose:

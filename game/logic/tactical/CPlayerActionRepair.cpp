@@ -29,7 +29,8 @@ CPlayerActionRepair::CPlayerActionRepair(CCombat& level, CPlayer& player, int32_
 bool CPlayerActionRepair::IsAble(CCharacterEventQueue& queue) const {
   const CItemDescription* kit = RepairKit(m_player);
   const float requirement = kit ? static_cast<float>(kit->GetItem().requirement) : 0.0f;
-  if (!kit || static_cast<int32_t>(m_player.GetCharacter().GetDerivedValue(DERIVED_REPAIR_CHANCE, &requirement)) <= 0) {
+  if (!kit || static_cast<int32_t>(
+                  m_player.GetCharacter().GetDerivedValue(DERIVED_REPAIR_CHANCE, &requirement)) <= 0) {
     PostEvent(queue, CHAREVENT_ACTION_UNABLE);
     return false;
   }

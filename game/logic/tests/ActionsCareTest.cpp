@@ -191,7 +191,8 @@ TEST_F(actionsCareTest, AFullHealthPatientIsStillTreatedByGrade) {
     EXPECT_EQ(Events(std::to_string(id), CHAREVENT_HEAL_DONE), 0);  // still 0.2 s in the queue
     scene.RunUntilIdle(*medic, 600);
     EXPECT_EQ(Events(std::to_string(id), CHAREVENT_HEAL_DONE), 1);
-    EXPECT_EQ(Events(std::to_string(id), CHAREVENT_HEAL_STOPPED), 0) << "a treatment that was done is not reported as stopped";
+    EXPECT_EQ(Events(std::to_string(id), CHAREVENT_HEAL_STOPPED), 0)
+        << "a treatment that was done is not reported as stopped";
     EXPECT_GE(medic->GetStance(), STANCE_UPRIGHT);
     EXPECT_TRUE(patient->GetHoldingActions().empty());
   }
@@ -253,7 +254,8 @@ TEST_F(actionsCareTest, RepairNeedsADamagedWeaponWithinTheKit) {
   EXPECT_EQ(mech->GetCharacter().statistics.Get(23), 1);
   scene.RunUntilIdle(*mech, 600);
   scene.Frames(30);
-  EXPECT_EQ(Events("1", CHAREVENT_REPAIR_STOPPED), stoppedBefore) << "a repair that was done is not reported as stopped";
+  EXPECT_EQ(Events("1", CHAREVENT_REPAIR_STOPPED), stoppedBefore)
+      << "a repair that was done is not reported as stopped";
 }
 
 TEST_F(actionsCareTest, AMedicRemovedMidTreatmentLetsThePatientGo) {
