@@ -211,9 +211,10 @@ void CPlayerAction::InterruptByHit(CCharacterEventQueue& queue, uint32_t damage)
   }
 }
 
-const CItemDescription* CPlayerAction::UsableEquippedItem(const CWorldCharacter& character, int32_t chance) {
+const CItemDescription* CPlayerAction::UsableEquippedItem(const CWorldCharacter& character, int32_t itemType,
+                                                          int32_t chance) {
   const CItemDescription* item = character.inventory.GetEquippedItem();
-  if (!item) return nullptr;
+  if (!item || item->GetItem().itemKind != itemType) return nullptr;
   const float requirement = static_cast<float>(item->GetItem().requirement);
   return static_cast<int32_t>(character.GetDerivedValue(chance, &requirement)) > 0 ? item : nullptr;
 }

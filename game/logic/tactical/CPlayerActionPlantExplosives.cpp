@@ -26,7 +26,7 @@ CPlayerActionPlantExplosives::CPlayerActionPlantExplosives(CCombat& level, CPlay
     : CPlayerAction(level, player, 5.33f, ACTION_PLANT_EXPLOSIVES), m_spot(spot), m_mode(mode) {}
 
 const CItemDescription* CPlayerActionPlantExplosives::GetUsableCharge() const {
-  return UsableEquippedItem(m_player.GetCharacter(), DERIVED_CHARGE_CHANCE);
+  return UsableEquippedItem(m_player.GetCharacter(), kPlantChargeItemExplosive, DERIVED_CHARGE_CHANCE);
 }
 
 int32_t CPlayerActionPlantExplosives::Start(CCharacterEventQueue& queue) {

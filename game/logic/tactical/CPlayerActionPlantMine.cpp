@@ -14,11 +14,15 @@
 
 namespace Logic::BK {
 
+namespace {
+constexpr int32_t kPlantMineItemMine = 2;
+}  // namespace
+
 CPlayerActionPlantMine::CPlayerActionPlantMine(CCombat& level, CPlayer& player, const CMatVector3& point)
     : CPlayerAction(level, player, 6.17f, ACTION_PLANT_MINE), m_point(point) {}
 
 const CItemDescription* CPlayerActionPlantMine::GetUsableMine() const {
-  return UsableEquippedItem(m_player.GetCharacter(), DERIVED_MINE_CHANCE);
+  return UsableEquippedItem(m_player.GetCharacter(), kPlantMineItemMine, DERIVED_MINE_CHANCE);
 }
 
 int32_t CPlayerActionPlantMine::Start(CCharacterEventQueue& queue) {

@@ -113,3 +113,38 @@ TEST_F(actionsPlantTest, TwoRemoteChargesShareOneDetonatorAndATimedOneBlows) {
 }
 
 }  // namespace
+
+// Something else in hand is no mine or charge: nothing is planted, however good the soldier's chance with
+// the right item would be.
+TEST_F(actionsPlantTest, OnlyAMineIsPlantedAsAMineAndOnlyAChargeAsACharge) {
+  struct Row {
+    const char* what;
+    int16_t held;
+    bool mine;  // else a charge at a spot
+  } const rows[] = {
+      {"a charge as a mine", LogicTest::kItemsTimed, true},
+      {"a grenade as a mine", LogicTest::kItemsFrag, true},
+      {"a mine as a charge", LogicTest::kItemsMine, false},
+      {"a grenade as a charge", LogicTest::kItemsFrag, false},
+  };
+  CPlayer* p = Sapper(LogicTest::kItemsFrag, 1);
+  CWorldCharacterInventory& inventory = p->GetCharacter().inventory;
+  float x = 20;
+  for (const Row& row : rows) {
+    inventory.GetSlotStack(SLOT_ITEM, 0).id = row.held;
+    ASSERT_NE(inventory.GetEquippedItem(), nullptr) << row.what;
+    const int unable = Events(CHAREVENT_ACTION_UNABLE);
+    if (row.mine) {
+      Run(*p, new CPlayerActionPlantMine(*scene.t.level, *p, CMatVector3(40, 0, 20)));
+    } else {
+      CCombatItemExplosivesSpot* spot = Spot(x += 30, 1);
+      Run(*p, new CPlayerActionPlantExplosives(*scene.t.level, *p, spot->GetId(), 1));
+      EXPECT_EQ(spot->GetState(), SPOT_IN_PLACE) << row.what;
+    }
+    std::vector<CCombatItem*> mines;
+    scene.t.level->GetCombatItemsOfKind(mines, ITEMKIND_MINE);
+    EXPECT_TRUE(mines.empty()) << row.what;
+    EXPECT_EQ(inventory.CountItem(row.held), 1) << row.what;
+    EXPECT_EQ(Events(CHAREVENT_ACTION_UNABLE), unable + 1) << row.what;
+  }
+}
