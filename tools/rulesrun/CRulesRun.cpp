@@ -744,23 +744,24 @@ class CRulesRunner {
   // The camera goes to the soldier the last order named and follows him from then on, as a player's view
   // stays with the soldier he is handling.
   void FollowSoldier(const CPlayer& soldier) {
-    if (m_cameraSoldier != soldier.GetId())
+    Game::BK::CCameraController& camera = m_game->GetCameraController();
+    if (camera.GetFocusSoldier() != soldier.GetId())
       m_log.push_back("t " + RulesRunNumber(m_clock) + " camera on " + soldier.GetCharacter().name);
-    m_cameraSoldier = soldier.GetId();
-    m_game->GetCameraController().Focus(soldier.GetPosition(), soldier.GetCharacter().name);
+    camera.Focus(soldier.GetPosition(), soldier.GetId());
   }
 
   // Each level frame the camera's goal moves on with the followed soldier, wherever he walks or falls.
   void KeepCameraOnSoldier() {
     if (const CPlayer* soldier = FollowedSoldier())
-      m_game->GetCameraController().Focus(soldier->GetPosition(), soldier->GetCharacter().name);
+      m_game->GetCameraController().Focus(soldier->GetPosition(), soldier->GetId());
   }
 
   // The soldier the camera follows while he is in the level, else none.
   const CPlayer* FollowedSoldier() const {
-    if (m_cameraSoldier < 0 || !InLevel()) return nullptr;
+    const int32_t id = m_game->GetCameraController().GetFocusSoldier();
+    if (id < 0 || !InLevel()) return nullptr;
     const auto& players = m_rules->GetLevelInstance()->GetCombat().GetPlayers();
-    const auto it = players.find(m_cameraSoldier);
+    const auto it = players.find(id);
     return it == players.end() ? nullptr : it->second;
   }
 
@@ -1483,7 +1484,7 @@ class CRulesRunner {
     }
     if (const CPlayer* soldier = FollowedSoldier()) {
       const CMatVector3 d = m_game->GetCameraController().GetGoal() - soldier->GetPosition();
-      m_result.cameraSoldier = m_game->GetCameraController().GetFocusName();
+      m_result.cameraSoldier = soldier->GetCharacter().name;
       m_result.cameraSoldierOffset = std::sqrt(d.x * d.x + d.z * d.z);
     }
     CBaseMemoryStreamOut out;
@@ -1513,8 +1514,6 @@ class CRulesRunner {
   SRunResult& m_result;
   std::vector<std::string>& m_log;
   float m_clock = 0.0f;
-  // The soldier the camera follows (-1: none yet, it stays where the level start placed it).
-  int32_t m_cameraSoldier = -1;
   std::string m_root;
   Win32::ExitProcessHook m_previousExit = nullptr;
   Win32::PerformanceCounterHook m_previousCounter = nullptr;

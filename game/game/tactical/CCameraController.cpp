@@ -27,13 +27,13 @@ void CCameraController::SetTarget(const CMatVector3& point, bool keepCurrent) {
   m_goal = point;
   if (!keepCurrent) m_control.target = point;
   m_distance = std::max(m_distance, kFocusDistance);
-  m_focusName.clear();
+  m_focusSoldier = -1;
 }
 
-void CCameraController::Focus(const CMatVector3& point, const std::string& name) {
+void CCameraController::Focus(const CMatVector3& point, int32_t soldierId) {
   SetTarget(point, true);
   m_distance = std::max(m_distance, kFocusDistance);
-  m_focusName = name;
+  m_focusSoldier = soldierId;
 }
 
 void CCameraController::SetBounds(float minX, float minZ, float maxX, float maxZ) {
@@ -127,7 +127,7 @@ void CCameraController::Update(const CCntrlMain* input, float seconds, bool mous
   }
   if (moved) {
     m_usage.panTime += seconds;
-    m_focusName.clear();
+    m_focusSoldier = -1;
   }
 
   const CMatVector3 worldPan = orientation.rotation.Transform(pan);

@@ -58,8 +58,9 @@ class CCameraController {
   void ResetDistance();
   // keepCurrent: the target point travels to the point; else it is there at once.
   void SetTarget(const CMatVector3& point, bool keepCurrent);
-  // On a soldier: the camera goes there and remembers the name.
-  void Focus(const CMatVector3& point, const std::string& name);
+  // On a soldier: the camera goes there and remembers the soldier by his id; the player moving the view
+  // forgets him.
+  void Focus(const CMatVector3& point, int32_t soldierId);
   // Limits of the goal point in x and z; then the distance is reset.
   void SetBounds(float minX, float minZ, float maxX, float maxZ);
   // One frame: input (null: none), frame time, whether mouse and keys may move the camera, the level's
@@ -82,7 +83,8 @@ class CCameraController {
   float GetViewLimit() const { return m_viewLimit; }
   void SetBaseViewLimit(float limit) { m_baseViewLimit = limit; }
   float GetBaseViewLimit() const { return m_baseViewLimit; }
-  const std::string& GetFocusName() const { return m_focusName; }
+  // The soldier the camera is on, -1 when none.
+  int32_t GetFocusSoldier() const { return m_focusSoldier; }
   bool MovedLastFrame() const { return m_moved; }
   CUsage& GetUsage() { return m_usage; }
 
@@ -103,7 +105,7 @@ class CCameraController {
   CMatVector2 m_boundsMin{-3.4028235e38f, -3.4028235e38f};
   CMatVector2 m_boundsMax{3.4028235e38f, 3.4028235e38f};
   CMatVector2 m_panRequest{};
-  std::string m_focusName;
+  int32_t m_focusSoldier = -1;
   float m_viewLimit = 1000.0f;
   float m_baseViewLimit = 600.0f;
   std::minstd_rand m_random;

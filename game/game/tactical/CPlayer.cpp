@@ -186,7 +186,7 @@ void CPlayer::Register() {
   if (!m_soldier || m_registered) return;
   m_registered = true;
   m_soldier->AddListener(this);
-  if (m_armament == Logic::BK::CPlayer::kArmamentNone) return;
+  if (GetArmament() == Logic::BK::CPlayer::kArmamentNone) return;
   const Logic::BK::CWorldCharacterInventory& inventory = m_soldier->GetCharacter().inventory;
   const Logic::BK::CItemDescription* weapon = inventory.GetItemInSlot(Logic::BK::SLOT_WEAPON, 0);
   const Logic::BK::CItemDescription* attachment = inventory.GetItemInSlot(Logic::BK::SLOT_ATTACHMENT, 0);
@@ -237,8 +237,9 @@ void CPlayer::OnAccessLadder(bool enter) {
 
 void CPlayer::OnChangeStance(int32_t stance, bool immediate) {
   const CPresentationRandom presentation;
-  const int32_t old = m_stance;
   if (m_animation) {
+    // The stance the body shows until now: the rules' soldier already stands in the new one.
+    const int32_t old = m_animation->GetStance();
     m_animation->SetStance(stance);
     m_animation->SetRestart();
     if (!immediate) {
@@ -248,7 +249,6 @@ void CPlayer::OnChangeStance(int32_t stance, bool immediate) {
         m_animation->StartAction(old < stance ? 17 : 18);
     }
   }
-  m_stance = stance;
   SetTransform();
 }
 
@@ -271,7 +271,6 @@ void CPlayer::DeleteWeaponNodes() {
 
 void CPlayer::OnChangeArmament(int32_t armament, int32_t weapon, int32_t attachment, int32_t immediate) {
   const CPresentationRandom presentation;
-  m_armament = armament;
   if (m_animation) {
     m_animation->SetArmament(armament);
     if (!immediate) m_animation->StartAction(27);
@@ -343,7 +342,7 @@ void CPlayer::OnAttack(int32_t fireMode) {
   const CPresentationRandom presentation;
   if (m_animation) m_animation->StartAttack(fireMode);
   if (!m_weapon) return;
-  if (m_attachment && m_armament == 2)
+  if (m_attachment && GetArmament() == 2)
     m_attachment->Fire(fireMode);
   else
     m_weapon->Fire(fireMode);
@@ -360,7 +359,6 @@ void CPlayer::OnCallHelp() { const CPresentationRandom presentation; StartUnless
 void CPlayer::OnDyingFallForward() {
   const CPresentationRandom presentation;
   StartUnlessCurrent(21);
-  m_stance = 0;
   if (m_animation) {
     m_animation->SetStance(0);
     m_animation->SetRestart();
@@ -647,10 +645,18 @@ CMatBox CPlayer::GetWorldBox() const {
   return CMatBox(p + CMatVector3(-15, 0, -15), p + CMatVector3(15, 20, 15));
 }
 
+int32_t CPlayer::GetStance() const {
+  return m_soldier ? m_soldier->GetStance() : int32_t(Logic::BK::STANCE_UPRIGHT);
+}
+
+int32_t CPlayer::GetArmament() const {
+  return m_soldier ? m_soldier->GetArmamentValue() : Logic::BK::CPlayer::kArmamentNone;
+}
+
 void CPlayer::SetTransform() {
   if (m_display) m_display->SetTransform(m_transform, true);
   if (m_shadow) m_shadow->SetTransform(m_transform, true);
-  m_feedback.SetPosition(m_transform.translation, HeadHeight(m_stance, m_bodyType));
+  m_feedback.SetPosition(m_transform.translation, HeadHeight(GetStance(), m_bodyType));
 }
 
 bool CPlayer::IsFalling() const { return m_animation && m_animation->GetDeathRagdoll() != nullptr; }
@@ -698,14 +704,15 @@ void CPlayer::SetSeeThrough(bool inside) {
 
 void CPlayer::UpdateWeapon(float seconds) {
   if (!m_weapon) return;
-  if (m_armament == 0 || m_armament == 1) {
+  const int32_t armament = GetArmament();
+  if (armament == 0 || armament == 1) {
     const int kind = CurrentKind();
     if (!IsTwoHanded(kind))
       m_weapon->twoHanded = false;
     else if (m_animation && m_animation->GetStartDelay() <= 0.0f)
       m_weapon->twoHanded = true;
   }
-  if (m_armament == Logic::BK::CPlayer::kArmamentNone) return;
+  if (armament == Logic::BK::CPlayer::kArmamentNone) return;
   const bool inFrustum = (m_flags & kFlagInFrustum) != 0;
   if (inFrustum && m_display) m_weapon->AttachToHands(m_display->GetSkeletonPose(), &m_transform);
   m_weapon->UpdateEffects(seconds);
@@ -726,6 +733,8 @@ void CPlayer::Update(float gameSeconds, float frameSeconds, const CDspViewFrustu
   if (m_perception) m_perception->SetPerceptionRangeFactor(inFrustum ? kInFrustumRate : kOutOfViewRate);
 
   UpdateAnimation(gameSeconds, frame);
+  // The head follows the rules' stance even before the animation reports it.
+  m_feedback.SetPosition(m_transform.translation, HeadHeight(GetStance(), m_bodyType));
 
   bool nearWater = false;
   if (m_waterScene) {
@@ -767,7 +776,7 @@ void CPlayer::AddToRenderList(CScnList& list, const Game::CWorldViewPass& pass) 
   for (Visual::CEffect* e : m_statusEffects)
     if (e) e->AddToRenderList(list, pass.reflection, nullptr);
   if (!IsShown() || !m_display) return;
-  const bool armed = m_armament != Logic::BK::CPlayer::kArmamentNone && m_weapon;
+  const bool armed = GetArmament() != Logic::BK::CPlayer::kArmamentNone && m_weapon;
   if (!pass.reflection && armed) {
     m_weapon->AddEffectsToRenderList(list);
     if (m_attachment) m_attachment->AddEffectsToRenderList(list);

@@ -184,8 +184,10 @@ class CPlayer : public Game::CWorldViewItem, public Logic::BK::CPlayerListener {
   const CMatMatrix43& GetTransform() const { return m_transform; }
   float GetHeading() const { return m_heading; }
   int32_t GetLocomotion() const { return m_locomotion; }
-  int32_t GetStance() const { return m_stance; }
-  int32_t GetArmament() const { return m_armament; }
+  // The rules' soldier holds stance and armament; without one, the rules' defaults (upright, nothing in
+  // hand).
+  int32_t GetStance() const;
+  int32_t GetArmament() const;
   int32_t GetIdlePose() const { return m_idlePose; }
   int32_t GetDisplayMode() const { return m_displayMode; }
   int32_t GetBodyType() const { return m_bodyType; }
@@ -251,8 +253,6 @@ class CPlayer : public Game::CWorldViewItem, public Logic::BK::CPlayerListener {
   CMatMatrix43 m_transform;
   CMatVector3 m_velocity;
   int32_t m_locomotion = 0;
-  int32_t m_stance = 2;
-  int32_t m_armament = 1;
   int32_t m_idlePose = 0;
   CSpeedAverage m_speed;
   CWeapon* m_weapon = nullptr;

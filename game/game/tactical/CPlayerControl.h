@@ -1,5 +1,5 @@
-// The base of the player's input controls: a mode word (the mouse control keeps its planning state in it)
-// and the listeners that hear of the gestures the control's orders play.
+// The base of the player's input controls: the listeners that hear of the gestures the control's orders
+// play.
 #pragma once
 
 #include <algorithm>
@@ -28,11 +28,8 @@ class CPlayerControl {
       m_listeners.push_back(listener);
   }
   const std::vector<CPlayerControlListener*>& GetListeners() const { return m_listeners; }
-  int32_t GetMode() const { return m_mode; }
-  void SetMode(int32_t mode) { m_mode = mode; }
 
  protected:
-  int32_t m_mode = 0;
   std::vector<CPlayerControlListener*> m_listeners;
 };
 

@@ -128,7 +128,6 @@ void CPlayerControlMouse::Reset() {
     if (g) g->SetHidden(false);
   m_seeThrough.clear();
   m_seeThroughBuildings.clear();
-  m_mode = 0;
   m_context.reset();
   m_current = nullptr;
   m_voice = nullptr;
@@ -188,7 +187,7 @@ void CPlayerControlMouse::PlayVoice(int32_t event) {
 
 void CPlayerControlMouse::FocusOn(LogicControl& control) {
   const Logic::BK::CPlayer& p = control.GetPlayer();
-  if (m_camera) m_camera->Focus(p.GetPosition(), p.GetCharacter().GetDefinition().name);
+  if (m_camera) m_camera->Focus(p.GetPosition(), p.GetId());
 }
 
 void CPlayerControlMouse::MakeSquadCurrent(Logic::BK::CPlayerSquad* squad) {
@@ -798,7 +797,7 @@ void CPlayerControlMouse::ShowThrow(const LogicControl& control, const Logic::BK
   const CMatVector3 low = pose.GetBodyPoint(Logic::BK::CPlayerPose::kPointThrow, false);
   CMatVector3 target = point;
   float angle = elevation;
-  const float reach = player.GetCharacter().GetDerivedValue(7, nullptr);
+  const float reach = player.GetCharacter().GetDerivedValue(Logic::BK::DERIVED_THROW_SPEED, nullptr);
   const bool fitted = Logic::BK::FitTrajectory(high, target, angle, kThrowMaxAngle, reach);
   Logic::BK::BuildTrajectory(m_throwTrajectory, high, target, angle);
   const bool clear = fitted && Logic::BK::IsTrajectoryFree(m_throwTrajectory) &&

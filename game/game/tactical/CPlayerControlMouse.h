@@ -152,10 +152,11 @@ class CPlayerControlMouse : public Game::BK::CPlayerControl {
   static int32_t GestureOf(int32_t event, bool& always);
   void PlayVoice(int32_t event);
 
-  // 1 in planning mode (the player's pause), else 0.
-  void SetPlanningState(int32_t state) { m_mode = state; }
-  int32_t GetPlanningState() const { return m_mode; }
-  bool IsPlanning() const { return m_mode != 0; }
+  // Planning mode is the player's pause, which its owner keeps: the mouse asks it (none: never planning).
+  void SetPauseSource(std::function<bool()> paused) { m_paused = std::move(paused); }
+  // 1 in planning mode, else 0.
+  int32_t GetPlanningState() const { return IsPlanning() ? 1 : 0; }
+  bool IsPlanning() const { return m_paused && m_paused(); }
   void SetPreviewColor(const CMatVector3& color) { m_previewColor = color; }
   const CMatVector3& GetPreviewColor() const { return m_previewColor; }
   // The rubber band in client pixels while the player drags one.
@@ -232,6 +233,7 @@ class CPlayerControlMouse : public Game::BK::CPlayerControl {
   CAudioVoice* m_voice = nullptr;
   float m_voiceBusy = 0;  // seconds the current voice still speaks
   int32_t m_actionMode = 0;
+  std::function<bool()> m_paused;
   std::unique_ptr<CPlayerTargetContext> m_context;
   bool m_inputConsumed = false;
   bool m_pointerReleased = false;

@@ -180,6 +180,7 @@ bool CSystem::Init(int flag) {
   m_strategicFog = std::make_unique<CStrategicFogOfWar>();
   m_mouse = std::make_unique<CPlayerControlMouse>(m_rules ? &m_rules->GetArmy().GetSquads() : nullptr,
                                                   &m_cameraController, &m_audio, m_cursor);
+  m_mouse->SetPauseSource([this] { return m_playerPaused; });
   m_sightCones = std::make_unique<CSightCones>(m_mouse.get(), m_rules);
   m_highlights = std::make_unique<CSquadHighlights>(m_rules);
   return true;
@@ -338,7 +339,6 @@ void CSystem::TogglePause() {
   // What the player may act on glows while the game waits.
   if (Game::CWorldView* world = GetWorldView()) world->SetGlow(m_playerPaused);
   if (m_sightCones) m_sightCones->Clear();
-  if (m_mouse && m_rules && m_rules->GetLevelInstance()) m_mouse->SetPlanningState(m_playerPaused ? 1 : 0);
   SetPaused(m_playerPaused || m_overlayPause);
 }
 
@@ -543,7 +543,7 @@ void CSystem::RefreshTutorialGame() {
   counters.zooming += usage.zoomTime;
   counters.resets += int(usage.resetCount);
   usage = CCameraController::CUsage();
-  counters.centred = m_cameraController.GetFocusName();
+  counters.centred = m_cameraController.GetFocusSoldier();
   m_tutorialGame.playerPaused = m_playerPaused;
   m_tutorialGame.army = &m_rules->GetArmy();
   m_tutorialGame.events = &m_audio.GetEvents();

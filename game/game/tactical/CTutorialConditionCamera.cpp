@@ -1,6 +1,9 @@
 #include "game/game/tactical/CTutorialConditionCamera.h"
 
 #include "game/game/tactical/CTutorialGame.h"
+#include "game/logic/strategic/CWorldCharacter.h"
+#include "game/logic/tactical/CCombat.h"
+#include "game/logic/tactical/CPlayer.h"
 
 namespace Game::BK {
 
@@ -11,7 +14,7 @@ void CTutorialConditionCamera::Begin(CTutorialContext& context) {
     case 1: camera.rotating = 0.0f; break;
     case 2: camera.zooming = 0.0f; break;
     case 3: camera.resets = 0; break;
-    case 4: camera.centred.clear(); break;
+    case 4: camera.centred = -1; break;
     default: break;
   }
 }
@@ -23,9 +26,14 @@ int32_t CTutorialConditionCamera::Evaluate(CTutorialContext& context) {
     case 1: return camera.rotating > 2.5f ? TUTORIAL_MET : TUTORIAL_NOT_YET;
     case 2: return camera.zooming > 1.2f ? TUTORIAL_MET : TUTORIAL_NOT_YET;
     case 3: return camera.resets > 0 ? TUTORIAL_MET : TUTORIAL_NOT_YET;
-    case 4:
-      if (camera.centred.empty()) return TUTORIAL_NOT_YET;
-      return camera.centred == name ? TUTORIAL_MET : TUTORIAL_FAILED;
+    case 4: {
+      if (camera.centred < 0) return TUTORIAL_NOT_YET;
+      // The script names the soldier as the rules' character does.
+      const auto& players = context.combat.GetPlayers();
+      const auto it = players.find(camera.centred);
+      const bool named = it != players.end() && it->second && it->second->GetCharacter().name == name;
+      return named ? TUTORIAL_MET : TUTORIAL_FAILED;
+    }
     default: return TUTORIAL_NOT_YET;
   }
 }

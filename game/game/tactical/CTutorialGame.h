@@ -3,6 +3,7 @@
 // events. CTutorialGameState keeps them as plain values for a game that has no camera or mouse control.
 #pragma once
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,13 +18,13 @@ namespace Game::BK {
 class CAudioEvents;
 
 // Kept by the tactical camera: seconds the view was moved, rotated and zoomed, the camera resets, and
-// the name of the soldier it last centred on (emptied when the player moves the view).
+// the soldier it last centred on (his id, -1 once the player moves the view).
 struct CTutorialCameraCounters {
   float panning = 0.0f;
   float rotating = 0.0f;
   float zooming = 0.0f;
   int resets = 0;
-  std::string centred;
+  int32_t centred = -1;
 };
 
 class CTutorialGame {

@@ -240,9 +240,11 @@ TEST_F(CombatPresentationPlayer, PerceptionRateDeathCallbacksAndHeadHeight) {
     EXPECT_EQ(CPlayer::HeadHeight(s, 0), men[s]) << s;
     EXPECT_EQ(CPlayer::HeadHeight(s, 1), women[s]) << s;
   }
-  auto crouching = Make(0, 0);
-  crouching->OnChangeStance(1, true);
-  EXPECT_EQ(crouching->GetFeedback().GetHeadHeight(), 15.0f);
+  // Without a rules' soldier the presentation shows the rules' defaults, whatever it is told.
+  auto alone = Make(0, 0);
+  alone->OnChangeStance(1, true);
+  EXPECT_EQ(alone->GetStance(), 2);
+  EXPECT_EQ(alone->GetFeedback().GetHeadHeight(), 19.0f);
 }
 
 TEST_F(CombatPresentationPlayer, ProgressBarsAndArmament) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -183,13 +184,14 @@ TEST(TacticalSystemCamera, BoundsFocusAndGradualTarget) {
   input.m_wheelSteps = 100;
   camera.Update(&input, 0.016f, true, true, nullptr);
   EXPECT_FLOAT_EQ(camera.GetDistance(), 130.0f);
-  camera.Focus(CMatVector3(10, 0, 10), "Corra Fenn");
+  EXPECT_EQ(camera.GetFocusSoldier(), -1);
+  camera.Focus(CMatVector3(10, 0, 10), 7);
   EXPECT_FLOAT_EQ(camera.GetDistance(), 220.0f);
-  EXPECT_EQ(camera.GetFocusName(), "Corra Fenn");
+  EXPECT_EQ(camera.GetFocusSoldier(), 7);
   Clear(input);
   input.m_keys[80] = 1;  // Left arrow: the player moved the view
   camera.Update(&input, 0.016f, true, true, nullptr);
-  EXPECT_TRUE(camera.GetFocusName().empty());
+  EXPECT_EQ(camera.GetFocusSoldier(), -1);
 }
 
 TEST(TacticalSystemCamera, GroundHeightAndClearance) {
@@ -508,6 +510,73 @@ TEST_F(TacticalSystemLevel, EverySoldierHearsOnePresentationAndRemovalFreesIt) {
   EXPECT_EQ(combat->GetCombatEvents(), std::vector<int32_t>{18});
   game.UnloadLevel();
   EXPECT_EQ(game.GetCombat(), nullptr);
+}
+
+TEST_F(TacticalSystemLevel, TheMousePlansExactlyWhileThePlayerPauses) {
+  const Game::BK::CPlayerControlMouse& mouse = *game.GetMouseControl();
+  // A pause toggled before any level is there.
+  game.TogglePause();
+  EXPECT_TRUE(game.IsPlayerPaused());
+  EXPECT_TRUE(mouse.IsPlanning());
+  // The level's start ends the pause, for the mouse too.
+  Enter();
+  EXPECT_FALSE(game.IsPlayerPaused());
+  EXPECT_FALSE(mouse.IsPlanning());
+  game.SetPlayerPaused(true);
+  EXPECT_TRUE(mouse.IsPlanning());
+  game.InitLogicLevel(&progress);
+  EXPECT_FALSE(mouse.IsPlanning());
+}
+
+// What the presentation shows of a soldier, the pause and the camera comes from one owner: each row changes
+// the owner's value and the presentation has it in the next frame.
+TEST_F(TacticalSystemLevel, ThePresentationFollowsTheOwnersOfWhatItShows) {
+  Enter();
+  ASSERT_NE(game.GetTutorial(), nullptr);
+  Game::BK::CPlayerControlMouse& mouse = *game.GetMouseControl();
+  Logic::BK::CCombat& rules = game.GetRules()->GetLevelInstance()->GetCombat();
+  Logic::BK::CPlayer* soldier = nullptr;
+  for (const auto& [id, p] : rules.GetPlayers())
+    if (p->GetSide() == 0 && game.GetCombat()->GetPlayers().count(id)) soldier = p;
+  ASSERT_NE(soldier, nullptr);
+  Game::BK::CPlayer& shown = *game.GetCombat()->GetPlayers().at(soldier->GetId());
+  const int32_t body = shown.GetBodyType();
+  using Logic::BK::CPlayer;
+  struct Row {
+    const char* what;
+    std::function<void()> change;
+    std::function<bool()> follows;
+  } const rows[] = {
+      {"crouching", [&] { soldier->SetStance(Logic::BK::STANCE_CROUCHING); },
+       [&] {
+         return shown.GetStance() == Logic::BK::STANCE_CROUCHING &&
+                shown.GetFeedback().GetHeadHeight() ==
+                    Game::BK::CPlayer::HeadHeight(Logic::BK::STANCE_CROUCHING, body);
+       }},
+      {"lying", [&] { soldier->SetStance(Logic::BK::STANCE_LYING); },
+       [&] {
+         return shown.GetStance() == Logic::BK::STANCE_LYING &&
+                shown.GetFeedback().GetHeadHeight() ==
+                    Game::BK::CPlayer::HeadHeight(Logic::BK::STANCE_LYING, body);
+       }},
+      {"empty hands", [&] { soldier->SetArmamentValue(CPlayer::kArmamentNone); },
+       [&] { return shown.GetArmament() == CPlayer::kArmamentNone; }},
+      {"rifle in hand", [&] { soldier->SetArmamentValue(1); }, [&] { return shown.GetArmament() == 1; }},
+      {"player pause", [&] { game.SetPlayerPaused(true); },
+       [&] { return mouse.IsPlanning() && game.GetTutorialGame().IsPlayerPaused(); }},
+      {"pause over", [&] { game.SetPlayerPaused(false); },
+       [&] { return !mouse.IsPlanning() && !game.GetTutorialGame().IsPlayerPaused(); }},
+      {"camera on the soldier",
+       [&] { game.GetCameraController().Focus(soldier->GetPosition(), soldier->GetId()); },
+       [&] { return game.GetTutorialGame().camera.centred == soldier->GetId(); }},
+  };
+  uint32_t n = 1;
+  for (const Row& row : rows) {
+    EXPECT_FALSE(row.follows()) << row.what << ": already so before the change";
+    row.change();
+    game.StepPresentation(0.016f, 0.016f, n++);
+    EXPECT_TRUE(row.follows()) << row.what;
+  }
 }
 
 TEST_F(TacticalSystemLevel, PauseToggleAndTheLogicStep) {

@@ -10,11 +10,12 @@
 #include "engine/display/CCamTarget.h"
 #include "engine/input/tests/CntrlScriptedInput.h"
 #include "game/game/CCursor.h"
+#include "game/game/tactical/CCameraController.h"
 #include "game/game/tactical/CCombat.h"
 #include "game/game/tactical/CPlayer.h"
 #include "game/game/tactical/CPlayerArrowPreview.h"
-#include "game/game/tactical/CPlayerCurvePreview.h"
 #include "game/game/tactical/CPlayerControlMouse.h"
+#include "game/game/tactical/CPlayerCurvePreview.h"
 #include "game/game/tactical/CPlayerFeedbackDisplay.h"
 #include "game/logic/tactical/CPlayerControl.h"
 #include "game/logic/tactical/CPlayerSquadManager.h"
@@ -45,7 +46,7 @@ class Gestures : public Game::BK::CPlayerControlListener {
 
 class MouseScene : public LogicTest::CShootingScene {
  public:
-  MouseScene() : mouse(&squads, nullptr, nullptr, &cursor) {
+  MouseScene() : cameraController(&cursor), mouse(&squads, &cameraController, nullptr, &cursor) {
     Wall(CMatVector3(100, -1, 50), CMatVector3(100, 1, 50), Game::BK::CPlayerTargetContext::kDesignatedSurface);
     camera.SetEyeTarget(CMatVector3(100, 150, -60), CMatVector3(100, 0, 50));
     mouse.SetInput(&input);
@@ -117,6 +118,7 @@ class MouseScene : public LogicTest::CShootingScene {
 
   CScriptedInput input;
   CountingCursor cursor;
+  Game::BK::CCameraController cameraController;
   std::map<int32_t, std::unique_ptr<CPlayerControl>> controls;  // outlive the squads' formations
   Logic::BK::CPlayerSquadManager squads;
   CPlayerControlMouse mouse;
@@ -139,8 +141,13 @@ TEST(TargetingMouse, DigitsSelectShiftAddsAndTheOnlySelectedOneFocuses) {
   EXPECT_EQ(s.mouse.GetCurrentSquad()->selection.GetCount(), 2u);
   EXPECT_TRUE(s.Select(2));  // two selected: the digit selects him alone
   EXPECT_EQ(s.mouse.GetCurrentSquad()->selection.GetCount(), 1u);
-  EXPECT_FALSE(s.Select(2));  // the only selected one: nothing changes
+  EXPECT_EQ(s.cameraController.GetFocusSoldier(), -1);
+  // A soldier whose drawn name is not his definition's: the camera keeps him by id, whatever his names.
+  s.level->GetPlayer(2)->GetCharacter().name = "Drawn Name";
+  EXPECT_FALSE(s.Select(2));  // the only selected one: nothing changes but the camera going to him
   EXPECT_EQ(s.mouse.GetCurrentSquad()->selection.GetCount(), 1u);
+  EXPECT_EQ(s.cameraController.GetFocusSoldier(), 2);
+  EXPECT_EQ(s.cameraController.GetGoal(), s.level->GetPlayer(2)->GetPosition());
   EXPECT_FALSE(s.Select(6));  // no sixth member
   // Escape released clears the squad's selection.
   s.Key(CPlayerControlMouse::kKeyEscape, -1);
@@ -244,7 +251,7 @@ TEST(TargetingMouse, PlanningAppendsForTheCurrentSoldierOnlyAndDropsTheNinth) {
   s.Own(2, 80, 40);
   s.MakeSquad();
   s.SelectBoth();
-  s.mouse.SetPlanningState(1);
+  s.mouse.SetPauseSource([] { return true; });
   for (int i = 0; i < 9; ++i) s.RightClick(CMatVector3(100 + float(i) * 8, 0, 70), CMatVector3(100 + float(i) * 8, 0, 70), 0);
   EXPECT_EQ(s.controls[1]->GetQueue().size(), 8u);
   EXPECT_TRUE(s.controls[2]->GetQueue().empty());
@@ -265,7 +272,7 @@ TEST(TargetingMouse, SeveralSelectedMoveAsAGroup) {
 TEST(TargetingMouse, AttacksReloadFirstAndAGroundShotNearbyQueuesNothing) {
   MouseScene s;
   s.ArmedFacingOne();
-  s.mouse.SetPlanningState(1);
+  s.mouse.SetPauseSource([] { return true; });
   s.mouse.SetActionMode(Game::BK::Shoot);
   s.RightClick(CMatVector3(64, 0, 44), CMatVector3(64, 0, 44), 0);
   EXPECT_TRUE(s.controls[1]->GetQueue().empty());
@@ -282,7 +289,8 @@ TEST(TargetingMouse, ThrowArcShowsClearOrBlockedAndAPressQueuesTheThrow) {
   s.Select(1);
   s.mouse.SetPreviewColor(CMatVector3(0.2f, 0.4f, 0.6f));
   // The character's derived throw speed.
-  const float speed = s.level->GetPlayer(1)->GetCharacter().GetDerivedValue(7, nullptr);
+  const float speed =
+      s.level->GetPlayer(1)->GetCharacter().GetDerivedValue(Logic::BK::DERIVED_THROW_SPEED, nullptr);
   // The farthest a throw at the steepest fitted angle carries on flat ground.
   const float reach = speed * speed / Logic::BK::kBallisticGravity;
   ASSERT_GT(reach, 30.0f);
@@ -330,7 +338,7 @@ TEST(TargetingMouse, ThrowArcShowsClearOrBlockedAndAPressQueuesTheThrow) {
   EXPECT_NEAR(thrown.point0.x, 60.0f, 1e-3f);
   // In planning mode the throw goes from where the queued orders leave the soldier.
   s.controls[1]->GetQueue().clear();
-  s.mouse.SetPlanningState(1);
+  s.mouse.SetPauseSource([] { return true; });
   Logic::BK::CPlayerCommand turn;
   turn.InitRotateTo(CMatVector3(120, 0, 60), CMatVector3(100, 0, 40));
   s.controls[1]->GetQueue().push_back(turn);

@@ -179,15 +179,19 @@ TEST(TutorialScriptTest, CameraStepsPassAtTheirThresholdsAndResetTheirCounterWhe
   tutorial.Update();
   EXPECT_EQ(tutorial.Script().GetCurrentStep(), 4);
 
-  // Centred on a soldier: not yet while no name is there, failed for another name, met for Belgrin.
+  // Centred on a soldier: not yet while the camera is on none, failed for another soldier or one not in
+  // the level, met for Belgrin, whose character's name is the one the script gives.
   Game::BK::CTutorialContext context = tutorial.Context();
   Game::BK::CTutorialConditionCamera centred(Game::BK::TUTORIAL_WAIT, 4, "Belgrin");
-  camera.centred = "Tavrik";
+  camera.centred = tutorial.Soldier("Tavrik")->GetId();
   centred.Begin(context);
+  EXPECT_EQ(camera.centred, -1);
   EXPECT_EQ(centred.Check(context), Game::BK::TUTORIAL_NOT_YET);
-  camera.centred = "Tavrik";
+  camera.centred = tutorial.Soldier("Tavrik")->GetId();
   EXPECT_EQ(centred.Check(context), Game::BK::TUTORIAL_FAILED);
-  camera.centred = "Belgrin";
+  camera.centred = 999;
+  EXPECT_EQ(centred.Check(context), Game::BK::TUTORIAL_FAILED);
+  camera.centred = tutorial.Soldier("Belgrin")->GetId();
   EXPECT_EQ(centred.Check(context), Game::BK::TUTORIAL_MET);
   EXPECT_EQ(Game::BK::CTutorialConditionCamera(Game::BK::TUTORIAL_WAIT, 9).Check(context), Game::BK::TUTORIAL_NOT_YET);
   // A mode other than hold or wait is never met.

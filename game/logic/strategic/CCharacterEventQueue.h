@@ -9,6 +9,33 @@ namespace Logic::BK {
 
 class CPlayerListener;
 
+// The character event types the soldier's actions post. Each action has its own failed, done and stopped
+// events at the soldier's position; success, unable and a failed roll are shared by all of them.
+enum ECharacterEvent : int32_t {
+  CHAREVENT_DOOR_STAYS_SHUT = 20,
+  CHAREVENT_DISARM_FAILED = 24,
+  CHAREVENT_DISARM_DONE = 25,
+  CHAREVENT_DISARM_STOPPED = 26,
+  CHAREVENT_HEAL_FAILED = 27,
+  CHAREVENT_HEAL_DONE = 28,
+  CHAREVENT_HEAL_STOPPED = 29,
+  CHAREVENT_REPAIR_FAILED = 30,
+  CHAREVENT_REPAIR_DONE = 31,
+  CHAREVENT_REPAIR_STOPPED = 32,
+  CHAREVENT_PLANT_MINE_FAILED = 33,
+  CHAREVENT_PLANT_MINE_DONE = 34,
+  CHAREVENT_PLANT_MINE_STOPPED = 35,
+  CHAREVENT_PLANT_CHARGE_FAILED = 36,
+  CHAREVENT_PLANT_CHARGE_DONE = 37,
+  CHAREVENT_PLANT_CHARGE_STOPPED = 38,
+  CHAREVENT_DOOR_ROLL_FAILED = 39,
+  CHAREVENT_DOOR_UNLOCKED = 40,
+  CHAREVENT_DOOR_STOPPED = 41,
+  CHAREVENT_ACTION_SUCCESS = 64,
+  CHAREVENT_ACTION_UNABLE = 65,
+  CHAREVENT_ACTION_ROLL_FAILED = 66,
+};
+
 struct CCharacterEvent {
   int32_t type = 0;
   float position[3] = {0.0f, 0.0f, 0.0f};

@@ -360,7 +360,7 @@ int32_t CWorldCharacter::RollCheck(int32_t kind, const float* d) {
       return chanceKind != 0 && roll < GetItemChance(chanceKind, d);
     }
     case 2:
-      return roll < Trunc(GetDerivedValue(9, nullptr) * 100.0f);
+      return roll < Trunc(GetDerivedValue(DERIVED_AIMING, nullptr) * 100.0f);
     case 4: {
       const int32_t chanceKind = itemType == IT_OPENER ? 14 : itemType == IT_TOOL ? 12 : 0;
       return chanceKind != 0 && roll < GetItemChance(chanceKind, d);

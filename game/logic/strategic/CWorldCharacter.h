@@ -54,6 +54,30 @@ enum ECharacterTrait : int32_t {
   TRAIT_OVERWEIGHT = 29,
 };
 
+// What GetDerivedValue derives, by its first argument. The chances (heal to charge) take the equipped item
+// and the task's difficulty.
+enum EDerivedValue : int32_t {
+  DERIVED_HEARING_DISTANCE = 0,
+  DERIVED_VIEW_DISTANCE = 1,
+  DERIVED_HALF_VIEW_ANGLE = 2,
+  DERIVED_CLUMSINESS = 3,
+  DERIVED_ACTION_SPEED = 4,
+  DERIVED_CARRYING_CAPACITY = 5,  // grams
+  DERIVED_STRENGTH_AND_AGILITY = 6,
+  DERIVED_THROW_SPEED = 7,
+  DERIVED_WEAPON_RANGE = 8,
+  DERIVED_AIMING = 9,
+  DERIVED_STEALTH = 10,
+  DERIVED_HEAL_CHANCE = 11,
+  DERIVED_REPAIR_CHANCE = 12,
+  DERIVED_DISARM_CHANCE = 13,
+  DERIVED_PICK_CHANCE = 14,
+  DERIVED_FORCE_CHANCE = 15,
+  DERIVED_HOLDS_ITEM = 16,  // 100 when the equipped item's id is trunc(d)
+  DERIVED_MINE_CHANCE = 17,
+  DERIVED_CHARGE_CHANCE = 18,
+};
+
 class CWorldCharacter : public CFileObject {
  public:
   static constexpr float kDeadHealth = 1.1920929e-7f;
@@ -74,6 +98,7 @@ class CWorldCharacter : public CFileObject {
   int32_t GetEffectiveValue(int32_t index) const;
   int32_t GetMoraleLevel() const;
   void ApplyMoraleModifier(uint32_t& value) const;
+  // kind: an EDerivedValue; d: the task's difficulty for the chances (may be null); 0 for an unknown kind.
   float GetDerivedValue(int32_t kind, const float* d) const;
   int32_t RollCheck(int32_t kind, const float* d);
   void TakeDamage(int32_t zone, uint32_t& amount, uint32_t& flags, float armourFactor, int32_t damageType);

@@ -263,9 +263,9 @@ void CPlayer::GetPerceptionParameters(CPerceptionParameters& out, bool alternati
   out.eyePosition = m_bodyPoints.GetPoint(1);
   out.observerId = GetId();
   out.heading = m_heading;
-  out.viewDistance = c.GetDerivedValue(1, nullptr);
-  out.halfViewAngle = c.GetDerivedValue(2, nullptr);
-  out.hearingDistance = c.GetDerivedValue(0, nullptr);
+  out.viewDistance = c.GetDerivedValue(DERIVED_VIEW_DISTANCE, nullptr);
+  out.halfViewAngle = c.GetDerivedValue(DERIVED_HALF_VIEW_ANGLE, nullptr);
+  out.hearingDistance = c.GetDerivedValue(DERIVED_HEARING_DISTANCE, nullptr);
   const CMatVector3 forward(1.0f, -0.2f, 0.0f);
   const float cs = std::cos(m_heading), sn = std::sin(m_heading);
   out.viewDirection = CMatVector3(forward.x * cs, forward.y, forward.x * sn).Normalized();

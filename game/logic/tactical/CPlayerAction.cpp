@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/physics/navigation/CNavMoveEntities.h"
 #include "game/logic/data/CCharacterDefinition.h"
+#include "game/logic/data/CItemDescription.h"
 #include "game/logic/strategic/CCharacterEventQueue.h"
 #include "game/logic/strategic/CWorldCharacter.h"
-#include "engine/physics/navigation/CNavMoveEntities.h"
 #include "game/logic/tactical/CCombatItem.h"
 #include "game/logic/tactical/CPlayer.h"
 #include "game/logic/tactical/CPlayerActionChangeArmament.h"
@@ -208,6 +209,14 @@ void CPlayerAction::InterruptByHit(CCharacterEventQueue& queue, uint32_t damage)
     default:
       break;
   }
+}
+
+const CItemDescription* CPlayerAction::UsableEquippedItem(const CWorldCharacter& character, int32_t itemType,
+                                                          int32_t chance) {
+  const CItemDescription* item = character.inventory.GetEquippedItem();
+  if (!item || item->GetItem().itemKind != itemType) return nullptr;
+  const float requirement = static_cast<float>(item->GetItem().requirement);
+  return static_cast<int32_t>(character.GetDerivedValue(chance, &requirement)) > 0 ? item : nullptr;
 }
 
 }  // namespace Logic::BK

@@ -15,6 +15,8 @@ namespace Logic::BK {
 class CCharacterEventQueue;
 class CCombat;
 class CCombatItem;
+class CItemDescription;
+class CWorldCharacter;
 struct CCombatItemAccessPoint;
 class CPlayer;
 class CPlayerListener;
@@ -118,6 +120,11 @@ class CPlayerAction : public CBaseSmallObject {
   // starts afresh.
   void SettleAtTarget(CPlayer& target);
   static void DeleteSteps(std::deque<CPlayerAction*>& steps, CCharacterEventQueue* queue);
+  // The item in the character's hands when it is of the item type and the chance of that kind (an
+  // EDerivedValue, against the item's own requirement) truncates above 0; else null. The chance alone would
+  // let any other item pass, as the chances give a wrong item the bare difficulty margin.
+  static const CItemDescription* UsableEquippedItem(const CWorldCharacter& character, int32_t itemType,
+                                                    int32_t chance);
 
   CCombat& m_level;
   CPlayer& m_player;

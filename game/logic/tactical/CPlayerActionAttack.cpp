@@ -235,7 +235,7 @@ void CPlayerActionAttack::TraceBullets(const CAttackerPose& pose, int32_t line, 
   std::vector<CPskRaycastHit> hits;
   TraceProjectiles(direction, pose, hits, line, *weapon, projectiles);
   const CMatVector3 muzzle = pose.GetBodyPoint(CPlayerPose::kPointWeapon, true);
-  const float fullRange = character.GetDerivedValue(8, nullptr) * 10.0f;
+  const float fullRange = character.GetDerivedValue(DERIVED_WEAPON_RANGE, nullptr) * 10.0f;
   CBaseRandom* random = m_level.GetRandom();
   struct CShotSoldierEntry {
     uint32_t idWord;

@@ -2,6 +2,7 @@
 
 #include "game/logic/data/CConfigDatabase.h"
 #include "game/logic/data/CItemDescription.h"
+#include "game/logic/strategic/CCharacterEventQueue.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CCombatItem.h"
@@ -16,12 +17,6 @@ namespace Logic::BK {
 namespace {
 
 constexpr int32_t kDisarmItemMine = 2;
-constexpr int32_t kDisarmEventUnable = 65;
-constexpr int32_t kDisarmEventFailed = 24;
-constexpr int32_t kDisarmEventDone = 25;
-constexpr int32_t kDisarmEventStopped = 26;
-constexpr int32_t kDisarmEventSuccess = 64;
-constexpr int32_t kDisarmEventRollFailed = 66;
 
 }  // namespace
 
@@ -30,14 +25,15 @@ CPlayerActionDisarm::CPlayerActionDisarm(CCombat& level, CPlayer& player, int32_
 
 bool CPlayerActionDisarm::IsAble(CCombatItem& mine) const {
   const float difficulty = static_cast<float>(mine.GetDifficulty());
-  return static_cast<int32_t>(m_player.GetCharacter().GetDerivedValue(13, &difficulty)) > 0;
+  return static_cast<int32_t>(m_player.GetCharacter().GetDerivedValue(DERIVED_DISARM_CHANCE, &difficulty)) >
+         0;
 }
 
 int32_t CPlayerActionDisarm::Start(CCharacterEventQueue& queue) {
   CCombatItem* mine = m_level.GetCombatItem(m_target);
   if (!mine || mine->GetKind() != ITEMKIND_MINE) return ACTION_FAILED;
   if (!IsAble(*mine)) {
-    PostEvent(queue, kDisarmEventUnable);
+    PostEvent(queue, CHAREVENT_ACTION_UNABLE);
     return ACTION_FAILED;
   }
   PushPreStep(new CPlayerActionGoto(m_level, m_player, mine->GetPosition(), 0, 5.0f));
@@ -51,7 +47,7 @@ int32_t CPlayerActionDisarm::Start(CCharacterEventQueue& queue) {
 int32_t CPlayerActionDisarm::Update(float, CCharacterEventQueue& queue, const CListeners& listeners) {
   CCombatItem* mine = m_level.GetCombatItem(m_target);
   if (!mine || !IsAble(*mine)) {
-    PostEvent(queue, kDisarmEventUnable);
+    PostEvent(queue, CHAREVENT_ACTION_UNABLE);
     return ACTION_FAILED;
   }
   NotifyListeners(listeners);
@@ -62,31 +58,31 @@ int32_t CPlayerActionDisarm::Update(float, CCharacterEventQueue& queue, const CL
   c.inventory.UseItemCharge();
   if (!success) {
     Reset(queue);
-    PostEventAtPosition(queue, kDisarmEventFailed);
-    PostEvent(queue, kDisarmEventRollFailed);
+    PostEventAtPosition(queue, CHAREVENT_DISARM_FAILED);
+    PostEvent(queue, CHAREVENT_ACTION_ROLL_FAILED);
     c.statistics.Add(27, 1);
     return ACTION_RUNNING;
   }
   if (const CConfigDatabase* database = m_level.GetConfigDatabase())
     if (const CItemDescription* item = database->FindItemBySubType(kDisarmItemMine, 0))
       c.inventory.AddItemById(item->GetId(), false);
-  PostEventAtPosition(queue, kDisarmEventDone);
+  PostEventAtPosition(queue, CHAREVENT_DISARM_DONE);
   const int32_t side = mine->GetOwnerSide();
   m_level.RemoveCombatItem(m_target);
   if (side != m_player.GetSide()) m_reward = 100;
-  PostEvent(queue, kDisarmEventSuccess);
+  PostEvent(queue, CHAREVENT_ACTION_SUCCESS);
   c.statistics.Add(26, 1);
   return ACTION_FINISHED;
 }
 
 void CPlayerActionDisarm::Reset(CCharacterEventQueue& queue) {
-  if (!m_done) PostEventAtPosition(queue, kDisarmEventStopped);
+  if (!m_done) PostEventAtPosition(queue, CHAREVENT_DISARM_STOPPED);
   CPlayerAction::Reset(queue);
 }
 
 void CPlayerActionDisarm::Cancel(CCharacterEventQueue& queue) {
   // A finished order is cancelled by the soldier's tree too: only work broken off is reported.
-  if (!m_done) PostEventAtPosition(queue, kDisarmEventStopped);
+  if (!m_done) PostEventAtPosition(queue, CHAREVENT_DISARM_STOPPED);
   CPlayerAction::Cancel(queue);
 }
 

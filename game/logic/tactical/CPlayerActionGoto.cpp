@@ -31,7 +31,6 @@ constexpr int kGotoDoorLookAhead = 4;
 constexpr int32_t kGotoDoorClosed = 2;
 constexpr float kGotoAccessTolerance = 1.5f;
 constexpr float kGotoNoPath = 3.4028235e38f;
-constexpr int32_t kGotoSneakValue = 10;
 
 }  // namespace
 
@@ -70,7 +69,7 @@ int32_t CPlayerActionGoto::Update(float, CCharacterEventQueue&, const CListeners
   const float limit = m_player.GetSide() == 0 ? kBlockedLimitOwnSide : kBlockedLimitOthers;
   if (m_player.GetCrowding().IsBlockedLongerThan(limit)) return ACTION_FAILED;
 
-  const float sneaking = m_player.GetCharacter().GetDerivedValue(kGotoSneakValue, nullptr);
+  const float sneaking = m_player.GetCharacter().GetDerivedValue(DERIVED_STEALTH, nullptr);
   AddNoise(m_player, GetGotoNoiseKind(m_player.GetStance(), m_moveMode), 1.0f - sneaking);
 
   if (!agent->RequestMoveTarget(m_destination)) return ACTION_FAILED;

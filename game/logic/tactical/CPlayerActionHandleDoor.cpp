@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "game/logic/data/CItemDescription.h"
+#include "game/logic/strategic/CCharacterEventQueue.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CCombatItemDoor.h"
@@ -21,13 +22,6 @@ namespace {
 
 enum : int32_t { kDoorOpOpen = 0, kDoorOpClose = 1, kDoorOpKey = 2, kDoorOpForce = 3, kDoorOpPick = 4 };
 constexpr int32_t kDoorItemOpener = 5;
-constexpr int32_t kDoorEventStaysShut = 20;
-constexpr int32_t kDoorEventRollFailed = 39;
-constexpr int32_t kDoorEventUnlocked = 40;
-constexpr int32_t kDoorEventStopped = 41;
-constexpr int32_t kDoorEventSuccess = 64;
-constexpr int32_t kDoorEventUnable = 65;
-constexpr int32_t kDoorEventTryAgain = 66;
 
 bool IsLockWork(int32_t operation) { return operation >= kDoorOpKey && operation <= kDoorOpPick; }
 
@@ -61,8 +55,11 @@ bool CPlayerActionHandleDoor::IsAble(CCombatItemDoor& door) const {
   const float difficulty = static_cast<float>(lock);
   const CWorldCharacter& c = m_player.GetCharacter();
   // Forcing or picking with no chance at all (no tool, too little skill) could only fail for ever.
-  if (lock >= 0 && m_operation == kDoorOpForce && c.GetDerivedValue(15, &difficulty) <= 0.0f) return false;
-  if (lock >= 0 && m_operation == kDoorOpPick && c.GetDerivedValue(14, &difficulty) <= 0.0f) return false;
+  if (lock >= 0 && m_operation == kDoorOpForce &&
+      c.GetDerivedValue(DERIVED_FORCE_CHANCE, &difficulty) <= 0.0f)
+    return false;
+  if (lock >= 0 && m_operation == kDoorOpPick && c.GetDerivedValue(DERIVED_PICK_CHANCE, &difficulty) <= 0.0f)
+    return false;
   if (lock <= 0 || !m_level.GetHumanKnowledge().KnowsItem(door.GetId())) return true;
   switch (m_operation) {
     case kDoorOpClose:
@@ -70,9 +67,9 @@ bool CPlayerActionHandleDoor::IsAble(CCombatItemDoor& door) const {
     case kDoorOpKey:
       return HoldsKey(door);
     case kDoorOpForce:
-      return c.GetDerivedValue(15, &difficulty) > 0.0f;
+      return c.GetDerivedValue(DERIVED_FORCE_CHANCE, &difficulty) > 0.0f;
     case kDoorOpPick:
-      return c.GetDerivedValue(14, &difficulty) > 0.0f;
+      return c.GetDerivedValue(DERIVED_PICK_CHANCE, &difficulty) > 0.0f;
     default:
       return false;
   }
@@ -96,7 +93,7 @@ int32_t CPlayerActionHandleDoor::Start(CCharacterEventQueue& queue) {
   door->GetAccessPoints(points);
   if (!points.empty() && points.front().position == point.position) m_farSide = 0;
   if (!IsAble(*door)) {
-    PostEvent(queue, kDoorEventUnable);
+    PostEvent(queue, CHAREVENT_ACTION_UNABLE);
     return ACTION_FAILED;
   }
   PushPreStep(new CPlayerActionGoto(m_level, m_player, point.position, m_moveMode, 1.5f));
@@ -114,12 +111,12 @@ int32_t CPlayerActionHandleDoor::Update(float, CCharacterEventQueue& queue, cons
   if (IsLockWork(m_operation) && door->GetDifficulty() < 0) {
     // Nothing to unlock: the work is done as soon as it is asked for.
     m_done = 1;
-    PostEventAtPosition(queue, kDoorEventUnlocked);
+    PostEventAtPosition(queue, CHAREVENT_DOOR_UNLOCKED);
     return ACTION_FINISHED;
   }
   if (IsAlreadyDone(*door)) return ACTION_FINISHED;
   if (!IsAble(*door)) {
-    PostEvent(queue, kDoorEventUnable);
+    PostEvent(queue, CHAREVENT_ACTION_UNABLE);
     return ACTION_FAILED;
   }
   NotifyListeners(listeners);
@@ -140,17 +137,17 @@ int32_t CPlayerActionHandleDoor::Update(float, CCharacterEventQueue& queue, cons
       return ACTION_FINISHED;
     case kDoorOpOpen:
       if (door->GetState() != DOOR_CLOSED) return ACTION_FINISHED;
-      PostEvent(queue, kDoorEventStaysShut);
+      PostEvent(queue, CHAREVENT_DOOR_STAYS_SHUT);
       return ACTION_FAILED;
     case kDoorOpKey:
       if (door->GetDifficulty() >= 0) {
         if (!HoldsKey(*door)) {
-          PostEvent(queue, kDoorEventStaysShut);
+          PostEvent(queue, CHAREVENT_DOOR_STAYS_SHUT);
           return ACTION_FAILED;
         }
         door->SetDifficulty(-1);
       }
-      PostEventAtPosition(queue, kDoorEventUnlocked);
+      PostEventAtPosition(queue, CHAREVENT_DOOR_UNLOCKED);
       return ACTION_FINISHED;
     default:
       break;
@@ -162,8 +159,8 @@ int32_t CPlayerActionHandleDoor::Update(float, CCharacterEventQueue& queue, cons
   c.inventory.UseItemCharge();
   if (!success) {
     Reset(queue);
-    PostEventAtPosition(queue, kDoorEventRollFailed, m_door, m_doorStyle);
-    PostEvent(queue, kDoorEventTryAgain);
+    PostEventAtPosition(queue, CHAREVENT_DOOR_ROLL_FAILED, m_door, m_doorStyle);
+    PostEvent(queue, CHAREVENT_ACTION_ROLL_FAILED);
     c.statistics.Add(forcing ? 35 : 33, 1);
     return ACTION_RUNNING;
   }
@@ -172,8 +169,8 @@ int32_t CPlayerActionHandleDoor::Update(float, CCharacterEventQueue& queue, cons
     m_reward += 100;
     c.statistics.Add(forcing ? 34 : 32, 1);
   }
-  PostEventAtPosition(queue, kDoorEventUnlocked);
-  PostEvent(queue, kDoorEventSuccess);
+  PostEventAtPosition(queue, CHAREVENT_DOOR_UNLOCKED);
+  PostEvent(queue, CHAREVENT_ACTION_SUCCESS);
   return ACTION_FINISHED;
 }
 
@@ -182,13 +179,13 @@ void CPlayerActionHandleDoor::Reset(CCharacterEventQueue& queue) {
     m_elapsed = m_duration;
     return;
   }
-  if (!m_done) PostEventAtPosition(queue, kDoorEventStopped);
+  if (!m_done) PostEventAtPosition(queue, CHAREVENT_DOOR_STOPPED);
   CPlayerAction::Reset(queue);
 }
 
 void CPlayerActionHandleDoor::Cancel(CCharacterEventQueue& queue) {
   // The soldier's tree cancels a finished order too: only work broken off is reported.
-  if (!m_done) PostEventAtPosition(queue, kDoorEventStopped);
+  if (!m_done) PostEventAtPosition(queue, CHAREVENT_DOOR_STOPPED);
   CPlayerAction::Cancel(queue);
 }
 

@@ -4,6 +4,7 @@
 
 #include "game/logic/CNetwork.h"
 #include "game/logic/data/CItemDescription.h"
+#include "game/logic/strategic/CCharacterEventQueue.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CPlayer.h"
@@ -14,12 +15,6 @@ namespace Logic::BK {
 namespace {
 
 constexpr int32_t kHealItemMedikit = 0;
-constexpr int32_t kHealEventUnable = 65;
-constexpr int32_t kHealEventFailed = 27;
-constexpr int32_t kHealEventDone = 28;
-constexpr int32_t kHealEventStopped = 29;
-constexpr int32_t kHealEventSuccess = 64;
-constexpr int32_t kHealEventRollFailed = 66;
 constexpr int32_t kHealReviveAchievement = 73;
 
 }  // namespace
@@ -32,12 +27,12 @@ const CItemDescription* CPlayerActionHeal::GetUsableKit() const {
   const CItemDescription* kit = c.inventory.GetEquippedItem();
   if (!kit || kit->GetItem().itemKind != kHealItemMedikit) return nullptr;
   const float requirement = static_cast<float>(kit->GetItem().requirement);
-  return c.GetDerivedValue(11, &requirement) > 0.0f ? kit : nullptr;
+  return c.GetDerivedValue(DERIVED_HEAL_CHANCE, &requirement) > 0.0f ? kit : nullptr;
 }
 
 int32_t CPlayerActionHeal::Start(CCharacterEventQueue& queue) {
   if (!GetUsableKit()) {
-    PostEvent(queue, kHealEventUnable);
+    PostEvent(queue, CHAREVENT_ACTION_UNABLE);
     return ACTION_FAILED;
   }
   if (!m_level.GetPlayer(m_target)) return ACTION_FAILED;
@@ -54,7 +49,7 @@ int32_t CPlayerActionHeal::Update(float, CCharacterEventQueue& queue, const CLis
     patient->SetBeingHealed(false);
   }
   if (!kit) {
-    PostEvent(queue, kHealEventUnable);
+    PostEvent(queue, CHAREVENT_ACTION_UNABLE);
     return ACTION_FAILED;
   }
   if (!patient || (patient->GetCharacter().flags & CHARFLAG_DEAD)) return ACTION_FAILED;
@@ -76,8 +71,8 @@ int32_t CPlayerActionHeal::Update(float, CCharacterEventQueue& queue, const CLis
   healer.inventory.UseItemCharge();
   if (!success) {
     Reset(queue);
-    PostEventAtPosition(queue, kHealEventFailed);
-    PostEvent(queue, kHealEventRollFailed);
+    PostEventAtPosition(queue, CHAREVENT_HEAL_FAILED);
+    PostEvent(queue, CHAREVENT_ACTION_ROLL_FAILED);
     healer.statistics.Add(21, 1);
     patient->SetBeingHealed(false);
     return ACTION_RUNNING;
@@ -105,8 +100,8 @@ int32_t CPlayerActionHeal::Update(float, CCharacterEventQueue& queue, const CLis
     patient->Heal(static_cast<float>(points));
     m_reward += points;
   }
-  PostEventAtPosition(queue, kHealEventDone);
-  PostEvent(queue, kHealEventSuccess);
+  PostEventAtPosition(queue, CHAREVENT_HEAL_DONE);
+  PostEvent(queue, CHAREVENT_ACTION_SUCCESS);
   healer.statistics.Add(20, 1);
   healer.statistics.Add(22, std::max(points, 0));
   patient->RemoveHoldingAction(this);
@@ -115,7 +110,7 @@ int32_t CPlayerActionHeal::Update(float, CCharacterEventQueue& queue, const CLis
 }
 
 void CPlayerActionHeal::Reset(CCharacterEventQueue& queue) {
-  if (!m_done) PostEventAtPosition(queue, kHealEventStopped);
+  if (!m_done) PostEventAtPosition(queue, CHAREVENT_HEAL_STOPPED);
   CPlayerAction::Reset(queue);
 }
 
@@ -125,7 +120,7 @@ void CPlayerActionHeal::Cancel(CCharacterEventQueue& queue) {
     patient->SetBeingHealed(false);
   }
   // The soldier's tree cancels a finished order too: only work broken off is reported.
-  if (!m_done) PostEventAtPosition(queue, kHealEventStopped);
+  if (!m_done) PostEventAtPosition(queue, CHAREVENT_HEAL_STOPPED);
   CPlayerAction::Cancel(queue);
 }
 

@@ -4,6 +4,7 @@
 
 #include "game/logic/data/CConfigDatabase.h"
 #include "game/logic/data/CItemDescription.h"
+#include "game/logic/strategic/CCharacterEventQueue.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CCombatItemExplosivesSpot.h"
@@ -19,28 +20,18 @@ namespace Logic::BK {
 namespace {
 constexpr int32_t kPlantChargeItemExplosive = 4;
 constexpr int32_t kPlantChargeDetonatorSubType = 4;
-constexpr int32_t kPlantChargeEventUnable = 65;
-constexpr int32_t kPlantChargeEventFailed = 36;
-constexpr int32_t kPlantChargeEventDone = 37;
-constexpr int32_t kPlantChargeEventStopped = 38;
-constexpr int32_t kPlantChargeEventSuccess = 64;
-constexpr int32_t kPlantChargeEventRollFailed = 66;
 }  // namespace
 
 CPlayerActionPlantExplosives::CPlayerActionPlantExplosives(CCombat& level, CPlayer& player, int32_t spot, int32_t mode)
     : CPlayerAction(level, player, 5.33f, ACTION_PLANT_EXPLOSIVES), m_spot(spot), m_mode(mode) {}
 
 const CItemDescription* CPlayerActionPlantExplosives::GetUsableCharge() const {
-  const CWorldCharacter& c = m_player.GetCharacter();
-  const CItemDescription* item = c.inventory.GetEquippedItem();
-  if (!item) return nullptr;
-  const float requirement = static_cast<float>(item->GetItem().requirement);
-  return static_cast<int32_t>(c.GetDerivedValue(18, &requirement)) > 0 ? item : nullptr;
+  return UsableEquippedItem(m_player.GetCharacter(), kPlantChargeItemExplosive, DERIVED_CHARGE_CHANCE);
 }
 
 int32_t CPlayerActionPlantExplosives::Start(CCharacterEventQueue& queue) {
   if (!GetUsableCharge()) {
-    PostEvent(queue, kPlantChargeEventUnable);
+    PostEvent(queue, CHAREVENT_ACTION_UNABLE);
     return ACTION_FAILED;
   }
   CCombatItem* spot = m_level.GetCombatItem(m_spot);
@@ -78,7 +69,7 @@ int32_t CPlayerActionPlantExplosives::Update(float, CCharacterEventQueue& queue,
     return ACTION_FAILED;
   const CItemDescription* item = GetUsableCharge();
   if (!item) {
-    PostEvent(queue, kPlantChargeEventUnable);
+    PostEvent(queue, CHAREVENT_ACTION_UNABLE);
     return ACTION_FAILED;
   }
   NotifyListeners(listeners);
@@ -87,8 +78,8 @@ int32_t CPlayerActionPlantExplosives::Update(float, CCharacterEventQueue& queue,
   const float requirement = static_cast<float>(item->GetItem().requirement);
   if (c.RollCheck(1, &requirement) == 0) {
     Reset(queue);
-    PostEventAtPosition(queue, kPlantChargeEventFailed, m_mode);
-    PostEvent(queue, kPlantChargeEventRollFailed);
+    PostEventAtPosition(queue, CHAREVENT_PLANT_CHARGE_FAILED, m_mode);
+    PostEvent(queue, CHAREVENT_ACTION_ROLL_FAILED);
     c.statistics.Add(31, 1);
     return ACTION_RUNNING;
   }
@@ -112,20 +103,20 @@ int32_t CPlayerActionPlantExplosives::Update(float, CCharacterEventQueue& queue,
     m_player.GetPlantedCharges().push_back(spot->GetId());
     GiveDetonatorCharge();
   }
-  PostEventAtPosition(queue, kPlantChargeEventDone, m_mode);
-  PostEvent(queue, kPlantChargeEventSuccess);
+  PostEventAtPosition(queue, CHAREVENT_PLANT_CHARGE_DONE, m_mode);
+  PostEvent(queue, CHAREVENT_ACTION_SUCCESS);
   c.statistics.Add(30, 1);
   return ACTION_FINISHED;
 }
 
 void CPlayerActionPlantExplosives::Reset(CCharacterEventQueue& queue) {
-  if (!m_done) PostEventAtPosition(queue, kPlantChargeEventStopped, m_mode);
+  if (!m_done) PostEventAtPosition(queue, CHAREVENT_PLANT_CHARGE_STOPPED, m_mode);
   CPlayerAction::Reset(queue);
 }
 
 void CPlayerActionPlantExplosives::Cancel(CCharacterEventQueue& queue) {
   // A finished order is cancelled by the soldier's tree too: only work broken off is reported.
-  if (!m_done) PostEventAtPosition(queue, kPlantChargeEventStopped, m_mode);
+  if (!m_done) PostEventAtPosition(queue, CHAREVENT_PLANT_CHARGE_STOPPED, m_mode);
   CPlayerAction::Cancel(queue);
 }
 

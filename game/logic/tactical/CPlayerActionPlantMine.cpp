@@ -2,6 +2,7 @@
 
 #include "game/logic/ai/CPlayerPerception.h"
 #include "game/logic/data/CItemDescription.h"
+#include "game/logic/strategic/CCharacterEventQueue.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CCombatItemMine.h"
@@ -14,28 +15,19 @@
 namespace Logic::BK {
 
 namespace {
-constexpr int32_t kPlantMineEventUnable = 65;
-constexpr int32_t kPlantMineEventFailed = 33;
-constexpr int32_t kPlantMineEventDone = 34;
-constexpr int32_t kPlantMineEventStopped = 35;
-constexpr int32_t kPlantMineEventSuccess = 64;
-constexpr int32_t kPlantMineEventRollFailed = 66;
+constexpr int32_t kPlantMineItemMine = 2;
 }  // namespace
 
 CPlayerActionPlantMine::CPlayerActionPlantMine(CCombat& level, CPlayer& player, const CMatVector3& point)
     : CPlayerAction(level, player, 6.17f, ACTION_PLANT_MINE), m_point(point) {}
 
 const CItemDescription* CPlayerActionPlantMine::GetUsableMine() const {
-  const CWorldCharacter& c = m_player.GetCharacter();
-  const CItemDescription* item = c.inventory.GetEquippedItem();
-  if (!item) return nullptr;
-  const float requirement = static_cast<float>(item->GetItem().requirement);
-  return static_cast<int32_t>(c.GetDerivedValue(17, &requirement)) > 0 ? item : nullptr;
+  return UsableEquippedItem(m_player.GetCharacter(), kPlantMineItemMine, DERIVED_MINE_CHANCE);
 }
 
 int32_t CPlayerActionPlantMine::Start(CCharacterEventQueue& queue) {
   if (!GetUsableMine()) {
-    PostEvent(queue, kPlantMineEventUnable);
+    PostEvent(queue, CHAREVENT_ACTION_UNABLE);
     return ACTION_FAILED;
   }
   PushPreStep(new CPlayerActionGoto(m_level, m_player, m_point, 0, 5.0f));
@@ -49,7 +41,7 @@ int32_t CPlayerActionPlantMine::Start(CCharacterEventQueue& queue) {
 int32_t CPlayerActionPlantMine::Update(float, CCharacterEventQueue& queue, const CListeners& listeners) {
   const CItemDescription* item = GetUsableMine();
   if (!item) {
-    PostEvent(queue, kPlantMineEventUnable);
+    PostEvent(queue, CHAREVENT_ACTION_UNABLE);
     return ACTION_FAILED;
   }
   NotifyListeners(listeners);
@@ -58,8 +50,8 @@ int32_t CPlayerActionPlantMine::Update(float, CCharacterEventQueue& queue, const
   const float requirement = static_cast<float>(item->GetItem().requirement);
   if (c.RollCheck(1, &requirement) == 0) {
     Reset(queue);
-    PostEventAtPosition(queue, kPlantMineEventFailed);
-    PostEvent(queue, kPlantMineEventRollFailed);
+    PostEventAtPosition(queue, CHAREVENT_PLANT_MINE_FAILED);
+    PostEvent(queue, CHAREVENT_ACTION_ROLL_FAILED);
     c.statistics.Add(29, 1);
     return ACTION_RUNNING;
   }
@@ -68,20 +60,20 @@ int32_t CPlayerActionPlantMine::Update(float, CCharacterEventQueue& queue, const
     if (CPlayerPerception* perception = m_player.GetPerception())
       perception->NoticeItem(*mine);
   c.inventory.UseItemCharge();
-  PostEventAtPosition(queue, kPlantMineEventDone);
-  PostEvent(queue, kPlantMineEventSuccess);
+  PostEventAtPosition(queue, CHAREVENT_PLANT_MINE_DONE);
+  PostEvent(queue, CHAREVENT_ACTION_SUCCESS);
   c.statistics.Add(28, 1);
   return ACTION_FINISHED;
 }
 
 void CPlayerActionPlantMine::Reset(CCharacterEventQueue& queue) {
-  if (!m_done) PostEventAtPosition(queue, kPlantMineEventStopped);
+  if (!m_done) PostEventAtPosition(queue, CHAREVENT_PLANT_MINE_STOPPED);
   CPlayerAction::Reset(queue);
 }
 
 void CPlayerActionPlantMine::Cancel(CCharacterEventQueue& queue) {
   // A finished order is cancelled by the soldier's tree too: only work broken off is reported.
-  if (!m_done) PostEventAtPosition(queue, kPlantMineEventStopped);
+  if (!m_done) PostEventAtPosition(queue, CHAREVENT_PLANT_MINE_STOPPED);
   CPlayerAction::Cancel(queue);
 }
 

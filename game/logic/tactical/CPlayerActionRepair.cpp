@@ -4,6 +4,7 @@
 
 #include "game/logic/data/CCharacterDefinition.h"
 #include "game/logic/data/CItemDescription.h"
+#include "game/logic/strategic/CCharacterEventQueue.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CPlayer.h"
@@ -14,12 +15,6 @@ namespace Logic::BK {
 namespace {
 
 constexpr int32_t kRepairItemTool = 6;
-constexpr int32_t kRepairEventUnable = 65;
-constexpr int32_t kRepairEventFailed = 30;
-constexpr int32_t kRepairEventDone = 31;
-constexpr int32_t kRepairEventStopped = 32;
-constexpr int32_t kRepairEventSuccess = 64;
-constexpr int32_t kRepairEventRollFailed = 66;
 
 const CItemDescription* RepairKit(const CPlayer& repairer) {
   const CItemDescription* kit = repairer.GetCharacter().inventory.GetEquippedItem();
@@ -34,8 +29,9 @@ CPlayerActionRepair::CPlayerActionRepair(CCombat& level, CPlayer& player, int32_
 bool CPlayerActionRepair::IsAble(CCharacterEventQueue& queue) const {
   const CItemDescription* kit = RepairKit(m_player);
   const float requirement = kit ? static_cast<float>(kit->GetItem().requirement) : 0.0f;
-  if (!kit || static_cast<int32_t>(m_player.GetCharacter().GetDerivedValue(12, &requirement)) <= 0) {
-    PostEvent(queue, kRepairEventUnable);
+  if (!kit || static_cast<int32_t>(
+                  m_player.GetCharacter().GetDerivedValue(DERIVED_REPAIR_CHANCE, &requirement)) <= 0) {
+    PostEvent(queue, CHAREVENT_ACTION_UNABLE);
     return false;
   }
   const CPlayer* target = m_level.GetPlayer(m_target);
@@ -48,7 +44,7 @@ bool CPlayerActionRepair::IsAble(CCharacterEventQueue& queue) const {
   // A weapon without a quality cannot be measured against the kit: refused like an undamaged one.
   if (m <= 0 || c >= m) return false;
   if (kit->GetItem().efficiency < 100 - (100 * c) / m) {
-    PostEvent(queue, kRepairEventUnable);
+    PostEvent(queue, CHAREVENT_ACTION_UNABLE);
     return false;
   }
   return true;
@@ -86,8 +82,8 @@ int32_t CPlayerActionRepair::Update(float, CCharacterEventQueue& queue, const CL
   repairer.inventory.UseItemCharge();
   if (!success) {
     Reset(queue);
-    PostEventAtPosition(queue, kRepairEventFailed);
-    PostEvent(queue, kRepairEventRollFailed);
+    PostEventAtPosition(queue, CHAREVENT_REPAIR_FAILED);
+    PostEvent(queue, CHAREVENT_ACTION_ROLL_FAILED);
     repairer.statistics.Add(24, 1);
     return ACTION_RUNNING;
   }
@@ -100,8 +96,8 @@ int32_t CPlayerActionRepair::Update(float, CCharacterEventQueue& queue, const CL
       std::max(0, std::min(static_cast<int32_t>(percent * static_cast<float>(mechanics)), m - stack.condition));
   stack.condition = static_cast<int16_t>(std::max(0, stack.condition + amount));
   m_reward += static_cast<int32_t>(static_cast<float>(amount) / percent);
-  PostEventAtPosition(queue, kRepairEventDone);
-  PostEvent(queue, kRepairEventSuccess);
+  PostEventAtPosition(queue, CHAREVENT_REPAIR_DONE);
+  PostEvent(queue, CHAREVENT_ACTION_SUCCESS);
   repairer.statistics.Add(23, 1);
   repairer.statistics.Add(25, amount);
   target->RemoveHoldingAction(this);
@@ -109,14 +105,14 @@ int32_t CPlayerActionRepair::Update(float, CCharacterEventQueue& queue, const CL
 }
 
 void CPlayerActionRepair::Reset(CCharacterEventQueue& queue) {
-  if (!m_done) PostEventAtPosition(queue, kRepairEventStopped);
+  if (!m_done) PostEventAtPosition(queue, CHAREVENT_REPAIR_STOPPED);
   CPlayerAction::Reset(queue);
 }
 
 void CPlayerActionRepair::Cancel(CCharacterEventQueue& queue) {
   if (CPlayer* target = m_level.GetPlayer(m_target)) target->RemoveHoldingAction(this);
   // The soldier's tree cancels a finished order too: only work broken off is reported.
-  if (!m_done) PostEventAtPosition(queue, kRepairEventStopped);
+  if (!m_done) PostEventAtPosition(queue, CHAREVENT_REPAIR_STOPPED);
   CPlayerAction::Cancel(queue);
 }
 

@@ -59,7 +59,7 @@ CMatVector3 DiscOffset(CBaseRandom& random, float radiusScale) {
 using namespace ShotSpreadDetail;
 
 float GetSpread(const CPlayerPose& pose, int32_t shot, const CWorldCharacter& character) {
-  const float range = character.GetDerivedValue(8, nullptr);
+  const float range = character.GetDerivedValue(DERIVED_WEAPON_RANGE, nullptr);
   if (!(range >= kSpreadLimit)) return -1.0f;
   float a = std::atan(0.35f / range);
   const CItemDescription* attachment = character.inventory.GetItemInSlot(SLOT_ATTACHMENT, 0);
@@ -70,7 +70,7 @@ float GetSpread(const CPlayerPose& pose, int32_t shot, const CWorldCharacter& ch
   const int32_t stance = pose.GetStance();
   float f = weapon->GetWeapon().stanceFactors[stance >= 0 && stance <= 3 ? stance : 3];
   if (stance == 2 && character.HasTrait(kTraitGunslinger)) f *= 1.5f;
-  const float divisor = character.GetDerivedValue(9, nullptr) * f;
+  const float divisor = character.GetDerivedValue(DERIVED_AIMING, nullptr) * f;
   // No skill or a stance factor of 0 would divide by zero: the widest cone.
   if (!(divisor > 0.0f)) return kWidestSpread;
   return std::min(static_cast<float>(shot) / divisor * a, kWidestSpread);

@@ -215,7 +215,7 @@ void SampleHitDistribution(int32_t line, const CPlayerPose& pose, CHitTally& tal
 }
 
 float GetEffectiveAccurateRange(const CWorldCharacter& character, const CPlayerPose& pose) {
-  const float r = character.GetDerivedValue(8, nullptr);
+  const float r = character.GetDerivedValue(DERIVED_WEAPON_RANGE, nullptr);
   if (!character.inventory.GetWeapon() || !(r >= kTargetLimit)) return -1.0f;
   const float mean = MeanSpread(character, pose, character.fireMode);
   // A cone of no width (a perfect attachment) would divide by zero: the weapon's full reach.

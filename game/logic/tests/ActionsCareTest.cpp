@@ -150,7 +150,7 @@ TEST_F(actionsCareTest, AMedicWithoutAKitIsUnable) {
   medic->SetAction(new CPlayerActionHeal(*scene.t.level, *medic, patient->GetId()));
   scene.Frames(30);
   EXPECT_EQ(medic->GetAction(), nullptr);
-  EXPECT_EQ(Events("1", 65), 1);
+  EXPECT_EQ(Events("1", CHAREVENT_ACTION_UNABLE), 1);
 }
 
 struct SHealCase {
@@ -188,10 +188,11 @@ TEST_F(actionsCareTest, AFullHealthPatientIsStillTreatedByGrade) {
     EXPECT_EQ(heal->GetReward(), c.reward);
     EXPECT_EQ(pc.bleeding == 0, c.kit != kActionsKit1 || !c.bleeding);
     EXPECT_EQ((pc.flags & CHARFLAG_INJURED) == 0, c.kit == kActionsKit3);
-    EXPECT_EQ(Events(std::to_string(id), 28), 0);  // still 0.2 s in the queue
+    EXPECT_EQ(Events(std::to_string(id), CHAREVENT_HEAL_DONE), 0);  // still 0.2 s in the queue
     scene.RunUntilIdle(*medic, 600);
-    EXPECT_EQ(Events(std::to_string(id), 28), 1);
-    EXPECT_EQ(Events(std::to_string(id), 29), 0) << "a treatment that was done is not reported as stopped";
+    EXPECT_EQ(Events(std::to_string(id), CHAREVENT_HEAL_DONE), 1);
+    EXPECT_EQ(Events(std::to_string(id), CHAREVENT_HEAL_STOPPED), 0)
+        << "a treatment that was done is not reported as stopped";
     EXPECT_GE(medic->GetStance(), STANCE_UPRIGHT);
     EXPECT_TRUE(patient->GetHoldingActions().empty());
   }
@@ -205,7 +206,7 @@ TEST_F(actionsCareTest, AFailedRollRepeatsWithAnotherChargeAndARevivePays) {
   medic->GetCharacter().values[CHARVAL_MEDICAL] = 0;
   medic->GetCharacter().values[CHARVAL_WISDOM] = 0;  // a chance of 30
   int heals = 0;
-  while (Events("1", 27) == 0 && heals < 10) {
+  while (Events("1", CHAREVENT_HEAL_FAILED) == 0 && heals < 10) {
     patient->GetCharacter().health = 10.0f;
     patient->GetCharacter().flags |= CHARFLAG_DYING;
     medic->SetAction(new CPlayerActionHeal(*scene.t.level, *medic, 2));
@@ -213,10 +214,10 @@ TEST_F(actionsCareTest, AFailedRollRepeatsWithAnotherChargeAndARevivePays) {
     scene.Frames(20);
     ++heals;
   }
-  const int failures = Events("1", 27);
+  const int failures = Events("1", CHAREVENT_HEAL_FAILED);
   ASSERT_GT(failures, 0);
-  EXPECT_EQ(Events("1", 66), failures);
-  EXPECT_EQ(Events("1", 28), heals);
+  EXPECT_EQ(Events("1", CHAREVENT_ACTION_ROLL_FAILED), failures);
+  EXPECT_EQ(Events("1", CHAREVENT_HEAL_DONE), heals);
   EXPECT_EQ(40 - Charges(*medic), failures + heals);
   EXPECT_EQ(medic->GetCharacter().statistics.Get(21), failures);
   EXPECT_EQ(patient->GetCharacter().statistics.Get(18), heals);
@@ -235,11 +236,11 @@ TEST_F(actionsCareTest, RepairNeedsADamagedWeaponWithinTheKit) {
   mech->SetAction(a);
   scene.Frames(2);
   EXPECT_EQ(mech->GetAction(), nullptr);
-  EXPECT_EQ(Events("1", 65), 0);
+  EXPECT_EQ(Events("1", CHAREVENT_ACTION_UNABLE), 0);
   // Beyond the kit: 100 - 100 x 0 / 100 = 100 is within efficiency 100, so a wreck at 0 is accepted.
   gun.condition = 0;
   scene.Frames(30);
-  const int stoppedBefore = Events("1", 32);
+  const int stoppedBefore = Events("1", CHAREVENT_REPAIR_STOPPED);
   auto* b = new CPlayerActionRepair(*scene.t.level, *mech, 2);
   mech->SetAction(b);
   int frames = 0;
@@ -253,7 +254,8 @@ TEST_F(actionsCareTest, RepairNeedsADamagedWeaponWithinTheKit) {
   EXPECT_EQ(mech->GetCharacter().statistics.Get(23), 1);
   scene.RunUntilIdle(*mech, 600);
   scene.Frames(30);
-  EXPECT_EQ(Events("1", 32), stoppedBefore) << "a repair that was done is not reported as stopped";
+  EXPECT_EQ(Events("1", CHAREVENT_REPAIR_STOPPED), stoppedBefore)
+      << "a repair that was done is not reported as stopped";
 }
 
 TEST_F(actionsCareTest, AMedicRemovedMidTreatmentLetsThePatientGo) {
@@ -283,7 +285,7 @@ TEST_F(actionsCareTest, AWeaponWithoutQualityIsRefusedWithoutAnEvent) {
   mech->SetAction(new CPlayerActionRepair(*scene.t.level, *mech, 2));
   scene.Frames(20);
   EXPECT_EQ(mech->GetAction(), nullptr);
-  EXPECT_EQ(Events("1", 65), 0);
+  EXPECT_EQ(Events("1", CHAREVENT_ACTION_UNABLE), 0);
   EXPECT_EQ(owner->GetCharacter().inventory.GetSlotStack(SLOT_WEAPON, 0).condition, -5);
 }
 

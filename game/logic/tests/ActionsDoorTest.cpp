@@ -93,7 +93,7 @@ TEST_F(actionsDoorTest, AnUnlockedDoorOpensAndCloses) {
   EXPECT_TRUE(scene.t.level->GetHumanKnowledge().KnowsItem(door->GetId()));
   Run(*p, new CPlayerActionHandleDoor(*scene.t.level, *p, 1, door->GetId(), 0));
   EXPECT_EQ(door->GetState(), DOOR_CLOSED);
-  EXPECT_EQ(Events(41), 0);
+  EXPECT_EQ(Events(CHAREVENT_DOOR_STOPPED), 0);
 }
 
 TEST_F(actionsDoorTest, AHitBeforeTheTriggerTimeStartsOverAndOneAfterItCompletes) {
@@ -112,7 +112,7 @@ TEST_F(actionsDoorTest, AHitBeforeTheTriggerTimeStartsOverAndOneAfterItCompletes
   EXPECT_FLOAT_EQ(a->GetElapsed(), a->GetDuration());
   scene.RunUntilIdle(*p, 600);
   scene.Frames(30);
-  EXPECT_EQ(Events(41), 1);
+  EXPECT_EQ(Events(CHAREVENT_DOOR_STOPPED), 1);
   EXPECT_NE(door->GetState(), DOOR_CLOSED);
 }
 
@@ -122,28 +122,28 @@ TEST_F(actionsDoorTest, ALockOfDifficultyZeroIsWorkedOnButStaysShut) {
   Run(*p, new CPlayerActionHandleDoor(*scene.t.level, *p, 0, door->GetId(), 0));
   EXPECT_EQ(door->GetState(), DOOR_CLOSED);
   EXPECT_EQ(scene.Count("1:OnHandleDoor(1.01,0,0)"), 1);
-  EXPECT_EQ(Events(20), 1);
+  EXPECT_EQ(Events(CHAREVENT_DOOR_STAYS_SHUT), 1);
   // Now that the side knows the lock, the soldier is still able: its difficulty is not above 0.
   Run(*p, new CPlayerActionHandleDoor(*scene.t.level, *p, 0, door->GetId(), 0));
-  EXPECT_EQ(Events(20), 2);
-  EXPECT_EQ(Events(65), 0);
+  EXPECT_EQ(Events(CHAREVENT_DOOR_STAYS_SHUT), 2);
+  EXPECT_EQ(Events(CHAREVENT_ACTION_UNABLE), 0);
 }
 
 TEST_F(actionsDoorTest, OnlyTheDoorsOwnKeyUnlocksIt) {
   CCombatItemDoor* door = Door(40);
   CPlayer* p = Soldier(50, 20, kDoorTestOtherKey);
   Run(*p, new CPlayerActionHandleDoor(*scene.t.level, *p, 2, door->GetId(), 0));
-  EXPECT_EQ(Events(20), 1);
+  EXPECT_EQ(Events(CHAREVENT_DOOR_STAYS_SHUT), 1);
   EXPECT_EQ(door->GetDifficulty(), 40);
   // Known now, a locked door refuses the wrong key before the walk.
   Run(*p, new CPlayerActionHandleDoor(*scene.t.level, *p, 2, door->GetId(), 0));
-  EXPECT_EQ(Events(65), 1);
+  EXPECT_EQ(Events(CHAREVENT_ACTION_UNABLE), 1);
   CPlayer* q = scene.t.Spawn(2, 0, 50, 25);
   scene.Listen(*q, "2");
   q->GetCharacter().inventory.AddItemById(kDoorTestKey, true);
   Run(*q, new CPlayerActionHandleDoor(*scene.t.level, *q, 2, door->GetId(), 0));
   EXPECT_EQ(door->GetDifficulty(), -1);
-  EXPECT_EQ(scene.Count("2:OnCharacterEvent(40)"), 1);
+  EXPECT_EQ(scene.Count("2:OnCharacterEvent(" + std::to_string(CHAREVENT_DOOR_UNLOCKED) + ")"), 1);
   EXPECT_EQ(q->GetArmament(), p->GetArmament());  // the weapon was taken again
   Run(*q, new CPlayerActionHandleDoor(*scene.t.level, *q, 0, door->GetId(), 0));
   EXPECT_EQ(door->GetState(), DOOR_OPEN);
@@ -166,13 +166,13 @@ TEST_F(actionsDoorTest, AFailedPickOrForcingRestartsWithAnotherCharge) {
     auto* a = new CPlayerActionHandleDoor(*scene.t.level, *p, c.operation, door->GetId(), 0);
     Run(*p, a);
     ASSERT_EQ(door->GetDifficulty(), -1) << c.operation;
-    const int failures = Events(39);
-    EXPECT_EQ(Events(66), failures);
+    const int failures = Events(CHAREVENT_DOOR_ROLL_FAILED);
+    EXPECT_EQ(Events(CHAREVENT_ACTION_ROLL_FAILED), failures);
     EXPECT_EQ(ch.statistics.Get(c.failedCounter), failures);
     EXPECT_EQ(ch.statistics.Get(c.doneCounter), 1);
     EXPECT_EQ(50 - Charges(*p), failures + 1);
-    EXPECT_EQ(Events(40), 1);
-    EXPECT_EQ(Events(64), 1);
+    EXPECT_EQ(Events(CHAREVENT_DOOR_UNLOCKED), 1);
+    EXPECT_EQ(Events(CHAREVENT_ACTION_SUCCESS), 1);
     scene.t.level->RemoveCombatItem(door->GetId());
     scene.t.level->RemovePlayer(1);
   }
@@ -206,9 +206,9 @@ TEST_F(actionsDoorTest, LockWorkAlwaysEndsByLockOperationAndTool) {
                             std::to_string(c.tool);
     EXPECT_EQ(p->GetAction(), nullptr) << row;
     EXPECT_EQ(door->GetDifficulty(), c.unlocked ? -1 : c.lock) << row;
-    EXPECT_EQ(Events(40), c.unlocked ? 1 : 0) << row;
-    EXPECT_EQ(Events(65), c.unlocked ? 0 : 1) << row;
-    if (c.unlocked) EXPECT_EQ(Events(41), 0) << row << ": nothing was broken off";
+    EXPECT_EQ(Events(CHAREVENT_DOOR_UNLOCKED), c.unlocked ? 1 : 0) << row;
+    EXPECT_EQ(Events(CHAREVENT_ACTION_UNABLE), c.unlocked ? 0 : 1) << row;
+    if (c.unlocked) EXPECT_EQ(Events(CHAREVENT_DOOR_STOPPED), 0) << row << ": nothing was broken off";
     if (c.lock < 0 || !c.unlocked) EXPECT_EQ(p->GetPosition(), at) << row;  // nothing to walk to
     scene.t.level->RemoveCombatItem(door->GetId());
     scene.t.level->RemovePlayer(1);

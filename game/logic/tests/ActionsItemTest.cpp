@@ -106,7 +106,7 @@ TEST_F(actionsItemTest, DisarmingPaysForEnemyMinesAndGivesTheMineItem) {
   EXPECT_EQ(c.inventory.CountItem(150), 2);
   EXPECT_EQ(c.statistics.Get(26), 2);
   scene.Frames(20);
-  EXPECT_EQ(scene.Count("1:OnCharacterEvent(25)"), 2);
+  EXPECT_EQ(scene.Count("1:OnCharacterEvent(" + std::to_string(CHAREVENT_DISARM_DONE) + ")"), 2);
 }
 
 TEST_F(actionsItemTest, TheRemoteFailsWithoutChargesAndSetsOffThoseStillThere) {

@@ -64,13 +64,13 @@ TEST_F(actionsPlantTest, APlantedMineLiesAtThePointAndTheTeamKnowsIt) {
   EXPECT_LT(LogicTest::HorizontalDistance(p->GetPosition(), CMatVector3(40, 0, 20)), 6.0f);
   EXPECT_EQ(p->GetCharacter().inventory.CountItem(LogicTest::kItemsMine), 0);
   EXPECT_EQ(p->GetCharacter().statistics.Get(28), 1);
-  EXPECT_EQ(Events(34), 1);
-  EXPECT_EQ(Events(64), 1);
-  EXPECT_EQ(Events(35), 0);  // nothing broken off
+  EXPECT_EQ(Events(CHAREVENT_PLANT_MINE_DONE), 1);
+  EXPECT_EQ(Events(CHAREVENT_ACTION_SUCCESS), 1);
+  EXPECT_EQ(Events(CHAREVENT_PLANT_MINE_STOPPED), 0);  // nothing broken off
   EXPECT_EQ(scene.Count("1:OnDisarm(6.17)"), 1);
   // Empty hands: unable at once.
   Run(*p, new CPlayerActionPlantMine(*scene.t.level, *p, CMatVector3(60, 0, 20)));
-  EXPECT_EQ(Events(65), 1);
+  EXPECT_EQ(Events(CHAREVENT_ACTION_UNABLE), 1);
 }
 
 TEST_F(actionsPlantTest, TwoRemoteChargesShareOneDetonatorAndATimedOneBlows) {
@@ -95,8 +95,8 @@ TEST_F(actionsPlantTest, TwoRemoteChargesShareOneDetonatorAndATimedOneBlows) {
   EXPECT_EQ(charges, 2);
   EXPECT_EQ(p->GetCharacter().statistics.Get(30), 2);
   EXPECT_EQ(scene.Count("1:OnPlantExplosives(5.33,2)"), 2);
-  EXPECT_EQ(Events(37), 2);
-  EXPECT_EQ(Events(38), 0);
+  EXPECT_EQ(Events(CHAREVENT_PLANT_CHARGE_DONE), 2);
+  EXPECT_EQ(Events(CHAREVENT_PLANT_CHARGE_STOPPED), 0);
   // An armed spot is not planted on again.
   p->GetCharacter().inventory.AddItemById(LogicTest::kItemsTimed, true);
   p->GetCharacter().inventory.GetSlotStack(SLOT_ITEM, 0).charges = 1;
@@ -113,3 +113,38 @@ TEST_F(actionsPlantTest, TwoRemoteChargesShareOneDetonatorAndATimedOneBlows) {
 }
 
 }  // namespace
+
+// Something else in hand is no mine or charge: nothing is planted, however good the soldier's chance with
+// the right item would be.
+TEST_F(actionsPlantTest, OnlyAMineIsPlantedAsAMineAndOnlyAChargeAsACharge) {
+  struct Row {
+    const char* what;
+    int16_t held;
+    bool mine;  // else a charge at a spot
+  } const rows[] = {
+      {"a charge as a mine", LogicTest::kItemsTimed, true},
+      {"a grenade as a mine", LogicTest::kItemsFrag, true},
+      {"a mine as a charge", LogicTest::kItemsMine, false},
+      {"a grenade as a charge", LogicTest::kItemsFrag, false},
+  };
+  CPlayer* p = Sapper(LogicTest::kItemsFrag, 1);
+  CWorldCharacterInventory& inventory = p->GetCharacter().inventory;
+  float x = 20;
+  for (const Row& row : rows) {
+    inventory.GetSlotStack(SLOT_ITEM, 0).id = row.held;
+    ASSERT_NE(inventory.GetEquippedItem(), nullptr) << row.what;
+    const int unable = Events(CHAREVENT_ACTION_UNABLE);
+    if (row.mine) {
+      Run(*p, new CPlayerActionPlantMine(*scene.t.level, *p, CMatVector3(40, 0, 20)));
+    } else {
+      CCombatItemExplosivesSpot* spot = Spot(x += 30, 1);
+      Run(*p, new CPlayerActionPlantExplosives(*scene.t.level, *p, spot->GetId(), 1));
+      EXPECT_EQ(spot->GetState(), SPOT_IN_PLACE) << row.what;
+    }
+    std::vector<CCombatItem*> mines;
+    scene.t.level->GetCombatItemsOfKind(mines, ITEMKIND_MINE);
+    EXPECT_TRUE(mines.empty()) << row.what;
+    EXPECT_EQ(inventory.CountItem(row.held), 1) << row.what;
+    EXPECT_EQ(Events(CHAREVENT_ACTION_UNABLE), unable + 1) << row.what;
+  }
+}

@@ -275,27 +275,27 @@ TEST_F(CWorldCharacterTest, DerivedValuesAndChecks) {
   world.definition.traits = {4, 5};  // assault rifle adept and expert
   auto ch = world.Make();
   float d = 0.0f;
-  EXPECT_FLOAT_EQ(ch->GetDerivedValue(0, nullptr), 20.0f);
-  EXPECT_FLOAT_EQ(ch->GetDerivedValue(4, nullptr), 0.85f);
-  EXPECT_FLOAT_EQ(ch->GetDerivedValue(5, nullptr), 30000.0f);
-  EXPECT_FLOAT_EQ(ch->GetDerivedValue(8, nullptr), 10.0f * 1.1f * 1.2f);
-  EXPECT_FLOAT_EQ(ch->GetDerivedValue(9, nullptr), 0.5f);
+  EXPECT_FLOAT_EQ(ch->GetDerivedValue(DERIVED_HEARING_DISTANCE, nullptr), 20.0f);
+  EXPECT_FLOAT_EQ(ch->GetDerivedValue(DERIVED_ACTION_SPEED, nullptr), 0.85f);
+  EXPECT_FLOAT_EQ(ch->GetDerivedValue(DERIVED_CARRYING_CAPACITY, nullptr), 30000.0f);
+  EXPECT_FLOAT_EQ(ch->GetDerivedValue(DERIVED_WEAPON_RANGE, nullptr), 10.0f * 1.1f * 1.2f);
+  EXPECT_FLOAT_EQ(ch->GetDerivedValue(DERIVED_AIMING, nullptr), 0.5f);
   // Medikit: (50 + 50) / 2 + 30 = 80, + 50 - difficulty, clamped.
   d = 40.0f;
-  EXPECT_EQ(ch->GetDerivedValue(11, &d), 90.0f);
+  EXPECT_EQ(ch->GetDerivedValue(DERIVED_HEAL_CHANCE, &d), 90.0f);
   d = 0.0f;
-  EXPECT_EQ(ch->GetDerivedValue(11, &d), 100.0f);
+  EXPECT_EQ(ch->GetDerivedValue(DERIVED_HEAL_CHANCE, &d), 100.0f);
   // Another item type counts as v = 0; kinds 13 to 15 below 50 become 0.
-  EXPECT_EQ(ch->GetDerivedValue(12, &d), 50.0f);
+  EXPECT_EQ(ch->GetDerivedValue(DERIVED_REPAIR_CHANCE, &d), 50.0f);
   d = 1.0f;
-  EXPECT_EQ(ch->GetDerivedValue(13, &d), 0.0f);
+  EXPECT_EQ(ch->GetDerivedValue(DERIVED_DISARM_CHANCE, &d), 0.0f);
   EXPECT_EQ(ch->GetDerivedValue(19, &d), 0.0f);
   d = float(kCharMedikit);
-  EXPECT_EQ(ch->GetDerivedValue(16, &d), 100.0f);
+  EXPECT_EQ(ch->GetDerivedValue(DERIVED_HOLDS_ITEM, &d), 100.0f);
   // Below the item's requirement nothing works.
   ch->values[CHARVAL_MEDICAL] = 10;
   d = 0.0f;
-  EXPECT_EQ(ch->GetDerivedValue(11, &d), 0.0f);
+  EXPECT_EQ(ch->GetDerivedValue(DERIVED_HEAL_CHANCE, &d), 0.0f);
 
   // The margin check returns the roll itself at d = 1 and 0 at d = 0.
   CBaseRandom replay(1234);

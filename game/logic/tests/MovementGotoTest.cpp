@@ -101,7 +101,7 @@ TEST(movementGotoTest, NoiseKindsByStanceAndModeTimesTheSneakingShareOnEveryUpda
   CMovementScene s;
   for (int k = 0; k < CPerceptionConfig::kNoiseLevels; ++k) s.t.world.perception.noise[k] = float(k);
   CPlayer* p = s.t.Spawn(1, 0, 50, 50);
-  const float share = 1.0f - p->GetCharacter().GetDerivedValue(10, nullptr);
+  const float share = 1.0f - p->GetCharacter().GetDerivedValue(DERIVED_STEALTH, nullptr);
   ASSERT_GT(share, 0.0f);
   std::vector<CPlayerListener*> none;
   for (int32_t stance = 0; stance < 4; ++stance) {

@@ -47,7 +47,8 @@ TEST(shootingShotTest, DamageByPartHitZoneAndDistance) {
     {
       CShotTestRange probe(0, 2, 100);
       distance = probe.HitDistance(probe.PartPoint(c.part, c.sideways));
-      const float perUnit = probe.shooter->GetCharacter().GetDerivedValue(8, nullptr) / 10.0f;
+      const float perUnit =
+          probe.shooter->GetCharacter().GetDerivedValue(Logic::BK::DERIVED_WEAPON_RANGE, nullptr) / 10.0f;
       bestRange = distance * c.fullRangeOverDistance / (10.0f * perUnit);
     }
     CShotTestRange t(0, 2, 100, bestRange);
@@ -55,7 +56,8 @@ TEST(shootingShotTest, DamageByPartHitZoneAndDistance) {
     const CMatVector3 at = t.PartPoint(c.part, c.sideways);
     CPlayerActionAttack attack(*t.s.level, *t.shooter, at, 1);
     ASSERT_TRUE(attack.Fire(queue));
-    const float full = t.shooter->GetCharacter().GetDerivedValue(8, nullptr) * 10.0f;
+    const float full =
+        t.shooter->GetCharacter().GetDerivedValue(Logic::BK::DERIVED_WEAPON_RANGE, nullptr) * 10.0f;
     const float falloff = std::max(0.0f, 1.0f - std::max(0.0f, distance / full - 1.0f));
     const float base = 100.0f * falloff * c.zoneFactor;
     const float dealt = t.Damage(attack);

@@ -42,8 +42,8 @@ TEST(shootingSpreadTest, SpreadFromSkillStanceAndWeapon) {
   Logic::BK::CPlayer* slinger = s.Soldier(5, 1, 60, 50, LogicTest::kCharRifle);
   Logic::BK::CPlayer* unarmed = s.Soldier(6, 1, 70, 50);
   const Logic::BK::CWorldCharacter& c = plain->GetCharacter();
-  const float a = std::atan(0.35f / c.GetDerivedValue(8, nullptr));
-  const float marks = c.GetDerivedValue(9, nullptr);
+  const float a = std::atan(0.35f / c.GetDerivedValue(Logic::BK::DERIVED_WEAPON_RANGE, nullptr));
+  const float marks = c.GetDerivedValue(Logic::BK::DERIVED_AIMING, nullptr);
   ASSERT_GT(marks, 0.0f);
   const float factors[4] = {1.0f, 0.9f, 0.3f, 0.8f};
   for (int stance = 0; stance < 4; ++stance) {
@@ -79,7 +79,7 @@ TEST(shootingSpreadTest, AttachmentAndZeroFactorsStayFinite) {
   s.world.definition.values[Logic::BK::CHARVAL_MARKSMANSHIP] = 0;
   for (int i = 0; i < 10; ++i) s.world.definition.values[i] = 0;
   Logic::BK::CPlayer* q = s.Soldier(5, 1, 60, 50, LogicTest::kCharRifle);
-  if (q->GetCharacter().GetDerivedValue(9, nullptr) == 0.0f) {
+  if (q->GetCharacter().GetDerivedValue(Logic::BK::DERIVED_AIMING, nullptr) == 0.0f) {
     CPlayerPose pose;
     pose.InitFromValues(5, q->GetPosition(), 2, CMatVector3(1, 0, 0), true);
     EXPECT_EQ(Logic::BK::GetSpread(pose, 1, q->GetCharacter()), Logic::BK::kWidestSpread);
