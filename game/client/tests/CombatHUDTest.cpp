@@ -160,10 +160,10 @@ TEST_F(CombatHUDTest, TheWindowsTakeTheirPlacesAt1280x800InCreationOrder) {
   EXPECT_EQ(hud->GetPanel(0)->m_command, 2230);
   EXPECT_EQ(hud->GetPanel(1)->m_command, 2230);
   // Planning shortens the markers' window above the command lines.
-  mouse.SetPlanningState(1);
+  mouse.SetPauseSource([] { return true; });
   Frame();
   EXPECT_TRUE(SameRect(hud->GetMarkers()->GetRect(), CUIRect{262, 0, 1232, 560}));
-  mouse.SetPlanningState(0);
+  mouse.SetPauseSource([] { return false; });
   Frame();
   EXPECT_TRUE(SameRect(hud->GetMarkers()->GetRect(), CUIRect{262, 0, 1232, 800}));
   // The style is the font "universe" with image 158 in its four button states.
@@ -253,7 +253,7 @@ TEST_F(CombatHUDTest, CommandsQueueTheirOrdersOnTheSelectedAbleSoldiersOrTheCurr
   EXPECT_EQ(Types(0), std::vector<int32_t>{Logic::BK::CMD_CHANGE_OUTFIT});
   // While planning the current soldier alone is ordered, and his orders are appended.
   ClearQueues();
-  mouse.SetPlanningState(1);
+  mouse.SetPauseSource([] { return true; });
   Frame();
   ASSERT_EQ(mouse.GetCurrentSoldier(), &Control(0));
   hud->OnCommand(false, 104, 0);
@@ -407,7 +407,7 @@ TEST_F(CombatHUDTest, TheCharacterScreenClosingReArmsAndReClothesWhatItChanged) 
 
 TEST_F(CombatHUDTest, AChangedOrderRebuildsTheCommandStackAndRemovingOrdersForcesIt) {
   mouse.SelectPlayer(0, false, false);
-  mouse.SetPlanningState(1);
+  mouse.SetPauseSource([] { return true; });
   Frame();
   const int entered = hud->GetCommandStack()->GetRebuilds();
   EXPECT_GE(entered, 1);  // entering planning mode
@@ -470,7 +470,7 @@ TEST_F(CombatHUDTest, TheActionButtonsFollowTheSelectedSoldier) {
   // A dying soldier: everything off but leaving and the roofs, his marks still shown.
   Equip(0, Logic::BK::SLOT_WEAPON, LogicTest::kCharRifle);
   Soldier(0).SetGuardFlag(true);
-  mouse.SetPlanningState(1);  // keeps him current although he can no longer act
+  mouse.SetPauseSource([] { return true; });  // keeps him current although he can no longer act
   Soldier(0).GetCharacter().flags |= Logic::BK::CHARFLAG_DYING;
   Frame();
   for (uint32_t n = 0; n < CPlayerCommand::kEntries; ++n)

@@ -365,7 +365,7 @@ TEST(TargetingMouse, AMineIsPlantedOnlyWhereThePlanterCanWalk) {
     s.Own(1, 60, 40);
     s.MakeSquad();
     s.Select(1);
-    s.mouse.SetPlanningState(1);
+    s.mouse.SetPauseSource([] { return true; });
     s.mouse.SetActionMode(Game::BK::PlantMine);
     s.Frame(c.point);
     EXPECT_EQ(s.mouse.GetCursorKind(), c.cursor) << c.what;
