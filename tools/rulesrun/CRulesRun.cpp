@@ -1581,18 +1581,19 @@ std::string DefaultSampleFolder() {
   return std::string(root ? root : EF_RULESRUN_SOURCE_DIR) + "/sample";
 }
 
-bool ParseFrameTimes(const std::string& text, std::vector<float>& out, std::string& error) {
+namespace {
+
+// A comma-separated list, each item read by `read` (false with the error when it is no item), sorted and
+// without repeats; on an error the list is empty.
+template <class T, class Read>
+bool ParseSortedList(const std::string& text, std::vector<T>& out, std::string& error, Read read) {
   out.clear();
   size_t start = 0;
   while (true) {
     const size_t comma = text.find(',', start);
     const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    const char* begin = item.c_str();
-    char* end = nullptr;
-    const float value = item.empty() ? 0.0f : std::strtof(begin, &end);
-    if (item.empty() || end != begin + item.size() || !std::isfinite(value) || value < 0.0f ||
-        (!(item[0] >= '0' && item[0] <= '9') && item[0] != '.')) {
-      error = "a frame time must be a number of seconds, not \"" + item + "\"";
+    T value{};
+    if (!read(item, value, error)) {
       out.clear();
       return false;
     }
@@ -1603,6 +1604,22 @@ bool ParseFrameTimes(const std::string& text, std::vector<float>& out, std::stri
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return true;
+}
+
+}  // namespace
+
+bool ParseFrameTimes(const std::string& text, std::vector<float>& out, std::string& error) {
+  return ParseSortedList(text, out, error, [](const std::string& item, float& value, std::string& why) {
+    const char* begin = item.c_str();
+    char* end = nullptr;
+    value = item.empty() ? 0.0f : std::strtof(begin, &end);
+    if (item.empty() || end != begin + item.size() || !std::isfinite(value) || value < 0.0f ||
+        (!(item[0] >= '0' && item[0] <= '9') && item[0] != '.')) {
+      why = "a frame time must be a number of seconds, not \"" + item + "\"";
+      return false;
+    }
+    return true;
+  });
 }
 
 std::string FrameFileName(float seconds) {
@@ -1616,26 +1633,16 @@ std::string PauseFrameFileName(uint32_t pause, uint32_t frame) {
 }
 
 bool ParsePauseFrames(const std::string& text, std::vector<uint32_t>& out, std::string& error) {
-  out.clear();
-  size_t start = 0;
-  while (true) {
-    const size_t comma = text.find(',', start);
-    const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+  return ParseSortedList(text, out, error, [](const std::string& item, uint32_t& value, std::string& why) {
     bool digits = !item.empty() && item.size() <= 6;
     for (char c : item) digits = digits && c >= '0' && c <= '9';
-    const uint32_t value = digits ? uint32_t(std::strtoul(item.c_str(), nullptr, 10)) : 0;
+    value = digits ? uint32_t(std::strtoul(item.c_str(), nullptr, 10)) : 0;
     if (value == 0) {
-      error = "a pause frame must be a whole number from 1 to 999999, not \"" + item + "\"";
-      out.clear();
+      why = "a pause frame must be a whole number from 1 to 999999, not \"" + item + "\"";
       return false;
     }
-    out.push_back(value);
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
-  return true;
+    return true;
+  });
 }
 
 std::string EmptyFrameFileName(float seconds) {

@@ -84,8 +84,8 @@ struct SFrame {
   int At(int x, int y, int c) const { return rgb[(size_t(y) * size_t(width) + size_t(x)) * 3 + size_t(c)]; }
 };
 
-// The seed whose fight has the shot at 9.2 s and the mine's blast at 10.0 s that the pictures look at.
-constexpr uint32_t kSeed = 4242;
+// The seed whose fight has the grenade's throw and a second blast before 10.2 s that the pictures look at.
+constexpr uint32_t kSeed = 41;
 
 // Unpaced, in a window, the frames at the given seconds into the test's own picture folder, emptied first
 // so that no frame of an earlier run is read as this one's.
@@ -181,19 +181,28 @@ TEST(SampleEffectsGLTest, TheTracerTheShotsFlashAndTheBlastReadAtTheGameCamera) 
   };
   const RulesRun::SRunResult run = RulesRun::RunScenario(scenario, rules);
   ASSERT_TRUE(run.ok) << run.error;
-  std::vector<float> blasts;
+  struct SBlast {
+    float t, x, z;
+  };
+  std::vector<SBlast> blasts;
   float shot = -1.0f;
   for (const std::string& line : run.log) {
     float t = 0.0f, x = 0.0f, z = 0.0f;
     char name[64] = {};
-    if (std::sscanf(line.c_str(), "t %f explosion at %f %f", &t, &x, &z) == 3) blasts.push_back(t);
+    if (std::sscanf(line.c_str(), "t %f explosion at %f %f", &t, &x, &z) == 3) blasts.push_back({t, x, z});
     if (shot < 0.0f && std::sscanf(line.c_str(), "t %f shot by %63s", &t, name) == 2) shot = t;
   }
-  ASSERT_GE(blasts.size(), 2u) << "the grenade's blast and the one at the tenth second";
+  ASSERT_GE(blasts.size(), 2u) << "the grenade's blast and another one";
   ASSERT_GT(shot, 0.0f);
-  ASSERT_TRUE(plain.thrown >= 0 && plain.landed > plain.thrown && plain.gone > plain.landed)
+  ASSERT_TRUE(plain.thrown >= 0 && plain.landed > plain.thrown && plain.gone > plain.landed && !plain.path.empty())
       << plain.thrown << " " << plain.landed << " " << plain.gone;
-  const float throwTime = blasts[0] - float(plain.gone - plain.thrown) / 60.0f;
+  // The grenade's blast is the one where its path ended; the other blast is pictured at its own time.
+  const CMatVector3 end = plain.path.back();
+  const auto away = [&](const SBlast& b) { return std::hypot(b.x - end.x, b.z - end.z); };
+  const SBlast grenade = *std::min_element(blasts.begin(), blasts.end(),
+                                           [&](const SBlast& a, const SBlast& b) { return away(a) < away(b); });
+  const SBlast other = *std::find_if(blasts.begin(), blasts.end(), [&](const SBlast& b) { return b.t != grenade.t || b.x != grenade.x; });
+  const float throwTime = grenade.t - float(plain.gone - plain.thrown) / 60.0f;
   const float flight = float(plain.landed - plain.thrown) / 60.0f;
   ASSERT_GT(flight, 0.3f) << "a throw flies a while";
   const float tracerAt = throwTime + flight * 0.8f;
@@ -201,7 +210,7 @@ TEST(SampleEffectsGLTest, TheTracerTheShotsFlashAndTheBlastReadAtTheGameCamera) 
   // bullet and the next within the flash's five steps.
   std::vector<float> times = {tracerAt};
   for (int i = -2; i <= 2; ++i) times.push_back(shot + float(i) / 30.0f);
-  const float blastAt = blasts[1] + 0.15f;
+  const float blastAt = other.t + 0.15f;
   times.push_back(blastAt);
   std::sort(times.begin(), times.end());
 
@@ -248,7 +257,7 @@ TEST(SampleEffectsGLTest, TheTracerTheShotsFlashAndTheBlastReadAtTheGameCamera) 
     // steps, and what is warm in the second and was not in the first is the shot's.
     const SFrame *before = nullptr, *after = nullptr;
     for (const auto& [at, f] : lit) {
-      if (at <= tracerAt || at >= blastAt) continue;
+      if (at == tracerAt || at == blastAt) continue;
       if (f.step < litWatch.shotStep) before = &f;
       if (!after && f.step >= litWatch.shotStep) after = &f;
     }
@@ -278,7 +287,10 @@ TEST(SampleEffectsGLTest, TheTracerTheShotsFlashAndTheBlastReadAtTheGameCamera) 
     const SFrame& d = dark.at(blastAt);
     ASSERT_GE(litWatch.blasts.size(), 2u);
     int bx = 0, by = 0;
-    ASSERT_TRUE(harbour_picture::Project(l.eye, l.forward, l.fov, l.width, l.height, litWatch.blasts[1], bx, by));
+    const CMatVector3 at = *std::min_element(litWatch.blasts.begin(), litWatch.blasts.end(), [&](const CMatVector3& a, const CMatVector3& b) {
+      return std::hypot(a.x - other.x, a.z - other.z) < std::hypot(b.x - other.x, b.z - other.z);
+    });
+    ASSERT_TRUE(harbour_picture::Project(l.eye, l.forward, l.fov, l.width, l.height, at, bx, by));
     // Its fire and its light within a hundred pixels of the centre, in warm colours.
     const SAdded a = Added(l, d, bx, by, 100, 30, 0);
     EXPECT_GE(a.warm, 2000) << "pixels the blast adds at " << bx << "," << by << " (" << a.brighter << " brighter)";
