@@ -24,16 +24,20 @@
 
 namespace {
 
-void BM_HarbourFightFramePresented(benchmark::State& state) {
+// The sample's harbour assault; false, with the benchmark skipped, when it does not read.
+bool LoadAssault(benchmark::State& state, RulesRun::SScenario& scenario) {
   std::ifstream in(RulesRun::DefaultSampleFolder() + "/scenarios/harbour-assault.txt", std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
-  RulesRun::SScenario scenario;
   std::string error;
-  if (!RulesRun::ParseScenario(text.str(), scenario, error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
+  if (RulesRun::ParseScenario(text.str(), scenario, error)) return true;
+  state.SkipWithError(error.c_str());
+  return false;
+}
+
+void BM_HarbourFightFramePresented(benchmark::State& state) {
+  RulesRun::SScenario scenario;
+  if (!LoadAssault(state, scenario)) return;
   RulesRun::SRunOptions options;
   options.present = true;
   for (auto _ : state) {
@@ -56,15 +60,8 @@ void BM_HarbourFightFramePresented(benchmark::State& state) {
 BENCHMARK(BM_HarbourFightFramePresented)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_HarbourFightWindowFrame(benchmark::State& state) {
-  std::ifstream in(RulesRun::DefaultSampleFolder() + "/scenarios/harbour-assault.txt", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
   RulesRun::SScenario scenario;
-  std::string error;
-  if (!RulesRun::ParseScenario(text.str(), scenario, error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
+  if (!LoadAssault(state, scenario)) return;
   RulesRun::SRunOptions options;
   options.window = true;
   options.paced = false;

@@ -196,6 +196,22 @@ class TransitionsTest : public ::testing::Test {
     rules->NewGame();
     desktop = m_system->GetInterfaceHost()->GetDesktop();
   }
+  // The content packages of the sample folder built into the data folder, the client started anew over them
+  // and the descriptors read: what the program's start finds.
+  void RestartWithContentSample(const std::string& sample, Network::CMainSteam*& main) {
+    std::string error;
+    ASSERT_TRUE(BuildContentSample(sample, m_root + "/data", kNetworkContentKey, error)) << error;
+    m_system.reset();
+    m_network.reset();
+    Network::CMain::DestroyInstance();
+    ASSERT_NO_FATAL_FAILURE(StartSystem());
+    main = dynamic_cast<Network::CMainSteam*>(Network::GetMain());
+    ASSERT_NE(main, nullptr);
+    for (int i = 0; i < 5000 && main->GetContent().AreDescriptorsPending(); ++i) {
+      m_network->Update(0.0f);
+      Win32::Sleep(1);
+    }
+  }
   // A 320 x 180 recording display, then the network client and the client system anew over it (the test
   // releases the display after the system).
   void RestartOnRecordingDisplay() {
@@ -620,18 +636,8 @@ TEST_F(TransitionsTest, TheCoastPackageMountsForItsPairAndUnmountsForOtherConten
   for (const char* file : {"quests.txt", "sectors.txt", "locations.txt", "characters.txt", "worldnavmesh.nav"})
     std::filesystem::copy_file(m_root + "/data/configs/main_" + file, m_root + "/data/configs/dlc_" + file,
                                std::filesystem::copy_options::overwrite_existing);
-  std::string error;
-  ASSERT_TRUE(BuildContentSample(TransitionSampleFolder(), m_root + "/data", kNetworkContentKey, error)) << error;
-  m_system.reset();
-  m_network.reset();
-  Network::CMain::DestroyInstance();
-  ASSERT_NO_FATAL_FAILURE(StartSystem());
-  auto* main = dynamic_cast<Network::CMainSteam*>(Network::GetMain());
-  ASSERT_NE(main, nullptr);
-  for (int i = 0; i < 5000 && main->GetContent().AreDescriptorsPending(); ++i) {
-    m_network->Update(0.0f);
-    Win32::Sleep(1);
-  }
+  Network::CMainSteam* main = nullptr;
+  ASSERT_NO_FATAL_FAILURE(RestartWithContentSample(TransitionSampleFolder(), main));
   ASSERT_TRUE(m_network->IsContentAvailable(1));
   Network::File::CRef<Network::Content::CContent> coast = main->GetContent().GetContent(1);
   ASSERT_TRUE(coast);
@@ -679,18 +685,8 @@ TEST_F(TransitionsTest, APackageLackingAFileItsStartReadsIsRefusedAndTheBaseCont
                             std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
       ASSERT_TRUE(std::filesystem::remove(sample + "/content/coast/coast/bin_win32/configs/dlc_quests.txt"));
     }
-    std::string error;
-    ASSERT_TRUE(BuildContentSample(sample, m_root + "/data", kNetworkContentKey, error)) << error;
-    m_system.reset();
-    m_network.reset();
-    Network::CMain::DestroyInstance();
-    ASSERT_NO_FATAL_FAILURE(StartSystem());
-    auto* main = dynamic_cast<Network::CMainSteam*>(Network::GetMain());
-    ASSERT_NE(main, nullptr);
-    for (int i = 0; i < 5000 && main->GetContent().AreDescriptorsPending(); ++i) {
-      m_network->Update(0.0f);
-      Win32::Sleep(1);
-    }
+    Network::CMainSteam* main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(RestartWithContentSample(sample, main));
     ASSERT_TRUE(m_network->IsContentAvailable(1));
     const Logic::BK::SContentPair pair{1, 0};
     // What the start reads, where the program's configuration folder has it (this test's lies elsewhere);

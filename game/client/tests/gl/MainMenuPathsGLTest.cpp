@@ -339,6 +339,17 @@ TEST_F(MainMenuPathsGL, ALevelPackageStartsOnItsStartingTeamScreen) {
   EXPECT_EQ(log.find("Fatal error"), std::string::npos) << log;
 }
 
+// The driver's savegame loaded (its line at `loaded`) and the map shown with its roster, in the first of the
+// run's two dumps.
+void ExpectTheDriversSavegameOnTheMap(const CRunFolder& run, const std::vector<std::string>& events, int loaded,
+                                      const std::vector<std::vector<std::string>>& dumps) {
+  ASSERT_GE(loaded, 0) << Joined(events) << run.Log();
+  EXPECT_GE(Find(events, "module strategic map", loaded), 0) << Joined(events);
+  ASSERT_EQ(dumps.size(), 2u);
+  EXPECT_EQ(Field(dumps[0], "module"), "strategic map");
+  EXPECT_EQ(Field(dumps[0], "roster"), "Ansel Brook Corra Fenn");
+}
+
 // A savegame the scenario driver wrote (two hired, saved on the map), put into fresh folders: Continue
 // loads it onto the map with its roster and money.
 TEST_F(MainMenuPathsGL, ContinueLoadsTheDriversSavegame) {
@@ -352,13 +363,8 @@ TEST_F(MainMenuPathsGL, ContinueLoadsTheDriversSavegame) {
   QuitFromTheGame(s);
   ASSERT_EQ(run.Run(s, {}, SampleData(), Bound(s)), 0) << run.Log();
   const std::vector<std::string> events = run.Events();
-  const int loaded = Find(events, "loaded day 2 03:00");
-  ASSERT_GE(loaded, 0) << Joined(events) << run.Log();
-  EXPECT_GE(Find(events, "module strategic map", loaded), 0) << Joined(events);
   const auto dumps = run.Dumps();
-  ASSERT_EQ(dumps.size(), 2u);
-  EXPECT_EQ(Field(dumps[0], "module"), "strategic map");
-  EXPECT_EQ(Field(dumps[0], "roster"), "Ansel Brook Corra Fenn");
+  ASSERT_NO_FATAL_FAILURE(ExpectTheDriversSavegameOnTheMap(run, events, Find(events, "loaded day 2 03:00"), dumps));
   EXPECT_EQ(Field(dumps[0], "money"), "37900");
   // Its status panel's Options lead back to the menu.
   EXPECT_EQ(Field(dumps[1], "module"), "main menu");
@@ -386,13 +392,9 @@ TEST_F(MainMenuPathsGL, LoadGameListsAndLoadsTheDriversSavegame) {
   const std::vector<std::string> events = run.Events();
   const int page = Find(events, "options page load");
   ASSERT_GE(page, 0) << Joined(events);
-  const int loaded = Find(events, "loaded day 2 03:00", Find(events, "options page confirm load", page));
-  ASSERT_GE(loaded, 0) << Joined(events) << run.Log();
-  EXPECT_GE(Find(events, "module strategic map", loaded), 0) << Joined(events);
   const auto dumps = run.Dumps();
-  ASSERT_EQ(dumps.size(), 2u);
-  EXPECT_EQ(Field(dumps[0], "module"), "strategic map");
-  EXPECT_EQ(Field(dumps[0], "roster"), "Ansel Brook Corra Fenn");
+  ASSERT_NO_FATAL_FAILURE(ExpectTheDriversSavegameOnTheMap(
+      run, events, Find(events, "loaded day 2 03:00", Find(events, "options page confirm load", page)), dumps));
 }
 
 // In a real window the X server's pointer presses a button with one click, the first after it moved
