@@ -12,9 +12,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <chrono>
 #include <ctime>
-#include <cfloat>
 #include <map>
 #include <memory>
 #include <vector>
@@ -113,7 +113,8 @@ struct SFightBenchHarbour : STacticalBenchScene {
   // the shots hit.
   void AddBody(CPlayer& soldier) {
     if (!bodyMaterial) bodyMaterial = physics->CreateMaterial("body");
-    static constexpr SBodyPart kParts[3] = {{0, 1.5f, 0.0f, 17.0f}, {1, 2.5f, 5.0f, 10.5f}, {2, 1.2f, 3.0f, 3.0f}};
+    static constexpr SBodyPart kParts[3] = {
+        {0, 1.5f, 0.0f, 17.0f}, {1, 2.5f, 5.0f, 10.5f}, {2, 1.2f, 3.0f, 3.0f}};
     for (const SBodyPart& part : kParts) {
       CPskActorLayout* layout = physics->CreateActorLayout("body", true, false, 3);
       layout->AddCapsule(bodyMaterial, part.radius, part.height, CMatMatrix43());

@@ -3,7 +3,8 @@
 // march: 32 of the player's soldiers against 32 of the AI's of two brain kinds, the player's running at
 // and shooting the nearest enemy. Goal: at most 4 ms per 1/60 s step on one core, mean over 60 s of game
 // time. Reported: the mean and worst step on the wall clock (mean_ms, worst_ms) and in the thread's own
-// processor time (cpu_mean_ms, cpu_worst_ms, which a loaded machine does not inflate), and each phase's share.
+// processor time (cpu_mean_ms, cpu_worst_ms, which a loaded machine does not inflate), and each phase's
+// share.
 //
 //   scripts/build release bench_rules && build/release/bench/rules/bench_rules
 #include <benchmark/benchmark.h>

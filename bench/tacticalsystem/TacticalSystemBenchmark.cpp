@@ -9,6 +9,7 @@
 #include <chrono>
 #include <string>
 
+#include "game/client/CNetwork.h"
 #include "game/game/tactical/CCombat.h"
 #include "game/game/tactical/CPlayer.h"
 #include "game/game/tactical/CSystem.h"
@@ -18,7 +19,6 @@
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CPlayer.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
-#include "game/client/CNetwork.h"
 #include "platform/d3d9/recording/D3D9Recording.h"
 
 namespace {

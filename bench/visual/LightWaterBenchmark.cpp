@@ -330,7 +330,8 @@ void LightMapWorstSet(benchmark::State& state) {
         CBaseThread::Sleep(1);
       }
       kept = 0.0;
-      for (size_t w = 0; w < maps.GetWorkerCount(); ++w) kept += maps.GetWorker(w)->GetCodecCapacity() / 1048576.0;
+      for (size_t w = 0; w < maps.GetWorkerCount(); ++w)
+        kept += maps.GetWorker(w)->GetCodecCapacity() / 1048576.0;
       refused = maps.GetRefusedCount();
       textures.ClearIds();
     }

@@ -30,11 +30,11 @@
 #include "engine/scene/CScnList.h"
 #include "engine/scene/CScnNode.h"
 #include "engine/scene/CScnShadowVolumeRenderer.h"
+#include "game/client/CNetwork.h"
 #include "game/game/CWorldView.h"
 #include "game/game/CWorldViewItem.h"
 #include "game/game/tactical/CSystem.h"
 #include "game/game/tests/HarbourSample.h"
-#include "game/client/CNetwork.h"
 #include "platform/d3d9/recording/D3D9Recording.h"
 
 namespace {

@@ -52,10 +52,11 @@ bool CBaseText::Load(CBaseStreamInSeekable& stream, const std::string& languageC
     uint32_t id = 0;
     std::u16string text;
     stream >> id >> text;
-    if (stream.HasFailed()) return fail("text " + std::to_string(i + 1) + " of " + std::to_string(n) + " is cut short");
+    if (stream.HasFailed())
+      return fail("text " + std::to_string(i + 1) + " of " + std::to_string(n) + " is cut short");
     if (id > highest)
-      return fail("text " + std::to_string(i + 1) + " has id " + std::to_string(id) + ", above the highest id " +
-                  std::to_string(highest));
+      return fail("text " + std::to_string(i + 1) + " has id " + std::to_string(id) +
+                  ", above the highest id " + std::to_string(highest));
     texts[id] = std::move(text);
   }
   m_texts = std::move(texts);

@@ -6,8 +6,8 @@
 #include "code_shared/base/CMatMatrix43.h"
 #include "code_shared/base/CMatMatrix44.h"
 #include "code_shared/base/CMatPlane.h"
-#include "code_shared/base/CMatRect.h"
 #include "code_shared/base/CMatRay.h"
+#include "code_shared/base/CMatRect.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "engine/scene/CEftMesh.h"
 
-#include "engine/scene/CDspVertexStackVertices.h"
 #include "engine/display/CDspVertices.h"
+#include "engine/scene/CDspVertexStackVertices.h"
 
 CEftMesh::CEftMesh(uint32_t primitiveValue, uint32_t streamCount)
     : CDspMesh(2 * primitiveValue, streamCount, primitiveValue), m_libraryStreams(streamCount) {}

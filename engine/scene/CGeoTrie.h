@@ -100,7 +100,8 @@ class CGeoTrie : public CBaseSmallObject {
   static float Max(float a, float b) { return b > a ? b : a; }
 
   // Turns a node holding its object list into an inner node with its octant children, or leaves it a leaf.
-  static void Split(Node& node, const CGeoTrieParams& params, std::unordered_map<const Object*, uint32_t>& copies) {
+  static void Split(Node& node, const CGeoTrieParams& params,
+                    std::unordered_map<const Object*, uint32_t>& copies) {
     const std::vector<Object*>& list = node.objects;
     const size_t n = list.size();
     if (n < params.minObjects) return;
@@ -146,7 +147,8 @@ class CGeoTrie : public CBaseSmallObject {
       if (!kept.empty()) {
         const auto isKept = [&](const Object* o) { return cells[o] == 0; };
         for (auto& octant : octants)
-          octant.second.erase(std::remove_if(octant.second.begin(), octant.second.end(), isKept), octant.second.end());
+          octant.second.erase(std::remove_if(octant.second.begin(), octant.second.end(), isKept),
+                              octant.second.end());
       }
     }
     for (auto& [cell, inside] : octants) {

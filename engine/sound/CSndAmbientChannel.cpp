@@ -24,7 +24,8 @@ void AmbientDropPlaylist(CSndPlaylist*& playlist) {
 
 }  // namespace
 
-CSndAmbientChannel::CSndAmbientChannel(const CSndAmbientChannelTemplate* channelTemplate, CSndAmbientRandom& random)
+CSndAmbientChannel::CSndAmbientChannel(const CSndAmbientChannelTemplate* channelTemplate,
+                                       CSndAmbientRandom& random)
     : m_template(channelTemplate), m_random(random) {
   const std::vector<CSndAmbientEntry>& entries = m_template->GetEntries();
   // A channel without candidates never plays and draws nothing.

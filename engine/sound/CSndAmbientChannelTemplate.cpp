@@ -28,7 +28,6 @@ bool AmbientReadFile(const std::string& name, std::vector<uint8_t>& data) {
 
 }  // namespace
 
-
 CSndAmbientChannelTemplate::~CSndAmbientChannelTemplate() {
   for (CSndAmbientEntry& entry : m_entries) ReleaseSoundTemplate(entry.soundTemplate);
 }
@@ -74,7 +73,8 @@ void CSndAmbientChannelTemplate::LoadEntries(std::vector<CSndAmbientEntry>& read
   }
 }
 
-const CSndAmbientEntry* CSndAmbientChannelTemplate::SelectEntry(int counter, CSndAmbientRandom& random) const {
+const CSndAmbientEntry* CSndAmbientChannelTemplate::SelectEntry(int counter,
+                                                                CSndAmbientRandom& random) const {
   if (m_entries.empty()) return nullptr;
   const size_t count = m_entries.size();
   switch (m_selectionMode) {

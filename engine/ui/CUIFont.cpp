@@ -44,7 +44,8 @@ CUIFont::CUIFont(const std::string& path) {
   if (!UIReadDataFile(path, bytes, swap)) return;
   CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, swap);
   // The menu goes on without text, but a modder learns which file is bad and where.
-  if (!Load(in)) Win32::OutputDebugStringA(("Font \"" + path + "\" is damaged: " + m_loadError + "\n").c_str());
+  if (!Load(in))
+    Win32::OutputDebugStringA(("Font \"" + path + "\" is damaged: " + m_loadError + "\n").c_str());
 }
 
 CUIFont::~CUIFont() = default;
@@ -57,8 +58,8 @@ void CUIFont::Clear() {
 
 bool CUIFont::Fail(const CBaseStreamIn& in, uint64_t total, const std::string& part) {
   Clear();
-  m_loadError = part + " end early or hold a count beyond the file (at byte " + std::to_string(total - in.Remaining()) +
-                " of " + std::to_string(total) + ")";
+  m_loadError = part + " end early or hold a count beyond the file (at byte " +
+                std::to_string(total - in.Remaining()) + " of " + std::to_string(total) + ")";
   return false;
 }
 
@@ -73,7 +74,9 @@ bool CUIFont::Load(CBaseStreamIn& in) {
   m_sizes.reserve(sizeCount);
   for (uint32_t i = 0; i < sizeCount; ++i) {
     auto size = std::make_unique<CUIFontSize>();
-    if (!ReadSize(in, *size)) return Fail(in, total, "the glyphs of size " + std::to_string(i + 1) + " of " + std::to_string(sizeCount));
+    if (!ReadSize(in, *size))
+      return Fail(in, total,
+                  "the glyphs of size " + std::to_string(i + 1) + " of " + std::to_string(sizeCount));
     m_sizes.push_back(std::move(size));
   }
   if (!Fits(in, pageCount, kPageNameBytes)) return Fail(in, total, "the page names");

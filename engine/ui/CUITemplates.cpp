@@ -100,7 +100,8 @@ CUITemplates::CUITemplates(const std::string& path) {
   }
   // The fatal path follows; the log says first which part of the library is bad.
   if (!read && !m_loadError.empty())
-    Win32::OutputDebugStringA(("Template library \"" + path + "\" is damaged: " + m_loadError + "\n").c_str());
+    Win32::OutputDebugStringA(
+        ("Template library \"" + path + "\" is damaged: " + m_loadError + "\n").c_str());
   if (!read) CFsFileSystem::Instance().ReportError(2, 0, path);
 }
 

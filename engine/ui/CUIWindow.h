@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/ui/CUIRect.h"
 #include "code_shared/base/EvaluateEasing.h"
+#include "engine/ui/CUIRect.h"
 
 class CUIControls;
 class CUIDisplay;

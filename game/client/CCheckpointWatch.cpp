@@ -35,13 +35,20 @@ void Write(const std::string& line) { CBaseCheckpointLog::Write(line); }
 // The order kinds by the driver's statement names; the rest by number.
 std::string OrderName(int32_t type) {
   switch (type) {
-    case CMD_GOTO: return "Goto";
-    case CMD_HANDLE_DOOR: return "Door";
-    case CMD_ACCESS_LADDER: return "Ladder";
-    case CMD_THROW_GRENADE: return "Grenade";
-    case CMD_ATTACK_REPEATED: return "Attack";
-    case CMD_WAIT: return "Wait";
-    default: return "command " + std::to_string(type);
+    case CMD_GOTO:
+      return "Goto";
+    case CMD_HANDLE_DOOR:
+      return "Door";
+    case CMD_ACCESS_LADDER:
+      return "Ladder";
+    case CMD_THROW_GRENADE:
+      return "Grenade";
+    case CMD_ATTACK_REPEATED:
+      return "Attack";
+    case CMD_WAIT:
+      return "Wait";
+    default:
+      return "command " + std::to_string(type);
   }
 }
 
@@ -49,7 +56,8 @@ std::string OrderName(int32_t type) {
 
 std::string CCheckpointWatch::Clock(uint32_t seconds) {
   char text[32];
-  std::snprintf(text, sizeof text, "day %u %02u:%02u", seconds / 86400 + 1, seconds / 3600 % 24, seconds / 60 % 60);
+  std::snprintf(text, sizeof text, "day %u %02u:%02u", seconds / 86400 + 1, seconds / 3600 % 24,
+                seconds / 60 % 60);
   return text;
 }
 
@@ -71,7 +79,8 @@ void CCheckpointWatch::Update(Logic::BK::CSystem* rules, float seconds) {
     m_targets.clear();
     m_health.clear();
     if (world) {
-      for (const auto& mercenary : world->GetTroops().GetMercenaries()) m_roster.insert(mercenary->character.playerId);
+      for (const auto& mercenary : world->GetTroops().GetMercenaries())
+        m_roster.insert(mercenary->character.playerId);
       for (const auto& squad : world->GetTroops().GetPlayerSquads()) m_targets[squad->index] = squad->target;
     }
   }
@@ -114,8 +123,8 @@ void CCheckpointWatch::WatchLevel(Logic::BK::CSystem& rules) {
     if (m_level != nullptr) {
       size_t members = 0;
       for (const auto& squad : world.GetTroops().GetPlayerSquads()) members += squad->members.size();
-      Write("level left " + Clock(world.seconds) + " mercenaries on the map " + std::to_string(members) + " money " +
-            std::to_string(world.GetFinances().money));
+      Write("level left " + Clock(world.seconds) + " mercenaries on the map " + std::to_string(members) +
+            " money " + std::to_string(world.GetFinances().money));
     }
     m_level = level;
     m_clock = 0.0f;
@@ -124,8 +133,8 @@ void CCheckpointWatch::WatchLevel(Logic::BK::CSystem& rules) {
     m_links.clear();
     m_health.clear();
     if (level == nullptr) return;
-    Write("level entered " + (rules.GetLevelInfo() ? rules.GetLevelInfo()->name : std::string("?")) + " soldiers " +
-          std::to_string(level->GetCombat().GetPlayers().size()));
+    Write("level entered " + (rules.GetLevelInfo() ? rules.GetLevelInfo()->name : std::string("?")) +
+          " soldiers " + std::to_string(level->GetCombat().GetPlayers().size()));
     for (CPlayerControlLocal* control : rules.GetArmy().GetLocalControls())
       m_counters[control->GetPlayer().GetId()] = control->GetCounter();
   }
@@ -146,8 +155,8 @@ void CCheckpointWatch::WatchLevel(Logic::BK::CSystem& rules) {
       if (uint32_t(command.id) > before) given.push_back(&command);
     for (const CPlayerCommand* command : given) {
       if (command->type == CMD_GUARD || command->type == CMD_NONE) continue;
-      Write(At() + "order " + control->GetPlayer().GetCharacter().name + " " + OrderName(command->type) + " queue " +
-            std::to_string(control->GetQueue().size()));
+      Write(At() + "order " + control->GetPlayer().GetCharacter().name + " " + OrderName(command->type) +
+            " queue " + std::to_string(control->GetQueue().size()));
     }
   }
 
@@ -156,7 +165,8 @@ void CCheckpointWatch::WatchLevel(Logic::BK::CSystem& rules) {
     std::string names;
     for (const auto& [soldier, command] : line) {
       const CPlayer* player = combat.GetPlayer(soldier);
-      names += (names.empty() ? "" : " + ") + (player ? player->GetCharacter().name : std::to_string(soldier));
+      names +=
+          (names.empty() ? "" : " + ") + (player ? player->GetCharacter().name : std::to_string(soldier));
     }
     Write(At() + "link " + names);
   }
@@ -173,7 +183,8 @@ void CCheckpointWatch::WatchLevel(Logic::BK::CSystem& rules) {
     const uint32_t down = c->flags & (CHARFLAG_DYING | CHARFLAG_DEAD);
     const auto [known, fresh] = m_health.try_emplace(c->playerId, c->health, down);
     if (fresh) continue;
-    if (c->health < known->second.first - 0.5f) Write(At() + "hit " + c->name + " health " + Number(c->health));
+    if (c->health < known->second.first - 0.5f)
+      Write(At() + "hit " + c->name + " health " + Number(c->health));
     if ((down & CHARFLAG_DEAD) && !(known->second.second & CHARFLAG_DEAD))
       Write(At() + "killed " + c->name + " side " + std::to_string(c->GetSide()));
     else if ((down & CHARFLAG_DYING) && !(known->second.second & CHARFLAG_DYING))

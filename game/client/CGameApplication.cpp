@@ -169,7 +169,8 @@ int CGameApplication::Run(const std::string& commandLine, Win32::HINSTANCE insta
   }
   const int32_t screenWidth = Win32::GetSystemMetrics(Win32::SM_CXSCREEN);
   const int32_t screenHeight = Win32::GetSystemMetrics(Win32::SM_CYSCREEN);
-  if (!m_display.fullscreen) ClampWindowToScreen(m_display.width, m_display.height, screenWidth, screenHeight);
+  if (!m_display.fullscreen)
+    ClampWindowToScreen(m_display.width, m_display.height, screenWidth, screenHeight);
   Win32::RECT rect{0, 0, m_display.width, m_display.height};
   Win32::AdjustWindowRect(&rect, style, false);
   int32_t x = (screenWidth - m_display.width) / 2;
@@ -507,10 +508,14 @@ void CGameApplication::ClipCursorToClient() {
 std::string CGameApplication::DescribeFileError(int code, const std::string& path) {
   const std::string name = path.empty() ? std::string("a data file") : "\"" + path + "\"";
   switch (code) {
-    case 0: return name + " was not found";
-    case 2: return name + " is damaged or cut short";
-    case 5: return name + " was not found (its size was asked for)";
-    default: return name + " could not be read (error " + std::to_string(code) + ")";
+    case 0:
+      return name + " was not found";
+    case 2:
+      return name + " is damaged or cut short";
+    case 5:
+      return name + " was not found (its size was asked for)";
+    default:
+      return name + " could not be read (error " + std::to_string(code) + ")";
   }
 }
 
@@ -519,7 +524,8 @@ void CGameApplication::OnFileError(int code, int severity, const std::string& pa
   // Only severity 0 is fatal, as is a size asked of a file that is nowhere; an optional file the caller
   // opened with another severity is reported and the caller goes on without it.
   if (severity != 0 && code != 5) {
-    Win32::OutputDebugStringA(("File error: " + DescribeFileError(code, path) + "; going on without it\n").c_str());
+    Win32::OutputDebugStringA(
+        ("File error: " + DescribeFileError(code, path) + "; going on without it\n").c_str());
     return;
   }
   {

@@ -10,9 +10,9 @@
 #include "engine/ui/CUIFontOutput.h"
 #include "game/client/CFadeQuad.h"
 #include "game/client/CGameApplication.h"
+#include "game/client/CNetwork.h"
 #include "game/client/interface/CDesktop.h"
 #include "game/game/tactical/CSystem.h"
-#include "game/client/CNetwork.h"
 #include "platform/win32/WinMessageBox.h"
 
 namespace Client {

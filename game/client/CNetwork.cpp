@@ -3,24 +3,26 @@
 #include "game/network/CAchievementManager.h"
 #include "game/network/CGameRegistryKey.h"
 #include "game/network/CMain.h"
-#include "game/network/content/CManager.h"
-#include "platform/win32/WinKernel.h"
-#include "platform/win32/WinMessageBox.h"
 #include "game/network/CNetworkContentKey.h"
 #include "game/network/CProfile.h"
+#include "game/network/content/CManager.h"
 #include "game/network/statistic/CManager.h"
 #include "platform/steam/SteamClient.h"
+#include "platform/win32/WinKernel.h"
+#include "platform/win32/WinMessageBox.h"
 
 namespace Client {
 namespace {
 
 constexpr const char* kAchievementNames[] = {
-    "ACH_PEACEMAKER",       "ACH_MY_WIFE_CAN_WAIT",  "ACH_WARRIOR_WITHIN",   "ACH_TARVISH_WARRIOR",
-    "ACH_GERMAN_WEAPONS",   "ACH_TRUE_BELIEVER",     "ACH_SHOWDOWN_TEMPLE",  "ACH_BUSINESS_PARTNERS",
-    "ACH_GODLIKE",          "ACH_TACTICIAN",         "ACH_SELF_RELIANCE",    "ACH_BULLET_SPONGE",
-    "ACH_WARHERO",          "ACH_FIELD_EXPERIENCE",  "ACH_RESUPPLY",         "ACH_ONE_MAN_ARMY",
-    "ACH_DEAD_MAN_WALKING", "ACH_MULE",              "ACH_FRANKENSTEIN",     "ACH_ECONOMIST",
-    "ACH_HIRED_LOYALTY",    "ACH_BLOODY_SNOW",
+    "ACH_PEACEMAKER",      "ACH_MY_WIFE_CAN_WAIT",  "ACH_WARRIOR_WITHIN",
+    "ACH_TARVISH_WARRIOR", "ACH_GERMAN_WEAPONS",    "ACH_TRUE_BELIEVER",
+    "ACH_SHOWDOWN_TEMPLE", "ACH_BUSINESS_PARTNERS", "ACH_GODLIKE",
+    "ACH_TACTICIAN",       "ACH_SELF_RELIANCE",     "ACH_BULLET_SPONGE",
+    "ACH_WARHERO",         "ACH_FIELD_EXPERIENCE",  "ACH_RESUPPLY",
+    "ACH_ONE_MAN_ARMY",    "ACH_DEAD_MAN_WALKING",  "ACH_MULE",
+    "ACH_FRANKENSTEIN",    "ACH_ECONOMIST",         "ACH_HIRED_LOYALTY",
+    "ACH_BLOODY_SNOW",
 };
 static_assert(sizeof(kAchievementNames) / sizeof(kAchievementNames[0]) ==
               CNetwork::kLastAchievement - CNetwork::kFirstAchievement + 1);
@@ -35,19 +37,21 @@ void ListContent(void*, void*, intptr_t argument) {
   const auto* item = reinterpret_cast<const Network::Content::CContent*>(argument);
   if (!item) return;
   const std::string line = "Content package \"" + item->GetDescriptor().name + "\" (content id " +
-                           std::to_string(item->GetContentId()) + ", " + std::to_string(item->GetGroupCount()) +
-                           " groups)\n";
+                           std::to_string(item->GetContentId()) + ", " +
+                           std::to_string(item->GetGroupCount()) + " groups)\n";
   Win32::OutputDebugStringA(line.c_str());
 }
 
 double Seconds() {
-  return static_cast<double>(Win32::QueryPerformanceCounter()) / static_cast<double>(Win32::QueryPerformanceFrequency());
+  return static_cast<double>(Win32::QueryPerformanceCounter()) /
+         static_cast<double>(Win32::QueryPerformanceFrequency());
 }
 
 }  // namespace
 
 const char* GetNetworkAchievementName(int32_t achievementId) {
-  if (achievementId < CNetwork::kFirstAchievement || achievementId > CNetwork::kLastAchievement) return nullptr;
+  if (achievementId < CNetwork::kFirstAchievement || achievementId > CNetwork::kLastAchievement)
+    return nullptr;
   return kAchievementNames[achievementId - CNetwork::kFirstAchievement];
 }
 
@@ -102,22 +106,26 @@ void CNetwork::MountContent(const Logic::BK::SContentPair& pair) {
     if (item->GetGroupState(pair.group) != Network::Content::CContent::kLoading) break;
     Win32::Sleep(1);
   }
-  const bool modified = !ready || item->HasModifiedFiles(pair.group) != Network::Content::CContent::kUnmodified;
+  const bool modified =
+      !ready || item->HasModifiedFiles(pair.group) != Network::Content::CContent::kUnmodified;
   if (modified) ++m_modifiedGroups;
   m_mountResults[{pair.contentId, pair.group}].push_back(modified);
   ++m_mountCounts[pair.contentId];
 }
 
-std::string CNetwork::RefuseContentStart(const Logic::BK::SContentPair& pair, const std::vector<std::string>& files) {
+std::string CNetwork::RefuseContentStart(const Logic::BK::SContentPair& pair,
+                                         const std::vector<std::string>& files) {
   Network::Content::CManager* content = m_main->GetContentManager();
   Network::File::CRef<Network::Content::CContent> item =
-      content && pair.contentId >= 0 && pair.contentId < kContentIds ? content->FindContent(pair.contentId)
-                                                                      : Network::File::CRef<Network::Content::CContent>();
+      content && pair.contentId >= 0 && pair.contentId < kContentIds
+          ? content->FindContent(pair.contentId)
+          : Network::File::CRef<Network::Content::CContent>();
   if (!item) return "The level package cannot be found.";
   MountContent(pair);
   const std::string refusal = Network::Content::RefuseIncompleteGroup(*item, pair.group, files);
   UnmountContent(pair);
-  if (!refusal.empty()) Network::Content::ReportRefusedPackage("\"" + item->GetDescriptor().name + "\"", refusal);
+  if (!refusal.empty())
+    Network::Content::ReportRefusedPackage("\"" + item->GetDescriptor().name + "\"", refusal);
   return refusal;
 }
 
@@ -178,7 +186,8 @@ void CNetwork::SetStatInt(int32_t statId, int32_t value) {
 
 void CNetwork::AddStatInt(int32_t statId, int32_t delta) {
   if (AreStatsDisabled()) return;
-  SetStatInt(statId, static_cast<int32_t>(static_cast<uint32_t>(GetStatInt(statId)) + static_cast<uint32_t>(delta)));
+  SetStatInt(statId,
+             static_cast<int32_t>(static_cast<uint32_t>(GetStatInt(statId)) + static_cast<uint32_t>(delta)));
 }
 
 float CNetwork::GetStatFloat(int32_t statId) {
@@ -186,7 +195,8 @@ float CNetwork::GetStatFloat(int32_t statId) {
   if (statistics == nullptr) return 0.0f;
   Network::Statistic::CValue value;
   statistics->GetStat(Primary(m_main), statId, value);
-  return value.GetKind() == Network::Statistic::CValue::kFloat ? value.GetFloat() : static_cast<float>(value.GetInt());
+  return value.GetKind() == Network::Statistic::CValue::kFloat ? value.GetFloat()
+                                                               : static_cast<float>(value.GetInt());
 }
 
 int32_t CNetwork::GetStatInt(int32_t statId) {
@@ -194,7 +204,8 @@ int32_t CNetwork::GetStatInt(int32_t statId) {
   if (statistics == nullptr) return 0;
   Network::Statistic::CValue value;
   statistics->GetStat(Primary(m_main), statId, value);
-  return value.GetKind() == Network::Statistic::CValue::kInt32 ? value.GetInt() : static_cast<int32_t>(value.GetFloat());
+  return value.GetKind() == Network::Statistic::CValue::kInt32 ? value.GetInt()
+                                                               : static_cast<int32_t>(value.GetFloat());
 }
 
 void CNetwork::StoreStats() {

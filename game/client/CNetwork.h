@@ -43,7 +43,8 @@ class CNetwork : public Game::BK::CNetwork {
   void MountContent(const Logic::BK::SContentPair& content) override;
   void UnmountContent(const Logic::BK::SContentPair& content) override;
   // Mounts the group for the look and unmounts it again, so that what was mounted before stays so.
-  std::string RefuseContentStart(const Logic::BK::SContentPair& content, const std::vector<std::string>& files) override;
+  std::string RefuseContentStart(const Logic::BK::SContentPair& content,
+                                 const std::vector<std::string>& files) override;
   // Writes do nothing while statistics are disabled; reads still answer.
   void SetStatFloat(int32_t statId, float value) override;
   void SetStatInt(int32_t statId, int32_t value) override;

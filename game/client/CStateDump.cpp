@@ -29,26 +29,41 @@ using namespace Logic::BK;
 
 const char* ModuleName(int module) {
   switch (module) {
-    case Interface::kModuleStrategicMap: return "strategic map";
-    case Interface::kModuleCombat: return "combat";
-    case Interface::kModuleMainMenu: return "main menu";
-    case Interface::kModuleGameStart: return "game start";
-    case Interface::kModuleGameOver: return "game over";
-    default: return "none";
+    case Interface::kModuleStrategicMap:
+      return "strategic map";
+    case Interface::kModuleCombat:
+      return "combat";
+    case Interface::kModuleMainMenu:
+      return "main menu";
+    case Interface::kModuleGameStart:
+      return "game start";
+    case Interface::kModuleGameOver:
+      return "game over";
+    default:
+      return "none";
   }
 }
 
 const char* OverlayName(int overlay) {
   switch (overlay) {
-    case Interface::kOverlayExchange: return "exchange";
-    case Interface::kOverlayLooting: return "looting";
-    case Interface::kOverlayTrade: return "trade";
-    case Interface::kOverlayMilitia: return "militia";
-    case Interface::kOverlayCharacter: return "character";
-    case Interface::kOverlayLaptop: return "laptop";
-    case Interface::kOverlayOptions: return "options";
-    case Interface::kOverlayDialog: return "dialog";
-    default: return "none";
+    case Interface::kOverlayExchange:
+      return "exchange";
+    case Interface::kOverlayLooting:
+      return "looting";
+    case Interface::kOverlayTrade:
+      return "trade";
+    case Interface::kOverlayMilitia:
+      return "militia";
+    case Interface::kOverlayCharacter:
+      return "character";
+    case Interface::kOverlayLaptop:
+      return "laptop";
+    case Interface::kOverlayOptions:
+      return "options";
+    case Interface::kOverlayDialog:
+      return "dialog";
+    default:
+      return "none";
   }
 }
 
@@ -69,24 +84,26 @@ uint64_t HashBytes(const uint8_t* data, size_t size) {
 std::string SoldierLine(Logic::BK::CSystem& rules, int32_t id, CPlayer& player) {
   const CWorldCharacter& c = player.GetCharacter();
   const CMatVector3 p = player.GetPosition();
-  std::string line = "soldier " + std::to_string(id) + " " + c.name + " side " + std::to_string(player.GetSide()) +
-                     " at " + N(p.x) + " " + N(p.y) + " " + N(p.z) + " health " +
-                     N(c.health) +
-                     ((c.flags & CHARFLAG_DEAD) ? " dead" : (c.flags & CHARFLAG_DYING) ? " dying" : "") + " stance " +
-                     std::to_string(player.GetStance());
+  std::string line = "soldier " + std::to_string(id) + " " + c.name + " side " +
+                     std::to_string(player.GetSide()) + " at " + N(p.x) + " " + N(p.y) + " " + N(p.z) +
+                     " health " + N(c.health) +
+                     ((c.flags & CHARFLAG_DEAD)    ? " dead"
+                      : (c.flags & CHARFLAG_DYING) ? " dying"
+                                                   : "") +
+                     " stance " + std::to_string(player.GetStance());
   const CPlayerControlLocal* control = rules.GetArmy().FindLocalControlConst(id);
   if (control == nullptr) return line;
   if (Navigation::CNavMoveEntity* agent = player.GetAgent()) {
     CMatVector3 target;
     agent->GetTarget(target);
     if (target.x < 1e30f)
-      line += " walking to " + N(target.x) + " " + N(target.z) + " left " +
-              N(agent->GetDistanceToTarget()) + " state " + std::to_string(agent->GetState());
+      line += " walking to " + N(target.x) + " " + N(target.z) + " left " + N(agent->GetDistanceToTarget()) +
+              " state " + std::to_string(agent->GetState());
   }
   const CItemDescription* weapon = c.inventory.GetWeapon();
-  line += " weapon " + std::to_string(weapon ? weapon->GetId() : -1) + " clip " + N(c.inventory.GetClipFill()) +
-          " rounds " + std::to_string(c.inventory.CountAmmunition()) + " current " +
-          std::to_string(control->GetCurrent().type) + " queue";
+  line += " weapon " + std::to_string(weapon ? weapon->GetId() : -1) + " clip " +
+          N(c.inventory.GetClipFill()) + " rounds " + std::to_string(c.inventory.CountAmmunition()) +
+          " current " + std::to_string(control->GetCurrent().type) + " queue";
   for (const CPlayerCommand& command : control->GetQueue()) line += " " + std::to_string(command.type);
   return line;
 }

@@ -2,10 +2,8 @@
 // words of the scenario driver's report:
 //
 //   module combat
-//   soldier 3 Brand side 0 at 12.0 0.0 -4.5 health 100.0 stance 2 weapon 7 clip 1.0 rounds 30 current 7 queue 7 28
-//   money 24000
-//   roster Brand Corrie
-//   hash 0123456789abcdef
+//   soldier 3 Brand side 0 at 12.0 0.0 -4.5 health 100.0 stance 2 weapon 7 clip 1.0 rounds 30 current 7 queue
+//   7 28 money 24000 roster Brand Corrie hash 0123456789abcdef
 //
 // Soldier lines only in a level; money, roster and hash only with a game. The hash is taken over the bytes
 // a savegame of that moment would hold.

@@ -11,12 +11,12 @@
 #include "code_shared/fs/CFsFileSystem.h"
 #include "game/client/CCursor.h"
 #include "game/client/CFadeQuad.h"
-#include "game/client/CInterfaceHost.h"
 #include "game/client/CGameApplication.h"
+#include "game/client/CInterfaceHost.h"
 #include "game/client/CLoadingScreen.h"
-#include "game/client/interface/mainmenu/CLevelLoadingScreen.h"
 #include "game/client/CSystem.h"
 #include "game/client/interface/CDesktop.h"
+#include "game/client/interface/mainmenu/CLevelLoadingScreen.h"
 #include "game/game/tactical/CSystem.h"
 #include "game/logic/level/CLevel.h"
 #include "game/logic/strategic/CSystem.h"
@@ -30,7 +30,6 @@
 #include "game/logic/tactical/CSystemLevelInstance.h"
 #include "game/network/CMain.h"
 #include "game/network/content/CManager.h"
-#include "game/network/CMain.h"
 #include "game/visual/bk/CSystem.h"
 #include "platform/win32/WinMessageBox.h"
 
@@ -231,7 +230,8 @@ void CSystem::ShowSavedMessage(int kind) {
   if (m_game->HasLevel()) {
     desktop->GetCombatHUD().AddLogMessage(kind, std::u16string(), 0);
   } else {
-    desktop->GetStrategicMap().ShowMessage(kind, desktop->GetText(Interface::kTextMain, kTransitionSavedText + kind));
+    desktop->GetStrategicMap().ShowMessage(
+        kind, desktop->GetText(Interface::kTextMain, kTransitionSavedText + kind));
   }
 }
 
@@ -245,7 +245,8 @@ bool CSystem::SaveSavegame(int slotKey, int number) {
   // The file goes first, the register only after it; a failure keeps the old file and says nothing.
   const int32_t saved = rules->GetSavegames().WriteSavegame(slotKey, number, *rules, out.GetBuffer(), out.GetPosition());
   if (saved < 0) return false;
-  CBaseCheckpointLog::Write("saved " + std::to_string(saved) + " " + CCheckpointWatch::Clock(rules->GetWorld()->seconds));
+  CBaseCheckpointLog::Write("saved " + std::to_string(saved) + " " +
+                            CCheckpointWatch::Clock(rules->GetWorld()->seconds));
   ShowSavedMessage(slotKey != 0 ? 20 : 21);
   return true;
 }

@@ -15,7 +15,8 @@ class CNetwork : public Logic::BK::CNetwork {
   // Under "Software\Tessmark\BrennockEF\" + subKey, created when missing.
   virtual void WriteRegistryDword(const std::string& subKey, const std::string& name, uint32_t value) = 0;
   // The default when the value cannot be read.
-  virtual uint32_t ReadRegistryDword(const std::string& subKey, const std::string& name, uint32_t fallback) = 0;
+  virtual uint32_t ReadRegistryDword(const std::string& subKey, const std::string& name,
+                                     uint32_t fallback) = 0;
 };
 
 }  // namespace Game::BK

@@ -276,9 +276,9 @@ void CSystem::WarmUp(Visual::CLevel& visual, CBaseProgress& p) {
     Visual::CLightMaps& maps = lights->GetCurrentLightMaps();
     // Bounded by the clock, not by polls (each poll runs a whole visual update): pages a worker never
     // finishes get the default texture after 30 s, and the load goes on.
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                              std::chrono::duration<float>(m_lightMapWaitSeconds));
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<float>(m_lightMapWaitSeconds));
     while (!maps.IsDecoded() && std::chrono::steady_clock::now() < deadline) {
       p.Advance(0.0f, true);
       CBaseThread::Sleep(10);

@@ -51,8 +51,8 @@ class CLevel {
   // first. False as soon as a part does not read in full (cut, a count beyond the bytes left, a value that
   // is not finite) or the stream fails: nothing is read on from a shifted position. workerCount as
   // CLightMaps. ambientSeed: the seed of the ambient sounds' own generator, one per level.
-  bool Read(CBaseStreamIn& in, const CMatVector3& centre, float radius, uint32_t variant, CBaseProgress* progress,
-            int workerCount = 0, uint32_t ambientSeed = 1);
+  bool Read(CBaseStreamIn& in, const CMatVector3& centre, float radius, uint32_t variant,
+            CBaseProgress* progress, int workerCount = 0, uint32_t ambientSeed = 1);
   // The "VolumeFX" step alone: a new volume-effect scene read from the stream for the variant, replacing
   // the last. False (the scene empty) when the part does not read.
   bool ReadVolumeEffects(CBaseStreamIn& in, uint32_t variant, CBaseProgress* progress);

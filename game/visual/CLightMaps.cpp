@@ -83,9 +83,10 @@ CLightMaps::CLightMaps(CBaseStreamIn& in, int workerCount) {
     m_pages[id] = std::move(page);
   }
   if (m_refusedCount > 0)
-    Win32::OutputDebugStringA(("Light maps: " + std::to_string(m_refusedCount) + " pages refused (first page " +
-                               std::to_string(firstRefused) + "): sides above " + std::to_string(kMaxPageSide) +
-                               " or the set past " + std::to_string(kTexelBudget) + " texels\n")
+    Win32::OutputDebugStringA(("Light maps: " + std::to_string(m_refusedCount) +
+                               " pages refused (first page " + std::to_string(firstRefused) +
+                               "): sides above " + std::to_string(kMaxPageSide) + " or the set past " +
+                               std::to_string(kTexelBudget) + " texels\n")
                                   .c_str());
   int n = workerCount > 0 ? workerCount : CBaseThread::GetProcessorCount();
   if (n < 1) n = 1;

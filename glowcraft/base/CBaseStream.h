@@ -32,7 +32,9 @@ class CBaseStreamIn {
     const int64_t most = (left > 0 ? left : 0) / (elementBytes > 0 ? elementBytes : 1);
     return count < 0 ? 0 : (count < most ? count : most);
   }
-  bool CanHold(int64_t count, int64_t elementBytes) const { return count >= 0 && Fitting(count, elementBytes) == count; }
+  bool CanHold(int64_t count, int64_t elementBytes) const {
+    return count >= 0 && Fitting(count, elementBytes) == count;
+  }
 
   // Read of a value of size bytes, reversed when the swap flag is set and the size is 2, 4 or 8.
   bool ReadSwapped(void* value, int size);

@@ -16,10 +16,11 @@ GcxManager* GcxManager::Create(GcxSystemLayer& layer, uint32_t flags, float scal
   // language has, so every program would be refused and nothing drawn. A host asking for it gets no
   // manager and a line saying why, instead of a manager that silently draws nothing.
   if (flags & glowcraft::CGcxManager::kFlagGlslPrograms) {
-    std::fprintf(stderr,
-                 "effects: manager flags 0x%x ask for GLSL programs, which the library cannot convert its model "
-                 "2.0 and 3.0 programs to; no manager made\n",
-                 unsigned(flags));
+    std::fprintf(
+        stderr,
+        "effects: manager flags 0x%x ask for GLSL programs, which the library cannot convert its model "
+        "2.0 and 3.0 programs to; no manager made\n",
+        unsigned(flags));
     return nullptr;
   }
   // Nothing is thrown across the library's border: no memory means no manager.

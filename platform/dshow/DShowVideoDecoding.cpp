@@ -26,7 +26,8 @@ namespace {
 constexpr int kIOBufferSize = 32768;
 // The scaler converts whole groups of pixels: a row whose last group would not fit in its stride
 // is cut short (its right pixels never written), and one of an odd width is written a pixel past its end.
-// Each scaled row therefore has room for a whole group (16 pixels), and the buffer a spare row after the last.
+// Each scaled row therefore has room for a whole group (16 pixels), and the buffer a spare row after the
+// last.
 constexpr size_t kScaledRowAlign = 64;
 // A frame whose decoding takes more packets than this without a picture ends the stream: bad data
 // must not keep the worker reading forever.
@@ -264,7 +265,8 @@ class CDecodingGraph : public CGraph {
   void FlipInto(std::vector<uint8_t>& out) const {
     const size_t row = size_t(m_width) * 4;
     for (uint32_t y = 0; y < m_height; ++y)
-      std::memcpy(out.data() + size_t(m_height - 1 - y) * row, m_scaled.get() + size_t(y) * m_scaledStride, row);
+      std::memcpy(out.data() + size_t(m_height - 1 - y) * row, m_scaled.get() + size_t(y) * m_scaledStride,
+                  row);
   }
 
   double MediaTime() const {

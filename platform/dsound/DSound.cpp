@@ -65,7 +65,8 @@ class SecondaryBuffer : public Counted<IDirectSoundBuffer> {
     std::memcpy(&m_format, description.lpwfxFormat, sizeof(WAVEFORMATEX));
     // An extensible format plays as its subformat (PCM or float), whose tag leads the subformat identifier.
     if (m_format.wFormatTag == kExtensible && m_format.cbSize >= 22) {
-      const uint8_t* extension = reinterpret_cast<const uint8_t*>(description.lpwfxFormat) + sizeof(WAVEFORMATEX);
+      const uint8_t* extension =
+          reinterpret_cast<const uint8_t*>(description.lpwfxFormat) + sizeof(WAVEFORMATEX);
       m_format.wFormatTag = uint16_t(extension[6] | (extension[7] << 8));
     }
     m_frequency = m_format.nSamplesPerSec;

@@ -48,7 +48,8 @@ Kind Detect(const uint8_t* data, size_t size) {
 
 // The WAVE rules are the ones every reader of the format here shares. 8-bit files keep their depth; every
 // other depth is converted to 16-bit.
-bool FindWaveData(const uint8_t* data, size_t size, Pcm* format, Win32::Wave::Layout* layout, std::string* why) {
+bool FindWaveData(const uint8_t* data, size_t size, Pcm* format, Win32::Wave::Layout* layout,
+                  std::string* why) {
   if (!Win32::Wave::ReadLayout(data, size, layout, why)) return false;
   const uint32_t frames = std::min(layout->dataBytes / layout->format.frameBytes, kMaxFrames);
   layout->dataBytes = frames * layout->format.frameBytes;
@@ -201,7 +202,8 @@ bool DecodeOgg(const uint8_t* data, size_t size, Pcm* out) {
 
 bool Decode(const uint8_t* data, size_t size, Pcm* out) {
   switch (Detect(data, size)) {
-    case Kind::kWave: return DecodeWave(data, size, out, nullptr);
+    case Kind::kWave:
+      return DecodeWave(data, size, out, nullptr);
     case Kind::kOgg: return DecodeOgg(data, size, out);
     case Kind::kMp3: return DecodeMp3(data, size, out);
     default: return false;

@@ -59,7 +59,8 @@ bool Init() {
 void Shutdown() {
   std::lock_guard<std::mutex> guard(g_lock);
   if (g_universe)
-    for (size_t i = 0; i < g_universe->GetClientCount(); ++i) g_universe->GetClient(i).UserStats().Flush(true);
+    for (size_t i = 0; i < g_universe->GetClientCount(); ++i)
+      g_universe->GetClient(i).UserStats().Flush(true);
   g_running = false;
   g_hook = nullptr;
 }

@@ -96,8 +96,8 @@ bool CStatsStore::Read(const std::string& text, std::vector<std::string>* proble
       if (first == std::string::npos || !ParseInt(line.substr(first + 1), 0, kMaxEntries, count))
         problem(number, "is a damaged end line");
       else if (static_cast<size_t>(count) != GetEntryCount() + skipped)
-        problem(number, "counts " + std::to_string(count) + " entries where " + std::to_string(GetEntryCount()) +
-                            " were read");
+        problem(number, "counts " + std::to_string(count) + " entries where " +
+                            std::to_string(GetEntryCount()) + " were read");
       ended = true;
       continue;
     }
@@ -114,7 +114,8 @@ bool CStatsStore::Read(const std::string& text, std::vector<std::string>* proble
     }
     const bool known = ints.count(name) != 0 || floats.count(name) != 0 || achievements.count(name) != 0;
     if (!known && GetEntryCount() >= kMaxEntries) {
-      if (!full) problem(number, "and those after it pass the limit of " + std::to_string(kMaxEntries) + " entries");
+      if (!full)
+        problem(number, "and those after it pass the limit of " + std::to_string(kMaxEntries) + " entries");
       full = true;
       continue;
     }
@@ -244,7 +245,9 @@ bool MergeIntoStatsFile(const std::string& path, CStatsStore& store) {
   if (result == EStatsFile::kNotAStore) {
     const std::string aside = path + ".bad";
     ok = std::rename(path.c_str(), aside.c_str()) == 0;
-    Warn("Statistics file " + path + (ok ? " is no store: kept as " + aside + "\n" : " is no store and cannot be moved aside: not written\n"));
+    Warn("Statistics file " + path +
+         (ok ? " is no store: kept as " + aside + "\n"
+             : " is no store and cannot be moved aside: not written\n"));
   }
   store.Merge(onDisk);
   ok = ok && WriteStatsFile(path, store);

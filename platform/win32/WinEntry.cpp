@@ -43,8 +43,8 @@ LaunchOptions ParseLaunchOptions(int argc, const char* const* argv) {
       options.headless = true;
     } else if (argument == "--frames" || argument == "--data" || argument == "--audio-capture" ||
                argument == "--script" || argument == "--input-script" || argument == "--steam-port" ||
-               argument == "--screenshot" || argument == "--screenshot-frames" || argument == "--log-events" ||
-               argument == "--dump-state") {
+               argument == "--screenshot" || argument == "--screenshot-frames" ||
+               argument == "--log-events" || argument == "--dump-state") {
       if (i + 1 >= argc) {
         options.valid = false;
         options.error = argument + " needs a value";

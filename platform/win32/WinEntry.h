@@ -24,8 +24,8 @@ struct LaunchOptions {
   long steamPort = -1;       // --steam-port: the first of the loopback ports the platform client tries
   std::string screenshotFolder;           // --screenshot: where the chosen frames go as frame-N.png
   std::vector<int64_t> screenshotFrames;  // --screenshot-frames: presented frames to save, counted from 1
-  std::string eventLog;   // --log-events: the file the program's checkpoint lines go to
-  std::string stateDump;  // --dump-state: the file the program writes its state to (at exit and on a key)
+  std::string eventLog;                   // --log-events: the file the program's checkpoint lines go to
+  std::string stateDump;    // --dump-state: the file the program writes its state to (at exit and on a key)
   std::string commandLine;  // what is left for the program
   bool valid = true;
   std::string error;

@@ -43,11 +43,13 @@ bool ReadFormat(const uint8_t* body, size_t size, Format* out, std::string* why)
     if (std::memcmp(body + 26, kSubformatTail, sizeof(kSubformatTail)) != 0)
       return Refuse(why, "its extensible subformat is not PCM");
     tag = U16(body + 24);
-    if (tag != kPcm && tag != kFloat) return Refuse(why, "its extensible subformat " + std::to_string(tag) + " is not PCM");
+    if (tag != kPcm && tag != kFloat)
+      return Refuse(why, "its extensible subformat " + std::to_string(tag) + " is not PCM");
   }
   if (tag != kPcm && tag != kFloat) return Refuse(why, "format tag " + std::to_string(tag) + " is not PCM");
   if (channels < 1 || channels > 2) return Refuse(why, std::to_string(channels) + " channels (1 or 2 play)");
-  if (rate == 0 || rate > kMaxRate) return Refuse(why, "rate " + std::to_string(rate) + " (1 to 384000 play)");
+  if (rate == 0 || rate > kMaxRate)
+    return Refuse(why, "rate " + std::to_string(rate) + " (1 to 384000 play)");
   Sample sample;
   if (tag == kFloat) {
     if (bits != 32) return Refuse(why, std::to_string(bits) + "-bit float samples (32-bit float plays)");
@@ -65,8 +67,8 @@ bool ReadFormat(const uint8_t* body, size_t size, Format* out, std::string* why)
   }
   const uint32_t frameBytes = uint32_t(channels) * uint32_t(bits / 8);
   if (align != frameBytes)
-    return Refuse(why, "block alignment " + std::to_string(align) + " for frames of " + std::to_string(frameBytes) +
-                           " bytes");
+    return Refuse(why, "block alignment " + std::to_string(align) + " for frames of " +
+                           std::to_string(frameBytes) + " bytes");
   out->channels = channels;
   out->rate = rate;
   out->bits = bits;
@@ -81,7 +83,8 @@ uint32_t DataBytes(uint32_t claimed, uint64_t present, uint32_t frameBytes) {
 }
 
 bool ReadLayout(const uint8_t* data, size_t size, Layout* out, std::string* why) {
-  if (data == nullptr || size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0)
+  if (data == nullptr || size < 12 || std::memcmp(data, "RIFF", 4) != 0 ||
+      std::memcmp(data + 8, "WAVE", 4) != 0)
     return Refuse(why, "not a RIFF WAVE file");
   bool haveFormat = false;
   Format format;
@@ -98,8 +101,9 @@ bool ReadLayout(const uint8_t* data, size_t size, Layout* out, std::string* why)
       return true;
     }
     // Every other chunk must lie whole in the file: only the samples may be cut.
-    if (chunkSize > left) return Refuse(why, "its \"" + std::string(reinterpret_cast<const char*>(chunk), 4) +
-                                                 "\" chunk runs past the end of the file");
+    if (chunkSize > left)
+      return Refuse(why, "its \"" + std::string(reinterpret_cast<const char*>(chunk), 4) +
+                             "\" chunk runs past the end of the file");
     if (std::memcmp(chunk, "fmt ", 4) == 0) {
       if (!ReadFormat(chunk + 8, chunkSize, &format, why)) return false;
       haveFormat = true;

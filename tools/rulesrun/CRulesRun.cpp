@@ -43,10 +43,28 @@
 #include "engine/input/CCntrlMain.h"
 #include "engine/sound/CSndMain.h"
 // The device whose counters a run sets frame by frame, as the input tests do.
+#include "engine/display/CDspMain.h"
+#include "engine/display/CDspView.h"
 #include "engine/input/tests/CntrlScriptedInput.h"
-#include "game/logic/tactical/CPlayerSquadManager.h"
-#include "game/logic/data/CItemDescription.h"
+#include "engine/physics/CPskActor.h"
+#include "engine/physics/CPskRaycastHit.h"
+#include "engine/scene/CEftManager.h"
 #include "game/client/CLoadingScreen.h"
+#include "game/client/CNetwork.h"
+#include "game/game/CEntity.h"
+#include "game/game/CEntityDescription.h"
+#include "game/game/CLevel.h"
+#include "game/game/CMoveEffectManager.h"
+#include "game/game/CWorldView.h"
+#include "game/logic/ai/CAIArmyController.h"
+#include "game/logic/ai/CAIDecisionLog.h"
+#include "game/logic/ai/CAINames.h"
+#include "game/logic/ai/CBrainPlan.h"
+#include "game/logic/ai/CGroupPath.h"
+#include "game/logic/ai/CPathGroup.h"
+#include "game/logic/ai/CPathObject.h"
+#include "game/logic/ai/CPlayerControlAI.h"
+#include "game/logic/data/CItemDescription.h"
 #include "game/logic/level/CLevel.h"
 #include "game/logic/strategic/CSystem.h"
 #include "game/logic/strategic/CWorld.h"
@@ -60,43 +78,24 @@
 #include "game/logic/strategic/CWorldObjectPlayerSquad.h"
 #include "game/logic/strategic/CWorldTroopManager.h"
 #include "game/logic/strategic/SideRelation.h"
-#include "game/logic/ai/CAIArmyController.h"
-#include "game/logic/ai/CAIDecisionLog.h"
-#include "game/logic/ai/CAINames.h"
-#include "game/logic/ai/CBrainPlan.h"
-#include "game/logic/ai/CPlayerControlAI.h"
-#include "game/logic/ai/CGroupPath.h"
-#include "game/logic/ai/CPathGroup.h"
-#include "game/logic/ai/CPathObject.h"
 #include "game/logic/tactical/CCombat.h"
-#include "game/logic/tactical/CPathManager.h"
-#include "tools/paktool/CContentSampleBuild.h"
 #include "game/logic/tactical/CCombatItemDoor.h"
 #include "game/logic/tactical/CGrid.h"
+#include "game/logic/tactical/CLevelInfo.h"
+#include "game/logic/tactical/CPathManager.h"
 #include "game/logic/tactical/CPlayer.h"
 #include "game/logic/tactical/CPlayerControl.h"
 #include "game/logic/tactical/CPlayerPose.h"
-#include "game/logic/tactical/CLevelInfo.h"
+#include "game/logic/tactical/CPlayerSquadManager.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
 #include "game/network/CMain.h"
-#include "game/client/CNetwork.h"
-#include "engine/display/CDspMain.h"
-#include "engine/display/CDspView.h"
-#include "engine/scene/CEftManager.h"
-#include "game/game/CMoveEffectManager.h"
-#include "game/game/CWorldView.h"
-#include "platform/d3d9/gl/D3D9GL.h"
-#include "platform/d3d9/recording/D3D9Recording.h"
-#include "engine/physics/CPskActor.h"
-#include "engine/physics/CPskRaycastHit.h"
-#include "game/game/CEntity.h"
-#include "game/game/CEntityDescription.h"
-#include "game/game/CLevel.h"
-#include "platform/steam/SteamClient.h"
-#include "platform/steam/SteamUniverse.h"
 #include "game/visual/bk/CSystem.h"
 #include "game/visual/terrain/CMain.h"
 #include "game/visual/terrain/CWorld.h"
+#include "platform/d3d9/gl/D3D9GL.h"
+#include "platform/d3d9/recording/D3D9Recording.h"
+#include "platform/steam/SteamClient.h"
+#include "platform/steam/SteamUniverse.h"
 #include "platform/win32/WinCrt.h"
 #include "platform/win32/WinKernel.h"
 #include "platform/win32/WinRegistry.h"
@@ -104,6 +103,7 @@
 #include "tools/levelwriter/CLevelDescription.h"
 #include "tools/levelwriter/CLevelSectionWriter.h"
 #include "tools/navbuild/CNavBuild.h"
+#include "tools/paktool/CContentSampleBuild.h"
 #include "tools/pfxwriter/CFmtPostEffectWriter.h"
 #include "tools/visualwriter/CVisualSampleBuild.h"
 
@@ -394,10 +394,12 @@ class CRulesRunner {
     std::error_code ec;
     if (!m_options.savesFolder.empty()) {
       std::filesystem::create_directories(m_options.savesFolder, ec);
-      std::filesystem::copy(m_root + "/saves", m_options.savesFolder,
-                            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, ec);
-      if (ec) std::fprintf(stderr, "rulesrun: cannot copy the savegames to %s: %s\n", m_options.savesFolder.c_str(),
-                           ec.message().c_str());
+      std::filesystem::copy(
+          m_root + "/saves", m_options.savesFolder,
+          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, ec);
+      if (ec)
+        std::fprintf(stderr, "rulesrun: cannot copy the savegames to %s: %s\n", m_options.savesFolder.c_str(),
+                     ec.message().c_str());
     }
     if (!m_root.empty()) std::filesystem::remove_all(m_root, ec);
   }
@@ -476,7 +478,8 @@ class CRulesRunner {
       D3D9Rec::Script& script = D3D9Rec::CurrentScript();
       const bool logged = script.logEnabled;
       script.logEnabled = logged && !m_window;
-      const bool started = CDspMain::Create(nullptr, nullptr, false) && CDspMain::Get()->Initialize(CDspDisplaySettings());
+      const bool started =
+          CDspMain::Create(nullptr, nullptr, false) && CDspMain::Get()->Initialize(CDspDisplaySettings());
       script.logEnabled = logged;
       if (!started) return Fail("the display did not start");
       m_ownDisplay = true;
@@ -1156,7 +1159,8 @@ class CRulesRunner {
     const std::string folder = m_options.outFolder.empty() ? std::string(".") : m_options.outFolder;
     std::error_code ec;
     if (m_glFace) std::filesystem::create_directories(folder, ec);
-    const std::string where = "pause " + std::to_string(m_pauses) + " frame " + std::to_string(m_pauseFrame) + ": ";
+    const std::string where =
+        "pause " + std::to_string(m_pauses) + " frame " + std::to_string(m_pauseFrame) + ": ";
     if (!SavePicture(folder + "/" + PauseFrameFileName(m_pauses, m_pauseFrame), nullptr, 0.0f, where)) {
       m_log.push_back(m_result.error);
       m_frameFailed = true;

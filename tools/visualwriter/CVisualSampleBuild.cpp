@@ -9,10 +9,10 @@
 
 #include "tools/cookedmesh/CFmtCookedMeshWriter.h"
 #include "tools/imagebuild/CImageBuild.h"
-#include "tools/ragdollbinding/CFmtRagdollBindingWriter.h"
-#include "tools/scenewriter/CSceneBuild.h"
 #include "tools/levelwriter/CLevelFileWriter.h"
 #include "tools/levelwriter/CLevelSectionWriter.h"
+#include "tools/ragdollbinding/CFmtRagdollBindingWriter.h"
+#include "tools/scenewriter/CSceneBuild.h"
 #include "tools/visualwriter/CEffectSampleBuild.h"
 #include "tools/visualwriter/CFmtEntityFileWriter.h"
 #include "tools/visualwriter/CFmtTemplatePackageWriter.h"
@@ -55,7 +55,8 @@ bool BuildFolder(const std::filesystem::path& folder, const std::filesystem::pat
 // description points to with "volumefx <file>"), built from sample/images/<stem>.txt into data/textures,
 // the folder the display searches for a texture named without one (the archive holds them at its root).
 bool BuildVolumeFXPictures(const std::filesystem::path& sample, const std::filesystem::path& level,
-                           const std::string& visualText, const std::filesystem::path& data, std::string& error) {
+                           const std::string& visualText, const std::filesystem::path& data,
+                           std::string& error) {
   namespace fs = std::filesystem;
   std::istringstream lines(visualText);
   std::string line;

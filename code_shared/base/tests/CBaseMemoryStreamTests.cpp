@@ -240,9 +240,15 @@ TEST(CBaseMemoryStreamTest, ACountFromDataIsHeldOnlyWhenTheBytesLeftCanHoldIt) {
     uint64_t count, elementBytes, fitting;
     bool held;
   } cases[] = {
-      {10, 4, 10, true},  {11, 4, 10, false}, {0, 4, 0, true},   {5, 8, 5, true},
-      {6, 8, 5, false},   {40, 0, 40, true},  {41, 0, 40, false},  // an element of no size counts as a byte
-      {0xFFFFFFFFu, 4, 10, false}, {UINT64_MAX, 1, 40, false},
+      {10, 4, 10, true},
+      {11, 4, 10, false},
+      {0, 4, 0, true},
+      {5, 8, 5, true},
+      {6, 8, 5, false},
+      {40, 0, 40, true},
+      {41, 0, 40, false},  // an element of no size counts as a byte
+      {0xFFFFFFFFu, 4, 10, false},
+      {UINT64_MAX, 1, 40, false},
   };
   for (const Case& c : cases) {
     CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);

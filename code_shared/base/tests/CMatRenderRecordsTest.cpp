@@ -1,8 +1,8 @@
 // The plain render-core records the math works with: the ray-plane crossing and the orbit camera.
 #include <gtest/gtest.h>
 
-#include "engine/display/CCamTarget.h"
 #include "code_shared/base/CMatRay.h"
+#include "engine/display/CCamTarget.h"
 
 namespace {
 

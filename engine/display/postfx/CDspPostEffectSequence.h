@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/display/postfx/CDspPostEffect.h"
 #include "code_shared/base/EvaluateEasing.h"
+#include "engine/display/postfx/CDspPostEffect.h"
 
 class CBaseStreamIn;
 class CBaseStreamOut;

@@ -11,9 +11,9 @@
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "code_shared/base/CBaseMemoryStreamOut.h"
+#include "code_shared/base/EvaluateEasing.h"
 #include "engine/display/postfx/CDspPostEffectOverlay.h"
 #include "engine/display/postfx/CDspPostEffectSequence.h"
-#include "code_shared/base/EvaluateEasing.h"
 #include "tools/pfxwriter/CFmtPostEffectWriter.h"
 
 namespace {

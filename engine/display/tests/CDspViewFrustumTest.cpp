@@ -3,9 +3,9 @@
 
 #include <cmath>
 
+#include "code_shared/base/CMatRay.h"
 #include "engine/display/CDspViewFrustum.h"
 #include "engine/display/CDspViewParameters.h"
-#include "code_shared/base/CMatRay.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "engine/sound/fmodex/CSndMainFMODEx.h"
 
+#include <strings.h>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "code_shared/fs/CFsFileInput.h"
 #include "code_shared/fs/CFsFileSystem.h"
@@ -208,9 +208,9 @@ CSndStream* CSndMainFMODEx::CreateStreamFromFile(const std::string& name) {
   FMOD_CREATESOUNDEXINFO info{};
   info.cbsize = sizeof(info);
   FMOD::Sound* sound = nullptr;
-  if (!m_started || m_system->createStream(path.c_str(), FMOD_2D | FMOD_SOFTWARE | FMOD_CREATESTREAM |
-                                                             FMOD_ACCURATETIME,
-                                           &info, &sound) != FMOD_OK) {
+  if (!m_started ||
+      m_system->createStream(path.c_str(), FMOD_2D | FMOD_SOFTWARE | FMOD_CREATESTREAM | FMOD_ACCURATETIME,
+                             &info, &sound) != FMOD_OK) {
     if (m_started) ReportRefused(path, nullptr, 0);
     sound = nullptr;
   }

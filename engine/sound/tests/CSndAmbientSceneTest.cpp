@@ -75,7 +75,8 @@ class SoundAmbientTest : public SndTest::SoundFixture {
     left = in.Remaining();
     return scene;
   }
-  std::unique_ptr<CSndAmbientScene> Read(const CFmtAmbientSection& section, bool swap = false, uint32_t seed = 1) {
+  std::unique_ptr<CSndAmbientScene> Read(const CFmtAmbientSection& section, bool swap = false,
+                                         uint32_t seed = 1) {
     return Read(CFmtAmbientSectionWriter::Write(section, swap), swap, seed);
   }
   CSndMainRecording* Recording() {
@@ -390,7 +391,8 @@ TEST_F(SoundAmbientTest, OneShotsScatterAlongTheSpreadModesAxes) {
 TEST_F(SoundAmbientTest, AScenesDrawsAreItsOwnWhateverElseDraws) {
   CSndMainRecording* main = Recording();
   CFmtAmbientSection section;
-  section.templates.push_back(Template("t", 100.0f, {Channel(0.2f, 1.0f, {"a.wav", "b.wav", "c.wav"}, 1, 2)}));
+  section.templates.push_back(
+      Template("t", 100.0f, {Channel(0.2f, 1.0f, {"a.wav", "b.wav", "c.wav"}, 1, 2)}));
   section.instances = {Instance(1, "t", {0, 0, 0})};
   std::unique_ptr<CSndAmbientScene> quiet = Read(section, false, 77);
   std::unique_ptr<CSndAmbientScene> busy = Read(section, false, 77);

@@ -415,13 +415,20 @@ TEST(SoundWaveFileTest, DamagedFilesAreRefusedAndLongDataIsCut) {
     const char* tag;
   };
   const Change changes[] = {
-      {"RIFX", 0, 0, 0, "RIFX"},          {"WAVF", 8, 0, 0, "WAVF"},
-      {"fmt tag", 12, 0, 0, "fmx "},      {"data tag", 36, 0, 0, "dat "},
-      {"fmt below 16", 16, 4, 15, ""},    {"0 channels", 22, 2, 0, ""},
-      {"rate 0", 24, 4, 0, ""},           {"0 bytes a second", 28, 4, 0, ""},
-      {"alignment 0", 32, 2, 0, ""},      {"huge fmt", 16, 4, 0xFFFFFFF0u, ""},
-      {"tag 2", 20, 2, 2, ""},            {"7 bits", 34, 2, 7, ""},
-      {"65535 channels", 22, 2, 0xFFFF, ""}, {"huge rate", 24, 4, 0xFFFFFFFFu, ""},
+      {"RIFX", 0, 0, 0, "RIFX"},
+      {"WAVF", 8, 0, 0, "WAVF"},
+      {"fmt tag", 12, 0, 0, "fmx "},
+      {"data tag", 36, 0, 0, "dat "},
+      {"fmt below 16", 16, 4, 15, ""},
+      {"0 channels", 22, 2, 0, ""},
+      {"rate 0", 24, 4, 0, ""},
+      {"0 bytes a second", 28, 4, 0, ""},
+      {"alignment 0", 32, 2, 0, ""},
+      {"huge fmt", 16, 4, 0xFFFFFFF0u, ""},
+      {"tag 2", 20, 2, 2, ""},
+      {"7 bits", 34, 2, 7, ""},
+      {"65535 channels", 22, 2, 0xFFFF, ""},
+      {"huge rate", 24, 4, 0xFFFFFFFFu, ""},
   };
   for (const Change& c : changes) {
     std::vector<uint8_t> bad = good;

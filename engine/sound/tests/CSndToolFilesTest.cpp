@@ -109,11 +109,11 @@ TEST_F(SoundWaveToolFilesTest, EveryPcmWaveTheToolsWritePlaysOnBothBackEndsWithT
     int tolerance;  // largest difference from the tool's own decoding, in 16-bit steps; -1: length only
   };
   const Case cases[] = {
-      {"tone16.wav", "tone16.wav", 1, 0},       {"stereo16.wav", "stereo16.wav", 2, 0},
-      {"ext16.wav", "stereo16.wav", 2, 0},      {"stereo24.wav", "stereo24.wav", 2, 1},
-      {"signed32.wav", "signed32.wav", 1, 1},   {"float32.wav", "float32.wav", 2, 1},
-      {"byte8.wav", "byte8.wav", 1, 0},         {"speech.wav", "speech.wav", 1, 0},
-      {"cut.wav", "cut.wav", 1, 0},             {"tone.mp3", "tone_mp3.wav", 1, -1},
+      {"tone16.wav", "tone16.wav", 1, 0},     {"stereo16.wav", "stereo16.wav", 2, 0},
+      {"ext16.wav", "stereo16.wav", 2, 0},    {"stereo24.wav", "stereo24.wav", 2, 1},
+      {"signed32.wav", "signed32.wav", 1, 1}, {"float32.wav", "float32.wav", 2, 1},
+      {"byte8.wav", "byte8.wav", 1, 0},       {"speech.wav", "speech.wav", 1, 0},
+      {"cut.wav", "cut.wav", 1, 0},           {"tone.mp3", "tone_mp3.wav", 1, -1},
       {"tone.ogg", "tone_ogg.wav", 1, -1},
   };
   std::map<std::string, std::string> files;
@@ -129,12 +129,14 @@ TEST_F(SoundWaveToolFilesTest, EveryPcmWaveTheToolsWritePlaysOnBothBackEndsWithT
     const uint32_t frames = uint32_t(expected.size() / size_t(c.channels));
     // The decoder under the mixer.
     FmodDecode::Pcm pcm;
-    ASSERT_TRUE(FmodDecode::Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &pcm)) << c.file;
+    ASSERT_TRUE(FmodDecode::Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &pcm))
+        << c.file;
     EXPECT_EQ(pcm.channels, c.channels) << c.file;
     if (c.tolerance >= 0) {
       ASSERT_EQ(pcm.Frames(), frames) << c.file;
       int worst = 0;
-      for (size_t i = 0; i < expected.size(); ++i) worst = std::max(worst, std::abs(pcm.samples[i] - expected[i]));
+      for (size_t i = 0; i < expected.size(); ++i)
+        worst = std::max(worst, std::abs(pcm.samples[i] - expected[i]));
       EXPECT_LE(worst, c.tolerance) << c.file;
     } else {
       // A compressed file: the encoder's padding may be kept, at most one frame of the format.
@@ -151,7 +153,8 @@ TEST_F(SoundWaveToolFilesTest, EveryPcmWaveTheToolsWritePlaysOnBothBackEndsWithT
     EXPECT_TRUE(static_cast<CSndStreamFMODEx*>(stream.get())->GetSound() != nullptr) << c.file;
     // The DirectSound-side reader takes every WAVE the mixer takes, cut to the same frames.
     if (std::string(c.file).find(".wav") == std::string::npos) continue;
-    Win32::AddResource("WAVE", "tools\\file.wav", reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    Win32::AddResource("WAVE", "tools\\file.wav", reinterpret_cast<const uint8_t*>(bytes.data()),
+                       bytes.size());
     CSndWaveFile wave;
     ASSERT_TRUE(wave.Open("tools\\file.wav")) << c.file << ": " << wave.GetRefusal();
     EXPECT_EQ(wave.GetSize() / wave.GetFormat()->nBlockAlign, frames) << c.file;
@@ -179,12 +182,14 @@ TEST_F(SoundWaveToolFilesTest, BothReadersRefuseTheSameFilesAndTheLogNamesEachOn
   Win32::ClearMessageSinks();
   for (const Case& c : cases) {
     ASSERT_TRUE(main->LoadSoundTemplates(c.file, 1, 1, false, 0)) << c.file;
-    EXPECT_EQ(static_cast<CSndSoundTemplateFMODEx*>(main->FindTemplate(c.file))->GetSound(), nullptr) << c.file;
+    EXPECT_EQ(static_cast<CSndSoundTemplateFMODEx*>(main->FindTemplate(c.file))->GetSound(), nullptr)
+        << c.file;
     // Asked for again, as a stream: still nothing, and no second line.
     std::unique_ptr<CSndStream> stream(main->CreateStreamFromFile(c.file));
     if (stream) EXPECT_EQ(static_cast<CSndStreamFMODEx*>(stream.get())->GetSound(), nullptr) << c.file;
     const std::string bytes = files[std::string("sounds\\") + c.file];
-    Win32::AddResource("WAVE", "tools\\file.wav", reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    Win32::AddResource("WAVE", "tools\\file.wav", reinterpret_cast<const uint8_t*>(bytes.data()),
+                       bytes.size());
     CSndWaveFile wave;
     EXPECT_FALSE(wave.Open("tools\\file.wav")) << c.file;
     EXPECT_NE(wave.GetRefusal().find(c.why), std::string::npos) << c.file << ": " << wave.GetRefusal();

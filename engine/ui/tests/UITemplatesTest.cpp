@@ -7,16 +7,16 @@
 #include <fstream>
 
 #include "code_shared/base/CBaseProgress.h"
+#include "engine/ui/CUIFont.h"
 #include "engine/ui/CUIStyle.h"
+#include "engine/ui/CUIText.h"
 #include "engine/ui/CUIWindowImageButton.h"
 #include "engine/ui/CUIWindowTextButton.h"
 #include "engine/ui/CUIWindowTextView.h"
 #include "engine/ui/tests/UIInterfaceFixture.h"
-#include "tools/formats/CFmtTextTableWriter.h"
-#include "platform/win32/WinMessageBox.h"
 #include "engine/ui/tests/UITestFont.h"
-#include "engine/ui/CUIText.h"
-#include "engine/ui/CUIFont.h"
+#include "platform/win32/WinMessageBox.h"
+#include "tools/formats/CFmtTextTableWriter.h"
 
 namespace ui_templates {
 
@@ -316,7 +316,8 @@ TEST_F(UITemplatesTest, ADamagedFontTextTableOrLibraryIsNamedInTheLogWithWhatWas
   std::ofstream(folder + "/whole.ctx", std::ios::binary) << table;
   CUIText whole(folder + "/whole.ctx", "eng");
   EXPECT_EQ(whole.GetCount(), 40u);
-  for (const std::string& line : Win32::GetDebugOutput()) EXPECT_EQ(line.find("damaged"), std::string::npos) << line;
+  for (const std::string& line : Win32::GetDebugOutput())
+    EXPECT_EQ(line.find("damaged"), std::string::npos) << line;
   std::filesystem::remove_all(folder);
 }
 

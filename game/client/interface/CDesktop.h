@@ -11,9 +11,9 @@
 
 #include "engine/ui/CUIDesktop.h"
 #include "engine/ui/CUITemplates.h"
+#include "game/client/interface/CModule.h"
 #include "game/client/interface/combat/CCombatHUD.h"
 #include "game/client/interface/mainmenu/CMetaGame.h"
-#include "game/client/interface/CModule.h"
 #include "game/client/interface/strategicmap/CStrategicMap.h"
 
 class CBaseProgress;

@@ -16,7 +16,9 @@ class CModule : public CUIWindow {
   // Input-transparent: a module's screen covers the whole desktop, but the pointer is over the interface
   // only where one of its elements is; elsewhere it reaches the world.
   CModule(CDesktop* desktop, const CUIRect& rect, Game::BK::CSystem* game)
-      : CUIWindow(rect.left, rect.top, rect.right, rect.bottom, kUIInputTransparent), m_desktop(desktop), m_game(game) {}
+      : CUIWindow(rect.left, rect.top, rect.right, rect.bottom, kUIInputTransparent),
+        m_desktop(desktop),
+        m_game(game) {}
   // The module's off-screen pictures (portraits, maps), drawn before the frame.
   virtual void RenderOffscreen(float seconds) = 0;
   virtual void OnOverlayClosed(int overlay) { (void)overlay; }

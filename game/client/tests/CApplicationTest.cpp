@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
-#include <atomic>
-#include <chrono>
 
 #include "code_shared/base/CBaseChecksum32.h"
 #include "code_shared/base/CBaseMemoryStreamIn.h"
@@ -26,19 +26,19 @@
 #include "engine/display/mtl/CMtlMaterialCallbacks.h"
 #include "engine/display/postfx/CDspPostEffectSequence.h"
 #include "engine/input/CCntrlDirectXMain.h"
-#include "engine/physics/navigation/CNavMeshRECAST.h"
 #include "engine/physics/CPskMain.h"
+#include "engine/physics/navigation/CNavMeshRECAST.h"
 #include "engine/sound/dx8/CSndMainDX8.h"
 #include "engine/sound/fmodex/CSndMainFMODEx.h"
-#include "game/network/CGameRegistryKey.h"
 #include "game/client/CInterfaceHost.h"
+#include "game/client/CNetwork.h"
 #include "game/client/CSystem.h"
+#include "game/client/interface/CDesktop.h"
 #include "game/client/tests/ProgramPlatformReset.h"
 #include "game/client/tests/SoldierAssetArchive.h"
-#include "game/client/interface/CDesktop.h"
 #include "game/game/tactical/CSystem.h"
+#include "game/network/CGameRegistryKey.h"
 #include "game/network/CMain.h"
-#include "game/client/CNetwork.h"
 #include "game/network/CNetworkContentKey.h"
 #include "platform/d3d9/recording/D3D9Recording.h"
 #include "platform/fmod/FmodStandIn.h"
@@ -504,7 +504,8 @@ TEST_F(ApplicationTest, AnOptionalFileIsReportedAndOnlyAFatalOneEndsTheGameNamin
         CFsFileInput grid("bin_win32\\levels\\tutorial.ngrid", 1);
         std::_Exit(!grid.IsOpen() && app.GetFatalState() == 0 ? 0 : 3);
       },
-      ::testing::ExitedWithCode(0), "File error: \"bin_win32.*levels.*tutorial\\.ngrid\" was not found; going on");
+      ::testing::ExitedWithCode(0),
+      "File error: \"bin_win32.*levels.*tutorial\\.ngrid\" was not found; going on");
   WriteArchives(true);
   SetDword("BrennockEF\\gamesettings", "disable_intro", 1);
   EXPECT_EXIT(
@@ -551,7 +552,8 @@ TEST_F(ApplicationTest, AFatalErrorWithAMountedPackageEndsTheGameCleanly) {
           bool mounted = false;
           const int rc = RunProgram(app, 5000, [&](int) {
             Client::CNetwork* network = app.GetNetwork();
-            if (network == nullptr || !network->IsContentAvailable(1) || network->GetMountCount(1) > 0) return;
+            if (network == nullptr || !network->IsContentAvailable(1) || network->GetMountCount(1) > 0)
+              return;
             network->MountContent({1, 0});
             mounted = network->GetMountCount(1) == 1 &&
                       CFsFileSystem::Instance().FileExists("bin_win32\\content\\coast\\coast.txt");
@@ -615,7 +617,8 @@ TEST_F(ApplicationTest, TheFrameLimiterSleepsUntilTheNextFrameIsDue) {
   SetDword("BrennockEF\\display", "vsynch", 1);
   SetDword("BrennockEF\\gamesettings", "disable_intro", 1);
   g_limiterMainThread = std::this_thread::get_id();
-  const Win32::PerformanceCounterHook previousClock = Win32::SetPerformanceCounterHook(&LimiterClock, 1000000);
+  const Win32::PerformanceCounterHook previousClock =
+      Win32::SetPerformanceCounterHook(&LimiterClock, 1000000);
   const Win32::SleepHook previousSleep = Win32::SetSleepHook(&LimiterSleep);
   TimedApplication app;
   // From the first menu frame to the eighth.
@@ -630,7 +633,8 @@ TEST_F(ApplicationTest, TheFrameLimiterSleepsUntilTheNextFrameIsDue) {
   Win32::SetPerformanceCounterHook(previousClock, 0);
   ASSERT_EQ(app.ticks.size(), 8u);
   EXPECT_GT(elapsed, 0);
-  EXPECT_GE(double(slept), 0.5 * double(elapsed)) << "slept " << slept << " of " << elapsed << " microseconds";
+  EXPECT_GE(double(slept), 0.5 * double(elapsed))
+      << "slept " << slept << " of " << elapsed << " microseconds";
 }
 
 // A window no larger than the screen: the stored or fallen-back size is clamped to it and the window
@@ -638,24 +642,29 @@ TEST_F(ApplicationTest, TheFrameLimiterSleepsUntilTheNextFrameIsDue) {
 TEST_F(ApplicationTest, AWindowLargerThanTheScreenIsClampedToIt) {
   const struct {
     int32_t width, height, screenWidth, screenHeight, wantWidth, wantHeight;
-  } cases[] = {{1280, 1080, 1280, 800, 1280, 800}, {1920, 1200, 1366, 768, 1366, 768}, {1280, 720, 1280, 720, 1280, 720},
+  } cases[] = {{1280, 1080, 1280, 800, 1280, 800},
+               {1920, 1200, 1366, 768, 1366, 768},
+               {1280, 720, 1280, 720, 1280, 720},
                {800, 600, 1920, 1080, 800, 600}};
   for (const auto& c : cases) {
     int32_t width = c.width, height = c.height;
     CGameApplication::ClampWindowToScreen(width, height, c.screenWidth, c.screenHeight);
-    EXPECT_EQ(width, c.wantWidth) << c.width << "x" << c.height << " on " << c.screenWidth << "x" << c.screenHeight;
-    EXPECT_EQ(height, c.wantHeight) << c.width << "x" << c.height << " on " << c.screenWidth << "x" << c.screenHeight;
+    EXPECT_EQ(width, c.wantWidth) << c.width << "x" << c.height << " on " << c.screenWidth << "x"
+                                  << c.screenHeight;
+    EXPECT_EQ(height, c.wantHeight) << c.width << "x" << c.height << " on " << c.screenWidth << "x"
+                                    << c.screenHeight;
   }
   // The program's own window on a 1280 x 800 screen with no stored size.
   WriteArchives(true);
   Win32::WindowScript::SetScreenSize(1280, 800);
   Client::CApplication app;
   Win32::RECT client{}, window{};
-  EXPECT_EQ(RunProgram(app, 3, [&](int) {
-              if (app.GetWindow() == nullptr) return;
-              Win32::GetClientRect(app.GetWindow(), &client);
-              Win32::GetWindowRect(app.GetWindow(), &window);
-            }),
+  EXPECT_EQ(RunProgram(app, 3,
+                       [&](int) {
+                         if (app.GetWindow() == nullptr) return;
+                         Win32::GetClientRect(app.GetWindow(), &client);
+                         Win32::GetWindowRect(app.GetWindow(), &window);
+                       }),
             0);
   EXPECT_EQ(client.right - client.left, 1280);
   EXPECT_EQ(client.bottom - client.top, 800);

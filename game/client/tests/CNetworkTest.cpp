@@ -1,17 +1,17 @@
 #include <gtest/gtest.h>
 
-#include "game/network/CAchievementManagerSteam.h"
-#include "game/network/CMainSteam.h"
-#include "game/network/CGameRegistryKey.h"
 #include "game/client/CNetwork.h"
+#include "game/network/CAchievementManagerSteam.h"
+#include "game/network/CGameRegistryKey.h"
+#include "game/network/CMainSteam.h"
 #include "game/network/content/CManager.h"
 #include "game/network/file/CLoader.h"
 #include "game/network/tests/ContentFixture.h"
 #include "platform/steam/SteamClient.h"
+#include "platform/steam/SteamUniverse.h"
 #include "platform/win32/WinFile.h"
 #include "platform/win32/WinKernel.h"
 #include "platform/win32/WinRegistry.h"
-#include "platform/steam/SteamUniverse.h"
 
 namespace {
 
@@ -58,7 +58,8 @@ TEST_F(ClientNetworkTest, UnlocksOnlyTheGamesRangeWhileEnabled) {
     int32_t id;
     bool disabled;
     bool sent;
-  } cases[] = {{61, false, false}, {84, false, false}, {62, true, false}, {62, false, true}, {83, false, true}};
+  } cases[] = {
+      {61, false, false}, {84, false, false}, {62, true, false}, {62, false, true}, {83, false, true}};
   for (const auto& c : cases) {
     const int before = Stats().GetSetAchievementCount();
     m_network->SetStatsDisabled(c.disabled);
@@ -134,7 +135,11 @@ TEST_F(ClientNetworkTest, AModifiedGroupSwitchesStatisticsOffUntilItIsUnmounted)
     bool looseAtMount;
     bool looseAtUnmount;
     bool flag;
-  } cases[] = {{false, false, false}, {true, true, false}, {true, false, false}, {false, true, false}, {true, false, true}};
+  } cases[] = {{false, false, false},
+               {true, true, false},
+               {true, false, false},
+               {false, true, false},
+               {true, false, true}};
   for (const SCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.looseAtMount << c.looseAtUnmount << c.flag);
     std::error_code ec;

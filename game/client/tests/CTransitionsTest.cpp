@@ -14,29 +14,36 @@
 #include <sstream>
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
-#include "tools/formats/CFmtTextTableWriter.h"
 #include "code_shared/fs/CFsFileSystem.h"
+#include "engine/display/CDspMain.h"
+#include "engine/input/tests/CntrlScriptedInput.h"
 #include "engine/physics/CPskMain.h"
+#include "engine/sound/testing/CSndMainRecording.h"
 #include "game/client/CCursor.h"
 #include "game/client/CFadeQuad.h"
-#include "game/network/CGameRegistryKey.h"
 #include "game/client/CInterfaceHost.h"
 #include "game/client/CLoadingScreen.h"
+#include "game/client/CNetwork.h"
 #include "game/client/CSystem.h"
 #include "game/client/interface/CDesktop.h"
+#include "game/client/interface/CQuestUpdateWindow.h"
 #include "game/client/interface/elements/CPortraitRenderer.h"
 #include "game/client/interface/mainmenu/CLevelLoadingScreen.h"
-#include "game/client/interface/CQuestUpdateWindow.h"
-#include "game/logic/strategic/CWorldQuestManager.h"
-#include "game/logic/data/CQuestDefinition.h"
+#include "game/client/interface/tutorial/CTutorialController.h"
+#include "game/client/interface/tutorial/CTutorialWindows.h"
 #include "game/client/tests/SoldierAssetArchive.h"
+#include "game/game/tactical/CAudio.h"
 #include "game/game/tactical/CCombat.h"
 #include "game/game/tactical/CPlayer.h"
+#include "game/game/tactical/CPlayerControlMouse.h"
 #include "game/game/tactical/CSystem.h"
+#include "game/game/tactical/CTutorialGame.h"
 #include "game/game/tactical/CTutorialScript.h"
-#include "tools/levelwriter/CLevelDescription.h"
-#include "tools/levelwriter/CLevelFileWriter.h"
+#include "game/game/tactical/EMouseAction.h"
+#include "game/logic/ai/CArmy.h"
+#include "game/logic/ai/CPlayerPerception.h"
 #include "game/logic/data/CConfigDatabase.h"
+#include "game/logic/data/CQuestDefinition.h"
 #include "game/logic/level/CLevel.h"
 #include "game/logic/strategic/CSystem.h"
 #include "game/logic/strategic/CWorld.h"
@@ -46,37 +53,30 @@
 #include "game/logic/strategic/CWorldMap.h"
 #include "game/logic/strategic/CWorldObjectLocation.h"
 #include "game/logic/strategic/CWorldObjectPlayerSquad.h"
+#include "game/logic/strategic/CWorldQuestManager.h"
 #include "game/logic/strategic/CWorldTroopManager.h"
-#include "engine/display/CDspMain.h"
-#include "engine/sound/testing/CSndMainRecording.h"
-#include "engine/input/tests/CntrlScriptedInput.h"
-#include "game/game/tactical/CPlayerControlMouse.h"
-#include "game/game/tactical/EMouseAction.h"
-#include "game/logic/tactical/CPlayerSquadManager.h"
-#include "game/logic/tactical/CPlayerCommand.h"
-#include "game/client/interface/tutorial/CTutorialController.h"
-#include "game/client/interface/tutorial/CTutorialWindows.h"
-#include "game/game/tactical/CAudio.h"
-#include "game/game/tactical/CTutorialGame.h"
-#include "platform/d3d9/recording/D3D9Recording.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CLevelInfo.h"
 #include "game/logic/tactical/CPlayer.h"
+#include "game/logic/tactical/CPlayerCommand.h"
 #include "game/logic/tactical/CPlayerControl.h"
-#include "game/logic/ai/CArmy.h"
 #include "game/logic/tactical/CPlayerPose.h"
-#include "game/logic/ai/CPlayerPerception.h"
+#include "game/logic/tactical/CPlayerSquadManager.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
+#include "game/network/CGameRegistryKey.h"
+#include "game/network/CMain.h"
 #include "game/network/CMainSteam.h"
 #include "game/network/CNetworkContentKey.h"
 #include "game/network/content/CManager.h"
 #include "game/network/file/CLoader.h"
-#include "game/network/CMain.h"
-#include "game/client/CNetwork.h"
 #include "game/visual/bk/CSystem.h"
+#include "platform/d3d9/recording/D3D9Recording.h"
 #include "platform/win32/WinFile.h"
 #include "platform/win32/WinKernel.h"
 #include "platform/win32/WinRegistry.h"
+#include "tools/formats/CFmtTextTableWriter.h"
+#include "tools/levelwriter/CLevelDescription.h"
+#include "tools/levelwriter/CLevelFileWriter.h"
 #include "tools/navbuild/CNavBuild.h"
 #include "tools/paktool/CContentSampleBuild.h"
 #include "tools/pfxwriter/CFmtPostEffectWriter.h"
@@ -681,8 +681,9 @@ TEST_F(TransitionsTest, APackageLackingAFileItsStartReadsIsRefusedAndTheBaseCont
     if (which == "cut") {
       sample = m_root + "/package_copy";
       std::filesystem::create_directories(sample);
-      std::filesystem::copy(TransitionSampleFolder() + "/content", sample + "/content",
-                            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+      std::filesystem::copy(
+          TransitionSampleFolder() + "/content", sample + "/content",
+          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
       ASSERT_TRUE(std::filesystem::remove(sample + "/content/coast/coast/bin_win32/configs/dlc_quests.txt"));
     }
     Network::CMainSteam* main = nullptr;
@@ -703,7 +704,8 @@ TEST_F(TransitionsTest, APackageLackingAFileItsStartReadsIsRefusedAndTheBaseCont
     EXPECT_EQ(m_network->GetMountCount(1), 0);
     EXPECT_FALSE(CFsFileSystem::Instance().FileExists("bin_win32\\content\\coast\\coast.txt"));
     if (which == "cut") {
-      EXPECT_NE(refusal.find("\"Saltmere Coast\" (Coast) cannot start: it lacks "), std::string::npos) << refusal;
+      EXPECT_NE(refusal.find("\"Saltmere Coast\" (Coast) cannot start: it lacks "), std::string::npos)
+          << refusal;
       EXPECT_NE(refusal.find("dlc_quests.txt"), std::string::npos) << refusal;
       EXPECT_EQ(rules->GetContent(), nullptr);
       continue;

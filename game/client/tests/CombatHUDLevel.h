@@ -83,7 +83,7 @@ class CCombatHUDLevel {
     stack.count = count;
   }
 
-  LogicTest::CShootingScene scene;  // soldiers with bodies the pointer finds
+  LogicTest::CShootingScene scene;                                   // soldiers with bodies the pointer finds
   std::vector<std::unique_ptr<Logic::BK::CPlayerControl>> controls;  // outlive the squads' formations
   Logic::BK::CPlayerSquadManager squads;
   Logic::BK::CCommandLinks links;

@@ -35,14 +35,15 @@ class CombatHUDModesTest : public ::testing::Test, public CCombatHUDLevel {
     CDspMain::Create(nullptr, nullptr, false);
     ASSERT_TRUE(CDspMain::Get()->Initialize(CDspDisplaySettings()));
     desktop = std::make_unique<Client::Interface::CDesktop>("", nullptr, "bin_win32\\",
-                                                            Client::Interface::CDesktopRect{0, 0, 1280, 720}, &cursor,
-                                                            nullptr, nullptr);
+                                                            Client::Interface::CDesktopRect{0, 0, 1280, 720},
+                                                            &cursor, nullptr, nullptr);
     desktop->CreateScreens(nullptr);
     desktop->SwitchModule(Client::Interface::kModuleCombat);
     hud = &desktop->GetCombatHUD();
     hud->SetSources(Sources());
     // The floor, and the eye above the squad looking down onto it.
-    scene.Wall(CMatVector3(100, -1, 50), CMatVector3(100, 1, 50), Game::BK::CPlayerTargetContext::kDesignatedSurface);
+    scene.Wall(CMatVector3(100, -1, 50), CMatVector3(100, 1, 50),
+               Game::BK::CPlayerTargetContext::kDesignatedSurface);
     view.SetEyeTarget(CMatVector3(100, 150, -60), CMatVector3(100, 0, 50));
     mouse.SetInput(&device);
     for (auto& c : controls) shown[c->GetPlayer().GetId()] = true;
@@ -75,8 +76,8 @@ class CombatHUDModesTest : public ::testing::Test, public CCombatHUDLevel {
   // A hinged door of the level the player's side knows of, with its body where the pointer finds items.
   int32_t Door(const CMatVector3& centre) {
     doorMarker = LogicTest::ItemsMarker(77, centre - CMatVector3(0, 10, 0), CMatVector3(5, 10, 1));
-    Logic::BK::CCombatItemDoor* door =
-        Logic::BK::CCombatItemDoor::Create(*scene.level, Logic::BK::DOOR_HINGED, doorMarker.get(), 3, false, 30, 610);
+    Logic::BK::CCombatItemDoor* door = Logic::BK::CCombatItemDoor::Create(
+        *scene.level, Logic::BK::DOOR_HINGED, doorMarker.get(), 3, false, 30, 610);
     if (door == nullptr) return -1;
     if (!door->IsSpawned()) door->Spawn();
     CPskActorLayout* layout = scene.physics->CreateActorLayout("door", true, false, 6);
@@ -133,11 +134,16 @@ TEST_F(CombatHUDModesTest, EachArmedItemsClickQueuesItsOrder) {
     int32_t type;
     int32_t first;  // -1: not checked
   } cases[] = {
-      {"grenade on the ground", kGrenade + 2, Game::BK::Throw1, CMatVector3(90, 0, 70), Logic::BK::CMD_THROW_GRENADE, -1},
-      {"mine on the ground", kMine, Game::BK::PlantMine, CMatVector3(80, 0, 60), Logic::BK::CMD_PLANT_MINE, -1},
-      {"medical kit on a squad mate", kBandage, Game::BK::Heal, CMatVector3(80, 10, 40), Logic::BK::CMD_HEAL, 2},
-      {"charge on its spot", kCharge, Game::BK::PlantExplosives1, CMatVector3(110, 5, 69), Logic::BK::CMD_PLANT_EXPLOSIVES, -1},
-      {"lock pick on the door", kLockPick, Game::BK::UnlockDoor1, CMatVector3(60, 10, 69), Logic::BK::CMD_HANDLE_DOOR, -1},
+      {"grenade on the ground", kGrenade + 2, Game::BK::Throw1, CMatVector3(90, 0, 70),
+       Logic::BK::CMD_THROW_GRENADE, -1},
+      {"mine on the ground", kMine, Game::BK::PlantMine, CMatVector3(80, 0, 60), Logic::BK::CMD_PLANT_MINE,
+       -1},
+      {"medical kit on a squad mate", kBandage, Game::BK::Heal, CMatVector3(80, 10, 40), Logic::BK::CMD_HEAL,
+       2},
+      {"charge on its spot", kCharge, Game::BK::PlantExplosives1, CMatVector3(110, 5, 69),
+       Logic::BK::CMD_PLANT_EXPLOSIVES, -1},
+      {"lock pick on the door", kLockPick, Game::BK::UnlockDoor1, CMatVector3(60, 10, 69),
+       Logic::BK::CMD_HANDLE_DOOR, -1},
   };
   mouse.SelectPlayer(0, false, false);
   CUIControls none(nullptr);

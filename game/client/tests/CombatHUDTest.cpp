@@ -74,8 +74,9 @@ class CombatHUDTest : public ::testing::Test, public CombatHUDTesting::CCombatHU
     ASSERT_TRUE(archives.Mount(EF_SAMPLE_DATA_DIR)) << "the sample archives are built with the tests";
     CDspMain::Create(nullptr, nullptr, false);
     ASSERT_TRUE(CDspMain::Get()->Initialize(CDspDisplaySettings()));
-    desktop = std::make_unique<HearingDesktop>("", nullptr, "bin_win32\\", Client::Interface::CDesktopRect{0, 0, 1280, 800},
-                                               &cursor, nullptr, nullptr);
+    desktop = std::make_unique<HearingDesktop>("", nullptr, "bin_win32\\",
+                                               Client::Interface::CDesktopRect{0, 0, 1280, 800}, &cursor,
+                                               nullptr, nullptr);
     desktop->CreateScreens(nullptr);
     desktop->SwitchModule(Client::Interface::kModuleCombat);
     hud = &desktop->GetCombatHUD();
@@ -145,16 +146,22 @@ TEST_F(CombatHUDTest, TheWindowsTakeTheirPlacesAt1280x800InCreationOrder) {
                                          hud->GetTargetName(), hud->GetTargetInfo()};
   ASSERT_EQ(children.size(), size_t(CCombatHUD::kLayoutCount));
   for (size_t n = 0; n < order.size(); ++n) EXPECT_EQ(children[n], order[n]) << n;
-  const std::array<CUIRect, CCombatHUD::kLayoutCount> layout = CCombatHUD::GetLayout({0, 0, 1280, 800}, false);
-  for (int n = 0; n < CCombatHUD::kLayoutCount; ++n) EXPECT_TRUE(SameRect(children[size_t(n)]->GetRect(), layout[size_t(n)])) << n;
+  const std::array<CUIRect, CCombatHUD::kLayoutCount> layout =
+      CCombatHUD::GetLayout({0, 0, 1280, 800}, false);
+  for (int n = 0; n < CCombatHUD::kLayoutCount; ++n)
+    EXPECT_TRUE(SameRect(children[size_t(n)]->GetRect(), layout[size_t(n)])) << n;
   struct Case {
     int window;
     CUIRect rect;
   } cases[] = {
-      {CCombatHUD::kQuickbar0, {0, 40, 262, 126}},    {CCombatHUD::kQuickbar0 + 5, {0, 470, 262, 556}},
-      {CCombatHUD::kCommandLines, {262, 560, 1232, 800}}, {CCombatHUD::kMinimap, {0, 612, 262, 800}},
-      {CCombatHUD::kEventLogWindow, {732, 0, 1232, 100}}, {CCombatHUD::kCombatMarkers, {262, 0, 1232, 800}},
-      {CCombatHUD::kPanel1, {0, 0, 262, 612}},         {CCombatHUD::kPanel2, {1232, 0, 1280, 800}},
+      {CCombatHUD::kQuickbar0, {0, 40, 262, 126}},
+      {CCombatHUD::kQuickbar0 + 5, {0, 470, 262, 556}},
+      {CCombatHUD::kCommandLines, {262, 560, 1232, 800}},
+      {CCombatHUD::kMinimap, {0, 612, 262, 800}},
+      {CCombatHUD::kEventLogWindow, {732, 0, 1232, 100}},
+      {CCombatHUD::kCombatMarkers, {262, 0, 1232, 800}},
+      {CCombatHUD::kPanel1, {0, 0, 262, 612}},
+      {CCombatHUD::kPanel2, {1232, 0, 1280, 800}},
   };
   for (const Case& c : cases) EXPECT_TRUE(SameRect(layout[size_t(c.window)], c.rect)) << c.window;
   EXPECT_EQ(hud->GetPanel(0)->m_command, 2230);
@@ -180,9 +187,9 @@ TEST_F(CombatHUDTest, ThePointerAtAnEdgeScrollsTheCameraUnlessAKeyIsHeldOrTheInp
     float sx, sy;
     int shape;
   } cases[] = {
-      {0, 0, -1, -1, 1, 41},       {1278, 798, -1, 1, -1, 37}, {640, 0, -1, 0, 1, 34},   {1278, 400, -1, 1, 0, 36},
-      {0, 798, -1, -1, -1, 39},    {1279, 400, -1, 0, 0, 0},   {640, 400, -1, 0, 0, 0},  {0, 0, 28, 0, 0, 0},
-      {0, 400, 50, 0, 0, 0},
+      {0, 0, -1, -1, 1, 41},     {1278, 798, -1, 1, -1, 37}, {640, 0, -1, 0, 1, 34},
+      {1278, 400, -1, 1, 0, 36}, {0, 798, -1, -1, -1, 39},   {1279, 400, -1, 0, 0, 0},
+      {640, 400, -1, 0, 0, 0},   {0, 0, 28, 0, 0, 0},        {0, 400, 50, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " key " << c.key);
@@ -217,8 +224,9 @@ TEST_F(CombatHUDTest, CommandsQueueTheirOrdersOnTheSelectedAbleSoldiersOrTheCurr
     int32_t command;
     int32_t type, first;
   } cases[] = {
-      {102, Logic::BK::CMD_TAKE_STANCE, 3},   {103, Logic::BK::CMD_TAKE_STANCE, 2}, {104, Logic::BK::CMD_TAKE_STANCE, 1},
-      {105, Logic::BK::CMD_TAKE_STANCE, 0},   {114, Logic::BK::CMD_SET_FIRE_MODE, 0}, {115, Logic::BK::CMD_SET_FIRE_MODE, 1},
+      {102, Logic::BK::CMD_TAKE_STANCE, 3},   {103, Logic::BK::CMD_TAKE_STANCE, 2},
+      {104, Logic::BK::CMD_TAKE_STANCE, 1},   {105, Logic::BK::CMD_TAKE_STANCE, 0},
+      {114, Logic::BK::CMD_SET_FIRE_MODE, 0}, {115, Logic::BK::CMD_SET_FIRE_MODE, 1},
       {116, Logic::BK::CMD_SET_FIRE_MODE, 2},
   };
   SelectAll();
@@ -293,8 +301,11 @@ TEST_F(CombatHUDTest, ReloadQueuesUnlessTheMagazineIsFullOrTheWeaponTakesNone) {
     bool queued;
     int32_t sound;  // -1 none; 50 stands for 50 or 51
   } cases[] = {
-      {LogicTest::kCharRifle, 30, false, 71}, {LogicTest::kCharRifle, 5, true, 50}, {LogicTest::kCharRifle, -1, true, 50},
-      {kKnife, 5, false, -1},                 {-1, 5, false, -1},
+      {LogicTest::kCharRifle, 30, false, 71},
+      {LogicTest::kCharRifle, 5, true, 50},
+      {LogicTest::kCharRifle, -1, true, 50},
+      {kKnife, 5, false, -1},
+      {-1, 5, false, -1},
   };
   Frame();
   for (const Case& c : cases) {
@@ -302,7 +313,8 @@ TEST_F(CombatHUDTest, ReloadQueuesUnlessTheMagazineIsFullOrTheWeaponTakesNone) {
     ClearQueues();
     desktop->sounds.clear();
     Equip(1, Logic::BK::SLOT_WEAPON, c.weapon);
-    Equip(1, Logic::BK::SLOT_AMMUNITION, c.rounds >= 0 ? LogicTest::kCharRounds : -1, std::max<int16_t>(c.rounds, 1));
+    Equip(1, Logic::BK::SLOT_AMMUNITION, c.rounds >= 0 ? LogicTest::kCharRounds : -1,
+          std::max<int16_t>(c.rounds, 1));
     mouse.SetActionMode(Game::BK::Throw1);
     EXPECT_TRUE(hud->OnCommand(false, 108, 1));
     EXPECT_EQ(mouse.GetCurrentSoldier(), &Control(1));  // the slot's soldier is selected
@@ -321,19 +333,28 @@ TEST_F(CombatHUDTest, ArmingAHandSlotChoosesTheModeOfItsItem) {
   struct Case {
     int slot;
     int16_t item;
-    int32_t mode;  // -1: unchanged
+    int32_t mode;       // -1: unchanged
     int32_t low, high;  // the sound, within
     bool trigger;
   } cases[] = {
-      {0, LogicTest::kCharRifle, Game::BK::Shoot, 32, 35, false}, {0, kKnife, Game::BK::Melee, 30, 31, false},
-      {1, kBandage, Game::BK::Heal, 63, 63, false},               {1, kBandage + 1, Game::BK::Heal, 62, 62, false},
-      {1, kBandage + 2, Game::BK::Heal, 64, 64, false},           {1, kGrenade, Game::BK::Throw2, 66, 66, false},
-      {1, kGrenade + 1, Game::BK::Throw4, 66, 66, false},         {1, kGrenade + 2, Game::BK::Throw1, 66, 66, false},
-      {1, kGrenade + 3, Game::BK::Throw3, 66, 66, false},         {1, kMine, Game::BK::PlantMine, 53, 53, false},
-      {1, kDefuseKit, Game::BK::Disarm, 53, 53, false},           {1, kCharge, Game::BK::PlantExplosives1, 53, 53, false},
-      {1, kCharge + 1, Game::BK::PlantExplosives2, 53, 53, false}, {1, kCharge + 2, -1, 52, 52, true},
-      {1, kLockPick, Game::BK::UnlockDoor1, 67, 67, false},       {1, kLockPick + 1, Game::BK::UnlockDoor2, 65, 65, false},
-      {1, kLockPick + 2, Game::BK::UnlockDoor3, 68, 68, false},   {1, kRepairKit, Game::BK::Repair, 69, 69, false},
+      {0, LogicTest::kCharRifle, Game::BK::Shoot, 32, 35, false},
+      {0, kKnife, Game::BK::Melee, 30, 31, false},
+      {1, kBandage, Game::BK::Heal, 63, 63, false},
+      {1, kBandage + 1, Game::BK::Heal, 62, 62, false},
+      {1, kBandage + 2, Game::BK::Heal, 64, 64, false},
+      {1, kGrenade, Game::BK::Throw2, 66, 66, false},
+      {1, kGrenade + 1, Game::BK::Throw4, 66, 66, false},
+      {1, kGrenade + 2, Game::BK::Throw1, 66, 66, false},
+      {1, kGrenade + 3, Game::BK::Throw3, 66, 66, false},
+      {1, kMine, Game::BK::PlantMine, 53, 53, false},
+      {1, kDefuseKit, Game::BK::Disarm, 53, 53, false},
+      {1, kCharge, Game::BK::PlantExplosives1, 53, 53, false},
+      {1, kCharge + 1, Game::BK::PlantExplosives2, 53, 53, false},
+      {1, kCharge + 2, -1, 52, 52, true},
+      {1, kLockPick, Game::BK::UnlockDoor1, 67, 67, false},
+      {1, kLockPick + 1, Game::BK::UnlockDoor2, 65, 65, false},
+      {1, kLockPick + 2, Game::BK::UnlockDoor3, 68, 68, false},
+      {1, kRepairKit, Game::BK::Repair, 69, 69, false},
   };
   mouse.SelectPlayer(0, false, false);
   Frame();
@@ -352,7 +373,8 @@ TEST_F(CombatHUDTest, ArmingAHandSlotChoosesTheModeOfItsItem) {
     ASSERT_EQ(desktop->sounds.size(), 1u);
     EXPECT_GE(desktop->sounds[0], c.low);
     EXPECT_LE(desktop->sounds[0], c.high);
-    EXPECT_EQ(Types(0), c.trigger ? std::vector<int32_t>{Logic::BK::CMD_TRIGGER_REMOTE} : std::vector<int32_t>{});
+    EXPECT_EQ(Types(0),
+              c.trigger ? std::vector<int32_t>{Logic::BK::CMD_TRIGGER_REMOTE} : std::vector<int32_t>{});
   }
   // Pressed again, the slot lets go and the mode ends.
   hud->OnCommand(false, 133, 0);
@@ -391,10 +413,10 @@ TEST_F(CombatHUDTest, TheCharacterScreenClosingReArmsAndReClothesWhatItChanged) 
   EXPECT_EQ(screen->GetCharacter(), &Soldier(0).GetCharacter());
   EXPECT_FALSE(hud->OpenCharacterScreen(4));
   using C = Client::Interface::CPlayerCharacter;
-  screen->SetChangeFlag(1, C::kChangedWeapon);        // soldier 0: weapon, empty ammunition
-  screen->SetChangeFlag(2, C::kChangedAttachment);    // soldier 1
-  screen->SetChangeFlag(3, C::kChangedClothing);      // soldier 2
-  screen->SetChangeFlag(4, C::kChangedAmmunition);    // soldier 3: nothing
+  screen->SetChangeFlag(1, C::kChangedWeapon);      // soldier 0: weapon, empty ammunition
+  screen->SetChangeFlag(2, C::kChangedAttachment);  // soldier 1
+  screen->SetChangeFlag(3, C::kChangedClothing);    // soldier 2
+  screen->SetChangeFlag(4, C::kChangedAmmunition);  // soldier 3: nothing
   Equip(0, Logic::BK::SLOT_AMMUNITION, LogicTest::kCharRounds, 1);
   Soldier(0).GetCharacter().inventory.GetSlotStack(Logic::BK::SLOT_AMMUNITION, 0).count = 0;
   Control(1).QueueGoto(CMatVector3(5, 0, 5));
@@ -443,8 +465,10 @@ TEST_F(CombatHUDTest, TheActionButtonsFollowTheSelectedSoldier) {
     int32_t fireMode;
     bool single, burst, singleSelected, burstSelected;
   } cases[] = {
-      {LogicTest::kCharRifle, 0, true, false, true, false}, {kBurstRifle, 1, true, true, false, true},
-      {kBurstRifle, 0, true, true, true, false},            {kKnife, 0, false, false, false, false},
+      {LogicTest::kCharRifle, 0, true, false, true, false},
+      {kBurstRifle, 1, true, true, false, true},
+      {kBurstRifle, 0, true, true, true, false},
+      {kKnife, 0, false, false, false, false},
       {-1, 0, false, false, false, false},
   };
   mouse.SelectPlayer(0, false, false);

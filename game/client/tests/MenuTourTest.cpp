@@ -22,7 +22,6 @@
 #include "game/client/CInterfaceHost.h"
 #include "game/client/CSystem.h"
 #include "game/client/interface/CDesktop.h"
-#include "game/client/tests/ProgramPlatformReset.h"
 #include "game/client/interface/gamestart/CGameStart.h"
 #include "game/client/interface/gamestart/CGameStartWindow.h"
 #include "game/client/interface/mainmenu/CMainMenu.h"
@@ -32,6 +31,7 @@
 #include "game/client/interface/options/COptionsLoadingWindow.h"
 #include "game/client/interface/options/COptionsPages.h"
 #include "game/client/interface/options/COptionsWindow.h"
+#include "game/client/tests/ProgramPlatformReset.h"
 #include "game/game/tactical/CSystem.h"
 #include "game/logic/strategic/CSavegames.h"
 #include "game/logic/strategic/CSystem.h"
@@ -312,15 +312,17 @@ TEST_F(MenuTourTest, TheTourHalvesTheMusicThenSavesAGameThatLoadAndContinueFind)
 
   // The checkpoint log told the tour in order: the hires on the starting team, the map, the in-game options
   // opened by the status panel's button, the save, the load by Continue, the menu again.
-  std::vector<std::string> expected = {"module game start", "hired .* money [0-9]+", "module strategic map",
-                                       "overlay opened options", "saved [0-9]+ day .*", "module main menu",
-                                       "loaded day .*", "module strategic map", "module main menu"};
+  std::vector<std::string> expected = {
+      "module game start",      "hired .* money [0-9]+", "module strategic map",
+      "overlay opened options", "saved [0-9]+ day .*",   "module main menu",
+      "loaded day .*",          "module strategic map",  "module main menu"};
   size_t met = 0;
   for (const std::string& line : halved.events)
     if (met < expected.size() && std::regex_match(line, std::regex(expected[met]))) ++met;
   std::string text;
   for (const std::string& line : halved.events) text += line + "\n";
-  EXPECT_EQ(met, expected.size()) << "missing: " << (met < expected.size() ? expected[met] : "") << "\n" << text;
+  EXPECT_EQ(met, expected.size()) << "missing: " << (met < expected.size() ? expected[met] : "") << "\n"
+                                  << text;
 }
 
 }  // namespace

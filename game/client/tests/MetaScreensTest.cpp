@@ -15,21 +15,19 @@
 #include "code_shared/base/CBaseSystemInfo.h"
 #include "code_shared/fs/CFsFileSystem.h"
 #include "code_shared/fs/CFsPak.h"
-#include "engine/ui/CUIWindowButtonElement.h"
-#include "engine/ui/tests/UITestFont.h"
-#include "game/logic/data/CConfigDatabase.h"
-#include "game/client/interface/CDesktop.h"
-#include "game/client/interface/CGlobal.h"
-#include "game/client/interface/CDesktopCallbacks.h"
-#include "game/client/interface/gameover/CGameOver.h"
-#include "game/client/interface/gamestart/CGameStart.h"
-#include "game/client/interface/mainmenu/CMainMenu.h"
-#include "game/client/interface/options/COptionsWindow.h"
 #include "engine/input/tests/CntrlScriptedInput.h"
 #include "engine/sound/testing/CSndMainRecording.h"
-#include "game/game/tactical/CAudio.h"
+#include "engine/ui/CUIWindowButtonElement.h"
+#include "engine/ui/tests/UITestFont.h"
+#include "game/client/CNetwork.h"
+#include "game/client/interface/CDesktop.h"
+#include "game/client/interface/CDesktopCallbacks.h"
+#include "game/client/interface/CGlobal.h"
+#include "game/client/interface/gameover/CGameOver.h"
 #include "game/client/interface/gameover/CGameOverScreen.h"
+#include "game/client/interface/gamestart/CGameStart.h"
 #include "game/client/interface/gamestart/CGameStartWindow.h"
+#include "game/client/interface/mainmenu/CMainMenu.h"
 #include "game/client/interface/mainmenu/CMainMenuBGWindow.h"
 #include "game/client/interface/mainmenu/CMainMenuStartWindow.h"
 #include "game/client/interface/options/COptionsAudioWindow.h"
@@ -41,27 +39,28 @@
 #include "game/client/interface/options/COptionsPages.h"
 #include "game/client/interface/options/COptionsPreGameWindow.h"
 #include "game/client/interface/options/COptionsVideoWindow.h"
+#include "game/client/interface/options/COptionsWindow.h"
+#include "game/game/tactical/CAudio.h"
 #include "game/game/tactical/CPlayerFeedbackDisplay.h"
 #include "game/game/tactical/CSystem.h"
 #include "game/game/tactical/CTacticalOptions.h"
+#include "game/logic/data/CCharacterDefinition.h"
+#include "game/logic/data/CConfigDatabase.h"
+#include "game/logic/data/CQuestDefinition.h"
 #include "game/logic/strategic/CSavegames.h"
 #include "game/logic/strategic/CSystem.h"
 #include "game/logic/strategic/CWorld.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/strategic/CWorldObjectPlayer.h"
-#include "game/logic/strategic/CWorldTroopManager.h"
 #include "game/logic/strategic/CWorldQuestManager.h"
-#include "game/logic/data/CQuestDefinition.h"
-#include "game/logic/data/CCharacterDefinition.h"
+#include "game/logic/strategic/CWorldTroopManager.h"
 #include "game/logic/tests/CRecordingNetwork.h"
 #include "game/network/CGameRegistryKey.h"
-#include "game/client/CNetwork.h"
+#include "game/network/content/CDescriptor.h"
 #include "platform/win32/WinFile.h"
 #include "platform/win32/WinKernel.h"
 #include "tools/formats/CFmtPakWriter.h"
 #include "tools/formats/CFmtTextTableWriter.h"
-#include "game/network/content/CDescriptor.h"
-#include "game/logic/data/CConfigDatabase.h"
 #include "tools/navbuild/CNavBuild.h"
 #include "tools/textbuild/CTextSource.h"
 #include "tools/uiwriter/CUIDescription.h"
@@ -925,9 +924,11 @@ TEST_F(MetaScreensTest, ThePackageListTakesLevelGroupsOfLevelPackagesTwoToAPage)
 // The network's answer for a package that lacks a file of its start.
 class RefusingNetwork : public LogicTest::CRecordingNetwork {
  public:
-  std::string RefuseContentStart(const Logic::BK::SContentPair& content, const std::vector<std::string>& files) override {
+  std::string RefuseContentStart(const Logic::BK::SContentPair& content,
+                                 const std::vector<std::string>& files) override {
     asked = files;
-    return content.contentId == 7 ? "\"Isle\" cannot start: it lacks bin_win32\\configs\\dlc_quests.txt." : "";
+    return content.contentId == 7 ? "\"Isle\" cannot start: it lacks bin_win32\\configs\\dlc_quests.txt."
+                                  : "";
   }
   std::vector<std::string> asked;
 };
@@ -1325,7 +1326,8 @@ TEST_F(MetaScreensTest, TheGameStartScreenIsRebuiltForTheChosenContent) {
     bool ao;
     int32_t templateId;
   };
-  const Case cases[] = {{nullptr, false, 175}, {nullptr, true, 185}, {&five, false, 183}, {&five, false, 183}};
+  const Case cases[] = {
+      {nullptr, false, 175}, {nullptr, true, 185}, {&five, false, 183}, {&five, false, 183}};
   const CUIRect place = module->GetRect();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.templateId);
@@ -1342,9 +1344,10 @@ TEST_F(MetaScreensTest, TheGameStartScreenIsRebuiltForTheChosenContent) {
     EXPECT_EQ(window->GetTemplate(), c.templateId);
     EXPECT_TRUE(window->IsVisible());
     const std::vector<CUIWindow*>& children = module->GetChildren();
-    EXPECT_EQ(std::count_if(children.begin(), children.end(),
-                            [](CUIWindow* child) { return dynamic_cast<CGameStartWindow*>(child) != nullptr; }),
-              1);
+    EXPECT_EQ(
+        std::count_if(children.begin(), children.end(),
+                      [](CUIWindow* child) { return dynamic_cast<CGameStartWindow*>(child) != nullptr; }),
+        1);
     EXPECT_EQ(std::count(children.begin(), children.end(), window), 1);
     ASSERT_FALSE(children.empty());
     EXPECT_EQ(children.back(), module->GetStatus());

@@ -62,8 +62,8 @@ std::string Repeat(const std::string& line, int count) {
 }
 
 std::string Click(int x, int y, const char* button) {
-  return "move " + std::to_string(x) + " " + std::to_string(y) + "\n" + Repeat("PUMP\n", 6) + "down " + button +
-         "\n" + Repeat("PUMP\n", 3) + "up " + button + "\n" + Repeat("PUMP\n", 30);
+  return "move " + std::to_string(x) + " " + std::to_string(y) + "\n" + Repeat("PUMP\n", 6) + "down " +
+         button + "\n" + Repeat("PUMP\n", 3) + "up " + button + "\n" + Repeat("PUMP\n", 30);
 }
 
 // What the tutorial run saw.
@@ -105,7 +105,8 @@ class PlayerPathTest : public ::testing::Test {
   // Runs the program on the sample data in fresh folders and a 1280 x 720 window through the script;
   // inspect reads the program after each pump's steps, with the pump's number. Answers the exit code and
   // adds the program's log lines.
-  static int RunProgram(const std::string& text, const std::function<void(Client::CApplication&, int)>& inspect,
+  static int RunProgram(const std::string& text,
+                        const std::function<void(Client::CApplication&, int)>& inspect,
                         std::vector<std::string>& log) {
     char here[4096];
     if (::getcwd(here, sizeof here) != here) return -100;
@@ -135,7 +136,8 @@ class PlayerPathTest : public ::testing::Test {
     DInput::SetInputFactory(nullptr);
     Win32::WindowScript::SetScriptedCursor(true);
     g_pathTicks = kCounterFrequency;
-    const Win32::PerformanceCounterHook previous = Win32::SetPerformanceCounterHook(&PathCounter, kCounterFrequency);
+    const Win32::PerformanceCounterHook previous =
+        Win32::SetPerformanceCounterHook(&PathCounter, kCounterFrequency);
     int rc = -1;
     {
       Client::CApplication app;
@@ -193,18 +195,22 @@ class PlayerPathTest : public ::testing::Test {
   // Reads the program's state after each pump's script steps; changes nothing.
   static void Inspect(Client::CApplication& app, STutorialRun& run, bool beforeRightPress) {
     Client::CSystem* system = app.GetClientSystem();
-    if (system == nullptr || system->GetGameSystem() == nullptr || system->GetInterfaceHost() == nullptr) return;
+    if (system == nullptr || system->GetGameSystem() == nullptr || system->GetInterfaceHost() == nullptr)
+      return;
     Game::BK::CSystem& game = *system->GetGameSystem();
     Logic::BK::CSystem* rules = game.GetRules();
     CDesktop* desktop = system->GetInterfaceHost()->GetDesktop();
-    if (rules == nullptr || desktop == nullptr || !game.HasLevel() || rules->GetLevelInstance() == nullptr) return;
+    if (rules == nullptr || desktop == nullptr || !game.HasLevel() || rules->GetLevelInstance() == nullptr)
+      return;
     Logic::BK::CSystemLevelInstance& level = *rules->GetLevelInstance();
     if (!run.levelEntered) {
       run.levelEntered = true;
-      run.gridRead = level.GetGrid() != nullptr && level.GetGrid()->IsRead() && !level.GetGrid()->GetCells().empty();
+      run.gridRead =
+          level.GetGrid() != nullptr && level.GetGrid()->IsRead() && !level.GetGrid()->GetCells().empty();
       // Open ground in front of the squad, straight below.
       if (g_pPskMain != nullptr) {
-        const CPskRaycastHit hit = g_pPskMain->Raycast(CMatVector3(45, 100, 60), CMatVector3(0, -1, 0), ~0u, 1000.0f, false);
+        const CPskRaycastHit hit =
+            g_pPskMain->Raycast(CMatVector3(45, 100, 60), CMatVector3(0, -1, 0), ~0u, 1000.0f, false);
         run.groundBelowSquad = hit.m_hit && std::fabs(hit.m_position.y) < 2.0f;
       }
     }
@@ -216,7 +222,8 @@ class PlayerPathTest : public ::testing::Test {
     }
     if (mouse != nullptr && mouse->GetCurrentCharacterId() > 0) {
       run.selectedId = mouse->GetCurrentCharacterId();
-      if (const Logic::BK::CPlayerControlLocal* control = rules->GetArmy().FindLocalControlConst(run.selectedId)) {
+      if (const Logic::BK::CPlayerControlLocal* control =
+              rules->GetArmy().FindLocalControlConst(run.selectedId)) {
         int gotos = 0;
         for (const Logic::BK::CPlayerCommand& command : control->GetQueue())
           gotos += command.type == Logic::BK::CMD_GOTO ? 1 : 0;
@@ -224,8 +231,10 @@ class PlayerPathTest : public ::testing::Test {
       }
     }
     CTutorialController* tutorial = desktop->GetTutorialController();
-    if (tutorial != nullptr && tutorial->GetMainWindow() != nullptr && tutorial->GetMainWindow()->IsVisible()) {
-      if (CUIWindowElement* element = tutorial->GetMainWindow()->GetElements().GetWindow(1)) run.stepText = element->m_text;
+    if (tutorial != nullptr && tutorial->GetMainWindow() != nullptr &&
+        tutorial->GetMainWindow()->IsVisible()) {
+      if (CUIWindowElement* element = tutorial->GetMainWindow()->GetElements().GetWindow(1))
+        run.stepText = element->m_text;
       run.expectedStepText = desktop->GetText(kTextHelp, 695 + tutorial->GetShownStep());
     }
   }
@@ -248,12 +257,12 @@ class PlayerPathTest : public ::testing::Test {
           const int module = desktop->GetModule();
           if (module == kModuleGameStart) run->sawStart = true;
           if (module == kModuleGameStart && desktop->GetOverlay() != nullptr) run->optionsOnStart = true;
-          if (module == kModuleMainMenu && run->optionsOnStart) run->backAtMenu = desktop->GetOverlay() == nullptr;
+          if (module == kModuleMainMenu && run->optionsOnStart)
+            run->backAtMenu = desktop->GetOverlay() == nullptr;
         },
         run->log);
     return run;
   }
-
 };
 
 // The tutorial as the menu starts it, in one run:

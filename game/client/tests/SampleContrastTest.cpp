@@ -36,7 +36,9 @@ double Channel(double c) {
   c /= 255.0;
   return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
 }
-double Luminance(const SColour& c) { return 0.2126 * Channel(c.r) + 0.7152 * Channel(c.g) + 0.0722 * Channel(c.b); }
+double Luminance(const SColour& c) {
+  return 0.2126 * Channel(c.r) + 0.7152 * Channel(c.g) + 0.0722 * Channel(c.b);
+}
 double Contrast(const SColour& a, const SColour& b) {
   const double la = Luminance(a), lb = Luminance(b);
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
@@ -47,7 +49,9 @@ SColour Over(const SColour& top, double alpha, const SColour& under) {
 }
 // The interface shader doubles texel times colour: 0x80 counts as one.
 double Doubled(double c) { return std::min(255.0, 2.0 * c); }
-SColour Rgb(uint32_t argb) { return {double((argb >> 16) & 0xFF), double((argb >> 8) & 0xFF), double(argb & 0xFF)}; }
+SColour Rgb(uint32_t argb) {
+  return {double((argb >> 16) & 0xFF), double((argb >> 8) & 0xFF), double(argb & 0xFF)};
+}
 double Alpha(uint32_t argb) { return double(argb >> 24) / 255.0; }
 
 // What a screen may stand on: the main menu's video (its green and its bar), the world (anything from
@@ -145,7 +149,8 @@ void Place(const CUIWindowTemplate& record, const CUIRect& parent, std::vector<S
 }
 
 bool Contains(const CUIRect& outer, const CUIRect& inner) {
-  return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right && outer.bottom >= inner.bottom;
+  return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+         outer.bottom >= inner.bottom;
 }
 
 TEST_F(SampleContrastTest, EveryTextStandsOutFromItsFaceInEveryState) {
@@ -178,7 +183,9 @@ TEST_F(SampleContrastTest, EveryTextStandsOutFromItsFaceInEveryState) {
     auto listed = [templateId = templateId](const std::vector<int32_t>& list) {
       return std::find(list.begin(), list.end(), templateId) != list.end();
     };
-    std::vector<SColour> backdrops = listed(menuScreens) ? kVideo : listed(blackScreens) ? std::vector<SColour>{{0, 0, 0}} : kWorld;
+    std::vector<SColour> backdrops = listed(menuScreens)    ? kVideo
+                                     : listed(blackScreens) ? std::vector<SColour>{{0, 0, 0}}
+                                                            : kWorld;
     if (listed(overlayPages)) {
       std::vector<SColour> under = kVideo;
       under.insert(under.end(), kWorld.begin(), kWorld.end());
@@ -195,18 +202,20 @@ TEST_F(SampleContrastTest, EveryTextStandsOutFromItsFaceInEveryState) {
       std::vector<SColour> under = backdrops;
       for (const SPlaced& other : placed) {
         if (&other == &text || other.record->kind != 2) continue;
-        if (other.record->layer > w.layer || (other.record->layer == w.layer && other.order > text.order)) continue;
+        if (other.record->layer > w.layer || (other.record->layer == w.layer && other.order > text.order))
+          continue;
         if (!Contains(other.rect, text.rect)) continue;
         // A picture shows its own image, else its style's first slot, in the style's image colour.
         const CUITemplates::Style* pictureStyle = Style(other.record->styleId);
         const int32_t image = other.record->imageId >= 0 ? other.record->imageId
-                              : pictureStyle                ? SlotImage(*pictureStyle, 0)
-                                                            : -1;
+                              : pictureStyle             ? SlotImage(*pictureStyle, 0)
+                                                         : -1;
         SColour colour;
         double alpha = 0;
         if (image < 0 || !ImageFace(image, other.rect, text.rect, &colour, &alpha)) continue;
         const uint32_t tint = pictureStyle ? StateColour(*pictureStyle, kUIStateImage) : 0xFFFFFFFFu;
-        colour = {colour.r * Rgb(tint).r / 255.0, colour.g * Rgb(tint).g / 255.0, colour.b * Rgb(tint).b / 255.0};
+        colour = {colour.r * Rgb(tint).r / 255.0, colour.g * Rgb(tint).g / 255.0,
+                  colour.b * Rgb(tint).b / 255.0};
         alpha *= Alpha(tint);
         for (SColour& c : under) c = Over(colour, alpha, c);
       }
@@ -217,11 +226,14 @@ TEST_F(SampleContrastTest, EveryTextStandsOutFromItsFaceInEveryState) {
       };
       std::vector<SCase> cases;
       if (button) {
-        cases = {{"normal", kUIStateText, 0, 4}, {"under the pointer", kUIStateTextHover, 3, 7},
-                 {"pressed", kUIStateTextPressed, 2, 6}, {"disabled", kUIStateTextDisabled, 1, 5}};
+        cases = {{"normal", kUIStateText, 0, 4},
+                 {"under the pointer", kUIStateTextHover, 3, 7},
+                 {"pressed", kUIStateTextPressed, 2, 6},
+                 {"disabled", kUIStateTextDisabled, 1, 5}};
       } else {
         cases = {{"normal", kUIStateText, -1, -1}};
-        if (HasState(*style, kUIStateTextDisabled)) cases.push_back({"disabled", kUIStateTextDisabled, -1, -1});
+        if (HasState(*style, kUIStateTextDisabled))
+          cases.push_back({"disabled", kUIStateTextDisabled, -1, -1});
       }
       const bool toggle = (w.flags & 4) != 0;
       for (const SCase& c : cases)
@@ -238,7 +250,8 @@ TEST_F(SampleContrastTest, EveryTextStandsOutFromItsFaceInEveryState) {
           constexpr int32_t kToolTipBackground = 8;
           if (HasState(*style, kToolTipBackground))
             for (SColour& f : faces)
-              f = Over(Rgb(StateColour(*style, kToolTipBackground)), Alpha(StateColour(*style, kToolTipBackground)), f);
+              f = Over(Rgb(StateColour(*style, kToolTipBackground)),
+                       Alpha(StateColour(*style, kToolTipBackground)), f);
           const uint32_t argb = StateColour(*style, c.textState);
           const SColour ink{Doubled(Rgb(argb).r), Doubled(Rgb(argb).g), Doubled(Rgb(argb).b)};
           for (const SColour& face : faces) {
@@ -246,8 +259,9 @@ TEST_F(SampleContrastTest, EveryTextStandsOutFromItsFaceInEveryState) {
             const double ratio = Contrast(Over(ink, Alpha(argb), face), face);
             if (ratio < 4.5) {
               std::ostringstream line;
-              line << "template " << templateId << " " << w.name << " " << c.name << (checkedState ? " checked" : "")
-                   << ": " << ratio << " : 1 (face " << int(face.r) << "," << int(face.g) << "," << int(face.b) << ")";
+              line << "template " << templateId << " " << w.name << " " << c.name
+                   << (checkedState ? " checked" : "") << ": " << ratio << " : 1 (face " << int(face.r) << ","
+                   << int(face.g) << "," << int(face.b) << ")";
               faults.push_back(line.str());
             }
           }
@@ -273,7 +287,8 @@ TEST_F(SampleContrastTest, ACheckedToggleDiffersFromOneUnderThePointer) {
     SColour colour{}, over{};
     double alpha = 0, overAlpha = 0;
     EXPECT_TRUE(ImageFace(SlotImage(*toggle, background), r, r, &colour, &alpha));
-    if (overlay >= 0 && ImageFace(SlotImage(*toggle, overlay), r, r, &over, &overAlpha)) colour = Over(over, overAlpha, colour);
+    if (overlay >= 0 && ImageFace(SlotImage(*toggle, overlay), r, r, &over, &overAlpha))
+      colour = Over(over, overAlpha, colour);
     return colour;
   };
   auto apart = [](const SColour& a, const SColour& b) {
@@ -302,9 +317,9 @@ TEST_F(SampleContrastTest, TheScreensLieOnTheScreenAndNoTextCrossesAnotherElemen
     std::vector<SPlaced> placed;
     for (const auto& record : entry.windows) Place(*record, screen, placed);
     for (const SPlaced& p : placed) {
-      EXPECT_TRUE(Contains(screen, p.rect)) << "template " << templateId << " " << p.record->name << " at "
-                                            << p.rect.left << "," << p.rect.top << " - " << p.rect.right << ","
-                                            << p.rect.bottom;
+      EXPECT_TRUE(Contains(screen, p.rect))
+          << "template " << templateId << " " << p.record->name << " at " << p.rect.left << "," << p.rect.top
+          << " - " << p.rect.right << "," << p.rect.bottom;
       const bool text = p.record->kind == 1 || (p.record->kind == 3 && p.record->texts[0].id >= 0);
       if (!text) continue;
       for (const SPlaced& other : placed) {

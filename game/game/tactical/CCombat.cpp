@@ -161,8 +161,8 @@ void CCombat::OnCombatItemAdded(Logic::BK::CCombatItem* item) {
   Visual::CEffectTemplate* tracer =
       item->GetKind() == Logic::BK::ITEMKIND_GRENADE ? m_resources->GetTracerTemplate() : nullptr;
   if (!entry.resource && !entry.effect && !tracer) return;
-  CCombatItem* visual =
-      AddItem(item->GetId(), std::make_unique<CCombatItem>(entry.resourceTemplate, item, entry.effectTemplate));
+  CCombatItem* visual = AddItem(
+      item->GetId(), std::make_unique<CCombatItem>(entry.resourceTemplate, item, entry.effectTemplate));
   if (tracer) visual->AttachTracer(tracer);
 }
 

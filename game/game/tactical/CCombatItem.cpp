@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "code_shared/base/CMatBox.h"
-#include "engine/display/CDspViewFrustum.h"
 #include "code_shared/base/CMatMatrix33.h"
+#include "engine/display/CDspViewFrustum.h"
 #include "game/logic/tactical/CCombatItem.h"
 #include "game/logic/tactical/CCombatItemGrenade.h"
 #include "game/visual/CEffect.h"

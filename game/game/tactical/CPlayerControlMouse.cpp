@@ -19,9 +19,6 @@
 #include "game/game/tactical/CPlayerArrowPreview.h"
 #include "game/game/tactical/CPlayerCurvePreview.h"
 #include "game/game/tactical/CWorldMarker.h"
-#include "game/visual/CGroups.h"
-#include "game/visual/CLevel.h"
-#include "game/visual/bk/CSystem.h"
 #include "game/logic/ai/CArmy.h"
 #include "game/logic/data/CCharacterDefinition.h"
 #include "game/logic/strategic/CSystem.h"
@@ -36,6 +33,9 @@
 #include "game/logic/tactical/CRaycast.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
 #include "game/logic/tactical/Trajectory.h"
+#include "game/visual/CGroups.h"
+#include "game/visual/CLevel.h"
+#include "game/visual/bk/CSystem.h"
 
 namespace Game::BK {
 
@@ -594,9 +594,10 @@ void CPlayerControlMouse::GiveOrders(bool shift, const CButtons& right, const st
       // refused.
       Navigation::CNavMoveEntity* agent = me.GetPlayer().GetAgent();
       CMatVector3 snapped = point;
-      const bool reachable = agent && Navigation::CNavMoveEntity::FindNearestPoint(*agent, snapped, kMineSnapExtents) &&
-                             CMatVector3::Distance(snapped, point) <= kMineSnapDistance &&
-                             Navigation::CNavMoveEntity::HasPathTo(*agent, snapped);
+      const bool reachable =
+          agent && Navigation::CNavMoveEntity::FindNearestPoint(*agent, snapped, kMineSnapExtents) &&
+          CMatVector3::Distance(snapped, point) <= kMineSnapDistance &&
+          Navigation::CNavMoveEntity::HasPathTo(*agent, snapped);
       if (!reachable) {
         SetCursorKind(kCursorUnreachable);
         break;

@@ -91,8 +91,7 @@ class CSystem : public Game::CSystem {
   static constexpr int kSettleSteps = 200;
   static constexpr float kRevealMargin = 80.0f;
 
-  CSystem(const std::string& rootPath, const std::string& gameFolder, CCursor* cursor,
-          CNetwork* network);
+  CSystem(const std::string& rootPath, const std::string& gameFolder, CCursor* cursor, CNetwork* network);
   ~CSystem() override;
 
   // The game's visual system and the rules root, then the strategic fog, the mouse control, the sight

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "game/game/tactical/CCameraController.h"
 #include "game/game/CNetwork.h"
+#include "game/game/tactical/CCameraController.h"
 
 namespace Game::BK {
 

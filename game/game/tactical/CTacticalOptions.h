@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "code_shared/base/CMatVector3.h"
-#include "engine/display/CCamTarget.h"
 #include "code_shared/base/EvaluateEasing.h"
+#include "engine/display/CCamTarget.h"
 #include "game/logic/strategic/CCharacterEventQueue.h"
 
 namespace Game::BK {

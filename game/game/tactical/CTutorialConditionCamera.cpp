@@ -14,7 +14,9 @@ void CTutorialConditionCamera::Begin(CTutorialContext& context) {
     case 1: camera.rotating = 0.0f; break;
     case 2: camera.zooming = 0.0f; break;
     case 3: camera.resets = 0; break;
-    case 4: camera.centred = -1; break;
+    case 4:
+      camera.centred = -1;
+      break;
     default: break;
   }
 }

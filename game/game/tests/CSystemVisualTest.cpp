@@ -129,7 +129,8 @@ TEST(GameVisualSample, TheHarbourKindsLoadFromTheBuiltArchive) {
     instances.clear();
     game.UnloadLevel();
     EXPECT_EQ(templates.GetResolved().size(), 28u + 14u);
-    for (uint32_t id : {533u, 2690u, 3267u, 3268u, 3269u, 3270u, 2592u, 2591u, 3956u, 610u, 611u, 612u, 613u, 401u})
+    for (uint32_t id :
+         {533u, 2690u, 3267u, 3268u, 3269u, 3270u, 2592u, 2591u, 3956u, 610u, 611u, 612u, 613u, 401u})
       EXPECT_NE(std::find(templates.GetResolved().begin(), templates.GetResolved().end(),
                           static_cast<Visual::CTemplate*>(templates.GetEffectTemplate(id))),
                 templates.GetResolved().end()) << id;

@@ -8,9 +8,9 @@
 
 #include "engine/sound/CSndAmbientScene.h"
 #include "engine/sound/CSndMain.h"
+#include "game/client/CNetwork.h"
 #include "game/game/tactical/CSystem.h"
 #include "game/game/tests/HarbourSample.h"
-#include "game/client/CNetwork.h"
 #include "game/visual/CLevel.h"
 #include "game/visual/bk/CSystem.h"
 #include "platform/fmod/FmodStandIn.h"

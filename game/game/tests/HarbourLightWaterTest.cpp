@@ -8,12 +8,12 @@
 
 #include "code_shared/base/CBaseProgress.h"
 #include "engine/scene/CScnRenderTextures.h"
+#include "game/client/CNetwork.h"
 #include "game/game/tactical/CSystem.h"
 #include "game/game/tests/HarbourSample.h"
-#include "game/client/CNetwork.h"
 #include "game/visual/CLevel.h"
-#include "game/visual/bk/CSystem.h"
 #include "game/visual/CWaterTemplates.h"
+#include "game/visual/bk/CSystem.h"
 
 TEST(HarbourLightWater, TheHarbourLoadsItsLightMapsLampsAndWaterForDayAndNight) {
   HarbourSampleWorld world;

@@ -8,10 +8,10 @@
 
 #include "code_shared/base/CBaseProgress.h"
 #include "engine/scene/CScnList.h"
-#include "game/game/tactical/CSystem.h"
-#include "game/game/CWorldView.h"
-#include "game/game/tests/HarbourSample.h"
 #include "game/client/CNetwork.h"
+#include "game/game/CWorldView.h"
+#include "game/game/tactical/CSystem.h"
+#include "game/game/tests/HarbourSample.h"
 #include "game/visual/CLevel.h"
 #include "game/visual/bk/CSystem.h"
 #include "game/visual/volumefx/CScene.h"

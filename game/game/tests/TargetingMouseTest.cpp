@@ -358,10 +358,12 @@ TEST(TargetingMouse, AMineIsPlantedOnlyWhereThePlanterCanWalk) {
     int cursor;
     bool queued;
   };
-  for (const SCase& c : {SCase{"open ground", CMatVector3(80, 0, 50), CPlayerControlMouse::kCursorMine, true},
-                         SCase{"a crate's top", CMatVector3(150, 5, 80), CPlayerControlMouse::kCursorUnreachable, false}}) {
+  for (const SCase& c :
+       {SCase{"open ground", CMatVector3(80, 0, 50), CPlayerControlMouse::kCursorMine, true},
+        SCase{"a crate's top", CMatVector3(150, 5, 80), CPlayerControlMouse::kCursorUnreachable, false}}) {
     MouseScene s;
-    s.Wall(CMatVector3(150, 2.5f, 80), CMatVector3(4, 2.5f, 4), Game::BK::CPlayerTargetContext::kDesignatedSurface);
+    s.Wall(CMatVector3(150, 2.5f, 80), CMatVector3(4, 2.5f, 4),
+           Game::BK::CPlayerTargetContext::kDesignatedSurface);
     s.Own(1, 60, 40);
     s.MakeSquad();
     s.Select(1);
@@ -371,8 +373,10 @@ TEST(TargetingMouse, AMineIsPlantedOnlyWhereThePlanterCanWalk) {
     EXPECT_EQ(s.mouse.GetCursorKind(), c.cursor) << c.what;
     s.mouse.SetActionMode(Game::BK::PlantMine);
     s.RightClick(c.point, c.point, 0);
-    EXPECT_EQ(s.Types(1), c.queued ? std::vector<int32_t>{Logic::BK::CMD_PLANT_MINE} : std::vector<int32_t>{}) << c.what;
-    if (c.queued) EXPECT_LT(CMatVector3::Distance(s.controls[1]->GetQueue().front().point0, c.point), 0.5f) << c.what;
+    EXPECT_EQ(s.Types(1), c.queued ? std::vector<int32_t>{Logic::BK::CMD_PLANT_MINE} : std::vector<int32_t>{})
+        << c.what;
+    if (c.queued)
+      EXPECT_LT(CMatVector3::Distance(s.controls[1]->GetQueue().front().point0, c.point), 0.5f) << c.what;
   }
 }
 

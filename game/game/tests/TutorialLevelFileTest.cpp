@@ -5,13 +5,13 @@
 
 #include "code_shared/base/CBaseProgress.h"
 #include "code_shared/fs/CFsFileSystem.h"
+#include "game/client/CNetwork.h"
 #include "game/game/tactical/CSystem.h"
 #include "game/game/tactical/CTutorialScript.h"
 #include "game/game/tests/HarbourSample.h"
 #include "game/logic/strategic/CSystem.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
-#include "game/client/CNetwork.h"
 #include "game/visual/CLevel.h"
 #include "game/visual/bk/CSystem.h"
 

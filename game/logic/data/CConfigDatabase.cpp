@@ -72,8 +72,9 @@ void CConfigDatabase::LoadAll(const std::string& prefix) {
 }
 
 std::vector<std::string> CConfigDatabase::GetStartFiles(const std::string& prefix) const {
-  return {m_folder + prefix + "quests.txt", m_folder + prefix + "sectors.txt", m_folder + prefix + "locations.txt",
-          m_folder + NavMeshPrefix(prefix) + "worldnavmesh.nav", m_folder + prefix + "characters.txt"};
+  return {m_folder + prefix + "quests.txt", m_folder + prefix + "sectors.txt",
+          m_folder + prefix + "locations.txt", m_folder + NavMeshPrefix(prefix) + "worldnavmesh.nav",
+          m_folder + prefix + "characters.txt"};
 }
 
 std::string CConfigDatabase::NavMeshPrefix(const std::string& prefix) {

@@ -70,9 +70,7 @@ int32_t LevelStateHeldSlot(CCombat& combat, const CAIOrderTarget& route, const C
   return -1;
 }
 
-bool CountFits(CBaseStreamIn& in, uint32_t count, uint64_t bytesEach) {
-  return in.CanHold(count, bytesEach);
-}
+bool CountFits(CBaseStreamIn& in, uint32_t count, uint64_t bytesEach) { return in.CanHold(count, bytesEach); }
 
 }  // namespace
 

@@ -541,8 +541,9 @@ TEST_F(CombatFixture, ContactWithoutAShotMovesToFireOrTurnsAndAims) {
     const char* reason;
     int32_t behaviour;
   };
-  for (const SCase& c : {SCase{"far out of range", CMatVector3(320, 0, 20), false, "out of range", BEHAVIOUR_GUARD},
-                         SCase{"behind a wall", CMatVector3(110, 0, 50), true, "no line", BEHAVIOUR_TAKE_ATTACK_POS}}) {
+  for (const SCase& c :
+       {SCase{"far out of range", CMatVector3(320, 0, 20), false, "out of range", BEHAVIOUR_GUARD},
+        SCase{"behind a wall", CMatVector3(110, 0, 50), true, "no line", BEHAVIOUR_TAKE_ATTACK_POS}}) {
     SCOPED_TRACE(c.what);
     if (soldier) {
       brain.reset();

@@ -77,7 +77,9 @@ TEST(movementCrowdingTest, BehindAStandingAgentTheWalkerIsStuckAsksForWayAndGive
     CPlayer* walker = s.t.Spawn(1, side, 40, 50);
     ASSERT_NE(s.Goto(*walker, 180.0f, 50.0f), nullptr);
     // The walk is known by its kind: an action made after it ends may take its address.
-    const auto walking = [walker] { return dynamic_cast<CPlayerActionGoto*>(walker->GetAction()) != nullptr; };
+    const auto walking = [walker] {
+      return dynamic_cast<CPlayerActionGoto*>(walker->GetAction()) != nullptr;
+    };
     bool stuck = false, requestBeforeTime = false, requestEveryStep = true;
     float lastBlocked = 0.0f;
     int frames = 0;

@@ -251,7 +251,8 @@ void ReportRefusedPackage(const std::string& descriptorFile, const std::string& 
   Win32::OutputDebugStringA(("Content package " + descriptorFile + " is refused: " + why + "\n").c_str());
 }
 
-std::string RefuseIncompleteGroup(const CContent& content, int32_t group, const std::vector<std::string>& files) {
+std::string RefuseIncompleteGroup(const CContent& content, int32_t group,
+                                  const std::vector<std::string>& files) {
   CFsFileSystem& fs = CFsFileSystem::Instance();
   std::vector<std::string> missing;
   for (const std::string& file : files)
@@ -259,7 +260,8 @@ std::string RefuseIncompleteGroup(const CContent& content, int32_t group, const 
   if (missing.empty()) return {};
   const SDescriptor& descriptor = content.GetDescriptor();
   std::string text = "\"" + descriptor.name + "\"";
-  if (group >= 0 && static_cast<size_t>(group) < descriptor.groups.size() && !descriptor.groups[size_t(group)].name.empty())
+  if (group >= 0 && static_cast<size_t>(group) < descriptor.groups.size() &&
+      !descriptor.groups[size_t(group)].name.empty())
     text += " (" + descriptor.groups[size_t(group)].name + ")";
   text += " cannot start: it lacks " + missing.front();
   if (missing.size() > 1) text += " and " + std::to_string(missing.size() - 1) + " more of its files";

@@ -99,6 +99,7 @@ void ReportRefusedPackage(const std::string& descriptorFile, const std::string& 
 // The refusal of a package group whose start cannot go on: of files (what its start reads), those the
 // file system does not find while the group is mounted. Empty when none is missing; else the player's
 // message, naming the package and the first missing file.
-std::string RefuseIncompleteGroup(const CContent& content, int32_t group, const std::vector<std::string>& files);
+std::string RefuseIncompleteGroup(const CContent& content, int32_t group,
+                                  const std::vector<std::string>& files);
 
 }  // namespace Network::Content

@@ -1,5 +1,5 @@
-// The platform's stats file: any bytes read by a file client give a store of the lines that read well; the online
-// services then start over it (request, received, achievement scan, statistic reads and a store) and
+// The platform's stats file: any bytes read by a file client give a store of the lines that read well; the
+// online services then start over it (request, received, achievement scan, statistic reads and a store) and
 // go online within a few updates.
 #include <cstdio>
 #include <cstdlib>

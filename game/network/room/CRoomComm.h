@@ -174,7 +174,8 @@ class CRoomCommClient : public CRoomComm {
   float m_unanswered = 0.0f;
   float m_hostAbsent = 0.0f;
   std::vector<PlayerRecord> m_pending;
-  std::map<uint64_t, float> m_memberWait;  // seconds each unconnected member has kept the introduction waiting
+  std::map<uint64_t, float>
+      m_memberWait;  // seconds each unconnected member has kept the introduction waiting
 };
 
 }  // namespace Network

@@ -77,7 +77,11 @@ TEST_F(ContentManagerTest, EachDescriptorGetsItsOwnItemAndTheFirstOfAnIdStays) {
     int32_t id;
     const char* name;
     int32_t platform;
-  } expected[] = {{1, "first", 10}, {3, "no platform", -1}, {4, "no platform either", -1}, {6, "upper case", -1}, {0, "zero", -1}};
+  } expected[] = {{1, "first", 10},
+                  {3, "no platform", -1},
+                  {4, "no platform either", -1},
+                  {6, "upper case", -1},
+                  {0, "zero", -1}};
   for (const auto& e : expected) {
     auto item = content.GetContent(e.id);
     ASSERT_TRUE(item) << e.id;

@@ -13,8 +13,8 @@
 #include "game/visual/CLightMaps.h"
 #include "game/visual/CPgfCodec.h"
 #include "game/visual/tests/PeakMemory.h"
-#include "platform/win32/WinMessageBox.h"
 #include "platform/d3d9/d3dx/D3DXPixels.h"
+#include "platform/win32/WinMessageBox.h"
 #include "tools/visualwriter/CFmtLightSceneWriter.h"
 
 namespace {
@@ -271,7 +271,8 @@ TEST_F(LightMapsTest, PagesLargerThanLightMapsNeedAreRefusedBeforeDecoding) {
 
     maps->RequestPage(2);
     maps->RequestPage(18);
-    for (int poll = 0; poll < 3000 && !(maps->GetPages().at(2).texture && maps->GetPages().at(18).usesDefault); ++poll) {
+    for (int poll = 0;
+         poll < 3000 && !(maps->GetPages().at(2).texture && maps->GetPages().at(18).usesDefault); ++poll) {
       maps->Update(CMatVector3(0, 0, 0), 1.0f, &textures);
       CBaseThread::Sleep(10);
     }

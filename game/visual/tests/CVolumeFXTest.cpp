@@ -21,12 +21,12 @@
 #include "engine/scene/tests/SceneViewFixture.h"
 #include "game/visual/CLevel.h"
 #include "game/visual/bk/CSystem.h"
+#include "game/visual/tests/PeakMemory.h"
 #include "game/visual/volumefx/CColorMaterial.h"
 #include "game/visual/volumefx/CDefaultMaterialFactory.h"
 #include "game/visual/volumefx/CScene.h"
 #include "game/visual/volumefx/CTexture2DMaterial.h"
 #include "game/visual/volumefx/CVolumeFogMaterial.h"
-#include "game/visual/tests/PeakMemory.h"
 #include "platform/win32/WinMessageBox.h"
 #include "tools/visualwriter/CFmtVolumeFXWriter.h"
 

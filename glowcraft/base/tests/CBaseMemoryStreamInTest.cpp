@@ -16,7 +16,7 @@ TEST(CBaseMemoryStreamInTest, ACountFromDataIsHeldOnlyWhenTheBytesLeftCanHoldIt)
     int64_t count, elementBytes, fitting;
     bool held;
   };
-  const Case cases[] = {{10, 4, 10, true}, {11, 4, 10, false}, {0, 4, 0, true},   {40, 0, 40, true},
+  const Case cases[] = {{10, 4, 10, true}, {11, 4, 10, false},        {0, 4, 0, true}, {40, 0, 40, true},
                         {-1, 4, 0, false}, {INT64_MAX, 1, 40, false}, {5, -3, 5, true}};
   for (const Case& c : cases) {
     CBaseMemoryStreamIn in(bytes, sizeof(bytes), false, false);

@@ -14,10 +14,10 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <initializer_list>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -373,12 +373,14 @@ class CGLRenderer : public D3D9Rec::Renderer {
     if (!BindTarget(target, DepthImage(state), TargetFace(state))) return;
     const D3DVIEWPORT9& vp = state.viewport;
     (++g_counters.stateChanges, gl.glEnable)(GL_SCISSOR_TEST);
-    (++g_counters.stateChanges, gl.glScissor)(GLint(vp.X), GLint(vp.Y), GLsizei(vp.Width), GLsizei(vp.Height));
+    (++g_counters.stateChanges, gl.glScissor)(GLint(vp.X), GLint(vp.Y), GLsizei(vp.Width),
+                                              GLsizei(vp.Height));
     GLbitfield mask = 0;
     if (flags & D3DCLEAR_TARGET) {
       (++g_counters.stateChanges, gl.glColorMask)(1, 1, 1, 1);
-      (++g_counters.stateChanges, gl.glClearColor)(((color >> 16) & 255) / 255.0f, ((color >> 8) & 255) / 255.0f, (color & 255) / 255.0f,
-                      (color >> 24) / 255.0f);
+      (++g_counters.stateChanges, gl.glClearColor)(((color >> 16) & 255) / 255.0f,
+                                                   ((color >> 8) & 255) / 255.0f, (color & 255) / 255.0f,
+                                                   (color >> 24) / 255.0f);
       mask |= GL_COLOR_BUFFER_BIT;
     }
     if (flags & D3DCLEAR_ZBUFFER) {
@@ -425,7 +427,8 @@ class CGLRenderer : public D3D9Rec::Renderer {
     SendRows(*program, program->pc, program->pcSent, state.pixelConstants, 224, false);
     program->constantsSent = true;
     const D3DVIEWPORT9& vp = state.viewport;
-    const float fix[2] = {vp.Width ? 1.0f / float(vp.Width) : 0.0f, vp.Height ? 1.0f / float(vp.Height) : 0.0f};
+    const float fix[2] = {vp.Width ? 1.0f / float(vp.Width) : 0.0f,
+                          vp.Height ? 1.0f / float(vp.Height) : 0.0f};
     if (std::memcmp(fix, program->fixSent, sizeof(fix)) != 0) {
       (++g_counters.uploads, gl.glUniform4f)(program->fix, fix[0], fix[1], 0.0f, 0.0f);
       std::memcpy(program->fixSent, fix, sizeof(fix));
@@ -488,8 +491,9 @@ class CGLRenderer : public D3D9Rec::Renderer {
       const bool wide = indices->format == D3DFMT_INDEX32;
       const size_t offset = size_t(draw.startIndex) * (wide ? 4 : 2);
       if (offset + size_t(count) * (wide ? 4 : 2) > indices->bytes.size()) return;
-      (++g_counters.draws, gl.glDrawElementsBaseVertex)(mode, count, wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                                  reinterpret_cast<const void*>(offset), draw.baseVertex);
+      (++g_counters.draws, gl.glDrawElementsBaseVertex)(
+          mode, count, wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(offset),
+          draw.baseVertex);
     } else {
       (++g_counters.draws, gl.glDrawArrays)(mode, GLint(draw.startVertex), count);
     }
@@ -505,7 +509,8 @@ class CGLRenderer : public D3D9Rec::Renderer {
     (++g_counters.stateChanges, gl.glBindFramebuffer)(GL_READ_FRAMEBUFFER, m_boundFramebuffer);
     (++g_counters.stateChanges, gl.glBindFramebuffer)(GL_DRAW_FRAMEBUFFER, 0);
     (++g_counters.stateChanges, gl.glDisable)(GL_SCISSOR_TEST);
-    (++g_counters.stateChanges, gl.glBlitFramebuffer)(0, 0, GLint(m_width), GLint(m_height), 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    (++g_counters.stateChanges, gl.glBlitFramebuffer)(0, 0, GLint(m_width), GLint(m_height), 0, h, w, 0,
+                                                      GL_COLOR_BUFFER_BIT, GL_LINEAR);
     SDL_GL_SwapWindow(m_window);
     m_lastTarget = {nullptr, nullptr, 0};
     ForgetAppliedStates();
@@ -519,8 +524,9 @@ class CGLRenderer : public D3D9Rec::Renderer {
     (++g_counters.stateChanges, gl.glBindFramebuffer)(GL_READ_FRAMEBUFFER, from);
     (++g_counters.stateChanges, gl.glBindFramebuffer)(GL_DRAW_FRAMEBUFFER, to);
     (++g_counters.stateChanges, gl.glDisable)(GL_SCISSOR_TEST);
-    (++g_counters.stateChanges, gl.glBlitFramebuffer)(sr.left, sr.top, sr.right, sr.bottom, dr.left, dr.top, dr.right, dr.bottom,
-                         GL_COLOR_BUFFER_BIT, linear ? GL_LINEAR : GL_NEAREST);
+    (++g_counters.stateChanges, gl.glBlitFramebuffer)(sr.left, sr.top, sr.right, sr.bottom, dr.left, dr.top,
+                                                      dr.right, dr.bottom, GL_COLOR_BUFFER_BIT,
+                                                      linear ? GL_LINEAR : GL_NEAREST);
     m_lastTarget = {nullptr, nullptr, 0};
     ForgetAppliedStates();
   }
@@ -592,7 +598,6 @@ class CGLRenderer : public D3D9Rec::Renderer {
   }
 
  private:
-
   void UseProgram(GLuint program) {
     if (program == m_usedProgram) return;
     (++g_counters.stateChanges, gl.glUseProgram)(program);
@@ -622,7 +627,8 @@ class CGLRenderer : public D3D9Rec::Renderer {
   }
 
   // The constant rows that differ from what the program holds, as one range from the first to the last.
-  void SendRows(Program& program, GLint location, float (*sent)[4], const float (*rows)[4], int size, bool vertex) {
+  void SendRows(Program& program, GLint location, float (*sent)[4], const float (*rows)[4], int size,
+                bool vertex) {
     if (location < 0) return;
     const int count = vertex ? program.vcRows : program.pcRows;
     if (!program.rowsConsecutive) {
@@ -688,8 +694,10 @@ class CGLRenderer : public D3D9Rec::Renderer {
     BindUnitTexture(m_uploadUnit, data.target, data.texture);
     const bool autoMips = (image->usage & D3DUSAGE_AUTOGENMIPMAP) != 0;
     (++g_counters.stateChanges, gl.glTexParameteri)(data.target, GL_TEXTURE_BASE_LEVEL, 0);
-    (++g_counters.stateChanges, gl.glTexParameteri)(data.target, GL_TEXTURE_MAX_LEVEL, autoMips ? 1000 : GLint(image->levels - 1));
-    if (image->format == D3DFMT_X8R8G8B8) (++g_counters.stateChanges, gl.glTexParameteri)(data.target, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+    (++g_counters.stateChanges, gl.glTexParameteri)(data.target, GL_TEXTURE_MAX_LEVEL,
+                                                    autoMips ? 1000 : GLint(image->levels - 1));
+    if (image->format == D3DFMT_X8R8G8B8)
+      (++g_counters.stateChanges, gl.glTexParameteri)(data.target, GL_TEXTURE_SWIZZLE_A, GL_ONE);
     for (UINT face = 0; face < image->faces; ++face) {
       for (UINT level = 0; level < image->levels; ++level) {
         Image::Level& plane = image->At(face, level);
@@ -697,8 +705,8 @@ class CGLRenderer : public D3D9Rec::Renderer {
             data.target == GL_TEXTURE_CUBE_MAP ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : data.target;
         const GLsizei w = GLsizei(plane.width), h = GLsizei(plane.height), d = GLsizei(plane.depth);
         if (data.depth) {
-          (++g_counters.uploads, gl.glTexImage2D)(target, GLint(level), GL_DEPTH24_STENCIL8, w, h, 0, GL_DEPTH_STENCIL,
-                          GL_UNSIGNED_INT_24_8, nullptr);
+          (++g_counters.uploads, gl.glTexImage2D)(target, GLint(level), GL_DEPTH24_STENCIL8, w, h, 0,
+                                                  GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, nullptr);
           continue;
         }
         const void* pixels = plane.bytes.data();
@@ -728,9 +736,11 @@ class CGLRenderer : public D3D9Rec::Renderer {
           }
         }
         if (data.target == GL_TEXTURE_3D)
-          (++g_counters.uploads, gl.glTexImage3D)(target, GLint(level), GLint(internal), w, h, d, 0, format, type, pixels);
+          (++g_counters.uploads, gl.glTexImage3D)(target, GLint(level), GLint(internal), w, h, d, 0, format,
+                                                  type, pixels);
         else
-          (++g_counters.uploads, gl.glTexImage2D)(target, GLint(level), GLint(internal), w, h, 0, format, type, pixels);
+          (++g_counters.uploads, gl.glTexImage2D)(target, GLint(level), GLint(internal), w, h, 0, format,
+                                                  type, pixels);
       }
     }
     if (autoMips && !data.depth) (++g_counters.uploads, gl.glGenerateMipmap)(data.target);
@@ -744,10 +754,12 @@ class CGLRenderer : public D3D9Rec::Renderer {
       BindBuffer(target, buffer.buffer);
       // Only what was written since the last upload goes over, so many small locks stay cheap.
       if (fresh || data->dirtyEnd > data->bytes.size()) {
-        (++g_counters.uploads, gl.glBufferData)(target, GLsizeiptr(data->bytes.size()), data->bytes.data(), GL_DYNAMIC_DRAW);
+        (++g_counters.uploads, gl.glBufferData)(target, GLsizeiptr(data->bytes.size()), data->bytes.data(),
+                                                GL_DYNAMIC_DRAW);
       } else if (data->dirtyEnd > data->dirtyBegin) {
-        (++g_counters.uploads, gl.glBufferSubData)(target, GLintptr(data->dirtyBegin), GLsizeiptr(data->dirtyEnd - data->dirtyBegin),
-                           data->bytes.data() + data->dirtyBegin);
+        (++g_counters.uploads, gl.glBufferSubData)(target, GLintptr(data->dirtyBegin),
+                                                   GLsizeiptr(data->dirtyEnd - data->dirtyBegin),
+                                                   data->bytes.data() + data->dirtyBegin);
       }
       data->dirtyBegin = data->dirtyEnd = 0;
       buffer.version = data->version;
@@ -858,8 +870,10 @@ class CGLRenderer : public D3D9Rec::Renderer {
         std::snprintf(name, sizeof(name), "%s[%d]", array, row);
         const GLint at = gl.glGetUniformLocation(program.program, name);
         if (at == first + row) continue;
-        if (at < 0) count = row;
-        else program.rowsConsecutive = false, count = size;
+        if (at < 0)
+          count = row;
+        else
+          program.rowsConsecutive = false, count = size;
         break;
       }
     };
@@ -886,13 +900,14 @@ class CGLRenderer : public D3D9Rec::Renderer {
         if (m_appliedStates[st] != rs[st]) return true;
       return false;
     };
-    const bool blend = changed({D3DRS_ALPHABLENDENABLE, D3DRS_SEPARATEALPHABLENDENABLE, D3DRS_SRCBLEND, D3DRS_DESTBLEND,
-                                D3DRS_SRCBLENDALPHA, D3DRS_DESTBLENDALPHA, D3DRS_BLENDOP, D3DRS_BLENDOPALPHA,
-                                D3DRS_BLENDFACTOR});
+    const bool blend = changed({D3DRS_ALPHABLENDENABLE, D3DRS_SEPARATEALPHABLENDENABLE, D3DRS_SRCBLEND,
+                                D3DRS_DESTBLEND, D3DRS_SRCBLENDALPHA, D3DRS_DESTBLENDALPHA, D3DRS_BLENDOP,
+                                D3DRS_BLENDOPALPHA, D3DRS_BLENDFACTOR});
     const bool depth = changed({D3DRS_ZENABLE, D3DRS_ZWRITEENABLE, D3DRS_ZFUNC});
     const bool cull = changed({D3DRS_CULLMODE});
-    const bool stencil = changed({D3DRS_STENCILENABLE, D3DRS_STENCILFUNC, D3DRS_STENCILREF, D3DRS_STENCILMASK,
-                                  D3DRS_STENCILFAIL, D3DRS_STENCILZFAIL, D3DRS_STENCILPASS, D3DRS_STENCILWRITEMASK});
+    const bool stencil =
+        changed({D3DRS_STENCILENABLE, D3DRS_STENCILFUNC, D3DRS_STENCILREF, D3DRS_STENCILMASK,
+                 D3DRS_STENCILFAIL, D3DRS_STENCILZFAIL, D3DRS_STENCILPASS, D3DRS_STENCILWRITEMASK});
     const bool colour = changed({D3DRS_COLORWRITEENABLE});
     const RECT& r = state.scissor;
     const bool scissor = changed({D3DRS_SCISSORTESTENABLE}) ||
@@ -917,14 +932,16 @@ class CGLRenderer : public D3D9Rec::Renderer {
     if (rs[D3DRS_ALPHABLENDENABLE]) {
       (++g_counters.stateChanges, gl.glEnable)(GL_BLEND);
       const bool separate = rs[D3DRS_SEPARATEALPHABLENDENABLE] != 0;
-      (++g_counters.stateChanges, gl.glBlendFuncSeparate)(BlendFactor(rs[D3DRS_SRCBLEND]), BlendFactor(rs[D3DRS_DESTBLEND]),
-                             BlendFactor(separate ? rs[D3DRS_SRCBLENDALPHA] : rs[D3DRS_SRCBLEND]),
-                             BlendFactor(separate ? rs[D3DRS_DESTBLENDALPHA] : rs[D3DRS_DESTBLEND]));
-      (++g_counters.stateChanges, gl.glBlendEquationSeparate)(BlendEquation(rs[D3DRS_BLENDOP]),
-                                 BlendEquation(separate ? rs[D3DRS_BLENDOPALPHA] : rs[D3DRS_BLENDOP]));
+      (++g_counters.stateChanges, gl.glBlendFuncSeparate)(
+          BlendFactor(rs[D3DRS_SRCBLEND]), BlendFactor(rs[D3DRS_DESTBLEND]),
+          BlendFactor(separate ? rs[D3DRS_SRCBLENDALPHA] : rs[D3DRS_SRCBLEND]),
+          BlendFactor(separate ? rs[D3DRS_DESTBLENDALPHA] : rs[D3DRS_DESTBLEND]));
+      (++g_counters.stateChanges, gl.glBlendEquationSeparate)(
+          BlendEquation(rs[D3DRS_BLENDOP]),
+          BlendEquation(separate ? rs[D3DRS_BLENDOPALPHA] : rs[D3DRS_BLENDOP]));
       const DWORD f = rs[D3DRS_BLENDFACTOR];
-      (++g_counters.stateChanges, gl.glBlendColor)(((f >> 16) & 255) / 255.0f, ((f >> 8) & 255) / 255.0f, (f & 255) / 255.0f,
-                      (f >> 24) / 255.0f);
+      (++g_counters.stateChanges, gl.glBlendColor)(((f >> 16) & 255) / 255.0f, ((f >> 8) & 255) / 255.0f,
+                                                   (f & 255) / 255.0f, (f >> 24) / 255.0f);
     } else {
       (++g_counters.stateChanges, gl.glDisable)(GL_BLEND);
     }
@@ -961,10 +978,11 @@ class CGLRenderer : public D3D9Rec::Renderer {
   void ApplyStencil(const DWORD* rs) {
     if (rs[D3DRS_STENCILENABLE]) {
       (++g_counters.stateChanges, gl.glEnable)(GL_STENCIL_TEST);
-      (++g_counters.stateChanges, gl.glStencilFunc)(CompareFunction(rs[D3DRS_STENCILFUNC]), GLint(rs[D3DRS_STENCILREF]),
-                       rs[D3DRS_STENCILMASK]);
-      (++g_counters.stateChanges, gl.glStencilOp)(StencilOperation(rs[D3DRS_STENCILFAIL]), StencilOperation(rs[D3DRS_STENCILZFAIL]),
-                     StencilOperation(rs[D3DRS_STENCILPASS]));
+      (++g_counters.stateChanges, gl.glStencilFunc)(CompareFunction(rs[D3DRS_STENCILFUNC]),
+                                                    GLint(rs[D3DRS_STENCILREF]), rs[D3DRS_STENCILMASK]);
+      (++g_counters.stateChanges, gl.glStencilOp)(StencilOperation(rs[D3DRS_STENCILFAIL]),
+                                                  StencilOperation(rs[D3DRS_STENCILZFAIL]),
+                                                  StencilOperation(rs[D3DRS_STENCILPASS]));
       (++g_counters.stateChanges, gl.glStencilMask)(rs[D3DRS_STENCILWRITEMASK]);
     } else {
       (++g_counters.stateChanges, gl.glDisable)(GL_STENCIL_TEST);
@@ -973,23 +991,26 @@ class CGLRenderer : public D3D9Rec::Renderer {
 
   void ApplyColourWrite(const DWORD* rs) {
     const DWORD write = rs[D3DRS_COLORWRITEENABLE];
-    (++g_counters.stateChanges, gl.glColorMask)((write & D3DCOLORWRITEENABLE_RED) != 0, (write & D3DCOLORWRITEENABLE_GREEN) != 0,
-                   (write & D3DCOLORWRITEENABLE_BLUE) != 0, (write & D3DCOLORWRITEENABLE_ALPHA) != 0);
+    (++g_counters.stateChanges, gl.glColorMask)(
+        (write & D3DCOLORWRITEENABLE_RED) != 0, (write & D3DCOLORWRITEENABLE_GREEN) != 0,
+        (write & D3DCOLORWRITEENABLE_BLUE) != 0, (write & D3DCOLORWRITEENABLE_ALPHA) != 0);
   }
 
   void ApplyScissor(const DWORD* rs, const RECT& r) {
     if (rs[D3DRS_SCISSORTESTENABLE]) {
       (++g_counters.stateChanges, gl.glEnable)(GL_SCISSOR_TEST);
-      (++g_counters.stateChanges, gl.glScissor)(r.left, r.top, std::max(0, r.right - r.left), std::max(0, r.bottom - r.top));
+      (++g_counters.stateChanges, gl.glScissor)(r.left, r.top, std::max(0, r.right - r.left),
+                                                std::max(0, r.bottom - r.top));
     } else {
       (++g_counters.stateChanges, gl.glDisable)(GL_SCISSOR_TEST);
     }
   }
 
   void ApplyFill(const DWORD* rs) {
-    (++g_counters.stateChanges, gl.glPolygonMode)(GL_FRONT_AND_BACK, rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME ? GL_LINE
-                                        : rs[D3DRS_FILLMODE] == D3DFILL_POINT   ? GL_POINT
-                                                                                : GL_FILL);
+    (++g_counters.stateChanges, gl.glPolygonMode)(GL_FRONT_AND_BACK,
+                                                  rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME ? GL_LINE
+                                                  : rs[D3DRS_FILLMODE] == D3DFILL_POINT   ? GL_POINT
+                                                                                          : GL_FILL);
   }
 
   void ApplyBias(const DWORD* rs) {
@@ -1031,11 +1052,12 @@ class CGLRenderer : public D3D9Rec::Renderer {
       const DWORD* s = state.samplerStates[unit];
       const DWORD mip = (image->levels > 1 || (image->usage & D3DUSAGE_AUTOGENMIPMAP)) ? s[D3DSAMP_MIPFILTER]
                                                                                        : D3DTEXF_NONE;
-      const GLint wanted[5] = {GLint(AddressMode(s[D3DSAMP_ADDRESSU])), GLint(AddressMode(s[D3DSAMP_ADDRESSV])),
-                               GLint(AddressMode(s[D3DSAMP_ADDRESSW])), GLint(MinFilter(s[D3DSAMP_MINFILTER], mip)),
-                               s[D3DSAMP_MAGFILTER] == D3DTEXF_POINT ? GL_NEAREST : GL_LINEAR};
-      static const GLenum kNames[5] = {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R, GL_TEXTURE_MIN_FILTER,
-                                       GL_TEXTURE_MAG_FILTER};
+      const GLint wanted[5] = {
+          GLint(AddressMode(s[D3DSAMP_ADDRESSU])), GLint(AddressMode(s[D3DSAMP_ADDRESSV])),
+          GLint(AddressMode(s[D3DSAMP_ADDRESSW])), GLint(MinFilter(s[D3DSAMP_MINFILTER], mip)),
+          s[D3DSAMP_MAGFILTER] == D3DTEXF_POINT ? GL_NEAREST : GL_LINEAR};
+      static const GLenum kNames[5] = {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R,
+                                       GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER};
       for (int k = 0; k < 5; ++k) {
         if (data.sampling[k] == wanted[k]) continue;
         ActiveUnit(unit);
@@ -1101,14 +1123,17 @@ class CGLRenderer : public D3D9Rec::Renderer {
           break;
       }
       // The vertex array keeps each location's pointer: one that is the same is not set again.
-      const SAttribute wanted{buffer.buffer, size, type, normalized, GLsizei(stream.stride), size_t(stream.offset) + e.Offset};
+      const SAttribute wanted{
+          buffer.buffer, size, type, normalized, GLsizei(stream.stride), size_t(stream.offset) + e.Offset};
       if (!(m_attributes[location] == wanted)) {
         BindBuffer(GL_ARRAY_BUFFER, buffer.buffer);
-        (++g_counters.stateChanges, gl.glVertexAttribPointer)(GLuint(location), size, type, normalized, wanted.stride,
+        (++g_counters.stateChanges, gl.glVertexAttribPointer)(GLuint(location), size, type, normalized,
+                                                              wanted.stride,
                                                               reinterpret_cast<const void*>(wanted.offset));
         m_attributes[location] = wanted;
       }
-      if (!(m_enabledAttributes & (1u << location))) (++g_counters.stateChanges, gl.glEnableVertexAttribArray)(GLuint(location));
+      if (!(m_enabledAttributes & (1u << location)))
+        (++g_counters.stateChanges, gl.glEnableVertexAttribArray)(GLuint(location));
       enabled |= 1u << location;
     }
     for (int location = 0; location < 16; ++location) {

@@ -85,12 +85,12 @@ TEST(SoundDecodeTest, DamagedWavesGiveNoSoundAndCutOnesTheirWholeFrames) {
     const char* tag;
   };
   const Change changes[] = {
-      {"RIFX", 0, 0, 0, "RIFX"},         {"WAVF", 8, 0, 0, "WAVF"},
-      {"fmt below 16", 16, 4, 14, ""},   {"0 channels", 22, 2, 0, ""},
-      {"rate 0", 24, 4, 0, ""},          {"24 bits in 16-bit frames", 34, 2, 24, ""},
-      {"tag 2", 20, 2, 2, ""},           {"huge fmt", 16, 4, 0xFFFFFFF0u, ""},
-      {"7 bits", 34, 2, 7, ""},          {"data tag", 36, 0, 0, "dat "},
-      {"9 channels", 22, 2, 9, ""},      {"huge rate", 24, 4, 0xFFFFFFFFu, ""},
+      {"RIFX", 0, 0, 0, "RIFX"},       {"WAVF", 8, 0, 0, "WAVF"},
+      {"fmt below 16", 16, 4, 14, ""}, {"0 channels", 22, 2, 0, ""},
+      {"rate 0", 24, 4, 0, ""},        {"24 bits in 16-bit frames", 34, 2, 24, ""},
+      {"tag 2", 20, 2, 2, ""},         {"huge fmt", 16, 4, 0xFFFFFFF0u, ""},
+      {"7 bits", 34, 2, 7, ""},        {"data tag", 36, 0, 0, "dat "},
+      {"9 channels", 22, 2, 9, ""},    {"huge rate", 24, 4, 0xFFFFFFFFu, ""},
   };
   for (const Change& c : changes) {
     std::vector<uint8_t> bad = good;

@@ -12,8 +12,8 @@
 #include <iterator>
 #include <map>
 
-#include "platform/steam/SteamStatsStore.h"
 #include "platform/steam/SteamClient.h"
+#include "platform/steam/SteamStatsStore.h"
 #include "platform/steam/SteamUniverse.h"
 
 namespace {
@@ -113,13 +113,15 @@ TEST_F(StatsFileTest, StatisticsOfADamagedFileSurviveTheNextStoreAndAForeignFile
   Steam::CClient& client = universe.AddFileClient("a", m_path);
   client.UserStats().Load();
   ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_NE(warnings[0].find(m_path + ": line 3 (i MELEEKILLS) has a value that does not read"), std::string::npos)
+  EXPECT_NE(warnings[0].find(m_path + ": line 3 (i MELEEKILLS) has a value that does not read"),
+            std::string::npos)
       << warnings[0];
   ASSERT_TRUE(client.UserStats().SetStat("DAMAGETAKEN", 5));
   ASSERT_TRUE(client.UserStats().StoreStats());
   const Steam::CStatsStore stored = Steam::ReadStatsFile(m_path);
   EXPECT_EQ(stored.ints, (std::map<std::string, int32_t>{{"DAMAGETAKEN", 5}, {"ENEMIESKILLED", 250}}));
-  EXPECT_EQ(stored.achievements, (std::map<std::string, bool>{{"ACH_GODLIKE", true}, {"ACH_TACTICIAN", true}}));
+  EXPECT_EQ(stored.achievements,
+            (std::map<std::string, bool>{{"ACH_GODLIKE", true}, {"ACH_TACTICIAN", true}}));
 
   // A file of another format is never written over: it is moved aside, and the store starts anew.
   const std::string foreign = "EFSTATS 2\ni ENEMIESKILLED 900\nend 1\n";
@@ -132,7 +134,8 @@ TEST_F(StatsFileTest, StatisticsOfADamagedFileSurviveTheNextStoreAndAForeignFile
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), foreign);
   EXPECT_EQ(Steam::ReadStatsFile(m_path).ints, (std::map<std::string, int32_t>{{"SHOTS", 1}}));
   bool kept = false;
-  for (const std::string& w : warnings) kept = kept || w.find("kept as " + m_path + ".bad") != std::string::npos;
+  for (const std::string& w : warnings)
+    kept = kept || w.find("kept as " + m_path + ".bad") != std::string::npos;
   EXPECT_TRUE(kept);
   Steam::SetWarningMessageHook(nullptr);
 }

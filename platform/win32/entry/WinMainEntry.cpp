@@ -11,12 +11,12 @@
 #include "platform/dinput/DInput.h"
 #include "platform/dinput/DInputScript.h"
 #include "platform/fmod/FmodStandIn.h"
+#include "platform/steam/SteamClient.h"
 #include "platform/win32/WinEntry.h"
 #include "platform/win32/WinMessageBox.h"
 #include "platform/win32/WinProcess.h"
 #include "platform/win32/WinRegistry.h"
 #include "platform/win32/sdl/WinSdl.h"
-#include "platform/steam/SteamClient.h"
 
 // Every program on this entry keeps its settings in files under $XDG_CONFIG_HOME, the same files for the
 // game and the launcher; made on the first registry access, which may come from an object built before main.
@@ -28,7 +28,10 @@ extern "C" Win32::CRegistryStore* Win32ProgramRegistryStore() {
 int main(int argc, char** argv) {
   Win32::LaunchOptions options = Win32::ParseLaunchOptions(argc, argv);
   if (!options.valid) {
-    std::fprintf(stderr, "%s\nusage: %s [--headless] [--frames N] [--data DIR] [--audio-capture FILE] [--script FILE] [--input-script FILE] [--steam-port N] [--screenshot FOLDER --screenshot-frames N,N...] [--log-events FILE] [--dump-state FILE] [program options]\n",
+    std::fprintf(stderr,
+                 "%s\nusage: %s [--headless] [--frames N] [--data DIR] [--audio-capture FILE] [--script "
+                 "FILE] [--input-script FILE] [--steam-port N] [--screenshot FOLDER --screenshot-frames "
+                 "N,N...] [--log-events FILE] [--dump-state FILE] [program options]\n",
                  options.error.c_str(), argv[0]);
     return 2;
   }

@@ -284,7 +284,8 @@ class CSdlWindowFace : public Win32::CWindowFace {
   }
   bool GetCursorPos(Win32::POINT* point) override {
     int x = 0, y = 0;
-    if (SDL_Window* native = g_input.pointerWindow != 0 ? SDL_GetWindowFromID(g_input.pointerWindow) : nullptr) {
+    if (SDL_Window* native =
+            g_input.pointerWindow != 0 ? SDL_GetWindowFromID(g_input.pointerWindow) : nullptr) {
       SDL_GetWindowPosition(native, &x, &y);
       point->x = x + g_input.pointerX;
       point->y = y + g_input.pointerY;

@@ -70,7 +70,8 @@ TEST(CGcxShaderGenTest, RefusesSourcesThatCannotBeLaidOut) {
 }
 
 TEST(CGcxShaderGenTest, EveryVariantOfTheLibrarysSourcesAssembles) {
-  if (SourceFolder().empty()) GTEST_SKIP() << "EF_SOURCE_DIR not set: run through ctest, or set it to the checkout";
+  if (SourceFolder().empty())
+    GTEST_SKIP() << "EF_SOURCE_DIR not set: run through ctest, or set it to the checkout";
   size_t total = 0;
   for (const auto& entry : std::filesystem::directory_iterator(SourceFolder())) {
     const std::string name = entry.path().filename().string();

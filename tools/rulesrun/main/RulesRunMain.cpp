@@ -73,9 +73,10 @@ int main(int argc, char** argv) {
     }
   }
   if (path.empty()) {
-    std::cerr << "usage: rulesrun [--check] [--seed n] [--sample folder] [--random-orders seed] [--minutes m] "
-                 "[--mouse] [--frames-at T1,T2,...] [--pause-frames N1,N2,...] [--out folder] [--saves folder] "
-                 "[--window] [--audio-capture file] scenario.txt\n";
+    std::cerr
+        << "usage: rulesrun [--check] [--seed n] [--sample folder] [--random-orders seed] [--minutes m] "
+           "[--mouse] [--frames-at T1,T2,...] [--pause-frames N1,N2,...] [--out folder] [--saves folder] "
+           "[--window] [--audio-capture file] scenario.txt\n";
     return 2;
   }
   std::ifstream file(path, std::ios::binary);

@@ -152,8 +152,8 @@ void ExpectScoreHeard(const std::vector<float>& sound, const std::vector<float>&
 
 // Interleaved samples as the shared runs keep them: 32-bit floats in the machine's order.
 void WriteAudioFloats(const std::string& path, const std::vector<float>& samples) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(samples.data()),
-                                              std::streamsize(samples.size() * sizeof(float)));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(samples.data()), std::streamsize(samples.size() * sizeof(float)));
 }
 
 std::vector<float> ReadAudioFloats(const std::string& path) {
@@ -183,24 +183,28 @@ bool HeardRun(SharedRun::SPlay& play, bool soundLog) {
 
 }  // namespace
 
-SHARED_RUN(AssaultHeard, {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string&) { return HeardRun(play, true); }})
-SHARED_RUN(CounterHeard, {"harbour-counter.txt", [](SharedRun::SPlay& play, std::string&) { return HeardRun(play, false); }})
+SHARED_RUN(AssaultHeard,
+           {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string&) { return HeardRun(play, true); }})
+SHARED_RUN(CounterHeard, {"harbour-counter.txt",
+                          [](SharedRun::SPlay& play, std::string&) { return HeardRun(play, false); }})
 // The same fight on the OpenAL face, rendered from its loopback device frame by frame into "rendered.f32".
 // The device renders one mix: the ambience is silenced for the fight's own silence to show.
 SHARED_RUN(AssaultAloud, {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string&) {
-  play.options.present = true;
-  play.options.audio.on = true;
-  play.options.audio.openALLoopback = true;
-  auto rendered = std::make_shared<std::vector<float>>();
-  play.options.audio.rendered = rendered.get();
-  play.options.soundLog = true;
-  SharedRun::AfterStep(play.options, [](Logic::BK::CSystem&) {
-    if (CSndMain* sound = CSndMain::Get()) sound->GetGroup(2)->SetVolume(0.0f);
-  });
-  const std::string path = play.folder + "/rendered.f32";
-  play.after.push_back([rendered, path](const RulesRun::SRunResult&) { WriteAudioFloats(path, *rendered); });
-  return true;
-}})
+                            play.options.present = true;
+                            play.options.audio.on = true;
+                            play.options.audio.openALLoopback = true;
+                            auto rendered = std::make_shared<std::vector<float>>();
+                            play.options.audio.rendered = rendered.get();
+                            play.options.soundLog = true;
+                            SharedRun::AfterStep(play.options, [](Logic::BK::CSystem&) {
+                              if (CSndMain* sound = CSndMain::Get()) sound->GetGroup(2)->SetVolume(0.0f);
+                            });
+                            const std::string path = play.folder + "/rendered.f32";
+                            play.after.push_back([rendered, path](const RulesRun::SRunResult&) {
+                              WriteAudioFloats(path, *rendered);
+                            });
+                            return true;
+                          }})
 
 namespace {
 
@@ -208,12 +212,14 @@ namespace {
 std::vector<std::string> WithoutSoundLines(const std::vector<std::string>& log) {
   std::vector<std::string> out;
   for (const std::string& line : log)
-    if (line.find(" fired by ") == std::string::npos && line.find(" step at ") == std::string::npos) out.push_back(line);
+    if (line.find(" fired by ") == std::string::npos && line.find(" step at ") == std::string::npos)
+      out.push_back(line);
   return out;
 }
 
 TEST(HeardRunTest, TheFightIsHeardWithoutMovingTheRules) {
-  for (const auto& [silentKey, heardKey] : {std::pair{"AssaultDrawn", "AssaultHeard"}, std::pair{"CounterDrawn", "CounterHeard"}}) {
+  for (const auto& [silentKey, heardKey] :
+       {std::pair{"AssaultDrawn", "AssaultHeard"}, std::pair{"CounterDrawn", "CounterHeard"}}) {
     SCOPED_TRACE(heardKey);
     READ_SHARED_RUN(silent, silentKey);
     READ_SHARED_RUN(heard, heardKey);
@@ -240,7 +246,9 @@ TEST(HeardRunTest, TheShotsAndTheBlastAreHeardAtTheirTimesOnTheMixerAndOnOpenAL)
     SCOPED_TRACE("headless mixer");
     const std::vector<int16_t> samples = ReadAudioCapture(heard.folder + "/fight.wav");
     // A shot over the blast leaves headroom: no sample of the capture at full scale.
-    EXPECT_EQ(std::count_if(samples.begin(), samples.end(), [](int16_t s) { return s >= 32767 || s <= -32767; }), 0);
+    EXPECT_EQ(
+        std::count_if(samples.begin(), samples.end(), [](int16_t s) { return s >= 32767 || s <= -32767; }),
+        0);
     const std::vector<float> capture = AudioFloats(samples);
     const std::vector<float> effects = ReadAudioFloats(heard.folder + "/group-001.f32");
     const std::vector<float> ambience = ReadAudioFloats(heard.folder + "/group-002.f32");

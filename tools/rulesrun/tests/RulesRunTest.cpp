@@ -37,12 +37,12 @@
 #include "game/logic/strategic/CWorldObjectPlayerSquad.h"
 #include "game/logic/strategic/CWorldTroopManager.h"
 #include "game/logic/strategic/SideRelation.h"
-#include "game/logic/tactical/CPlayer.h"
-#include "game/logic/tactical/CPlayerAction.h"
-#include "game/logic/tactical/CPlayerControl.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CCombatItem.h"
 #include "game/logic/tactical/CCombatItemContainer.h"
+#include "game/logic/tactical/CPlayer.h"
+#include "game/logic/tactical/CPlayerAction.h"
+#include "game/logic/tactical/CPlayerControl.h"
 #include "game/logic/tactical/CRaycast.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
 #include "game/logic/tactical/ProjectToGround.h"
@@ -137,38 +137,41 @@ SHARED_RUN(Assault, {"harbour-assault.txt", {}})
 
 // The harbour's terrain stands in the physics: ground under the quay at 0, and the basin's floor below
 // the water, where sight and fire rays and the ground projection meet it.
-[[maybe_unused]] const bool kGroundProbe = SharedRun::AddProbe("Assault", "ground", [](RulesRun::SRunOptions& options, std::string& finding) {
-  SharedRun::OnLevelEntered(options, [&finding](Logic::BK::CSystem& rules) {
-    if (!finding.empty()) return;
-    const float quay = Logic::BK::ProjectToGround({30, 3, 50}).y;
-    float basin = 1e9f, soldier = 1e9f;
-    for (const auto& [id, player] : rules.GetLevelInstance()->GetCombat().GetPlayers()) {
-      const CMatVector3 p = player->GetPosition();
-      // One standing on the open quay, clear of the sheds, crates and the crane.
-      if (p.z > 2 && p.z < 90 && p.x > 2 && p.x < 240) soldier = Logic::BK::ProjectToGround(p + CMatVector3(0, 1, 0)).y;
-    }
-    const CPskRaycastHit hit = Logic::BK::CRaycast::TypedRaycast(0, -1, Logic::BK::CRaycast::kSenderNone,
-                                                                 {150, 10, -60}, {0, -1, 0}, 100);
-    if (hit.m_hit) basin = hit.m_position.y;
-    finding = std::to_string(quay) + " " + std::to_string(soldier) + " " + std::to_string(basin);
-  });
-});
+[[maybe_unused]] const bool kGroundProbe =
+    SharedRun::AddProbe("Assault", "ground", [](RulesRun::SRunOptions& options, std::string& finding) {
+      SharedRun::OnLevelEntered(options, [&finding](Logic::BK::CSystem& rules) {
+        if (!finding.empty()) return;
+        const float quay = Logic::BK::ProjectToGround({30, 3, 50}).y;
+        float basin = 1e9f, soldier = 1e9f;
+        for (const auto& [id, player] : rules.GetLevelInstance()->GetCombat().GetPlayers()) {
+          const CMatVector3 p = player->GetPosition();
+          // One standing on the open quay, clear of the sheds, crates and the crane.
+          if (p.z > 2 && p.z < 90 && p.x > 2 && p.x < 240)
+            soldier = Logic::BK::ProjectToGround(p + CMatVector3(0, 1, 0)).y;
+        }
+        const CPskRaycastHit hit = Logic::BK::CRaycast::TypedRaycast(0, -1, Logic::BK::CRaycast::kSenderNone,
+                                                                     {150, 10, -60}, {0, -1, 0}, 100);
+        if (hit.m_hit) basin = hit.m_position.y;
+        finding = std::to_string(quay) + " " + std::to_string(soldier) + " " + std::to_string(basin);
+      });
+    });
 
 // Where the first explosion of the assault stands, as the rules hold it: "x y z" (the blast's picture test on
 // the GL face reads it).
-[[maybe_unused]] const bool kFirstExplosionProbe = SharedRun::AddProbe("Assault", "first explosion", [](RulesRun::SRunOptions& options, std::string& finding) {
-  SharedRun::AfterStep(options, [&finding](Logic::BK::CSystem& rules) {
-    Logic::BK::CSystemLevelInstance* level = rules.GetLevelInstance();
-    if (!finding.empty() || !level) return;
-    std::vector<Logic::BK::CCombatItem*> items;
-    level->GetCombat().GetCombatItemsOfKind(items, Logic::BK::ITEMKIND_EXPLOSION);
-    if (items.empty()) return;
-    const CMatVector3 at = items.front()->GetPosition();
-    char text[96];
-    std::snprintf(text, sizeof(text), "%.9g %.9g %.9g", double(at.x), double(at.y), double(at.z));
-    finding = text;
-  });
-});
+[[maybe_unused]] const bool kFirstExplosionProbe = SharedRun::AddProbe(
+    "Assault", "first explosion", [](RulesRun::SRunOptions& options, std::string& finding) {
+      SharedRun::AfterStep(options, [&finding](Logic::BK::CSystem& rules) {
+        Logic::BK::CSystemLevelInstance* level = rules.GetLevelInstance();
+        if (!finding.empty() || !level) return;
+        std::vector<Logic::BK::CCombatItem*> items;
+        level->GetCombat().GetCombatItemsOfKind(items, Logic::BK::ITEMKIND_EXPLOSION);
+        if (items.empty()) return;
+        const CMatVector3 at = items.front()->GetPosition();
+        char text[96];
+        std::snprintf(text, sizeof(text), "%.9g %.9g %.9g", double(at.x), double(at.y), double(at.z));
+        finding = text;
+      });
+    });
 
 TEST(AssaultRunTest, TheHarboursGroundIsTheTerrain) {
   READ_SHARED_RUN(run, "Assault");
@@ -184,34 +187,35 @@ TEST(AssaultRunTest, TheHarboursGroundIsTheTerrain) {
 
 // The march, the planned assault and the world afterwards: every kind of event appears, the harbour is
 // entered with its logic section (its doors and ladder) and ends the player's.
-[[maybe_unused]] const bool kAssaultProbe = SharedRun::AddProbe("Assault", "assault", [](RulesRun::SRunOptions& options, std::string& finding) {
-  struct SSeen {
-    size_t doors = 0, ladders = 0, playerKills = 0;
-    // The customs shed's south wall stands in the driver's harbour: a line of sight from the quay towards
-    // the shed's door-less part stops on it.
-    bool wallStopsSight = false;
-  };
-  auto seen = std::make_shared<SSeen>();
-  SharedRun::AfterStep(options, [&finding, seen](Logic::BK::CSystem& rules) {
-    if (!seen->wallStopsSight) {
-      const CPskRaycastHit hit = Logic::BK::CRaycast::TypedRaycast(0, -1, Logic::BK::CRaycast::kSenderNone,
-                                                                   {50, 10, 100}, {0, 0, 1}, 40);
-      seen->wallStopsSight = hit.m_hit && hit.m_position.z >= 119.9f && hit.m_position.z <= 122.1f;
-    }
-    std::vector<Logic::BK::CCombatItem*> items;
-    rules.GetLevelInstance()->GetCombat().GetDoors(items);
-    seen->doors = std::max(seen->doors, items.size());
-    items.clear();
-    rules.GetLevelInstance()->GetCombat().GetCombatItemsOfKind(items, Logic::BK::ITEMKIND_LADDER);
-    seen->ladders = std::max(seen->ladders, items.size());
-    int32_t kills = 0;
-    for (const auto& [id, player] : rules.GetLevelInstance()->GetCombat().GetPlayers())
-      if (player->GetSide() == 0) kills += player->GetCharacter().statistics.Get(11);
-    seen->playerKills = std::max(seen->playerKills, size_t(kills));
-    finding = std::to_string(seen->doors) + " " + std::to_string(seen->ladders) + " " + std::to_string(seen->playerKills) +
-              " " + (seen->wallStopsSight ? "1" : "0");
-  });
-});
+[[maybe_unused]] const bool kAssaultProbe =
+    SharedRun::AddProbe("Assault", "assault", [](RulesRun::SRunOptions& options, std::string& finding) {
+      struct SSeen {
+        size_t doors = 0, ladders = 0, playerKills = 0;
+        // The customs shed's south wall stands in the driver's harbour: a line of sight from the quay towards
+        // the shed's door-less part stops on it.
+        bool wallStopsSight = false;
+      };
+      auto seen = std::make_shared<SSeen>();
+      SharedRun::AfterStep(options, [&finding, seen](Logic::BK::CSystem& rules) {
+        if (!seen->wallStopsSight) {
+          const CPskRaycastHit hit = Logic::BK::CRaycast::TypedRaycast(
+              0, -1, Logic::BK::CRaycast::kSenderNone, {50, 10, 100}, {0, 0, 1}, 40);
+          seen->wallStopsSight = hit.m_hit && hit.m_position.z >= 119.9f && hit.m_position.z <= 122.1f;
+        }
+        std::vector<Logic::BK::CCombatItem*> items;
+        rules.GetLevelInstance()->GetCombat().GetDoors(items);
+        seen->doors = std::max(seen->doors, items.size());
+        items.clear();
+        rules.GetLevelInstance()->GetCombat().GetCombatItemsOfKind(items, Logic::BK::ITEMKIND_LADDER);
+        seen->ladders = std::max(seen->ladders, items.size());
+        int32_t kills = 0;
+        for (const auto& [id, player] : rules.GetLevelInstance()->GetCombat().GetPlayers())
+          if (player->GetSide() == 0) kills += player->GetCharacter().statistics.Get(11);
+        seen->playerKills = std::max(seen->playerKills, size_t(kills));
+        finding = std::to_string(seen->doors) + " " + std::to_string(seen->ladders) + " " +
+                  std::to_string(seen->playerKills) + " " + (seen->wallStopsSight ? "1" : "0");
+      });
+    });
 
 TEST(AssaultRunTest, TheAssaultTakesTheHarbour) {
   const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
@@ -237,9 +241,10 @@ TEST(AssaultRunTest, TheAssaultTakesTheHarbour) {
   EXPECT_EQ(seen, expected) << JoinRulesRunLog(stages);
   EXPECT_EQ(stages.back(), "load   First Work 0.05");
   EXPECT_EQ(result.holder, scenario.expectSide) << JoinRulesRunLog(result.log);
-  for (const char* event : {"clock day", "encounter", "pending entry", "autosave", "level entered harbour.lvl",
-                            "combat started", "combat ended", " hit ", " wounded ", " killed Garrison", "experience ",
-                            "level left", "saved 5", " link Ansel Brook + Corra Fenn", " paused", " resumed", "hash "})
+  for (const char* event :
+       {"clock day", "encounter", "pending entry", "autosave", "level entered harbour.lvl", "combat started",
+        "combat ended", " hit ", " wounded ", " killed Garrison", "experience ", "level left", "saved 5",
+        " link Ansel Brook + Corra Fenn", " paused", " resumed", "hash "})
     EXPECT_GE(CountLines(result.log, event), 1u) << event << "\n" << JoinRulesRunLog(result.log);
   // The garrison of six, of two brain kinds (the post holders defend the building, the patrol the area):
   // every one of them falls.
@@ -311,16 +316,18 @@ TEST(RulesRunScenarioTest, AnAutomaticPauseStopsTheAssaultAtTheFirstSighting) {
     }
 }
 
-// Four mercenaries who walk into the garrison's posts without a plan fall to it, and the first of the player's
-// losses starts the kill camera (on by default), which the log names.
+// Four mercenaries who walk into the garrison's posts without a plan fall to it, and the first of the
+// player's losses starts the kill camera (on by default), which the log names.
 TEST(RulesRunScenarioTest, AKillCameraStartsAtTheFirstLossOfTheSquad) {
   RulesRun::SScenario scenario;
   std::string error;
-  ASSERT_TRUE(RulesRun::ParseScenario("Seed(4)\nDifficulty(0)\nNewGame()\nHire(\"Ansel Brook\")\nHire(\"Corra Fenn\")\n"
-                                      "Hire(\"Dorran Pike\")\nHire(\"Wren Calloway\")\nEndOpening()\nTravel(0, 1)\n"
-                                      "Advance(1440)\nAt(0)\nGoto(\"Ansel Brook\", 140, 60)\nGoto(\"Corra Fenn\", 145, 70)\n"
-                                      "Goto(\"Dorran Pike\", 100, 70)\nGoto(\"Wren Calloway\", 130, 30)\nAt(15)\n",
-                                      scenario, error)) << error;
+  ASSERT_TRUE(RulesRun::ParseScenario(
+      "Seed(4)\nDifficulty(0)\nNewGame()\nHire(\"Ansel Brook\")\nHire(\"Corra Fenn\")\n"
+      "Hire(\"Dorran Pike\")\nHire(\"Wren Calloway\")\nEndOpening()\nTravel(0, 1)\n"
+      "Advance(1440)\nAt(0)\nGoto(\"Ansel Brook\", 140, 60)\nGoto(\"Corra Fenn\", 145, 70)\n"
+      "Goto(\"Dorran Pike\", 100, 70)\nGoto(\"Wren Calloway\", 130, 30)\nAt(15)\n",
+      scenario, error))
+      << error;
   const RulesRun::SRunResult result = RulesRun::RunScenario(scenario, RulesRun::SRunOptions());
   ASSERT_TRUE(result.ok) << result.error;
   EXPECT_GE(CountLines(result.log, "kill camera at "), 1u) << JoinRulesRunLog(result.log);
@@ -389,46 +396,50 @@ TEST(RulesRunFramesTest, WithoutADisplayFramesAreSkippedAndTheWindowRefused) {
 
 // The counter-attack drawn on the recording device, as the command draws it: its sound test reads it too.
 SHARED_RUN(CounterDrawn, {"harbour-counter.txt", [](SharedRun::SPlay& play, std::string&) {
-  play.options.present = true;
-  return true;
-}})
+                            play.options.present = true;
+                            return true;
+                          }})
 
 // The arriving force (wanderers) walks to the harbour and fights: none of its soldiers leaves the level
 // before he has met the enemy. The second entry's soldiers by side, and which of them still stand when the
 // fight is over.
-[[maybe_unused]] const bool kCounterProbe = SharedRun::AddProbe("CounterDrawn", "counter", [](RulesRun::SRunOptions& options, std::string& finding) {
-  struct SSeen {
-    std::map<int32_t, int32_t> highest;
-    std::set<int32_t> leftUnfought;
-    std::map<int32_t, int32_t> secondEntrySides;
-    std::set<int32_t> standing;
-    int32_t entries = 0;
-  };
-  auto seen = std::make_shared<SSeen>();
-  SharedRun::OnLevelEntered(options, [seen](Logic::BK::CSystem& rules) {
-    if (++seen->entries != 2) return;
-    for (const auto& [id, player] : rules.GetLevelInstance()->GetCombat().GetPlayers())
-      seen->secondEntrySides[id] = player->GetSide();
-  });
-  SharedRun::AfterStep(options, [seen, &finding](Logic::BK::CSystem& rules) {
-    for (const auto& [id, control] : rules.GetArmy().GetController().GetControls()) {
-      if (control->GetBrainInfo().order.kind != Logic::BK::BRAIN_WANDERER) continue;
-      int32_t& level = seen->highest[id];
-      level = std::max(level, control->GetPlayer().GetAlertLevel());
-      if (control->HasLeft() && level < Logic::BK::ALERT_HAS_HAD_ENEMY_CONTACT) seen->leftUnfought.insert(id);
-    }
-    if (seen->entries == 2) {
-      seen->standing.clear();
-      for (const auto& [id, player] : rules.GetLevelInstance()->GetCombat().GetPlayers())
-        if (!(player->GetCharacter().flags & (Logic::BK::CHARFLAG_DEAD | Logic::BK::CHARFLAG_DYING))) seen->standing.insert(id);
-    }
-    // "wanderers N unfought M", then a line per soldier of the second entry: "id side standing".
-    std::ostringstream text;
-    text << "wanderers " << seen->highest.size() << " unfought " << seen->leftUnfought.size() << "\n";
-    for (const auto& [id, side] : seen->secondEntrySides) text << id << " " << side << " " << seen->standing.count(id) << "\n";
-    finding = text.str();
-  });
-});
+[[maybe_unused]] const bool kCounterProbe =
+    SharedRun::AddProbe("CounterDrawn", "counter", [](RulesRun::SRunOptions& options, std::string& finding) {
+      struct SSeen {
+        std::map<int32_t, int32_t> highest;
+        std::set<int32_t> leftUnfought;
+        std::map<int32_t, int32_t> secondEntrySides;
+        std::set<int32_t> standing;
+        int32_t entries = 0;
+      };
+      auto seen = std::make_shared<SSeen>();
+      SharedRun::OnLevelEntered(options, [seen](Logic::BK::CSystem& rules) {
+        if (++seen->entries != 2) return;
+        for (const auto& [id, player] : rules.GetLevelInstance()->GetCombat().GetPlayers())
+          seen->secondEntrySides[id] = player->GetSide();
+      });
+      SharedRun::AfterStep(options, [seen, &finding](Logic::BK::CSystem& rules) {
+        for (const auto& [id, control] : rules.GetArmy().GetController().GetControls()) {
+          if (control->GetBrainInfo().order.kind != Logic::BK::BRAIN_WANDERER) continue;
+          int32_t& level = seen->highest[id];
+          level = std::max(level, control->GetPlayer().GetAlertLevel());
+          if (control->HasLeft() && level < Logic::BK::ALERT_HAS_HAD_ENEMY_CONTACT)
+            seen->leftUnfought.insert(id);
+        }
+        if (seen->entries == 2) {
+          seen->standing.clear();
+          for (const auto& [id, player] : rules.GetLevelInstance()->GetCombat().GetPlayers())
+            if (!(player->GetCharacter().flags & (Logic::BK::CHARFLAG_DEAD | Logic::BK::CHARFLAG_DYING)))
+              seen->standing.insert(id);
+        }
+        // "wanderers N unfought M", then a line per soldier of the second entry: "id side standing".
+        std::ostringstream text;
+        text << "wanderers " << seen->highest.size() << " unfought " << seen->leftUnfought.size() << "\n";
+        for (const auto& [id, side] : seen->secondEntrySides)
+          text << id << " " << side << " " << seen->standing.count(id) << "\n";
+        finding = text.str();
+      });
+    });
 
 TEST(CounterRunTest, TheCounterAttackIsFoughtOffAndTheHarbourHeld) {
   const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-counter.txt");
@@ -452,7 +463,8 @@ TEST(CounterRunTest, TheCounterAttackIsFoughtOffAndTheHarbourHeld) {
   }
   EXPECT_GE(attackers, 4u) << JoinRulesRunLog(result.log);
   // The garrison's fire from the quay meets the customs shed's south wall.
-  EXPECT_GE(CountLines(result.log, " shot by Garrison Soldier stopped by wall 1001 wall25"), 1u) << JoinRulesRunLog(result.log);
+  EXPECT_GE(CountLines(result.log, " shot by Garrison Soldier stopped by wall 1001 wall25"), 1u)
+      << JoinRulesRunLog(result.log);
   EXPECT_GE(defendersStanding, 1u) << JoinRulesRunLog(result.log);
   // The squad that held the harbour walks out of it onto the map.
   const auto second = std::find_if(result.log.rbegin(), result.log.rend(),
@@ -474,11 +486,16 @@ TEST(CounterRunTest, TheCounterAttackIsFoughtOffAndTheHarbourHeld) {
 // The garrison's side of the assault in the log: what raised each alert level, the plans started (the
 // soldiers in contact fire more often than they only turn to the enemy) and each soldier's level at the end.
 // The assault with other seeds, checked as the sample's.
-SHARED_RUN(Seed11, {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string&) { return play.options.seed = 11, true; }})
-SHARED_RUN(Seed23, {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string&) { return play.options.seed = 23, true; }})
-SHARED_RUN(Seed37, {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string&) { return play.options.seed = 37, true; }})
-SHARED_RUN(Seed4242, {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string&) { return play.options.seed = 4242, true; }})
-SHARED_RUN(Seed59, {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string&) { return play.options.seed = 59, true; }})
+SHARED_RUN(Seed11, {"harbour-assault.txt",
+                    [](SharedRun::SPlay& play, std::string&) { return play.options.seed = 11, true; }})
+SHARED_RUN(Seed23, {"harbour-assault.txt",
+                    [](SharedRun::SPlay& play, std::string&) { return play.options.seed = 23, true; }})
+SHARED_RUN(Seed37, {"harbour-assault.txt",
+                    [](SharedRun::SPlay& play, std::string&) { return play.options.seed = 37, true; }})
+SHARED_RUN(Seed4242, {"harbour-assault.txt",
+                      [](SharedRun::SPlay& play, std::string&) { return play.options.seed = 4242, true; }})
+SHARED_RUN(Seed59, {"harbour-assault.txt",
+                    [](SharedRun::SPlay& play, std::string&) { return play.options.seed = 59, true; }})
 
 TEST(SeedsRunTest, TheLogTellsWhyEachAISoldierDidWhatItDid) {
   for (const char* key : {"Assault", "Seed23"}) {
@@ -523,9 +540,10 @@ TEST(SeedsRunTest, TheLogTellsWhyEachAISoldierDidWhatItDid) {
 // first exchange is what is looked at: the scenario is played to its orders at 20 s.
 TEST(RulesRunScenarioTest, GarrisonSoldiersInContactFireOrMoveWithinThreeSeconds) {
   RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
-  const auto cut = std::find_if(scenario.statements.begin(), scenario.statements.end(), [](const RulesRun::SStatement& s) {
-    return s.keyword == "At" && !s.numbers.empty() && s.numbers[0] >= 20.0f;
-  });
+  const auto cut =
+      std::find_if(scenario.statements.begin(), scenario.statements.end(), [](const RulesRun::SStatement& s) {
+        return s.keyword == "At" && !s.numbers.empty() && s.numbers[0] >= 20.0f;
+      });
   ASSERT_NE(cut, scenario.statements.end());
   scenario.statements.erase(cut + 1, scenario.statements.end());
   constexpr int kWindow = 180;  // three seconds of level steps
@@ -564,8 +582,10 @@ TEST(RulesRunScenarioTest, GarrisonSoldiersInContactFireOrMoveWithinThreeSeconds
           continue;
         }
         // An attack under way counts: a soldier shot at while he aims takes longer to get his shot off.
-        const bool attacking = player->GetAction() && player->GetAction()->GetType() == Logic::BK::ACTION_ATTACK;
-        w.acted = w.acted || attacking || shots > w.shotsAtContact || (player->GetPosition() - w.contactAt).Length() > 2.0f;
+        const bool attacking =
+            player->GetAction() && player->GetAction()->GetType() == Logic::BK::ACTION_ATTACK;
+        w.acted = w.acted || attacking || shots > w.shotsAtContact ||
+                  (player->GetPosition() - w.contactAt).Length() > 2.0f;
         if (step - w.contactStep < kWindow) continue;
         w.judged = true;
         ++judged;
@@ -577,7 +597,8 @@ TEST(RulesRunScenarioTest, GarrisonSoldiersInContactFireOrMoveWithinThreeSeconds
     const RulesRun::SRunResult result = RulesRun::RunScenario(scenario, options);
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_GE(judged, 1u) << JoinRulesRunLog(result.log);
-    for (const std::string& soldier : idle) ADD_FAILURE() << soldier << " neither fired nor moved\n" << JoinRulesRunLog(result.log);
+    for (const std::string& soldier : idle)
+      ADD_FAILURE() << soldier << " neither fired nor moved\n" << JoinRulesRunLog(result.log);
   }
 }
 
@@ -611,28 +632,32 @@ TEST(RulesRunDeterminismTest, AScenarioEndingInTheLevelHashesAlikeInEachRun) {
 // Every level frame drawn on the recording device, as the command draws them, with the soldiers' figures
 // (the whole fight) and without (soldiers without bodies never end the fight: its first 32 seconds).
 SHARED_RUN(AssaultDrawn, {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string&) {
-  return play.options.present = true, true;
-}})
+                            return play.options.present = true, true;
+                          }})
 SHARED_RUN(AssaultDrawnAgain, {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string&) {
-  return play.options.present = true, true;
-}})
+                                 return play.options.present = true, true;
+                               }})
 bool BodilessRun(SharedRun::SPlay& play, bool drawn) {
   play.options.characters = false;
   play.options.levelTimeLimit = 32.0f;
   play.options.present = drawn;
   return true;
 }
-SHARED_RUN(Bodiless32, {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string&) { return BodilessRun(play, false); }})
-SHARED_RUN(BodilessDrawn32, {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string&) { return BodilessRun(play, true); }})
-SHARED_RUN(BodilessDrawn32Again, {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string&) { return BodilessRun(play, true); }})
+SHARED_RUN(Bodiless32, {"harbour-assault.txt",
+                        [](SharedRun::SPlay& play, std::string&) { return BodilessRun(play, false); }})
+SHARED_RUN(BodilessDrawn32, {"harbour-assault.txt",
+                             [](SharedRun::SPlay& play, std::string&) { return BodilessRun(play, true); }})
+SHARED_RUN(BodilessDrawn32Again, {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string&) {
+                                    return BodilessRun(play, true);
+                                  }})
 // With the figures, the first 32 seconds drawn: the window's test compares its run with this one.
 // Seed 4242, as the window's run with figures it is compared with.
 SHARED_RUN(FiguresDrawn32, {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string&) {
-  play.options.seed = 4242;
-  play.options.levelTimeLimit = 32.0f;
-  play.options.present = true;
-  return true;
-}})
+                              play.options.seed = 4242;
+                              play.options.levelTimeLimit = 32.0f;
+                              play.options.present = true;
+                              return true;
+                            }})
 
 // The rules end as without drawing, and two runs issue the same calls with the same arguments and constants
 // frame by frame. Without figures and with them: the soldiers' bodies follow their poses more often in view,
@@ -642,7 +667,8 @@ TEST(DrawnRunTest, DrawingEachFrameChangesNoRuleAndDrawsAlikeTwice) {
     const char* plain;
     const char* first;
     const char* again;
-  } kinds[] = {{"Bodiless32", "BodilessDrawn32", "BodilessDrawn32Again"}, {"Assault", "AssaultDrawn", "AssaultDrawnAgain"}};
+  } kinds[] = {{"Bodiless32", "BodilessDrawn32", "BodilessDrawn32Again"},
+               {"Assault", "AssaultDrawn", "AssaultDrawnAgain"}};
   for (const auto& kind : kinds) {
     SCOPED_TRACE(kind.first);
     READ_SHARED_RUN(plainRun, kind.plain);

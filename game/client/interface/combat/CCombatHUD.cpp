@@ -31,7 +31,6 @@
 #include "game/game/tactical/CPlayerControlMouse.h"
 #include "game/game/tactical/CSystem.h"
 #include "game/logic/ai/CArmy.h"
-#include "game/logic/tactical/CLevelWorldSync.h"
 #include "game/logic/data/CCharacterDefinition.h"
 #include "game/logic/data/CItemDescription.h"
 #include "game/logic/strategic/CSystem.h"
@@ -40,6 +39,7 @@
 #include "game/logic/strategic/CWorldCharacterInventory.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CCommandLinks.h"
+#include "game/logic/tactical/CLevelWorldSync.h"
 #include "game/logic/tactical/CPerceptionAttractor.h"
 #include "game/logic/tactical/CPlayer.h"
 #include "game/logic/tactical/CPlayerAction.h"
@@ -54,8 +54,8 @@ namespace Client::Interface {
 namespace {
 
 // Cursor shapes of the scroll directions, clockwise from the top.
-constexpr int32_t kCursorTop = 34, kCursorTopRight = 35, kCursorRight = 36, kCursorBottomRight = 37, kCursorBottom = 38,
-                  kCursorBottomLeft = 39, kCursorLeft = 40, kCursorTopLeft = 41;
+constexpr int32_t kCursorTop = 34, kCursorTopRight = 35, kCursorRight = 36, kCursorBottomRight = 37,
+                  kCursorBottom = 38, kCursorBottomLeft = 39, kCursorLeft = 40, kCursorTopLeft = 41;
 constexpr int32_t kNoAction = 31;
 // Interface sounds.
 constexpr int32_t kSoundMagazineFull = 71, kSoundReload = 50;
@@ -69,19 +69,36 @@ constexpr int32_t kModeMove = 10, kModeTrade = 15;
 
 // The log types' icons and colour classes.
 int32_t LogIcon(int32_t type) {
-  static const int32_t kIcons[17] = {369, 373, 371, 370, 379, 374, 377, 378, 376, 372, 375, 380, 414, 416, 417, -1, 415};
+  static const int32_t kIcons[17] = {369, 373, 371, 370, 379, 374, 377, 378, 376,
+                                     372, 375, 380, 414, 416, 417, -1,  415};
   return type >= 0 && type < 17 ? kIcons[type] : -1;
 }
 int32_t LogClass(int32_t type) {
   switch (type) {
-    case 0: case 1: case 2: case 5: case 6: case 7: case 8: case 11: case 16: case 18: return 2;
-    case 4: case 10: case 15: case 20: case 21: return 0;
-    default: return 1;
+    case 0:
+    case 1:
+    case 2:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 11:
+    case 16:
+    case 18:
+      return 2;
+    case 4:
+    case 10:
+    case 15:
+    case 20:
+    case 21:
+      return 0;
+    default:
+      return 1;
   }
 }
 // The character events that become log lines, with their log types.
 int32_t LogTypeOfEvent(int32_t event) {
-  static const int32_t kEvents[][2] = {{13, 0}, {8, 1},   {18, 3},  {19, 3},  {1, 6},   {4, 7},   {6, 8},
+  static const int32_t kEvents[][2] = {{13, 0},  {8, 1},   {18, 3},  {19, 3},  {1, 6},   {4, 7},   {6, 8},
                                        {23, 10}, {50, 12}, {49, 13}, {48, 14}, {51, 15}, {52, 16}, {53, 17}};
   for (const auto& row : kEvents)
     if (row[0] == event) return row[1];
@@ -117,7 +134,8 @@ std::array<CUIRect, CCombatHUD::kLayoutCount> CCombatHUD::GetLayout(const CUIRec
   r[kCommandLines] = CUIRect{kColumn, int16_t(H - kCommandLinesHeight), int16_t(W - kStrip), H};
   r[kMinimap] = CUIRect{0, int16_t(H - kMinimapHeight), kColumn, H};
   r[kHUDWindow] = s;
-  r[kCombatMarkers] = CUIRect{kColumn, 0, int16_t(W - kStrip), int16_t(planning ? H - kCommandLinesHeight : H)};
+  r[kCombatMarkers] =
+      CUIRect{kColumn, 0, int16_t(W - kStrip), int16_t(planning ? H - kCommandLinesHeight : H)};
   r[kPanel1] = CUIRect{0, 0, kColumn, int16_t(H - kMinimapHeight)};
   r[kPanel2] = CUIRect{int16_t(W - kStrip), 0, W, H};
   r[kEventLogWindow] = CUIRect{int16_t(W - 548), T, int16_t(W - kStrip), int16_t(T + 100)};
@@ -131,7 +149,8 @@ CCombatHUD::CCombatHUD(CDesktop* desktop, const CUIRect& rect, Game::BK::CSystem
     m_style = std::make_unique<CUIStyle>(&desktop->GetDisplay(), desktop->FindFont(kStyleFont));
     if (const CUITemplates* templates = desktop->GetTemplates()) {
       const CUITextColor colour = CUITemplatesLookup::GetTextColor(kStyleTextColour, *templates);
-      for (int32_t state = kUIStateImage; state <= kUIStateImagePressed; ++state) m_style->SetTextColor(state, colour);
+      for (int32_t state = kUIStateImage; state <= kUIStateImagePressed; ++state)
+        m_style->SetTextColor(state, colour);
       if (const CUIStyleImage* image = CUITemplatesLookup::GetImage(kStyleImage, *templates))
         for (int32_t slot = 0; slot <= 3; ++slot) m_style->SetImage(slot, image->texture, image->source);
     }
@@ -149,7 +168,8 @@ CCombatHUD::CCombatHUD(CDesktop* desktop, const CUIRect& rect, Game::BK::CSystem
   AddChild(m_targetInfo);
   for (int i = 0; i < kPortraits; ++i) {
     // Render targets need the display; without one the bars show no faces.
-    if (CDspMain::Get() != nullptr) m_portraits[i] = std::make_unique<CPortraitRenderer>(kPortraitSize, kPortraitSize);
+    if (CDspMain::Get() != nullptr)
+      m_portraits[i] = std::make_unique<CPortraitRenderer>(kPortraitSize, kPortraitSize);
     m_voices[size_t(i)].portrait = m_portraits[i].get();
     m_voices[size_t(i)].audio = game ? &game->GetAudio() : nullptr;
     m_quickbars[i] = new CPlayerQuickbar(desktop, layout[size_t(kQuickbar0 + i)], i, m_portraits[i].get());
@@ -220,8 +240,8 @@ void CCombatHUD::SetPortraits() {
   for (Logic::BK::CPlayer* player : own) {
     if (m_portraitCount == kPortraits) break;
     if (!m_portraits[m_portraitCount]) break;
-    m_portraits[m_portraitCount]->SetCharacter(*m_sources.characters,
-                                               CPortraitCharacter::From(player->GetCharacter(), world->GetConfig()), false);
+    m_portraits[m_portraitCount]->SetCharacter(
+        *m_sources.characters, CPortraitCharacter::From(player->GetCharacter(), world->GetConfig()), false);
     ++m_portraitCount;
   }
 }
@@ -412,7 +432,8 @@ void CCombatHUD::UpdateContent() {
           m_stack->MarkForRebuild();
           m_rebuild = true;
         }
-        const bool preview = m_desktop == nullptr || (m_desktop->GetFlags() & (kUIHoverInside | kUIHover)) == 0;
+        const bool preview =
+            m_desktop == nullptr || (m_desktop->GetFlags() & (kUIHoverInside | kUIHover)) == 0;
         m_stack->Update(m_totalTime, squad, m_game, preview, m_previews, pose);
       }
     }
@@ -423,7 +444,8 @@ void CCombatHUD::UpdateContent() {
       CUIPoint at = m_desktop->WorldToScreen(context->GetPoint());
       if (kind == 1 || kind == 2 || kind == 15 || kind == 16 || kind == 17 || kind == 23) {
         form = CPlayerTargetInfo::kPlayer;
-      } else if ((kind >= 3 && kind <= 4) || (kind >= 12 && kind <= 14) || (kind >= 18 && kind <= 22) || kind == 24) {
+      } else if ((kind >= 3 && kind <= 4) || (kind >= 12 && kind <= 14) || (kind >= 18 && kind <= 22) ||
+                 kind == 24) {
         form = CPlayerTargetInfo::kCombatItem;
       } else if (kind == 5) {
         form = CPlayerTargetInfo::kHandItem;
@@ -445,10 +467,12 @@ void CCombatHUD::UpdateContent() {
 
 void CCombatHUD::UpdateTargetName() {
   Game::BK::CPlayerControlMouse* mouse = m_sources.mouse;
-  if (mouse == nullptr || m_sources.level == nullptr || m_desktop == nullptr || mouse->GetHoveredId() < 0) return;
+  if (mouse == nullptr || m_sources.level == nullptr || m_desktop == nullptr || mouse->GetHoveredId() < 0)
+    return;
   const Logic::BK::CPlayer* hovered = m_sources.level->GetPlayer(mouse->GetHoveredId());
   if (hovered == nullptr) return;
-  const float height = Game::BK::CPlayer::HeadHeight(hovered->GetStance(), hovered->GetCharacter().GetDefinition().gender);
+  const float height =
+      Game::BK::CPlayer::HeadHeight(hovered->GetStance(), hovered->GetCharacter().GetDefinition().gender);
   const CMatVector3 head = hovered->GetPosition() + CMatVector3(0.0f, height, 0.0f);
   m_targetName->ShowAbove(m_desktop->WorldToScreen(head), MakeWideName(hovered->GetCharacter()));
 }
@@ -469,17 +493,17 @@ void CCombatHUD::UpdateQuickbars() {
     const int32_t action = GetCurrentActionType(soldier), step = GetCurrentStepType(soldier);
     const bool clearing = action == Logic::BK::ACTION_JAMMING || step == Logic::BK::ACTION_JAMMING;
     const bool reloading = action == Logic::BK::ACTION_RELOAD || step == Logic::BK::ACTION_RELOAD;
-    bar->Update(soldier.GetCharacter(), Logic::BK::GetVisibilityFactor(soldier, false), soldier.noiseLevel, reloading,
-                clearing);
+    bar->Update(soldier.GetCharacter(), Logic::BK::GetVisibilityFactor(soldier, false), soldier.noiseLevel,
+                reloading, clearing);
     bar->SetCharacterId(soldier.GetId());
     bar->Show(true);
     const bool selected = m_planning ? member == current : squad->selection.Contains(soldier);
     bar->ShowSelection(selected);
     if (!selected || (mouse != nullptr && mouse->GetActionMode() == 0)) bar->ReleaseHandSlots();
     if (m_portraits[i] && m_sources.characters != nullptr && m_sources.rules && m_sources.rules->GetWorld())
-      m_portraits[i]->SetCharacter(*m_sources.characters,
-                                   CPortraitCharacter::From(soldier.GetCharacter(), m_sources.rules->GetWorld()->GetConfig()),
-                                   false);
+      m_portraits[i]->SetCharacter(
+          *m_sources.characters,
+          CPortraitCharacter::From(soldier.GetCharacter(), m_sources.rules->GetWorld()->GetConfig()), false);
   }
 }
 
@@ -555,13 +579,17 @@ bool CCombatHUD::OnCommand(bool secondary, int32_t command, int32_t p) {
   Logic::BK::CPlayerControl* current = GetCurrentSoldier();
   CPlayerQuickbar* currentBar = current ? FindQuickbar(*current) : nullptr;
   switch (command) {
-    case 102: case 103: case 104: case 105: {
+    case 102:
+    case 103:
+    case 104:
+    case 105: {
       const int32_t stance = 3 - (command - 102);
       for (Logic::BK::CPlayerControl* t : targets)
         Order(*t, [stance](Logic::BK::CPlayerControl& c) { c.QueueTakeStance(stance); });
       return true;
     }
-    case 106: case 107:
+    case 106:
+    case 107:
       SelectMember(p);
       if (Logic::BK::CPlayerControl* now = GetCurrentSoldier()) ArmHandSlot(command - 106, *now, false);
       return true;
@@ -584,20 +612,31 @@ bool CCombatHUD::OnCommand(bool secondary, int32_t command, int32_t p) {
           if (t != current && t->GetPlayer().GetGuardFlag() != guard) ToggleGuard(*t);
       }
       return true;
-    case 111: case 112: case 113: case 126:
+    case 111:
+    case 112:
+    case 113:
+    case 126:
       return CModule::OnCommand(secondary, command, p);
-    case 114: case 115: case 116: {
+    case 114:
+    case 115:
+    case 116: {
       const int32_t mode = command - 114;
       for (Logic::BK::CPlayerControl* t : targets)
         Order(*t, [mode](Logic::BK::CPlayerControl& c) { c.QueueSetFireMode(mode); });
       return true;
     }
-    case 117: RemoveOrders(p, false); return true;
-    case 118: RemoveOrders(p, true); return true;
+    case 117:
+      RemoveOrders(p, false);
+      return true;
+    case 118:
+      RemoveOrders(p, true);
+      return true;
     case 119:
       for (int i = 0; i < kPortraits; ++i) RemoveOrders(i, true);
       return true;
-    case 120: SetActionMode(kModeTrade); return true;
+    case 120:
+      SetActionMode(kModeTrade);
+      return true;
     case 121:
       for (Logic::BK::CPlayerControl* t : targets) {
         t->ClearQueue();
@@ -607,7 +646,8 @@ bool CCombatHUD::OnCommand(bool secondary, int32_t command, int32_t p) {
     case 122:
       if (mouse != nullptr) mouse->SetSeeThroughSwitch(!mouse->IsSeeThroughSwitchOn());
       return true;
-    case 123: case 124:
+    case 123:
+    case 124:
       if (mouse != nullptr && mouse->GetSquadManager() != nullptr) {
         const int32_t count = int32_t(mouse->GetSquadManager()->GetSquadCount());
         if (count > 0) {
@@ -635,19 +675,23 @@ bool CCombatHUD::OnCommand(bool secondary, int32_t command, int32_t p) {
       return true;
     case 130:
       for (Logic::BK::CPlayerControl* t : targets)
-        if (t->GetPlayer().GetStance() < 3) Order(*t, [](Logic::BK::CPlayerControl& c) { c.QueueStanceUp(); });
+        if (t->GetPlayer().GetStance() < 3)
+          Order(*t, [](Logic::BK::CPlayerControl& c) { c.QueueStanceUp(); });
       return true;
     case 131:
       for (Logic::BK::CPlayerControl* t : targets)
-        if (t->GetPlayer().GetStance() >= 1) Order(*t, [](Logic::BK::CPlayerControl& c) { c.QueueStanceDown(); });
+        if (t->GetPlayer().GetStance() >= 1)
+          Order(*t, [](Logic::BK::CPlayerControl& c) { c.QueueStanceDown(); });
       return true;
-    case 132: case 133:
+    case 132:
+    case 133:
       if (current != nullptr && currentBar != nullptr) {
         SelectMember(currentBar->GetSlot());
         ArmHandSlot(command == 132 ? 0 : 1, *current, true);
       }
       return true;
-    case 134: case 135:
+    case 134:
+    case 135:
       if (current != nullptr && currentBar != nullptr) RemoveOrders(currentBar->GetSlot(), command == 135);
       return true;
     case 414:
@@ -683,14 +727,16 @@ void CCombatHUD::RemoveOrders(int32_t member, bool all) {
   const int32_t id = control->GetPlayer().GetId();
   std::deque<Logic::BK::CPlayerCommand>& queue = control->GetQueue();
   if (queue.empty()) {
-    if (Logic::BK::CPlayerSquadManager* squads = m_sources.mouse ? m_sources.mouse->GetSquadManager() : nullptr)
+    if (Logic::BK::CPlayerSquadManager* squads =
+            m_sources.mouse ? m_sources.mouse->GetSquadManager() : nullptr)
       squads->RemovePlayer(control);
     control->RemoveLastQueued();
     return;
   }
   if (all) {
     bool linked = false;
-    for (const Logic::BK::CPlayerCommand& c : queue) linked = linked || (!IsEquipmentChange(c.type) && c.linked);
+    for (const Logic::BK::CPlayerCommand& c : queue)
+      linked = linked || (!IsEquipmentChange(c.type) && c.linked);
     if (linked && m_sources.links != nullptr) m_sources.links->Unlink(id);
     control->ClearQueue();
   } else if (!IsEquipmentChange(queue.back().type) && queue.back().linked && m_sources.links != nullptr) {
@@ -718,7 +764,8 @@ void CCombatHUD::ArmHandSlot(int slot, Logic::BK::CPlayerControl& control, bool 
   }
   const int r = Random();
   const Logic::BK::CWorldCharacter& c = control.GetPlayer().GetCharacter();
-  const Logic::BK::CItemDescription* d = HandItem(c, slot == 0 ? Logic::BK::SLOT_WEAPON : Logic::BK::SLOT_ITEM);
+  const Logic::BK::CItemDescription* d =
+      HandItem(c, slot == 0 ? Logic::BK::SLOT_WEAPON : Logic::BK::SLOT_ITEM);
   if (d == nullptr) return;
   if (slot == 0) {
     if (d->GetKind() != Logic::BK::ITEM_KIND_WEAPON) return;
@@ -737,7 +784,8 @@ void CCombatHUD::ArmHandSlot(int slot, Logic::BK::CPlayerControl& control, bool 
       if (value == 3) PlayInterfaceSound(64);
       break;
     case 1: {
-      static const int32_t kThrows[4] = {Game::BK::Throw2, Game::BK::Throw4, Game::BK::Throw1, Game::BK::Throw3};
+      static const int32_t kThrows[4] = {Game::BK::Throw2, Game::BK::Throw4, Game::BK::Throw1,
+                                         Game::BK::Throw3};
       if (value >= 1 && value <= 4) {
         SetActionMode(kThrows[value - 1]);
         PlayInterfaceSound(66);
@@ -773,7 +821,8 @@ void CCombatHUD::ArmHandSlot(int slot, Logic::BK::CPlayerControl& control, bool 
       SetActionMode(Game::BK::Repair);
       PlayInterfaceSound(69);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -819,7 +868,8 @@ void CCombatHUD::OnGameEvent(int overlay) {
         Order(*member, queue);
       };
       if (weapon || screen->HasChangeFlag(id, CPlayerCharacter::kChangedAttachment)) {
-        requeue(Logic::BK::CMD_CHANGE_ARMAMENT, [](Logic::BK::CPlayerControl& k) { k.QueueChangeArmament(); });
+        requeue(Logic::BK::CMD_CHANGE_ARMAMENT,
+                [](Logic::BK::CPlayerControl& k) { k.QueueChangeArmament(); });
         const Logic::BK::CItemDescription* held = HandItem(c, Logic::BK::SLOT_WEAPON);
         const Logic::BK::CItemStack& ammunition = c.inventory.GetSlotStack(Logic::BK::SLOT_AMMUNITION, 0);
         if (weapon && held && held->GetKind() == Logic::BK::ITEM_KIND_WEAPON && !ammunition.IsEmpty() &&

@@ -153,7 +153,9 @@ class CCombatHUD : public CModule, public Game::BK::CPlayerControlListener {
   void ArmHandSlot(int slot, Logic::BK::CPlayerControl& control, bool toggle);
 
   int GetPortraitCount() const { return m_portraitCount; }
-  CPortraitRenderer* GetPortrait(int n) const { return n >= 0 && n < kPortraits ? m_portraits[n].get() : nullptr; }
+  CPortraitRenderer* GetPortrait(int n) const {
+    return n >= 0 && n < kPortraits ? m_portraits[n].get() : nullptr;
+  }
   int GetPortraitRenders() const { return m_portraitRenders; }
   uint32_t GetPortraitLighting() const { return m_lighting; }
   const std::string& GetMapPicture() const;
@@ -178,7 +180,9 @@ class CCombatHUD : public CModule, public Game::BK::CPlayerControlListener {
   CMiniMap* GetMiniMap() const { return m_miniMap; }
   CCombatHUDWindow* GetHUDWindow() const { return m_hudWindow; }
   CCombatMarkerWindow* GetMarkers() const { return m_markers; }
-  CUIWindowImageButton* GetPanel(int n) const { return n == 0 ? m_panels[0] : n == 1 ? m_panels[1] : nullptr; }
+  CUIWindowImageButton* GetPanel(int n) const {
+    return n == 0 ? m_panels[0] : n == 1 ? m_panels[1] : nullptr;
+  }
   CEventLog* GetEventLog() const { return m_eventLog; }
 
   // The type of the soldier's current action, 31 when none; of its innermost running step, 31 when none.

@@ -3,6 +3,8 @@
 namespace Client::Interface {
 
 CCombatHUDWindow::CCombatHUDWindow(CDesktop* desktop, const CUIRect& rect, Game::BK::CSystem* game)
-    : CUIWindow(rect.left, rect.top, rect.right, rect.bottom, kUIInputTransparent), m_desktop(desktop), m_game(game) {}
+    : CUIWindow(rect.left, rect.top, rect.right, rect.bottom, kUIInputTransparent),
+      m_desktop(desktop),
+      m_game(game) {}
 
 }  // namespace Client::Interface

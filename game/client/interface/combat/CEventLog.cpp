@@ -1,8 +1,8 @@
 #include "game/client/interface/combat/CEventLog.h"
 
 #include "game/client/interface/CDesktop.h"
-#include "game/client/interface/combat/CEventLogWindow.h"
 #include "game/client/interface/CUITemplatesLookup.h"
+#include "game/client/interface/combat/CEventLogWindow.h"
 
 namespace Client::Interface {
 
@@ -16,7 +16,8 @@ CEventLog::CEventLog(CDesktop* desktop, const CUIRect& rect)
     : CUIWindow(rect.left, rect.top, rect.right, rect.bottom, kUIInputTransparent), m_owner(desktop) {
   for (int i = 0; i < kLines; ++i) {
     const int16_t y = int16_t(rect.top + i * kLineHeight);
-    m_lines[i] = new CEventLogWindow(desktop, CUIRect{int16_t(rect.right - 800), y, rect.right, int16_t(y + kLineHeight)}, rect.top);
+    m_lines[i] = new CEventLogWindow(
+        desktop, CUIRect{int16_t(rect.right - 800), y, rect.right, int16_t(y + kLineHeight)}, rect.top);
     m_lines[i]->CUIWindow::Show(false);
     AddChild(m_lines[i]);
   }

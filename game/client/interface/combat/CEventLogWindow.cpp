@@ -52,7 +52,8 @@ void CEventLogWindow::Show(int32_t icon, const std::u16string& text, uint32_t co
     const int x0 = m_right - total;
     m_elements.MoveTo(0, CUIPoint{int16_t(x0), m_top});
     const CUIRect back = m_elements.GetRect(2);
-    m_elements.SetRect(2, CUIRect{int16_t(x0), m_top, int16_t(x0 + total), int16_t(m_top + back.bottom - back.top)});
+    m_elements.SetRect(
+        2, CUIRect{int16_t(x0), m_top, int16_t(x0 + total), int16_t(m_top + back.bottom - back.top)});
     const CUIRect textRect = label->GetRect();
     m_elements.SetRect(1, CUIRect{int16_t(x0 + iw + 4), m_top, int16_t(x0 + iw + w + 4),
                                   int16_t(m_top + textRect.bottom - textRect.top)});

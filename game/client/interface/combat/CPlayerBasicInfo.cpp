@@ -1,8 +1,8 @@
 #include "game/client/interface/combat/CPlayerBasicInfo.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cmath>
-#include <strings.h>
 
 #include "engine/ui/CUIWindowElement.h"
 #include "game/client/interface/elements/CBarButton.h"
@@ -17,8 +17,8 @@ constexpr int32_t kStrength = 2, kAgility = 0;
 }  // namespace
 
 const char* const CPlayerBasicInfo::kStatusNames[kStatusIcons] = {
-    "BPI_StatusBleeding", "BPI_StatusWounded", "BPI_StatusDying", "BPI_StatusStunned", "BPI_Skillpoints",
-    "BPI_Overload",
+    "BPI_StatusBleeding", "BPI_StatusWounded", "BPI_StatusDying",
+    "BPI_StatusStunned",  "BPI_Skillpoints",   "BPI_Overload",
 };
 
 int32_t RoundToInt(float value) {
@@ -35,7 +35,8 @@ bool CPlayerBasicInfo::BindStatusIcon(const std::string& name, CUIWindowElement*
   return false;
 }
 
-CBarButton* CPlayerBasicInfo::CreateBar(const std::string& name, const CUIRect& rect, CUIStyle* style, int32_t command) {
+CBarButton* CPlayerBasicInfo::CreateBar(const std::string& name, const CUIRect& rect, CUIStyle* style,
+                                        int32_t command) {
   CBarButton** bar = strcasecmp(name.c_str(), "BPI_HP_Bar") == 0   ? &m_health
                      : strcasecmp(name.c_str(), "BPI_EP_Bar") == 0 ? &m_energy
                                                                    : nullptr;

@@ -21,9 +21,12 @@ constexpr int32_t kButtonKnifeClass = 3;
 }  // namespace
 
 const char* const CPlayerCommand::kNames[kEntries] = {
-    "CMD_LeaveLevel", "CMD_LeaveLevelUnavailable", "CMD_ToggleRoof",     "CMD_ToggleRoofUnavailable",
-    "CMD_SelectAll",  "CMD_Trade",                 "CMD_Guard",          "CMD_Halt",
-    "CMD_FireModeSingle", "CMD_FireModeBurst",     "CMD_StanceAiming",   "CMD_StanceStanding",
+    "CMD_LeaveLevel",     "CMD_LeaveLevelUnavailable",
+    "CMD_ToggleRoof",     "CMD_ToggleRoofUnavailable",
+    "CMD_SelectAll",      "CMD_Trade",
+    "CMD_Guard",          "CMD_Halt",
+    "CMD_FireModeSingle", "CMD_FireModeBurst",
+    "CMD_StanceAiming",   "CMD_StanceStanding",
     "CMD_StanceDucked",   "CMD_StanceProne",
 };
 

@@ -2,8 +2,11 @@
 
 namespace Client::Interface {
 
-CPlayerCommandLines::CPlayerCommandLines(CDesktop* desktop, const CUIRect& rect, Logic::BK::CCommandLinks* links)
-    : CUIWindow(rect.left, rect.top, rect.right, rect.bottom, kUIInputTransparent), m_desktop(desktop), m_links(links) {}
+CPlayerCommandLines::CPlayerCommandLines(CDesktop* desktop, const CUIRect& rect,
+                                         Logic::BK::CCommandLinks* links)
+    : CUIWindow(rect.left, rect.top, rect.right, rect.bottom, kUIInputTransparent),
+      m_desktop(desktop),
+      m_links(links) {}
 
 void CPlayerCommandLines::Refresh(bool rebuild, Logic::BK::CPlayerSquad*, Logic::BK::CPlayerControl*) {
   ++m_refreshes;

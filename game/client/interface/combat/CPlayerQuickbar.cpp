@@ -1,12 +1,13 @@
 #include "game/client/interface/combat/CPlayerQuickbar.h"
 
-#include <algorithm>
 #include <strings.h>
+#include <algorithm>
 
 #include "engine/ui/CUITemplates.h"
 #include "engine/ui/CUIWindowElement.h"
 #include "engine/ui/CUIWindowImageButton.h"
 #include "engine/ui/CUIWindowImageView.h"
+#include "engine/ui/UIFormat.h"
 #include "game/client/interface/CDesktop.h"
 #include "game/client/interface/CInterfaceStore.h"
 #include "game/client/interface/CUITemplatesLookup.h"
@@ -14,7 +15,6 @@
 #include "game/client/interface/elements/CPortraitImageButton.h"
 #include "game/client/interface/elements/CPortraitRenderer.h"
 #include "game/client/interface/inventory/CPlayerInventorySlot.h"
-#include "engine/ui/UIFormat.h"
 #include "game/logic/data/CCharacterDefinition.h"
 #include "game/logic/data/CItemDescription.h"
 #include "game/logic/strategic/CWorldCharacter.h"
@@ -24,8 +24,8 @@ namespace Client::Interface {
 
 namespace {
 
-const char* const kQuickbarNames[CPlayerQuickbar::kEntries] = {"PQUICK_Visibility", "PQUICK_Loudness", "PQUICK_Name",
-                                                               "PQUICK_Slot"};
+const char* const kQuickbarNames[CPlayerQuickbar::kEntries] = {"PQUICK_Visibility", "PQUICK_Loudness",
+                                                               "PQUICK_Name", "PQUICK_Slot"};
 const char* const kHandNames[CPlayerQuickbar::kHandSlots] = {"PQUICK_Slot1", "PQUICK_Slot2", "PQUICK_Ammo"};
 // The selection frame.
 constexpr int32_t kSelectionImage = 73, kSelectionColour = 16;
@@ -57,7 +57,8 @@ int32_t EaseTowards(int32_t shown, int32_t target) {
   return shown + step;
 }
 
-CPlayerQuickbar::CPlayerQuickbar(CDesktop* desktop, const CUIRect& rect, int slot, CPortraitRenderer* portrait)
+CPlayerQuickbar::CPlayerQuickbar(CDesktop* desktop, const CUIRect& rect, int slot,
+                                 CPortraitRenderer* portrait)
     : CUIWindow(rect.left, rect.top, rect.right, rect.bottom, 0),
       CUITemplatesVisitor(desktop),
       CPlayerBasicInfo(desktop),
@@ -104,8 +105,8 @@ void CPlayerQuickbar::OnButtonConfigured(const std::string& name, CUIWindowButto
   if (m_owner != nullptr) m_owner->GetStore().Register(name, button);
 }
 
-CUIWindowElement* CPlayerQuickbar::CreateImageButton(const std::string& name, const CUIRect& rect, CUIStyle* style,
-                                                     int32_t command) {
+CUIWindowElement* CPlayerQuickbar::CreateImageButton(const std::string& name, const CUIRect& rect,
+                                                     CUIStyle* style, int32_t command) {
   if (SameName(name, "PQUICK_Portrait")) {
     m_portraitButton = new CPortraitImageButton(style, m_owner, rect, command);
     return m_portraitButton;
@@ -142,7 +143,8 @@ bool CPlayerQuickbar::IsSelectionShown() const { return m_selection != nullptr &
 void CPlayerQuickbar::UpdateHandSlots(const Logic::BK::CWorldCharacter& c, bool reloading, bool clearingJam) {
   const Logic::BK::CCharacterDefinition& definition = c.GetDefinition();
   const std::u16string portraitTip =
-      m_owner ? FormatWideText200(m_owner->GetText(kTextHelp, kPortraitText), Wide(definition.name)) : std::u16string();
+      m_owner ? FormatWideText200(m_owner->GetText(kTextHelp, kPortraitText), Wide(definition.name))
+              : std::u16string();
   if (m_portraitButton != nullptr) m_portraitButton->m_toolTip = portraitTip;
   int32_t capacity = -1;
   for (int n = 0; n < kHandSlots; ++n) {
@@ -150,7 +152,8 @@ void CPlayerQuickbar::UpdateHandSlots(const Logic::BK::CWorldCharacter& c, bool 
     if (button == nullptr) continue;
     button->m_parameter = m_slot;
     const Logic::BK::CItemStack& stack = c.inventory.GetSlotStack(kHandPlaces[n], 0);
-    const Logic::BK::CItemDescription* d = stack.IsEmpty() ? nullptr : c.inventory.GetItemInSlot(kHandPlaces[n], 0);
+    const Logic::BK::CItemDescription* d =
+        stack.IsEmpty() ? nullptr : c.inventory.GetItemInSlot(kHandPlaces[n], 0);
     if (d == nullptr) {
       button->Clear();
       continue;
@@ -181,14 +184,16 @@ void CPlayerQuickbar::UpdateHandSlots(const Logic::BK::CWorldCharacter& c, bool 
       hotkey = kItemHotkey;
     }
     if (text < 0 || portraitTip.empty() || m_owner == nullptr) continue;
-    std::u16string tip = FormatWideText200(m_owner->GetText(kTextHelp, text), m_owner->GetText(kTextEquipment, d->GetId()));
-    if (const int32_t key = m_owner->GetHotkeyOfCommand(hotkey); key != kUINoKey) m_owner->GetKeyName(key, tip);
+    std::u16string tip =
+        FormatWideText200(m_owner->GetText(kTextHelp, text), m_owner->GetText(kTextEquipment, d->GetId()));
+    if (const int32_t key = m_owner->GetHotkeyOfCommand(hotkey); key != kUINoKey)
+      m_owner->GetKeyName(key, tip);
     button->m_toolTip = tip;
   }
 }
 
-void CPlayerQuickbar::Update(const Logic::BK::CWorldCharacter& c, float visibility, float noise, bool reloading,
-                             bool clearingJam) {
+void CPlayerQuickbar::Update(const Logic::BK::CWorldCharacter& c, float visibility, float noise,
+                             bool reloading, bool clearingJam) {
   const bool dead = (c.flags & Logic::BK::CHARFLAG_DEAD) != 0;
   SetEnabled(!dead && (c.flags & Logic::BK::CHARFLAG_DYING) == 0, true);
   m_elements.SetTextNarrow(kName, c.name);

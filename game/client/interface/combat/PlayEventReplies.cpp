@@ -18,11 +18,11 @@ bool ValuePicksRecording(int32_t event) { return event >= 67 && event <= 70; }
 
 const std::vector<SEventReply>& GetEventReplies() {
   static const std::vector<SEventReply> kReplies = {
-      {6, 9, 9},    {0, 8, 6},    {8, 8, 2},    {7, 9, 3},    {10, 9, 5},   {9, 9, 4},    {1, 8, 13},
-      {2, 8, 15},   {5, 8, 16},   {45, 7, 14},  {3, 8, 1},    {17, 9, 10},  {18, 6, 11},  {19, 7, 12},
-      {43, 8, 17},  {42, 8, 18},  {20, 8, 19},  {54, 6, 38},  {55, 8, 39},  {56, 8, 40},  {57, 6, 41},
-      {58, 6, 42},  {59, 8, 43},  {60, 10, 44}, {61, 8, 45},  {62, 8, 46},  {64, 7, 47},  {65, 9, 48},
-      {66, 8, 49},  {67, 8, 50},  {68, 7, 51},  {69, 8, 52},  {70, 8, 53},  {71, 7, 54},  {72, 7, 55},
+      {6, 9, 9},   {0, 8, 6},   {8, 8, 2},    {7, 9, 3},   {10, 9, 5},  {9, 9, 4},   {1, 8, 13},
+      {2, 8, 15},  {5, 8, 16},  {45, 7, 14},  {3, 8, 1},   {17, 9, 10}, {18, 6, 11}, {19, 7, 12},
+      {43, 8, 17}, {42, 8, 18}, {20, 8, 19},  {54, 6, 38}, {55, 8, 39}, {56, 8, 40}, {57, 6, 41},
+      {58, 6, 42}, {59, 8, 43}, {60, 10, 44}, {61, 8, 45}, {62, 8, 46}, {64, 7, 47}, {65, 9, 48},
+      {66, 8, 49}, {67, 8, 50}, {68, 7, 51},  {69, 8, 52}, {70, 8, 53}, {71, 7, 54}, {72, 7, 55},
   };
   return kReplies;
 }
@@ -51,7 +51,8 @@ void PlayEventReplies(const Logic::BK::CWorldCharacter& character, CVoiceRecord&
   }
 }
 
-void PlayEventReplies(const Logic::BK::CWorldCharacter& character, CVoiceRecord& record, Game::BK::CPlayer& participant) {
+void PlayEventReplies(const Logic::BK::CWorldCharacter& character, CVoiceRecord& record,
+                      Game::BK::CPlayer& participant) {
   Game::BK::CAudio* audio = record.audio;
   const VoiceLinePlayer play = [audio](int32_t voice, int32_t line, int32_t pick) {
     return audio ? audio->PlayVoice(voice, line, pick) : -1.0f;

@@ -45,6 +45,7 @@ using VoiceLinePlayer = std::function<float(int32_t voice, int32_t line, int32_t
 // Nothing for a dying or dead character; otherwise one line per event with a row, in list order.
 void PlayEventReplies(const Logic::BK::CWorldCharacter& character, CVoiceRecord& record,
                       const std::vector<Logic::BK::CCharacterEvent>& events, const VoiceLinePlayer& play);
-void PlayEventReplies(const Logic::BK::CWorldCharacter& character, CVoiceRecord& record, Game::BK::CPlayer& participant);
+void PlayEventReplies(const Logic::BK::CWorldCharacter& character, CVoiceRecord& record,
+                      Game::BK::CPlayer& participant);
 
 }  // namespace Client::Interface

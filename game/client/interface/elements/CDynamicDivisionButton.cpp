@@ -7,7 +7,8 @@
 
 namespace Client::Interface {
 
-CDynamicDivisionButton::CDynamicDivisionButton(CUIStyle* style, const CUIRect& rect, int32_t command, bool vertical)
+CDynamicDivisionButton::CDynamicDivisionButton(CUIStyle* style, const CUIRect& rect, int32_t command,
+                                               bool vertical)
     : CUIWindowImageButton(rect, style, command), m_vertical(vertical) {}
 
 void CDynamicDivisionButton::SetDivisionCount(int32_t count) {
@@ -22,7 +23,8 @@ bool CDynamicDivisionButton::Update(CUIControls& input, float seconds) {
   const int length = m_vertical ? m_bottom - m_top : m_right - m_left;
   // An empty button (no cells, or no size to divide) has no cell under the pointer.
   if ((m_flags & kUIHoverInside) == 0 || length <= 0 || m_count <= 0) return result;
-  const int at = m_vertical ? input.m_cursor.y - input.m_origin.y - m_top : input.m_cursor.x - input.m_origin.x - m_left;
+  const int at =
+      m_vertical ? input.m_cursor.y - input.m_origin.y - m_top : input.m_cursor.x - input.m_origin.x - m_left;
   const int64_t cell = int64_t(at) * m_count / length;
   if (cell >= 0 && cell < m_count) m_hovered = int32_t(cell);
   return result;
@@ -37,8 +39,10 @@ void CDynamicDivisionButton::OnActivate(bool) {
 void CDynamicDivisionButton::Draw(CUIDisplay& display) {
   if (m_count < 2 || m_style == nullptr) return;
   const bool disabled = IsDisabled();
-  const uint32_t selected = disabled ? GetUIStyleTextColor(*m_style, kUIStateImageDisabled).first : m_imageColour.first;
-  const uint32_t hovered = GetUIStyleTextColor(*m_style, disabled ? kUIStateImageDisabled : kUIStateImageHover).first;
+  const uint32_t selected =
+      disabled ? GetUIStyleTextColor(*m_style, kUIStateImageDisabled).first : m_imageColour.first;
+  const uint32_t hovered =
+      GetUIStyleTextColor(*m_style, disabled ? kUIStateImageDisabled : kUIStateImageHover).first;
   const uint32_t normal = GetUIStyleTextColor(*m_style, disabled ? kUIStateImageDisabled : 8).first;
   const int length = m_vertical ? m_bottom - m_top : m_right - m_left;
   const float r = float(length) / float(m_count);

@@ -80,7 +80,8 @@ void CElementTable::MoveTo(uint32_t n, CUIPoint point) {
   CUIWindowElement* w = GetWindow(n);
   if (!w) return;
   const CUIRect r = w->GetRect();
-  w->SetRect({point.x, point.y, int16_t(point.x + (r.right - r.left)), int16_t(point.y + (r.bottom - r.top))});
+  w->SetRect(
+      {point.x, point.y, int16_t(point.x + (r.right - r.left)), int16_t(point.y + (r.bottom - r.top))});
 }
 
 void CElementTable::SetSize(uint32_t n, int16_t width, int16_t height) {
@@ -138,7 +139,8 @@ void CElementTable::SetTextNumber(uint32_t n, int32_t value) {
 }
 
 void CElementTable::SetDayTimeText(uint32_t seconds) {
-  SetTextNarrow(2, FormatText200("%u [%2.2u:%2.2u]", seconds / 86400, seconds / 3600 % 24, seconds / 60 % 60));
+  SetTextNarrow(2,
+                FormatText200("%u [%2.2u:%2.2u]", seconds / 86400, seconds / 3600 % 24, seconds / 60 % 60));
 }
 
 void CElementTable::SetImage(uint32_t n, CDspTexture* texture, const CUIRect& source) {

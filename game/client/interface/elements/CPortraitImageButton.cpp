@@ -16,7 +16,8 @@ constexpr int32_t kFlashImage = 79, kGreyImage = 80;
 
 }  // namespace
 
-CPortraitImageButton::CPortraitImageButton(CUIStyle* style, CDesktop* desktop, const CUIRect& rect, int32_t command)
+CPortraitImageButton::CPortraitImageButton(CUIStyle* style, CDesktop* desktop, const CUIRect& rect,
+                                           int32_t command)
     : CUIWindowImageButton(rect, style, command), m_desktop(desktop) {
   m_flags |= kUISecondaryEnabled;
 }
@@ -54,7 +55,8 @@ void CPortraitImageButton::Draw(CUIDisplay& display) {
     display.DrawImageGradient(rect, frame, source, colour, 1, m_layer);
   const CUITextColor portrait =
       IsDisabled() && m_style ? GetUIStyleTextColor(*m_style, kUIStateImageDisabled) : m_imageColour;
-  CUIWindowImageButton::DrawImage(display, portrait, CUIPoint{int16_t(growth.x - 2), int16_t(growth.y - 2)}, shift);
+  CUIWindowImageButton::DrawImage(display, portrait, CUIPoint{int16_t(growth.x - 2), int16_t(growth.y - 2)},
+                                  shift);
   const CUITemplates* templates = m_desktop ? m_desktop->GetTemplates() : nullptr;
   if (templates == nullptr) return;
   if (m_greyed > 0.0f) {
@@ -65,7 +67,8 @@ void CPortraitImageButton::Draw(CUIDisplay& display) {
   if (m_flash <= 0.0f) return;
   const uint32_t alpha = uint32_t(std::lround(std::clamp(m_flash, 0.0f, 1.0f) * 255.0f));
   if (const CUIStyleImage* flash = CUITemplatesLookup::GetImage(kFlashImage, *templates))
-    display.DrawImage(rect, flash->texture, flash->source, alpha << 24 | 0x808080u, 1, UIElementLayer(m_layer, 2));
+    display.DrawImage(rect, flash->texture, flash->source, alpha << 24 | 0x808080u, 1,
+                      UIElementLayer(m_layer, 2));
 }
 
 }  // namespace Client::Interface

@@ -37,8 +37,8 @@ class CPortraitSkin : public CMtlSkinLayered {
   const float (&Colours() const)[4][4] { return m_colours; }
 };
 
-constexpr int kNeutralRow = 2;  // "Translucency Neutral"
-constexpr int kScalarRow = 3;   // 3, 15, 0.1, 0.2
+constexpr int kNeutralRow = 2;                 // "Translucency Neutral"
+constexpr int kScalarRow = 3;                  // 3, 15, 0.1, 0.2
 constexpr uint32_t kClearColour = 0x00505050;  // red, green, blue 80; alpha 0
 
 struct SPointLight {
@@ -94,7 +94,8 @@ bool IsTalk(int kind) { return kind >= 6 && kind <= 9; }
 const CDspMaterialGroup* GroupOf(const CDspMeshFile& file, uint32_t subMesh) {
   for (uint32_t g = 0; g < file.GetMaterialGroupCount(); ++g) {
     const CDspMaterialGroup& group = file.GetMaterialGroup(g);
-    if (subMesh >= group.firstSubMesh && subMesh < uint32_t(group.firstSubMesh) + group.subMeshCount) return &group;
+    if (subMesh >= group.firstSubMesh && subMesh < uint32_t(group.firstSubMesh) + group.subMeshCount)
+      return &group;
   }
   return nullptr;
 }
@@ -151,7 +152,9 @@ CPortraitRenderer::~CPortraitRenderer() {
   m_target.reset();
 }
 
-CMtlSkinLayered* CPortraitRenderer::GetSkinMaterial() const { return static_cast<CMtlSkinLayered*>(m_skin.get()); }
+CMtlSkinLayered* CPortraitRenderer::GetSkinMaterial() const {
+  return static_cast<CMtlSkinLayered*>(m_skin.get());
+}
 
 void CPortraitRenderer::GetSkinVariation(float colour[4], float& first, float& second) const {
   if (!m_skin) return;
@@ -208,7 +211,7 @@ void CPortraitRenderer::SetCharacter(const Game::BK::CCharacterResources& resour
                   uint32_t(character.voiceType));
     auto* skin = static_cast<CPortraitSkin*>(m_skin.get());
     skin->ResetColours();
-    float (&c)[4][4] = skin->Colours();
+    float(&c)[4][4] = skin->Colours();
     const float k = 0.92f + 0.17f * m_random.UnitFloat();
     c[kNeutralRow][0] *= 0.92f + 0.15f * m_random.UnitFloat();
     c[kNeutralRow][1] *= 0.95f + 0.12f * m_random.UnitFloat();
@@ -272,8 +275,8 @@ void CPortraitRenderer::SetHeadGear(const Game::BK::CCharacterResources& resourc
         material->SetTexture(CMtlTangentNormalLayered::kNormal, record->normal.get());
         material->SetTexture(CMtlTangentNormalLayered::kSpecular, record->third.get());
       } else {
-        m_capPool.push_back(std::make_unique<CMtlTangentNormalLayered>(record->diffuse.get(), record->normal.get(),
-                                                                       record->third.get()));
+        m_capPool.push_back(std::make_unique<CMtlTangentNormalLayered>(
+            record->diffuse.get(), record->normal.get(), record->third.get()));
         material = m_capPool.back().get();
       }
       const CDspMaterialGroup& group = file.GetMaterialGroup(g);
@@ -299,7 +302,8 @@ void CPortraitRenderer::Render(const Game::BK::CCharacterResources& resources, f
   if (!m_head || !m_pose || !m_skin) return;
   if (!m_frozen) {
     const float length = m_playback.clip ? m_playback.duration : 0.0f;
-    const bool mayStart = !m_playback.playing || !m_playback.clip || length - m_playback.phase * length < 0.25f;
+    const bool mayStart =
+        !m_playback.playing || !m_playback.clip || length - m_playback.phase * length < 0.25f;
     if (mayStart && requestedKind == kNone && m_queuedKind != kNone && requestSeconds > 0.0f) {
       requestedKind = m_queuedKind;
       m_queuedKind = kNone;

@@ -47,7 +47,7 @@ struct CPortraitCharacter {
   int32_t cap = -1;       // the default cap part key
   int32_t voiceType = 0;
   int32_t textIndex = 0;
-  bool frozen = false;    // state flag bit 2
+  bool frozen = false;  // state flag bit 2
   // The rules records of the items in equipment slots 2 (cap) and 3 (glasses); null when empty or unknown.
   const Logic::BK::CItemDescription* capItem = nullptr;
   const Logic::BK::CItemDescription* glassesItem = nullptr;
@@ -82,7 +82,8 @@ class CPortraitRenderer {
 
   // A preset above 3 leaves no lights.
   void SetLighting(uint32_t preset);
-  void SetCharacter(const Game::BK::CCharacterResources& resources, const CPortraitCharacter& character, bool force);
+  void SetCharacter(const Game::BK::CCharacterResources& resources, const CPortraitCharacter& character,
+                    bool force);
   void SetHeadGear(const Game::BK::CCharacterResources& resources, const CPortraitCharacter& character);
   void Render(const Game::BK::CCharacterResources& resources, float seconds);
 

@@ -2,8 +2,8 @@
 
 #include "engine/display/CDspTexture.h"
 #include "game/client/interface/CDesktop.h"
-#include "game/client/interface/gameover/CGameOverScreen.h"
 #include "game/client/interface/CVideo.h"
+#include "game/client/interface/gameover/CGameOverScreen.h"
 #include "game/game/tactical/CAudio.h"
 #include "game/logic/data/CCharacterDefinition.h"
 #include "game/logic/strategic/CSystem.h"
@@ -110,12 +110,14 @@ void CGameOver::ShowStep(int n) {
 
 bool CGameOver::OnCommand(bool secondary, int32_t command, int32_t parameter) {
   if (command != CGameOverScreen::kCommandNext) return CModule::OnCommand(secondary, command, parameter);
-  const int next = GetNextEndingStep(m_step, ReadEndingFacts(m_meta.rules ? m_meta.rules->GetWorld() : nullptr));
+  const int next =
+      GetNextEndingStep(m_step, ReadEndingFacts(m_meta.rules ? m_meta.rules->GetWorld() : nullptr));
   if (next != kEndingBackToMenu) {
     ShowStep(next);
     return true;
   }
-  if (m_desktop != nullptr && m_desktop->GetModule() != kModuleMainMenu) m_desktop->SwitchModule(kModuleMainMenu);
+  if (m_desktop != nullptr && m_desktop->GetModule() != kModuleMainMenu)
+    m_desktop->SwitchModule(kModuleMainMenu);
   return true;
 }
 

@@ -5,8 +5,8 @@
 #include <deque>
 #include <memory>
 
-#include "game/client/interface/mainmenu/CMetaGame.h"
 #include "game/client/interface/CModule.h"
+#include "game/client/interface/mainmenu/CMetaGame.h"
 
 class CDspTexture;
 

@@ -17,7 +17,9 @@ const SEndingStep kEndingTable[kEndingSteps] = {
 constexpr int kFirstAoStep = 15;
 }  // namespace
 
-SEndingStep GetEndingStep(int step) { return step >= 0 && step < kEndingSteps ? kEndingTable[step] : SEndingStep{-1, -1}; }
+SEndingStep GetEndingStep(int step) {
+  return step >= 0 && step < kEndingSteps ? kEndingTable[step] : SEndingStep{-1, -1};
+}
 
 std::string GetEndingVideo(int step) {
   const SEndingStep row = GetEndingStep(step);
@@ -61,17 +63,30 @@ SEndingFacts ReadEndingFacts(Logic::BK::CWorld* world) {
 
 int GetNextEndingStep(int step, const SEndingFacts& facts) {
   switch (step) {
-    case 1: return facts.orvaldDead ? 3 : 2;
+    case 1:
+      return facts.orvaldDead ? 3 : 2;
     case 2:
-    case 3: return facts.quest28Active ? 4 : 5;
-    case 8: case 9: case 12: case 13: return step + 1;
-    case 15: case 18: case 19: return 20;
-    case 16: return 17;
-    case 17: return facts.quest517Completed ? 19 : 18;
+    case 3:
+      return facts.quest28Active ? 4 : 5;
+    case 8:
+    case 9:
+    case 12:
+    case 13:
+      return step + 1;
+    case 15:
+    case 18:
+    case 19:
+      return 20;
+    case 16:
+      return 17;
+    case 17:
+      return facts.quest517Completed ? 19 : 18;
     case 6:
     case 20:
-    case kEndingNone: return kEndingBackToMenu;
-    default: return 6;
+    case kEndingNone:
+      return kEndingBackToMenu;
+    default:
+      return 6;
   }
 }
 

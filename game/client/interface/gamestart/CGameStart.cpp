@@ -1,8 +1,8 @@
 #include "game/client/interface/gamestart/CGameStart.h"
 
 #include "game/client/interface/CDesktop.h"
-#include "game/client/interface/gamestart/CGameStartWindow.h"
 #include "game/client/interface/CGlobal.h"
+#include "game/client/interface/gamestart/CGameStartWindow.h"
 #include "game/logic/strategic/CSystem.h"
 
 namespace Client::Interface {
@@ -37,7 +37,8 @@ void CGameStart::OnShow(bool shown) {
   CModule::OnShow(shown);
   if (!shown) return;
   const Logic::BK::CSystem* rules = m_meta.rules;
-  RebuildWindow(CGameStartWindow::GetTemplateFor(rules ? rules->GetContent() : nullptr, rules && rules->IsAo()));
+  RebuildWindow(
+      CGameStartWindow::GetTemplateFor(rules ? rules->GetContent() : nullptr, rules && rules->IsAo()));
 }
 
 }  // namespace Client::Interface

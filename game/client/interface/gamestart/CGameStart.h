@@ -2,8 +2,8 @@
 // each time it shows, under the status panel.
 #pragma once
 
-#include "game/client/interface/mainmenu/CMetaGame.h"
 #include "game/client/interface/CModule.h"
+#include "game/client/interface/mainmenu/CMetaGame.h"
 
 namespace Client::Interface {
 

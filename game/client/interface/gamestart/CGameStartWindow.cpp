@@ -1,7 +1,7 @@
 #include "game/client/interface/gamestart/CGameStartWindow.h"
 
-#include "engine/ui/CUIWindowButtonElement.h"
 #include "code_shared/base/CBaseString.h"
+#include "engine/ui/CUIWindowButtonElement.h"
 #include "engine/ui/UIFormat.h"
 #include "game/client/interface/CDesktop.h"
 #include "game/logic/strategic/CSystem.h"
@@ -20,7 +20,8 @@ constexpr size_t kTeamTextLimit = 512;
 constexpr uint8_t kPortraitImageFlag = kUIElementStretchImage;
 }  // namespace
 
-CGameStartWindow::CGameStartWindow(CDesktop* desktop, const CUIRect& rect, const CMetaGame& game, int32_t templateId)
+CGameStartWindow::CGameStartWindow(CDesktop* desktop, const CUIRect& rect, const CMetaGame& game,
+                                   int32_t templateId)
     : COptionsSubWindow(desktop, rect, 2, kGameStartNames, 2, game), m_template(templateId) {
   Build(templateId, kLayer);
 }

@@ -40,7 +40,9 @@ class CGameStartWindow : public COptionsSubWindow {
   // The first six members fill the portraits, the rest hide; the count text and the start button follow.
   void ShowTeam(const std::vector<SMember>& team);
   int32_t GetTemplate() const { return m_template; }
-  CUIWindowButtonElement* GetPortrait(int i) const { return i >= 0 && i < kPortraits ? m_portraits[i] : nullptr; }
+  CUIWindowButtonElement* GetPortrait(int i) const {
+    return i >= 0 && i < kPortraits ? m_portraits[i] : nullptr;
+  }
 
  private:
   CUIWindowButtonElement* m_portraits[kPortraits] = {};

@@ -14,8 +14,8 @@ namespace Client::Interface {
 
 namespace {
 
-const char* const kCountNames[] = {"SPLIT_Count", "SPLIT_Inv", "SPLIT_Title", "SPLIT_Dec",
-                                   "SPLIT_Inc",   "SPLIT_None", "SPLIT_All",  "SPLIT_OK"};
+const char* const kCountNames[] = {"SPLIT_Count", "SPLIT_Inv",  "SPLIT_Title", "SPLIT_Dec",
+                                   "SPLIT_Inc",   "SPLIT_None", "SPLIT_All",   "SPLIT_OK"};
 constexpr int32_t kCountTemplate = 166;
 constexpr int32_t kSplitSlotKind = 10;
 
@@ -26,7 +26,8 @@ CItemCountWindow::CItemCountWindow(CDesktop* desktop, const CUIRect& rect)
       CUITemplatesVisitor(desktop),
       m_owner(desktop),
       m_elements(kCountNames, 8) {
-  auto* background = new CUIWindowImageView(rect, desktop ? desktop->GetStyleByName("Background_Overlapping_Inactive") : nullptr);
+  auto* background = new CUIWindowImageView(
+      rect, desktop ? desktop->GetStyleByName("Background_Overlapping_Inactive") : nullptr);
   background->m_layer = 80;
   AddChild(background);
   if (desktop != nullptr && desktop->GetTemplates() != nullptr)
@@ -49,8 +50,8 @@ void CItemCountWindow::OnElementCreated(const std::string& name, CUIWindowElemen
   m_elements.BindByName(name, element);
 }
 
-CUIWindowElement* CItemCountWindow::CreateImageButton(const std::string& name, const CUIRect& rect, CUIStyle* style,
-                                                      int32_t command) {
+CUIWindowElement* CItemCountWindow::CreateImageButton(const std::string& name, const CUIRect& rect,
+                                                      CUIStyle* style, int32_t command) {
   if (strcasecmp(name.c_str(), "SPLIT_Inv") == 0) {
     m_slot = new CPlayerInventorySlot(style, this, kSplitSlotKind, rect, -1, false);
     return m_slot;
@@ -87,9 +88,14 @@ bool CItemCountWindow::OnCommand(bool secondary, int32_t command, int32_t parame
     case kDecreaseTen:
       if (m_count >= 1) m_count = std::max(m_count - 10, 0);
       break;
-    case kNone: m_count = 0; break;
-    case kAll: m_count = m_maximum; break;
-    default: return CUIWindow::OnCommand(secondary, command, parameter);
+    case kNone:
+      m_count = 0;
+      break;
+    case kAll:
+      m_count = m_maximum;
+      break;
+    default:
+      return CUIWindow::OnCommand(secondary, command, parameter);
   }
   ShowCount();
   return true;

@@ -18,8 +18,16 @@ class CPlayerInventorySlot;
 
 class CItemCountWindow : public CUIWindow, public CUITemplatesVisitor {
  public:
-  enum : int32_t { kIncrease = 430, kDecrease = 431, kIncreaseTen = 432, kDecreaseTen = 433, kOk = 434, kCancel = 435,
-                   kNone = 436, kAll = 437 };
+  enum : int32_t {
+    kIncrease = 430,
+    kDecrease = 431,
+    kIncreaseTen = 432,
+    kDecreaseTen = 433,
+    kOk = 434,
+    kCancel = 435,
+    kNone = 436,
+    kAll = 437
+  };
 
   CItemCountWindow(CDesktop* desktop, const CUIRect& rect);
   ~CItemCountWindow() override;

@@ -12,11 +12,13 @@ namespace Client::Interface {
 namespace {
 
 const char* const kInfoNames[CItemInfo::kEntries] = {
-    "ID_Background", "ID_FrameLeft",    "ID_FrameRight", "ID_Picture_Background", "ID_Picture",     "ID_Frame",
-    "ID_Name",       "ID_Desc",         "ID_Range",      "ID_Range_Title",        "ID_RangeAlt",    "ID_Range_TitleAlt",
-    "ID_Weight",     "ID_Weight_Title", "ID_Quality",    "ID_Quality_Title",      "ID_Ammo",        "ID_Ammo_Title",
-    "ID_Magazine",   "ID_Magazine_Title", "ID_Burst",    "ID_Burst_Title",        "ID_Damage",      "ID_Damage_Title",
-    "ID_Accuracy",   "ID_Accuracy_Title", "ID_FireRate", "ID_FireRate_Title"};
+    "ID_Background", "ID_FrameLeft",      "ID_FrameRight", "ID_Picture_Background",
+    "ID_Picture",    "ID_Frame",          "ID_Name",       "ID_Desc",
+    "ID_Range",      "ID_Range_Title",    "ID_RangeAlt",   "ID_Range_TitleAlt",
+    "ID_Weight",     "ID_Weight_Title",   "ID_Quality",    "ID_Quality_Title",
+    "ID_Ammo",       "ID_Ammo_Title",     "ID_Magazine",   "ID_Magazine_Title",
+    "ID_Burst",      "ID_Burst_Title",    "ID_Damage",     "ID_Damage_Title",
+    "ID_Accuracy",   "ID_Accuracy_Title", "ID_FireRate",   "ID_FireRate_Title"};
 
 // Items by kind: charges (0) or a range (1) in their second row.
 constexpr int kItemSecondRow[7] = {0, 1, 1, 0, 1, 0, 0};
@@ -34,7 +36,8 @@ void CItemInfo::SetTitle(uint32_t row, int32_t text) {
   if (m_desktop != nullptr) m_elements.SetText(row + 1, m_desktop->GetText(kTextMain, text));
 }
 
-void CItemInfo::SetItem(const Logic::BK::CConfigDatabase& database, const Logic::BK::CItemStack& stack, bool showAtOnce) {
+void CItemInfo::SetItem(const Logic::BK::CConfigDatabase& database, const Logic::BK::CItemStack& stack,
+                        bool showAtOnce) {
   const Logic::BK::CItemDescription* d = stack.id == -1 ? nullptr : database.FindItemDescription(stack.id);
   m_closing = false;
   if (d == nullptr) {
@@ -58,18 +61,22 @@ void CItemInfo::SetItem(const Logic::BK::CConfigDatabase& database, const Logic:
   }
   if (m_desktop != nullptr) {
     const Logic::BK::SItemRect& r = d->GetPictureRect();
-    m_elements.SetImage(kPicture, m_desktop->FindTexture(FormatText200("ui_equipment_pictures_%d", int(d->GetPictureIndex()))),
-                        CUIRect{r.x0, r.y0, r.x1, r.y1});
+    m_elements.SetImage(
+        kPicture,
+        m_desktop->FindTexture(FormatText200("ui_equipment_pictures_%d", int(d->GetPictureIndex()))),
+        CUIRect{r.x0, r.y0, r.x1, r.y1});
   }
   ShowRow(kRangeAlt, false);
   const int32_t kind = d->GetKind();
   if (kind != Logic::BK::ITEM_KIND_WEAPON)
-    for (uint32_t row : {kMagazine, kQuality, kAmmo, kRange, kAccuracy, kFireRate, kBurst, kDamage}) ShowRow(row, false);
+    for (uint32_t row : {kMagazine, kQuality, kAmmo, kRange, kAccuracy, kFireRate, kBurst, kDamage})
+      ShowRow(row, false);
   switch (kind) {
     case Logic::BK::ITEM_KIND_WEAPON: {
       const Logic::BK::SWeaponData& w = d->GetWeapon();
       m_elements.SetTextNarrow(kRange, FormatText200("%3.2f m", double(w.bestRange)));
-      if (m_desktop != nullptr) m_elements.SetText(kAmmo, m_desktop->GetText(kTextEquipment, w.caliber + 20002));
+      if (m_desktop != nullptr)
+        m_elements.SetText(kAmmo, m_desktop->GetText(kTextEquipment, w.caliber + 20002));
       m_elements.SetTextNarrow(kMagazine, FormatText200("%d", w.clipSize));
       m_elements.SetTextNarrow(kDamage, FormatText200("%d", w.damage));
       m_elements.SetTextNarrow(kAccuracy, FormatText200("%3.2f %%", (1.0 - double(w.spread) / 45.0) * 100.0));
@@ -96,7 +103,8 @@ void CItemInfo::SetItem(const Logic::BK::CConfigDatabase& database, const Logic:
       m_elements.SetTextNarrow(kQuality, FormatText200("%d (%d)", stack.condition / 10, 10));
       SetTitle(kQuality, 855);
       SetTitle(kAmmo, 844);
-      m_elements.SetTextNarrow(kAmmo, FormatText200("%3.2f (%d)", double(c.armor) * stack.condition / 100.0, c.armor));
+      m_elements.SetTextNarrow(
+          kAmmo, FormatText200("%3.2f (%d)", double(c.armor) * stack.condition / 100.0, c.armor));
       SetTitle(kRange, 847);
       SetTitle(kDamage, 848);
       SetTitle(kAccuracy, 845);
@@ -140,7 +148,8 @@ void CItemInfo::SetItem(const Logic::BK::CConfigDatabase& database, const Logic:
       }
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 

@@ -17,14 +17,28 @@ class CDesktop;
 class CItemInfo {
  public:
   enum : uint32_t {
-    kBackground = 0, kPicture = 4, kName = 6, kDesc = 7, kRange = 8, kRangeAlt = 10, kWeight = 12, kQuality = 14,
-    kAmmo = 16, kMagazine = 18, kBurst = 20, kDamage = 22, kAccuracy = 24, kFireRate = 26, kEntries = 28,
+    kBackground = 0,
+    kPicture = 4,
+    kName = 6,
+    kDesc = 7,
+    kRange = 8,
+    kRangeAlt = 10,
+    kWeight = 12,
+    kQuality = 14,
+    kAmmo = 16,
+    kMagazine = 18,
+    kBurst = 20,
+    kDamage = 22,
+    kAccuracy = 24,
+    kFireRate = 26,
+    kEntries = 28,
   };
 
   explicit CItemInfo(CDesktop* desktop);
 
   // An unknown item or an empty stack hides every entry.
-  void SetItem(const Logic::BK::CConfigDatabase& database, const Logic::BK::CItemStack& stack, bool showAtOnce);
+  void SetItem(const Logic::BK::CConfigDatabase& database, const Logic::BK::CItemStack& stack,
+               bool showAtOnce);
   void UpdateFade(float seconds, float maximumAlpha);
   // Value n and its title n + 1.
   void ShowRow(uint32_t n, bool show);

@@ -18,7 +18,12 @@ namespace Client::Interface {
 class CPlayerCharacter : public COverlayWindow {
  public:
   // What the screen changed of a soldier's equipment.
-  enum EChange : uint32_t { kChangedWeapon = 0x1, kChangedClothing = 0x2, kChangedAmmunition = 0x4, kChangedAttachment = 0x8 };
+  enum EChange : uint32_t {
+    kChangedWeapon = 0x1,
+    kChangedClothing = 0x2,
+    kChangedAmmunition = 0x4,
+    kChangedAttachment = 0x8
+  };
 
   using COverlayWindow::COverlayWindow;
   bool HasOpenDialog() const override { return m_countWindow != nullptr && m_countWindow->IsVisible(); }

@@ -13,9 +13,13 @@ namespace Client::Interface {
 
 class CPlayerInventorySlot : public CUIWindowImageButton {
  public:
-  CPlayerInventorySlot(CUIStyle* style, CUIWindow* owner, int32_t slotKind, const CUIRect& rect, int32_t index,
-                       bool itemAccess)
-      : CUIWindowImageButton(rect, style, 0), m_owner(owner), m_slotKind(slotKind), m_index(index), m_itemAccess(itemAccess) {}
+  CPlayerInventorySlot(CUIStyle* style, CUIWindow* owner, int32_t slotKind, const CUIRect& rect,
+                       int32_t index, bool itemAccess)
+      : CUIWindowImageButton(rect, style, 0),
+        m_owner(owner),
+        m_slotKind(slotKind),
+        m_index(index),
+        m_itemAccess(itemAccess) {}
 
   // description null: the slot shows nothing.
   void SetItem(const Logic::BK::CItemStack& stack, const Logic::BK::CItemDescription* description) {

@@ -1,4 +1,5 @@
-// The overlay of the looting of a container or a fallen soldier; its screen comes with the screens that use it.
+// The overlay of the looting of a container or a fallen soldier; its screen comes with the screens that use
+// it.
 #pragma once
 
 #include "game/client/interface/COverlayWindow.h"

@@ -23,7 +23,8 @@ constexpr int16_t kCell = 48;
 
 }  // namespace
 
-CLevelLoadingScreen::CLevelLoadingScreen(CDspView* view, CFadeQuad* fadeQuad, CDesktop* desktop, Game::BK::CAudio* audio)
+CLevelLoadingScreen::CLevelLoadingScreen(CDspView* view, CFadeQuad* fadeQuad, CDesktop* desktop,
+                                         Game::BK::CAudio* audio)
     : CUIWindow(desktop ? desktop->GetRect().left : 0, desktop ? desktop->GetRect().top : 0,
                 desktop ? desktop->GetRect().right : 0, desktop ? desktop->GetRect().bottom : 0, 0),
       CUITemplatesVisitor(desktop),
@@ -46,7 +47,8 @@ void CLevelLoadingScreen::OnElementCreated(const std::string& name, CUIWindowEle
 
 CUIRect CLevelLoadingScreen::RingCell(int32_t frame) {
   const int16_t column = int16_t(frame % 8), row = int16_t(frame / 8 % 4);
-  return {int16_t((column + 1) * kCell), int16_t(row * kCell), int16_t(column * kCell), int16_t(row * kCell + kCell)};
+  return {int16_t((column + 1) * kCell), int16_t(row * kCell), int16_t(column * kCell),
+          int16_t(row * kCell + kCell)};
 }
 
 void CLevelLoadingScreen::Prepare(const std::u16string& title) {

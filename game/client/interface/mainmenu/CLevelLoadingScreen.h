@@ -27,7 +27,10 @@ namespace Client::Interface {
 
 class CDesktop;
 
-class CLevelLoadingScreen : public CUIWindow, public CUITemplatesVisitor, public CBaseProgress, public CDspPostRender {
+class CLevelLoadingScreen : public CUIWindow,
+                            public CUITemplatesVisitor,
+                            public CBaseProgress,
+                            public CDspPostRender {
  public:
   static constexpr int32_t kTips = 36;
   static constexpr int32_t kRingStart = 10000;

@@ -17,7 +17,8 @@ constexpr int32_t kEscapeKey = 48;
 CMainMenu::CMainMenu(CDesktop* desktop, const CUIRect& rect, Game::BK::CSystem* game)
     : CModule(desktop, rect, game), m_meta(desktop->GetMetaGame()) {
   m_flags |= kUIInputTransparent;
-  m_background = new CMainMenuBGWindow(desktop, rect, m_meta, desktop->GetVideoFolder(), desktop->GetVideoElement());
+  m_background =
+      new CMainMenuBGWindow(desktop, rect, m_meta, desktop->GetVideoFolder(), desktop->GetVideoElement());
   AddChild(m_background);
   m_start = new CMainMenuStartWindow(desktop, rect, m_meta);
   m_start->Show(false);
@@ -61,7 +62,9 @@ bool CMainMenu::OnCommand(bool secondary, int32_t command, int32_t parameter) {
       if (m_meta.rules) m_meta.rules->SelectContent(nullptr, false, true);
       OpenPage(COptionsPages::kPreGame);
       return true;
-    case 3201: OpenPage(COptionsPages::kLoad); return true;
+    case 3201:
+      OpenPage(COptionsPages::kLoad);
+      return true;
     case 3203: {
       // The register keeps the oldest first: Continue takes the newest.
       const Logic::BK::CSavegames* savegames = m_meta.GetSavegames();
@@ -73,14 +76,23 @@ bool CMainMenu::OnCommand(bool secondary, int32_t command, int32_t parameter) {
       }
       return true;
     }
-    case 3205: OpenPage(COptionsPages::kConfirmTutorial); return true;
+    case 3205:
+      OpenPage(COptionsPages::kConfirmTutorial);
+      return true;
     case 3207:
       if (m_desktop != nullptr) m_desktop->m_quit = true;
       return true;
-    case 3212: OpenPage(COptionsPages::kOptions); return true;
-    case 3239: OpenPage(COptionsPages::kPackages); return true;
-    case 3241: OpenPage(COptionsPages::kPreGame); return true;
-    default: return CModule::OnCommand(secondary, command, parameter);
+    case 3212:
+      OpenPage(COptionsPages::kOptions);
+      return true;
+    case 3239:
+      OpenPage(COptionsPages::kPackages);
+      return true;
+    case 3241:
+      OpenPage(COptionsPages::kPreGame);
+      return true;
+    default:
+      return CModule::OnCommand(secondary, command, parameter);
   }
 }
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "game/client/interface/mainmenu/CMainMenuBGWindow.h"
 #include "game/client/interface/CModule.h"
+#include "game/client/interface/mainmenu/CMainMenuBGWindow.h"
 
 namespace Client::Interface {
 

@@ -23,7 +23,9 @@ std::string GetBuildText() { return std::string("FINAL ") + EF_BUILD_DATE; }
 
 CMainMenuBGWindow::CMainMenuBGWindow(CDesktop* desktop, const CUIRect& rect, const CMetaGame& game,
                                      const std::string& dataPath, CUIDisplayVideoElement* video)
-    : COptionsSubWindow(desktop, rect, 2, kBackgroundNames, 2, game), m_video(dataPath), m_videoElement(video) {
+    : COptionsSubWindow(desktop, rect, 2, kBackgroundNames, 2, game),
+      m_video(dataPath),
+      m_videoElement(video) {
   Build(kTemplate, 0);
 }
 

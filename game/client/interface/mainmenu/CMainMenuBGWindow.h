@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "game/client/interface/options/COptionsSubWindow.h"
 #include "game/client/interface/CVideo.h"
+#include "game/client/interface/options/COptionsSubWindow.h"
 
 class CUIDisplayVideoElement;
 
@@ -26,8 +26,8 @@ class CMainMenuBGWindow : public COptionsSubWindow {
 
   // dataPath: the data folder the video is read from; video: the desktop's element videos are drawn
   // through (null: the video is not drawn).
-  CMainMenuBGWindow(CDesktop* desktop, const CUIRect& rect, const CMetaGame& game, const std::string& dataPath,
-                    CUIDisplayVideoElement* video);
+  CMainMenuBGWindow(CDesktop* desktop, const CUIRect& rect, const CMetaGame& game,
+                    const std::string& dataPath, CUIDisplayVideoElement* video);
 
   // "Build <version with two decimals><suffix> (<text>)", at most 255 characters.
   void SetBuild(float version, const std::string& suffix, const std::string& text);

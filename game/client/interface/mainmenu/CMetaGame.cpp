@@ -1,9 +1,9 @@
 #include "game/client/interface/mainmenu/CMetaGame.h"
 
+#include "game/client/CNetwork.h"
 #include "game/game/tactical/CSystem.h"
 #include "game/logic/strategic/CSystem.h"
 #include "game/network/CMain.h"
-#include "game/client/CNetwork.h"
 #include "game/network/content/CManager.h"
 
 namespace Client::Interface {
@@ -24,7 +24,8 @@ CMetaGame CMetaGame::From(Game::BK::CSystem* game) {
   meta.applySettings = [game] { game->ApplyGraphicsSettings(false); };
   meta.listPackages = [] {
     std::vector<Network::Content::SDescriptor> packages;
-    const Network::Content::CManager* manager = Network::GetMain() ? Network::GetMain()->GetContentManager() : nullptr;
+    const Network::Content::CManager* manager =
+        Network::GetMain() ? Network::GetMain()->GetContentManager() : nullptr;
     if (!manager) return packages;
     for (int32_t id : manager->GetContentIds())
       if (const auto item = manager->GetContent(id); item.Get()) packages.push_back(item->GetDescriptor());

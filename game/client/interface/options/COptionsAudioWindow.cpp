@@ -8,8 +8,8 @@ namespace Client::Interface {
 
 namespace {
 const char* const kAudioNames[] = {"SOITEM_Name"};
-const char* const kSliderNames[COptionsAudioWindow::kSliders] = {"AUDIO_VolumeSFX", "AUDIO_VolumeMusic",
-                                                                 "AUDIO_VolumeSpeech", "AUDIO_VolumeInterface"};
+const char* const kSliderNames[COptionsAudioWindow::kSliders] = {
+    "AUDIO_VolumeSFX", "AUDIO_VolumeMusic", "AUDIO_VolumeSpeech", "AUDIO_VolumeInterface"};
 constexpr int kVolumeSettings[COptionsAudioWindow::kSliders] = {5, 6, 7, 8};
 }  // namespace
 
@@ -20,8 +20,8 @@ COptionsAudioWindow::COptionsAudioWindow(CDesktop* desktop, const CUIRect& rect,
 
 int COptionsAudioWindow::SettingOfSlider(int i) { return i >= 0 && i < kSliders ? kVolumeSettings[i] : -1; }
 
-CUIWindowElement* COptionsAudioWindow::CreateImageButton(const std::string& name, const CUIRect& rect, CUIStyle* style,
-                                                         int32_t command) {
+CUIWindowElement* COptionsAudioWindow::CreateImageButton(const std::string& name, const CUIRect& rect,
+                                                         CUIStyle* style, int32_t command) {
   for (int i = 0; i < kSliders; ++i) {
     if (strcasecmp(name.c_str(), kSliderNames[i]) != 0) continue;
     auto* slider = new CDynamicDivisionButton(style, rect, command, false);

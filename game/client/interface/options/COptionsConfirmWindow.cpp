@@ -8,7 +8,10 @@ const char* const kConfirmNames[] = {"CONFIRM_Title", "CONFIRM_Yes", "CONFIRM_No
 
 COptionsConfirmWindow::COptionsConfirmWindow(CDesktop* desktop, const CUIRect& rect, const CMetaGame& game,
                                              int32_t title, int32_t yesCommand, int32_t noCommand)
-    : COptionsSubWindow(desktop, rect, 2, kConfirmNames, 3, game), m_title(title), m_yes(yesCommand), m_no(noCommand) {
+    : COptionsSubWindow(desktop, rect, 2, kConfirmNames, 3, game),
+      m_title(title),
+      m_yes(yesCommand),
+      m_no(noCommand) {
   Build(kTemplate);
   if (title != kNoTitle) m_table.SetText(0, MainText(title));
 }

@@ -8,7 +8,8 @@ namespace {
 const char* const kPackageItemNames[] = {"DLC_Selection", "DLC_Text"};
 }
 
-COptionsDLCItemWindow::COptionsDLCItemWindow(CDesktop* desktop, const CUIRect& rect, int32_t templateId, int32_t index)
+COptionsDLCItemWindow::COptionsDLCItemWindow(CDesktop* desktop, const CUIRect& rect, int32_t templateId,
+                                             int32_t index)
     : COptionsSubWindow(desktop, rect, 0, kPackageItemNames, 2), m_index(index) {
   m_built = Build(templateId);
 }

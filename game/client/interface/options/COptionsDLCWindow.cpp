@@ -20,7 +20,8 @@ bool HasValue(const std::map<std::string, std::string>& data, const char* key, c
 }
 }  // namespace
 
-std::vector<SLevelPackageItem> CollectLevelPackages(const std::vector<Network::Content::SDescriptor>& packages) {
+std::vector<SLevelPackageItem> CollectLevelPackages(
+    const std::vector<Network::Content::SDescriptor>& packages) {
   std::vector<SLevelPackageItem> items;
   for (const Network::Content::SDescriptor& package : packages) {
     if (!HasValue(package.data, "Description", "Level package")) continue;
@@ -43,12 +44,13 @@ COptionsDLCWindow::COptionsDLCWindow(CDesktop* desktop, const CUIRect& rect, con
     : COptionsListPage(desktop, rect, kPackageListNames, 2, game) {
   Build(kTemplate);
   const CUIRect frame = m_table.GetRect(kListFrame);
-  const std::vector<SLevelPackageItem> packages =
-      CollectLevelPackages(game.listPackages ? game.listPackages() : std::vector<Network::Content::SDescriptor>());
+  const std::vector<SLevelPackageItem> packages = CollectLevelPackages(
+      game.listPackages ? game.listPackages() : std::vector<Network::Content::SDescriptor>());
   for (const SLevelPackageItem& package : packages) {
     const int32_t index = int32_t(m_items.size());
     const int16_t top = int16_t(frame.top + kItemInset + (index % 2) * kItemPitch);
-    const CUIRect itemRect{int16_t(frame.left + kItemInset), top, int16_t(frame.left + kItemInset + (frame.right - frame.left)),
+    const CUIRect itemRect{int16_t(frame.left + kItemInset), top,
+                           int16_t(frame.left + kItemInset + (frame.right - frame.left)),
                            int16_t(top + kItemHeight)};
     auto* item = new COptionsDLCItemWindow(desktop, itemRect, package.templateId, index);
     if (!item->IsBuilt()) {

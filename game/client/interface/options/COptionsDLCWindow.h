@@ -17,7 +17,8 @@ struct SLevelPackageItem {
 };
 // Packages whose "Description" is "Level package", and of each its groups of "Type" "Level" with a "UI"
 // template number other than 0, in order.
-std::vector<SLevelPackageItem> CollectLevelPackages(const std::vector<Network::Content::SDescriptor>& packages);
+std::vector<SLevelPackageItem> CollectLevelPackages(
+    const std::vector<Network::Content::SDescriptor>& packages);
 
 class COptionsDLCWindow : public COptionsListPage {
  public:

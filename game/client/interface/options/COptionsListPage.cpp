@@ -4,14 +4,16 @@
 
 namespace Client::Interface {
 
-COptionsListPage::COptionsListPage(CDesktop* desktop, const CUIRect& rect, const char* const* names, uint32_t count,
-                                   const CMetaGame& game)
+COptionsListPage::COptionsListPage(CDesktop* desktop, const CUIRect& rect, const char* const* names,
+                                   uint32_t count, const CMetaGame& game)
     : COptionsSubWindow(desktop, rect, 2, names, count, game), m_scroller(this) {}
 
-CUIWindowElement* COptionsListPage::CreateImageButton(const std::string& name, const CUIRect& rect, CUIStyle* style,
-                                                      int32_t command) {
-  if (name != "SCROLL_Select" || m_slider) return COptionsSubWindow::CreateImageButton(name, rect, style, command);
-  m_slider = new CDynamicDivisionButton(style, rect, command, rect.bottom - rect.top > rect.right - rect.left);
+CUIWindowElement* COptionsListPage::CreateImageButton(const std::string& name, const CUIRect& rect,
+                                                      CUIStyle* style, int32_t command) {
+  if (name != "SCROLL_Select" || m_slider)
+    return COptionsSubWindow::CreateImageButton(name, rect, style, command);
+  m_slider =
+      new CDynamicDivisionButton(style, rect, command, rect.bottom - rect.top > rect.right - rect.left);
   return m_slider;
 }
 

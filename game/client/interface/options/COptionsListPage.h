@@ -3,8 +3,8 @@
 #pragma once
 
 #include "game/client/interface/elements/CDynamicDivisionButton.h"
-#include "game/client/interface/options/COptionsSubWindow.h"
 #include "game/client/interface/elements/CScrollList.h"
+#include "game/client/interface/options/COptionsSubWindow.h"
 
 namespace Client::Interface {
 

@@ -1,16 +1,17 @@
 #include "game/client/interface/options/COptionsLoadingItemWindow.h"
 
-#include "engine/ui/UIFormat.h"
 #include "engine/ui/CUIWindowButtonElement.h"
+#include "engine/ui/UIFormat.h"
 #include "game/logic/strategic/CSavegames.h"
 
 namespace Client::Interface {
 
 namespace {
-const char* const kLoadItemNames[] = {
-    "LOADITEM_MouseOver", "LOADITEM_Frame",  "LOADITEM_Selection", "LOADITEM_Date",       "LOADITEM_Day",
-    "LOADITEM_Balance",   "LOADITEM_Income", "LOADITEM_MercsHired", "LOADITEM_MercsDead", "LOADITEM_Progress",
-    "LOADITEM_Type",      "DLC_Title",       "DLC_Title_Background", "DLC_Background"};
+const char* const kLoadItemNames[] = {"LOADITEM_MouseOver",   "LOADITEM_Frame",      "LOADITEM_Selection",
+                                      "LOADITEM_Date",        "LOADITEM_Day",        "LOADITEM_Balance",
+                                      "LOADITEM_Income",      "LOADITEM_MercsHired", "LOADITEM_MercsDead",
+                                      "LOADITEM_Progress",    "LOADITEM_Type",       "DLC_Title",
+                                      "DLC_Title_Background", "DLC_Background"};
 constexpr int32_t kDateText = 38, kManualText = 34, kQuickText = 32, kAutomaticText = 33, kNewSlotText = 42;
 constexpr size_t kDateLimit = 1024;
 }  // namespace
@@ -23,8 +24,8 @@ COptionsLoadingItemWindow::COptionsLoadingItemWindow(CDesktop* desktop, const CU
 void COptionsLoadingItemWindow::SetEntry(const Logic::BK::SSavegameEntry& e, int language) {
   m_table.ShowAll(true);
   const CBaseDate& date = e.time.date;
-  const int32_t values[5] = {language == 0 ? date.month : date.day, language == 0 ? date.day : date.month, date.year,
-                             e.time.hour, e.time.minute};
+  const int32_t values[5] = {language == 0 ? date.month : date.day, language == 0 ? date.day : date.month,
+                             date.year, e.time.hour, e.time.minute};
   m_table.SetText(kDate, FormatWideIntegers(MainText(kDateText), values, 5, kDateLimit));
   m_table.SetTextInt(kDay, int32_t(e.campaignDay));
   m_table.SetTextInt(kMercsHired, e.mercenaries);
@@ -32,7 +33,9 @@ void COptionsLoadingItemWindow::SetEntry(const Logic::BK::SSavegameEntry& e, int
   m_table.SetTextInt(kProgress, e.control, "%");
   m_table.SetTextNumber(kBalance, e.money);
   m_table.SetTextNumber(kIncome, e.dailyIncome);
-  m_table.SetText(kType, MainText(e.slotKey == 0 ? kManualText : e.slotKey == 1 ? kQuickText : kAutomaticText));
+  m_table.SetText(kType, MainText(e.slotKey == 0   ? kManualText
+                                  : e.slotKey == 1 ? kQuickText
+                                                   : kAutomaticText));
   m_number = e.number;
   if (CUIWindowButtonElement* area = m_table.GetButton(kMouseOver)) area->m_parameter = e.number;
   const bool package = e.contentId != -1;

@@ -17,8 +17,21 @@ class COptionsLoadingItemWindow : public COptionsSubWindow {
   // The number the new-savegame slot stands for.
   static constexpr int32_t kNewSlot = 0x0FFFFFFF;
   enum {
-    kMouseOver, kFrame, kSelection, kDate, kDay, kBalance, kIncome, kMercsHired, kMercsDead, kProgress, kType,
-    kPackageTitle, kPackageTitleBackground, kPackageBackground, kElements
+    kMouseOver,
+    kFrame,
+    kSelection,
+    kDate,
+    kDay,
+    kBalance,
+    kIncome,
+    kMercsHired,
+    kMercsDead,
+    kProgress,
+    kType,
+    kPackageTitle,
+    kPackageTitleBackground,
+    kPackageBackground,
+    kElements
   };
 
   COptionsLoadingItemWindow(CDesktop* desktop, const CUIRect& rect);

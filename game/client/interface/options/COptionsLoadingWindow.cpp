@@ -18,7 +18,8 @@ int GameLanguage() {
 }
 }  // namespace
 
-COptionsLoadingWindow::COptionsLoadingWindow(CDesktop* desktop, const CUIRect& rect, const CMetaGame& game, EMode mode)
+COptionsLoadingWindow::COptionsLoadingWindow(CDesktop* desktop, const CUIRect& rect, const CMetaGame& game,
+                                             EMode mode)
     : COptionsListPage(desktop, rect, kLoadingNames, 4, game), m_mode(mode) {
   Build(kTemplate);
   const CUIRect frame = m_table.GetRect(kListFrame);
@@ -34,9 +35,7 @@ COptionsLoadingWindow::COptionsLoadingWindow(CDesktop* desktop, const CUIRect& r
   }
 }
 
-Logic::BK::CSavegames* COptionsLoadingWindow::Register() const {
-  return m_game.GetSavegames();
-}
+Logic::BK::CSavegames* COptionsLoadingWindow::Register() const { return m_game.GetSavegames(); }
 
 int32_t COptionsLoadingWindow::CountPositions() const {
   const Logic::BK::CSavegames* saves = Register();
@@ -101,7 +100,8 @@ bool COptionsLoadingWindow::OnCommand(bool secondary, int32_t command, int32_t p
       if (m_selected == -1) return true;
       if (m_mode == kLoad) return COptionsListPage::OnCommand(secondary, kCommandLoadOrSave, m_selected);
       // A new savegame takes its number only once its file is written: the register is not touched here.
-      if (m_selected == COptionsLoadingItemWindow::kNewSlot) return COptionsListPage::OnCommand(secondary, kCommandSave, -1);
+      if (m_selected == COptionsLoadingItemWindow::kNewSlot)
+        return COptionsListPage::OnCommand(secondary, kCommandSave, -1);
       return COptionsListPage::OnCommand(secondary, kCommandOverwrite, m_selected);
     default:
       return COptionsListPage::OnCommand(secondary, command, parameter);

@@ -20,12 +20,15 @@ namespace {
 struct SConfirmPage {
   int32_t title, yes, no;
 };
-constexpr SConfirmPage kConfirmPages[] = {
-    {COptionsConfirmWindow::kNoTitle, 3208, 3209}, {16, 3210, 416}, {20, 3230, 3202}, {17, 3231, 3201}, {18, 3232, 3201}};
+constexpr SConfirmPage kConfirmPages[] = {{COptionsConfirmWindow::kNoTitle, 3208, 3209},
+                                          {16, 3210, 416},
+                                          {20, 3230, 3202},
+                                          {17, 3231, 3201},
+                                          {18, 3232, 3201}};
 }  // namespace
 
-COptionsPages::COptionsPages(CUIWindow& overlay, CDesktop* desktop, const CUIRect& rect, const CMetaGame& game,
-                             bool mainMenu)
+COptionsPages::COptionsPages(CUIWindow& overlay, CDesktop* desktop, const CUIRect& rect,
+                             const CMetaGame& game, bool mainMenu)
     : m_game(game), m_mainMenu(mainMenu) {
   auto add = [&](int n, COptionsSubWindow* page) {
     m_pages[n] = page;
@@ -54,9 +57,20 @@ void COptionsPages::ShowPage(int n, int32_t parameter) {
   for (int i = 0; i < kPages; ++i)
     if (m_pages[i] && i != m_current) m_pages[i]->Show(false);
   if (m_current != kNone) m_pages[m_current]->Show(true);
-  static const char* const kNames[kPages] = {"main", "options", "audio", "video", "gameplay", "load", "save",
-                                             "confirm leave", "confirm tutorial", "confirm overwrite",
-                                             "confirm delete", "confirm load", "pre-game", "packages"};
+  static const char* const kNames[kPages] = {"main",
+                                             "options",
+                                             "audio",
+                                             "video",
+                                             "gameplay",
+                                             "load",
+                                             "save",
+                                             "confirm leave",
+                                             "confirm tutorial",
+                                             "confirm overwrite",
+                                             "confirm delete",
+                                             "confirm load",
+                                             "pre-game",
+                                             "packages"};
   CBaseCheckpointLog::Write(std::string("options page ") + (m_current != kNone ? kNames[m_current] : "none"));
 }
 
@@ -71,14 +85,19 @@ int COptionsPages::BackTarget() const {
     case kOptions:
     case kLoad:
     case kSave:
-    case kConfirmLeave: return m_mainMenu ? kNone : kMain;
+    case kConfirmLeave:
+      return m_mainMenu ? kNone : kMain;
     case kAudio:
     case kVideo:
-    case kGameplay: return kOptions;
-    case kConfirmOverwrite: return kSave;
+    case kGameplay:
+      return kOptions;
+    case kConfirmOverwrite:
+      return kSave;
     case kConfirmDelete:
-    case kConfirmLoad: return kLoad;
-    default: return kNone;
+    case kConfirmLoad:
+      return kLoad;
+    default:
+      return kNone;
   }
 }
 
@@ -87,33 +106,61 @@ COptionsPages::SResult COptionsPages::OnCommand(int32_t command, int32_t paramet
   result.handled = true;
   auto page = [&](int n) { ShowPage(n, parameter); };
   switch (command) {
-    case 3200: page(kPreGame); break;
-    case 3201: page(kLoad); break;
-    case 3202: page(kSave); break;
-    case 3206: page(kConfirmLeave); break;
+    case 3200:
+      page(kPreGame);
+      break;
+    case 3201:
+      page(kLoad);
+      break;
+    case 3202:
+      page(kSave);
+      break;
+    case 3206:
+      page(kConfirmLeave);
+      break;
     case 3208:
       // Leaving the game for the main menu is the desktop's.
       result.forwardCommand = 3206;
       result.forwardParameter = parameter;
       break;
-    case 3209: page(kMain); break;
-    case 3212: page(kOptions); break;
+    case 3209:
+      page(kMain);
+      break;
+    case 3212:
+      page(kOptions);
+      break;
     case 3213:
       if (const int target = BackTarget(); target != kNone) page(target);
       break;
-    case 3214: page(kAudio); break;
-    case 3215: page(kVideo); break;
-    case 3216: page(kGameplay); break;
+    case 3214:
+      page(kAudio);
+      break;
+    case 3215:
+      page(kVideo);
+      break;
+    case 3216:
+      page(kGameplay);
+      break;
     case 3227:
-    case 3229: page(kConfirmDelete); break;
-    case 3228: page(kConfirmLoad); break;
+    case 3229:
+      page(kConfirmDelete);
+      break;
+    case 3228:
+      page(kConfirmLoad);
+      break;
     case 3231:
       if (Logic::BK::CSavegames* savegames = m_game.GetSavegames()) savegames->Delete(parameter);
       ShowPage(kLoad, 0);
       break;
-    case 3234: page(kConfirmOverwrite); break;
-    case 3239: page(kPackages); break;
-    default: result.handled = false; break;
+    case 3234:
+      page(kConfirmOverwrite);
+      break;
+    case 3239:
+      page(kPackages);
+      break;
+    default:
+      result.handled = false;
+      break;
   }
   return result;
 }

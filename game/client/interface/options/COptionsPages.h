@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "game/client/interface/mainmenu/CMetaGame.h"
 #include "engine/ui/CUIRect.h"
+#include "game/client/interface/mainmenu/CMetaGame.h"
 
 class CUIWindow;
 
@@ -17,9 +17,22 @@ class COptionsSubWindow;
 class COptionsPages {
  public:
   enum EPage : int {
-    kMain = 0, kOptions = 1, kAudio = 2, kVideo = 3, kGameplay = 4, kLoad = 5, kSave = 6,
-    kConfirmLeave = 7, kConfirmTutorial = 8, kConfirmOverwrite = 9, kConfirmDelete = 10, kConfirmLoad = 11,
-    kPreGame = 12, kPackages = 13, kPages = 14, kNone = 14
+    kMain = 0,
+    kOptions = 1,
+    kAudio = 2,
+    kVideo = 3,
+    kGameplay = 4,
+    kLoad = 5,
+    kSave = 6,
+    kConfirmLeave = 7,
+    kConfirmTutorial = 8,
+    kConfirmOverwrite = 9,
+    kConfirmDelete = 10,
+    kConfirmLoad = 11,
+    kPreGame = 12,
+    kPackages = 13,
+    kPages = 14,
+    kNone = 14
   };
   // What a command asks of the overlay after the pages had it.
   struct SResult {
@@ -30,7 +43,8 @@ class COptionsPages {
   };
 
   // mainMenu: the main menu's variant, which has no main page (its slot stays empty).
-  COptionsPages(CUIWindow& overlay, CDesktop* desktop, const CUIRect& rect, const CMetaGame& game, bool mainMenu);
+  COptionsPages(CUIWindow& overlay, CDesktop* desktop, const CUIRect& rect, const CMetaGame& game,
+                bool mainMenu);
 
   // Makes n current, shows it with the parameter and hides the others; a page the variant lacks, or a
   // number outside the pages, shows none.

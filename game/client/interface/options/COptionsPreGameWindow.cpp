@@ -28,8 +28,10 @@ bool COptionsPreGameWindow::OnCommand(bool secondary, int32_t command, int32_t p
   if (command < kCommandNormal || command > kCommandTacticalOn || !m_game.rules)
     return COptionsSubWindow::OnCommand(secondary, command, parameter);
   Logic::BK::CGameOptions& options = m_game.rules->GetOptions();
-  if (command <= kCommandHigh) options.difficulty = command - kCommandNormal;
-  else options.presentationOption = command == kCommandTacticalOn;
+  if (command <= kCommandHigh)
+    options.difficulty = command - kCommandNormal;
+  else
+    options.presentationOption = command == kCommandTacticalOn;
   RefreshMarks();
   return true;
 }

@@ -10,8 +10,8 @@ namespace {
 const char* const kNoElements[] = {""};
 }
 
-COptionsSubWindow::COptionsSubWindow(CDesktop* desktop, const CUIRect& rect, uint32_t flags, const char* const* names,
-                                     uint32_t count, const CMetaGame& game)
+COptionsSubWindow::COptionsSubWindow(CDesktop* desktop, const CUIRect& rect, uint32_t flags,
+                                     const char* const* names, uint32_t count, const CMetaGame& game)
     : CUIWindow(rect.left, rect.top, rect.right, rect.bottom, flags),
       CUITemplatesVisitor(desktop),
       m_gameDesktop(desktop),

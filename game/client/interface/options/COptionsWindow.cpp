@@ -46,7 +46,8 @@ void COptionsWindow::RefreshBack() { m_table.Show(kBack, m_pages->IsBackShown())
 bool COptionsWindow::OnCommand(bool secondary, int32_t command, int32_t parameter) {
   const COptionsPages::SResult result = m_pages->OnCommand(command, parameter);
   RefreshBack();
-  if (result.forwardCommand != 0) return COverlayWindow::OnCommand(secondary, result.forwardCommand, result.forwardParameter);
+  if (result.forwardCommand != 0)
+    return COverlayWindow::OnCommand(secondary, result.forwardCommand, result.forwardParameter);
   if (result.handled) return true;
   return COverlayWindow::OnCommand(secondary, command, parameter);
 }

@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "engine/ui/CUITemplatesVisitor.h"
+#include "game/client/interface/COverlayWindow.h"
 #include "game/client/interface/elements/CElementTable.h"
 #include "game/client/interface/options/COptionsPages.h"
-#include "game/client/interface/COverlayWindow.h"
 
 namespace Client::Interface {
 

@@ -22,7 +22,7 @@ constexpr int kStepSet = 0, kSuccessSet = 1, kFailureSet = 2;
 struct SNarration {
   int step, recording;
 };
-const SNarration kNarrations[] = {{0, 1},  {7, 2},  {9, 3},   {14, 4},  {22, 7},  {27, 5},  {30, 6},
+const SNarration kNarrations[] = {{0, 1},  {7, 2},  {9, 3},   {14, 4},  {22, 7},  {27, 5}, {30, 6},
                                   {34, 8}, {39, 9}, {46, 10}, {50, 11}, {52, 12}, {57, 13}};
 
 }  // namespace
@@ -46,7 +46,8 @@ void CTutorialMainWindow::OnElementCreated(const std::string& name, CUIWindowEle
 }
 
 bool CTutorialMainWindow::Update(CUIControls& input, float seconds) {
-  if (m_fade.Update(this, seconds)) return m_fade.state == CUIFade::kShown ? CUIWindow::Update(input, seconds) : false;
+  if (m_fade.Update(this, seconds))
+    return m_fade.state == CUIFade::kShown ? CUIWindow::Update(input, seconds) : false;
   if (IsVisible()) Show(false);
   return false;
 }

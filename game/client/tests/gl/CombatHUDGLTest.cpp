@@ -31,9 +31,9 @@ class CombatHUDGL : public ::testing::Test, public CombatHUDTesting::CCombatHUDL
     ASSERT_TRUE(archives.Mount(EF_SAMPLE_DATA_DIR)) << "the sample archives are built with the tests";
     display = StartDisplayOnGLFace(kWidth, kHeight);
     ASSERT_NE(display, nullptr);
-    desktop = std::make_unique<Client::Interface::CDesktop>("", nullptr, "bin_win32\\",
-                                                            Client::Interface::CDesktopRect{0, 0, kWidth, kHeight},
-                                                            &cursor, nullptr, nullptr);
+    desktop = std::make_unique<Client::Interface::CDesktop>(
+        "", nullptr, "bin_win32\\", Client::Interface::CDesktopRect{0, 0, kWidth, kHeight}, &cursor, nullptr,
+        nullptr);
     desktop->CreateScreens(nullptr);
     desktop->SwitchModule(Client::Interface::kModuleCombat);
     hud = &desktop->GetCombatHUD();
@@ -59,12 +59,15 @@ class CombatHUDGL : public ::testing::Test, public CombatHUDTesting::CCombatHUDL
     view->Clear(3, 0xFF000000);
     CUIDisplay& ui = desktop->GetDisplay();
     ui.BeginFrame();
-    if (const CUIStyleImage* harbour = Client::Interface::CUITemplatesLookup::GetImage(kHarbourPicture, *desktop->GetTemplates()))
+    if (const CUIStyleImage* harbour =
+            Client::Interface::CUITemplatesLookup::GetImage(kHarbourPicture, *desktop->GetTemplates()))
       ui.DrawImage(CUIRect{0, 0, kWidth, kHeight}, harbour->texture, harbour->source, 0xFF808080u, 1, 0);
     hud->Render(ui, 0);
     return InterfacePixels::FinishInterfacePicture(ui, display, view, kWidth, kHeight);
   }
-  static uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) { return InterfacePixels::At(pixels, kWidth, x, y); }
+  static uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) {
+    return InterfacePixels::At(pixels, kWidth, x, y);
+  }
   static int Red(uint32_t rgb) { return int(rgb >> 16 & 0xFF); }
   static int Green(uint32_t rgb) { return int(rgb >> 8 & 0xFF); }
   static int Blue(uint32_t rgb) { return int(rgb & 0xFF); }

@@ -23,10 +23,12 @@ std::string Pumps(int count) {
 }
 // Onto the point, a few pumps of hovering, then a press and a release with time for what they start.
 std::string Click(int x, int y) {
-  return "move " + std::to_string(x) + " " + std::to_string(y) + "\n" + Pumps(6) + "down L\n" + Pumps(3) + "up L\n" +
-         Pumps(30);
+  return "move " + std::to_string(x) + " " + std::to_string(y) + "\n" + Pumps(6) + "down L\n" + Pumps(3) +
+         "up L\n" + Pumps(30);
 }
-std::string Key(const std::string& name) { return "key " + name + " down\n" + Pumps(2) + "key " + name + " up\n" + Pumps(1); }
+std::string Key(const std::string& name) {
+  return "key " + name + " down\n" + Pumps(2) + "key " + name + " up\n" + Pumps(1);
+}
 
 // The line of dump N ("dump N frame F" up to the next dump) that names the soldier.
 std::string SoldierLine(const std::string& dumps, int dump, const std::string& name) {
@@ -46,18 +48,30 @@ TEST(CombatScreenProgramGL, TheTutorialsSoldierLiesDownByTheProneButtonAndSpaceP
   // button at the right strip's bottom (1236..1276 x 528..568 on the 1280 x 720 screen), then the dump
   // key, the pause and the pause's end with a dump between; out by the status panel's Options (top left in
   // the combat screen), Quit, Yes and the menu's Quit.
-  const std::string script = Pumps(300) + Click(210, 433) + Click(550, 400) + Pumps(400) + Key("2") + Pumps(10) +
-                             Click(1256, 548) + Pumps(120) + Key("F12") + Key("SPACE") + Pumps(60) + Key("F12") +
-                             Key("SPACE") + Pumps(60) + Click(206, 27) + Pumps(40) + Click(640, 390) + Pumps(40) +
-                             Click(550, 400) + Pumps(80) + Click(210, 483) + Pumps(30);
+  const std::string script = Pumps(300) + Click(210, 433) + Click(550, 400) + Pumps(400) + Key("2") +
+                             Pumps(10) + Click(1256, 548) + Pumps(120) + Key("F12") + Key("SPACE") +
+                             Pumps(60) + Key("F12") + Key("SPACE") + Pumps(60) + Click(206, 27) + Pumps(40) +
+                             Click(640, 390) + Pumps(40) + Click(550, 400) + Pumps(80) + Click(210, 483) +
+                             Pumps(30);
   const fs::path root = run.Root();
   std::ofstream(root / "input.txt") << script;
   std::string frames;
   for (int n = 400; n <= 3000; n += 100) frames += (frames.empty() ? "" : ",") + std::to_string(n);
-  const std::vector<std::string> args = {EF_GAME_PROGRAM, "--frames", "4000", "--data", fs::absolute(EF_SAMPLE_DATA_DIR).string(),
-                                         "--input-script", (root / "input.txt").string(), "--screenshot",
-                                         (root / "shots").string(), "--screenshot-frames", frames, "--log-events",
-                                         (root / "events.log").string(), "--dump-state", (root / "state.txt").string()};
+  const std::vector<std::string> args = {EF_GAME_PROGRAM,
+                                         "--frames",
+                                         "4000",
+                                         "--data",
+                                         fs::absolute(EF_SAMPLE_DATA_DIR).string(),
+                                         "--input-script",
+                                         (root / "input.txt").string(),
+                                         "--screenshot",
+                                         (root / "shots").string(),
+                                         "--screenshot-frames",
+                                         frames,
+                                         "--log-events",
+                                         (root / "events.log").string(),
+                                         "--dump-state",
+                                         (root / "state.txt").string()};
   ASSERT_EQ(ProgramRun::RunProgram(args, root, root / "run.log"), 0) << run.Log();
   const std::string events = ProgramRun::ReadFile(root / "events.log");
   const std::string dumps = ProgramRun::ReadFile(root / "state.txt");

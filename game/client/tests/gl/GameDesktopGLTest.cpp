@@ -9,12 +9,11 @@
 #include "engine/display/CDspView.h"
 #include "engine/display/tests/gl/DisplayGLHarness.h"
 #include "game/client/interface/CDesktop.h"
-#include "game/client/interface/mainmenu/CLevelLoadingScreen.h"
 #include "game/client/interface/CToolTipView.h"
+#include "game/client/interface/mainmenu/CLevelLoadingScreen.h"
 #include "game/client/tests/GameDesktopData.h"
 #include "game/client/tests/gl/InterfacePixels.h"
 #include "platform/win32/WinCrt.h"
-
 
 namespace {
 

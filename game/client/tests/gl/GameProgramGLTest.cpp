@@ -157,7 +157,8 @@ TEST_F(GameProgramGL, TheSavedFramesShowTheIntroAndTheLoadingScreenAndTheNextRun
     std::ifstream first(states[0], std::ios::binary);
     const std::string written(std::istreambuf_iterator<char>(first), {});
     EXPECT_EQ(written.substr(0, 5), std::string("\x01\0\0\0\0", 5)) << "format 1, hint 0";
-    EXPECT_NE(written.find(std::string("CMD_StanceProne\0\0\0\0", 19)), std::string::npos) << "a button, not hinted";
+    EXPECT_NE(written.find(std::string("CMD_StanceProne\0\0\0\0", 19)), std::string::npos)
+        << "a button, not hinted";
   }
   const std::string probe("\x01\x07\x00\x00\x00\x01\x00\x00\x00\x05\x00\x00\x00probe\x00\x00\x40\x40", 22);
   std::ofstream(states[0], std::ios::binary | std::ios::trunc) << probe;

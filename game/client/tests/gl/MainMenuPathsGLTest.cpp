@@ -277,7 +277,8 @@ TEST_F(MainMenuPathsGL, TheTutorialIsDrawnAndARightClickOnOpenGroundMovesTheSele
   const int order = Find(events, "t [0-9.]+ order (.+) Goto queue [0-9]+", entered);
   ASSERT_GE(order, 0) << Joined(events);
   std::smatch m;
-  ASSERT_TRUE(std::regex_match(events[size_t(order)], m, std::regex("t [0-9.]+ order (.+) Goto queue [0-9]+")));
+  ASSERT_TRUE(
+      std::regex_match(events[size_t(order)], m, std::regex("t [0-9.]+ order (.+) Goto queue [0-9]+")));
   const std::string ordered = m[1];
   bool found = false;
   for (size_t i = 0; i < before.size(); ++i) {
@@ -341,8 +342,8 @@ TEST_F(MainMenuPathsGL, ALevelPackageStartsOnItsStartingTeamScreen) {
 
 // The driver's savegame loaded (its line at `loaded`) and the map shown with its roster, in the first of the
 // run's two dumps.
-void ExpectTheDriversSavegameOnTheMap(const CRunFolder& run, const std::vector<std::string>& events, int loaded,
-                                      const std::vector<std::vector<std::string>>& dumps) {
+void ExpectTheDriversSavegameOnTheMap(const CRunFolder& run, const std::vector<std::string>& events,
+                                      int loaded, const std::vector<std::vector<std::string>>& dumps) {
   ASSERT_GE(loaded, 0) << Joined(events) << run.Log();
   EXPECT_GE(Find(events, "module strategic map", loaded), 0) << Joined(events);
   ASSERT_EQ(dumps.size(), 2u);
@@ -364,7 +365,8 @@ TEST_F(MainMenuPathsGL, ContinueLoadsTheDriversSavegame) {
   ASSERT_EQ(run.Run(s, {}, SampleData(), Bound(s)), 0) << run.Log();
   const std::vector<std::string> events = run.Events();
   const auto dumps = run.Dumps();
-  ASSERT_NO_FATAL_FAILURE(ExpectTheDriversSavegameOnTheMap(run, events, Find(events, "loaded day 2 03:00"), dumps));
+  ASSERT_NO_FATAL_FAILURE(
+      ExpectTheDriversSavegameOnTheMap(run, events, Find(events, "loaded day 2 03:00"), dumps));
   EXPECT_EQ(Field(dumps[0], "money"), "37900");
   // Its status panel's Options lead back to the menu.
   EXPECT_EQ(Field(dumps[1], "module"), "main menu");
@@ -394,7 +396,8 @@ TEST_F(MainMenuPathsGL, LoadGameListsAndLoadsTheDriversSavegame) {
   ASSERT_GE(page, 0) << Joined(events);
   const auto dumps = run.Dumps();
   ASSERT_NO_FATAL_FAILURE(ExpectTheDriversSavegameOnTheMap(
-      run, events, Find(events, "loaded day 2 03:00", Find(events, "options page confirm load", page)), dumps));
+      run, events, Find(events, "loaded day 2 03:00", Find(events, "options page confirm load", page)),
+      dumps));
 }
 
 // In a real window the X server's pointer presses a button with one click, the first after it moved
@@ -403,9 +406,9 @@ TEST_F(MainMenuPathsGL, OneClickOfTheRealPointerPressesAButton) {
   if (std::system("command -v xdotool > /dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
   CRunFolder run("paths-pointer");
   const fs::path events = run.Root() / "events.txt";
-  const pid_t pid = ProgramRun::StartProgram(
-      {EF_GAME_PROGRAM, "--frames", "100000", "--data", SampleData().string(), "--log-events", events.string()},
-      run.Root(), run.Root() / "run.log");
+  const pid_t pid = ProgramRun::StartProgram({EF_GAME_PROGRAM, "--frames", "100000", "--data",
+                                              SampleData().string(), "--log-events", events.string()},
+                                             run.Root(), run.Root() / "run.log");
   ASSERT_GT(pid, 0);
   auto waitFor = [&](const std::string& line, int seconds) {
     for (int i = 0; i < seconds * 10; ++i) {

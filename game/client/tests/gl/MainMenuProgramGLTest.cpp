@@ -11,8 +11,8 @@
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "engine/ui/CUIFont.h"
 #include "engine/ui/CUIFontOutputBase.h"
-#include "game/client/interface/mainmenu/CMainMenuBGWindow.h"
 #include "game/client/interface/CUITemplatesLookup.h"
+#include "game/client/interface/mainmenu/CMainMenuBGWindow.h"
 #include "game/client/tests/gl/InterfacePixels.h"
 #include "game/client/tests/gl/ProgramRun.h"
 #include "platform/d3d9/gl/D3D9GL.h"
@@ -28,7 +28,8 @@ using ProgramRun::SPicture;
 // The sample's pieces the pictures are made of. The buttons' faces are dark widgets (texel 28, 34, 42;
 // disabled 26, 28, 32); the slider cells and the savegame slots use the plain widget (60, 70, 80 at alpha
 // 230); the menu video is green (30, 140, 50) with a yellow bar.
-constexpr uint32_t kFaceTexel = 0x1C222A, kDisabledTexel = 0x1A1C20, kPlainTexel = 0x3C4650, kPlainAlpha = 230;
+constexpr uint32_t kFaceTexel = 0x1C222A, kDisabledTexel = 0x1A1C20, kPlainTexel = 0x3C4650,
+                   kPlainAlpha = 230;
 constexpr uint32_t kVideoGreen = 0x1E8C32;
 const uint32_t kButtonFace = InterfacePixels::Doubled(kFaceTexel);
 const uint32_t kDisabledFace = InterfacePixels::Doubled(kDisabledTexel);
@@ -42,7 +43,9 @@ constexpr int kOptionsAudioY = 290, kOptionsVideoY = 340, kBackX = 420, kBackY =
 constexpr int kSliderLeft = 532, kMusicY = 310, kEffectsY = 260, kCellWidth = 16;
 constexpr int kViewFarX = 840, kViewY = 390;
 
-bool Near(uint32_t actual, uint32_t expected, int tolerance) { return ColorNear(actual, expected, tolerance); }
+bool Near(uint32_t actual, uint32_t expected, int tolerance) {
+  return ColorNear(actual, expected, tolerance);
+}
 uint32_t Blend(uint32_t source, uint32_t alpha, uint32_t background) {
   uint32_t out = 0;
   for (int shift = 0; shift < 24; shift += 8) {
@@ -89,8 +92,8 @@ void ExpectStartButtons(const SPicture& p, bool savegames) {
     const uint32_t face = enabled ? kButtonFace : kDisabledFace;
     const int y = ButtonCentreY(button);
     for (int x : {kButtonLeft + 15, kButtonRight - 20})
-      EXPECT_TRUE(Near(p.At(x, y), face, 3)) << "frame " << p.number << " button " << button << " at " << x << ": "
-                                             << std::hex << p.At(x, y);
+      EXPECT_TRUE(Near(p.At(x, y), face, 3))
+          << "frame " << p.number << " button " << button << " at " << x << ": " << std::hex << p.At(x, y);
     const uint32_t centre = p.At(kButtonCentreX, y);
     for (int shift = 0; shift < 24; shift += 8)
       EXPECT_GE(int((centre >> shift) & 0xFF), int((face >> shift) & 0xFF) - 3)

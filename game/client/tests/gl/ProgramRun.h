@@ -192,7 +192,8 @@ class CRunFolder {
   void PutSavegames(const fs::path& from) const {
     fs::create_directories(DocumentsFolder());
     for (const auto& entry : fs::directory_iterator(from))
-      fs::copy_file(entry.path(), DocumentsFolder() / entry.path().filename(), fs::copy_options::overwrite_existing);
+      fs::copy_file(entry.path(), DocumentsFolder() / entry.path().filename(),
+                    fs::copy_options::overwrite_existing);
   }
 
   // Runs the program with the script (the frame bound, counted in pumps, far beyond it unless given),
@@ -204,11 +205,19 @@ class CRunFolder {
     std::string list;
     for (int frame : frames) list += (list.empty() ? "" : ",") + std::to_string(frame);
     const std::string program = EF_GAME_PROGRAM;
-    std::vector<std::string> args = {program,           "--frames",         std::to_string(frameBound),
-                                     "--data",          dataFolder.string(), "--input-script",
-                                     scriptPath.string(), "--audio-capture", Capture().string(),
-                                     "--log-events",    (m_root / "events.txt").string(),
-                                     "--dump-state",    (m_root / "state.txt").string()};
+    std::vector<std::string> args = {program,
+                                     "--frames",
+                                     std::to_string(frameBound),
+                                     "--data",
+                                     dataFolder.string(),
+                                     "--input-script",
+                                     scriptPath.string(),
+                                     "--audio-capture",
+                                     Capture().string(),
+                                     "--log-events",
+                                     (m_root / "events.txt").string(),
+                                     "--dump-state",
+                                     (m_root / "state.txt").string()};
     if (!list.empty()) args.insert(args.end(), {"--screenshot", (m_root / "shots").string(), "--screenshot-frames", list});
     return RunProgram(args, m_root, m_root / "run.log");
   }

@@ -23,8 +23,8 @@ namespace ProgramRun {
 class CSampleLayout {
  public:
   CSampleLayout() {
-    const std::string bytes =
-        ReadFile(fs::path(EF_SAMPLE_DATA_DIR) / "../sample_stage/interface_fonts/bin_win32/interface/interface.cui");
+    const std::string bytes = ReadFile(fs::path(EF_SAMPLE_DATA_DIR) /
+                                       "../sample_stage/interface_fonts/bin_win32/interface/interface.cui");
     CBaseMemoryStreamIn in(bytes.data(), uint32_t(bytes.size()), false, false);
     m_loaded = !bytes.empty() && m_library.Load(in);
   }
@@ -45,7 +45,8 @@ class CSampleLayout {
   }
 
  private:
-  static bool Find(const CUIWindowTemplate& record, const CUIRect& parent, const std::string& name, CUIRect* out) {
+  static bool Find(const CUIWindowTemplate& record, const CUIRect& parent, const std::string& name,
+                   CUIRect* out) {
     const CUIRect rect = LayoutRectangle(record.layout, parent);
     if (strcasecmp(record.name.c_str(), name.c_str()) == 0) {
       *out = rect;

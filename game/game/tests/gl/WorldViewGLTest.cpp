@@ -14,11 +14,11 @@
 #include "engine/display/tests/ViewScene.h"
 #include "engine/display/tests/gl/DisplayGLHarness.h"
 #include "engine/scene/CScnRenderTextures.h"
+#include "game/client/CNetwork.h"
 #include "game/game/CWorldView.h"
 #include "game/game/CWorldViewItem.h"
 #include "game/game/tactical/CSystem.h"
 #include "game/game/tests/HarbourSample.h"
-#include "game/client/CNetwork.h"
 #include "game/visual/bk/CSystem.h"
 
 namespace {

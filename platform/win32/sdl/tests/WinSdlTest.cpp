@@ -122,8 +122,8 @@ TEST_F(SdlWindowTest, OneClickAfterThePointerMovedOntoAButtonPressesIt) {
   windowClass.lpszClassName = "ClickTest";
   windowClass.lpfnWndProc = &Win32::DefWindowProcA;
   Win32::RegisterClassA(windowClass);
-  Win32::HWND window = Win32::CreateWindowExA(0, "ClickTest", "click", Win32::WS_POPUP, 40, 30, 640, 480, nullptr,
-                                              nullptr, nullptr, nullptr);
+  Win32::HWND window = Win32::CreateWindowExA(0, "ClickTest", "click", Win32::WS_POPUP, 40, 30, 640, 480,
+                                              nullptr, nullptr, nullptr, nullptr);
   if (window == nullptr) GTEST_SKIP() << "no window the display can draw in";
   Win32::ShowWindow(window, Win32::SW_SHOWDEFAULT);
   auto* native = static_cast<SDL_Window*>(Win32::GetNativeWindow(window));

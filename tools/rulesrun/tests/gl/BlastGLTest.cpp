@@ -1,5 +1,6 @@
 // A grenade's blast in the harbour assault's window: the frame a moment into it against the same frame drawn
-// with the effects off. The blast's time and place come from the driver's assault (its probe "first explosion").
+// with the effects off. The blast's time and place come from the driver's assault (its probe "first
+// explosion").
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,11 +15,11 @@
 #include <stb/stb_image.h>
 
 #include "cmake/GLTestHarness.h"
-#include "platform/d3d9/gl/D3D9GL.h"
 #include "game/logic/strategic/CSystem.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CCombatItem.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
+#include "platform/d3d9/gl/D3D9GL.h"
 #include "tools/rulesrun/CRulesRun.h"
 #include "tools/rulesrun/tests/gl/HarbourQuayLight.h"
 #include "tools/rulesrun/tests/gl/WindowFrameRun.h"
@@ -72,12 +73,12 @@ bool BlastFrame(const SharedRun::SRun& run, SBlastFrame& frame, std::string& err
 
 }  // namespace
 
-SHARED_RUN_IF(BlastLit, EF_REQUIRE_GL_RUN(), {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string& error) {
-  return BlastRun(play, true, error);
-}})
-SHARED_RUN_IF(BlastDark, EF_REQUIRE_GL_RUN(), {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string& error) {
-  return BlastRun(play, false, error);
-}})
+SHARED_RUN_IF(BlastLit, EF_REQUIRE_GL_RUN(),
+              {"harbour-assault.txt",
+               [](SharedRun::SPlay& play, std::string& error) { return BlastRun(play, true, error); }})
+SHARED_RUN_IF(BlastDark, EF_REQUIRE_GL_RUN(),
+              {"harbour-assault.txt",
+               [](SharedRun::SPlay& play, std::string& error) { return BlastRun(play, false, error); }})
 
 namespace {
 

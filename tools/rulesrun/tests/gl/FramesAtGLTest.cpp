@@ -88,48 +88,53 @@ bool ReadSampleScenario(const std::string& name, RulesRun::SScenario& scenario, 
 
 // --frames-at as the command takes it: every frame drawn (on the recording device), the chosen ones saved
 // through the game camera on the GL face; the first 30 seconds and a half hold them.
-SHARED_RUN_IF(FramesAt, EF_REQUIRE_GL_RUN(), {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string& error) {
-  play.options.present = true;
-  play.options.outFolder = play.folder;
-  play.options.levelTimeLimit = 30.5f;
-  return RulesRun::ParseFrameTimes("2,10,30", play.options.framesAt, error);
-}})
+SHARED_RUN_IF(FramesAt, EF_REQUIRE_GL_RUN(),
+              {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string& error) {
+                 play.options.present = true;
+                 play.options.outFolder = play.folder;
+                 play.options.levelTimeLimit = 30.5f;
+                 return RulesRun::ParseFrameTimes("2,10,30", play.options.framesAt, error);
+               }})
 
 // The same without the soldiers' figures, to set beside the window's run without them.
-SHARED_RUN_IF(FramesAtBodiless32, EF_REQUIRE_GL_RUN(), {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string& error) {
-  play.options.present = true;
-  play.options.characters = false;
-  play.options.outFolder = play.folder;
-  play.options.levelTimeLimit = 30.5f;
-  return RulesRun::ParseFrameTimes("2,10,30", play.options.framesAt, error);
-}})
+SHARED_RUN_IF(FramesAtBodiless32, EF_REQUIRE_GL_RUN(),
+              {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string& error) {
+                 play.options.present = true;
+                 play.options.characters = false;
+                 play.options.outFolder = play.folder;
+                 play.options.levelTimeLimit = 30.5f;
+                 return RulesRun::ParseFrameTimes("2,10,30", play.options.framesAt, error);
+               }})
 
 // The planning pause at the assault's start through the game camera: its first frame (the level still fades
 // in) and its 60th.
-SHARED_RUN_IF(PauseFrames, EF_REQUIRE_GL_RUN(), {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string& error) {
-  play.options.present = true;
-  play.options.outFolder = play.folder;
-  play.options.levelTimeLimit = 0.5f;
-  return RulesRun::ParsePauseFrames("60,1", play.options.pauseFrames, error);
-}})
+SHARED_RUN_IF(PauseFrames, EF_REQUIRE_GL_RUN(),
+              {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string& error) {
+                 play.options.present = true;
+                 play.options.outFolder = play.folder;
+                 play.options.levelTimeLimit = 0.5f;
+                 return RulesRun::ParsePauseFrames("60,1", play.options.pauseFrames, error);
+               }})
 
 // The level step in which each frame appeared, a line each.
-[[maybe_unused]] const bool kFrameStepsProbe = SharedRun::AddProbe("FramesAt", "frame steps", [](RulesRun::SRunOptions& options, std::string& finding) {
-  struct SSteps {
-    uint32_t step = 0;
-    size_t found = 0;
-  };
-  auto steps = std::make_shared<SSteps>();
-  const std::string folder = options.outFolder;
-  const std::vector<float> times = options.framesAt;
-  SharedRun::AfterStep(options, [&finding, steps, folder, times](Logic::BK::CSystem&) {
-    ++steps->step;
-    if (steps->found < times.size() && std::filesystem::exists(folder + "/" + RulesRun::FrameFileName(times[steps->found]))) {
-      ++steps->found;
-      finding += std::to_string(steps->step) + "\n";
-    }
-  });
-});
+[[maybe_unused]] const bool kFrameStepsProbe =
+    SharedRun::AddProbe("FramesAt", "frame steps", [](RulesRun::SRunOptions& options, std::string& finding) {
+      struct SSteps {
+        uint32_t step = 0;
+        size_t found = 0;
+      };
+      auto steps = std::make_shared<SSteps>();
+      const std::string folder = options.outFolder;
+      const std::vector<float> times = options.framesAt;
+      SharedRun::AfterStep(options, [&finding, steps, folder, times](Logic::BK::CSystem&) {
+        ++steps->step;
+        if (steps->found < times.size() &&
+            std::filesystem::exists(folder + "/" + RulesRun::FrameFileName(times[steps->found]))) {
+          ++steps->found;
+          finding += std::to_string(steps->step) + "\n";
+        }
+      });
+    });
 
 namespace {
 
@@ -209,7 +214,8 @@ TEST(WindowRunTest, AFrameSavedWithoutAWindowIsTheWindowsFrame) {
   EF_REQUIRE_GL_RUN();
   READ_SHARED_RUN(headless, "FramesAtBodiless32");
   READ_SHARED_RUN(window, "WindowBodiless32");
-  const std::vector<SFrameLine> saved = FrameLines(headless.result.log), shown = FrameLines(window.result.log);
+  const std::vector<SFrameLine> saved = FrameLines(headless.result.log),
+                                shown = FrameLines(window.result.log);
   ASSERT_EQ(saved.size(), 3u);
   ASSERT_EQ(shown.size(), 3u);
   for (size_t i = 0; i < saved.size(); ++i) {

@@ -11,21 +11,23 @@
 // entry, the first sightings and shots. Without figures and with them (the frames then drawn once more
 // without the soldiers, for the soldiers' test); the recording device's runs are BodilessDrawn32 and
 // FiguresDrawn32 of the driver's tests.
-SHARED_RUN_IF(WindowBodiless32, EF_REQUIRE_GL_RUN(), {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string&) {
-  play.options.characters = false;
-  play.options.present = true;
-  play.options.levelTimeLimit = 32.0f;
-  return WindowFrameRun(play, {2.0f, 10.0f, 30.0f});
-}})
+SHARED_RUN_IF(WindowBodiless32, EF_REQUIRE_GL_RUN(),
+              {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string&) {
+                 play.options.characters = false;
+                 play.options.present = true;
+                 play.options.levelTimeLimit = 32.0f;
+                 return WindowFrameRun(play, {2.0f, 10.0f, 30.0f});
+               }})
 // Played in seed 4242. In the assault's own seed Corra is at the customs door's lock at 10 s, and the frame
 // does not show her where her body points project: not what the soldiers-on-screen check is about.
-SHARED_RUN_IF(WindowFigures32, EF_REQUIRE_GL_RUN(), {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string&) {
-  play.options.seed = 4242;
-  play.options.present = true;
-  play.options.levelTimeLimit = 32.0f;
-  play.options.emptyFrames = true;
-  return WindowFrameRun(play, {2.0f, 10.0f, 30.0f});
-}})
+SHARED_RUN_IF(WindowFigures32, EF_REQUIRE_GL_RUN(),
+              {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string&) {
+                 play.options.seed = 4242;
+                 play.options.present = true;
+                 play.options.levelTimeLimit = 32.0f;
+                 play.options.emptyFrames = true;
+                 return WindowFrameRun(play, {2.0f, 10.0f, 30.0f});
+               }})
 
 namespace {
 

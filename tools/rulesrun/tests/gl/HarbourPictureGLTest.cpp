@@ -167,7 +167,8 @@ TEST(HarbourPictureGLTest, TheQuayShowsItsStoneAndAMarkingUnderItsLightMaps) {
       const int r = int(c >> 16), g = int((c >> 8) & 0xFF), b = int(c & 0xFF);
       if ((g + 40 < r && g + 40 < b) || (g > r + 40 && g > b + 40)) ++placeholder;
     }
-  EXPECT_EQ(placeholder, 0) << "placeholder pixels over the steam in " << x0 << ".." << x1 << ", " << y0 << ".." << y1;
+  EXPECT_EQ(placeholder, 0) << "placeholder pixels over the steam in " << x0 << ".." << x1 << ", " << y0
+                            << ".." << y1;
 }
 
 

@@ -1,8 +1,8 @@
 // The sample's effects as the harbour assault shows them through the game camera: the tracer behind the
 // grenade Wren throws, the flash of the fight's first shot and the blast at the tenth second, each against
 // the same frame drawn with the effects off. One pair of window runs serves all three.
-#include <filesystem>
 #include <gtest/gtest.h>
+#include <filesystem>
 
 #include <algorithm>
 #include <cmath>
@@ -105,7 +105,8 @@ RulesRun::SRunOptions OwnWindowRun(const char* test, const char* name, std::vect
 // Every frame of a window run at the times, by time, with the camera the log gives for it.
 bool WindowFrames(const RulesRun::SScenario& scenario, const std::vector<float>& times, bool effects,
                   std::map<float, SFrame>& frames, SFightWatch& watch, std::string& error) {
-  RulesRun::SRunOptions options = OwnWindowRun("SampleEffectsGLTest", effects ? "with-effects" : "without-effects", times);
+  RulesRun::SRunOptions options =
+      OwnWindowRun("SampleEffectsGLTest", effects ? "with-effects" : "without-effects", times);
   options.effects = effects;
   options.seed = kSeed;
   options.levelTimeLimit = times.back() + 0.1f;
@@ -126,8 +127,9 @@ bool WindowFrames(const RulesRun::SScenario& scenario, const std::vector<float>&
   for (const std::string& line : result.log) {
     char path[512] = {};
     SFrame seen;
-    if (std::sscanf(line.c_str(), "frame %511s camera %f %f %f forward %f %f %f fov %f", path, &seen.eye.x, &seen.eye.y,
-                    &seen.eye.z, &seen.forward.x, &seen.forward.y, &seen.forward.z, &seen.fov) != 8)
+    if (std::sscanf(line.c_str(), "frame %511s camera %f %f %f forward %f %f %f fov %f", path, &seen.eye.x,
+                    &seen.eye.y, &seen.eye.z, &seen.forward.x, &seen.forward.y, &seen.forward.z,
+                    &seen.fov) != 8)
       continue;
     // The file name holds the time the frame was asked for.
     const std::string name = std::string(path).substr(std::string(path).rfind('/') + 1);
@@ -194,14 +196,16 @@ TEST(SampleEffectsGLTest, TheTracerTheShotsFlashAndTheBlastReadAtTheGameCamera) 
   }
   ASSERT_GE(blasts.size(), 2u) << "the grenade's blast and another one";
   ASSERT_GT(shot, 0.0f);
-  ASSERT_TRUE(plain.thrown >= 0 && plain.landed > plain.thrown && plain.gone > plain.landed && !plain.path.empty())
+  ASSERT_TRUE(plain.thrown >= 0 && plain.landed > plain.thrown && plain.gone > plain.landed &&
+              !plain.path.empty())
       << plain.thrown << " " << plain.landed << " " << plain.gone;
   // The grenade's blast is the one where its path ended; the other blast is pictured at its own time.
   const CMatVector3 end = plain.path.back();
   const auto away = [&](const SBlast& b) { return std::hypot(b.x - end.x, b.z - end.z); };
-  const SBlast grenade = *std::min_element(blasts.begin(), blasts.end(),
-                                           [&](const SBlast& a, const SBlast& b) { return away(a) < away(b); });
-  const SBlast other = *std::find_if(blasts.begin(), blasts.end(), [&](const SBlast& b) { return b.t != grenade.t || b.x != grenade.x; });
+  const SBlast grenade = *std::min_element(
+      blasts.begin(), blasts.end(), [&](const SBlast& a, const SBlast& b) { return away(a) < away(b); });
+  const SBlast other = *std::find_if(blasts.begin(), blasts.end(),
+                                     [&](const SBlast& b) { return b.t != grenade.t || b.x != grenade.x; });
   const float throwTime = grenade.t - float(plain.gone - plain.thrown) / 60.0f;
   const float flight = float(plain.landed - plain.thrown) / 60.0f;
   ASSERT_GT(flight, 0.3f) << "a throw flies a while";
@@ -279,7 +283,8 @@ TEST(SampleEffectsGLTest, TheTracerTheShotsFlashAndTheBlastReadAtTheGameCamera) 
         };
         if (warm(*after, darkAfter) && !warm(*before, darkBefore)) ++flash;
       }
-    EXPECT_GE(flash, 20) << "warm pixels the shot adds near " << sx << "," << sy << " in the frame at " << after->at;
+    EXPECT_GE(flash, 20) << "warm pixels the shot adds near " << sx << "," << sy << " in the frame at "
+                         << after->at;
   }
   {
     SCOPED_TRACE("the blast");
@@ -287,13 +292,15 @@ TEST(SampleEffectsGLTest, TheTracerTheShotsFlashAndTheBlastReadAtTheGameCamera) 
     const SFrame& d = dark.at(blastAt);
     ASSERT_GE(litWatch.blasts.size(), 2u);
     int bx = 0, by = 0;
-    const CMatVector3 at = *std::min_element(litWatch.blasts.begin(), litWatch.blasts.end(), [&](const CMatVector3& a, const CMatVector3& b) {
-      return std::hypot(a.x - other.x, a.z - other.z) < std::hypot(b.x - other.x, b.z - other.z);
-    });
+    const CMatVector3 at = *std::min_element(
+        litWatch.blasts.begin(), litWatch.blasts.end(), [&](const CMatVector3& a, const CMatVector3& b) {
+          return std::hypot(a.x - other.x, a.z - other.z) < std::hypot(b.x - other.x, b.z - other.z);
+        });
     ASSERT_TRUE(harbour_picture::Project(l.eye, l.forward, l.fov, l.width, l.height, at, bx, by));
     // Its fire and its light within a hundred pixels of the centre, in warm colours.
     const SAdded a = Added(l, d, bx, by, 100, 30, 0);
-    EXPECT_GE(a.warm, 2000) << "pixels the blast adds at " << bx << "," << by << " (" << a.brighter << " brighter)";
+    EXPECT_GE(a.warm, 2000) << "pixels the blast adds at " << bx << "," << by << " (" << a.brighter
+                            << " brighter)";
   }
 }
 

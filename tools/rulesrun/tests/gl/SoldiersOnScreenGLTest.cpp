@@ -88,26 +88,28 @@ bool SeenFrom(const CMatVector3& eye, const CMatVector3& point) {
 // The squad's living soldiers in the step each frame of the window's run with figures was drawn in (enemies
 // the squad has not found are not drawn at all, and the fallen lie as their ragdolls fell): a line per body
 // point, "frame seen x y z part soldier".
-[[maybe_unused]] const bool kBodyPointsProbe = SharedRun::AddProbe("WindowFigures32", "body points", [](RulesRun::SRunOptions& options, std::string& finding) {
-  auto frames = std::make_shared<int>(0);
-  SharedRun::OnFrame(options, [&finding, frames](float, const CMatVector3& eye, Logic::BK::CSystem& rules) {
-    const int frame = (*frames)++;
-    Logic::BK::CSystemLevelInstance* level = rules.GetLevelInstance();
-    if (!level) return;
-    for (const auto& [id, player] : level->GetCombat().GetPlayers()) {
-      if (!player->IsActive() || player->GetSide() != 0 ||
-          (player->GetCharacter().flags & (Logic::BK::CHARFLAG_DEAD | Logic::BK::CHARFLAG_DYING)))
-        continue;
-      for (const auto& body : kBodyPoints) {
-        const CMatVector3 at = player->GetBodyPoints().GetPoint(body.index);
-        char line[160];
-        std::snprintf(line, sizeof(line), "%d %d %.9g %.9g %.9g %s ", frame, SeenFrom(eye, at) ? 1 : 0, double(at.x),
-                      double(at.y), double(at.z), body.part);
-        finding += line + player->GetCharacter().name + "\n";
-      }
-    }
-  });
-});
+[[maybe_unused]] const bool kBodyPointsProbe = SharedRun::AddProbe(
+    "WindowFigures32", "body points", [](RulesRun::SRunOptions& options, std::string& finding) {
+      auto frames = std::make_shared<int>(0);
+      SharedRun::OnFrame(
+          options, [&finding, frames](float, const CMatVector3& eye, Logic::BK::CSystem& rules) {
+            const int frame = (*frames)++;
+            Logic::BK::CSystemLevelInstance* level = rules.GetLevelInstance();
+            if (!level) return;
+            for (const auto& [id, player] : level->GetCombat().GetPlayers()) {
+              if (!player->IsActive() || player->GetSide() != 0 ||
+                  (player->GetCharacter().flags & (Logic::BK::CHARFLAG_DEAD | Logic::BK::CHARFLAG_DYING)))
+                continue;
+              for (const auto& body : kBodyPoints) {
+                const CMatVector3 at = player->GetBodyPoints().GetPoint(body.index);
+                char line[160];
+                std::snprintf(line, sizeof(line), "%d %d %.9g %.9g %.9g %s ", frame,
+                              SeenFrom(eye, at) ? 1 : 0, double(at.x), double(at.y), double(at.z), body.part);
+                finding += line + player->GetCharacter().name + "\n";
+              }
+            }
+          });
+    });
 
 namespace {
 

@@ -37,8 +37,8 @@ inline std::vector<SFrameLine> FrameLines(const std::vector<std::string>& log) {
     if (line.rfind("frame ", 0) != 0) continue;
     SFrameLine f;
     char path[512] = {};
-    if (std::sscanf(line.c_str(), "frame %511s camera %f %f %f forward %f %f %f fov %f", path, &f.eye.x, &f.eye.y,
-                    &f.eye.z, &f.forward.x, &f.forward.y, &f.forward.z, &f.fov) != 8)
+    if (std::sscanf(line.c_str(), "frame %511s camera %f %f %f forward %f %f %f fov %f", path, &f.eye.x,
+                    &f.eye.y, &f.eye.z, &f.forward.x, &f.forward.y, &f.forward.z, &f.fov) != 8)
       continue;
     f.path = path;
     frames.push_back(std::move(f));

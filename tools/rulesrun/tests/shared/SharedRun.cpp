@@ -74,17 +74,17 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-bool Write(const std::string& key, const RulesRun::SRunResult& r, const std::map<std::string, std::string>& findings,
-           std::string& error) {
+bool Write(const std::string& key, const RulesRun::SRunResult& r,
+           const std::map<std::string, std::string>& findings, std::string& error) {
   const std::string path = RunFile(key), partial = path + ".partial";
   {
     std::ofstream out(partial, std::ios::binary | std::ios::trunc);
     char numbers[512];
-    std::snprintf(numbers, sizeof(numbers),
-                  "shared run 1\n%d %d %u %u %llu %llu %llu %.17g %.17g %.9g\n", r.ok ? 1 : 0, int(r.holder),
-                  r.levelSteps, r.presentedFrames, static_cast<unsigned long long>(r.hash),
-                  static_cast<unsigned long long>(r.draws), static_cast<unsigned long long>(r.drawDigest),
-                  r.updateSeconds, r.renderSeconds, double(r.cameraSoldierOffset));
+    std::snprintf(numbers, sizeof(numbers), "shared run 1\n%d %d %u %u %llu %llu %llu %.17g %.17g %.9g\n",
+                  r.ok ? 1 : 0, int(r.holder), r.levelSteps, r.presentedFrames,
+                  static_cast<unsigned long long>(r.hash), static_cast<unsigned long long>(r.draws),
+                  static_cast<unsigned long long>(r.drawDigest), r.updateSeconds, r.renderSeconds,
+                  double(r.cameraSoldierOffset));
     out << numbers;
     PutText(out, "error", r.error);
     PutText(out, "camera", r.cameraSoldier);
@@ -111,7 +111,8 @@ bool Write(const std::string& key, const RulesRun::SRunResult& r, const std::map
 
 bool Read(const std::string& key, SRun& run) {
   std::ifstream in(RunFile(key), std::ios::binary);
-  if (!in) return run.error = "the run was not played (its fixture's set-up is SharedRunPlay." + key + ")", false;
+  if (!in)
+    return run.error = "the run was not played (its fixture's set-up is SharedRunPlay." + key + ")", false;
   std::string header;
   std::getline(in, header);
   RulesRun::SRunResult& r = run.result;
@@ -178,7 +179,8 @@ std::string Folder(const std::string& key) { return std::string(EF_RULESRUN_SHAR
 
 bool Play(const std::string& key, std::string& error) {
   const auto it = Definitions().find(key);
-  if (it == Definitions().end() || !it->second.defined) return error = "no run " + key + " in this program", false;
+  if (it == Definitions().end() || !it->second.defined)
+    return error = "no run " + key + " in this program", false;
   const SDefinition& definition = it->second;
   const std::string folder = Folder(key);
   // What an earlier play left (frames, captures) must not be read as this one's.
@@ -189,10 +191,12 @@ bool Play(const std::string& key, std::string& error) {
   SPlay play;
   play.folder = folder;
   {
-    std::ifstream in(RulesRun::DefaultSampleFolder() + "/scenarios/" + definition.spec.scenario, std::ios::binary);
+    std::ifstream in(RulesRun::DefaultSampleFolder() + "/scenarios/" + definition.spec.scenario,
+                     std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    if (!RulesRun::ParseScenario(text.str(), play.scenario, error)) return error = definition.spec.scenario + ": " + error, false;
+    if (!RulesRun::ParseScenario(text.str(), play.scenario, error))
+      return error = definition.spec.scenario + ": " + error, false;
   }
   play.options.check = true;
   RulesRun::SRunResult result;
@@ -240,7 +244,8 @@ void OnLevelEntered(RulesRun::SRunOptions& options, std::function<void(Logic::BK
 
 void OnFrame(RulesRun::SRunOptions& options,
              std::function<void(float at, const CMatVector3& eye, Logic::BK::CSystem&)> call) {
-  options.onFrame = [before = options.onFrame, call](float at, const CMatVector3& eye, Logic::BK::CSystem& rules) {
+  options.onFrame = [before = options.onFrame, call](float at, const CMatVector3& eye,
+                                                     Logic::BK::CSystem& rules) {
     if (before) before(at, eye, rules);
     call(at, eye, rules);
   };

@@ -4,10 +4,10 @@
 //
 // A test program defines a run with SHARED_RUN(Key, spec): the fixture's set-up test SharedRunPlay.Key plays
 // it (tools/rulesrun/CMakeLists.txt registers it with rulesrun_shared_run()). A test that reads it calls
-// SharedRun::Get("Key"); what it needs from inside the run (the rules' state at a step, the camera of a frame)
-// it asks for with a probe, SharedRun::AddProbe("Key", "name", probe) at start-up, and reads back as text
-// with Finding("name"). Outside CTest, Get plays the run itself when this program defines it and its file is
-// missing or older than the program.
+// SharedRun::Get("Key"); what it needs from inside the run (the rules' state at a step, the camera of a
+// frame) it asks for with a probe, SharedRun::AddProbe("Key", "name", probe) at start-up, and reads back as
+// text with Finding("name"). Outside CTest, Get plays the run itself when this program defines it and its
+// file is missing or older than the program.
 #pragma once
 
 #include <functional>
@@ -45,8 +45,8 @@ bool Define(const std::string& key, SSpec spec);
 bool AddProbe(const std::string& key, const std::string& name, Probe probe);
 
 struct SRun {
-  bool found = false;   // played and written, here or by the fixture
-  std::string error;    // why not
+  bool found = false;  // played and written, here or by the fixture
+  std::string error;   // why not
   RulesRun::SRunResult result;
   std::string folder;
   std::map<std::string, std::string> findings;
@@ -72,20 +72,20 @@ void OnFrame(RulesRun::SRunOptions& options,
 // Defines the run and its fixture's set-up test, which fails when the run fails or breaks an invariant.
 #define SHARED_RUN(Key, ...) SHARED_RUN_IF(Key, (void)0, __VA_ARGS__)
 // The same, with a statement the set-up test starts with (one that may skip it, as a GL test's).
-#define SHARED_RUN_IF(Key, Before, ...)                                                                 \
-  [[maybe_unused]] static const bool kSharedRunDefined_##Key = SharedRun::Define(#Key, __VA_ARGS__);    \
-  TEST(SharedRunPlay, Key) {                                                                            \
-    Before;                                                                                             \
-    std::string error;                                                                                  \
-    ASSERT_TRUE(SharedRun::Play(#Key, error)) << error;                                                 \
-    const SharedRun::SRun& run = SharedRun::Get(#Key);                                                  \
-    ASSERT_TRUE(run.found) << run.error;                                                                \
-    EXPECT_TRUE(run.result.ok) << run.result.error;                                                     \
-    for (const std::string& broken : run.result.brokenInvariants) ADD_FAILURE() << broken;              \
+#define SHARED_RUN_IF(Key, Before, ...)                                                              \
+  [[maybe_unused]] static const bool kSharedRunDefined_##Key = SharedRun::Define(#Key, __VA_ARGS__); \
+  TEST(SharedRunPlay, Key) {                                                                         \
+    Before;                                                                                          \
+    std::string error;                                                                               \
+    ASSERT_TRUE(SharedRun::Play(#Key, error)) << error;                                              \
+    const SharedRun::SRun& run = SharedRun::Get(#Key);                                               \
+    ASSERT_TRUE(run.found) << run.error;                                                             \
+    EXPECT_TRUE(run.result.ok) << run.result.error;                                                  \
+    for (const std::string& broken : run.result.brokenInvariants) ADD_FAILURE() << broken;           \
   }
 
 // In a test: the run, or the test fails saying why it is missing or failed.
-#define READ_SHARED_RUN(var, key)                                                                       \
-  const SharedRun::SRun& var = SharedRun::Get(key);                                                     \
-  ASSERT_TRUE(var.found) << (key) << ": " << var.error;                                                 \
+#define READ_SHARED_RUN(var, key)                       \
+  const SharedRun::SRun& var = SharedRun::Get(key);     \
+  ASSERT_TRUE(var.found) << (key) << ": " << var.error; \
   ASSERT_TRUE(var.result.ok) << (key) << ": " << var.result.error
