@@ -1,5 +1,7 @@
 #include "tools/uiwriter/CFmtUIWriter.h"
 
+#include <set>
+
 namespace {
 
 class CBytes {
@@ -152,4 +154,21 @@ std::string CFmtUIWriter::Write() const {
     }
   }
   return std::move(b.Out());
+}
+
+std::string CFmtUIWriter::FirstDuplicateId() const {
+  std::string found;
+  auto check = [&found](const char* kind, const auto& entries) {
+    std::set<int32_t> seen;
+    for (const auto& entry : entries)
+      if (found.empty() && !seen.insert(entry.id).second) found = std::string(kind) + " " + std::to_string(entry.id);
+  };
+  check("sound", m_sounds);
+  check("colour", m_colours);
+  check("font", m_fonts);
+  check("texture", m_textures);
+  check("image", m_images);
+  check("style", m_styles);
+  check("template", m_templates);
+  return found;
 }

@@ -66,6 +66,9 @@ class CFmtUIWriter {
   void AddStyle(const Style& style) { m_styles.push_back(style); }
   void AddTemplate(const Template& entry) { m_templates.push_back(entry); }
   std::string Write() const;
+  // The first id that two entries of one kind share ("template 150"), or empty: the library is built from
+  // several description files, and a reader keeps only one of two entries.
+  std::string FirstDuplicateId() const;
 
  private:
   struct Named {
