@@ -18,6 +18,8 @@ struct SCapture {
   std::string folder;
   std::set<int64_t> frames;
   int64_t presented = 0;
+  std::string namedFolder;
+  std::vector<std::string> named;  // waiting for the next Present
 };
 
 SCapture& Capture() {
@@ -36,6 +38,25 @@ void SaveFramesAt(const std::string& folder, const std::vector<int64_t>& frames)
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
   }
+}
+
+void SaveNamedFramesIn(const std::string& folder) {
+  SCapture& capture = Capture();
+  capture.namedFolder = folder;
+  capture.named.clear();
+  if (!folder.empty()) {
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+  }
+}
+
+void SaveNextFrameAs(const std::string& name) {
+  SCapture& capture = Capture();
+  // A name never leaves the folder, and a run that asks for thousands keeps a bounded queue.
+  if (capture.namedFolder.empty() || name.empty() || name.find('/') != std::string::npos || name == "." ||
+      name == ".." || capture.named.size() >= 64)
+    return;
+  capture.named.push_back(name);
 }
 
 int64_t PresentedFrames() { return Capture().presented; }
@@ -74,17 +95,22 @@ bool WriteImagePng(const Image& image, const std::string& path) {
 
 void NotePresented(Image* backBuffer, Renderer* renderer) {
   SCapture& capture = Capture();
-  if (capture.frames.empty()) return;
-  const int64_t frame = ++capture.presented;
-  if (capture.frames.count(frame) == 0 || backBuffer == nullptr) return;
+  if (capture.frames.empty() && capture.named.empty()) return;
+  const int64_t frame = capture.frames.empty() ? 0 : ++capture.presented;
+  std::vector<std::string> paths;
+  if (capture.frames.count(frame) != 0)
+    paths.push_back((capture.folder.empty() ? std::string() : capture.folder + "/") + "frame-" +
+                    std::to_string(frame) + ".png");
+  for (const std::string& name : capture.named) paths.push_back(capture.namedFolder + "/" + name + ".png");
+  capture.named.clear();
+  if (paths.empty() || backBuffer == nullptr) return;
   if (renderer && backBuffer->gpuNewer) {
     renderer->Download(backBuffer);
     backBuffer->gpuNewer = false;
   }
-  const std::string path =
-      (capture.folder.empty() ? std::string() : capture.folder + "/") + "frame-" + std::to_string(frame) + ".png";
-  if (!WriteImagePng(*backBuffer, path)) std::fprintf(stderr, "cannot save frame %lld as %s\n",
-                                                      static_cast<long long>(frame), path.c_str());
+  for (const std::string& path : paths)
+    if (!WriteImagePng(*backBuffer, path)) std::fprintf(stderr, "cannot save frame %lld as %s\n",
+                                                        static_cast<long long>(frame), path.c_str());
 }
 
 }  // namespace D3D9Rec

@@ -14,6 +14,12 @@ class Renderer;
 
 // From now on the chosen frames are saved into the folder (made when missing); an empty list stops it.
 void SaveFramesAt(const std::string& folder, const std::vector<int64_t>& frames);
+// From now on the frame presented after each SaveNextFrameAs is saved into the folder as NAME.png (the
+// folder is made when missing); an empty folder stops it.
+void SaveNamedFramesIn(const std::string& folder);
+// Asks for the next presented frame to be saved as NAME.png in that folder (names are queued: two asks
+// before one Present save that frame twice). NAME must be a plain file name.
+void SaveNextFrameAs(const std::string& name);
 // The number of frames presented since SaveFramesAt (for tests).
 int64_t PresentedFrames();
 
