@@ -19,7 +19,7 @@ struct SCapture {
   std::set<int64_t> frames;
   int64_t presented = 0;
   std::string namedFolder;
-  std::vector<std::string> named;  // waiting for the next Present
+  std::vector<std::pair<std::string, int>> named;  // waiting, with the presents still to come
 };
 
 SCapture& Capture() {
@@ -50,13 +50,13 @@ void SaveNamedFramesIn(const std::string& folder) {
   }
 }
 
-void SaveNextFrameAs(const std::string& name) {
+void SaveFrameAs(const std::string& name, int ahead) {
   SCapture& capture = Capture();
   // A name never leaves the folder, and a run that asks for thousands keeps a bounded queue.
   if (capture.namedFolder.empty() || name.empty() || name.find('/') != std::string::npos || name == "." ||
       name == ".." || capture.named.size() >= 64)
     return;
-  capture.named.push_back(name);
+  capture.named.emplace_back(name, std::max(ahead, 1));
 }
 
 int64_t PresentedFrames() { return Capture().presented; }
@@ -101,8 +101,14 @@ void NotePresented(Image* backBuffer, Renderer* renderer) {
   if (capture.frames.count(frame) != 0)
     paths.push_back((capture.folder.empty() ? std::string() : capture.folder + "/") + "frame-" +
                     std::to_string(frame) + ".png");
-  for (const std::string& name : capture.named) paths.push_back(capture.namedFolder + "/" + name + ".png");
-  capture.named.clear();
+  for (auto it = capture.named.begin(); it != capture.named.end();) {
+    if (--it->second > 0) {
+      ++it;
+      continue;
+    }
+    paths.push_back(capture.namedFolder + "/" + it->first + ".png");
+    it = capture.named.erase(it);
+  }
   if (paths.empty() || backBuffer == nullptr) return;
   if (renderer && backBuffer->gpuNewer) {
     renderer->Download(backBuffer);

@@ -85,8 +85,8 @@ TEST(PresentedFramesTest, TheChosenFramesAreSavedWithTheirPixelsAndFailedPresent
   std::filesystem::remove_all(folder);
 }
 
-// A frame asked for by name is the next one presented, saved under that name; names that would leave the
-// folder are not taken.
+// A frame asked for by name is the one presented as many presents later as asked, saved under that name;
+// names that would leave the folder are not taken.
 TEST(PresentedFramesTest, TheFrameAfterANamedAskIsSavedUnderItsName) {
   const std::filesystem::path folder = std::filesystem::temp_directory_path() /
                                        ("ef-named-" + std::to_string(::getpid()));
@@ -105,10 +105,12 @@ TEST(PresentedFramesTest, TheFrameAfterANamedAskIsSavedUnderItsName) {
   };
   D3D9Rec::SaveNamedFramesIn(folder.string());
   EXPECT_EQ(frame(0xFF111111), D3D_OK);
-  D3D9Rec::SaveNextFrameAs("module-1");
-  D3D9Rec::SaveNextFrameAs("../outside");
+  D3D9Rec::SaveFrameAs("module-1");
+  D3D9Rec::SaveFrameAs("../outside");
+  D3D9Rec::SaveFrameAs("settled-1", 2);
   EXPECT_EQ(frame(0xFF00FF00), D3D_OK);
   EXPECT_EQ(frame(0xFF0000FF), D3D_OK);
+  EXPECT_EQ(frame(0xFFFF0000), D3D_OK);
   D3D9Rec::SaveNamedFramesIn("");
   device->Release();
   d3d->Release();
@@ -116,8 +118,10 @@ TEST(PresentedFramesTest, TheFrameAfterANamedAskIsSavedUnderItsName) {
   SSavedPicture picture;
   ASSERT_TRUE(ReadSavedPicture((folder / "module-1.png").string(), &picture));
   EXPECT_EQ(picture.At(2, 2), 0x00FF00u);
+  ASSERT_TRUE(ReadSavedPicture((folder / "settled-1.png").string(), &picture));
+  EXPECT_EQ(picture.At(2, 2), 0x0000FFu);
   EXPECT_FALSE(std::filesystem::exists(folder.parent_path() / "outside.png"));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 2);
   std::filesystem::remove_all(folder);
 }
 

@@ -28,10 +28,14 @@ namespace {
 
 // The checkpoints after which a frame is saved, and how many each has had.
 std::vector<std::pair<std::string, int>> g_frameEvents;
+// How long a headless scripted run without --frames goes on after its script: the last screen settles.
+constexpr long kPumpsAfterScript = 300;
+// A checkpoint's picture is the frame this many presents after it: the screen it opened has faded in.
+constexpr int kSettleFrames = 40;
 
 void SaveFrameAfterCheckpoint(const std::string& line) {
   for (auto& [name, count] : g_frameEvents)
-    if (Win32::IsNamedCheckpoint(line, name)) D3D9Rec::SaveNextFrameAs(Win32::CheckpointFrameName(name, ++count));
+    if (Win32::IsNamedCheckpoint(line, name)) D3D9Rec::SaveFrameAs(Win32::CheckpointFrameName(name, ++count), kSettleFrames);
 }
 
 }  // namespace
@@ -127,8 +131,16 @@ int main(int argc, char** argv) {
     Win32::WindowScript::SetScriptedCursor(true);
     // Nobody is there to close a box: a scripted run's boxes go to stderr only.
     Win32::SetMessageBoxPresenter(nullptr);
-    Win32::InstallFrameLimit(options.frames, [] {
+    // Headless and without a frame bound, the run ends a little after its script: nobody is there to close
+    // it. In a window the player plays on from where the script left.
+    const bool closeAfterScript = options.frames < 0 && !windowed;
+    Win32::InstallFrameLimit(options.frames, [closeAfterScript] {
       if (!Win32::IsWaitingPump()) inputScript.OnIdlePump();
+      static long pumpsAfter = 0;
+      if (closeAfterScript && inputScript.Finished() && ++pumpsAfter == kPumpsAfterScript) {
+        Win32::HWND window = Win32::WindowScript::GetFirstWindow();
+        if (window != nullptr) Win32::PostMessageA(window, Win32::WM_CLOSE, 0, 0);
+      }
     });
   } else {
     Win32::InstallFrameLimit(options.frames);
