@@ -4,6 +4,7 @@
 
 namespace {
 std::FILE* g_file = nullptr;
+CBaseCheckpointLog::Listener g_listener = nullptr;
 }  // namespace
 
 bool CBaseCheckpointLog::Open(const std::string& path) {
@@ -18,9 +19,12 @@ void CBaseCheckpointLog::Close() {
   g_file = nullptr;
 }
 
-bool CBaseCheckpointLog::IsOpen() { return g_file != nullptr; }
+bool CBaseCheckpointLog::IsOpen() { return g_file != nullptr || g_listener != nullptr; }
+
+void CBaseCheckpointLog::SetListener(Listener listener) { g_listener = listener; }
 
 void CBaseCheckpointLog::Write(const std::string& line) {
+  if (g_listener != nullptr) g_listener(line);
   if (g_file == nullptr) return;
   std::fputs(line.c_str(), g_file);
   std::fputc('\n', g_file);

@@ -91,6 +91,7 @@ uint32_t VirtualKeyOfCode(int code) {
 bool CInputScript::Parse(const std::string& text, std::string* error) {
   m_steps.clear();
   m_next = 0;
+  m_pumpsLeft = 0;
   if (text.size() > kMaxBytes) {
     if (error) *error = "input script larger than 1 MiB";
     return false;
@@ -108,7 +109,10 @@ bool CInputScript::Parse(const std::string& text, std::string* error) {
     Step step;
     bool ok = false;
     if (words[0] == "PUMP") {
+      step.x = 1;
       ok = words.size() == 1;
+    } else if (words[0] == "wait") {
+      ok = words.size() == 2 && ParseInt(words[1], &step.x) && step.x >= 1 && step.x <= kMaxWait;
     } else if (words[0] == "move") {
       step.op = EOp::kMove;
       ok = words.size() == 3 && ParseInt(words[1], &step.x) && ParseInt(words[2], &step.y);
@@ -151,9 +155,16 @@ bool CInputScript::Load(const std::string& path, std::string* error) {
 }
 
 void CInputScript::OnIdlePump() {
+  if (m_pumpsLeft > 0) {
+    --m_pumpsLeft;
+    return;
+  }
   while (m_next < m_steps.size()) {
     const Step& step = m_steps[m_next++];
-    if (step.op == EOp::kPump) return;
+    if (step.op == EOp::kPump) {
+      m_pumpsLeft = step.x - 1;
+      return;
+    }
     Apply(step);
   }
 }

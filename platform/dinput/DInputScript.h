@@ -2,6 +2,7 @@
 // and the cursor, one pump at a time, so that a run clicks through the program the same way every time.
 //
 //   PUMP                 let one pump pass that found no message (counted as --frames counts)
+//   wait N               let N such pumps pass (1 to 1000000), as N lines of PUMP would
 //   move X Y             the cursor to (X, Y) in the program window's client area
 //   down L|R, up L|R     the left or right mouse button
 //   key NAME down|up     a key by its name (ESCAPE, RETURN, A, F1, LSHIFT, UP ...)
@@ -24,13 +25,15 @@ class CInputScript {
   enum class EOp : uint8_t { kPump, kMove, kButton, kKey };
   struct Step {
     EOp op = EOp::kPump;
-    int32_t x = 0;  // move: position; button: 0 left, 1 right; key: the key code
+    int32_t x = 0;  // pump: how many pumps; move: position; button: 0 left, 1 right; key: the key code
     int32_t y = 0;
     bool down = false;
   };
 
   // Files larger than this are refused: a script is a few thousand lines at most.
   static constexpr size_t kMaxBytes = 1u << 20;
+  // The longest single wait: a few hours of frames, so that a slip of the pen cannot stall a run for days.
+  static constexpr int32_t kMaxWait = 1000000;
 
   // False with a message naming the line for anything the grammar above does not allow.
   bool Parse(const std::string& text, std::string* error);
@@ -38,7 +41,7 @@ class CInputScript {
 
   // Called once per pump that found no message: applies the steps up to and including the next PUMP.
   void OnIdlePump();
-  bool Finished() const { return m_next >= m_steps.size(); }
+  bool Finished() const { return m_next >= m_steps.size() && m_pumpsLeft == 0; }
   const std::vector<Step>& Steps() const { return m_steps; }
 
  private:
@@ -46,6 +49,7 @@ class CInputScript {
 
   std::vector<Step> m_steps;
   size_t m_next = 0;
+  int32_t m_pumpsLeft = 0;  // of the wait under way
   bool m_moved = false;
   int32_t m_lastX = 0, m_lastY = 0;
 };

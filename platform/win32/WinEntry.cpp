@@ -35,6 +35,44 @@ bool ParseFrameList(const std::string& text, std::vector<int64_t>* frames, std::
   return true;
 }
 
+bool ParseEventList(const std::string& text, std::vector<std::string>* names, std::string* error) {
+  names->clear();
+  auto refuse = [&](const std::string& why) {
+    names->clear();
+    *error = "--screenshot-at-events needs names such as module,level entered: " + why;
+    return false;
+  };
+  if (text.empty()) return refuse("an empty list");
+  size_t at = 0;
+  while (at <= text.size()) {
+    const size_t end = std::min(text.find(',', at), text.size());
+    const std::string name = text.substr(at, end - at);
+    if (name.empty() || name.size() > 64) return refuse("'" + name + "' is empty or too long");
+    for (size_t i = 0; i < name.size(); ++i) {
+      const char c = name[i];
+      const bool letter = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+      const bool blank = c == ' ' && i > 0 && i + 1 < name.size() && name[i - 1] != ' ';
+      if (!letter && !blank) return refuse("'" + name + "' is not a checkpoint name");
+    }
+    if (names->size() >= 32) return refuse("more than 32 names");
+    names->push_back(name);
+    if (end == text.size()) break;
+    at = end + 1;
+  }
+  return true;
+}
+
+bool IsNamedCheckpoint(const std::string& line, const std::string& name) {
+  return line.compare(0, name.size(), name) == 0 && (line.size() == name.size() || line[name.size()] == ' ');
+}
+
+std::string CheckpointFrameName(const std::string& name, int count) {
+  std::string file = name;
+  for (char& c : file)
+    if (c == ' ') c = '-';
+  return file + "-" + std::to_string(count);
+}
+
 LaunchOptions ParseLaunchOptions(int argc, const char* const* argv) {
   LaunchOptions options;
   for (int i = 1; i < argc; ++i) {
@@ -44,6 +82,7 @@ LaunchOptions ParseLaunchOptions(int argc, const char* const* argv) {
     } else if (argument == "--frames" || argument == "--data" || argument == "--audio-capture" ||
                argument == "--script" || argument == "--input-script" || argument == "--steam-port" ||
                argument == "--screenshot" || argument == "--screenshot-frames" ||
+               argument == "--screenshot-at-events" ||
                argument == "--log-events" || argument == "--dump-state") {
       if (i + 1 >= argc) {
         options.valid = false;
@@ -88,6 +127,13 @@ LaunchOptions ParseLaunchOptions(int argc, const char* const* argv) {
         }
         continue;
       }
+      if (argument == "--screenshot-at-events") {
+        if (!ParseEventList(value, &options.screenshotEvents, &options.error)) {
+          options.valid = false;
+          return options;
+        }
+        continue;
+      }
       if (argument == "--audio-capture") {
         options.audioCapture = value;
         continue;
@@ -116,9 +162,10 @@ LaunchOptions ParseLaunchOptions(int argc, const char* const* argv) {
       options.commandLine += argument;
     }
   }
-  if (options.screenshotFolder.empty() != options.screenshotFrames.empty()) {
+  if (options.screenshotFolder.empty() !=
+      (options.screenshotFrames.empty() && options.screenshotEvents.empty())) {
     options.valid = false;
-    options.error = "--screenshot and --screenshot-frames go together";
+    options.error = "--screenshot goes with --screenshot-frames or --screenshot-at-events";
   }
   return options;
 }

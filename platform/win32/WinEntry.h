@@ -24,6 +24,7 @@ struct LaunchOptions {
   long steamPort = -1;       // --steam-port: the first of the loopback ports the platform client tries
   std::string screenshotFolder;           // --screenshot: where the chosen frames go as frame-N.png
   std::vector<int64_t> screenshotFrames;  // --screenshot-frames: presented frames to save, counted from 1
+  std::vector<std::string> screenshotEvents;  // --screenshot-at-events: checkpoints after which a frame is saved
   std::string eventLog;                   // --log-events: the file the program's checkpoint lines go to
   std::string stateDump;    // --dump-state: the file the program writes its state to (at exit and on a key)
   std::string commandLine;  // what is left for the program
@@ -35,6 +36,14 @@ struct LaunchOptions {
 // by commas, without blanks. False with a message for anything else (the list is then left empty).
 constexpr int64_t kMaxFrame = 1000000000;
 bool ParseFrameList(const std::string& text, std::vector<int64_t>* frames, std::string* error);
+// The checkpoint names of a list such as "module,level entered,saved": one or more names of small letters,
+// digits and single blanks, separated by commas. False with a message for anything else (the list is then
+// left empty).
+bool ParseEventList(const std::string& text, std::vector<std::string>* names, std::string* error);
+// Whether a checkpoint line is one of the named ones: it starts with the name, followed by a blank or its end.
+bool IsNamedCheckpoint(const std::string& line, const std::string& name);
+// The file name (without ".png") of the count-th frame saved after a named checkpoint: "level-entered-2".
+std::string CheckpointFrameName(const std::string& name, int count);
 // Parses the layer's options out of argv (argv[0] is skipped).
 LaunchOptions ParseLaunchOptions(int argc, const char* const* argv);
 // Installs the idle hook that posts WM_CLOSE to the program's window once frames pumps found no message

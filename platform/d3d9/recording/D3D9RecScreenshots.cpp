@@ -18,6 +18,8 @@ struct SCapture {
   std::string folder;
   std::set<int64_t> frames;
   int64_t presented = 0;
+  std::string namedFolder;
+  std::vector<std::pair<std::string, int>> named;  // waiting, with the presents still to come
 };
 
 SCapture& Capture() {
@@ -36,6 +38,25 @@ void SaveFramesAt(const std::string& folder, const std::vector<int64_t>& frames)
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
   }
+}
+
+void SaveNamedFramesIn(const std::string& folder) {
+  SCapture& capture = Capture();
+  capture.namedFolder = folder;
+  capture.named.clear();
+  if (!folder.empty()) {
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+  }
+}
+
+void SaveFrameAs(const std::string& name, int ahead) {
+  SCapture& capture = Capture();
+  // A name never leaves the folder, and a run that asks for thousands keeps a bounded queue.
+  if (capture.namedFolder.empty() || name.empty() || name.find('/') != std::string::npos || name == "." ||
+      name == ".." || capture.named.size() >= 64)
+    return;
+  capture.named.emplace_back(name, std::max(ahead, 1));
 }
 
 int64_t PresentedFrames() { return Capture().presented; }
@@ -74,17 +95,28 @@ bool WriteImagePng(const Image& image, const std::string& path) {
 
 void NotePresented(Image* backBuffer, Renderer* renderer) {
   SCapture& capture = Capture();
-  if (capture.frames.empty()) return;
-  const int64_t frame = ++capture.presented;
-  if (capture.frames.count(frame) == 0 || backBuffer == nullptr) return;
+  if (capture.frames.empty() && capture.named.empty()) return;
+  const int64_t frame = capture.frames.empty() ? 0 : ++capture.presented;
+  std::vector<std::string> paths;
+  if (capture.frames.count(frame) != 0)
+    paths.push_back((capture.folder.empty() ? std::string() : capture.folder + "/") + "frame-" +
+                    std::to_string(frame) + ".png");
+  for (auto it = capture.named.begin(); it != capture.named.end();) {
+    if (--it->second > 0) {
+      ++it;
+      continue;
+    }
+    paths.push_back(capture.namedFolder + "/" + it->first + ".png");
+    it = capture.named.erase(it);
+  }
+  if (paths.empty() || backBuffer == nullptr) return;
   if (renderer && backBuffer->gpuNewer) {
     renderer->Download(backBuffer);
     backBuffer->gpuNewer = false;
   }
-  const std::string path =
-      (capture.folder.empty() ? std::string() : capture.folder + "/") + "frame-" + std::to_string(frame) + ".png";
-  if (!WriteImagePng(*backBuffer, path)) std::fprintf(stderr, "cannot save frame %lld as %s\n",
-                                                      static_cast<long long>(frame), path.c_str());
+  for (const std::string& path : paths)
+    if (!WriteImagePng(*backBuffer, path)) std::fprintf(stderr, "cannot save frame %lld as %s\n",
+                                                        static_cast<long long>(frame), path.c_str());
 }
 
 }  // namespace D3D9Rec

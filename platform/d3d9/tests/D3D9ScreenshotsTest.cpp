@@ -85,4 +85,44 @@ TEST(PresentedFramesTest, TheChosenFramesAreSavedWithTheirPixelsAndFailedPresent
   std::filesystem::remove_all(folder);
 }
 
+// A frame asked for by name is the one presented as many presents later as asked, saved under that name;
+// names that would leave the folder are not taken.
+TEST(PresentedFramesTest, TheFrameAfterANamedAskIsSavedUnderItsName) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       ("ef-named-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  D3D9Rec::ResetScript();
+  IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+  ASSERT_NE(d3d, nullptr);
+  D3DPRESENT_PARAMETERS pp;
+  pp.BackBufferWidth = 4;
+  pp.BackBufferHeight = 4;
+  IDirect3DDevice9* device = nullptr;
+  ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &pp, &device), D3D_OK);
+  auto frame = [&](D3DCOLOR colour) {
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 1.0f, 0);
+    return device->Present(nullptr, nullptr, nullptr, nullptr);
+  };
+  D3D9Rec::SaveNamedFramesIn(folder.string());
+  EXPECT_EQ(frame(0xFF111111), D3D_OK);
+  D3D9Rec::SaveFrameAs("module-1");
+  D3D9Rec::SaveFrameAs("../outside");
+  D3D9Rec::SaveFrameAs("settled-1", 2);
+  EXPECT_EQ(frame(0xFF00FF00), D3D_OK);
+  EXPECT_EQ(frame(0xFF0000FF), D3D_OK);
+  EXPECT_EQ(frame(0xFFFF0000), D3D_OK);
+  D3D9Rec::SaveNamedFramesIn("");
+  device->Release();
+  d3d->Release();
+
+  SSavedPicture picture;
+  ASSERT_TRUE(ReadSavedPicture((folder / "module-1.png").string(), &picture));
+  EXPECT_EQ(picture.At(2, 2), 0x00FF00u);
+  ASSERT_TRUE(ReadSavedPicture((folder / "settled-1.png").string(), &picture));
+  EXPECT_EQ(picture.At(2, 2), 0x0000FFu);
+  EXPECT_FALSE(std::filesystem::exists(folder.parent_path() / "outside.png"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 2);
+  std::filesystem::remove_all(folder);
+}
+
 }  // namespace

@@ -38,6 +38,9 @@ TEST(InputScriptTest, ReadsTheStepsAndNamesTheFirstBadLine) {
       {"down M\n", "line 1"},                {"key NOSUCHKEY down\n", "line 1"},
       {"key A pressed\n", "line 1"},         {"pump\n", "line 1"},
       {"PUMP\n\n# x\nclick 3 4\n", "line 4"},
+      {"wait\n", "line 1"},                 {"wait 0\n", "line 1"},
+      {"wait -3\n", "line 1"},              {"wait 1000001\n", "line 1"},
+      {"wait 2 3\n", "line 1"},
   };
   for (const auto& c : bad) {
     EXPECT_FALSE(script.Parse(c.text, &error)) << c.text;
@@ -119,6 +122,23 @@ TEST(InputScriptTest, EachPumpAppliesTheStepsUpToTheNextPumpThenTheFrameLimitClo
   EXPECT_TRUE(script->Finished());
   EXPECT_EQ(keys, std::vector<uint32_t>{Win32::VK_ESCAPE});
   Win32::WindowScript::Reset();
+  DInput::Headless().Reset();
+}
+
+// A wait holds the next steps back for as many pumps as it says, and the script is finished only after it.
+TEST(InputScriptTest, AWaitHoldsTheNextStepsForItsPumps) {
+  DInput::Headless().Reset();
+  CInputScript script;
+  std::string error;
+  ASSERT_TRUE(script.Parse("# press, hold three pumps, release\ndown L\nwait 3\nup L\nwait 2\n", &error)) << error;
+  std::vector<bool> held;
+  for (int pump = 0; pump < 7; ++pump) {
+    script.OnIdlePump();
+    held.push_back(DInput::Headless().mouse.buttons[0] != 0);
+    if (pump == 3) EXPECT_FALSE(script.Finished());
+  }
+  EXPECT_EQ(held, (std::vector<bool>{true, true, true, false, false, false, false}));
+  EXPECT_TRUE(script.Finished());
   DInput::Headless().Reset();
 }
 

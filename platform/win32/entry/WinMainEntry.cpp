@@ -5,7 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "code_shared/base/CBaseCheckpointLog.h"
 #include "platform/d3d9/gl/D3D9GL.h"
 #include "platform/d3d9/recording/D3D9RecScreenshots.h"
 #include "platform/dinput/DInput.h"
@@ -20,6 +24,22 @@
 
 // Every program on this entry keeps its settings in files under $XDG_CONFIG_HOME, the same files for the
 // game and the launcher; made on the first registry access, which may come from an object built before main.
+namespace {
+
+// The checkpoints after which a frame is saved, and how many each has had.
+std::vector<std::pair<std::string, int>> g_frameEvents;
+// How long a headless scripted run without --frames goes on after its script: the last screen settles.
+constexpr long kPumpsAfterScript = 300;
+// A checkpoint's picture is the frame this many presents after it: the screen it opened has faded in.
+constexpr int kSettleFrames = 40;
+
+void SaveFrameAfterCheckpoint(const std::string& line) {
+  for (auto& [name, count] : g_frameEvents)
+    if (Win32::IsNamedCheckpoint(line, name)) D3D9Rec::SaveFrameAs(Win32::CheckpointFrameName(name, ++count), kSettleFrames);
+}
+
+}  // namespace
+
 extern "C" Win32::CRegistryStore* Win32ProgramRegistryStore() {
   static Win32::CRegistryFileStore store;
   return &store;
@@ -31,7 +51,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "%s\nusage: %s [--headless] [--frames N] [--data DIR] [--audio-capture FILE] [--script "
                  "FILE] [--input-script FILE] [--steam-port N] [--screenshot FOLDER --screenshot-frames "
-                 "N,N...] [--log-events FILE] [--dump-state FILE] [program options]\n",
+                 "N,N... | --screenshot-at-events NAME,NAME...] [--log-events FILE] [--dump-state FILE] [program options]\n",
                  options.error.c_str(), argv[0]);
     return 2;
   }
@@ -48,6 +68,13 @@ int main(int argc, char** argv) {
     std::error_code ignored;
     const std::filesystem::path folder = std::filesystem::absolute(options.screenshotFolder, ignored);
     D3D9Rec::SaveFramesAt(folder.empty() ? options.screenshotFolder : folder.string(), options.screenshotFrames);
+  }
+  if (!options.screenshotEvents.empty()) {
+    std::error_code ignored;
+    const std::filesystem::path folder = std::filesystem::absolute(options.screenshotFolder, ignored);
+    D3D9Rec::SaveNamedFramesIn(folder.empty() ? options.screenshotFolder : folder.string());
+    for (const std::string& name : options.screenshotEvents) g_frameEvents.emplace_back(name, 0);
+    CBaseCheckpointLog::SetListener(&SaveFrameAfterCheckpoint);
   }
   // The program's checkpoint log and state dump, named as the caller meant them before the data folder.
   for (auto [given, set] : {std::pair{&options.eventLog, &Win32::SetEventLogPath},
@@ -104,8 +131,16 @@ int main(int argc, char** argv) {
     Win32::WindowScript::SetScriptedCursor(true);
     // Nobody is there to close a box: a scripted run's boxes go to stderr only.
     Win32::SetMessageBoxPresenter(nullptr);
-    Win32::InstallFrameLimit(options.frames, [] {
+    // Headless and without a frame bound, the run ends a little after its script: nobody is there to close
+    // it. In a window the player plays on from where the script left.
+    const bool closeAfterScript = options.frames < 0 && !windowed;
+    Win32::InstallFrameLimit(options.frames, [closeAfterScript] {
       if (!Win32::IsWaitingPump()) inputScript.OnIdlePump();
+      static long pumpsAfter = 0;
+      if (closeAfterScript && inputScript.Finished() && ++pumpsAfter == kPumpsAfterScript) {
+        Win32::HWND window = Win32::WindowScript::GetFirstWindow();
+        if (window != nullptr) Win32::PostMessageA(window, Win32::WM_CLOSE, 0, 0);
+      }
     });
   } else {
     Win32::InstallFrameLimit(options.frames);

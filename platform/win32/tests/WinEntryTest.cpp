@@ -134,4 +134,36 @@ TEST(WinEntryTest, FrameListsAreNumbersFromOneSeparatedByCommas) {
   EXPECT_EQ(frames, (std::vector<int64_t>{1, 1000000000, 12}));
 }
 
+TEST(WinEntryTest, FramesAfterNamedCheckpoints) {
+  const char* const refused[] = {"", ",", "module,", "Module", "level  entered", " module", "module ",
+                                 "../x", "a/b", "saved.png"};
+  for (const char* text : refused) {
+    std::vector<std::string> names = {"x"};
+    std::string error;
+    EXPECT_FALSE(Win32::ParseEventList(text, &names, &error)) << text;
+    EXPECT_TRUE(names.empty()) << text;
+    EXPECT_NE(error.find("--screenshot-at-events"), std::string::npos) << text;
+  }
+  std::vector<std::string> names;
+  std::string error;
+  ASSERT_TRUE(Win32::ParseEventList("module,level entered,saved", &names, &error)) << error;
+  EXPECT_EQ(names, (std::vector<std::string>{"module", "level entered", "saved"}));
+
+  EXPECT_TRUE(Win32::IsNamedCheckpoint("level entered harbour soldiers 4", "level entered"));
+  EXPECT_TRUE(Win32::IsNamedCheckpoint("saved", "saved"));
+  EXPECT_FALSE(Win32::IsNamedCheckpoint("savedgame 1", "saved"));
+  EXPECT_FALSE(Win32::IsNamedCheckpoint("level left day 1", "level entered"));
+  EXPECT_EQ(Win32::CheckpointFrameName("level entered", 2), "level-entered-2");
+
+  // A folder goes with frames or checkpoints, and neither goes without one.
+  const char* withEvents[] = {"game", "--screenshot", "shots", "--screenshot-at-events", "module"};
+  const Win32::LaunchOptions options = Win32::ParseLaunchOptions(5, withEvents);
+  EXPECT_TRUE(options.valid) << options.error;
+  EXPECT_EQ(options.screenshotEvents, std::vector<std::string>{"module"});
+  const char* withoutFolder[] = {"game", "--screenshot-at-events", "module"};
+  EXPECT_FALSE(Win32::ParseLaunchOptions(3, withoutFolder).valid);
+  const char* folderAlone[] = {"game", "--screenshot", "shots"};
+  EXPECT_FALSE(Win32::ParseLaunchOptions(3, folderAlone).valid);
+}
+
 }  // namespace
