@@ -135,7 +135,9 @@ TEST_F(NpcInteractionHiringTest, RelationsOnThePlayersSideRefuseOrAddARemarkBefo
     Run(1.0f);
     EXPECT_TRUE(Answer(0));
     EXPECT_EQ(hiring.GetSubState(), c.subState);
-    if (c.text != 0) EXPECT_EQ(Shown(CDialogWindow::kText), CharacterText(c.text));
+    if (c.text != 0) {
+      EXPECT_EQ(Shown(CDialogWindow::kText), CharacterText(c.text));
+    }
     EXPECT_EQ(Shown(CDialogWindow::kOption2), Main(c.continueAnswer ? 1198 : 1196));
     EXPECT_FALSE(Hired(c.called));
     if (c.continueAnswer) {
@@ -163,7 +165,8 @@ TEST_F(NpcInteractionHiringTest, AHireAnnouncesTheArrivalAndARefusedOneDoesNot) 
   ASSERT_TRUE(World().IsOpeningPhase());
   const int32_t hours = 12;
   EXPECT_EQ(Shown(CDialogWindow::kText),
-            FormatWideIntegers(FormatWideText200(Main(1452), u"Corra Fenn"), &hours, 1, kUIFormatLength));
+            FormatWideChecked(Main(1452), {SUIFormatArgument::Text(u"Corra Fenn"), SUIFormatArgument::Integer(hours)},
+                              512));
   desktop->CloseOverlay();
   Frame();
 

@@ -16,6 +16,7 @@
 #include "game/client/interface/combat/CCombatHUDWindow.h"
 #include "game/client/interface/combat/CCombatMarkerWindow.h"
 #include "game/client/interface/combat/CEventLog.h"
+#include "game/client/interface/combat/CSoldierEvents.h"
 #include "game/client/interface/combat/CPlayerCommand.h"
 #include "game/client/interface/combat/CPlayerCommandLines.h"
 #include "game/client/interface/combat/CPlayerCommandStack.h"
@@ -192,6 +193,7 @@ CCombatHUD::CCombatHUD(CDesktop* desktop, const CUIRect& rect, Game::BK::CSystem
   }
   m_eventLog = new CEventLog(desktop, layout[kEventLogWindow]);
   AddChild(m_eventLog);
+  m_soldierEvents = std::make_unique<CSoldierEvents>(desktop, *this);
   RefreshSources();
   if (m_sources.mouse != nullptr) m_sources.mouse->AddListener(this);
 }
@@ -270,8 +272,8 @@ void CCombatHUD::AddLogMessage(int32_t type, const std::u16string& name, int32_t
   std::u16string text;
   if (m_desktop != nullptr) {
     // A text of the tables is data: only the name and the value go into it, whatever else it holds.
-    const std::u16string named = FormatWideText200(m_desktop->GetText(kTextMain, kLogText + type), name);
-    text = FormatWideIntegers(named, &value, 1, kLogLength);
+    text = FormatWideChecked(m_desktop->GetText(kTextMain, kLogText + type),
+                             {SUIFormatArgument::Text(name), SUIFormatArgument::Integer(value)}, kLogLength);
   }
   m_messages.push_back({type, text, value});
   m_eventLog->AddEntry(LogIcon(type), text, LogClass(type));
@@ -355,11 +357,15 @@ void CCombatHUD::HandleCharacterEvents() {
       Logic::BK::CPlayer& soldier = control->GetPlayer();
       Game::BK::CPlayer* visual = m_sources.presentation->FindParticipant(soldier.GetId());
       if (visual == nullptr) continue;
-      for (const Logic::BK::CCharacterEvent& event : visual->GetCharacterEvents())
+      for (const Logic::BK::CCharacterEvent& event : visual->GetCharacterEvents()) {
         if (const int32_t type = LogTypeOfEvent(event.type); type >= 0)
           AddLogMessage(type, MakeWideName(soldier.GetCharacter()), event.value);
+        m_soldierEvents->OnCharacterEvent(soldier, event, m_sources);
+      }
     }
   }
+  if (m_sources.rules != nullptr && m_sources.rules->GetWorld() != nullptr)
+    m_soldierEvents->ReadWorldNotifications(*m_sources.rules->GetWorld());
 }
 
 uint32_t CCombatHUD::ChecksumOf(Logic::BK::CPlayerControl& control) const {

@@ -21,6 +21,7 @@ constexpr int32_t kArrivalAtStartText = 1452, kArrivalText = 1451;
 // The call ended without a contract.
 constexpr int32_t kNotHiredText = 2150;
 constexpr int32_t kArrivalAtStartHours = 12, kArrivalDayHours = 36;
+constexpr size_t kArrivalLength = 512;
 constexpr int32_t kCallHangUpSound = 10;
 
 enum : int32_t {
@@ -82,13 +83,15 @@ void CDialogHiring::SetStage(int32_t stage) {
         const bool atStart = world->IsOpeningPhase();
         const int32_t hours =
             atStart ? kArrivalAtStartHours : kArrivalDayHours - int32_t(world->seconds / 3600 % 24);
-        m_texts[kSpoken] = FormatWideIntegers(
-            FormatWideText200(MainText(atStart ? kArrivalAtStartText : kArrivalText), WideName(m_name)), &hours, 1,
-            kUIFormatLength);
+        m_texts[kSpoken] =
+            FormatWideChecked(MainText(atStart ? kArrivalAtStartText : kArrivalText),
+                              {SUIFormatArgument::Text(WideName(m_name)), SUIFormatArgument::Integer(hours)},
+                              kArrivalLength);
         m_shown[kSpoken] = true;
       } else if (m_refused) {
         // The player learns that no contract came about, not that his man is on the way.
-        m_texts[kSpoken] = FormatWideText200(MainText(kNotHiredText), WideName(m_name));
+        m_texts[kSpoken] = FormatWideChecked(MainText(kNotHiredText), {SUIFormatArgument::Text(WideName(m_name))},
+                                             kArrivalLength);
         m_shown[kSpoken] = true;
       }
       m_connected = false;
