@@ -200,4 +200,78 @@ TEST_F(NpcInteractionHiringTest, ALowControlShareRefusesAndHangingUpEndsTheCall)
   EXPECT_EQ(desktop->GetOverlay(), nullptr);
 }
 
+class NpcInteractionQuestTest : public NpcInteractionHiringTest {
+ protected:
+  Logic::BK::SQuestState& Quest(int32_t id) {
+    Logic::BK::SQuestState* quest = World().GetQuests().FindQuest(id);
+    EXPECT_NE(quest, nullptr);
+    return *quest;
+  }
+  const std::u16string& QuestText(int32_t id) const { return desktop->GetText(Client::Interface::kTextQuests, id); }
+  // The talk with the quest's giver, started as the combat screen starts it, up to its first step.
+  Client::Interface::CDialogQuest& Talk(const char* giver, Logic::BK::SQuestState& quest) {
+    // Quest givers get their world characters when a level places them.
+    Logic::BK::CWorldCharacter* character = World().GetOrCreateCharacter(giver, 5, false);
+    EXPECT_NE(character, nullptr);
+    dialog->StartQuest(*character, quest, Character("Ansel Brook").playerId);
+    desktop->OpenOverlay(kOverlayDialog);
+    Client::Interface::CDialogQuest& talk = dialog->GetQuest();
+    RunUntil([&] { return talk.GetStage() != 0; }, 2.0f);
+    return talk;
+  }
+};
+
+TEST_F(NpcInteractionQuestTest, AQuestOfThreePagesIsTakenOrDeclinedOnAnyPage) {
+  for (int32_t decline = 0; decline <= 3; ++decline) {
+    SCOPED_TRACE(decline);  // 3: taken
+    Logic::BK::SQuestState& quest = Quest(2);
+    quest.state = Logic::BK::QUEST_AVAILABLE;
+    Client::Interface::CDialogQuest& talk = Talk("Edric Vell", quest);
+    EXPECT_EQ(dialog->GetTable().GetWindow(CDialogWindow::kTitle)->m_text, Main(550));
+    EXPECT_EQ(talk.GetPageCount(), 3);
+    for (int32_t page = 0; page < 3; ++page) {
+      SCOPED_TRACE(page);
+      EXPECT_EQ(Shown(CDialogWindow::kText), QuestText(11124 + 3003 * page + 2));
+      EXPECT_EQ(Shown(CDialogWindow::kOption1), QuestText(12125 + 3003 * page + 2));
+      EXPECT_EQ(Shown(CDialogWindow::kOption2), QuestText(13126 + 3003 * page + 2));
+      if (page == decline) break;
+      EXPECT_TRUE(Answer(0));
+    }
+    if (decline < 3) {
+      EXPECT_TRUE(Answer(1));
+      EXPECT_EQ(Shown(CDialogWindow::kText), QuestText(37150 + 2));
+    } else {
+      EXPECT_EQ(Shown(CDialogWindow::kText), QuestText(36149 + 2));
+    }
+    EXPECT_EQ(Shown(CDialogWindow::kOption1), u"<hidden>");
+    EXPECT_EQ(Shown(CDialogWindow::kOption2), Main(551));
+    Answer(1);
+    EXPECT_EQ(desktop->GetOverlay(), nullptr);
+    EXPECT_EQ(quest.state, decline < 3 ? Logic::BK::QUEST_AVAILABLE : Logic::BK::QUEST_ACTIVE);
+    Frame();
+  }
+}
+
+TEST_F(NpcInteractionQuestTest, AReportWithConditionsNotMetHasOneAnswerThatChangesNothing) {
+  Logic::BK::SQuestState& quest = Quest(1);
+  quest.state = Logic::BK::QUEST_ACTIVE;
+  Client::Interface::CDialogQuest& talk = Talk("Wenna Harrow", quest);
+  EXPECT_EQ(talk.GetSubState(), Client::Interface::CDialogQuest::kReportNotMet);
+  EXPECT_EQ(Shown(CDialogWindow::kText), QuestText(41154 + 1));
+  EXPECT_EQ(Shown(CDialogWindow::kOption1), u"<hidden>");
+  EXPECT_EQ(Shown(CDialogWindow::kOption2), Main(551));
+  Answer(1);
+  EXPECT_EQ(desktop->GetOverlay(), nullptr);
+  EXPECT_EQ(quest.state, Logic::BK::QUEST_ACTIVE);
+  Frame();
+  // Reported to someone else: nothing to check here.
+  Logic::BK::SQuestState& other = Quest(2);
+  other.state = Logic::BK::QUEST_ACTIVE;
+  Client::Interface::CDialogQuest& elsewhere = Talk("Edric Vell", other);
+  EXPECT_EQ(elsewhere.GetSubState(), Client::Interface::CDialogQuest::kReportElsewhere);
+  EXPECT_EQ(Shown(CDialogWindow::kText), QuestText(38151 + 2));
+  Answer(1);
+  EXPECT_EQ(desktop->GetOverlay(), nullptr);
+}
+
 }  // namespace

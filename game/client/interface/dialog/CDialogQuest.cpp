@@ -44,8 +44,11 @@ void CDialogQuest::Start() {
 Logic::BK::CWorldCharacter* CDialogQuest::FindSoldierCharacter() const {
   Logic::BK::CSystem* rules = GetSources().rules;
   Logic::BK::CSystemLevelInstance* instance = rules ? rules->GetLevelInstance() : nullptr;
-  Logic::BK::CPlayer* soldier = instance ? instance->GetCombat().GetPlayer(m_soldierId) : nullptr;
-  return soldier ? &soldier->GetCharacter() : nullptr;
+  if (Logic::BK::CPlayer* soldier = instance ? instance->GetCombat().GetPlayer(m_soldierId) : nullptr)
+    return &soldier->GetCharacter();
+  // Outside a level the soldier is the world's character of that id.
+  Logic::BK::CWorld* world = GetWorld();
+  return world ? world->FindCharacterById(m_soldierId) : nullptr;
 }
 
 void CDialogQuest::PlayQuestLine(int32_t page) {
