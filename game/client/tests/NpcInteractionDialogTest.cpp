@@ -125,7 +125,7 @@ TEST_F(NpcInteractionHiringTest, RelationsOnThePlayersSideRefuseOrAddARemarkBefo
   const Case cases[] = {
       {"Corra Fenn", "Ansel Brook", CDialogHiring::kConfirm, 1321 + 1, true},   // liked
       {"Ansel Brook", "Dorran Pike", CDialogHiring::kConfirm, 0, true},         // disliked
-      {"Dorran Pike", "Wren Calloway", CDialogHiring::kDone, 1523 + 2, false},  // hated: refused
+      {"Ansel Brook", "Mazzor", CDialogHiring::kDone, 1523 + 1, false},  // hated: refused
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.called);
