@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "code_shared/base/CBaseCheckpointLog.h"
 #include "code_shared/base/CBaseChecksum32.h"
 #include "engine/display/CDspMain.h"
 #include "engine/input/CCntrlMain.h"
@@ -277,6 +278,10 @@ void CCombatHUD::AddLogMessage(int32_t type, const std::u16string& name, int32_t
   }
   m_messages.push_back({type, text, value});
   m_eventLog->AddEntry(LogIcon(type), text, LogClass(type));
+  // The program's log keeps the line for whoever checks a run from outside.
+  std::string narrow;
+  for (char16_t c : text) narrow.push_back(c < 0x80 ? char(c) : '?');
+  CBaseCheckpointLog::Write("log " + std::to_string(type) + " " + narrow);
 }
 
 // --- Frame ------------------------------------------------------------------------------------------------

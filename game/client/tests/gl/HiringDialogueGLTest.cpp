@@ -18,7 +18,10 @@
 #include "engine/ui/CUIWindowElement.h"
 #include "game/client/interface/CDesktop.h"
 #include "game/client/interface/dialog/CDialogHiring.h"
+#include "game/client/interface/dialog/CDialogRecruiting.h"
 #include "game/client/interface/dialog/CDialogWindow.h"
+#include "game/client/interface/elements/CPortraitRenderer.h"
+#include "engine/display/CDspTexture.h"
 #include "game/client/tests/SampleArchives.h"
 #include "game/client/tests/gl/InterfacePixels.h"
 #include "game/game/tactical/CCharacterResources.h"
@@ -160,6 +163,10 @@ TEST_F(HiringDialogueGL, TheCallRingsThenShowsTheHeadTheLineAndTwoLegibleAnswers
   EXPECT_LT(At(ringing, 640, 180) >> 8 & 0xFF, 0x40u);
   EXPECT_GE(TextContrast(ringing, {340, 488, 940, 512}), 4.5);  // "The line is ringing ..."
 
+  // The call's head is drawn at 170 x 170; the level's conversations at twice the portrait's side.
+  ASSERT_NE(dialog->GetPortraitFor(dialog->GetHiring())->GetTexture(), nullptr);
+  EXPECT_EQ(dialog->GetPortraitFor(dialog->GetHiring())->GetTexture()->GetDescription().width, 170u);
+  EXPECT_EQ(dialog->GetPortraitFor(dialog->GetRecruiting())->GetTexture()->GetDescription().width, 340u);
   Run(5.0f);
   ASSERT_EQ(dialog->GetHiring().GetStage(), Client::Interface::CDialogHiring::kTalking);
   const std::vector<uint32_t> talking = Picture("hiring_talking");
