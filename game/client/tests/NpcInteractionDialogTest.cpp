@@ -7,6 +7,10 @@
 #include "game/client/tests/NpcInteractionFixture.h"
 #include "game/logic/data/CCharacterDefinition.h"
 #include "game/logic/strategic/CWorldFinances.h"
+#include "game/logic/strategic/CWorldLocations.h"
+#include "game/logic/strategic/CWorldMap.h"
+#include "game/logic/strategic/CWorldObjectLocation.h"
+#include "game/logic/strategic/CWorldQuestManager.h"
 #include "game/logic/strategic/CWorldTroopManager.h"
 #include "engine/ui/CUIWindowElement.h"
 #include "engine/ui/UIFormat.h"
@@ -272,6 +276,27 @@ TEST_F(NpcInteractionQuestTest, AReportWithConditionsNotMetHasOneAnswerThatChang
   EXPECT_EQ(Shown(CDialogWindow::kText), QuestText(38151 + 2));
   Answer(1);
   EXPECT_EQ(desktop->GetOverlay(), nullptr);
+}
+
+TEST_F(NpcInteractionQuestTest, AReportWithConditionsMetHandsTheQuestInWithTheTalkingSoldier) {
+  Logic::BK::SQuestState& quest = Quest(1);
+  quest.state = Logic::BK::QUEST_ACTIVE;
+  // The pit the quest asks for is the player's.
+  Logic::BK::CWorldObjectLocation* pit = World().GetWorldMap().GetLocations().FindLocationById(2);
+  ASSERT_NE(pit, nullptr);
+  pit->side = 0;
+  World().GetQuests().Evaluate(quest, World(), nullptr, nullptr);
+  ASSERT_TRUE(quest.met);
+  Client::Interface::CDialogQuest& talk = Talk("Wenna Harrow", quest);
+  EXPECT_EQ(talk.GetSubState(), Client::Interface::CDialogQuest::kReportMet);
+  EXPECT_EQ(Shown(CDialogWindow::kText), QuestText(35148 + 1));
+  EXPECT_EQ(Shown(CDialogWindow::kOption2), QuestText(39152 + 1));
+  EXPECT_TRUE(Answer(1));
+  EXPECT_EQ(Shown(CDialogWindow::kText), QuestText(40153 + 1));
+  EXPECT_EQ(Shown(CDialogWindow::kOption2), Main(551));
+  Answer(1);
+  EXPECT_EQ(desktop->GetOverlay(), nullptr);
+  EXPECT_EQ(quest.state, Logic::BK::QUEST_COMPLETED);
 }
 
 }  // namespace
