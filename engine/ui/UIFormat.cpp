@@ -1,7 +1,7 @@
 #include "engine/ui/UIFormat.h"
 
-#include <cstdarg>
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -91,8 +91,9 @@ std::u16string FormatWideChecked(std::u16string_view format, const SUIFormatArgu
         if (precision >= 0) spec += "." + std::to_string(precision);
         spec.push_back(char(type));
         char digits[2 * kUIFormatMaxWidth + 16];
-        const int written = type == u'u' ? std::snprintf(digits, sizeof digits, spec.c_str(), unsigned(argument->integer))
-                                         : std::snprintf(digits, sizeof digits, spec.c_str(), argument->integer);
+        const int written =
+            type == u'u' ? std::snprintf(digits, sizeof digits, spec.c_str(), unsigned(argument->integer))
+                         : std::snprintf(digits, sizeof digits, spec.c_str(), argument->integer);
         std::u16string wide;
         for (int k = 0; k < written && k < int(sizeof digits) - 1; ++k) wide.push_back(char16_t(digits[k]));
         append(wide);
@@ -110,7 +111,8 @@ std::u16string FormatWideText200(std::u16string_view format, std::u16string_view
   return FormatWideChecked(format, {SUIFormatArgument::Text(argument)}, kUIFormatLength + 1);
 }
 
-std::u16string FormatWideIntegers(std::u16string_view format, const int32_t* values, size_t count, size_t limit) {
+std::u16string FormatWideIntegers(std::u16string_view format, const int32_t* values, size_t count,
+                                  size_t limit) {
   std::vector<SUIFormatArgument> arguments;
   arguments.reserve(count);
   for (size_t k = 0; k < count; ++k) arguments.push_back(SUIFormatArgument::Integer(values[k]));

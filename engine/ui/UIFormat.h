@@ -12,7 +12,8 @@ constexpr size_t kUIFormatLength = 200;
 constexpr int kUIFormatMaxWidth = 64;
 
 // printf of format into buffer, cut to 199 characters and terminated; the characters written.
-int FormatText200(char (&buffer)[kUIFormatLength], const char* format, ...) __attribute__((format(printf, 2, 3)));
+int FormatText200(char (&buffer)[kUIFormatLength], const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
 // The same as a string.
 std::string FormatText200(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -33,8 +34,8 @@ struct SUIFormatArgument {
 // kUIFormatMaxWidth; arguments are never read as formats. The result holds fewer than limit code units.
 std::u16string FormatWideChecked(std::u16string_view format, const SUIFormatArgument* arguments, size_t count,
                                  size_t limit);
-inline std::u16string FormatWideChecked(std::u16string_view format, std::initializer_list<SUIFormatArgument> arguments,
-                                        size_t limit) {
+inline std::u16string FormatWideChecked(std::u16string_view format,
+                                        std::initializer_list<SUIFormatArgument> arguments, size_t limit) {
   return FormatWideChecked(format, arguments.begin(), arguments.size(), limit);
 }
 
@@ -43,4 +44,5 @@ std::u16string FormatWideText200(std::u16string_view format, std::u16string_view
 
 // A data text used as a format for integers only (FormatWideChecked with count integer arguments). The
 // result holds fewer than limit code units, as a buffer of limit units with its terminator would.
-std::u16string FormatWideIntegers(std::u16string_view format, const int32_t* values, size_t count, size_t limit);
+std::u16string FormatWideIntegers(std::u16string_view format, const int32_t* values, size_t count,
+                                  size_t limit);

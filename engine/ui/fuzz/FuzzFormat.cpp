@@ -29,8 +29,8 @@ struct SReader {
   }
 };
 
-std::string Seed(uint16_t limit, const std::vector<std::u16string>& texts, const std::vector<int32_t>& numbers,
-                 const std::u16string& format) {
+std::string Seed(uint16_t limit, const std::vector<std::u16string>& texts,
+                 const std::vector<int32_t>& numbers, const std::u16string& format) {
   std::string out;
   out.push_back(char(limit & 0xFF));
   out.push_back(char(limit >> 8));
@@ -98,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t bound = format.size() + argumentUnits + (format.size() / 2 + 1) * (2 * kUIFormatMaxWidth + 16);
   if (out.size() > bound) std::abort();
   // A text without conversions comes out as it is, cut at the limit.
-  if (format.find(u'%') == std::u16string::npos && limit > 0 && out != format.substr(0, limit - 1)) std::abort();
+  if (format.find(u'%') == std::u16string::npos && limit > 0 && out != format.substr(0, limit - 1))
+    std::abort();
   return 0;
 }

@@ -21,8 +21,8 @@ TEST(UIFormatTest, IntegerConversionsTakeTheValuesEverythingElseIsText) {
   } cases[] = {
       {"%2.2d/%2.2d/%d %2.2d:%2.2d", 5, 1024, "07/03/2024 09:05"},
       {"%2.2d.%2.2d.%d %2.2d:%2.2d", 5, 1024, "07.03.2024 09:05"},
-      {"%s%n%ls", 5, 1024, "%s%n%ls"},                       // no pointer is ever read
-      {"%d %d %d %d %d %d", 5, 1024, "7 3 2024 9 5 %d"},     // the sixth has no value
+      {"%s%n%ls", 5, 1024, "%s%n%ls"},                    // no pointer is ever read
+      {"%d %d %d %d %d %d", 5, 1024, "7 3 2024 9 5 %d"},  // the sixth has no value
       {"%d%%", 1, 512, "7%"},
       {"%+05i|%-4u|%u", 3, 1024, "+0007|3   |2024"},
       {"%", 5, 1024, "%"},
@@ -67,7 +67,7 @@ TEST(UIFormatTest, ConversionsAreCheckedAgainstTheArgumentsTheCallerPasses) {
       {"%s%n%d", {name, hours}, "Ansel%n12"},                    // a stray %n writes nothing
       {"%s and %s", {name}, "Ansel and %s"},                     // a missing argument
       {"%d %d", {hours}, "12 %d"},
-      {"%d", {name}, "%d"},                                      // a text is no integer
+      {"%d", {name}, "%d"},  // a text is no integer
       {"%s", {hours}, "%s"},
       {"%p %x %f %c %ld", {hours, name}, "%p %x %f %c 12"},
       {"[%-7s|%7s|%.3s]", {name, name, name}, "[Ansel  |  Ansel|Ans]"},
@@ -76,7 +76,8 @@ TEST(UIFormatTest, ConversionsAreCheckedAgainstTheArgumentsTheCallerPasses) {
       {"%.s|%5.2s", {name, name}, "|   An"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(FormatWideChecked(W(c.format), c.arguments.data(), c.arguments.size(), 1024), W(c.expected)) << c.format;
+    EXPECT_EQ(FormatWideChecked(W(c.format), c.arguments.data(), c.arguments.size(), 1024), W(c.expected))
+        << c.format;
   // A name with conversions of its own stays as it is.
   EXPECT_EQ(FormatWideChecked(u"%s: %d", {SUIFormatArgument::Text(u"%d%n%s"), hours}, 1024), u"%d%n%s: 12");
   // Widths are pinned and the result cut at the limit, padding included.

@@ -1,6 +1,8 @@
 // The dialogue overlay's conversations on the sample: the hiring call over its stages and timers with the
 // sample's voiced lines, its refusals and the world's money and relations; the quest pages and reports;
 // recruiting in a level.
+#include "engine/ui/CUIWindowElement.h"
+#include "engine/ui/UIFormat.h"
 #include "game/client/interface/dialog/CDialogHiring.h"
 #include "game/client/interface/dialog/CDialogQuest.h"
 #include "game/client/interface/dialog/CDialogRecruiting.h"
@@ -12,8 +14,6 @@
 #include "game/logic/strategic/CWorldObjectLocation.h"
 #include "game/logic/strategic/CWorldQuestManager.h"
 #include "game/logic/strategic/CWorldTroopManager.h"
-#include "engine/ui/CUIWindowElement.h"
-#include "engine/ui/UIFormat.h"
 
 namespace {
 
@@ -34,7 +34,9 @@ class NpcInteractionHiringTest : public NpcInteractionTesting::NpcInteractionTes
     EXPECT_EQ(hiring.GetStage(), CDialogHiring::kTalking);
     return hiring;
   }
-  int32_t Fee(const char* name) { return Character(name).GetDefinition().values[Logic::BK::CHARVAL_HIRING_FEE]; }
+  int32_t Fee(const char* name) {
+    return Character(name).GetDefinition().values[Logic::BK::CHARVAL_HIRING_FEE];
+  }
   bool Hired(const char* name) { return World().GetTroops().HasPlayerObject(name); }
   std::u16string Shown(uint32_t element) {
     CUIWindowElement* window = dialog->GetTable().GetWindow(element);
@@ -122,14 +124,14 @@ TEST_F(NpcInteractionHiringTest, RelationsOnThePlayersSideRefuseOrAddARemarkBefo
   struct Case {
     const char* onTheTeam;
     const char* called;
-    int32_t subState;      // after the offer
-    int32_t text;          // the remark's character text, 0 none checked
-    bool continueAnswer;   // answer 2 is "go on"
+    int32_t subState;     // after the offer
+    int32_t text;         // the remark's character text, 0 none checked
+    bool continueAnswer;  // answer 2 is "go on"
   };
   const Case cases[] = {
-      {"Corra Fenn", "Ansel Brook", CDialogHiring::kConfirm, 1321 + 1, true},   // liked
-      {"Ansel Brook", "Dorran Pike", CDialogHiring::kConfirm, 0, true},         // disliked
-      {"Ansel Brook", "Mazzor", CDialogHiring::kDone, 1523 + 1, false},  // hated: refused
+      {"Corra Fenn", "Ansel Brook", CDialogHiring::kConfirm, 1321 + 1, true},  // liked
+      {"Ansel Brook", "Dorran Pike", CDialogHiring::kConfirm, 0, true},        // disliked
+      {"Ansel Brook", "Mazzor", CDialogHiring::kDone, 1523 + 1, false},        // hated: refused
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.called);
@@ -168,9 +170,10 @@ TEST_F(NpcInteractionHiringTest, AHireAnnouncesTheArrivalAndARefusedOneDoesNot) 
   RunUntil([&] { return hiring.GetStage() == CDialogHiring::kEnded; }, 20.0f);
   ASSERT_TRUE(World().IsOpeningPhase());
   const int32_t hours = 12;
-  EXPECT_EQ(Shown(CDialogWindow::kText),
-            FormatWideChecked(Main(1452), {SUIFormatArgument::Text(u"Corra Fenn"), SUIFormatArgument::Integer(hours)},
-                              512));
+  EXPECT_EQ(
+      Shown(CDialogWindow::kText),
+      FormatWideChecked(Main(1452),
+                        {SUIFormatArgument::Text(u"Corra Fenn"), SUIFormatArgument::Integer(hours)}, 512));
   desktop->CloseOverlay();
   Frame();
 
@@ -211,7 +214,9 @@ class NpcInteractionQuestTest : public NpcInteractionHiringTest {
     EXPECT_NE(quest, nullptr);
     return *quest;
   }
-  const std::u16string& QuestText(int32_t id) const { return desktop->GetText(Client::Interface::kTextQuests, id); }
+  const std::u16string& QuestText(int32_t id) const {
+    return desktop->GetText(Client::Interface::kTextQuests, id);
+  }
   // The talk with the quest's giver, started as the combat screen starts it, up to its first step.
   Client::Interface::CDialogQuest& Talk(const char* giver, Logic::BK::SQuestState& quest) {
     // Quest givers get their world characters when a level places them.

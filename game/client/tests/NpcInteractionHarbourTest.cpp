@@ -44,7 +44,8 @@ class NpcInteractionHarbourTest : public NpcInteractionTesting::NpcInteractionTe
     std::filesystem::create_directories(m_root + "/levels");
     CLevelDescription description;
     std::string error;
-    ASSERT_TRUE(ReadLevelDescription(SampleSource("levels/harbour/harbour_logic.txt"), description, error)) << error;
+    ASSERT_TRUE(ReadLevelDescription(SampleSource("levels/harbour/harbour_logic.txt"), description, error))
+        << error;
     description.section.navigation = Navigation("levels/harbour/harbour.txt");
     const std::vector<uint8_t> section = CLevelSectionWriter::Write(description.section);
     Logic::BK::CWorld& world = World();

@@ -40,7 +40,9 @@ bool DyingOrDead(const Logic::BK::CWorldCharacter& c) {
 
 }  // namespace
 
-bool CSoldierEvents::OverlayOpen() const { return m_desktop != nullptr && m_desktop->GetOverlay() != nullptr; }
+bool CSoldierEvents::OverlayOpen() const {
+  return m_desktop != nullptr && m_desktop->GetOverlay() != nullptr;
+}
 
 void CSoldierEvents::Say(const Logic::BK::CPlayer& other, float seconds, const CCombatHUDSources& sources) {
   if (sources.rules == nullptr || sources.presentation == nullptr) return;
@@ -50,7 +52,8 @@ void CSoldierEvents::Say(const Logic::BK::CPlayer& other, float seconds, const C
     visual->GetFeedback().SetLabel(line, seconds);
 }
 
-void CSoldierEvents::OnCharacterEvent(const Logic::BK::CPlayer& soldier, const Logic::BK::CCharacterEvent& event,
+void CSoldierEvents::OnCharacterEvent(const Logic::BK::CPlayer& soldier,
+                                      const Logic::BK::CCharacterEvent& event,
                                       const CCombatHUDSources& sources) {
   Logic::BK::CCombat* level = sources.level;
   switch (event.type) {
@@ -61,14 +64,16 @@ void CSoldierEvents::OnCharacterEvent(const Logic::BK::CPlayer& soldier, const L
       const Logic::BK::CCombatItem* item = level ? level->GetCombatItem(event.value) : nullptr;
       // The looting screen is not there yet: nothing opens, and the program's log says so.
       if (item != nullptr && item->GetKind() == Logic::BK::ITEMKIND_CONTAINER && !OverlayOpen())
-        CBaseCheckpointLog::Write("looting not opened: no looting screen (container " + std::to_string(event.value) + ")");
+        CBaseCheckpointLog::Write("looting not opened: no looting screen (container " +
+                                  std::to_string(event.value) + ")");
       break;
     }
     case kOtherInventory: {
       const Logic::BK::CPlayer* other = level && event.value != -1 ? level->GetPlayer(event.value) : nullptr;
-      if (other != nullptr && other != &soldier && (other->GetCharacter().flags & Logic::BK::CHARFLAG_DEAD) == 0 &&
-          !OverlayOpen())
-        CBaseCheckpointLog::Write("exchange not opened: no exchange screen (" + other->GetCharacter().name + ")");
+      if (other != nullptr && other != &soldier &&
+          (other->GetCharacter().flags & Logic::BK::CHARFLAG_DEAD) == 0 && !OverlayOpen())
+        CBaseCheckpointLog::Write("exchange not opened: no exchange screen (" + other->GetCharacter().name +
+                                  ")");
       break;
     }
     default:
@@ -76,7 +81,8 @@ void CSoldierEvents::OnCharacterEvent(const Logic::BK::CPlayer& soldier, const L
   }
 }
 
-void CSoldierEvents::Communicate(const Logic::BK::CPlayer& soldier, int32_t otherId, const CCombatHUDSources& sources) {
+void CSoldierEvents::Communicate(const Logic::BK::CPlayer& soldier, int32_t otherId,
+                                 const CCombatHUDSources& sources) {
   Logic::BK::CCombat* level = sources.level;
   Logic::BK::CSystem* rules = sources.rules;
   Logic::BK::CPlayer* other = level ? level->GetPlayer(otherId) : nullptr;
@@ -87,7 +93,8 @@ void CSoldierEvents::Communicate(const Logic::BK::CPlayer& soldier, int32_t othe
   const Logic::BK::CLevelSector* sector = level->GetSector();
   const Logic::BK::CWorldObjectLocation* location = nullptr;
   // Only a level that is a sector of the world has locations around it.
-  if (world != nullptr && sector != nullptr && sector->GetLocation() >= 0 && level->GetWorldLink() != nullptr) {
+  if (world != nullptr && sector != nullptr && sector->GetLocation() >= 0 &&
+      level->GetWorldLink() != nullptr) {
     const CMatVector2 point = sector->LevelToMap(other->GetPosition());
     location = world->GetWorldMap().GetLocations().FindNearestLocation(point.x, point.y);
   }
@@ -100,7 +107,8 @@ void CSoldierEvents::Communicate(const Logic::BK::CPlayer& soldier, int32_t othe
   if (location == nullptr || CSpeechLines::LocationKind(*location) != 2) {
     if (!OverlayOpen() && world != nullptr && dialog != nullptr) {
       Logic::BK::SQuestState* quest = world->GetQuests().FindQuestForName(character.name);
-      if (quest != nullptr && (quest->state == Logic::BK::QUEST_ACTIVE || quest->state == Logic::BK::QUEST_AVAILABLE)) {
+      if (quest != nullptr &&
+          (quest->state == Logic::BK::QUEST_ACTIVE || quest->state == Logic::BK::QUEST_AVAILABLE)) {
         dialog->StartQuest(character, *quest, soldier.GetId());
         m_desktop->OpenOverlay(kOverlayDialog);
       }
@@ -118,7 +126,8 @@ void CSoldierEvents::Communicate(const Logic::BK::CPlayer& soldier, int32_t othe
 }
 
 void CSoldierEvents::ReadWorldNotifications(const Logic::BK::CWorld& world) {
-  const std::vector<Logic::BK::SWorldEvent>& notes = const_cast<Logic::BK::CWorld&>(world).GetEventLog().GetEntries();
+  const std::vector<Logic::BK::SWorldEvent>& notes =
+      const_cast<Logic::BK::CWorld&>(world).GetEventLog().GetEntries();
   // The world keeps its notes; each is read here once.
   if (&world != m_notesWorld || notes.size() < m_notesRead) {
     m_notesWorld = &world;
@@ -129,9 +138,9 @@ void CSoldierEvents::ReadWorldNotifications(const Logic::BK::CWorld& world) {
     const Logic::BK::SWorldEvent& note = notes[m_notesRead];
     if (note.kind != kTakenLocation || m_desktop == nullptr) continue;
     m_desktop->PlaySound(kNoteSound);
-    const std::u16string text =
-        FormatWideChecked(m_desktop->GetText(kTextMain, kNoteText),
-                          {SUIFormatArgument::Text(m_desktop->GetText(kTextMain, kLocationNames + note.id))}, kNoteLength);
+    const std::u16string text = FormatWideChecked(
+        m_desktop->GetText(kTextMain, kNoteText),
+        {SUIFormatArgument::Text(m_desktop->GetText(kTextMain, kLocationNames + note.id))}, kNoteLength);
     if (CEventLog* log = m_hud.GetEventLog()) log->AddEntry(-1, text, kNoteClass);
   }
 }

@@ -1,6 +1,8 @@
 #include "game/client/interface/combat/CSpeechLines.h"
 
 #include "game/client/interface/CDesktop.h"
+#include "game/logic/ai/CArmy.h"
+#include "game/logic/ai/CPlayerControlAI.h"
 #include "game/logic/data/CCharacterDefinition.h"
 #include "game/logic/data/CLocationDefinition.h"
 #include "game/logic/data/CQuestDefinition.h"
@@ -11,8 +13,6 @@
 #include "game/logic/strategic/CWorldMap.h"
 #include "game/logic/strategic/CWorldObjectLocation.h"
 #include "game/logic/strategic/CWorldQuestManager.h"
-#include "game/logic/ai/CArmy.h"
-#include "game/logic/ai/CPlayerControlAI.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CLevelSector.h"
 #include "game/logic/tactical/CPlayer.h"
@@ -29,7 +29,8 @@ constexpr int32_t kGroupBases[CSpeechLines::kGroups][2] = {
 };
 constexpr int32_t kQuestBases[2] = {4439, 4446};
 constexpr int32_t kAlternativeMapOffset = 1000;
-constexpr int32_t kLocationTypes[][2] = {{27, 3177}, {34, 3222}, {40, 3195}, {53, 3204}, {57, 3213}, {61, 3186}};
+constexpr int32_t kLocationTypes[][2] = {{27, 3177}, {34, 3222}, {40, 3195},
+                                         {53, 3204}, {57, 3213}, {61, 3186}};
 constexpr int32_t kSecondSetLocationType = 53, kSecondSetLocationBase = 3439;
 constexpr uint32_t kLocationVariants = 8;
 // The location types of the functions that have lines of their own.
@@ -41,7 +42,8 @@ constexpr int32_t kGuardOrder = Logic::BK::AIORDER_HOLD_LOCATION;
 // A character a quest names as its giver or as the one to report to.
 bool IsQuestCharacter(const std::string& name, const Logic::BK::CWorldQuestManager& quests) {
   for (const Logic::BK::SQuestState& quest : quests.GetStates())
-    if (quest.definition && (quest.definition->name == name || quest.definition->destinationNpc == name)) return true;
+    if (quest.definition && (quest.definition->name == name || quest.definition->destinationNpc == name))
+      return true;
   return false;
 }
 
@@ -93,7 +95,8 @@ std::u16string CSpeechLines::Text(int32_t id) const {
 std::u16string CSpeechLines::NextCycledLine(int group, bool secondSet, bool alternativeMap) {
   if (group < 0 || group >= kGroups) return {};
   const int index = group + (secondSet ? kGroups : 0);
-  const int32_t id = int32_t(m_counters[index]) + GroupBase(group, secondSet) + (alternativeMap ? kAlternativeMapOffset : 0);
+  const int32_t id =
+      int32_t(m_counters[index]) + GroupBase(group, secondSet) + (alternativeMap ? kAlternativeMapOffset : 0);
   m_counters[index] = (m_counters[index] + 1) % kVariants;
   return Text(id);
 }
@@ -105,14 +108,16 @@ std::u16string CSpeechLines::NextQuestLine(int line) {
   return Text(id);
 }
 
-bool CSpeechLines::LocationLine(int32_t locationType, bool secondSet, uint32_t random, std::u16string& out) const {
+bool CSpeechLines::LocationLine(int32_t locationType, bool secondSet, uint32_t random,
+                                std::u16string& out) const {
   const int32_t base = LocationBase(locationType, secondSet);
   if (base < 0) return false;
   out = Text(base + int32_t(random % kLocationVariants));
   return true;
 }
 
-bool CSpeechLines::Choose(const Logic::BK::CPlayer& addressed, Logic::BK::CSystem& rules, std::u16string& out) {
+bool CSpeechLines::Choose(const Logic::BK::CPlayer& addressed, Logic::BK::CSystem& rules,
+                          std::u16string& out) {
   SSpeechFacts facts;
   if (!GatherFacts(addressed, rules, facts)) return false;
   // The Windows runtime's generator, as the interface's other draws.
@@ -120,7 +125,8 @@ bool CSpeechLines::Choose(const Logic::BK::CPlayer& addressed, Logic::BK::CSyste
   return Choose(facts, (m_random >> 16) & 0x7FFF, out);
 }
 
-bool CSpeechLines::GatherFacts(const Logic::BK::CPlayer& addressed, Logic::BK::CSystem& rules, SSpeechFacts& facts) {
+bool CSpeechLines::GatherFacts(const Logic::BK::CPlayer& addressed, Logic::BK::CSystem& rules,
+                               SSpeechFacts& facts) {
   const Logic::BK::CWorldCharacter& character = addressed.GetCharacter();
   facts.side = character.GetSide();
   Logic::BK::CSystemLevelInstance* instance = rules.GetLevelInstance();
@@ -130,7 +136,8 @@ bool CSpeechLines::GatherFacts(const Logic::BK::CPlayer& addressed, Logic::BK::C
   const Logic::BK::CLevelSector* sector = level.GetSector();
   if (sector == nullptr || level.GetWorldLink() == nullptr) return false;
   const CMatVector2 point = sector->LevelToMap(addressed.GetPosition());
-  const Logic::BK::CWorldObjectLocation* location = world->GetWorldMap().GetLocations().FindNearestLocation(point.x, point.y);
+  const Logic::BK::CWorldObjectLocation* location =
+      world->GetWorldMap().GetLocations().FindNearestLocation(point.x, point.y);
   if (location == nullptr) return false;
   const Logic::BK::CCharacterDefinition& definition = character.GetDefinition();
   Logic::BK::CWorldQuestManager& quests = world->GetQuests();

@@ -51,7 +51,8 @@ class CSpeechLines {
   // random: any number; its remainder by 8 picks the variant.
   bool Choose(const SSpeechFacts& facts, uint32_t random, std::u16string& out);
   // The facts of a character of the running level; false outside a level of the world.
-  static bool GatherFacts(const Logic::BK::CPlayer& addressed, Logic::BK::CSystem& rules, SSpeechFacts& facts);
+  static bool GatherFacts(const Logic::BK::CPlayer& addressed, Logic::BK::CSystem& rules,
+                          SSpeechFacts& facts);
 
   std::u16string NextCycledLine(int group, bool secondSet, bool alternativeMap);
   std::u16string NextQuestLine(int line);

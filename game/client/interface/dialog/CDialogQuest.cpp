@@ -68,13 +68,15 @@ void CDialogQuest::BeginWith(Logic::BK::SQuestState& quest, int32_t soldierId) {
   m_pageCount = std::clamp(quest.definition ? quest.definition->headerValue : 1, 1, kMaxPages);
   if (Game::BK::CAudio* audio = GetSources().audio; audio != nullptr && m_voice >= 0) {
     audio->GetVoice(m_voice);
-    if (Game::BK::CAudioVoice* voice = audio->FindVoice(m_voice)) voice->LoadQuestLines(m_questId, m_pageCount);
+    if (Game::BK::CAudioVoice* voice = audio->FindVoice(m_voice))
+      voice->LoadQuestLines(m_questId, m_pageCount);
   }
   if (quest.state == Logic::BK::QUEST_AVAILABLE) {
     m_texts[kSpoken].clear();
   } else {
     const Logic::BK::CQuestDefinition* definition = quest.definition;
-    const bool atGiver = definition && (definition->destinationNpc.empty() || definition->destinationNpc == m_name);
+    const bool atGiver =
+        definition && (definition->destinationNpc.empty() || definition->destinationNpc == m_name);
     if (atGiver) {
       Logic::BK::CWorld* world = GetWorld();
       Logic::BK::CWorldCharacter* soldier = FindSoldierCharacter();

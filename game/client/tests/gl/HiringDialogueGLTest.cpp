@@ -8,10 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <sstream>
 
+#include "engine/display/CDspTexture.h"
 #include "engine/display/CDspView.h"
 #include "engine/display/tests/gl/DisplayGLHarness.h"
 #include "engine/ui/CUIControls.h"
@@ -21,7 +22,6 @@
 #include "game/client/interface/dialog/CDialogRecruiting.h"
 #include "game/client/interface/dialog/CDialogWindow.h"
 #include "game/client/interface/elements/CPortraitRenderer.h"
-#include "engine/display/CDspTexture.h"
 #include "game/client/tests/SampleArchives.h"
 #include "game/client/tests/gl/InterfacePixels.h"
 #include "game/game/tactical/CCharacterResources.h"
@@ -50,7 +50,8 @@ double Luminance(uint32_t rgb) {
     c /= 255.0;
     return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
   };
-  return 0.2126 * channel(rgb >> 16 & 0xFF) + 0.7152 * channel(rgb >> 8 & 0xFF) + 0.0722 * channel(rgb & 0xFF);
+  return 0.2126 * channel(rgb >> 16 & 0xFF) + 0.7152 * channel(rgb >> 8 & 0xFF) +
+         0.0722 * channel(rgb & 0xFF);
 }
 
 class HiringDialogueGL : public ::testing::Test {
@@ -63,7 +64,8 @@ class HiringDialogueGL : public ::testing::Test {
     std::filesystem::create_directories(m_root + "/saves");
     for (const char* prefix : {"main_", "ao_"})
       for (const char* file : {"quests.txt", "sectors.txt", "locations.txt", "characters.txt"})
-        std::ofstream(m_root + "/configs/" + prefix + file, std::ios::binary) << Source(std::string("configs/main_") + file);
+        std::ofstream(m_root + "/configs/" + prefix + file, std::ios::binary)
+            << Source(std::string("configs/main_") + file);
     std::istringstream scene(Source("world/main_worldnavmesh.txt"));
     CNavBuild build;
     CNavBuildSettings settings;
@@ -89,7 +91,8 @@ class HiringDialogueGL : public ::testing::Test {
     };
     characters = std::make_unique<Game::BK::CCharacterResources>("bin_win32\\", nullptr, nullptr, loaders);
     desktop = std::make_unique<Client::Interface::CDesktop>(
-        "", nullptr, "bin_win32\\", Client::Interface::CDesktopRect{0, 0, kWidth, kHeight}, nullptr, nullptr, nullptr);
+        "", nullptr, "bin_win32\\", Client::Interface::CDesktopRect{0, 0, kWidth, kHeight}, nullptr, nullptr,
+        nullptr);
     desktop->CreateScreens(nullptr);
     dialog = desktop->GetDialogOverlay();
     dialog->SetSources({rules.get(), nullptr, characters.get()});
@@ -118,11 +121,14 @@ class HiringDialogueGL : public ::testing::Test {
     CUIDisplay& ui = desktop->GetDisplay();
     ui.BeginFrame();
     desktop->Render(ui, 0);
-    std::vector<uint32_t> pixels = InterfacePixels::FinishInterfacePicture(ui, display, view, kWidth, kHeight);
+    std::vector<uint32_t> pixels =
+        InterfacePixels::FinishInterfacePicture(ui, display, view, kWidth, kHeight);
     SaveTestPNG(TestPicturePath(nullptr, name), kWidth, kHeight, pixels);
     return pixels;
   }
-  static uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) { return InterfacePixels::At(pixels, kWidth, x, y); }
+  static uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) {
+    return InterfacePixels::At(pixels, kWidth, x, y);
+  }
   // The ratio between the lightest pixel of the area (its text) and the area's most frequent one (its face).
   static double TextContrast(const std::vector<uint32_t>& pixels, const CUIRect& area) {
     std::map<uint32_t, int> counts;
