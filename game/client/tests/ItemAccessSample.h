@@ -57,7 +57,9 @@ class CSoundRecorder : public CUIWindow {
 
 class CSampleRules {
  public:
-  CSampleRules() : m_network("bin_win32\\", "", false), m_game("bin_win32\\", "", nullptr, &m_network) {
+  // makeDisplay false: over a display the caller has made (a picture test's).
+  explicit CSampleRules(bool makeDisplay = true)
+      : m_sample(makeDisplay), m_network("bin_win32\\", "", false), m_game("bin_win32\\", "", nullptr, &m_network) {
     if (!m_sample.Ready() || !m_game.Init(0)) return;
     CBaseProgress progress;
     if (!m_game.LoadConfig("main", &progress, 1)) return;
