@@ -249,3 +249,23 @@ TEST_F(ItemAccessDragDropTest, AMercenaryEntryTakesWhatFitsAndTheRestGoesBack) {
   entry.m_enabled = false;
   EXPECT_FALSE(entry.CanDrop(&rounds));
 }
+
+TEST(ItemAccessDrawingTest, CountsAndColourBlends) {
+  struct SCount {
+    int32_t count, limit;
+    const char16_t* text;
+  };
+  for (const SCount& c : {SCount{-1, -1, u""}, SCount{-1, 30, u"(30)"}, SCount{20, -1, u"20"}, SCount{20, 30, u"20/30"}})
+    EXPECT_EQ(FormatItemCount(c.count, c.limit), c.text) << c.count << "/" << c.limit;
+  struct SBlend {
+    uint32_t own, other, weight, expected;
+  };
+  for (const SBlend& b : {SBlend{0xFF8C8C8Cu, 0xFF000000u, 0, 0xFF8C8C8Cu}, SBlend{0xFF8C8C8Cu, 0xFF000000u, 255, 0xFF000000u},
+                          SBlend{0xFFFFFFFFu, 0x00000000u, 80, 0xAFAFAFAFu}, SBlend{0x10204080u, 0xF0E0C0A0u, 128, 0x80808090u}})
+    EXPECT_EQ(BlendColor(b.own, b.other, b.weight), b.expected) << std::hex << b.own << " " << b.other << " " << b.weight;
+  // The drag's tint: white over a place that takes it, the red tint elsewhere, pulsing with its age.
+  EXPECT_EQ(DragItemColour(0.0f, true) >> 24, 0xFFu);
+  const uint32_t away = DragItemColour(0.0f, false);
+  EXPECT_GT(away >> 16 & 0xFF, away >> 8 & 0xFF);
+  EXPECT_NE(DragItemColour(0.3f, true), DragItemColour(0.0f, true));
+}

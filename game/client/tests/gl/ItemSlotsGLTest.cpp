@@ -1,6 +1,7 @@
 // The item slots' pictures on the GL face over the sample interface and rules: a rifle with its icon and
 // loaded rounds, a magazine's "20/30", a worn cap's condition bar in image 467 filled to its condition,
-// and the red tint of a dragged stack away from any place that would take it.
+// a medical kit's charges in wide and narrow slots, a price, and the red tint of a dragged stack away from
+// any place that would take it.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -119,6 +120,36 @@ TEST_F(ItemSlotsGL, ARifleAMagazineAndAWornCapShowTheirIconsCountsAndCondition) 
   EXPECT_NEAR(Red(filled), Blue(filled), 8);
   const uint32_t poor = At(pixels, 200 + 3, bottom - 5);
   EXPECT_GT(Red(poor), Green(poor) + 0x30);
+}
+
+TEST_F(ItemSlotsGL, ChargesRunAlongTheBottomAndAPriceStandsTopLeft) {
+  // Five charges, three left: a wide slot starts its pips 30 pixels in over 136 - 60 pixels, steps of
+  // 75 / 5 = 15; a narrow one (64 pixels) from its edge in steps of 63 / 5 = 12.
+  Slot(20, 220, 10, {ItemAccessTesting::kMedikit, 1, 0, 3});
+  CPlayerInventorySlot* narrow = Slot(200, 220, 10, {ItemAccessTesting::kMedikit, 1, 0, 3});
+  narrow->SetRect(CUIRect{200, 220, 264, 260});
+  narrow->SetItem(narrow->GetStack(), narrow->GetDescription());
+  CPlayerInventorySlot* priced = Slot(20, 290, 10, {ItemAccessTesting::kMedikit, 1, 0, 5});
+  priced->m_priceMode = CPlayerInventorySlot::PRICE_BUY;
+  ASSERT_TRUE(!narrow->IsWide());
+  const std::vector<uint32_t> pixels = Picture(nullptr);
+  ASSERT_FALSE(pixels.empty());
+  const int y = 260 - 4;
+  const uint32_t face = At(pixels, 20 + 12, y);
+  const uint32_t charged = At(pixels, 20 + 30 + 7, y), spent = At(pixels, 20 + 30 + 3 * 15 + 7, y);
+  EXPECT_GT(Green(charged), Green(face) + 0x30);
+  EXPECT_GT(Green(charged), Green(spent) + 0x30);
+  EXPECT_EQ(At(pixels, 20 + 30 + 13, y), At(pixels, 20 + 30 + 7, y));  // 14 pixels wide
+  EXPECT_LT(Green(At(pixels, 20 + 30 + 14, y)), Green(charged));  // the gap before the next
+  const uint32_t narrowCharged = At(pixels, 200 + 5, y), narrowGap = At(pixels, 200 + 11, y);
+  EXPECT_GT(Green(narrowCharged), Green(narrowGap) + 0x30);
+  EXPECT_GT(Green(At(pixels, 200 + 2 * 12 + 5, y)), Green(At(pixels, 200 + 3 * 12 + 5, y)) + 0x30);
+
+  // The price box: the sign and the buy value in light text on the dark box, 2 to 15 pixels below the top.
+  int light = 0;
+  for (int py = 290 + 2; py < 290 + 15; ++py)
+    for (int px = 20; px < 20 + 46; ++px) light += Red(At(pixels, px, py)) > 0xC0 && Blue(At(pixels, px, py)) > 0xC0;
+  EXPECT_GT(light, 10);
 }
 
 TEST_F(ItemSlotsGL, ADraggedStackIsTintedRedAwayFromATarget) {
