@@ -114,7 +114,8 @@ TEST_F(ItemAccessPropertyTest, TenThousandRandomDragsKeepEveryItemAndTheSavegame
   auto pick = [&](CBaseRandom& random) {
     CPlayerItemAccess* accesses[] = {&mine, &theirs, &loot, &ground.GetAccess()};
     CPlayerItemAccess* access = accesses[random.NextU32() % 4];
-    if (access == &loot || access == &ground.GetAccess()) return SPlace{access, INVENTORY_BAG, int32_t(random.NextU32() % 12)};
+    if (access == &loot || access == &ground.GetAccess())
+      return SPlace{access, INVENTORY_BAG, int32_t(random.NextU32() % 12)};
     const int32_t kind = int32_t(random.NextU32() % 11);
     return SPlace{access, kind, kind == INVENTORY_BAG ? int32_t(random.NextU32() % 18) : 0};
   };
@@ -128,7 +129,8 @@ TEST_F(ItemAccessPropertyTest, TenThousandRandomDragsKeepEveryItemAndTheSavegame
     item.m_access = from.access;
     item.m_sourceKind = from.kind;
     item.m_sourceIndex = from.index;
-    if (!from.access->CanTakeFrom(from.kind, from.index) || !from.access->GetItemDescription(from.kind, from.index))
+    if (!from.access->CanTakeFrom(from.kind, from.index) ||
+        !from.access->GetItemDescription(from.kind, from.index))
       continue;
     if (random.NextU32() % 16 == 0) {
       if (from.access != &theirs) entry.Drop(&item, nullptr);
@@ -136,16 +138,19 @@ TEST_F(ItemAccessPropertyTest, TenThousandRandomDragsKeepEveryItemAndTheSavegame
       EXPECT_TRUE(MoveItemStack(*from.access, from.kind, from.index, *to.access, to.kind, to.index));
       ++moves;
     }
-    if (ground.GetView().GetPending().empty() == false) ADD_FAILURE() << "a take from the ground left pending";
+    if (ground.GetView().GetPending().empty() == false)
+      ADD_FAILURE() << "a take from the ground left pending";
     const CTotals now = Totals(*mate, box);
     if (now != start) {
       std::string diff;
       for (const auto& [id, n] : now)
-        if (start.count(id) == 0 || start.at(id) != n) diff += " " + std::to_string(id) + ":" + std::to_string(n);
+        if (start.count(id) == 0 || start.at(id) != n)
+          diff += " " + std::to_string(id) + ":" + std::to_string(n);
       for (const auto& [id, n] : start)
         if (now.count(id) == 0) diff += " " + std::to_string(id) + " gone";
-      ADD_FAILURE() << "step " << step << " (" << from.access->GetTag() << " " << from.kind << "/" << from.index
-                    << " to " << to.access->GetTag() << " " << to.kind << "/" << to.index << ") changed" << diff;
+      ADD_FAILURE() << "step " << step << " (" << from.access->GetTag() << " " << from.kind << "/"
+                    << from.index << " to " << to.access->GetTag() << " " << to.kind << "/" << to.index
+                    << ") changed" << diff;
       break;
     }
   }

@@ -29,7 +29,9 @@ class CMoveRecorder : public CPlayerItemAccessCallbacks {
     bool operator==(const SMove&) const = default;
   };
   bool CanMove(uint32_t, uint32_t, const CItemStack&, int32_t, int32_t) override { return allow; }
-  void OnItemMoved(uint32_t from, uint32_t to, const CItemStack& stack) override { moves.push_back({from, to, stack}); }
+  void OnItemMoved(uint32_t from, uint32_t to, const CItemStack& stack) override {
+    moves.push_back({from, to, stack});
+  }
   bool allow = true;
   std::vector<SMove> moves;
 };
@@ -44,14 +46,18 @@ class ItemAccessTest : public ItemAccessSampleTest {
     ground = std::make_unique<Logic::BK::CSectorInventory>(database);
     ground->kindMask = 0x7F;
     ground->Init(*merc, world, nullptr);
-    inventory = std::make_unique<CPlayerItemAccessInventory>(&desktop, kTagPlayer, &merc->inventory, database, &Finances());
-    other = std::make_unique<CPlayerItemAccessInventory>(&desktop, kTagOther, second.get(), database, &Finances());
+    inventory = std::make_unique<CPlayerItemAccessInventory>(&desktop, kTagPlayer, &merc->inventory, database,
+                                                             &Finances());
+    other = std::make_unique<CPlayerItemAccessInventory>(&desktop, kTagOther, second.get(), database,
+                                                         &Finances());
     box = std::make_unique<CPlayerItemAccessContainer>(&desktop, kTagContainer, container.get());
     sector = std::make_unique<CPlayerItemAccessSector>(&desktop, ground.get(), database);
     for (CPlayerItemAccess* a : Accesses()) a->m_swapAllowed = true;
     Clear(merc->inventory);
   }
-  std::vector<CPlayerItemAccess*> Accesses() { return {inventory.get(), other.get(), box.get(), sector.get()}; }
+  std::vector<CPlayerItemAccess*> Accesses() {
+    return {inventory.get(), other.get(), box.get(), sector.get()};
+  }
   static void Clear(Logic::BK::CWorldCharacterInventory& inv) {
     for (int32_t slot = 0; slot < 10; ++slot) inv.GetSlotStack(slot, 0) = CItemStack{};
     for (int32_t place = 0; place < 18; ++place) inv.GetSlotStack(10, place) = CItemStack{};
@@ -92,9 +98,11 @@ TEST_F(ItemAccessTest, AMergeFillsTheTargetAndLeavesTheRemainderAtTheSource) {
     EXPECT_EQ(At(*inventory, INVENTORY_BAG, 3), left);
     EXPECT_EQ(desktop.sounds, std::vector<int32_t>{kMergeSound});
     ASSERT_EQ(callbacks.moves.size(), c.moves);
-    EXPECT_EQ(callbacks.moves[0], (CMoveRecorder::SMove{kTagPlayer, kTagContainer, {kRounds9, c.expectTarget, 0, 0}}));
+    EXPECT_EQ(callbacks.moves[0],
+              (CMoveRecorder::SMove{kTagPlayer, kTagContainer, {kRounds9, c.expectTarget, 0, 0}}));
     if (c.moves == 2) {
-      EXPECT_EQ(callbacks.moves[1], (CMoveRecorder::SMove{kTagContainer, kTagPlayer, {kRounds9, c.expectSource, 0, 0}}));
+      EXPECT_EQ(callbacks.moves[1],
+                (CMoveRecorder::SMove{kTagContainer, kTagPlayer, {kRounds9, c.expectSource, 0, 0}}));
     }
     container->SetSlot(0, CItemStack{});
     merc->inventory.SetSlot(CItemStack{}, 10, 3);
@@ -189,7 +197,9 @@ TEST_F(ItemAccessTest, AMoveThatFailsLeavesBothPlacesAsTheyWere) {
        },
        inventory.get(), INVENTORY_BAG, 8, box.get(), INVENTORY_BAG, 1},
       {"ground that cannot be reached",
-       [&] { merc->inventory.SetSlot({kVest, 1, 100, 0}, 10, 9); },
+       [&] {
+         merc->inventory.SetSlot({kVest, 1, 100, 0}, 10, 9);
+       },
        inventory.get(), INVENTORY_BAG, 9, &noGround, INVENTORY_BAG, 0},
   };
   for (const SCase& c : cases) {
@@ -209,7 +219,8 @@ TEST_F(ItemAccessTest, AMoveThatFailsLeavesBothPlacesAsTheyWere) {
     const CItemStack sourceBefore = At(*c.source, c.sourceKind, c.sourceIndex);
     const CItemStack targetBefore = At(*c.target, c.targetKind, c.targetIndex);
     desktop.sounds.clear();
-    EXPECT_FALSE(MoveItemStack(*c.source, c.sourceKind, c.sourceIndex, *c.target, c.targetKind, c.targetIndex));
+    EXPECT_FALSE(
+        MoveItemStack(*c.source, c.sourceKind, c.sourceIndex, *c.target, c.targetKind, c.targetIndex));
     EXPECT_EQ(At(*c.source, c.sourceKind, c.sourceIndex), sourceBefore);
     EXPECT_EQ(At(*c.target, c.targetKind, c.targetIndex), targetBefore);
     for (int32_t place = 0; place < 18; ++place)

@@ -31,7 +31,8 @@ class ItemSlotsGL : public ::testing::Test {
     display = StartDisplayOnGLFace(kWidth, kHeight);
     ASSERT_NE(display, nullptr);
     desktop = std::make_unique<Client::Interface::CDesktop>(
-        "", nullptr, "bin_win32\\", Client::Interface::CDesktopRect{0, 0, kWidth, kHeight}, nullptr, nullptr, nullptr);
+        "", nullptr, "bin_win32\\", Client::Interface::CDesktopRect{0, 0, kWidth, kHeight}, nullptr, nullptr,
+        nullptr);
     desktop->CreateScreens(nullptr);
     rules = std::make_unique<ItemAccessTesting::CSampleRules>(false);
     ASSERT_TRUE(rules->Ready());
@@ -47,7 +48,8 @@ class ItemSlotsGL : public ::testing::Test {
   }
   // A slot at (x, y), 136 x 40 as the ground page's, showing the stack.
   CPlayerInventorySlot* Slot(int16_t x, int16_t y, int32_t kind, const CItemStack& stack) {
-    auto* slot = new CPlayerInventorySlot(style, &screen, kind, CUIRect{x, y, int16_t(x + 136), int16_t(y + 40)}, 0, true);
+    auto* slot = new CPlayerInventorySlot(style, &screen, kind,
+                                          CUIRect{x, y, int16_t(x + 136), int16_t(y + 40)}, 0, true);
     slot->SetDesktop(desktop.get());
     slot->m_database = &rules->rules->GetConfig();
     slot->SetItem(stack, rules->rules->GetConfig().FindItemDescription(stack.id));
@@ -68,7 +70,9 @@ class ItemSlotsGL : public ::testing::Test {
     }
     return InterfacePixels::FinishInterfacePicture(ui, display, view, kWidth, kHeight);
   }
-  static uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) { return InterfacePixels::At(pixels, kWidth, x, y); }
+  static uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) {
+    return InterfacePixels::At(pixels, kWidth, x, y);
+  }
   static int Red(uint32_t rgb) { return int(rgb >> 16 & 0xFF); }
   static int Green(uint32_t rgb) { return int(rgb >> 8 & 0xFF); }
   static int Blue(uint32_t rgb) { return int(rgb & 0xFF); }
@@ -98,10 +102,12 @@ TEST_F(ItemSlotsGL, ARifleAMagazineAndAWornCapShowTheirIconsCountsAndCondition) 
   EXPECT_LT(Red(face), 0x80);
 
   // The count box darkens the bottom right; "20/30" is light text in it.
-  const CUIRect box{int16_t(20 + 136 - 47), int16_t(80 + 40 - 14), int16_t(20 + 136 - 1), int16_t(80 + 40 - 1)};
+  const CUIRect box{int16_t(20 + 136 - 47), int16_t(80 + 40 - 14), int16_t(20 + 136 - 1),
+                    int16_t(80 + 40 - 1)};
   int light = 0;
   for (int y = box.top; y < box.bottom; ++y)
-    for (int x = box.left; x < box.right; ++x) light += Red(At(pixels, x, y)) > 0xC0 && Green(At(pixels, x, y)) > 0xC0;
+    for (int x = box.left; x < box.right; ++x)
+      light += Red(At(pixels, x, y)) > 0xC0 && Green(At(pixels, x, y)) > 0xC0;
   EXPECT_GT(light, 12) << "the count's text";
   // The box's text reaches further left than a two-digit count would: "20/30" is five characters wide.
   int leftmost = box.right;
@@ -140,7 +146,7 @@ TEST_F(ItemSlotsGL, ChargesRunAlongTheBottomAndAPriceStandsTopLeft) {
   EXPECT_GT(Green(charged), Green(face) + 0x30);
   EXPECT_GT(Green(charged), Green(spent) + 0x30);
   EXPECT_EQ(At(pixels, 20 + 30 + 13, y), At(pixels, 20 + 30 + 7, y));  // 14 pixels wide
-  EXPECT_LT(Green(At(pixels, 20 + 30 + 14, y)), Green(charged));  // the gap before the next
+  EXPECT_LT(Green(At(pixels, 20 + 30 + 14, y)), Green(charged));       // the gap before the next
   const uint32_t narrowCharged = At(pixels, 200 + 5, y), narrowGap = At(pixels, 200 + 11, y);
   EXPECT_GT(Green(narrowCharged), Green(narrowGap) + 0x30);
   EXPECT_GT(Green(At(pixels, 200 + 2 * 12 + 5, y)), Green(At(pixels, 200 + 3 * 12 + 5, y)) + 0x30);
@@ -148,7 +154,8 @@ TEST_F(ItemSlotsGL, ChargesRunAlongTheBottomAndAPriceStandsTopLeft) {
   // The price box: the sign and the buy value in light text on the dark box, 2 to 15 pixels below the top.
   int light = 0;
   for (int py = 290 + 2; py < 290 + 15; ++py)
-    for (int px = 20; px < 20 + 46; ++px) light += Red(At(pixels, px, py)) > 0xC0 && Blue(At(pixels, px, py)) > 0xC0;
+    for (int px = 20; px < 20 + 46; ++px)
+      light += Red(At(pixels, px, py)) > 0xC0 && Blue(At(pixels, px, py)) > 0xC0;
   EXPECT_GT(light, 10);
 }
 
@@ -156,7 +163,8 @@ TEST_F(ItemSlotsGL, ADraggedStackIsTintedRedAwayFromATarget) {
   Client::Interface::CPlayerInventoryDragDropItem item(desktop.get());
   item.m_texture = desktop->FindTexture("ui_equipment_icons_3");
   ASSERT_NE(item.m_texture, nullptr);
-  const Logic::BK::SItemRect& r = rules->rules->GetConfig().FindItemDescription(ItemAccessTesting::kCap)->GetIconRect();
+  const Logic::BK::SItemRect& r =
+      rules->rules->GetConfig().FindItemDescription(ItemAccessTesting::kCap)->GetIconRect();
   item.m_source = {r.x0, r.y0, r.x1, r.y1};
   item.m_sourceKind = 10;
   item.m_position = {300, 200};
