@@ -3,7 +3,9 @@
 // categories, slots and page buttons.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <tuple>
 
 #include "code_shared/base/CBaseSystemInfo.h"
 #include "engine/display/CDspMain.h"
@@ -137,4 +139,22 @@ TEST_F(ItemAccessScreensTest, TheGroundPageFromItsTemplateFiltersAndPages) {
   EXPECT_EQ(page->GetPage(), 1);
   EXPECT_EQ(page->GetSlot(0)->GetStack().id, kMedikit);
   EXPECT_TRUE(page->GetSlot(0)->m_usable);
+}
+
+TEST_F(ItemAccessScreensTest, EverySampleItemHasANameAndAnIconOfItsOwn) {
+  std::map<std::tuple<int32_t, int16_t, int16_t>, int32_t> cells;
+  for (const auto& [id, d] : world->GetConfig().GetItems()) {
+    SCOPED_TRACE(id);
+    const std::u16string& name = desktop->GetText(kTextEquipment, id);
+    EXPECT_FALSE(name.empty() || name == u"<invalid text>");
+    CDspTexture* sheet = desktop->FindTexture("ui_equipment_icons_" + std::to_string(d->GetIconAtlas()));
+    ASSERT_NE(sheet, nullptr);
+    const Logic::BK::SItemRect& r = d->GetIconRect();
+    EXPECT_GE(r.x1 - r.x0, 32);
+    EXPECT_GE(r.y1 - r.y0, 32);
+    EXPECT_LE(uint32_t(r.x1), sheet->GetDescription().width);
+    EXPECT_LE(uint32_t(r.y1), sheet->GetDescription().height);
+    const auto [other, fresh] = cells.emplace(std::make_tuple(d->GetIconAtlas(), r.x0, r.y0), id);
+    EXPECT_TRUE(fresh) << "shares its icon with " << other->second;
+  }
 }
