@@ -176,3 +176,27 @@ TEST_F(ItemAccessGroundTest, TheMilitiasListShowsOnlyWeaponsAndClothing) {
     if (list->GetSlot(n)->GetDescription()) shown.push_back(list->GetSlot(n)->GetStack().id);
   EXPECT_EQ(shown, (std::vector<int16_t>{kPistol, kVest}));
 }
+
+TEST_F(ItemAccessGroundTest, TheOverlaysTakeFromTheGroundAtOnceAndPutOnTheFirstFreeSlot) {
+  FarmContainer() = {{kMedikit, 1, 0, 3}, {kCap, 1, 100, 0}, {kVest, 1, 100, 0}};
+  std::unique_ptr<CSectorInventory> list = MakeList(CGroundItemList::kAllKinds, 12);
+  list->Show(*merc, world, nullptr);
+  ASSERT_NE(list->StackAt(1), nullptr);
+  EXPECT_EQ(*list->StackAt(1), (CItemStack{kCap, 1, 100, 0}));
+  EXPECT_EQ(list->StackAt(12), nullptr);
+  // A take is applied to the container at once, nothing stays pending.
+  list->TakeAt(1);
+  EXPECT_TRUE(list->GetView().GetPending().empty());
+  EXPECT_EQ(FarmContainer(), (std::vector<CItemStack>{{kMedikit, 1, 0, 3}, {kVest, 1, 100, 0}}));
+  EXPECT_EQ(list->GetSlot(1)->GetDescription(), nullptr);
+  list->TakeAt(1);  // nothing there: nothing happens
+  EXPECT_EQ(FarmContainer().size(), 2u);
+  // The first free slot is the one the cap left; then the one after the last.
+  list->PutFirstFree({kRounds9, 20, 0, 0});
+  EXPECT_EQ(list->GetSlot(1)->GetStack(), (CItemStack{kRounds9, 20, 0, 0}));
+  list->PutFirstFree({kFood, 2, 0, 0});
+  EXPECT_EQ(list->GetSlot(3)->GetStack(), (CItemStack{kFood, 2, 0, 0}));
+  ASSERT_EQ(world->GetWorldMap().GetSectorSetting(3)->piles.size(), 1u);
+  EXPECT_EQ(world->GetWorldMap().GetSectorSetting(3)->piles[0].items,
+            (std::vector<CItemStack>{{kRounds9, 20, 0, 0}, {kFood, 2, 0, 0}}));
+}
