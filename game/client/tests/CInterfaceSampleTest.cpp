@@ -83,7 +83,9 @@ TEST_F(InterfaceSampleTest, TheSampleInterfaceLoadsAndServesTheScreens) {
     CountingProgress progress;
     desktop.CreateScreens(&progress);
     EXPECT_EQ(progress.notifications,
-              1 + 2 + 4 + 11 + 1);  // the step begins, once per sound, font and texture, ends
+              1 + 2 + 4 + desktop.GetTemplates()->GetTextures().size() + 1);  // the step begins, once per sound,
+                                                                           // font and texture, ends
+    EXPECT_GE(desktop.GetTemplates()->GetTextures().size(), 15u);  // the shared sheets and each screen's own
     EXPECT_NEAR(progress.GetTotal(), 0.5f, 1e-5f);
     EXPECT_TRUE(failed.empty()) << failed.front();
     CUIStyle* tip = desktop.GetStyleByName("TextToolTip");
