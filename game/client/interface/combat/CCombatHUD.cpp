@@ -434,7 +434,7 @@ void CCombatHUD::UpdateContent() {
         }
         const bool preview =
             m_desktop == nullptr || (m_desktop->GetFlags() & (kUIHoverInside | kUIHover)) == 0;
-        m_stack->Update(m_totalTime, squad, m_game, preview, m_previews, pose);
+        m_stack->Update(pose, m_totalTime, squad, mouse, m_sources.level, preview, m_previews);
       }
     }
     if (const Game::BK::CPlayerTargetContext* context = mouse ? mouse->GetTargetContext() : nullptr;
