@@ -274,9 +274,10 @@ bool CPlayerCommandPreviewCursor::AddCommand(const Logic::BK::CPlayerCommand& or
   switch (order.type) {
     case Logic::BK::CMD_TAKE_STANCE:
     case Logic::BK::CMD_ROTATE_TO: {
-      for (size_t n = 0; n < laterCount; ++n)
-        if (IsLater(later[n].type)) return moved;
-      if (TurnedSinceMove()) {
+      // Only the last pose of a run of turns and stances shows what the soldier will see.
+      bool last = true;
+      for (size_t n = 0; n < laterCount; ++n) last = last && !IsLater(later[n].type);
+      if (last && TurnedSinceMove()) {
         Logic::BK::CPerceptionParameters perception;
         soldier.GetPerceptionParameters(perception, false);
         Game::BK::CSightPreviewRecord record;
