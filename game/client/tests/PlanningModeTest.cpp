@@ -397,12 +397,14 @@ TEST_F(PlanningModeTest, TheRunningOrderLeadsTheRowAndNeverMergesAndAFallenSoldi
   Control(0).SetPlanning(true);
   Frame();
   CPlayerCommandLine& row = *Lines().GetRow(0);
-  if (Soldier(0).GetAction() != nullptr) {
-    ASSERT_EQ(row.GetShownCount(), 2);
-    EXPECT_TRUE(row.GetElement(0)->IsDisabled());  // the running order takes no clicks
-    EXPECT_EQ(row.GetElement(0)->m_repeat, 1);
-    EXPECT_EQ(row.GetElement(1)->m_repeat, 2);
-  }
+  ASSERT_NE(Soldier(0).GetAction(), nullptr);
+  ASSERT_EQ(row.GetShownCount(), 2);
+  EXPECT_TRUE(row.GetElement(0)->IsDisabled());  // the running order takes no clicks
+  EXPECT_EQ(row.GetElement(0)->m_repeat, 1);
+  EXPECT_EQ(row.GetElement(1)->m_repeat, 2);
+  // The stack merges into the running order all the same: one icon of three.
+  ASSERT_FALSE(Stacks().empty());
+  EXPECT_EQ(Stacks()[0]->GetOrders()[0].repeat, 3);
   Soldier(1).GetCharacter().flags |= Logic::BK::CHARFLAG_DEAD;
   Lines().Refresh(true, squads.GetSquadAt(0), &Control(0));
   EXPECT_TRUE((Lines().GetRow(1)->GetFlags() & kUIDisabled) != 0);
