@@ -643,4 +643,21 @@ TEST_F(CombatHUDTest, AnEventOnAVisualSoldierGivesOneLogLineAndHidingDropsTheWai
   EXPECT_EQ(hud->GetEventLog()->GetQueued(), 0u);
 }
 
+TEST_F(CombatHUDTest, SelectAllChoosesTheSquadsAbleMembersButNotWhilePlanning) {
+  mouse.SelectPlayer(0, false, false);
+  Soldier(2).GetCharacter().flags |= Logic::BK::CHARFLAG_DYING;
+  Frame();
+  Click(1256, 152);  // the select-all button in the right strip
+  Logic::BK::CPlayerSquad& squad = *squads.GetSquadAt(0);
+  for (int n : {0, 1, 3}) EXPECT_TRUE(squad.selection.Contains(Soldier(n))) << n;
+  EXPECT_FALSE(squad.selection.Contains(Soldier(2)));
+  // While planning one soldier takes the orders: the command leaves the selection as it is.
+  mouse.SelectPlayer(1, false, false);
+  mouse.SetPauseSource([] { return true; });
+  Frame();
+  hud->OnCommand(false, 111, 0);
+  EXPECT_FALSE(squad.selection.Contains(Soldier(0)));
+  EXPECT_TRUE(squad.selection.Contains(Soldier(1)));
+}
+
 }  // namespace

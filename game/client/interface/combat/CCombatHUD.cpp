@@ -636,6 +636,9 @@ bool CCombatHUD::OnCommand(bool secondary, int32_t command, int32_t p) {
       }
       return true;
     case 111:
+      // Select all: the squad's able members, outside planning (the button is off while planning).
+      if (mouse != nullptr && !m_planning) mouse->SelectSquad();
+      return true;
     case 112:
     case 113:
     case 126:
