@@ -146,8 +146,7 @@ TEST_F(CombatHUDTest, TheWindowsTakeTheirPlacesAt1280x800InCreationOrder) {
                                          hud->GetTargetName(), hud->GetTargetInfo()};
   ASSERT_EQ(children.size(), size_t(CCombatHUD::kLayoutCount));
   for (size_t n = 0; n < order.size(); ++n) EXPECT_EQ(children[n], order[n]) << n;
-  std::array<CUIRect, CCombatHUD::kLayoutCount> layout =
-      CCombatHUD::GetLayout({0, 0, 1280, 800}, false);
+  std::array<CUIRect, CCombatHUD::kLayoutCount> layout = CCombatHUD::GetLayout({0, 0, 1280, 800}, false);
   // The target information lays itself out at once: empty, it collapses to its top-left corner.
   layout[CCombatHUD::kTargetInfo].right = layout[CCombatHUD::kTargetInfo].left;
   layout[CCombatHUD::kTargetInfo].bottom = layout[CCombatHUD::kTargetInfo].top;

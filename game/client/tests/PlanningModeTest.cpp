@@ -45,8 +45,9 @@ class PlanningModeTest : public ::testing::Test, public CCombatHUDLevel {
     ASSERT_TRUE(archives.Mount(EF_SAMPLE_DATA_DIR)) << "the sample archives are built with the tests";
     CDspMain::Create(nullptr, nullptr, false);
     ASSERT_TRUE(CDspMain::Get()->Initialize(CDspDisplaySettings()));
-    desktop = std::make_unique<Client::Interface::CDesktop>(
-        "", nullptr, "bin_win32\\", Client::Interface::CDesktopRect{0, 0, 1280, 800}, &cursor, nullptr, nullptr);
+    desktop = std::make_unique<Client::Interface::CDesktop>("", nullptr, "bin_win32\\",
+                                                            Client::Interface::CDesktopRect{0, 0, 1280, 800},
+                                                            &cursor, nullptr, nullptr);
     desktop->CreateScreens(nullptr);
     desktop->SwitchModule(Client::Interface::kModuleCombat);
     hud = &desktop->GetCombatHUD();
@@ -94,14 +95,15 @@ TEST(PlanningModeIcons, EveryOrderTypeHasItsCellAndText) {
     int32_t type, first, second;
     int column, row, text;
   };
-  const Case cases[] = {{2, 0, 0, 5, 0, 27}, {2, 1, 0, 4, 0, 26},  {2, 2, 0, 2, 0, 25},  {2, 3, 0, 3, 0, 24},
-                        {2, 7, 0, 0, 0, 32}, {4, 0, 0, 4, 6, 33},  {5, 0, 0, 5, 6, 34},  {7, 0, 0, 0, 0, 35},
-                        {9, 0, 0, 3, 3, 28}, {10, 0, 0, 5, 3, 54}, {11, 0, 0, 7, 3, 29}, {15, 0, 1, 0, 3, 48},
-                        {15, 0, 2, 1, 3, 49}, {15, 0, 3, 6, 4, 50}, {15, 0, 4, 5, 4, 51}, {15, 0, 9, 0, 0, 48},
-                        {17, 0, 0, 0, 2, 37}, {18, 0, 0, 1, 5, 38}, {19, 0, 0, 1, 5, 39}, {20, 0, 0, 1, 5, 40},
-                        {21, 0, 0, 0, 6, 41}, {22, 0, 0, 2, 5, 42}, {23, 0, 0, 1, 4, 43}, {24, 0, 0, 4, 4, 45},
-                        {25, 0, 0, 5, 4, 46}, {26, 0, 0, 3, 4, 47}, {27, 0, 0, 1, 4, 43}, {30, 0, 0, 1, 6, -1},
-                        {30, 2, 0, 3, 6, -1}, {30, 5, 0, 0, 6, -1}, {6, 0, 0, 0, 0, -1},  {32, 0, 0, 0, 0, -1}};
+  const Case cases[] = {
+      {2, 0, 0, 5, 0, 27},  {2, 1, 0, 4, 0, 26},  {2, 2, 0, 2, 0, 25},  {2, 3, 0, 3, 0, 24},
+      {2, 7, 0, 0, 0, 32},  {4, 0, 0, 4, 6, 33},  {5, 0, 0, 5, 6, 34},  {7, 0, 0, 0, 0, 35},
+      {9, 0, 0, 3, 3, 28},  {10, 0, 0, 5, 3, 54}, {11, 0, 0, 7, 3, 29}, {15, 0, 1, 0, 3, 48},
+      {15, 0, 2, 1, 3, 49}, {15, 0, 3, 6, 4, 50}, {15, 0, 4, 5, 4, 51}, {15, 0, 9, 0, 0, 48},
+      {17, 0, 0, 0, 2, 37}, {18, 0, 0, 1, 5, 38}, {19, 0, 0, 1, 5, 39}, {20, 0, 0, 1, 5, 40},
+      {21, 0, 0, 0, 6, 41}, {22, 0, 0, 2, 5, 42}, {23, 0, 0, 1, 4, 43}, {24, 0, 0, 4, 4, 45},
+      {25, 0, 0, 5, 4, 46}, {26, 0, 0, 3, 4, 47}, {27, 0, 0, 1, 4, 43}, {30, 0, 0, 1, 6, -1},
+      {30, 2, 0, 3, 6, -1}, {30, 5, 0, 0, 6, -1}, {6, 0, 0, 0, 0, -1},  {32, 0, 0, 0, 0, -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "type " << c.type << " " << c.first << " " << c.second);
     CPlayerCommand command;
@@ -123,10 +125,12 @@ TEST(PlanningModeChances, HitAndSkillChancesCountTheirSteps) {
     int steps;
   };
   // 0.3 is a step exactly, whatever the float remainder of subtracting it would be.
-  for (const Case c : {Case{0.0f, 0}, Case{-0.2f, 0}, Case{0.01f, 1}, Case{0.3f, 1}, Case{0.31f, 2}, Case{0.6f, 2},
-                       Case{0.61f, 3}, Case{0.9f, 3}, Case{0.95f, 4}, Case{1.0f, 4}, Case{1.7f, 4}})
+  for (const Case c :
+       {Case{0.0f, 0}, Case{-0.2f, 0}, Case{0.01f, 1}, Case{0.3f, 1}, Case{0.31f, 2}, Case{0.6f, 2},
+        Case{0.61f, 3}, Case{0.9f, 3}, Case{0.95f, 4}, Case{1.0f, 4}, Case{1.7f, 4}})
     EXPECT_EQ(Client::Interface::HitChanceSteps(c.chance), c.steps) << c.chance;
-  for (const auto& [chance, steps] : std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {65, 1}, {66, 2}, {90, 2}, {91, 3}})
+  for (const auto& [chance, steps] :
+       std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {65, 1}, {66, 2}, {90, 2}, {91, 3}})
     EXPECT_EQ(Client::Interface::SkillChanceSteps(chance), steps) << chance;
 }
 
@@ -323,7 +327,8 @@ TEST_F(PlanningModeTest, TheCommandLinesShowEightOrdersMergeAttacksAndLinkColumn
   Control(3).GetQueue().clear();
   for (int n = 0; n < 4; ++n) Control(2).QueueTakeStance(n % 4);
   for (int n = 0; n < 6; ++n) Control(3).QueueTakeStance(n % 4);
-  links.LinkPair(Soldier(2).GetId(), Control(2).GetQueue()[1].id, Soldier(3).GetId(), Control(3).GetQueue()[4].id);
+  links.LinkPair(Soldier(2).GetId(), Control(2).GetQueue()[1].id, Soldier(3).GetId(),
+                 Control(3).GetQueue()[4].id);
   Lines().Refresh(true, squads.GetSquadAt(0), &Control(0));
   CPlayerCommandLine& a = *Lines().GetRow(2);
   CPlayerCommandLine& b = *Lines().GetRow(3);

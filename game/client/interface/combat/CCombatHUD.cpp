@@ -38,6 +38,7 @@
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/strategic/CWorldCharacterInventory.h"
 #include "game/logic/tactical/CCombat.h"
+#include "game/logic/tactical/CCombatItem.h"
 #include "game/logic/tactical/CCommandLinks.h"
 #include "game/logic/tactical/CLevelWorldSync.h"
 #include "game/logic/tactical/CPerceptionAttractor.h"
@@ -49,7 +50,6 @@
 #include "game/logic/tactical/CPlayerSquadManager.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
 #include "game/logic/tactical/CVehicle.h"
-#include "game/logic/tactical/CCombatItem.h"
 
 namespace Client::Interface {
 
@@ -468,7 +468,8 @@ void CCombatHUD::UpdateContent() {
           shown = false;
         }
       } else if (kind == 5) {
-        const Logic::BK::CItemDescription* held = HandItem(current->GetPlayer().GetCharacter(), Logic::BK::SLOT_ITEM);
+        const Logic::BK::CItemDescription* held =
+            HandItem(current->GetPlayer().GetCharacter(), Logic::BK::SLOT_ITEM);
         m_targetInfo->ShowSkillChance(*current, kind, held ? float(held->GetItem().requirement) : 0.0f);
         at = CUIPoint{int16_t(at.x + 10), int16_t(at.y + 15)};
       } else {

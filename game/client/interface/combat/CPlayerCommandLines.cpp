@@ -29,7 +29,8 @@ namespace {
 
 const char* const kLinesNames[CPlayerCommandLines::kEntries] = {"PCATL_Squad", "PCATL_RemoveAll",
                                                                 "PCATL_Background"};
-const char* const kLineNames[CPlayerCommandLine::kEntries] = {"PCATL_Name", "PCATL_Cancel", "PCATL_RemoveAll"};
+const char* const kLineNames[CPlayerCommandLine::kEntries] = {"PCATL_Name", "PCATL_Cancel",
+                                                              "PCATL_RemoveAll"};
 constexpr const char* kActionIcons = "ui_ingame_actions";
 constexpr const char* kIconStyle = "ButtonCombatActionIcon";
 constexpr int32_t kSelectedColour = 16, kUnselectedColour = 17, kFirstLinkColour = 21;
@@ -37,7 +38,7 @@ constexpr int32_t kHighlightImage = 175, kHoverImage = 167;
 constexpr int32_t kPortraitHelp = 9;
 constexpr size_t kToolTipLength = 512;
 constexpr int16_t kPortraitInset = 16, kRowPortraitPixels = 168;
-constexpr uint32_t kDisabledTint = 0x8C282828u;  // (40, 40, 40) at 140
+constexpr uint32_t kDisabledTint = 0x8C282828u;   // (40, 40, 40) at 140
 constexpr uint32_t kOffTargetTint = 0xE68080FFu;  // (128, 128, 255) at 230
 constexpr uint32_t kPulseGrey = 0xFF8C8C8Cu, kPulseBlack = 0xFF000000u;
 constexpr int kDragDarkening = 80;
@@ -68,7 +69,8 @@ std::u16string CountText(int32_t repeat) {
 
 CUIRect Centred(const CUIRect& rect, const CUIRect& source) {
   const int w = source.right - source.left, h = source.bottom - source.top;
-  const int left = rect.left + (rect.right - rect.left - w) / 2, top = rect.top + (rect.bottom - rect.top - h) / 2;
+  const int left = rect.left + (rect.right - rect.left - w) / 2,
+            top = rect.top + (rect.bottom - rect.top - h) / 2;
   return {int16_t(left), int16_t(top), int16_t(left + w), int16_t(top + h)};
 }
 
@@ -81,7 +83,8 @@ bool Merges(const Logic::BK::CPlayerCommand& a, const Logic::BK::CPlayerCommand&
 
 }  // namespace
 
-// --- The dragged order ----------------------------------------------------------------------------------------
+// --- The dragged order
+// ----------------------------------------------------------------------------------------
 
 CPlayerCommandLineDragDropItem::CPlayerCommandLineDragDropItem(CDesktop* desktop, CDspTexture* icons)
     : m_desktop(desktop), m_icons(icons) {
@@ -95,15 +98,17 @@ void CPlayerCommandLineDragDropItem::Draw(CUIDisplay& display) {
   const int w2 = int((0.75f + 0.25f * std::sin(4.5f * m_age)) * 100.0f);
   tint = BlendColor(tint, BlendColor(kPulseGrey, kPulseBlack, w1), w2);
   const int16_t w = int16_t(m_source.right - m_source.left), h = int16_t(m_source.bottom - m_source.top);
-  const CUIRect dest{int16_t(m_position.x - w / 2), int16_t(m_position.y - h / 2), int16_t(m_position.x - w / 2 + w),
-                     int16_t(m_position.y - h / 2 + h)};
+  const CUIRect dest{int16_t(m_position.x - w / 2), int16_t(m_position.y - h / 2),
+                     int16_t(m_position.x - w / 2 + w), int16_t(m_position.y - h / 2 + h)};
   display.DrawImage(dest, m_icons, m_source, tint, 1, 0);
 }
 
-// --- The drag-and-drop container of an element ----------------------------------------------------------------
+// --- The drag-and-drop container of an element
+// ----------------------------------------------------------------
 
 void CPlayerCommandLineDragDropContainer::Attach(CDesktop* desktop, Logic::BK::CCommandLinks** links,
-                                                 CPlayerCommandLineElement* element, CPlayerCommandLine* row) {
+                                                 CPlayerCommandLineElement* element,
+                                                 CPlayerCommandLine* row) {
   m_desktop = desktop;
   m_links = links;
   m_element = element;
@@ -145,7 +150,8 @@ void CPlayerCommandLineDragDropContainer::OnDragEnded() {
   if (m_element != nullptr) m_element->m_dragged = false;
 }
 
-// --- One order --------------------------------------------------------------------------------------------------
+// --- One order
+// --------------------------------------------------------------------------------------------------
 
 CPlayerCommandLineElement::CPlayerCommandLineElement(CDesktop* desktop, const CUIRect& rect, int32_t command,
                                                      int32_t index, CDspTexture* icons)
@@ -157,7 +163,9 @@ CPlayerCommandLineElement::CPlayerCommandLineElement(CDesktop* desktop, const CU
 
 void CPlayerCommandLineElement::SetCommand(const Logic::BK::CPlayerCommand& order) {
   m_type = order.type;
-  m_repeat = order.type == Logic::BK::CMD_ATTACK_REPEATED || order.type == Logic::BK::CMD_MELEE_ATTACK_REPEATED ? 0 : 1;
+  m_repeat =
+      order.type == Logic::BK::CMD_ATTACK_REPEATED || order.type == Logic::BK::CMD_MELEE_ATTACK_REPEATED ? 0
+                                                                                                         : 1;
   m_iconSource = CommandIconCell(order);
   const int32_t text = CommandTooltipText(order);
   m_toolTip = text >= 0 && m_desktop != nullptr ? m_desktop->GetText(kTextHelp, text) : std::u16string();
@@ -192,10 +200,12 @@ void CPlayerCommandLineElement::Draw(CUIDisplay& display) {
   }
 }
 
-// --- One row ----------------------------------------------------------------------------------------------------
+// --- One row
+// ----------------------------------------------------------------------------------------------------
 
-CPlayerCommandLine::CPlayerCommandLine(const CUIRect& rect, CDesktop* desktop, Logic::BK::CCommandLinks** links,
-                                       int row, int32_t command, CPortraitRenderer* portrait)
+CPlayerCommandLine::CPlayerCommandLine(const CUIRect& rect, CDesktop* desktop,
+                                       Logic::BK::CCommandLinks** links, int row, int32_t command,
+                                       CPortraitRenderer* portrait)
     : CUIWindow(rect.left, rect.top, rect.right, rect.bottom, 0),
       CUITemplatesVisitor(desktop),
       m_owner(desktop),
@@ -212,8 +222,9 @@ CPlayerCommandLine::CPlayerCommandLine(const CUIRect& rect, CDesktop* desktop, L
   for (int e = 0; e < kElements; ++e) {
     const int16_t x = int16_t(rect.left + kFirstX + kStep * e);
     auto* element = new CPlayerCommandLineElement(
-        desktop, CUIRect{x, int16_t(rect.top + 2), int16_t(x + CPlayerCommandLineElement::kSize),
-                         int16_t(rect.top + 2 + CPlayerCommandLineElement::kSize)},
+        desktop,
+        CUIRect{x, int16_t(rect.top + 2), int16_t(x + CPlayerCommandLineElement::kSize),
+                int16_t(rect.top + 2 + CPlayerCommandLineElement::kSize)},
         command, e, icons);
     element->m_layer = uint8_t(highest + 1);
     element->m_container.Attach(desktop, links, element, this);
@@ -251,8 +262,8 @@ void CPlayerCommandLine::OnButtonConfigured(const std::string& name, CUIWindowBu
   m_table.BindButtonByName(name, button);
 }
 
-CUIWindowElement* CPlayerCommandLine::CreateImageButton(const std::string& name, const CUIRect& rect, CUIStyle* style,
-                                                        int32_t command) {
+CUIWindowElement* CPlayerCommandLine::CreateImageButton(const std::string& name, const CUIRect& rect,
+                                                        CUIStyle* style, int32_t command) {
   auto* button = new CUIWindowImageButton(rect, style, command);
   if (SameElementName(name, "PCATL_Portrait")) {
     m_portraitButton = button;
@@ -372,16 +383,18 @@ void CPlayerCommandLine::Arrange(int column) {
     CPlayerCommandLineElement* e = m_elements[size_t(n)];
     if (!e->IsVisible()) break;
     if (n == m_linkedElement) x = std::max(x, int16_t(m_left + kFirstX + kStep * column));
-    e->SetRect(CUIRect{x, y, int16_t(x + CPlayerCommandLineElement::kSize), int16_t(y + CPlayerCommandLineElement::kSize)});
+    e->SetRect(CUIRect{x, y, int16_t(x + CPlayerCommandLineElement::kSize),
+                       int16_t(y + CPlayerCommandLineElement::kSize)});
     x = int16_t(x + kStep);
   }
   m_table.MoveTo(kCancel, CUIPoint{x, int16_t(m_top + 5)});
 }
 
-// --- The window -------------------------------------------------------------------------------------------------
+// --- The window
+// -------------------------------------------------------------------------------------------------
 
-CPlayerCommandLines::CPlayerCommandLines(CDesktop* desktop, const CUIRect& rect, Logic::BK::CCommandLinks* links,
-                                         CPortraitRenderer* const* portraits)
+CPlayerCommandLines::CPlayerCommandLines(CDesktop* desktop, const CUIRect& rect,
+                                         Logic::BK::CCommandLinks* links, CPortraitRenderer* const* portraits)
     : CUIWindow(rect.left, rect.top, rect.right, rect.bottom, 0),
       CUITemplatesVisitor(desktop),
       m_owner(desktop),
@@ -390,7 +403,8 @@ CPlayerCommandLines::CPlayerCommandLines(CDesktop* desktop, const CUIRect& rect,
   if (const CUITemplates* templates = desktop ? desktop->GetTemplates() : nullptr)
     templates->Instantiate(kTemplate, *this, this, 0);
   for (int i = 0; i < kRows; ++i) {
-    const CUIRect r{rect.left, int16_t(rect.top + 24 + 36 * i), int16_t(rect.left + 680), int16_t(rect.top + 60 + 36 * i)};
+    const CUIRect r{rect.left, int16_t(rect.top + 24 + 36 * i), int16_t(rect.left + 680),
+                    int16_t(rect.top + 60 + 36 * i)};
     m_rows[size_t(i)] = new CPlayerCommandLine(r, desktop, &m_links, i, kRowCommand + i,
                                                portraits != nullptr ? portraits[i] : nullptr);
     AddChild(m_rows[size_t(i)]);
@@ -404,7 +418,8 @@ void CPlayerCommandLines::OnElementCreated(const std::string& name, CUIWindowEle
   m_table.BindByName(name, element);
 }
 
-void CPlayerCommandLines::Refresh(bool rebuild, Logic::BK::CPlayerSquad* squad, Logic::BK::CPlayerControl* current) {
+void CPlayerCommandLines::Refresh(bool rebuild, Logic::BK::CPlayerSquad* squad,
+                                  Logic::BK::CPlayerControl* current) {
   ++m_refreshes;
   if (squad != m_squad) {
     m_squad = squad;

@@ -132,7 +132,9 @@ class CPlayerCommandLine : public CUIWindow, public CUITemplatesVisitor {
   int GetLinkedElement() const { return m_linkedElement; }
   int GetLinkLine() const { return m_linkLine; }
   bool IsSelected() const { return m_isSelected; }
-  CPlayerCommandLineElement* GetElement(int e) const { return e >= 0 && e < kElements ? m_elements[size_t(e)] : nullptr; }
+  CPlayerCommandLineElement* GetElement(int e) const {
+    return e >= 0 && e < kElements ? m_elements[size_t(e)] : nullptr;
+  }
   CUIWindowElement* GetEntry(uint32_t n) const { return m_table.GetWindow(n); }
   CUIWindowButtonElement* GetPortraitButton() const { return m_portraitButton; }
   CUIWindowImageView* GetHighlight() const { return m_highlight; }

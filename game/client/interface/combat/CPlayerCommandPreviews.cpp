@@ -45,7 +45,8 @@ CMatVector3 ColourOf(CDesktop* desktop, int32_t id, float factor, const CMatVect
   if (templates == nullptr) return fallback;
   uint32_t c = CUITemplatesLookup::GetTextColor(id, *templates).first;
   if (factor != 1.0f) c = ScaleColor(c, factor);
-  return CMatVector3(float((c >> 16) & 0xFF) / 255.0f, float((c >> 8) & 0xFF) / 255.0f, float(c & 0xFF) / 255.0f);
+  return CMatVector3(float((c >> 16) & 0xFF) / 255.0f, float((c >> 8) & 0xFF) / 255.0f,
+                     float(c & 0xFF) / 255.0f);
 }
 
 CMatVector3 Lerp(const CMatVector3& a, const CMatVector3& b, float t) { return a + (b - a) * t; }
@@ -151,7 +152,8 @@ void CPlayerCommandPreviews::AddAimingLine(const CMatVector3& a, const CMatVecto
   const CMatVector3 n = a + d * nearDistance;
   AddAimingSegment(a, n, m_highlight, m_highlight, time);
   if (length <= farDistance) {
-    const float t = farDistance > nearDistance ? (length - nearDistance) / (farDistance - nearDistance) : 1.0f;
+    const float t =
+        farDistance > nearDistance ? (length - nearDistance) / (farDistance - nearDistance) : 1.0f;
     AddAimingSegment(n, b, m_highlight, Lerp(m_highlight, m_far, t), time);
     return;
   }
@@ -174,13 +176,14 @@ void CPlayerCommandPreviews::AddAimingSegment(const CMatVector3& a, const CMatVe
   e.preview->SetVisible(true);
 }
 
-void CPlayerCommandPreviews::AddSight(const Game::BK::CSightPreviewRecord& record, float alpha, bool highlighted) {
+void CPlayerCommandPreviews::AddSight(const Game::BK::CSightPreviewRecord& record, float alpha,
+                                      bool highlighted) {
   auto& e = m_sights.Take([] { return std::make_unique<Game::BK::CPlayerSightPreview>(); });
   // Casting the fan's rays is the costly part: an unchanged cone keeps the rays it has.
   const Game::BK::CSightPreviewRecord& last = e.record.record;
-  if (!e.record.valid || last.eye.x != record.eye.x || last.eye.y != record.eye.y || last.eye.z != record.eye.z ||
-      last.heading != record.heading || last.viewDistance != record.viewDistance ||
-      last.halfViewAngle != record.halfViewAngle) {
+  if (!e.record.valid || last.eye.x != record.eye.x || last.eye.y != record.eye.y ||
+      last.eye.z != record.eye.z || last.heading != record.heading ||
+      last.viewDistance != record.viewDistance || last.halfViewAngle != record.halfViewAngle) {
     e.preview->Set(record);
     e.record.valid = true;
     e.record.record = record;
@@ -193,7 +196,8 @@ void CPlayerCommandPreviews::AddSight(const Game::BK::CSightPreviewRecord& recor
 }
 
 void CPlayerCommandPreviews::AddArrow(const CMatVector3& from, const CMatVector3& to, bool highlighted) {
-  auto& e = m_arrows.Take([] { return std::make_unique<Game::BK::CPlayerArrowPreview>(true, kArrowSegments); });
+  auto& e =
+      m_arrows.Take([] { return std::make_unique<Game::BK::CPlayerArrowPreview>(true, kArrowSegments); });
   e.preview->Build(from, to, kArrowWidth, kArrowLift);
   e.preview->SetColor(highlighted ? m_highlight : m_normal, highlighted ? kArrowAlpha : kArrowAlphaOther);
   e.preview->SetVisible(true);
@@ -236,11 +240,12 @@ std::vector<const Game::BK::CPlayerArrowPreview*> CPlayerCommandPreviews::GetArr
   return out;
 }
 size_t CPlayerCommandPreviews::GetPoolSize() const {
-  return m_paths.entries.size() + m_curves.entries.size() + m_aiming.entries.size() + m_sights.entries.size() +
-         m_arrows.entries.size();
+  return m_paths.entries.size() + m_curves.entries.size() + m_aiming.entries.size() +
+         m_sights.entries.size() + m_arrows.entries.size();
 }
 
-// --- The walk -------------------------------------------------------------------------------------------------
+// --- The walk
+// -------------------------------------------------------------------------------------------------
 
 CPlayerCommandPreviewCursor::CPlayerCommandPreviewCursor(const Logic::BK::CPlayerControl& control,
                                                          CPlayerCommandPreviews& previews, bool highlighted,
@@ -252,7 +257,8 @@ CPlayerCommandPreviewCursor::CPlayerCommandPreviewCursor(const Logic::BK::CPlaye
 bool CPlayerCommandPreviewCursor::TurnedSinceMove() const {
   for (auto it = m_types.rbegin(); it != m_types.rend(); ++it) {
     if (*it == Logic::BK::CMD_ROTATE_TO) return true;
-    if (*it == Logic::BK::CMD_STANCE_UP || *it == Logic::BK::CMD_STANCE_DOWN || *it == Logic::BK::CMD_TAKE_STANCE)
+    if (*it == Logic::BK::CMD_STANCE_UP || *it == Logic::BK::CMD_STANCE_DOWN ||
+        *it == Logic::BK::CMD_TAKE_STANCE)
       continue;
     return false;
   }
@@ -331,8 +337,10 @@ bool CPlayerCommandPreviewCursor::AddCommand(const Logic::BK::CPlayerCommand& or
       float angle = Logic::BK::FindThrowAngle(m_pose, target);
       const float speed = soldier.GetCharacter().GetDerivedValue(Logic::BK::DERIVED_THROW_SPEED, nullptr);
       bool possible = Logic::BK::FitTrajectory(start, target, angle, kQuarterTurn, speed);
-      const CMatVector3 above = m_pose.GetPosition() + CMatVector3(0.0f, StanceHeight(m_pose.GetStance()), 0.0f);
-      possible = possible && Logic::BK::IsLineOfSightClear(start, above, kSightSegmentKind, soldier.GetId(), kSightMode);
+      const CMatVector3 above =
+          m_pose.GetPosition() + CMatVector3(0.0f, StanceHeight(m_pose.GetStance()), 0.0f);
+      possible = possible &&
+                 Logic::BK::IsLineOfSightClear(start, above, kSightSegmentKind, soldier.GetId(), kSightMode);
       m_previews.AddCurve(start, target, angle, possible, m_highlighted);
       break;
     }
@@ -349,12 +357,15 @@ void CPlayerCommandPreviewCursor::AddAiming(const CMatVector3& target, const Log
   const CMatVector3 muzzle = m_pose.GetBodyPoint(Logic::BK::CPlayerPose::kPointWeapon, true);
   if (weapon != nullptr && weapon->GetWeapon().caliber == kLauncherCalibre) {
     const CMatVector3 start = muzzle + m_pose.GetFacing() * kLauncherReach;
-    const float speed = std::sqrt(std::max(0.0f, weapon->GetWeapon().bestRange * 20.0f * Logic::BK::kBallisticGravity));
+    const float speed =
+        std::sqrt(std::max(0.0f, weapon->GetWeapon().bestRange * 20.0f * Logic::BK::kBallisticGravity));
     CMatVector3 fitted = target;
     float angle = kQuarterTurn;
     bool possible = Logic::BK::FitTrajectory(start, fitted, angle, kQuarterTurn, speed);
-    const CMatVector3 above = m_pose.GetPosition() + CMatVector3(0.0f, StanceHeight(m_pose.GetStance()), 0.0f);
-    possible = possible && Logic::BK::IsLineOfSightClear(start, above, kSightSegmentKind, soldier.GetId(), kSightMode);
+    const CMatVector3 above =
+        m_pose.GetPosition() + CMatVector3(0.0f, StanceHeight(m_pose.GetStance()), 0.0f);
+    possible = possible &&
+               Logic::BK::IsLineOfSightClear(start, above, kSightSegmentKind, soldier.GetId(), kSightMode);
     m_previews.AddCurve(start, fitted, angle, possible, m_highlighted);
     return;
   }

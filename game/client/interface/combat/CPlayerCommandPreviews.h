@@ -56,8 +56,10 @@ class CPlayerCommandPreviews {
   void Submit(std::vector<Game::CWorldViewItem*>& items) const;
 
   void AddPath(const std::vector<Navigation::CNavPathPoint>& path, bool highlighted, float time);
-  void AddCurve(const CMatVector3& start, const CMatVector3& target, float angle, bool possible, bool highlighted);
-  void AddAimingLine(const CMatVector3& a, const CMatVector3& b, float nearDistance, float farDistance, float time);
+  void AddCurve(const CMatVector3& start, const CMatVector3& target, float angle, bool possible,
+                bool highlighted);
+  void AddAimingLine(const CMatVector3& a, const CMatVector3& b, float nearDistance, float farDistance,
+                     float time);
   void AddPlainAimingLine(const CMatVector3& a, const CMatVector3& b, float time);
   void AddAimingSegment(const CMatVector3& a, const CMatVector3& b, const CMatVector3& colourA,
                         const CMatVector3& colourB, float time);
@@ -127,8 +129,8 @@ class CPlayerCommandPreviewCursor {
 
   // Advances the pose by the order and adds its previews; later: the orders still to come after it.
   // Answers whether the order moved the soldier (the stacks anchor by the same answer).
-  bool AddCommand(const Logic::BK::CPlayerCommand& order, const Logic::BK::CPlayerCommand* later, size_t laterCount,
-                  const Logic::BK::CCombat& level);
+  bool AddCommand(const Logic::BK::CPlayerCommand& order, const Logic::BK::CPlayerCommand* later,
+                  size_t laterCount, const Logic::BK::CCombat& level);
   bool TurnedSinceMove() const;
 
   const Logic::BK::CPlayerPose& GetPose() const { return m_pose; }

@@ -39,39 +39,64 @@ SCell CellOf(const Logic::BK::CPlayerCommand& c) {
       static const SCell kStances[4] = {{5, 0, 27}, {4, 0, 26}, {2, 0, 25}, {3, 0, 24}};
       return c.first >= 0 && c.first < 4 ? kStances[c.first] : SCell{0, 0, 32};
     }
-    case 4: return {4, 6, 33};
-    case 5: return {5, 6, 34};
-    case 7: return {0, 0, 35};
-    case 9: return {3, 3, 28};
-    case 10: return {5, 3, 54};
-    case 11: return {7, 3, 29};
+    case 4:
+      return {4, 6, 33};
+    case 5:
+      return {5, 6, 34};
+    case 7:
+      return {0, 0, 35};
+    case 9:
+      return {3, 3, 28};
+    case 10:
+      return {5, 3, 54};
+    case 11:
+      return {7, 3, 29};
     case Logic::BK::CMD_HANDLE_DOOR:
       switch (c.second) {
         case 0:
-        case 1: return {0, 3, 48};
-        case 2: return {1, 3, 49};
-        case 3: return {6, 4, 50};
-        case 4: return {5, 4, 51};
-        default: return {0, 0, 48};
+        case 1:
+          return {0, 3, 48};
+        case 2:
+          return {1, 3, 49};
+        case 3:
+          return {6, 4, 50};
+        case 4:
+          return {5, 4, 51};
+        default:
+          return {0, 0, 48};
       }
-    case 17: return {0, 2, 37};
-    case 18: return {1, 5, 38};
-    case 19: return {1, 5, 39};
-    case 20: return {1, 5, 40};
-    case 21: return {0, 6, 41};
-    case 22: return {2, 5, 42};
-    case 23: return {1, 4, 43};
-    case 24: return {4, 4, 45};
-    case 25: return {5, 4, 46};
-    case 26: return {3, 4, 47};
-    case 27: return {1, 4, 43};
+    case 17:
+      return {0, 2, 37};
+    case 18:
+      return {1, 5, 38};
+    case 19:
+      return {1, 5, 39};
+    case 20:
+      return {1, 5, 40};
+    case 21:
+      return {0, 6, 41};
+    case 22:
+      return {2, 5, 42};
+    case 23:
+      return {1, 4, 43};
+    case 24:
+      return {4, 4, 45};
+    case 25:
+      return {5, 4, 46};
+    case 26:
+      return {3, 4, 47};
+    case 27:
+      return {1, 4, 43};
     case Logic::BK::CMD_SET_FIRE_MODE:
       return c.first >= 0 && c.first < 3 ? SCell{int8_t(1 + c.first), 6, -1} : SCell{0, 6, -1};
-    default: return {0, 0, -1};
+    default:
+      return {0, 0, -1};
   }
 }
 
-uint32_t WithAlpha(uint32_t colour, uint8_t alpha) { return (colour & 0x00FFFFFFu) | (uint32_t(alpha) << 24); }
+uint32_t WithAlpha(uint32_t colour, uint8_t alpha) {
+  return (colour & 0x00FFFFFFu) | (uint32_t(alpha) << 24);
+}
 
 bool Meets(const CUIRect& a, const CUIRect& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
@@ -129,7 +154,8 @@ SPlannedOrders CollectPlannedOrders(const Logic::BK::CPlayerControl& control) {
   return planned;
 }
 
-// --- The element ----------------------------------------------------------------------------------------------
+// --- The element
+// ----------------------------------------------------------------------------------------------
 
 CPlayerCommandStackElement::CPlayerCommandStackElement(CDesktop* desktop, CDspTexture* icons)
     : CUIWindowButtonElement(CUIRect{0, 0, kIconSize, kIconSize},
@@ -143,10 +169,10 @@ void CPlayerCommandStackElement::AppendOrder(const Logic::BK::CPlayerCommand& co
   if (!m_orders.empty()) {
     COrder& last = m_orders.back();
     const Logic::BK::CPlayerCommand& l = last.command;
-    const bool same = l.type == command.type &&
-                      ((command.type == Logic::BK::CMD_ATTACK_PLAYER && l.first == command.first &&
-                        l.second == command.second) ||
-                       (command.type == Logic::BK::CMD_MELEE_ATTACK && l.first == command.first));
+    const bool same =
+        l.type == command.type && ((command.type == Logic::BK::CMD_ATTACK_PLAYER &&
+                                    l.first == command.first && l.second == command.second) ||
+                                   (command.type == Logic::BK::CMD_MELEE_ATTACK && l.first == command.first));
     if (same) {
       ++last.repeat;
       return;
@@ -161,8 +187,8 @@ bool CPlayerCommandStackElement::Update(CUIControls& input, float seconds) {
   m_time += seconds;
   SetEnabled(m_current, false);
   const int16_t n = int16_t(m_orders.size());
-  SetRect(CUIRect{m_anchor.x, int16_t(m_anchor.y + kIconSize - kIconSize * n), int16_t(m_anchor.x + kIconSize),
-                  int16_t(m_anchor.y + 2 * kIconSize - kIconSize * n)});
+  SetRect(CUIRect{m_anchor.x, int16_t(m_anchor.y + kIconSize - kIconSize * n),
+                  int16_t(m_anchor.x + kIconSize), int16_t(m_anchor.y + 2 * kIconSize - kIconSize * n)});
   return CUIWindowButtonElement::Update(input, seconds);
 }
 
@@ -174,11 +200,14 @@ void CPlayerCommandStackElement::OnShow(bool shown) {
 void CPlayerCommandStackElement::Draw(CUIDisplay& display) {
   const CUIRect desk = m_desktop ? m_desktop->GetRect() : CUIRect{-32768, -32768, 32767, 32767};
   const CUITemplates* templates = m_desktop ? m_desktop->GetTemplates() : nullptr;
-  const CUIStyleImage* background = templates ? CUITemplatesLookup::GetImage(CPlayerCommandStack::kBackgroundImage, *templates) : nullptr;
-  const CUIStyleImage* hover = templates ? CUITemplatesLookup::GetImage(CPlayerCommandStack::kHoverImage, *templates) : nullptr;
+  const CUIStyleImage* background =
+      templates ? CUITemplatesLookup::GetImage(CPlayerCommandStack::kBackgroundImage, *templates) : nullptr;
+  const CUIStyleImage* hover =
+      templates ? CUITemplatesLookup::GetImage(CPlayerCommandStack::kHoverImage, *templates) : nullptr;
   const size_t n = m_orders.size();
   for (size_t k = 0; k < n; ++k) {
-    const CUIRect icon{m_anchor.x, int16_t(m_anchor.y - kIconSize * int16_t(k)), int16_t(m_anchor.x + kIconSize),
+    const CUIRect icon{m_anchor.x, int16_t(m_anchor.y - kIconSize * int16_t(k)),
+                       int16_t(m_anchor.x + kIconSize),
                        int16_t(m_anchor.y - kIconSize * int16_t(k) + kIconSize)};
     if (!Meets(icon, desk)) continue;
     const bool pulsing = m_current && k + 1 == n;
@@ -195,26 +224,27 @@ void CPlayerCommandStackElement::Draw(CUIDisplay& display) {
       if (pulsing) display.DrawImage(icon, background->texture, background->source, backColour, 1, m_layer);
     }
     if (m_icons != nullptr)
-      display.DrawImage(icon, m_icons, CommandIconCell(m_orders[k].command), iconColour, 1, uint8_t(m_layer + 1));
+      display.DrawImage(icon, m_icons, CommandIconCell(m_orders[k].command), iconColour, 1,
+                        uint8_t(m_layer + 1));
     if (m_orders[k].repeat != 1 && m_style != nullptr) {
-      const std::u16string text = m_orders[k].repeat == 0 ? std::u16string(1, kInfinity)
-                                                          : [&] {
-                                                              const std::string d = std::to_string(m_orders[k].repeat);
-                                                              return std::u16string(d.begin(), d.end());
-                                                            }();
+      const std::u16string text = m_orders[k].repeat == 0 ? std::u16string(1, kInfinity) : [&] {
+        const std::string d = std::to_string(m_orders[k].repeat);
+        return std::u16string(d.begin(), d.end());
+      }();
       ApplyTextSettings(2);
       m_style->GetOutput().DrawText(2, text, icon, 1);
     }
     if (pulsing && (m_flags & kUIHover) != 0 && hover != nullptr) {
       const int16_t w = int16_t(hover->source.right - hover->source.left),
                     h = int16_t(hover->source.bottom - hover->source.top);
-      display.DrawImage(CUIRect{int16_t(icon.right - w), icon.top, icon.right, int16_t(icon.top + h)}, hover->texture,
-                        hover->source, iconColour, 1, uint8_t(m_layer + 3));
+      display.DrawImage(CUIRect{int16_t(icon.right - w), icon.top, icon.right, int16_t(icon.top + h)},
+                        hover->texture, hover->source, iconColour, 1, uint8_t(m_layer + 3));
     }
   }
 }
 
-// --- The window -----------------------------------------------------------------------------------------------
+// --- The window
+// -----------------------------------------------------------------------------------------------
 
 CPlayerCommandStack::CPlayerCommandStack(CDesktop* desktop, const CUIRect& rect)
     : CUIWindow(rect.left, rect.top, rect.right, rect.bottom, kUIInputTransparent),
@@ -351,9 +381,9 @@ Logic::BK::CPlayerCommand CPlayerCommandStack::HypotheticalOrder(const Game::BK:
   return order;
 }
 
-void CPlayerCommandStack::Layout(Logic::BK::CPlayerPose& pose, float totalSeconds, Logic::BK::CPlayerSquad* squad,
-                                 Game::BK::CPlayerControlMouse* mouse, const Logic::BK::CCombat* level,
-                                 bool previewClick) {
+void CPlayerCommandStack::Layout(Logic::BK::CPlayerPose& pose, float totalSeconds,
+                                 Logic::BK::CPlayerSquad* squad, Game::BK::CPlayerControlMouse* mouse,
+                                 const Logic::BK::CCombat* level, bool previewClick) {
   pose = Logic::BK::CPlayerPose();
   m_previews->Reset();
   if (squad == nullptr || level == nullptr) return;
@@ -367,7 +397,8 @@ void CPlayerCommandStack::Layout(Logic::BK::CPlayerPose& pose, float totalSecond
     const SPlannedOrders planned = CollectPlannedOrders(*control);
     const size_t count = planned.orders.size();
     for (size_t k = 0; k < count; ++k) {
-      const bool moved = cursor.AddCommand(planned.orders[k], planned.orders.data() + k + 1, count - k - 1, *level);
+      const bool moved =
+          cursor.AddCommand(planned.orders[k], planned.orders.data() + k + 1, count - k - 1, *level);
       if (moved && k > 0) ++position;
       if (position < m_elements.size() && m_elements[position] != anchored) {
         CPlayerCommandStackElement* e = m_elements[position];

@@ -111,9 +111,10 @@ class CPlayerCommandStack : public CUIWindow {
   // One frame while planning: rebuilds when marked, lays the stacks out and walks the previews, whose used
   // objects go to the list. Answers in pose the selected soldier's predicted pose (the default pose without
   // one); previewClick adds the order the pointer offers now to his walk.
-  Logic::BK::CPlayerPose& Update(Logic::BK::CPlayerPose& pose, float totalSeconds, Logic::BK::CPlayerSquad* squad,
-                                 Game::BK::CPlayerControlMouse* mouse, const Logic::BK::CCombat* level,
-                                 bool previewClick, std::vector<Game::CWorldViewItem*>& previews);
+  Logic::BK::CPlayerPose& Update(Logic::BK::CPlayerPose& pose, float totalSeconds,
+                                 Logic::BK::CPlayerSquad* squad, Game::BK::CPlayerControlMouse* mouse,
+                                 const Logic::BK::CCombat* level, bool previewClick,
+                                 std::vector<Game::CWorldViewItem*>& previews);
   using CUIWindow::Update;
   void Rebuild(Logic::BK::CPlayerSquad* squad, Game::BK::CPlayerControlMouse* mouse,
                const Logic::BK::CCombat* level);

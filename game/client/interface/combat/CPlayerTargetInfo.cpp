@@ -65,14 +65,22 @@ const Logic::BK::CItemDescription* SlotItem(const Logic::BK::CWorldCharacter& c,
 int32_t SkillOfKind(int32_t kind) {
   switch (kind) {
     case 3:
-    case 4: return Logic::BK::DERIVED_CHARGE_CHANCE;
-    case 5: return Logic::BK::DERIVED_MINE_CHANCE;
-    case 13: return Logic::BK::DERIVED_DISARM_CHANCE;
-    case 16: return Logic::BK::DERIVED_HEAL_CHANCE;
-    case 17: return Logic::BK::DERIVED_REPAIR_CHANCE;
-    case 20: return Logic::BK::DERIVED_FORCE_CHANCE;
-    case 21: return Logic::BK::DERIVED_PICK_CHANCE;
-    default: return -1;
+    case 4:
+      return Logic::BK::DERIVED_CHARGE_CHANCE;
+    case 5:
+      return Logic::BK::DERIVED_MINE_CHANCE;
+    case 13:
+      return Logic::BK::DERIVED_DISARM_CHANCE;
+    case 16:
+      return Logic::BK::DERIVED_HEAL_CHANCE;
+    case 17:
+      return Logic::BK::DERIVED_REPAIR_CHANCE;
+    case 20:
+      return Logic::BK::DERIVED_FORCE_CHANCE;
+    case 21:
+      return Logic::BK::DERIVED_PICK_CHANCE;
+    default:
+      return -1;
   }
 }
 
@@ -98,7 +106,8 @@ int SkillChanceSteps(int32_t chance) { return (chance > 90) + (chance > 0) + (ch
 float PredictHitChance(const Logic::BK::CPlayerControl& control, const Logic::BK::CPlayerPose& pose,
                        const CMatVector3& aim, int samples, int32_t targetId, const Logic::BK::CPlayer*) {
   const Logic::BK::CWorldCharacter& c = control.GetPlayer().GetCharacter();
-  const Logic::BK::CItemDescription* weapon = SlotItem(c, Logic::BK::SLOT_WEAPON, Logic::BK::ITEM_KIND_WEAPON);
+  const Logic::BK::CItemDescription* weapon =
+      SlotItem(c, Logic::BK::SLOT_WEAPON, Logic::BK::ITEM_KIND_WEAPON);
   if (weapon == nullptr || samples < 1) return 0.0f;
   Logic::BK::CPlayerPose shooter = pose;
   shooter.SetPosition(Logic::BK::ProjectToGround(pose.GetPosition()));
@@ -117,8 +126,7 @@ float PredictHitChance(const Logic::BK::CPlayerControl& control, const Logic::BK
     for (int k = 0; k < count; ++k) {
       const float phi = 6.2831853f * (float(k) + 0.5f * float(ring & 1)) / float(count);
       const CMatVector3 offset(0.0f, radius * std::cos(phi), radius * std::sin(phi));
-      const CMatVector3 direction =
-          (d + Logic::BK::RotateXAxisOnto(d, offset)).Normalized();
+      const CMatVector3 direction = (d + Logic::BK::RotateXAxisOnto(d, offset)).Normalized();
       const CPskRaycastHit hit = Logic::BK::TraceProjectileRay(*weapon, 0, shooter, direction);
       ++shots;
       if (hit.m_hit && hit.m_userObject != nullptr && hit.m_userObject->m_userId == targetId) ++hits;
@@ -186,14 +194,17 @@ void CPlayerTargetInfo::ShowPlayer(const Logic::BK::CPlayerPose& shooter, const 
   Empty();
   const Logic::BK::CWorldCharacter& c = control.GetPlayer().GetCharacter();
   if (kind == 16 || kind == 17) {
-    if (const Logic::BK::CItemDescription* item = SlotItem(c, Logic::BK::SLOT_ITEM, Logic::BK::ITEM_KIND_ITEM)) {
+    if (const Logic::BK::CItemDescription* item =
+            SlotItem(c, Logic::BK::SLOT_ITEM, Logic::BK::ITEM_KIND_ITEM)) {
       float v = float(item->GetItem().requirement);
       if (kind == 17) {
         const Logic::BK::CWorldCharacter& t = target.GetCharacter();
         const Logic::BK::CItemStack& stack = t.inventory.GetSlotStack(Logic::BK::SLOT_WEAPON, 0);
-        const Logic::BK::CItemDescription* w = SlotItem(t, Logic::BK::SLOT_WEAPON, Logic::BK::ITEM_KIND_WEAPON);
+        const Logic::BK::CItemDescription* w =
+            SlotItem(t, Logic::BK::SLOT_WEAPON, Logic::BK::ITEM_KIND_WEAPON);
         if (w != nullptr && w->GetWeapon().quality > 0 &&
-            float(item->GetItem().efficiency) < 100.0f - float(stack.condition) * 100.0f / float(w->GetWeapon().quality))
+            float(item->GetItem().efficiency) <
+                100.0f - float(stack.condition) * 100.0f / float(w->GetWeapon().quality))
           v = 200.0f;
       }
       ShowSkillChance(control, kind, v);
@@ -223,15 +234,19 @@ void CPlayerTargetInfo::ShowPlayer(const Logic::BK::CPlayerPose& shooter, const 
   float open = 0.0f;
   CMatVector3 unused;
   Logic::BK::EvaluateLineOfFire(kEvaluateLines, turned, targetPose, d, open, unused, line);
-  const float chance = open > kNothingVisible ? PredictHitChance(control, shooter, aim, 3, target.GetId(), &target) : 0.0f;
+  const float chance =
+      open > kNothingVisible ? PredictHitChance(control, shooter, aim, 3, target.GetId(), &target) : 0.0f;
   SetChanceRow(chance);
-  const Logic::BK::CItemDescription* weapon = SlotItem(c, Logic::BK::SLOT_WEAPON, Logic::BK::ITEM_KIND_WEAPON);
+  const Logic::BK::CItemDescription* weapon =
+      SlotItem(c, Logic::BK::SLOT_WEAPON, Logic::BK::ITEM_KIND_WEAPON);
   const int32_t damage = weapon ? weapon->GetWeapon().damage : 0;
   float dealt = float(damage);
   const int32_t type = weapon ? weapon->GetWeapon().gunType : 0;
-  if (type != kTypeNoFallOff1 && type != kTypeNoFallOff2) dealt = float(damage) * FallOff(distance, c) * kPartFactor[d];
+  if (type != kTypeNoFallOff1 && type != kTypeNoFallOff2)
+    dealt = float(damage) * FallOff(distance, c) * kPartFactor[d];
   float ammunition = 1.0f;
-  if (const Logic::BK::CItemDescription* a = SlotItem(c, Logic::BK::SLOT_AMMUNITION, Logic::BK::ITEM_KIND_AMMUNITION))
+  if (const Logic::BK::CItemDescription* a =
+          SlotItem(c, Logic::BK::SLOT_AMMUNITION, Logic::BK::ITEM_KIND_AMMUNITION))
     ammunition = a->GetAmmunition().armorFactor;
   const float armour = float(target.GetCharacter().inventory.GetArmor(kArmourZone[d], 0));
   const int32_t expected = std::max(0, int32_t(dealt) - int32_t(armour * ammunition));
@@ -251,11 +266,13 @@ void CPlayerTargetInfo::ShowVehicle(const Logic::BK::CPlayerPose& shooter, const
   const CMatVector3 aim = vehicle.GetPosition();
   const float distance = (aim - Muzzle(shooter)).Length();
   SetChanceRow(PredictHitChance(control, shooter, aim, 4, vehicle.GetId(), nullptr));
-  const Logic::BK::CItemDescription* weapon = SlotItem(c, Logic::BK::SLOT_WEAPON, Logic::BK::ITEM_KIND_WEAPON);
+  const Logic::BK::CItemDescription* weapon =
+      SlotItem(c, Logic::BK::SLOT_WEAPON, Logic::BK::ITEM_KIND_WEAPON);
   const int32_t damage = weapon ? weapon->GetWeapon().damage : 0;
   const int32_t type = weapon ? weapon->GetWeapon().gunType : 0;
-  const float dealt = type == kTypeNoFallOff1 || type == kTypeNoFallOff2 ? 2.0f * float(damage)
-                                                                          : float(damage) * FallOff(distance, c);
+  const float dealt = type == kTypeNoFallOff1 || type == kTypeNoFallOff2
+                          ? 2.0f * float(damage)
+                          : float(damage) * FallOff(distance, c);
   const int32_t expected = std::max(0, int32_t(dealt));
   SetDamageRows(damage, expected, Logic::BK::ComputeAimTime(shooter.GetStance(), c, false, distance));
   Layout();
@@ -273,7 +290,8 @@ void CPlayerTargetInfo::ShowCombatItem(int32_t kind, const Logic::BK::CPlayerCon
     }
     if (kind == 19) {
       const float d = float(value);
-      const float chance = control.GetPlayer().GetCharacter().GetDerivedValue(Logic::BK::DERIVED_HOLDS_ITEM, &d);
+      const float chance =
+          control.GetPlayer().GetCharacter().GetDerivedValue(Logic::BK::DERIVED_HOLDS_ITEM, &d);
       SetRow(0, chance > 0.0f ? kDoorOpenText : kDoorLockedText, kNoText);
       Layout();
       return;
@@ -288,14 +306,29 @@ void CPlayerTargetInfo::ShowSkillChance(const Logic::BK::CPlayerControl& control
   switch (kind) {
     case 3:
     case 4:
-    case 5: label = 380; break;
-    case 13: label = 379; break;
-    case 16: label = 378; break;
-    case 17: label = 386; break;
-    case 18: label = value >= 0.0f ? 52 : -1; break;
-    case 20: label = 387; break;
-    case 21: label = 384; break;
-    default: break;
+    case 5:
+      label = 380;
+      break;
+    case 13:
+      label = 379;
+      break;
+    case 16:
+      label = 378;
+      break;
+    case 17:
+      label = 386;
+      break;
+    case 18:
+      label = value >= 0.0f ? 52 : -1;
+      break;
+    case 20:
+      label = 387;
+      break;
+    case 21:
+      label = 384;
+      break;
+    default:
+      break;
   }
   SetRow(0, label, kNoText);
   if (const int32_t skill = SkillOfKind(kind); skill >= 0) {
@@ -315,7 +348,8 @@ void CPlayerTargetInfo::Layout() {
     const std::u16string& v = m_values[size_t(r)]->m_text;
     if (l.empty() && v.empty()) continue;
     ++used;
-    const int w = m_style != nullptr ? m_style->GetOutput().GetLineWidth(l) + m_style->GetOutput().GetLineWidth(v) : 0;
+    const int w =
+        m_style != nullptr ? m_style->GetOutput().GetLineWidth(l) + m_style->GetOutput().GetLineWidth(v) : 0;
     widest = std::max(widest, w);
   }
   const int16_t x = m_left, y = m_top;
@@ -346,7 +380,8 @@ void CPlayerTargetInfo::Draw(CUIDisplay& display) {
   if (m_bottom - m_top < 1 || m_style == nullptr) return;
   const uint32_t c = m_style->GetTextColor(9).first;
   const CUIRect r = GetRect();
-  const CUILineVertex tl{r.left, r.top, c}, tr{r.right, r.top, c}, bl{r.left, r.bottom, c}, br{r.right, r.bottom, c};
+  const CUILineVertex tl{r.left, r.top, c}, tr{r.right, r.top, c}, bl{r.left, r.bottom, c},
+      br{r.right, r.bottom, c};
   display.DrawLine(tl, tr, CUIPoint{}, kInfoLayer);
   display.DrawLine(tr, br, CUIPoint{}, kInfoLayer);
   display.DrawLine(br, bl, CUIPoint{}, kInfoLayer);

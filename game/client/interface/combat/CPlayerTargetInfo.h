@@ -35,7 +35,8 @@ int SkillChanceSteps(int32_t chance);
 // The hit chance of a shot from the pose at the aim point on the target (by id), from deviated rays within
 // the soldier's spread; 0 without a weapon or a usable spread.
 float PredictHitChance(const Logic::BK::CPlayerControl& control, const Logic::BK::CPlayerPose& pose,
-                       const CMatVector3& aim, int samples, int32_t targetId, const Logic::BK::CPlayer* target);
+                       const CMatVector3& aim, int samples, int32_t targetId,
+                       const Logic::BK::CPlayer* target);
 
 class CPlayerTargetInfo : public CUIWindow {
  public:

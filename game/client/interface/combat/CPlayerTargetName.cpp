@@ -56,7 +56,8 @@ void CPlayerTargetName::Layout() {
   m_right = r.right;
   m_bottom = r.bottom;
   m_background->SetRect(r);
-  m_text->SetRect(CUIRect{int16_t(left + 2), int16_t(b - m_lineHeight - 1), int16_t(left + w - 1), int16_t(b - 1)});
+  m_text->SetRect(
+      CUIRect{int16_t(left + 2), int16_t(b - m_lineHeight - 1), int16_t(left + w - 1), int16_t(b - 1)});
 }
 
 void CPlayerTargetName::ShowAbove(const CUIPoint& point, const std::u16string& name) {

@@ -1,7 +1,7 @@
 // The combat screen in the running game, as a player walks it: the tutorial started from the main menu, a
-// soldier selected by a click on his body, the prone button of the action buttons pressed where it is drawn, the space
-// key pausing and resuming the level. Checked from outside: the exit status, the checkpoint log, the state
-// dumps and a saved frame.
+// soldier selected by a click on his body, the prone button of the action buttons pressed where it is drawn,
+// the space key pausing and resuming the level. Checked from outside: the exit status, the checkpoint log,
+// the state dumps and a saved frame.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -41,7 +41,8 @@ std::string SoldierLine(const std::string& dumps, int dump, const std::string& n
   return dumps.substr(lineStart, dumps.find('\n', at) - lineStart);
 }
 
-TEST(CombatScreenProgramGL, TheTutorialsSoldierChosenByHisBodyLiesDownByTheProneButtonAndSpacePausesTheLevel) {
+TEST(CombatScreenProgramGL,
+     TheTutorialsSoldierChosenByHisBodyLiesDownByTheProneButtonAndSpacePausesTheLevel) {
   EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1280x720x24") && D3D9GL::Available(), "the game's window");
   CRunFolder run("combat-screen");
   // The menu's Tutorial, the confirmation's Yes, the level's start; a click on Mazzor's body, the prone

@@ -91,7 +91,8 @@ class PlanningModeGL : public ::testing::Test, public CombatHUDTesting::CCombatH
   uint32_t TextColour(int32_t id) {
     return Client::Interface::CUITemplatesLookup::GetTextColor(id, *desktop->GetTemplates()).first;
   }
-  // The digit's colour of a cell as the sample draws it, times a tint (which the interface counts 0x80 as one).
+  // The digit's colour of a cell as the sample draws it, times a tint (which the interface counts 0x80 as
+  // one).
   static void ExpectDigit(uint32_t pixel, const int cell[3], uint32_t tint) {
     const int shifts[3] = {16, 8, 0};
     for (int c = 0; c < 3; ++c) {
@@ -143,7 +144,8 @@ TEST_F(PlanningModeGL, ALinkedColumnWearsItsLinesTint) {
   Control(0).QueueGoto(CMatVector3(60, 0, 60));
   Control(1).QueueTakeStance(0);
   Control(1).QueueGoto(CMatVector3(80, 0, 60));
-  links.LinkPair(Soldier(1).GetId(), Control(1).GetQueue()[1].id, Soldier(0).GetId(), Control(0).GetQueue()[1].id);
+  links.LinkPair(Soldier(1).GetId(), Control(1).GetQueue()[1].id, Soldier(0).GetId(),
+                 Control(0).GetQueue()[1].id);
   Frame();
   const std::vector<uint32_t> pixels = Picture();
   // The bar of the link line, two pixels above the linked order, against the same place of the unlinked one.

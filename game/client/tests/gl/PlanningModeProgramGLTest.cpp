@@ -37,10 +37,11 @@ std::string Key(const std::string& name) {
 }
 // Pressed on one point, carried in eight steps to another and let go there.
 std::string Drag(int x0, int y0, int x1, int y1) {
-  std::string s = "move " + std::to_string(x0) + " " + std::to_string(y0) + "\n" + Pumps(6) + "down L\n" + Pumps(4);
+  std::string s =
+      "move " + std::to_string(x0) + " " + std::to_string(y0) + "\n" + Pumps(6) + "down L\n" + Pumps(4);
   for (int i = 1; i <= 8; ++i)
-    s += "move " + std::to_string(x0 + (x1 - x0) * i / 8) + " " + std::to_string(y0 + (y1 - y0) * i / 8) + "\n" +
-         Pumps(2);
+    s += "move " + std::to_string(x0 + (x1 - x0) * i / 8) + " " + std::to_string(y0 + (y1 - y0) * i / 8) +
+         "\n" + Pumps(2);
   return s + Pumps(4) + "up L\n" + Pumps(30);
 }
 
@@ -81,17 +82,17 @@ constexpr int kRowTop = 504 + 2, kOrderLeft = 336, kStep = 36;
 TEST(PlanningModeProgramGL, TwoSoldiersLinkedOrdersStartTogetherAndThePlanLeavesTheScreenWhenDone) {
   EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1280x720x24") && D3D9GL::Available(), "the game's window");
   CRunFolder run("planning-mode");
-  // The menu's Tutorial and Yes; the pause; Mazzor by his body, two moves; Ruskell by his, two moves; Mazzor's
-  // second order (row 1, column 1) dragged onto Ruskell's second (row 2, column 1); a dump, the pause's end,
-  // time for the moves, a dump; out by Options, Quit, Yes and the menu's Quit.
+  // The menu's Tutorial and Yes; the pause; Mazzor by his body, two moves; Ruskell by his, two moves;
+  // Mazzor's second order (row 1, column 1) dragged onto Ruskell's second (row 2, column 1); a dump, the
+  // pause's end, time for the moves, a dump; out by Options, Quit, Yes and the menu's Quit.
   const int mazzorRow = kRowTop + kStep * 1 + 16, ruskellRow = kRowTop + kStep * 2 + 16;
   const int second = kOrderLeft + kStep + 16;
-  const std::string script = Pumps(300) + Click(210, 433) + Click(550, 400) + Pumps(400) + Key("SPACE") +
-                             Pumps(20) + Click(kMazzorX, kMazzorY) + RightClick(800, 420) + RightClick(880, 390) +
-                             Click(kRuskellX, kRuskellY) + RightClick(700, 430) + RightClick(760, 450) + Pumps(20) +
-                             Drag(second, mazzorRow, second, ruskellRow) + Pumps(30) + Key("F12") + Key("SPACE") +
-                             Pumps(600) + Key("F12") + Click(206, 27) + Pumps(40) + Click(640, 390) + Pumps(40) +
-                             Click(550, 400) + Pumps(80) + Click(210, 483) + Pumps(30);
+  const std::string script =
+      Pumps(300) + Click(210, 433) + Click(550, 400) + Pumps(400) + Key("SPACE") + Pumps(20) +
+      Click(kMazzorX, kMazzorY) + RightClick(800, 420) + RightClick(880, 390) + Click(kRuskellX, kRuskellY) +
+      RightClick(700, 430) + RightClick(760, 450) + Pumps(20) + Drag(second, mazzorRow, second, ruskellRow) +
+      Pumps(30) + Key("F12") + Key("SPACE") + Pumps(600) + Key("F12") + Click(206, 27) + Pumps(40) +
+      Click(640, 390) + Pumps(40) + Click(550, 400) + Pumps(80) + Click(210, 483) + Pumps(30);
   const fs::path root = run.Root();
   std::ofstream(root / "input.txt") << script;
   std::string frames;
@@ -120,7 +121,8 @@ TEST(PlanningModeProgramGL, TwoSoldiersLinkedOrdersStartTogetherAndThePlanLeaves
     EXPECT_NE(events.find(std::string("order ") + name + " Goto queue 1"), std::string::npos) << events;
     EXPECT_NE(events.find(std::string("order ") + name + " Goto queue 2"), std::string::npos) << events;
   }
-  for (const char* other : {"Belgrin", "Tavrik"}) EXPECT_EQ(events.find(std::string("order ") + other), std::string::npos);
+  for (const char* other : {"Belgrin", "Tavrik"})
+    EXPECT_EQ(events.find(std::string("order ") + other), std::string::npos);
   // The drop linked the two second moves; resumed, each started his first move and then both the linked
   // ones in the same step.
   const size_t link = events.find("link Mazzor + Ruskell");
@@ -150,7 +152,8 @@ TEST(PlanningModeProgramGL, TwoSoldiersLinkedOrdersStartTogetherAndThePlanLeaves
   ASSERT_GT(afterFrame, 0) << "no frame saved after the moves";
   EXPECT_GT(MoveDigits(before, kOrderLeft, kRowTop + kStep, kOrderLeft + 32, kRowTop + kStep + 32), 10);
   EXPECT_EQ(MoveDigits(after, kOrderLeft, kRowTop + kStep, kOrderLeft + 32, kRowTop + kStep + 32), 0);
-  const uint32_t bar = before.At(second, kRowTop + kStep - 1), plain = before.At(kOrderLeft + 16, kRowTop + kStep - 1);
+  const uint32_t bar = before.At(second, kRowTop + kStep - 1),
+                 plain = before.At(kOrderLeft + 16, kRowTop + kStep - 1);
   EXPECT_GT(int(bar >> 16 & 0xFF), int(plain >> 16 & 0xFF) + 30) << std::hex << bar << " " << plain;
   EXPECT_GT(int(bar >> 16 & 0xFF), int(bar & 0xFF));
   EXPECT_GT(MoveDigits(before, 860, 350, 900, 400), 10) << "Mazzor's stack at his second destination";
