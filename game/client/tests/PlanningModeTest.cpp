@@ -25,6 +25,7 @@
 #include "game/game/tactical/CPlayerAimingPreview.h"
 #include "game/game/tactical/CPlayerArrowPreview.h"
 #include "game/game/tactical/CPlayerPathPreview.h"
+#include "game/logic/data/CItemDescription.h"
 #include "game/logic/tactical/CCommandLinks.h"
 #include "game/logic/tactical/CPlayerCommand.h"
 #include "game/logic/tactical/CPlayerControl.h"
@@ -448,6 +449,41 @@ TEST_F(PlanningModeTest, TheTargetInformationSizesItselfToItsRows) {
   info.ShowSkillChance(Control(0), 13, 0.0f);
   EXPECT_EQ(info.GetLabel(0), desktop->GetText(Client::Interface::kTextHelp, 379));
   EXPECT_EQ(info.GetRect().bottom, 200 + 2 * L + 5);
+}
+
+TEST_F(PlanningModeTest, TheHitChanceAndDamageComeFromRaysThroughTheLevel) {
+  // A rifle that deals damage, loaded; the next soldier 20 units off in the open (the one beyond him would
+  // take his shots), then behind a wall.
+  Logic::BK::SWeaponData rifle;
+  rifle.weaponClass = 0;
+  rifle.gunType = 2;
+  rifle.caliber = 11;
+  rifle.quality = 100;
+  rifle.clipSize = 30;
+  rifle.damage = 40;
+  rifle.bestRange = 10.0f;
+  constexpr int16_t kDamagingRifle = 90;
+  scene.world.Add(std::make_unique<Logic::BK::CItemDescription>(kDamagingRifle, 0, rifle), 3000);
+  Equip(0, Logic::BK::SLOT_WEAPON, kDamagingRifle);
+  Client::Interface::CPlayerTargetInfo& info = *hud->GetTargetInfo();
+  Logic::BK::CPlayerPose shooter;
+  shooter.InitFromPlayer(Soldier(0));
+  info.ShowPlayer(shooter, Soldier(1), Control(0), 1, 1);
+  const std::u16string none = desktop->GetText(Client::Interface::kTextHelp, 404);
+  EXPECT_NE(info.GetValue(2), none);
+  EXPECT_NE(info.GetValue(3), u"0%");
+  EXPECT_EQ(info.GetValue(1), desktop->GetText(Client::Interface::kTextHelp, 397));  // the torso
+  EXPECT_NE(info.GetValue(4).find(u" s"), std::u16string::npos);
+  const float open = Client::Interface::PredictHitChance(Control(0), shooter,
+                                                         Soldier(1).GetPosition() + CMatVector3(0, 12, 0), 3,
+                                                         Soldier(1).GetId(), &Soldier(1));
+  EXPECT_GT(open, 0.0f);
+  EXPECT_LE(open, 1.0f);
+  // Behind a wall nothing of him shows: the chance is none.
+  scene.Wall(CMatVector3(70, 15, 40), CMatVector3(1, 15, 20), 0);
+  info.ShowPlayer(shooter, Soldier(1), Control(0), 1, 1);
+  EXPECT_EQ(info.GetValue(2), none);
+  EXPECT_EQ(info.GetValueColour(2), TextColour(29));
 }
 
 TEST_F(PlanningModeTest, TheTargetNameStandsCentredOverTheHead) {

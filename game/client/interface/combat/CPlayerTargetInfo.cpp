@@ -43,6 +43,7 @@ constexpr float kPartFactor[4] = {1.0f, 0.75f, 0.5f, 0.5f};
 // Armour zones of the body parts: the legs' armour also guards the fourth part, which has no zone of its own.
 constexpr int32_t kArmourZone[4] = {0, 1, 2, 2};
 constexpr int32_t kTypeNoFallOff1 = 14, kTypeNoFallOff2 = 15;
+constexpr uint32_t kIdMask = 0x00FFFFFFu;
 const std::u16string kNoText;
 
 std::u16string Narrow(const char* text) {
@@ -129,7 +130,10 @@ float PredictHitChance(const Logic::BK::CPlayerControl& control, const Logic::BK
       const CMatVector3 direction = (d + Logic::BK::RotateXAxisOnto(d, offset)).Normalized();
       const CPskRaycastHit hit = Logic::BK::TraceProjectileRay(*weapon, 0, shooter, direction);
       ++shots;
-      if (hit.m_hit && hit.m_userObject != nullptr && hit.m_userObject->m_userId == targetId) ++hits;
+      // A body part's actor carries its zone above the soldier's id (a vehicle's box its id alone).
+      if (hit.m_hit && hit.m_userObject != nullptr &&
+          (uint32_t(hit.m_userObject->m_userId) & kIdMask) == uint32_t(targetId))
+        ++hits;
     }
   }
   return shots > 0 ? float(hits) / float(shots) : 0.0f;
