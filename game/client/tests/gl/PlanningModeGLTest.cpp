@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "code_shared/base/CMatMatrix43.h"
 #include "engine/display/CDspView.h"
 #include "engine/display/tests/gl/DisplayGLHarness.h"
 #include "engine/input/tests/CntrlScriptedInput.h"
@@ -15,10 +16,14 @@
 #include "game/client/interface/CUITemplatesLookup.h"
 #include "game/client/interface/combat/CCombatHUD.h"
 #include "game/client/interface/combat/CPlayerCommandLines.h"
+#include "game/client/interface/combat/CPlayerCommandPreviews.h"
+#include "game/client/interface/combat/CPlayerCommandStack.h"
 #include "game/client/tests/CombatHUDLevel.h"
 #include "game/client/tests/SampleArchives.h"
 #include "game/client/tests/gl/InterfacePixels.h"
+#include "game/game/tactical/CPlayerPathPreview.h"
 #include "game/logic/tactical/CCommandLinks.h"
+#include "game/logic/tactical/CPathPreviewPoints.h"
 #include "game/logic/tactical/CPlayer.h"
 
 namespace {
@@ -155,6 +160,48 @@ TEST_F(PlanningModeGL, ALinkedColumnWearsItsLinesTint) {
     const uint32_t linked = At(pixels, 336 + 36 + 16, y), plain = At(pixels, 336 + 16, y);
     EXPECT_GT(int(linked >> 16 & 0xFF), int(plain >> 16 & 0xFF) + 40);
     EXPECT_GT(int(linked >> 16 & 0xFF), int(linked & 0xFF));  // amber: more red than blue
+  }
+}
+
+// The selected soldier's move over the floor's navigation mesh: the path preview the walk made, drawn by the
+// world view's overlay pass from straight above one of its markers, shows the highlight colour (text colour
+// 16) pulsed at alpha 190; the other soldier's path the normal colour at 100.
+TEST_F(PlanningModeGL, ThePathPreviewsShowTheSoldiersColoursAlongTheirPaths) {
+  Control(0).QueueGoto(CMatVector3(60, 0, 80));
+  Control(1).QueueGoto(CMatVector3(80, 0, 80));
+  Frame();
+  Client::Interface::CPlayerCommandPreviews& previews = hud->GetCommandStack()->GetPreviews();
+  const std::vector<const Game::BK::CPlayerPathPreview*> paths = previews.GetPaths();
+  const std::vector<const Logic::BK::CPathPreviewPoints*> records = previews.GetPathRecords();
+  ASSERT_EQ(paths.size(), 2u);
+  for (size_t n = 0; n < 2; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_GT(records[n]->points.size(), 3u);
+    const CMatVector3 marker = records[n]->points[2].position;
+    EXPECT_NEAR(marker.x, n == 0 ? 60.0f : 80.0f, 1.0f);  // along the straight walk
+    ASSERT_TRUE(display->BeginFrame());
+    CDspView* view = display->CreateScreenView(0, 1);
+    ASSERT_TRUE(view->Begin(1, true, true));
+    view->Clear(3, 0xFF000000);
+    CMatMatrix43 camera;
+    camera.SetLookAt(marker, marker + CMatVector3(0, 20, 0), CMatVector3(0, 0, 1));
+    view->SetCamera(camera, 0.5f);
+    view->SetPass(Game::BK::CPlayerPreview::kOverlayPass, true);
+    const_cast<Game::BK::CPlayerPathPreview*>(paths[n])->Render(*view, nullptr);
+    const std::vector<uint32_t> pixels = FinishTestPicture(display, view, kWidth, kHeight);
+    view->Release();
+    display->EndFrame();
+    const uint32_t p = At(pixels, kWidth / 2, kHeight / 2);
+    const CMatVector3 colour = n == 0 ? previews.GetHighlightColour() : previews.GetNormalColour();
+    const float alpha = (n == 0 ? 190.0f : 100.0f) / 255.0f;
+    // The pulse brightens the colour by 0.8 to 1.1: each channel lies in that band times the alpha.
+    const int shifts[3] = {16, 8, 0};
+    const float channels[3] = {colour.x, colour.y, colour.z};
+    for (int c = 0; c < 3; ++c) {
+      const float v = float((p >> shifts[c]) & 0xFF) / 255.0f;
+      EXPECT_GE(v + 0.02f, std::min(1.0f, channels[c] * 0.8f) * alpha) << std::hex << p << " channel " << c;
+      EXPECT_LE(v - 0.02f, std::min(1.0f, channels[c] * 1.1f) * alpha) << std::hex << p << " channel " << c;
+    }
   }
 }
 
