@@ -30,7 +30,7 @@ std::string Click(int x, int y, const char* button = "L") {
 // A short right click: held longer than a fifth of a second, the button would drag the move's facing out.
 std::string RightClick(int x, int y) {
   return "move " + std::to_string(x) + " " + std::to_string(y) + "\n" + Pumps(6) + "down R\n" + Pumps(1) +
-         "up R\n" + Pumps(30);
+         "up R\n" + Pumps(12);
 }
 std::string Key(const std::string& name) {
   return "key " + name + " down\n" + Pumps(2) + "key " + name + " up\n" + Pumps(1);
@@ -91,12 +91,12 @@ TEST(PlanningModeProgramGL, TwoSoldiersLinkedOrdersStartTogetherAndThePlanLeaves
       Pumps(300) + Click(210, 433) + Click(550, 400) + Pumps(400) + Key("SPACE") + Pumps(20) +
       Click(kMazzorX, kMazzorY) + RightClick(800, 420) + RightClick(880, 390) + Click(kRuskellX, kRuskellY) +
       RightClick(700, 430) + RightClick(760, 450) + Pumps(20) + Drag(second, mazzorRow, second, ruskellRow) +
-      Pumps(30) + Key("F12") + Key("SPACE") + Pumps(600) + Key("F12") + Click(206, 27) + Pumps(40) +
+      Pumps(30) + Key("F12") + Key("SPACE") + Pumps(360) + Key("F12") + Click(206, 27) + Pumps(40) +
       Click(640, 390) + Pumps(40) + Click(550, 400) + Pumps(80) + Click(210, 483) + Pumps(30);
   const fs::path root = run.Root();
   std::ofstream(root / "input.txt") << script;
   std::string frames;
-  for (int n = 600; n <= 3000; n += 25) frames += (frames.empty() ? "" : ",") + std::to_string(n);
+  for (int n = 800; n <= 2800; n += 25) frames += (frames.empty() ? "" : ",") + std::to_string(n);
   const std::vector<std::string> args = {EF_GAME_PROGRAM,
                                          "--frames",
                                          "4000",
@@ -143,11 +143,11 @@ TEST(PlanningModeProgramGL, TwoSoldiersLinkedOrdersStartTogetherAndThePlanLeaves
   // are done shows neither the lines nor the stack.
   ProgramRun::SPicture before, after;
   int beforeFrame = -1;
-  for (int n = 600; n <= 3000; n += 25)
+  for (int n = 800; n <= 2800; n += 25)
     if (n < planned - 10 && ProgramRun::LoadPicture(run.Shot(n), n, &before)) beforeFrame = n;
   ASSERT_GT(beforeFrame, 0) << "no frame saved while planning";
   int afterFrame = -1;
-  for (int n = 3000; n >= 600; n -= 25)
+  for (int n = 2800; n >= 800; n -= 25)
     if (n > done && ProgramRun::LoadPicture(run.Shot(n), n, &after)) afterFrame = n;
   ASSERT_GT(afterFrame, 0) << "no frame saved after the moves";
   EXPECT_GT(MoveDigits(before, kOrderLeft, kRowTop + kStep, kOrderLeft + 32, kRowTop + kStep + 32), 10);
