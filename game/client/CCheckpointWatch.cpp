@@ -169,8 +169,7 @@ void CCheckpointWatch::WatchLevel(Logic::BK::CSystem& rules) {
     if (fresh || started->second == current.id) continue;
     started->second = current.id;
     if (current.type == CMD_GUARD || current.type == CMD_NONE) continue;
-    Write(At() + "start " + control->GetPlayer().GetCharacter().name + " " + OrderName(current.type) +
-          (current.linked ? " linked" : ""));
+    Write(At() + "start " + control->GetPlayer().GetCharacter().name + " " + OrderName(current.type));
   }
 
   for (const auto& line : rules.GetArmy().GetLinks().GetLines()) {
