@@ -5,10 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,6 +31,7 @@
 #include "game/client/interface/strategicmap/CStrategicMapTroopWindow.h"
 #include "game/client/interface/strategicmap/CStrategicMapWindow.h"
 #include "game/client/tests/SampleArchives.h"
+#include "game/client/tests/StrategicScreenWorld.h"
 #include "game/logic/data/CLocationDefinition.h"
 #include "game/logic/strategic/CSystem.h"
 #include "game/logic/strategic/CWorld.h"
@@ -47,23 +45,10 @@
 #include "game/logic/strategic/CWorldObjectPlayer.h"
 #include "game/logic/strategic/CWorldObjectPlayerSquad.h"
 #include "game/logic/strategic/CWorldTroopManager.h"
-#include "game/logic/tests/CRecordingNetwork.h"
-#include "platform/win32/WinKernel.h"
-#include "tools/navbuild/CNavBuild.h"
 
 namespace {
 
 using namespace Client::Interface;
-
-std::string ReadSource(const std::string& name) {
-  const char* root = std::getenv("EF_SOURCE_DIR");
-  std::ifstream in(std::string(root ? root : ".") + "/sample/" + name, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void IgnoreExit(int) {}
 
 // What the desktop asks of the client system, in order.
 class StrategicCallbacks : public CDesktopCallbacks {
@@ -96,37 +81,13 @@ class StrategicScreenTest : public ::testing::Test {
     CDspMain::Create(nullptr, nullptr, false);
     ASSERT_TRUE(CDspMain::Get()->Initialize(CDspDisplaySettings()));
     CBaseSystemInfo::Create()->SetLanguageIndex(0);
-    m_root = std::filesystem::absolute(std::string("strategic-screen-") +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name())
-                 .string();
-    std::filesystem::remove_all(m_root);
-    std::filesystem::create_directories(m_root + "/configs");
-    std::filesystem::create_directories(m_root + "/saves");
-    for (const char* prefix : {"main_", "ao_"})
-      for (const char* file : {"quests.txt", "sectors.txt", "locations.txt", "characters.txt"})
-        std::ofstream(m_root + "/configs/" + prefix + file, std::ios::binary)
-            << ReadSource(std::string("configs/main_") + file);
-    std::istringstream scene(ReadSource("world/main_worldnavmesh.txt"));
-    CNavBuild build;
-    CNavBuildSettings navSettings;
-    std::string error;
-    ASSERT_TRUE(ReadNavBuildScene(scene, build, navSettings, error)) << error;
-    const std::vector<uint8_t> mesh = build.BuildNavigationFile(navSettings);
-    for (const char* prefix : {"main_", "ao_"})
-      std::ofstream(m_root + "/configs/" + prefix + "worldnavmesh.nav", std::ios::binary)
-          .write(reinterpret_cast<const char*>(mesh.data()), std::streamsize(mesh.size()));
-    for (const char* file : {"configs/perception.txt", "configs/templatesAIdescription.txt"})
-      std::ofstream(m_root + "/" + file, std::ios::binary) << ReadSource(file);
-    m_previousHook = Win32::SetExitProcessHook(IgnoreExit);
-
-    rules = std::make_unique<Logic::BK::CSystem>(m_root + "\\", m_root + "\\saves\\", network);
-    rules->SelectContent(nullptr, false, false);
-    rules->NewGame();
-    ASSERT_NE(rules->GetWorld(), nullptr);
+    ASSERT_TRUE(world.Create(std::string("strategic-screen-") +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    rules = world.rules.get();
     desktop = std::make_unique<StrategicDesktop>("", nullptr, "bin_win32\\", CDesktopRect{0, 0, 1280, 800}, nullptr,
                                                  nullptr, &callbacks);
     CMetaGame meta;
-    meta.rules = rules.get();
+    meta.rules = rules;
     desktop->SetMetaGame(meta);
     desktop->CreateScreens(nullptr);
     desktop->GetControls().m_device = &input;
@@ -134,27 +95,15 @@ class StrategicScreenTest : public ::testing::Test {
   }
   void TearDown() override {
     desktop.reset();
-    rules.reset();
-    Win32::SetExitProcessHook(m_previousHook);
-    std::filesystem::remove_all(m_root);
+    world.Destroy();
     archives.Unmount();
     CDspMain::Get()->Release();
     CBaseSystemInfo::Destroy();
   }
 
-  Logic::BK::CWorld& World() { return *rules->GetWorld(); }
-  // A squad of the named mercenaries at the point; squads before it stay as they are.
+  Logic::BK::CWorld& World() { return world.World(); }
   Logic::BK::CWorldObjectPlayerSquad& Squad(const std::vector<std::string>& names, CMatVector2 at) {
-    Logic::BK::CWorldObjectPlayerSquad& squad = World().GetTroops().GetFreePlayerSquad();
-    for (const std::string& name : names) {
-      Logic::BK::CWorldCharacter* character = World().FindCharacter(name);
-      EXPECT_NE(character, nullptr) << name;
-      if (character == nullptr) continue;
-      Logic::BK::CWorldObjectPlayer& mercenary = World().GetTroops().AddMercenary(*character, World().seconds);
-      squad.AddMember(mercenary);
-    }
-    squad.SetPosition(at.x, at.y);
-    return squad;
+    return world.Squad(names, at);
   }
   void ShowMap() { desktop->SwitchModule(kModuleStrategicMap); }
   void Frame(float seconds = 0.02f) {
@@ -187,12 +136,10 @@ class StrategicScreenTest : public ::testing::Test {
 
   const std::vector<std::string> kFour{"Ansel Brook", "Corra Fenn", "Dorran Pike", "Wren Calloway"};
   SampleArchivesTesting::CSampleArchives archives;
-  std::string m_root;
-  void (*m_previousHook)(int) = nullptr;
-  LogicTest::CRecordingNetwork network;
+  StrategicScreenTesting::CStrategicWorld world;
+  Logic::BK::CSystem* rules = nullptr;
   CScriptedInput input;
   StrategicCallbacks callbacks;
-  std::unique_ptr<Logic::BK::CSystem> rules;
   std::unique_ptr<StrategicDesktop> desktop;
   CStrategicMapWindow* map = nullptr;
 };

@@ -60,8 +60,9 @@ CStrategicMapWindow::CStrategicMapWindow(CDesktop* desktop, const CUIRect& rect,
     : COptionsSubWindow(desktop, rect, 0, kMapNames, kElementCount), m_game(game), m_money(kMoneyNames, 2) {
   m_money.GetCounter().jump = true;
   const int16_t l = rect.left, t = rect.top, r = rect.right, b = rect.bottom;
+  // Below the map bar at the right, clear of the bar's face and of the event log's lines.
   m_status = new CGlobal(desktop);
-  m_status->Move(int16_t(r - 272), int16_t(t + 10));
+  m_status->Move(int16_t(r - 272), int16_t(t + 40));
   AddChild(m_status);
   m_location = new CStrategicMapLocationWindow(desktop, {int16_t(r - 488), int16_t(b - 216), int16_t(r - 12),
                                                          int16_t(b - 12)});
