@@ -13,20 +13,19 @@
 
 namespace Client::Interface {
 
+class CStrategicMapSatellite;
+
 class CStrategicMap : public CModule {
  public:
   CStrategicMap(CDesktop* desktop, const CUIRect& rect, Game::BK::CSystem* game);
   ~CStrategicMap() override;
 
-  void RenderOffscreen(float seconds) override { (void)seconds; }
+  void RenderOffscreen(float seconds) override;
   void OnOverlayClosed(int overlay) override { m_closedOverlays.push_back(overlay); }
   bool Update(CUIControls& input, float seconds) override;
 
   void ShowMessage(int kind, const std::u16string& text);
-  void CenterOn(const CMatVector2& position) {
-    m_centre = position;
-    ++m_centrings;
-  }
+  void CenterOn(const CMatVector2& position);
 
   const std::vector<SScreenMessage>& GetMessages() const { return m_messages; }
   const CMatVector2& GetCentre() const { return m_centre; }
@@ -35,6 +34,7 @@ class CStrategicMap : public CModule {
   CEventLog* GetEventLog() const { return m_eventLog; }
   CGlobal* GetStatus() const { return m_status; }
   CFinancePanel& GetFinances() { return m_finances; }
+  CStrategicMapSatellite* GetSatellite() const { return m_satellite; }
 
  private:
   std::vector<SScreenMessage> m_messages;
@@ -44,6 +44,9 @@ class CStrategicMap : public CModule {
   CEventLog* m_eventLog;  // children
   CGlobal* m_status;
   CFinancePanel m_finances;
+  // The world map, set up anew for each world the rules run.
+  CStrategicMapSatellite* m_satellite;  // child
+  const void* m_mapWorld = nullptr;
 };
 
 }  // namespace Client::Interface
