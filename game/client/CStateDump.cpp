@@ -133,9 +133,10 @@ std::string StateDumpText(Game::BK::CSystem& game, const std::string& module) {
 }
 
 bool WriteStateDump(const std::string& path, Game::BK::CSystem& game, const std::string& module, int number,
-                    int64_t frame) {
+                    int64_t frame, const std::string& interfaceLines) {
   std::ofstream file(path, std::ios::binary | (number == 1 ? std::ios::trunc : std::ios::app));
-  file << "dump " << number << " frame " << frame << "\n" << StateDumpText(game, module) << "\n";
+  file << "dump " << number << " frame " << frame << "\n"
+       << StateDumpText(game, module) << interfaceLines << "\n";
   return bool(file);
 }
 

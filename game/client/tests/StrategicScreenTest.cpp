@@ -184,7 +184,7 @@ TEST_F(StrategicScreenTest, TimeCommandsStepPauseAndRememberTheCompression) {
   EXPECT_TRUE(table.GetWindow(CStrategicMapWindow::kTimeFastest)->GetFlags() & kUIChecked);
 }
 
-TEST_F(StrategicScreenTest, RouteModesAndTravelOrdersGoToTheSelectedSquad) {
+TEST_F(StrategicScreenTest, RouteModesAreSetAndTheLastWaypointGoes) {
   Logic::BK::CWorldObjectPlayerSquad& squad = Squad(kFour, {2031, 471});
   ShowMap();
   Frame();
@@ -199,17 +199,13 @@ TEST_F(StrategicScreenTest, RouteModesAndTravelOrdersGoToTheSelectedSquad) {
   EXPECT_EQ(map->GetRouteMode(), 0);
   EXPECT_TRUE(table.GetWindow(CStrategicMapWindow::kPathDirect)->GetFlags() & kUIChecked);
 
-  const int32_t saltmere = Logic::BK::CWorld::GetGridKey(Logic::BK::WOBJ_LOCATION, 1);
-  const int32_t ownSquad = Logic::BK::CWorld::GetGridKey(Logic::BK::WOBJ_PLAYER_SQUAD, squad.index);
-  // Without a selected squad an order goes nowhere; flag 0 selects.
-  map->OnCommand(true, CStrategicMapWindow::kTravelCommand, saltmere);
+  // The map view's objects are the game's: an object index it does not have orders and selects nothing.
+  map->OnCommand(false, CStrategicMapWindow::kTravelCommand, 0);
+  map->OnCommand(true, CStrategicMapWindow::kTravelCommand, 0);
+  EXPECT_EQ(map->GetSelected(), nullptr);
   EXPECT_TRUE(squad.route.empty());
-  map->OnCommand(false, CStrategicMapWindow::kTravelCommand, ownSquad);
-  EXPECT_EQ(map->GetSelected(), &squad);
-  map->OnCommand(true, CStrategicMapWindow::kTravelCommand, saltmere);
-  EXPECT_EQ(squad.target, &Location(1));
-  EXPECT_FALSE(squad.route.empty());
-  EXPECT_EQ(squad.routeMode, 0);
+  ASSERT_TRUE(squad.SetTarget(&Location(1), 0, false));
+  ASSERT_FALSE(squad.route.empty());
   // The last waypoint goes with 2226.
   map->OnCommand(true, CStrategicMapWindow::kRemoveWaypointCommand, squad.index);
   EXPECT_TRUE(squad.route.empty());

@@ -5,6 +5,7 @@
 #include "game/client/interface/combat/CEventLog.h"
 #include "game/client/interface/inventory/CPlayerCharacter.h"
 #include "game/client/interface/strategicmap/CStrategicMapRules.h"
+#include "game/client/interface/strategicmap/CStrategicMapSatellite.h"
 #include "game/client/interface/strategicmap/CStrategicMapSquadMemberItem.h"
 #include "game/client/interface/strategicmap/CStrategicMapSquadWindow.h"
 #include "game/client/interface/strategicmap/CStrategicMapWindow.h"
@@ -32,7 +33,10 @@ void CStrategicMap::OnShow(bool shown) {
   m_window->Show(shown);
 }
 
-void CStrategicMap::RenderOffscreen(float seconds) { m_window->GetSquadWindow()->RenderPortraits(seconds); }
+void CStrategicMap::RenderOffscreen(float seconds) {
+  m_window->GetSquadWindow()->RenderPortraits(seconds);
+  m_window->GetSatellite()->RenderOffscreen();
+}
 
 void CStrategicMap::Invalidate() {
   CModule::Invalidate();
@@ -72,6 +76,7 @@ void CStrategicMap::CenterOn(const CMatVector2& position) {
   m_window->CenterOn(position);
 }
 
+CStrategicMapSatellite* CStrategicMap::GetSatellite() const { return m_window->GetSatellite(); }
 CEventLog* CStrategicMap::GetEventLog() const { return m_window->GetEventLog(); }
 CGlobal* CStrategicMap::GetStatus() const { return m_window->GetStatus(); }
 CFinancePanel& CStrategicMap::GetFinances() { return m_window->GetFinances(); }

@@ -13,6 +13,7 @@
 
 namespace Client::Interface {
 
+class CStrategicMapSatellite;
 class CStrategicMapWindow;
 
 class CStrategicMap : public CModule {
@@ -32,6 +33,7 @@ class CStrategicMap : public CModule {
   void CenterOn(const CMatVector2& position);
 
   CStrategicMapWindow* GetWindow() const { return m_window; }
+  CStrategicMapSatellite* GetSatellite() const;
   const std::vector<SScreenMessage>& GetMessages() const { return m_messages; }
   const CMatVector2& GetCentre() const { return m_centre; }
   int GetCentrings() const { return m_centrings; }

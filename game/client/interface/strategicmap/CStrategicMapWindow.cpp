@@ -12,6 +12,7 @@
 #include "game/client/interface/inventory/CPlayerCharacter.h"
 #include "game/client/interface/strategicmap/CStrategicMapLocationWindow.h"
 #include "game/client/interface/strategicmap/CStrategicMapRules.h"
+#include "game/client/interface/strategicmap/CStrategicMapSatellite.h"
 #include "game/client/interface/strategicmap/CStrategicMapSquadList.h"
 #include "game/client/interface/strategicmap/CStrategicMapSquadWindow.h"
 #include "game/client/interface/strategicmap/CStrategicMapTroopWindow.h"
@@ -60,10 +61,10 @@ CStrategicMapWindow::CStrategicMapWindow(CDesktop* desktop, const CUIRect& rect,
     : COptionsSubWindow(desktop, rect, 0, kMapNames, kElementCount), m_game(game), m_money(kMoneyNames, 2) {
   m_money.GetCounter().jump = true;
   const int16_t l = rect.left, t = rect.top, r = rect.right, b = rect.bottom;
-  // Below the map bar at the right, clear of the bar's face and of the event log's lines.
   m_status = new CGlobal(desktop);
-  m_status->Move(int16_t(r - 272), int16_t(t + 40));
+  m_status->Move(int16_t(r - 272), int16_t(t + 10));
   AddChild(m_status);
+  m_satellite = new CStrategicMapSatellite(desktop, rect, game, CStrategicMapSatellite::kStrategicFlags);
   m_location = new CStrategicMapLocationWindow(desktop, {int16_t(r - 488), int16_t(b - 216), int16_t(r - 12),
                                                          int16_t(b - 12)});
   m_location->Show(false);
@@ -80,6 +81,8 @@ CStrategicMapWindow::CStrategicMapWindow(CDesktop* desktop, const CUIRect& rect,
   m_troop->Show(false);
   AddChild(m_troop);
   Build(kTemplate, kMapLayer);
+  // After the template's elements: they take the pointer first.
+  AddChild(m_satellite);
   const int16_t width = int16_t(r - l);
   const std::pair<const char*, CUIRect> backgrounds[] = {
       {"Background_CHUD_Options_Map", {l, t, int16_t(l + width), int16_t(t + 36)}},
@@ -129,22 +132,41 @@ int32_t CStrategicMapWindow::GetNarratorMessage(int32_t kind) {
 
 // --- The map view --------------------------------------------------------------------------------------
 
-void CStrategicMapWindow::SetZoom(float zoom) { m_zoom = std::clamp(zoom, m_minZoom, m_maxZoom); }
+float CStrategicMapWindow::GetZoom() const { return m_satellite->GetTargetZoom(); }
+const CMatVector2& CStrategicMapWindow::GetCentre() const { return m_satellite->GetTargetCentre(); }
 
-void CStrategicMapWindow::SetCentre(const CMatVector2& point) {
-  m_centre = {std::clamp(point.x, 0.0f, m_mapSide), std::clamp(point.y, 0.0f, m_mapSide)};
+void CStrategicMapWindow::ClearSelection() {
+  m_satellite->ClearSelection();
+  m_selectedObject = m_viewSelected = nullptr;
+}
+
+void CStrategicMapWindow::SelectWorldObject(Logic::BK::CWorldObject* object) {
+  m_selectedObject = object;
+  m_viewSelected = m_satellite->GetSelected();
+}
+
+void CStrategicMapWindow::SelectOwnSquad(Logic::BK::CWorld& world, int32_t number) {
+  Logic::BK::CWorldObjectPlayerSquad* squad = world.GetTroops().GetPlayerSquad(number);
+  if (squad == nullptr || !squad->IsActive()) return;
+  m_satellite->SelectSquad(number);
+  SelectWorldObject(squad);
+}
+
+void CStrategicMapWindow::FollowView() {
+  if (m_satellite->GetSelected() != m_viewSelected) m_selectedObject = m_viewSelected = m_satellite->GetSelected();
+  // Alt in the view switches its route mode: the orders follow it.
+  if (m_satellite->GetRouteMode() != m_viewRouteMode) m_routeMode = m_viewRouteMode = m_satellite->GetRouteMode();
 }
 
 void CStrategicMapWindow::ApplyWorldMapView(const Logic::BK::CWorld& world) {
-  if (world.mode == 0) {
-    m_minZoom = 1.5f;
-    m_maxZoom = 5.0f;
-  } else if (world.mode == 1) {
-    m_minZoom = 1.2f;
-    m_maxZoom = 3.0f;
-  }
-  SetZoom(1.0f);
-  m_mapSide = GetMapSide(world.mode);
+  m_satellite->LoadTiles(world.mode == 1 ? 1 : 0);
+  if (world.mode == 0)
+    m_satellite->SetZoomLimits(1.5f, 5.0f);
+  else if (world.mode == 1)
+    m_satellite->SetZoomLimits(1.2f, 3.0f);
+  m_satellite->SetZoom(1.0f);
+  const float s = GetMapSide(world.mode);
+  m_satellite->SetBounds({s, s}, {s, s}, {s, s});
 }
 
 void CStrategicMapWindow::FitToSquads(int32_t squad) {
@@ -162,13 +184,13 @@ void CStrategicMapWindow::FitToSquads(int32_t squad) {
   }
   if (!any) return;
   const float d = std::max(kMinimumFit, 1.5f * std::max(x1 - x0, y1 - y0));
-  SetZoom(GetMapSide(world->mode) / d);
-  SetCentre({(x0 + x1) / 2, (y0 + y1) / 2});
+  m_satellite->SetZoom(GetMapSide(world->mode) / d);
+  m_satellite->SetCentre({(x0 + x1) / 2, (y0 + y1) / 2});
 }
 
 void CStrategicMapWindow::CenterOn(const CMatVector2& point) {
-  SetZoom(kCentreZoom);
-  SetCentre(point);
+  m_satellite->SetZoom(kCentreZoom);
+  m_satellite->SetCentre(point);
   ClearSelection();
 }
 
@@ -180,6 +202,8 @@ void CStrategicMapWindow::OnShow(bool shown) {
     if (Logic::BK::CWorld* world = GetWorld()) {
       ApplyWorldMapView(*world);
       FitToSquads(-1);
+      // Shown at once where it was set up, not eased there from the last world's view.
+      m_satellite->SnapToTarget();
       RefreshTimeButtons();
     }
     return;
@@ -227,14 +251,15 @@ void CStrategicMapWindow::HidePanels() {
 }
 
 void CStrategicMapWindow::HandleKeys(CUIControls& input, Logic::BK::CWorld& world, float seconds) {
-  const float f = m_mapSide / std::max(m_zoom, 0.001f) * kScrollFactor * seconds;
+  const float f = m_satellite->GetMapSize().x / std::max(m_satellite->GetShownZoom(), 0.001f) * kScrollFactor * seconds;
   CMatVector2 move{0.0f, 0.0f};
   const auto held = [&input](int a, int b) { return input.GetCounter(a) > 0 || input.GetCounter(b) > 0; };
   if (held(kKeyW, kKeyUp)) move.y -= f;
   if (held(kKeyS, kKeyDown)) move.y += f;
   if (held(kKeyD, kKeyRight)) move.x += f;
   if (held(kKeyA, kKeyLeft)) move.x -= f;
-  if (move.x != 0.0f || move.y != 0.0f) SetCentre({m_centre.x + move.x, m_centre.y + move.y});
+  if (move.x != 0.0f || move.y != 0.0f)
+    m_satellite->SetCentre({m_satellite->GetTargetCentre().x + move.x, m_satellite->GetTargetCentre().y + move.y});
   if (input.GetCounter(kKeyEscape) < 0) {
     ClearSelection();
     HidePanels();
@@ -242,13 +267,13 @@ void CStrategicMapWindow::HandleKeys(CUIControls& input, Logic::BK::CWorld& worl
   }
   for (int key = 1; key <= 9; ++key) {
     if (input.GetCounter(key) != 1) continue;
-    Logic::BK::CWorldObjectPlayerSquad* squad = world.GetTroops().GetPlayerSquad(key - 1);
-    if (squad != nullptr && squad->IsActive()) SelectWorldObject(squad);
+    SelectOwnSquad(world, key - 1);
     break;
   }
 }
 
 void CStrategicMapWindow::FollowSelection(Logic::BK::CWorld& world) {
+  FollowView();
   if (m_selectedObject != nullptr && !m_selectedObject->IsActive()) ClearSelection();
   if (m_selectedObject == m_remembered) return;
   if (m_gameDesktop != nullptr) m_gameDesktop->PlaySound(kMapSelectSound);
@@ -280,10 +305,6 @@ void CStrategicMapWindow::FollowSelection(Logic::BK::CWorld& world) {
       break;
     default: break;
   }
-}
-
-Logic::BK::CWorldObject* CStrategicMapWindow::GetObject(Logic::BK::CWorld& world, int32_t index) const {
-  return index < 0 ? nullptr : world.FindWorldObject(index >> 28, index & 0x0FFFFFFF);
 }
 
 void CStrategicMapWindow::PlayNarrator(int32_t message) {
@@ -398,16 +419,16 @@ bool CStrategicMapWindow::OnCommand(bool secondary, int32_t command, int32_t par
       if (secondary) {
         if (m_selectedObject == nullptr || m_selectedObject->kind != Logic::BK::WOBJ_PLAYER_SQUAD) return true;
         Logic::BK::CWorldObjectPlayerSquad* squad = world->GetTroops().GetPlayerSquad(m_selectedObject->id);
-        Logic::BK::CWorldObject* target = GetObject(*world, parameter);
-        if (squad != nullptr && target != nullptr) squad->SetTarget(target, m_routeMode, m_appendMode != 0);
+        Logic::BK::CWorldObject* target = m_satellite->GetObject(parameter);
+        if (squad != nullptr && target != nullptr)
+          squad->SetTarget(target, m_routeMode, m_satellite->GetAppendMode() != 0);
       } else {
-        SelectWorldObject(GetObject(*world, parameter));
+        m_satellite->SelectObject(parameter);
+        FollowView();
       }
       return true;
     case kSelectSquadCommand:
-      if (world != nullptr)
-        if (Logic::BK::CWorldObjectPlayerSquad* squad = world->GetTroops().GetPlayerSquad(parameter))
-          if (squad->IsActive()) SelectWorldObject(squad);
+      if (world != nullptr) SelectOwnSquad(*world, parameter);
       return true;
     case kFitCommand: FitToSquads(parameter); return true;
     case kRemoveWaypointCommand:

@@ -25,6 +25,7 @@ namespace Client::Interface {
 class CEventLog;
 class CGlobal;
 class CStrategicMapLocationWindow;
+class CStrategicMapSatellite;
 class CStrategicMapSquadListWindow;
 class CStrategicMapSquadWindow;
 class CStrategicMapTroopWindow;
@@ -71,14 +72,15 @@ class CStrategicMapWindow : public COptionsSubWindow {
   // The view around the active squads (all when squad is negative); nothing without one.
   void FitToSquads(int32_t squad);
 
-  // The map view's part the window drives: what is selected, the route mode, zoom and centre.
+  // What is selected: the map view's selection, or an own squad picked by key or from the list.
   Logic::BK::CWorldObject* GetSelected() const { return m_selectedObject; }
-  void SelectWorldObject(Logic::BK::CWorldObject* object) { m_selectedObject = object; }
-  void ClearSelection() { m_selectedObject = nullptr; }
+  void SelectWorldObject(Logic::BK::CWorldObject* object);
+  void ClearSelection();
+  // Direct (0) or fast (1): the travel orders' route mode.
   int32_t GetRouteMode() const { return m_routeMode; }
-  int32_t GetAppendMode() const { return m_appendMode; }
-  float GetZoom() const { return m_zoom; }
-  const CMatVector2& GetCentre() const { return m_centre; }
+  float GetZoom() const;
+  const CMatVector2& GetCentre() const;
+  CStrategicMapSatellite* GetSatellite() const { return m_satellite; }
 
   CFinancePanel& GetFinances() { return m_money; }
   CGlobal* GetStatus() const { return m_status; }
@@ -100,19 +102,20 @@ class CStrategicMapWindow : public COptionsSubWindow {
   void ApplyWorldMapView(const Logic::BK::CWorld& world);
   void RefreshTimeButtons();
   void RefreshPathButtons();
-  void SetZoom(float zoom);
-  void SetCentre(const CMatVector2& point);
+  // An own squad with members: selected in the map view, where it has its object there, and here.
+  void SelectOwnSquad(Logic::BK::CWorld& world, int32_t number);
+  // Follows a selection made in the map view with the mouse.
+  void FollowView();
   void HidePanels();
   void HandleKeys(CUIControls& input, Logic::BK::CWorld& world, float seconds);
   void FollowSelection(Logic::BK::CWorld& world);
   void ReadWorldEvents(Logic::BK::CWorld& world);
   void OpenInventory(Logic::BK::CWorld& world);
   void PlayNarrator(int32_t message);
-  // The map object of an object index of the map view: the world's grid key (kind << 28 | id).
-  Logic::BK::CWorldObject* GetObject(Logic::BK::CWorld& world, int32_t index) const;
 
   Game::BK::CSystem* m_game;
-  CGlobal* m_status = nullptr;  // children
+  CStrategicMapSatellite* m_satellite = nullptr;  // children
+  CGlobal* m_status = nullptr;
   CStrategicMapLocationWindow* m_location = nullptr;
   CStrategicMapSquadWindow* m_squadPanel = nullptr;
   CStrategicMapSquadListWindow* m_squadList = nullptr;
@@ -122,12 +125,9 @@ class CStrategicMapWindow : public COptionsSubWindow {
   float m_frameTime = 0.0f;
   Logic::BK::CWorldObject* m_remembered = nullptr;
 
-  // The map view's state.
   Logic::BK::CWorldObject* m_selectedObject = nullptr;
-  int32_t m_routeMode = 0, m_appendMode = 0;
-  float m_zoom = 1.0f, m_minZoom = 1.5f, m_maxZoom = 5.0f;
-  float m_mapSide = 2880.0f;
-  CMatVector2 m_centre{1440.0f, 1440.0f};
+  Logic::BK::CWorldObject* m_viewSelected = nullptr;  // the map view's, as last seen
+  int32_t m_routeMode = 0, m_viewRouteMode = 0;
 };
 
 }  // namespace Client::Interface

@@ -123,7 +123,7 @@ TEST_F(StrategicScreenGL, TheSquadListAndTheSelectedSquadsPanelAreDrawnLegibly) 
   Frame();
   ASSERT_TRUE(map->GetSquadWindow()->IsVisible());
   const std::vector<uint32_t> pixels = Picture();
-  // The list's two rows stand on the dark plate at the left, the map's ground beside them.
+  // The list's two rows stand on the dark plate at the left.
   CStrategicMapSquadListWindow& list = *map->GetSquadList();
   ASSERT_GE(list.GetRows().size(), 2u);
   for (int i = 0; i < 2; ++i) {
@@ -132,10 +132,9 @@ TEST_F(StrategicScreenGL, TheSquadListAndTheSelectedSquadsPanelAreDrawnLegibly) 
     ExpectLegible(pixels, row, CStrategicMapSquadListItemWindow::kLocation);
   }
   // The plain row is dark, the highlighted one (the selected squad's) amber.
-  EXPECT_LT(Luminance(At(pixels, 16, 145)), Luminance(0x606060) / 2);
+  EXPECT_LT(Luminance(At(pixels, 16, 145)), 0.08);
   const uint32_t lit = At(pixels, 172, 100);
   EXPECT_GT(int(lit >> 16 & 0xFF), int(lit & 0xFF) + 0x40);
-  EXPECT_EQ(At(pixels, 640, 400), 0x606060u);
   // The panel: three rows of mercenaries, the fourth place empty; its texts read.
   CStrategicMapSquadWindow& panel = *map->GetSquadWindow();
   CElementTable& table = panel.GetTable();
