@@ -594,4 +594,39 @@ TEST_F(StrategicScreenTest, TheLocationPanelShowsOwnerDefendersAndTrains) {
   EXPECT_EQ(panel.GetLocation(), nullptr);
 }
 
+TEST_F(StrategicScreenTest, TheCharacterScreensChangesReArmTheMercenariesWhenItCloses) {
+  Logic::BK::CWorldObjectPlayerSquad& squad = Squad({"Ansel Brook", "Corra Fenn"}, {2100, 1300});
+  ShowMap();
+  Logic::BK::CWorldCharacter& ansel = squad.members[0]->character;
+  Logic::BK::CWorldCharacter& corra = squad.members[1]->character;
+  // A row's inventory button opens the character screen on that mercenary.
+  map->SelectWorldObject(&squad);
+  Frame();
+  map->GetSquadWindow()->OnCommand(true, CStrategicMapSquadWindow::kInventoryCommand, 1);
+  EXPECT_EQ(desktop->GetOverlayNumber(), kOverlayCharacter);
+  CPlayerCharacter& screen = *desktop->GetCharacterOverlay();
+  EXPECT_EQ(screen.GetCharacter(), &corra);
+  ansel.fireMode = corra.fireMode = 2;
+  screen.SetChangeFlag(ansel.playerId, CPlayerCharacter::kChangedAttachment);
+  screen.SetChangeFlag(corra.playerId, CPlayerCharacter::kChangedClothing);
+  // Only the character screen's closing counts.
+  desktop->GetStrategicMap().OnGameEvent(kOverlayCharacter - 1);
+  EXPECT_EQ(ansel.fireMode, 2);
+  desktop->CloseOverlay();
+  EXPECT_EQ(ansel.fireMode, 0);
+  EXPECT_EQ(corra.fireMode, 2);
+  // With an overlay open the row's button opens nothing more; 129 takes the selected squad's first.
+  desktop->OpenOverlay(kOverlayOptions);
+  map->GetSquadWindow()->OnCommand(true, CStrategicMapSquadWindow::kInventoryCommand, 0);
+  EXPECT_EQ(desktop->GetOverlayNumber(), kOverlayOptions);
+  desktop->CloseOverlay();
+  map->OnCommand(true, CStrategicMapWindow::kInventoryCommand, 0);
+  EXPECT_EQ(desktop->GetOverlayNumber(), kOverlayCharacter);
+  EXPECT_EQ(screen.GetCharacter(), &ansel);
+  // A device reset draws every row's face again, empty rows too.
+  desktop->GetStrategicMap().Invalidate();
+  for (int i = 0; i < CStrategicMapSquadWindow::kRows; ++i)
+    EXPECT_TRUE(map->GetSquadWindow()->GetRow(i)->IsPortraitDirty()) << i;
+}
+
 }  // namespace

@@ -139,7 +139,7 @@ TEST_F(WorldMapViewProgramGL, TheWheelZoomsAboutTheCentreAndADragPansByThePanSpe
   s.Move(kX, kY);
   s.Idle(120);
   s.Key("F12");
-  s.Wheel(1);
+  s.Wheel(-1);
   s.Idle(kSettle);
   const int wheelDumpPump = s.Pumps();
   s.Key("F12");
@@ -169,10 +169,11 @@ TEST_F(WorldMapViewProgramGL, TheWheelZoomsAboutTheCentreAndADragPansByThePanSpe
   const SMapView before = MapView(dumps[0]), zoomed = MapView(dumps[1]), dragged = MapView(dumps[2]);
   ASSERT_TRUE(before.found && zoomed.found && dragged.found) << run.Log();
 
-  // The map opens at its closest limit, settled; one notch asks for zoom + 0.3 x shown zoom.
-  EXPECT_FLOAT_EQ(before.targetZoom, 1.5f);
-  EXPECT_NEAR(before.zoom, 1.5f, 1e-3f);
-  EXPECT_NEAR(zoomed.targetZoom, before.targetZoom + 0.3f * before.zoom, 1e-3f);
+  // The map opens fitted to the one squad (500 map units across, which the closest limit of 5 holds),
+  // settled; one notch back asks for zoom - 0.3 x shown zoom.
+  EXPECT_FLOAT_EQ(before.targetZoom, 5.0f);
+  EXPECT_NEAR(before.zoom, 5.0f, 1e-3f);
+  EXPECT_NEAR(zoomed.targetZoom, before.targetZoom - 0.3f * before.zoom, 1e-3f);
   EXPECT_NEAR(zoomed.zoom, zoomed.targetZoom, 1e-3f);
   EXPECT_NEAR(zoomed.tx, before.tx, 0.01f);
   EXPECT_NEAR(zoomed.ty, before.ty, 0.01f);
