@@ -123,4 +123,42 @@ TEST(StrategicScreenProgramGL, TheSquadOrderedOnToTheHarbourMeetsItsGarrisonAndT
   EXPECT_EQ(log.find("Fatal error"), std::string::npos) << log;
 }
 
+// The same march, paused, its squad already inside the harbour's sector: the panel's Enter writes the
+// autosave first, then the harbour level starts in the combat screen.
+TEST(StrategicScreenProgramGL, ThePanelsEnterSavesAndStartsTheSectorsLevel) {
+  EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1280x720x24") && D3D9GL::Available(), "the game's window");
+  ASSERT_TRUE(ProgramRun::Layout().Loaded()) << "the sample's template library is built with the tests";
+  CRunFolder run("strategic-enter");
+  run.PutSavegames(EF_MARCH_SAVES_DIR);
+  CScript s;
+  s.Idle(kSettle);
+  Press(s, kMainStart, "MAIN_ContinueGame");
+  // Paused at once: the savegame runs at the driver's 64 x, and the garrison would see the squad first.
+  s.Idle(60);
+  Press(s, kMapWindow, "MAIN_TimePause");
+  s.Idle(20);
+  s.Click(kFirstRowX, kFirstRowY);
+  s.Idle(20);
+  const auto [enterX, enterY] = ProgramRun::Layout().Centre(kSquadPanel, "MSQ_Button_Enter");
+  s.Click(kPanelLeft + enterX, kPanelTop + enterY);
+  s.Idle(400);
+  s.Key("F12");
+  ASSERT_EQ(run.Run(s, {}, fs::absolute(EF_SAMPLE_DATA_DIR), s.Pumps()), 0) << run.Log();
+  const std::vector<std::string> events = run.Events();
+  const int loaded = Find(events, "loaded day 2 12:36");
+  ASSERT_GE(loaded, 0) << Joined(events) << run.Log();
+  // No encounter came: the button entered. The save is the automatic one, before the level.
+  const int saved = Find(events, "saved ", loaded);
+  const int combat = Find(events, "module combat", loaded);
+  const int entered = Find(events, "level entered harbour.lvl", loaded);
+  EXPECT_EQ(Find(events, "encounter ", loaded), -1) << Joined(events);
+  ASSERT_GE(saved, 0) << Joined(events);
+  EXPECT_GT(combat, saved) << Joined(events);
+  EXPECT_GT(entered, saved) << Joined(events);
+  const auto dumps = run.Dumps();
+  ASSERT_GE(dumps.size(), 1u);
+  EXPECT_EQ(Field(dumps[0], "module"), "combat");
+  EXPECT_FALSE(Field(dumps[0], "soldier").empty()) << Joined(dumps[0]);
+}
+
 }  // namespace
