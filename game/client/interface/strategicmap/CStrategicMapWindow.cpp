@@ -197,6 +197,8 @@ void CStrategicMapWindow::CenterOn(const CMatVector2& point) {
 // --- Frame ---------------------------------------------------------------------------------------------
 
 void CStrategicMapWindow::OnShow(bool shown) {
+  // Showing the module shows this window and then tells it again as one of the module's shown children.
+  if (shown && IsVisible()) return;
   COptionsSubWindow::OnShow(shown);
   if (shown) {
     if (Logic::BK::CWorld* world = GetWorld()) {

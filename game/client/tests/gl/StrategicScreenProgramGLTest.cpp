@@ -1,7 +1,7 @@
 // The strategic screen as a player walks it: the built game program on the built sample in fresh folders,
 // a savegame of the squad marching on the harbour continued onto the map; the squad picked from the list,
-// stopped from its panel, ordered on to the harbour by a right click on the town, the time set to 24 x; the
-// encounter comes, the autosave is written and the harbour level starts. Checked from outside: the exit
+// stopped from its panel, ordered on to the harbour by a right click on the town, the time set to 24 x and
+// then faster; the encounter comes, the autosave is written and the harbour level starts. Checked from outside: the exit
 // status, the checkpoint log and the state dumps.
 #include <gtest/gtest.h>
 
@@ -24,7 +24,8 @@ using ProgramRun::CScript;
 using ProgramRun::Press;
 
 constexpr int kMainStart = 186, kMapWindow = 13, kSquadPanel = 158;
-constexpr int kSettle = 300;
+// The pumps that let the start-up reach the menu, and those after Continue that show the map.
+constexpr int kSettle = 300, kLoaded = 40;
 constexpr float kMapSide = 2880.0f;
 // Saltmere's map object stands at the middle of its area.
 constexpr float kHarbourX = 1340.0f, kHarbourY = 1740.0f;
@@ -62,7 +63,10 @@ TEST(StrategicScreenProgramGL, TheSquadOrderedOnToTheHarbourMeetsItsGarrisonAndT
   CScript s;
   s.Idle(kSettle);
   Press(s, kMainStart, "MAIN_ContinueGame");
-  s.Idle(kSettle);
+  // Paused at once: the savegame runs at the driver's 64 x, and the garrison would see the squad first.
+  s.Idle(kLoaded);
+  Press(s, kMapWindow, "MAIN_TimePause");
+  s.Idle(20);
   // The squad from the list: its panel opens. Stopped from the panel, then ordered on by a right click on
   // the harbour town; then the time at 24 x.
   s.Click(kFirstRowX, kFirstRowY);
@@ -78,12 +82,17 @@ TEST(StrategicScreenProgramGL, TheSquadOrderedOnToTheHarbourMeetsItsGarrisonAndT
   Press(s, kMapWindow, "MAIN_TimeFastest");
   s.Idle(20);
   s.Key("F12");
-  // The march's last minutes at 24 x, the encounter's pause, the level's loading.
-  s.Idle(1400);
+  // Faster twice, to 64 x: the march's last minutes pass in real seconds; then the encounter's pause and
+  // the level's loading.
+  Press(s, kMapWindow, "MAIN_Faster");
+  Press(s, kMapWindow, "MAIN_Faster");
+  s.Idle(20);
+  s.Key("F12");
+  s.Idle(1200);
   ASSERT_EQ(run.Run(s, {}, fs::absolute(EF_SAMPLE_DATA_DIR), s.Pumps()), 0) << run.Log();
   const std::vector<std::string> events = run.Events();
   const auto dumps = run.Dumps();
-  ASSERT_GE(dumps.size(), 4u) << Joined(events) << run.Log();
+  ASSERT_GE(dumps.size(), 5u) << Joined(events) << run.Log();
 
   // Picked from the list on the map, marching on the harbour (kind 0, id 1); the map fitted to it, where the
   // click on the town was aimed.
@@ -102,7 +111,9 @@ TEST(StrategicScreenProgramGL, TheSquadOrderedOnToTheHarbourMeetsItsGarrisonAndT
   const std::string ordered = Field(dumps[2], "squad");
   EXPECT_NE(ordered.find("target 0 1"), std::string::npos) << ordered;
   EXPECT_EQ(ordered.find("legs 0"), std::string::npos) << ordered;
+  EXPECT_EQ(Field(dumps[0], "compression"), "0");
   EXPECT_EQ(Field(dumps[3], "compression"), "24");
+  EXPECT_EQ(Field(dumps[4], "compression"), "64");
 
   // The checkpoint log in the driver's order: route set, encounter, autosave, level entered.
   const int loaded = Find(events, "loaded day 2 12:36");
@@ -134,7 +145,7 @@ TEST(StrategicScreenProgramGL, ThePanelsEnterSavesAndStartsTheSectorsLevel) {
   s.Idle(kSettle);
   Press(s, kMainStart, "MAIN_ContinueGame");
   // Paused at once: the savegame runs at the driver's 64 x, and the garrison would see the squad first.
-  s.Idle(60);
+  s.Idle(kLoaded);
   Press(s, kMapWindow, "MAIN_TimePause");
   s.Idle(20);
   s.Click(kFirstRowX, kFirstRowY);
