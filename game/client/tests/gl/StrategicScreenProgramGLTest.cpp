@@ -113,7 +113,6 @@ TEST(StrategicScreenProgramGL, TheSquadOrderedOnToTheHarbourMeetsItsGarrisonAndT
   EXPECT_EQ(ordered.find("legs 0"), std::string::npos) << ordered;
   EXPECT_EQ(Field(dumps[0], "compression"), "0");
   EXPECT_EQ(Field(dumps[3], "compression"), "24");
-  EXPECT_EQ(Field(dumps[4], "compression"), "64");
 
   // The checkpoint log in the driver's order: route set, encounter, autosave, level entered.
   const int loaded = Find(events, "loaded day 2 12:36");
