@@ -577,16 +577,24 @@ TEST_F(StrategicScreenTest, TheLocationPanelShowsOwnerDefendersAndTrains) {
   EXPECT_EQ(saltmere.militiaStance, 1);
   EXPECT_TRUE(table.GetWindow(CStrategicMapLocationWindow::kButtonFocus)->GetFlags() & kUIChecked);
 
-  // Training: sound 23 when it is paid for, 24 when the money does not cover it.
+  // Training a militia volunteer of the garrison: sound 23 and the level's cost paid; without the money,
+  // sound 24 and nothing paid.
+  Logic::BK::CWorldCharacter* volunteer = World().CreateGenericCharacter("Militia Volunteer");
+  ASSERT_NE(volunteer, nullptr);
+  const int32_t level = volunteer->experience.level;
+  ASSERT_GE(level, 1);
+  ASSERT_LE(level, 4);
+  saltmere.garrison->members = {volunteer->name};
   desktop->sounds.clear();
   World().GetFinances().money = 100000;
-  const int32_t before = World().GetFinances().GetMoney();
-  panel.OnCommand(true, CStrategicMapLocationWindow::kTrainCommand + 1, 0);
+  panel.OnCommand(true, CStrategicMapLocationWindow::kFocusCommand + level, 0);
+  EXPECT_EQ(World().GetFinances().GetMoney(), 100000 - CStrategicMapLocationWindow::kTrainCosts[level - 1]);
+  const int32_t trained = volunteer->experience.level;
+  EXPECT_EQ(trained, level + 1);
   World().GetFinances().money = 10;
-  panel.OnCommand(true, CStrategicMapLocationWindow::kTrainCommand + 1, 0);
-  ASSERT_EQ(desktop->sounds.size(), 2u);
-  EXPECT_EQ(desktop->sounds[1], 24);
-  if (desktop->sounds[0] == 23) EXPECT_LT(World().GetFinances().GetMoney(), before);
+  panel.OnCommand(true, CStrategicMapLocationWindow::kFocusCommand + trained, 0);
+  EXPECT_EQ(World().GetFinances().GetMoney(), 10);
+  EXPECT_EQ(desktop->sounds, (std::vector<int32_t>{23, 24}));
 
   // Hidden and shown again without a new location: no data.
   panel.Show(false);
