@@ -84,8 +84,8 @@ class StrategicScreenTest : public ::testing::Test {
     ASSERT_TRUE(world.Create(std::string("strategic-screen-") +
                              ::testing::UnitTest::GetInstance()->current_test_info()->name()));
     rules = world.rules.get();
-    desktop = std::make_unique<StrategicDesktop>("", nullptr, "bin_win32\\", CDesktopRect{0, 0, 1280, 800}, nullptr,
-                                                 nullptr, &callbacks);
+    desktop = std::make_unique<StrategicDesktop>("", nullptr, "bin_win32\\", CDesktopRect{0, 0, 1280, 800},
+                                                 nullptr, nullptr, &callbacks);
     CMetaGame meta;
     meta.rules = rules;
     desktop->SetMetaGame(meta);
@@ -152,11 +152,11 @@ TEST_F(StrategicScreenTest, TimeCommandsStepPauseAndRememberTheCompression) {
     uint32_t after, savedAfter;
   };
   const Case cases[] = {
-      {64, 0, CStrategicMapWindow::kFasterCommand, 64, 0},  {0, 0, CStrategicMapWindow::kFasterCommand, 1, 0},
-      {8, 0, CStrategicMapWindow::kFasterCommand, 16, 0},   {8, 0, CStrategicMapWindow::kSlowerCommand, 4, 0},
-      {1, 0, CStrategicMapWindow::kSlowerCommand, 0, 1},    {0, 5, CStrategicMapWindow::kSlowerCommand, 0, 1},
-      {16, 0, CStrategicMapWindow::kPauseCommand, 0, 16},   {0, 16, CStrategicMapWindow::kPauseCommand, 16, 0},
-      {4, 0, CStrategicMapWindow::kNormalCommand, 1, 0},    {4, 0, CStrategicMapWindow::kFastCommand, 8, 0},
+      {64, 0, CStrategicMapWindow::kFasterCommand, 64, 0}, {0, 0, CStrategicMapWindow::kFasterCommand, 1, 0},
+      {8, 0, CStrategicMapWindow::kFasterCommand, 16, 0},  {8, 0, CStrategicMapWindow::kSlowerCommand, 4, 0},
+      {1, 0, CStrategicMapWindow::kSlowerCommand, 0, 1},   {0, 5, CStrategicMapWindow::kSlowerCommand, 0, 1},
+      {16, 0, CStrategicMapWindow::kPauseCommand, 0, 16},  {0, 16, CStrategicMapWindow::kPauseCommand, 16, 0},
+      {4, 0, CStrategicMapWindow::kNormalCommand, 1, 0},   {4, 0, CStrategicMapWindow::kFastCommand, 8, 0},
       {4, 0, CStrategicMapWindow::kFastestCommand, 24, 0},
   };
   for (const Case& c : cases) {
@@ -314,7 +314,8 @@ TEST_F(StrategicScreenTest, WorldEventsBecomeLogLinesAndTheListIsEmptied) {
   Frame(0.0f);
   EXPECT_TRUE(World().GetEventLog().GetEntries().empty());
   EXPECT_EQ(desktop->sounds, (std::vector<int32_t>{46, 45}));
-  // Hollins Farm is no town: 45. The log takes them on its next frame: the text of 528 + kind with the place, hostile ones in colour 18.
+  // Hollins Farm is no town: 45. The log takes them on its next frame: the text of 528 + kind with the place,
+  // hostile ones in colour 18.
   Frame(0.0f);
   struct Line {
     std::u16string text;
@@ -327,15 +328,18 @@ TEST_F(StrategicScreenTest, WorldEventsBecomeLogLinesAndTheListIsEmptied) {
     const CUIWindowElement* found = nullptr;
     for (int i = 0; i < CEventLog::kLines && found == nullptr; ++i)
       if (CEventLogWindow* window = log.GetLine(i))
-        if (const CUIWindowElement* text = window->GetElements().GetWindow(1); text && text->m_text == line.text)
+        if (const CUIWindowElement* text = window->GetElements().GetWindow(1);
+            text && text->m_text == line.text)
           found = text;
     ASSERT_NE(found, nullptr) << std::string(line.text.begin(), line.text.end());
-    EXPECT_EQ(found->m_textColour.first, CUITemplatesLookup::GetTextColor(line.colour, *desktop->GetTemplates()).first);
+    EXPECT_EQ(found->m_textColour.first,
+              CUITemplatesLookup::GetTextColor(line.colour, *desktop->GetTemplates()).first);
   }
   // The narrator speaks for these kinds; 6 (a location lost) has only its sound.
-  const std::pair<int32_t, int32_t> narrator[] = {{10, 0}, {9, 1}, {8, 2}, {1, 3}, {3, 4}, {5, 6},
+  const std::pair<int32_t, int32_t> narrator[] = {{10, 0}, {9, 1}, {8, 2},  {1, 3},   {3, 4}, {5, 6},
                                                   {12, 7}, {2, 8}, {6, -1}, {13, -1}, {0, -1}};
-  for (const auto& [kind, message] : narrator) EXPECT_EQ(CStrategicMapWindow::GetNarratorMessage(kind), message) << kind;
+  for (const auto& [kind, message] : narrator)
+    EXPECT_EQ(CStrategicMapWindow::GetNarratorMessage(kind), message) << kind;
 }
 
 TEST_F(StrategicScreenTest, FittingTheViewUsesTheSquadsBoxAndAtLeastFiveHundred) {
@@ -487,7 +491,8 @@ TEST_F(StrategicScreenTest, TheSquadPanelShowsTerrainSpeedAndCamouflageByTheHour
     EXPECT_FLOAT_EQ(speed, CStrategicMapSquadWindow::GetShownSpeed(0.05f, 1));
   }
   EXPECT_FLOAT_EQ(CStrategicMapSquadWindow::GetShownSpeed(0.05f, 2), 0.05f * 3.6f * 35.0f);
-  EXPECT_EQ(Text(table, CStrategicMapSquadWindow::kSpeed), U(FormatText200("%3.2f km/h", double(CStrategicMapSquadWindow::GetShownSpeed(squad.speed, 0)))));
+  EXPECT_EQ(Text(table, CStrategicMapSquadWindow::kSpeed),
+            U(FormatText200("%3.2f km/h", double(CStrategicMapSquadWindow::GetShownSpeed(squad.speed, 0)))));
 }
 
 TEST_F(StrategicScreenTest, EnteringASectorSavesFirstExceptInTheTutorial) {
@@ -508,7 +513,8 @@ TEST_F(StrategicScreenTest, EnteringASectorSavesFirstExceptInTheTutorial) {
     EXPECT_TRUE(Shown(panel.GetTable(), CStrategicMapSquadWindow::kButtonEnter));
     panel.OnCommand(true, CStrategicMapSquadWindow::kEnterCommand, 0);
     const std::vector<std::string> expected =
-        tutorial ? std::vector<std::string>{"start harbour.lvl"} : std::vector<std::string>{"save 1 -1", "start harbour.lvl"};
+        tutorial ? std::vector<std::string>{"start harbour.lvl"}
+                 : std::vector<std::string>{"save 1 -1", "start harbour.lvl"};
     EXPECT_EQ(callbacks.calls, expected);
     ASSERT_NE(World().GetPendingEntry(), nullptr);
     EXPECT_EQ(World().GetPendingEntry()->position.x, squad.position.x);
@@ -547,10 +553,12 @@ TEST_F(StrategicScreenTest, TheLocationPanelShowsOwnerDefendersAndTrains) {
   EXPECT_EQ(Text(table, CStrategicMapLocationWindow::kFaction), u"Enemy");
   EXPECT_EQ(table.GetWindow(CStrategicMapLocationWindow::kFaction)->m_textColour.first,
             CUITemplatesLookup::GetTextColor(19, *desktop->GetTemplates()).first);
-  for (uint32_t n = CStrategicMapLocationWindow::kButtonSpread; n < CStrategicMapLocationWindow::kElementCount; ++n)
+  for (uint32_t n = CStrategicMapLocationWindow::kButtonSpread;
+       n < CStrategicMapLocationWindow::kElementCount; ++n)
     EXPECT_FALSE(Shown(table, n)) << n;
   EXPECT_TRUE(ShowsImage(table, CStrategicMapLocationWindow::kIcon, 287));
-  EXPECT_TRUE(ShowsImage(table, CStrategicMapLocationWindow::kFunction, 303 + 2 * saltmere.definition.function));
+  EXPECT_TRUE(
+      ShowsImage(table, CStrategicMapLocationWindow::kFunction, 303 + 2 * saltmere.definition.function));
   EXPECT_NE(table.GetWindow(CStrategicMapLocationWindow::kPicture)->m_image, nullptr);
   EXPECT_EQ(table.GetWindow(CStrategicMapLocationWindow::kPicture)->m_imageSource.right, 256);
 

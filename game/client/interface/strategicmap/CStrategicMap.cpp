@@ -40,7 +40,8 @@ void CStrategicMap::RenderOffscreen(float seconds) {
 
 void CStrategicMap::Invalidate() {
   CModule::Invalidate();
-  for (int i = 0; i < CStrategicMapSquadWindow::kRows; ++i) m_window->GetSquadWindow()->GetRow(i)->Invalidate();
+  for (int i = 0; i < CStrategicMapSquadWindow::kRows; ++i)
+    m_window->GetSquadWindow()->GetRow(i)->Invalidate();
 }
 
 void CStrategicMap::OnOverlayClosed(int overlay) {

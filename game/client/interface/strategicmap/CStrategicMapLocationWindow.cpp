@@ -19,14 +19,16 @@ namespace Client::Interface {
 namespace {
 
 const char* const kLocationNames[] = {
-    "MLC_Name",          "MLC_Faction",      "MLC_Loyalty",       "MLC_Income",        "MLC_Militia",
-    "MLC_Def1",          "MLC_Def2",         "MLC_Def3",          "MLC_Def4",          "MLC_Def5",
-    "MLC_Icon",          "MLC_Function",     "MLC_Picture",       "MLC_Desc",          "MLC_Button_Spread",
-    "MLC_Button_Focus",  "MLC_Button_Train1", "MLC_Button_Train2", "MLC_Button_Train3", "MLC_Button_Train4"};
-static_assert(sizeof(kLocationNames) / sizeof(kLocationNames[0]) == CStrategicMapLocationWindow::kElementCount);
+    "MLC_Name",         "MLC_Faction",       "MLC_Loyalty",       "MLC_Income",        "MLC_Militia",
+    "MLC_Def1",         "MLC_Def2",          "MLC_Def3",          "MLC_Def4",          "MLC_Def5",
+    "MLC_Icon",         "MLC_Function",      "MLC_Picture",       "MLC_Desc",          "MLC_Button_Spread",
+    "MLC_Button_Focus", "MLC_Button_Train1", "MLC_Button_Train2", "MLC_Button_Train3", "MLC_Button_Train4"};
+static_assert(sizeof(kLocationNames) / sizeof(kLocationNames[0]) ==
+              CStrategicMapLocationWindow::kElementCount);
 
 constexpr int kLocationLayer = 30;
-constexpr int32_t kLocationNameText = 220, kLocationLevelText = 578, kNeutralOwnerText = 580, kEnemyOwnerText = 1461;
+constexpr int32_t kLocationNameText = 220, kLocationLevelText = 578, kNeutralOwnerText = 580,
+                  kEnemyOwnerText = 1461;
 constexpr int32_t kTrainTip = 1309;
 constexpr int32_t kEnemyColour = 19, kNeutralColour = 31;
 constexpr int32_t kNoPictureImage = 200;
@@ -44,7 +46,7 @@ CStrategicMapLocationWindow::CStrategicMapLocationWindow(CDesktop* desktop, cons
 Logic::BK::CWorld* CStrategicMapLocationWindow::GetWorld() const { return GetStrategicWorld(m_gameDesktop); }
 
 std::u16string CStrategicMapLocationWindow::FormatLevelCount(int32_t count, const std::u16string& name,
-                                                            int32_t level) {
+                                                             int32_t level) {
   if (count <= 0) return u"-";
   std::u16string text = count < 10 ? u" " : u"";
   text += Wide(std::to_string(count)) + u" x " + name + u" " + Wide(std::to_string(level));
@@ -74,7 +76,8 @@ void CStrategicMapLocationWindow::Refresh() {
   const int32_t function = (friendly ? 237 : 303) + 2 * definition.function;
   CDspTexture* texture = nullptr;
   if (GetStrategicImage(m_gameDesktop, icon, texture, source)) m_table.SetImage(kIcon, texture, source);
-  if (GetStrategicImage(m_gameDesktop, function, texture, source)) m_table.SetImage(kFunction, texture, source);
+  if (GetStrategicImage(m_gameDesktop, function, texture, source))
+    m_table.SetImage(kFunction, texture, source);
   for (uint32_t k = 0; k < 4; ++k) m_table.Show(kButtonTrain1 + k, false);
 }
 
@@ -91,15 +94,16 @@ void CStrategicMapLocationWindow::RefreshDynamic(Logic::BK::CWorld& world) {
     const bool enemy = side == 2;
     m_table.SetText(kFaction, MainText(enemy ? kEnemyOwnerText : kNeutralOwnerText));
     if (const CUITemplates* templates = m_gameDesktop ? m_gameDesktop->GetTemplates() : nullptr)
-      m_table.SetTextColor(kFaction, 1,
-                           CUITemplatesLookup::GetTextColor(enemy ? kEnemyColour : kNeutralColour, *templates));
+      m_table.SetTextColor(
+          kFaction, 1, CUITemplatesLookup::GetTextColor(enemy ? kEnemyColour : kNeutralColour, *templates));
   }
   m_table.Show(kFaction, !own);
   m_table.SetTextInt(kLoyalty, m_location->loyalty, " %");
   const Logic::BK::CWorldLocations& locations = world.GetWorldMap().GetLocations();
   if (own) {
     m_table.SetTextInt(kIncome, locations.GetLocationIncome(*m_location));
-    m_table.SetTextInt(kMilitia, m_location->definition.militiaSlots - locations.GetFreeMilitiaSlots(*m_location));
+    m_table.SetTextInt(kMilitia,
+                       m_location->definition.militiaSlots - locations.GetFreeMilitiaSlots(*m_location));
   } else {
     m_table.SetText(kIncome, u"-");
     m_table.SetText(kMilitia, u"-");
@@ -121,9 +125,10 @@ void CStrategicMapLocationWindow::RefreshDynamic(Logic::BK::CWorld& world) {
     m_table.Show(button, offered);
     if (offered) {
       const int32_t cost = kTrainCosts[k - 1];
-      m_table.SetButtonToolTip(button, FormatWideIntegers(m_gameDesktop ? m_gameDesktop->GetText(kTextHelp, kTrainTip)
-                                                                        : std::u16string(),
-                                                          &cost, 1, kUIFormatLength));
+      m_table.SetButtonToolTip(
+          button,
+          FormatWideIntegers(m_gameDesktop ? m_gameDesktop->GetText(kTextHelp, kTrainTip) : std::u16string(),
+                             &cost, 1, kUIFormatLength));
     }
   }
 

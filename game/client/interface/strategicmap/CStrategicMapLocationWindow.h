@@ -19,8 +19,20 @@ class CStrategicMapLocationWindow : public COptionsSubWindow {
   static constexpr int32_t kSpreadCommand = 2605, kFocusCommand = 2606, kTrainCommand = 2607;
   static constexpr int32_t kTrainCosts[4] = {500, 1000, 2000, 4000};
   enum {
-    kName, kFaction, kLoyalty, kIncome, kMilitia, kDef1, kIcon = kDef1 + 5, kFunction, kPicture, kDesc,
-    kButtonSpread, kButtonFocus, kButtonTrain1, kElementCount = kButtonTrain1 + 4
+    kName,
+    kFaction,
+    kLoyalty,
+    kIncome,
+    kMilitia,
+    kDef1,
+    kIcon = kDef1 + 5,
+    kFunction,
+    kPicture,
+    kDesc,
+    kButtonSpread,
+    kButtonFocus,
+    kButtonTrain1,
+    kElementCount = kButtonTrain1 + 4
   };
 
   CStrategicMapLocationWindow(CDesktop* desktop, const CUIRect& rect);

@@ -30,14 +30,19 @@ int32_t CStrategicMapSquadListItemWindow::GetOrderImage(int32_t state, bool high
   const int32_t lit = highlighted ? 1 : 0;
   switch (state) {
     case 1:
-    case 4: return 235 + lit;
-    case 2: return 233 + lit;
-    case 3: return 231 + lit;
-    default: return -1;
+    case 4:
+      return 235 + lit;
+    case 2:
+      return 233 + lit;
+    case 3:
+      return 231 + lit;
+    default:
+      return -1;
   }
 }
 
-void CStrategicMapSquadListItemWindow::SetSquad(const Logic::BK::CWorldObjectPlayerSquad& squad, bool highlighted) {
+void CStrategicMapSquadListItemWindow::SetSquad(const Logic::BK::CWorldObjectPlayerSquad& squad,
+                                                bool highlighted) {
   if (CUIWindowButtonElement* button = m_table.GetButton(kSelectButton)) button->m_parameter = squad.index;
   m_highlighted = highlighted;
   m_table.SetSelected(kSelectButton, highlighted);
@@ -78,8 +83,8 @@ void CStrategicMapSquadListWindow::Rebuild() {
       if (!squad->IsActive()) continue;
       if (shown == m_rows.size()) {
         const int16_t top = int16_t(m_top + 2 + kRowHeight * int16_t(shown));
-        auto* row = new CStrategicMapSquadListItemWindow(m_gameDesktop, {m_left, top, int16_t(m_left + 168),
-                                                                          int16_t(top + 40)});
+        auto* row = new CStrategicMapSquadListItemWindow(
+            m_gameDesktop, {m_left, top, int16_t(m_left + 168), int16_t(top + 40)});
         AddChild(row);
         m_rows.push_back(row);
       }

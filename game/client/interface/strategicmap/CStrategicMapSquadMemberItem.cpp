@@ -19,18 +19,21 @@
 namespace Client::Interface {
 
 namespace {
-const char* const kMemberNames[] = {"MSQM_Name",      "MSQM_InventoryButton", "MSQM_SelectButton", "MSQM_Portrait",
-                                    "MSQM_HealthBar", "MSQM_HealthBarBG",     "MSQM_EnergyBar",    "MSQM_EnergyBarBG"};
+const char* const kMemberNames[] = {"MSQM_Name",      "MSQM_InventoryButton", "MSQM_SelectButton",
+                                    "MSQM_Portrait",  "MSQM_HealthBar",       "MSQM_HealthBarBG",
+                                    "MSQM_EnergyBar", "MSQM_EnergyBarBG"};
 static_assert(sizeof(kMemberNames) / sizeof(kMemberNames[0]) == CStrategicMapSquadMemberItem::kElementCount);
 constexpr int kMemberLayer = 32;
 constexpr int32_t kHealthColour = 26, kEnergyColour = 27;
 constexpr uint32_t kPortraitFlag = 0x4;
 }  // namespace
 
-CStrategicMapSquadMemberItem::CStrategicMapSquadMemberItem(CDesktop* desktop, const CUIRect& rect, int32_t row)
+CStrategicMapSquadMemberItem::CStrategicMapSquadMemberItem(CDesktop* desktop, const CUIRect& rect,
+                                                           int32_t row)
     : COptionsSubWindow(desktop, rect, 0, kMemberNames, kElementCount), m_row(row) {
   // Render targets need the display; without one the rows show no faces.
-  if (CDspMain::Get() != nullptr) m_portrait = std::make_unique<CPortraitRenderer>(kPortraitSize, kPortraitSize);
+  if (CDspMain::Get() != nullptr)
+    m_portrait = std::make_unique<CPortraitRenderer>(kPortraitSize, kPortraitSize);
   Build(kTemplate, kMemberLayer);
   const CUIRect bar = m_table.GetRect(kHealthBarBG);
   m_barWidth = int16_t(bar.right - bar.left);
@@ -54,7 +57,8 @@ CStrategicMapSquadMemberItem::~CStrategicMapSquadMemberItem() {
   m_portrait.reset();
 }
 
-void CStrategicMapSquadMemberItem::OnButtonConfigured(const std::string& name, CUIWindowButtonElement* button) {
+void CStrategicMapSquadMemberItem::OnButtonConfigured(const std::string& name,
+                                                      CUIWindowButtonElement* button) {
   COptionsSubWindow::OnButtonConfigured(name, button);
   button->m_parameter = m_row;
 }
@@ -70,8 +74,8 @@ void CStrategicMapSquadMemberItem::SetMember(const Logic::BK::CWorldObjectPlayer
     Logic::BK::CWorld* world = GetStrategicWorld(m_gameDesktop);
     Game::BK::CSystem* game = m_gameDesktop ? m_gameDesktop->GetGame() : nullptr;
     if (m_portrait && world && game && game->GetCharacterResources())
-      m_portrait->SetCharacter(*game->GetCharacterResources(), CPortraitCharacter::From(character, world->GetConfig()),
-                               false);
+      m_portrait->SetCharacter(*game->GetCharacterResources(),
+                               CPortraitCharacter::From(character, world->GetConfig()), false);
     m_portraitDirty = true;
     m_shownName = character.name;
   }

@@ -20,7 +20,17 @@ class CStrategicMapSquadMemberItem : public COptionsSubWindow {
  public:
   static constexpr int32_t kTemplate = 159;
   static constexpr uint32_t kPortraitSize = 68;
-  enum { kName, kInventoryButton, kSelectButton, kPortrait, kHealthBar, kHealthBarBG, kEnergyBar, kEnergyBarBG, kElementCount };
+  enum {
+    kName,
+    kInventoryButton,
+    kSelectButton,
+    kPortrait,
+    kHealthBar,
+    kHealthBarBG,
+    kEnergyBar,
+    kEnergyBarBG,
+    kElementCount
+  };
 
   CStrategicMapSquadMemberItem(CDesktop* desktop, const CUIRect& rect, int32_t row);
   ~CStrategicMapSquadMemberItem() override;

@@ -26,9 +26,9 @@ namespace Client::Interface {
 namespace {
 
 const char* const kSquadNames[] = {
-    "MSQ_Count",       "MSQ_Name",        "MSQ_Camoflage",       "MSQ_Camoflage_Icon",  "MSQ_Symbol",
-    "MSQ_Speed",       "MSQ_Terrain",     "MSQ_Occupation",      "MSQ_Location",        "MSQ_Button_Leave",
-    "MSQ_Button_Stop", "MSQ_OrderIcon",   "MSQ_BackgroundImage", "MSQ_BackgroundFrame", "MSQ_MercFrame",
+    "MSQ_Count",       "MSQ_Name",          "MSQ_Camoflage",       "MSQ_Camoflage_Icon",  "MSQ_Symbol",
+    "MSQ_Speed",       "MSQ_Terrain",       "MSQ_Occupation",      "MSQ_Location",        "MSQ_Button_Leave",
+    "MSQ_Button_Stop", "MSQ_OrderIcon",     "MSQ_BackgroundImage", "MSQ_BackgroundFrame", "MSQ_MercFrame",
     "MSQ_StatusSlow",  "MSQ_StatusResting", "MSQ_Button_Enter"};
 static_assert(sizeof(kSquadNames) / sizeof(kSquadNames[0]) == CStrategicMapSquadWindow::kElementCount);
 
@@ -46,8 +46,8 @@ CStrategicMapSquadWindow::CStrategicMapSquadWindow(CDesktop* desktop, const CUIR
     : COptionsSubWindow(desktop, rect, 0, kSquadNames, kElementCount) {
   for (int i = 0; i < kRows; ++i) {
     const int16_t top = int16_t(rect.top + 200 + kRowHeight * i);
-    m_rows[i] = new CStrategicMapSquadMemberItem(desktop, {int16_t(rect.left + 12), top, int16_t(rect.left + 204),
-                                                           int16_t(top + 36)}, i);
+    m_rows[i] = new CStrategicMapSquadMemberItem(
+        desktop, {int16_t(rect.left + 12), top, int16_t(rect.left + 204), int16_t(top + 36)}, i);
     AddChild(m_rows[i]);
   }
   for (int i = 0; i < 4; ++i)
@@ -67,17 +67,23 @@ void CStrategicMapSquadWindow::RenderPortraits(float seconds) {
 int32_t CStrategicMapSquadWindow::GetOrderImage(int32_t state) {
   switch (state) {
     case 1:
-    case 4: return 236;
-    case 2: return 234;
-    case 3: return 232;
-    case 5: return 477;
-    default: return -1;
+    case 4:
+      return 236;
+    case 2:
+      return 234;
+    case 3:
+      return 232;
+    case 5:
+      return 477;
+    default:
+      return -1;
   }
 }
 
 float CStrategicMapSquadWindow::GetShownSpeed(float speed, int32_t terrain) {
   // Kinds 0 (no ground found) and 7 (ground without an area) have no cost: they count as kind 1.
-  return speed / Logic::BK::CWorldObjectSquad::GetAreaCost(terrain >= 1 && terrain <= 6 ? terrain : 1) * kSpeedScale;
+  return speed / Logic::BK::CWorldObjectSquad::GetAreaCost(terrain >= 1 && terrain <= 6 ? terrain : 1) *
+         kSpeedScale;
 }
 
 int32_t CStrategicMapSquadWindow::GetCamouflageImage(uint32_t hour, int32_t terrain) {
@@ -144,7 +150,8 @@ bool CStrategicMapSquadWindow::Update(CUIControls& input, float seconds) {
   m_table.SetTextFloat(kSpeed, GetShownSpeed(squad.speed, terrain), " km/h");
   m_table.SetTextInt(kCamouflage, int32_t((80.0f - squad.visibility) * 100.0f / 80.0f), " %");
   const int32_t camouflage = GetCamouflageImage(GetHourOfDay(world->seconds), terrain);
-  if (camouflage >= 0) m_table.SetImage(kCamouflageIcon, m_camouflage[camouflage].texture, m_camouflage[camouflage].source);
+  if (camouflage >= 0)
+    m_table.SetImage(kCamouflageIcon, m_camouflage[camouflage].texture, m_camouflage[camouflage].source);
 
   if (const Logic::BK::CWorldObjectLocation* nearest =
           world->GetWorldMap().GetLocations().FindNearestLocation(squad.position.x, squad.position.y))
@@ -155,16 +162,18 @@ bool CStrategicMapSquadWindow::Update(CUIControls& input, float seconds) {
   if (squad.state == Logic::BK::SQUAD_RESTING) {
     const int32_t minutes = std::max(0, squad.GetMaxRestMinutes(world->seconds));
     const int32_t values[2] = {minutes / 60, minutes % 60};
-    m_table.SetButtonToolTip(kStatusResting, FormatWideIntegers(StrategicHelpText(m_gameDesktop, kRestTip), values, 2,
-                                                                 kUIFormatLength));
+    m_table.SetButtonToolTip(kStatusResting, FormatWideIntegers(StrategicHelpText(m_gameDesktop, kRestTip),
+                                                                values, 2, kUIFormatLength));
   }
-  m_table.Show(kButtonEnter, world->GetWorldMap().FindSectorAt(squad.position.x, squad.position.y) != nullptr);
+  m_table.Show(kButtonEnter,
+               world->GetWorldMap().FindSectorAt(squad.position.x, squad.position.y) != nullptr);
   return COptionsSubWindow::Update(input, seconds);
 }
 
 bool CStrategicMapSquadWindow::ShiftHeld() const {
   const CCntrlMain* device = CCntrlMain::Get();
-  return device != nullptr && (device->GetCounter(kShiftKeys[0]) > 0 || device->GetCounter(kShiftKeys[1]) > 0);
+  return device != nullptr &&
+         (device->GetCounter(kShiftKeys[0]) > 0 || device->GetCounter(kShiftKeys[1]) > 0);
 }
 
 void CStrategicMapSquadWindow::Split() {
@@ -188,7 +197,8 @@ void CStrategicMapSquadWindow::EnterSector() {
   Logic::BK::CSystem* rules = GetStrategicRules(m_gameDesktop);
   Logic::BK::CWorld* world = rules ? rules->GetWorld() : nullptr;
   if (world == nullptr || m_gameDesktop == nullptr) return;
-  const Logic::BK::SSectorEntry* sector = world->GetWorldMap().FindSectorAt(m_squad->position.x, m_squad->position.y);
+  const Logic::BK::SSectorEntry* sector =
+      world->GetWorldMap().FindSectorAt(m_squad->position.x, m_squad->position.y);
   if (sector == nullptr) return;
   // Copied: the save and the level start may change the world's sector list.
   const Logic::BK::SSectorEntry found = *sector;
@@ -204,7 +214,8 @@ bool CStrategicMapSquadWindow::OnCommand(bool secondary, int32_t command, int32_
   switch (command) {
     case kConsumedCommand:
     case kConsumedCommand2:
-    case kConsumedCommand3: return true;
+    case kConsumedCommand3:
+      return true;
     case kStopCommand:
       if (m_squad != nullptr) {
         m_squad->target = nullptr;
@@ -226,7 +237,8 @@ bool CStrategicMapSquadWindow::OnCommand(bool secondary, int32_t command, int32_
       return true;
     }
     case kInventoryCommand: {
-      if (m_squad == nullptr || m_gameDesktop == nullptr || m_gameDesktop->GetOverlay() != nullptr) return true;
+      if (m_squad == nullptr || m_gameDesktop == nullptr || m_gameDesktop->GetOverlay() != nullptr)
+        return true;
       if (parameter < 0 || size_t(parameter) >= m_squad->members.size()) return true;
       if (CPlayerCharacter* screen = m_gameDesktop->GetCharacterOverlay())
         screen->Show(&m_squad->members[size_t(parameter)]->character, CMatVector3());
@@ -236,7 +248,8 @@ bool CStrategicMapSquadWindow::OnCommand(bool secondary, int32_t command, int32_
     case kEnterCommand:
       if (m_squad != nullptr) EnterSector();
       return true;
-    default: return COptionsSubWindow::OnCommand(secondary, command, parameter);
+    default:
+      return COptionsSubWindow::OnCommand(secondary, command, parameter);
   }
 }
 

@@ -33,9 +33,25 @@ class CStrategicMapSquadWindow : public COptionsSubWindow {
     kEnterCommand = 2227,
   };
   enum {
-    kCount, kName, kCamouflage, kCamouflageIcon, kSymbol, kSpeed, kTerrain, kOccupation, kLocation, kButtonLeave,
-    kButtonStop, kOrderIcon, kBackgroundImage, kBackgroundFrame, kMercFrame, kStatusSlow, kStatusResting,
-    kButtonEnter, kElementCount
+    kCount,
+    kName,
+    kCamouflage,
+    kCamouflageIcon,
+    kSymbol,
+    kSpeed,
+    kTerrain,
+    kOccupation,
+    kLocation,
+    kButtonLeave,
+    kButtonStop,
+    kOrderIcon,
+    kBackgroundImage,
+    kBackgroundFrame,
+    kMercFrame,
+    kStatusSlow,
+    kStatusResting,
+    kButtonEnter,
+    kElementCount
   };
 
   CStrategicMapSquadWindow(CDesktop* desktop, const CUIRect& rect);

@@ -11,7 +11,7 @@
 namespace Client::Interface {
 
 namespace {
-const char* const kTroopNames[] = {"MEN_Name", "MEN_Occupation", "MEN_Att1",   "MEN_Att2",       "MEN_Att3",
+const char* const kTroopNames[] = {"MEN_Name", "MEN_Occupation", "MEN_Att1",   "MEN_Att2",      "MEN_Att3",
                                    "MEN_Att4", "MEN_Att5",       "MEN_Symbol", "MEN_OrderIcon", "MEN_Count"};
 static_assert(sizeof(kTroopNames) / sizeof(kTroopNames[0]) == CStrategicMapTroopWindow::kElementCount);
 constexpr int kTroopLayer = 30;
@@ -26,11 +26,16 @@ CStrategicMapTroopWindow::CStrategicMapTroopWindow(CDesktop* desktop, const CUIR
 int32_t CStrategicMapTroopWindow::GetOrderImage(int32_t state) {
   switch (state) {
     case 1:
-    case 4: return 302;
-    case 2: return 300;
-    case 3: return 298;
-    case 5: return 479;
-    default: return -1;
+    case 4:
+      return 302;
+    case 2:
+      return 300;
+    case 3:
+      return 298;
+    case 5:
+      return 479;
+    default:
+      return -1;
   }
 }
 

@@ -35,15 +35,18 @@ namespace Client::Interface {
 
 namespace {
 
-const char* const kMapNames[] = {"MAIN_TimeProgression", "MAIN_TimePause",   "MAIN_TimeNormal", "MAIN_TimeFaster",
-                                 "MAIN_TimeFastest",     "MAIN_PathDirect", "MAIN_PathFast"};
+const char* const kMapNames[] = {"MAIN_TimeProgression", "MAIN_TimePause",   "MAIN_TimeNormal",
+                                 "MAIN_TimeFaster",      "MAIN_TimeFastest", "MAIN_PathDirect",
+                                 "MAIN_PathFast"};
 static_assert(sizeof(kMapNames) / sizeof(kMapNames[0]) == CStrategicMapWindow::kElementCount);
 const char* const kMoneyNames[] = {"MAIN_TotalBalance", "MAIN_DailyIncome"};
 
 constexpr int kMapLayer = 20;
 constexpr uint8_t kBackgroundLayer = 22;
-constexpr int32_t kLogText = 150, kMapNameText = 220, kPausedText = 511, kEventText = 528, kSecondMapEventText = 1460;
-constexpr int32_t kMapCloseSound = 11, kMapSelectSound = 12, kLostSound = 46, kTakenSound = 45, kTakenCitySound = 44;
+constexpr int32_t kLogText = 150, kMapNameText = 220, kPausedText = 511, kEventText = 528,
+                  kSecondMapEventText = 1460;
+constexpr int32_t kMapCloseSound = 11, kMapSelectSound = 12, kLostSound = 46, kTakenSound = 45,
+                  kTakenCitySound = 44;
 constexpr float kScrollFactor = 0.8f;
 constexpr float kMinimumFit = 500.0f;
 constexpr float kCentreZoom = 5.0f;
@@ -65,19 +68,19 @@ CStrategicMapWindow::CStrategicMapWindow(CDesktop* desktop, const CUIRect& rect,
   m_status->Move(int16_t(r - 272), int16_t(t + 10));
   AddChild(m_status);
   m_satellite = new CStrategicMapSatellite(desktop, rect, game, CStrategicMapSatellite::kStrategicFlags);
-  m_location = new CStrategicMapLocationWindow(desktop, {int16_t(r - 488), int16_t(b - 216), int16_t(r - 12),
-                                                         int16_t(b - 12)});
+  m_location = new CStrategicMapLocationWindow(
+      desktop, {int16_t(r - 488), int16_t(b - 216), int16_t(r - 12), int16_t(b - 12)});
   m_location->Show(false);
   AddChild(m_location);
-  m_squadPanel = new CStrategicMapSquadWindow(desktop, {int16_t(r - 228), int16_t(b - 464), int16_t(r - 12),
-                                                        int16_t(b - 12)});
+  m_squadPanel = new CStrategicMapSquadWindow(
+      desktop, {int16_t(r - 228), int16_t(b - 464), int16_t(r - 12), int16_t(b - 12)});
   m_squadPanel->Show(false);
   AddChild(m_squadPanel);
-  m_squadList = new CStrategicMapSquadListWindow(desktop, {int16_t(l + 12), int16_t(t + 64), int16_t(l + 180),
-                                                           int16_t(t + 516)});
+  m_squadList = new CStrategicMapSquadListWindow(
+      desktop, {int16_t(l + 12), int16_t(t + 64), int16_t(l + 180), int16_t(t + 516)});
   AddChild(m_squadList);
-  m_troop = new CStrategicMapTroopWindow(desktop, {int16_t(r - 228), int16_t(b - 156), int16_t(r - 12),
-                                                   int16_t(b - 12)});
+  m_troop = new CStrategicMapTroopWindow(
+      desktop, {int16_t(r - 228), int16_t(b - 156), int16_t(r - 12), int16_t(b - 12)});
   m_troop->Show(false);
   AddChild(m_troop);
   Build(kTemplate, kMapLayer);
@@ -118,15 +121,24 @@ int32_t CStrategicMapWindow::GetMessageIcon(int32_t message) {
 
 int32_t CStrategicMapWindow::GetNarratorMessage(int32_t kind) {
   switch (kind) {
-    case 10: return 0;
-    case 9: return 1;
-    case 8: return 2;
-    case 1: return 3;
-    case 3: return 4;
-    case 5: return 6;
-    case 12: return 7;
-    case 2: return 8;
-    default: return -1;
+    case 10:
+      return 0;
+    case 9:
+      return 1;
+    case 8:
+      return 2;
+    case 1:
+      return 3;
+    case 3:
+      return 4;
+    case 5:
+      return 6;
+    case 12:
+      return 7;
+    case 2:
+      return 8;
+    default:
+      return -1;
   }
 }
 
@@ -153,9 +165,11 @@ void CStrategicMapWindow::SelectOwnSquad(Logic::BK::CWorld& world, int32_t numbe
 }
 
 void CStrategicMapWindow::FollowView() {
-  if (m_satellite->GetSelected() != m_viewSelected) m_selectedObject = m_viewSelected = m_satellite->GetSelected();
+  if (m_satellite->GetSelected() != m_viewSelected)
+    m_selectedObject = m_viewSelected = m_satellite->GetSelected();
   // Alt in the view switches its route mode: the orders follow it.
-  if (m_satellite->GetRouteMode() != m_viewRouteMode) m_routeMode = m_viewRouteMode = m_satellite->GetRouteMode();
+  if (m_satellite->GetRouteMode() != m_viewRouteMode)
+    m_routeMode = m_viewRouteMode = m_satellite->GetRouteMode();
 }
 
 void CStrategicMapWindow::ApplyWorldMapView(const Logic::BK::CWorld& world) {
@@ -253,7 +267,8 @@ void CStrategicMapWindow::HidePanels() {
 }
 
 void CStrategicMapWindow::HandleKeys(CUIControls& input, Logic::BK::CWorld& world, float seconds) {
-  const float f = m_satellite->GetMapSize().x / std::max(m_satellite->GetShownZoom(), 0.001f) * kScrollFactor * seconds;
+  const float f =
+      m_satellite->GetMapSize().x / std::max(m_satellite->GetShownZoom(), 0.001f) * kScrollFactor * seconds;
   CMatVector2 move{0.0f, 0.0f};
   const auto held = [&input](int a, int b) { return input.GetCounter(a) > 0 || input.GetCounter(b) > 0; };
   if (held(kKeyW, kKeyUp)) move.y -= f;
@@ -261,7 +276,8 @@ void CStrategicMapWindow::HandleKeys(CUIControls& input, Logic::BK::CWorld& worl
   if (held(kKeyD, kKeyRight)) move.x += f;
   if (held(kKeyA, kKeyLeft)) move.x -= f;
   if (move.x != 0.0f || move.y != 0.0f)
-    m_satellite->SetCentre({m_satellite->GetTargetCentre().x + move.x, m_satellite->GetTargetCentre().y + move.y});
+    m_satellite->SetCentre(
+        {m_satellite->GetTargetCentre().x + move.x, m_satellite->GetTargetCentre().y + move.y});
   if (input.GetCounter(kKeyEscape) < 0) {
     ClearSelection();
     HidePanels();
@@ -293,7 +309,8 @@ void CStrategicMapWindow::FollowSelection(Logic::BK::CWorld& world) {
       }
       break;
     case Logic::BK::WOBJ_PLAYER_SQUAD:
-      if (Logic::BK::CWorldObjectPlayerSquad* squad = world.GetTroops().GetPlayerSquad(m_selectedObject->id)) {
+      if (Logic::BK::CWorldObjectPlayerSquad* squad =
+              world.GetTroops().GetPlayerSquad(m_selectedObject->id)) {
         m_squadPanel->SetSquad(squad);
         m_squadPanel->Show(true);
         m_squadList->SetHighlight(squad);
@@ -305,7 +322,8 @@ void CStrategicMapWindow::FollowSelection(Logic::BK::CWorld& world) {
         m_troop->Show(true);
       }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -333,7 +351,8 @@ void CStrategicMapWindow::ReadWorldEvents(Logic::BK::CWorld& world) {
     }
     if (event.kind == 6 && m_gameDesktop != nullptr) m_gameDesktop->PlaySound(kLostSound);
     if (event.kind == 13 && m_gameDesktop != nullptr)
-      if (const Logic::BK::CWorldObjectLocation* location = world.GetWorldMap().GetLocations().FindLocationById(event.id))
+      if (const Logic::BK::CWorldObjectLocation* location =
+              world.GetWorldMap().GetLocations().FindLocationById(event.id))
         m_gameDesktop->PlaySound(location->definition.city ? kTakenCitySound : kTakenSound);
     AddLogText(text, IsHostileEvent(event.kind) ? 2 : 1);
     PlayNarrator(GetNarratorMessage(event.kind));
@@ -352,7 +371,8 @@ void CStrategicMapWindow::OpenInventory(Logic::BK::CWorld& world) {
     // State flag 0x4: the mercenary is not available.
     if (member->character.flags & Logic::BK::CHARFLAG_DEAD) continue;
     m_gameDesktop->PlaySound(kMapSelectSound);
-    if (CPlayerCharacter* screen = m_gameDesktop->GetCharacterOverlay()) screen->Show(&member->character, CMatVector3());
+    if (CPlayerCharacter* screen = m_gameDesktop->GetCharacterOverlay())
+      screen->Show(&member->character, CMatVector3());
     m_gameDesktop->OpenOverlay(kOverlayCharacter);
     return;
   }
@@ -397,9 +417,9 @@ bool CStrategicMapWindow::OnCommand(bool secondary, int32_t command, int32_t par
           world->savedCompression = 1;
         }
       } else if (command == kFasterCommand) {
-        world->compression = world->compression == 0
-                                 ? 1
-                                 : std::min<uint32_t>(world->compression * 2, Logic::BK::CWorld::kMaxCompression);
+        world->compression = world->compression == 0 ? 1
+                                                     : std::min<uint32_t>(world->compression * 2,
+                                                                          Logic::BK::CWorld::kMaxCompression);
       } else if (command == kPauseCommand) {
         std::swap(world->compression, world->savedCompression);
       } else {
@@ -419,7 +439,8 @@ bool CStrategicMapWindow::OnCommand(bool secondary, int32_t command, int32_t par
     case kTravelCommand:
       if (world == nullptr) return true;
       if (secondary) {
-        if (m_selectedObject == nullptr || m_selectedObject->kind != Logic::BK::WOBJ_PLAYER_SQUAD) return true;
+        if (m_selectedObject == nullptr || m_selectedObject->kind != Logic::BK::WOBJ_PLAYER_SQUAD)
+          return true;
         Logic::BK::CWorldObjectPlayerSquad* squad = world->GetTroops().GetPlayerSquad(m_selectedObject->id);
         Logic::BK::CWorldObject* target = m_satellite->GetObject(parameter);
         if (squad != nullptr && target != nullptr)
@@ -432,15 +453,19 @@ bool CStrategicMapWindow::OnCommand(bool secondary, int32_t command, int32_t par
     case kSelectSquadCommand:
       if (world != nullptr) SelectOwnSquad(*world, parameter);
       return true;
-    case kFitCommand: FitToSquads(parameter); return true;
+    case kFitCommand:
+      FitToSquads(parameter);
+      return true;
     case kRemoveWaypointCommand:
       if (world != nullptr)
         if (Logic::BK::CWorldObjectPlayerSquad* squad = world->GetTroops().GetPlayerSquad(parameter))
           squad->RemoveLastSegment();
       return true;
     case kConsumedCommand:
-    case kConsumedCommand2: return true;
-    default: return COptionsSubWindow::OnCommand(secondary, command, parameter);
+    case kConsumedCommand2:
+      return true;
+    default:
+      return COptionsSubWindow::OnCommand(secondary, command, parameter);
   }
 }
 

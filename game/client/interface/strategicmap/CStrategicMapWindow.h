@@ -33,7 +33,16 @@ class CStrategicMapTroopWindow;
 class CStrategicMapWindow : public COptionsSubWindow {
  public:
   static constexpr int32_t kTemplate = 13;
-  enum { kTimeProgression, kTimePause, kTimeNormal, kTimeFaster, kTimeFastest, kPathDirect, kPathFast, kElementCount };
+  enum {
+    kTimeProgression,
+    kTimePause,
+    kTimeNormal,
+    kTimeFaster,
+    kTimeFastest,
+    kPathDirect,
+    kPathFast,
+    kElementCount
+  };
   enum ECommand : int32_t {
     kInventoryCommand = 129,
     kSlowerCommand = 2205,

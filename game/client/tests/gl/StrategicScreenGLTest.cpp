@@ -42,8 +42,8 @@ class StrategicScreenGL : public ::testing::Test {
                              ::testing::UnitTest::GetInstance()->current_test_info()->name()));
     display = StartDisplayOnGLFace(kWidth, kHeight);
     ASSERT_NE(display, nullptr);
-    desktop = std::make_unique<CDesktop>("", nullptr, "bin_win32\\", CDesktopRect{0, 0, kWidth, kHeight}, nullptr,
-                                         nullptr, nullptr);
+    desktop = std::make_unique<CDesktop>("", nullptr, "bin_win32\\", CDesktopRect{0, 0, kWidth, kHeight},
+                                         nullptr, nullptr, nullptr);
     CMetaGame meta;
     meta.rules = world.rules.get();
     desktop->SetMetaGame(meta);
@@ -77,7 +77,8 @@ class StrategicScreenGL : public ::testing::Test {
     CUIDisplay& ui = desktop->GetDisplay();
     ui.BeginFrame();
     desktop->GetStrategicMap().Render(ui, 0);
-    std::vector<uint32_t> pixels = InterfacePixels::FinishInterfacePicture(ui, display, view, kWidth, kHeight);
+    std::vector<uint32_t> pixels =
+        InterfacePixels::FinishInterfacePicture(ui, display, view, kWidth, kHeight);
     return pixels;
   }
   static uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) {
@@ -88,7 +89,8 @@ class StrategicScreenGL : public ::testing::Test {
       c /= 255.0;
       return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
     };
-    return 0.2126 * channel(rgb >> 16 & 0xFF) + 0.7152 * channel(rgb >> 8 & 0xFF) + 0.0722 * channel(rgb & 0xFF);
+    return 0.2126 * channel(rgb >> 16 & 0xFF) + 0.7152 * channel(rgb >> 8 & 0xFF) +
+           0.0722 * channel(rgb & 0xFF);
   }
   // The element's lightest pixel (its letters) against its darkest (the plate): their contrast ratio.
   static double TextContrast(const std::vector<uint32_t>& pixels, const CUIRect& r) {
@@ -106,7 +108,8 @@ class StrategicScreenGL : public ::testing::Test {
     ASSERT_NE(element, nullptr) << n;
     ASSERT_TRUE(element->IsVisible()) << n;
     ASSERT_FALSE(element->m_text.empty()) << n;
-    EXPECT_GE(TextContrast(pixels, element->GetRect()), 4.5) << std::string(element->m_text.begin(), element->m_text.end());
+    EXPECT_GE(TextContrast(pixels, element->GetRect()), 4.5)
+        << std::string(element->m_text.begin(), element->m_text.end());
   }
 
   SampleArchivesTesting::CSampleArchives archives;
@@ -139,10 +142,11 @@ TEST_F(StrategicScreenGL, TheSquadListAndTheSelectedSquadsPanelAreDrawnLegibly) 
   CStrategicMapSquadWindow& panel = *map->GetSquadWindow();
   CElementTable& table = panel.GetTable();
   for (int n : {CStrategicMapSquadWindow::kOccupation, CStrategicMapSquadWindow::kLocation,
-                     CStrategicMapSquadWindow::kTerrain, CStrategicMapSquadWindow::kSpeed,
-                     CStrategicMapSquadWindow::kCamouflage})
+                CStrategicMapSquadWindow::kTerrain, CStrategicMapSquadWindow::kSpeed,
+                CStrategicMapSquadWindow::kCamouflage})
     ExpectLegible(pixels, table, uint32_t(n));
-  for (int i = 0; i < 3; ++i) ExpectLegible(pixels, panel.GetRow(i)->GetTable(), CStrategicMapSquadMemberItem::kName);
+  for (int i = 0; i < 3; ++i)
+    ExpectLegible(pixels, panel.GetRow(i)->GetTable(), CStrategicMapSquadMemberItem::kName);
   EXPECT_FALSE(panel.GetRow(3)->IsVisible());
   // Health bars in the health colour: red over green and blue.
   const CUIRect bar = panel.GetRow(0)->GetTable().GetRect(CStrategicMapSquadMemberItem::kHealthBar);
@@ -164,8 +168,9 @@ TEST_F(StrategicScreenGL, TheSelectedLocationsPanelShowsItsPictureAndTexts) {
   ASSERT_TRUE(panel.IsVisible());
   const std::vector<uint32_t> pixels = Picture();
   CElementTable& table = panel.GetTable();
-  for (uint32_t n : {uint32_t(CStrategicMapLocationWindow::kName), uint32_t(CStrategicMapLocationWindow::kFaction),
-                     uint32_t(CStrategicMapLocationWindow::kDef1), uint32_t(CStrategicMapLocationWindow::kDef1 + 1)})
+  for (uint32_t n :
+       {uint32_t(CStrategicMapLocationWindow::kName), uint32_t(CStrategicMapLocationWindow::kFaction),
+        uint32_t(CStrategicMapLocationWindow::kDef1), uint32_t(CStrategicMapLocationWindow::kDef1 + 1)})
     ExpectLegible(pixels, table, n);
   // The harbour's picture: sea above the quay.
   const CUIRect picture = table.GetRect(CStrategicMapLocationWindow::kPicture);

@@ -1,8 +1,8 @@
 // The strategic screen as a player walks it: the built game program on the built sample in fresh folders,
 // a savegame of the squad marching on the harbour continued onto the map; the squad picked from the list,
 // stopped from its panel, ordered on to the harbour by a right click on the town, the time set to 24 x and
-// then faster; the encounter comes, the autosave is written and the harbour level starts. Checked from outside: the exit
-// status, the checkpoint log and the state dumps.
+// then faster; the encounter comes, the autosave is written and the harbour level starts. Checked from
+// outside: the exit status, the checkpoint log and the state dumps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -100,7 +100,8 @@ TEST(StrategicScreenProgramGL, TheSquadOrderedOnToTheHarbourMeetsItsGarrisonAndT
   const std::string marching = Field(dumps[0], "squad");
   EXPECT_NE(marching.find("target 0 1"), std::string::npos) << marching;
   float zoom = 0, cx = 0, cy = 0;
-  ASSERT_EQ(std::sscanf(Field(dumps[0], "map").c_str(), "zoom %f target %*f centre %f %f", &zoom, &cx, &cy), 3)
+  ASSERT_EQ(std::sscanf(Field(dumps[0], "map").c_str(), "zoom %f target %*f centre %f %f", &zoom, &cx, &cy),
+            3)
       << Joined(dumps[0]);
   EXPECT_FLOAT_EQ(zoom, kZoom);
   EXPECT_NEAR(cx, kSquadX, 1.0f);
