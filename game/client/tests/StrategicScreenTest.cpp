@@ -491,6 +491,17 @@ TEST_F(StrategicScreenTest, TheSquadPanelShowsTerrainSpeedAndCamouflageByTheHour
     EXPECT_FLOAT_EQ(speed, CStrategicMapSquadWindow::GetShownSpeed(0.05f, 1));
   }
   EXPECT_FLOAT_EQ(CStrategicMapSquadWindow::GetShownSpeed(0.05f, 2), 0.05f * 3.6f * 35.0f);
+  // Resting: its icon, and the longest rest left of the members as hours and minutes; tired: slow.
+  EXPECT_FALSE(Shown(table, CStrategicMapSquadWindow::kStatusResting));
+  squad.state = Logic::BK::SQUAD_RESTING;
+  squad.tired = true;
+  squad.members.front()->timer = World().seconds + 65 * 60 + 30;
+  Frame();
+  EXPECT_TRUE(Shown(table, CStrategicMapSquadWindow::kStatusResting));
+  EXPECT_TRUE(Shown(table, CStrategicMapSquadWindow::kStatusSlow));
+  EXPECT_EQ(table.GetButton(CStrategicMapSquadWindow::kStatusResting)->m_toolTip, u"Resting for 1:05 hours");
+  EXPECT_EQ(Text(table, CStrategicMapSquadWindow::kOccupation), u"Resting");
+  EXPECT_TRUE(ShowsImage(table, CStrategicMapSquadWindow::kOrderIcon, 477));
   EXPECT_EQ(Text(table, CStrategicMapSquadWindow::kSpeed),
             U(FormatText200("%3.2f km/h", double(CStrategicMapSquadWindow::GetShownSpeed(squad.speed, 0)))));
 }
