@@ -1,6 +1,6 @@
 // Our crowd library on the side-by-side scene.
 #include "CrowdBenchScene.h"
-#include "engine/physics/navigation/crowd/dtCrowd.h"
+#include "engine/physics/navigation/crowd/CNavCrowd.h"
 
 namespace {
 

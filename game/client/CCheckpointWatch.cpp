@@ -129,6 +129,7 @@ void CCheckpointWatch::WatchLevel(Logic::BK::CSystem& rules) {
     m_level = level;
     m_clock = 0.0f;
     m_counters.clear();
+    m_started.clear();
     m_explosions.clear();
     m_links.clear();
     m_health.clear();
@@ -158,6 +159,17 @@ void CCheckpointWatch::WatchLevel(Logic::BK::CSystem& rules) {
       Write(At() + "order " + control->GetPlayer().GetCharacter().name + " " + OrderName(command->type) +
             " queue " + std::to_string(control->GetQueue().size()));
     }
+  }
+
+  // The orders that began to run since the last frame (linked ones begin together).
+  for (CPlayerControlLocal* control : rules.GetArmy().GetLocalControls()) {
+    const CPlayerCommand& current = control->GetCurrent();
+    const int32_t id = control->GetPlayer().GetId();
+    const auto [started, fresh] = m_started.try_emplace(id, current.id);
+    if (fresh || started->second == current.id) continue;
+    started->second = current.id;
+    if (current.type == CMD_GUARD || current.type == CMD_NONE) continue;
+    Write(At() + "start " + control->GetPlayer().GetCharacter().name + " " + OrderName(current.type));
   }
 
   for (const auto& line : rules.GetArmy().GetLinks().GetLines()) {

@@ -42,6 +42,7 @@ class CCheckpointWatch {
   std::set<int32_t> m_roster;                              // the hired mercenaries' character ids
   std::map<int32_t, const void*> m_targets;                // each player squad's travel target
   std::map<int32_t, uint32_t> m_counters;                  // each player soldier's order counter
+  std::map<int32_t, int32_t> m_started;                    // each player soldier's running order's id
   std::map<int32_t, std::pair<float, uint32_t>> m_health;  // each character's health and fallen flags
   std::set<int32_t> m_explosions;
   std::set<std::map<int32_t, int32_t>> m_links;

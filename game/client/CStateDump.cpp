@@ -15,6 +15,7 @@
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/strategic/CWorldFinances.h"
 #include "game/logic/strategic/CWorldObjectPlayer.h"
+#include "game/logic/strategic/CWorldObjectPlayerSquad.h"
 #include "game/logic/strategic/CWorldTroopManager.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CPlayer.h"
@@ -122,6 +123,15 @@ std::string StateDumpText(Game::BK::CSystem& game, const std::string& module) {
   text += "roster";
   for (const auto& mercenary : world->GetTroops().GetMercenaries()) text += " " + mercenary->character.name;
   text += "\n";
+  // The map's clock speed and the squads in the field: where, doing what, going where.
+  text += "compression " + std::to_string(world->compression) + "\n";
+  for (const auto& squad : world->GetTroops().GetPlayerSquads()) {
+    if (!squad->IsActive()) continue;
+    text += "squad " + std::to_string(squad->index) + " at " + N(squad->position.x) + " " + N(squad->position.y) +
+            " state " + std::to_string(squad->state) + " target ";
+    text += squad->target ? std::to_string(squad->target->kind) + " " + std::to_string(squad->target->id) : "none";
+    text += " legs " + std::to_string(squad->route.size()) + "\n";
+  }
   CBaseMemoryStreamOut out;
   out << uint8_t(1);
   if (game.GetVisual() != nullptr) game.GetVisual()->SaveState(out);
@@ -133,9 +143,10 @@ std::string StateDumpText(Game::BK::CSystem& game, const std::string& module) {
 }
 
 bool WriteStateDump(const std::string& path, Game::BK::CSystem& game, const std::string& module, int number,
-                    int64_t frame) {
+                    int64_t frame, const std::string& interfaceLines) {
   std::ofstream file(path, std::ios::binary | (number == 1 ? std::ios::trunc : std::ios::app));
-  file << "dump " << number << " frame " << frame << "\n" << StateDumpText(game, module) << "\n";
+  file << "dump " << number << " frame " << frame << "\n"
+       << StateDumpText(game, module) << interfaceLines << "\n";
   return bool(file);
 }
 

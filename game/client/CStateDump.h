@@ -24,7 +24,7 @@ std::string StateDumpText(Game::BK::CSystem& game, const std::string& module);
 // frames presented so far (as the screenshots count them); the first empties the file. False when it
 // cannot be written.
 bool WriteStateDump(const std::string& path, Game::BK::CSystem& game, const std::string& module, int number,
-                    int64_t frame);
+                    int64_t frame, const std::string& interfaceLines = {});
 // The modules' and overlays' names in the checkpoint log and the dump ("main menu", "combat", ...).
 const char* ModuleName(int module);
 const char* OverlayName(int overlay);

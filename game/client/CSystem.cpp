@@ -17,6 +17,8 @@
 #include "game/client/CNetwork.h"
 #include "game/client/CStateDump.h"
 #include "game/client/interface/COverlayWindow.h"
+#include "game/client/interface/strategicmap/CStrategicMap.h"
+#include "game/client/interface/strategicmap/CStrategicMapSatellite.h"
 #include "game/game/tactical/CPresentationRandom.h"
 #include "game/game/tactical/CSystem.h"
 #include "game/network/CGameRegistryKey.h"
@@ -184,8 +186,20 @@ bool CSystem::Update(float seconds) {
 
 void CSystem::DumpState() {
   if (m_stateDumpPath.empty() || !m_game) return;
+  // The world map's view as the player sees it: its zoom, centre and image side.
+  std::string map;
+  if (const Interface::CStrategicMapSatellite* view =
+          m_host->GetDesktop()->GetStrategicMap().GetSatellite()) {
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "map zoom %.5f target %.5f centre %.3f %.3f target %.3f %.3f size %.1f at %d %d\n",
+                  view->GetShownZoom(), view->GetTargetZoom(), view->GetShownCentre().x,
+                  view->GetShownCentre().y, view->GetTargetCentre().x, view->GetTargetCentre().y,
+                  view->GetSize(), view->GetRect().left, view->GetRect().top);
+    map = line;
+  }
   if (!WriteStateDump(m_stateDumpPath, *m_game, ModuleName(m_host->GetDesktop()->GetModule()), ++m_stateDumps,
-                      D3D9Rec::PresentedFrames()))
+                      D3D9Rec::PresentedFrames(), map))
     Win32::OutputDebugStringA(("State dump: cannot write " + m_stateDumpPath + "\n").c_str());
 }
 

@@ -50,6 +50,7 @@ bool ParseInt(const std::string& word, int32_t* value) {
 bool ParseButton(const std::string& word, int32_t* index) {
   if (word == "L") *index = 0;
   else if (word == "R") *index = 1;
+  else if (word == "M") *index = 2;
   else return false;
   return true;
 }
@@ -120,6 +121,10 @@ bool CInputScript::Parse(const std::string& text, std::string* error) {
       step.op = EOp::kButton;
       step.down = words[0] == "down";
       ok = words.size() == 2 && ParseButton(words[1], &step.x);
+    } else if (words[0] == "wheel") {
+      // Notches, as the wheel reports them in steps of 120; a notch count beyond a few thousand is a typo.
+      step.op = EOp::kWheel;
+      ok = words.size() == 2 && ParseInt(words[1], &step.x) && step.x >= -10000 && step.x <= 10000 && step.x != 0;
     } else if (words[0] == "key") {
       step.op = EOp::kKey;
       ok = words.size() == 3 && (words[2] == "down" || words[2] == "up");
@@ -191,6 +196,9 @@ void CInputScript::Apply(const Step& step) {
     }
     case EOp::kButton:
       devices.SetButton(step.x, step.down);
+      break;
+    case EOp::kWheel:
+      devices.mouse.z += step.x * 120;
       break;
     case EOp::kKey: {
       devices.SetKey(static_cast<uint8_t>(step.x), step.down);

@@ -4,7 +4,8 @@
 //   PUMP                 let one pump pass that found no message (counted as --frames counts)
 //   wait N               let N such pumps pass (1 to 1000000), as N lines of PUMP would
 //   move X Y             the cursor to (X, Y) in the program window's client area
-//   down L|R, up L|R     the left or right mouse button
+//   down L|R|M, up L|R|M the left, right or middle mouse button
+//   wheel N              N notches of the mouse wheel (negative: towards the user)
 //   key NAME down|up     a key by its name (ESCAPE, RETURN, A, F1, LSHIFT, UP ...)
 // Blank lines and lines starting with '#' are skipped.
 #pragma once
@@ -22,10 +23,11 @@ uint32_t VirtualKeyOfCode(int code);
 
 class CInputScript {
  public:
-  enum class EOp : uint8_t { kPump, kMove, kButton, kKey };
+  enum class EOp : uint8_t { kPump, kMove, kButton, kKey, kWheel };
   struct Step {
     EOp op = EOp::kPump;
-    int32_t x = 0;  // pump: how many pumps; move: position; button: 0 left, 1 right; key: the key code
+    int32_t x = 0;  // pump: how many pumps; move: position; button: 0 left, 1 right, 2 middle; key: the key
+                    // code; wheel: notches
     int32_t y = 0;
     bool down = false;
   };

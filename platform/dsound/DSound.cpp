@@ -340,6 +340,10 @@ class Listener : public Counted<IDirectSound3DListener> {
     }
     return DS_OK;
   }
+  HRESULT CommitDeferredSettings() override {
+    DSoundStandIn::Pump();
+    return DS_OK;
+  }
   void Detach() { m_mixer = nullptr; }
 
  private:

@@ -136,6 +136,9 @@ class IDirectSound3DListener : public IDirectSoundUnknown {
  public:
   virtual HRESULT GetAllParameters(DS3DLISTENER* listener) = 0;
   virtual HRESULT SetPosition(float x, float y, float z, DWORD apply) = 0;
+  // Applies the settings made with DS3D_DEFERRED; the stand-in's device, which has no mixing thread of its
+  // own, also mixes here up to the platform clock.
+  virtual HRESULT CommitDeferredSettings() = 0;
 };
 
 class IDirectSound3DBuffer : public IDirectSoundUnknown {

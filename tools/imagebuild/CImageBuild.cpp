@@ -190,4 +190,20 @@ std::vector<uint8_t> WritePng(const Image& image) {
   return out;
 }
 
+Image Crop(const Image& image, int x, int y, int width, int height) {
+  Image out;
+  if (image.faces != 1 || x < 0 || y < 0 || width <= 0 || height <= 0 || x > image.width - width ||
+      y > image.height - height)
+    return out;
+  out.width = width;
+  out.height = height;
+  out.rgba.resize(size_t(width) * size_t(height) * 4);
+  for (int row = 0; row < height; ++row) {
+    const size_t from = (size_t(y + row) * size_t(image.width) + size_t(x)) * 4;
+    std::copy_n(image.rgba.begin() + std::ptrdiff_t(from), size_t(width) * 4,
+                out.rgba.begin() + std::ptrdiff_t(size_t(row) * size_t(width) * 4));
+  }
+  return out;
+}
+
 }  // namespace ImageBuild

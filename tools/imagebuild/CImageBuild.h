@@ -30,6 +30,8 @@ std::vector<uint8_t> WriteTga(const Image& image);
 // An uncompressed DDS of one level, 8 bits a channel (A8R8G8B8), a cube map with its six faces; empty when
 // the image is empty.
 std::vector<uint8_t> WriteDds(const Image& image);
+// The part of a flat picture from (x, y), width by height pixels; empty when it does not lie wholly inside.
+Image Crop(const Image& image, int x, int y, int width, int height);
 // An 8-bit RGBA PNG (one IDAT, filter none); empty when the image is empty, a cube map, or compression
 // fails.
 std::vector<uint8_t> WritePng(const Image& image);

@@ -3,7 +3,7 @@
 
 #include "engine/physics/navigation/CNavMeshRECAST.h"
 #include "engine/physics/navigation/CNavMoveEntities.h"
-#include "engine/physics/navigation/crowd/dtCrowd.h"
+#include "engine/physics/navigation/crowd/CNavCrowd.h"
 
 namespace Navigation {
 

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "code_shared/fs/CFsFileSystem.h"
-#include "platform/dsound/DSoundStandIn.h"
 #include "platform/win32/WinKernel.h"
 #include "platform/win32/WinWave.h"
 
@@ -252,8 +251,9 @@ CSndMainDX8::~CSndMainDX8() {
 }
 
 void CSndMainDX8::Update() {
-  // DirectSound mixes on its own thread; the stand-in's device mixes here, once a frame.
-  DSoundStandIn::Pump();
+  // Every listener setting is applied at once; the commit once a frame is where a device without a mixing
+  // thread of its own mixes.
+  if (m_listener != nullptr) m_listener->CommitDeferredSettings();
 }
 
 bool CSndMainDX8::LoadSoundTemplates(const std::string& name, int bufferCount, int maxChannels, bool is3D, int) {

@@ -89,10 +89,6 @@ const SMugshot kMugshots[] = {
 
 const std::u16string kNoText;
 
-CMatVector3 ColourVector(uint32_t argb) {
-  return {float((argb >> 16) & 0xFF) / 255.0f, float((argb >> 8) & 0xFF) / 255.0f, float(argb & 0xFF) / 255.0f};
-}
-
 uint32_t ReadU32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
@@ -122,13 +118,13 @@ CDesktop::CDesktop(const std::string& documentsFolder, Game::BK::CSystem* game, 
   if (CFsFileSystem::Instance().FileExists(folder + "interface.cui")) {
     for (const char* name : kFontNames) LoadFont(name, folder + name + ".jff");
     m_templates = std::make_unique<CUITemplates>(folder + "interface.cui");
-    // The sight cones (own, own highlighted, hostile, hostile highlighted) and the pointer's previews.
+    // The sight cones (own, own highlighted, hostile, hostile highlighted) and the pointer's previews: the
+    // packed text colours, which the cones double.
     if (m_game != nullptr) {
       const int32_t coneColours[4] = {17, 16, 18, 19};
-      if (Game::BK::CSightCones* cones = m_game->GetSightCones())
-        for (int i = 0; i < 4; ++i) cones->SetColor(ColourVector(CUITemplatesLookup::GetTextColor(coneColours[i], *m_templates).first), i);
-      if (Game::BK::CPlayerControlMouse* mouse = m_game->GetMouseControl())
-        mouse->SetPreviewColor(ColourVector(CUITemplatesLookup::GetTextColor(16, *m_templates).first));
+      uint32_t packed[4] = {};
+      for (int i = 0; i < 4; ++i) packed[i] = CUITemplatesLookup::GetTextColor(coneColours[i], *m_templates).first;
+      m_game->SetColors(packed);
     }
     const CBaseSystemInfo* info = CBaseSystemInfo::Instance();
     const std::string language = GetLanguageCode(info ? info->GetLanguageIndex() : 0, true);

@@ -1,7 +1,5 @@
 // The game program: its one application object and its WinMain.
 #include "game/client/CApplication.h"
-#include "platform/d3d9/gl/D3D9GL.h"
-#include "platform/dshow/DShowVideo.h"
 #include "platform/win32/WinEntry.h"
 
 namespace {
@@ -13,7 +11,5 @@ Client::CApplication g_application;
 }  // namespace
 
 int WinMain(Win32::HINSTANCE instance, Win32::HINSTANCE, const char* commandLine, int) {
-  // With a display the videos are decoded; headless they are generated on the platform clock.
-  DShow::UseRealFace(D3D9GL::Installed());
   return Client::GameWinMain(CGameApplication::Get(), instance, commandLine);
 }

@@ -146,8 +146,10 @@ TEST_F(CombatHUDTest, TheWindowsTakeTheirPlacesAt1280x800InCreationOrder) {
                                          hud->GetTargetName(), hud->GetTargetInfo()};
   ASSERT_EQ(children.size(), size_t(CCombatHUD::kLayoutCount));
   for (size_t n = 0; n < order.size(); ++n) EXPECT_EQ(children[n], order[n]) << n;
-  const std::array<CUIRect, CCombatHUD::kLayoutCount> layout =
-      CCombatHUD::GetLayout({0, 0, 1280, 800}, false);
+  std::array<CUIRect, CCombatHUD::kLayoutCount> layout = CCombatHUD::GetLayout({0, 0, 1280, 800}, false);
+  // The target information lays itself out at once: empty, it collapses to its top-left corner.
+  layout[CCombatHUD::kTargetInfo].right = layout[CCombatHUD::kTargetInfo].left;
+  layout[CCombatHUD::kTargetInfo].bottom = layout[CCombatHUD::kTargetInfo].top;
   for (int n = 0; n < CCombatHUD::kLayoutCount; ++n)
     EXPECT_TRUE(SameRect(children[size_t(n)]->GetRect(), layout[size_t(n)])) << n;
   struct Case {
@@ -638,6 +640,23 @@ TEST_F(CombatHUDTest, AnEventOnAVisualSoldierGivesOneLogLineAndHidingDropsTheWai
   ASSERT_GT(hud->GetEventLog()->GetQueued(), 0u);
   hud->Show(false);
   EXPECT_EQ(hud->GetEventLog()->GetQueued(), 0u);
+}
+
+TEST_F(CombatHUDTest, SelectAllChoosesTheSquadsAbleMembersButNotWhilePlanning) {
+  mouse.SelectPlayer(0, false, false);
+  Soldier(2).GetCharacter().flags |= Logic::BK::CHARFLAG_DYING;
+  Frame();
+  Click(1256, 152);  // the select-all button in the right strip
+  Logic::BK::CPlayerSquad& squad = *squads.GetSquadAt(0);
+  for (int n : {0, 1, 3}) EXPECT_TRUE(squad.selection.Contains(Soldier(n))) << n;
+  EXPECT_FALSE(squad.selection.Contains(Soldier(2)));
+  // While planning one soldier takes the orders: the command leaves the selection as it is.
+  mouse.SelectPlayer(1, false, false);
+  mouse.SetPauseSource([] { return true; });
+  Frame();
+  hud->OnCommand(false, 111, 0);
+  EXPECT_FALSE(squad.selection.Contains(Soldier(0)));
+  EXPECT_TRUE(squad.selection.Contains(Soldier(1)));
 }
 
 }  // namespace

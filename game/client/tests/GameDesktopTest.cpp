@@ -23,6 +23,9 @@
 #include "game/client/interface/tutorial/CTutorialController.h"
 #include "game/client/interface/tutorial/CTutorialWindows.h"
 #include "game/client/tests/GameDesktopFixture.h"
+#include "game/game/tactical/CPlayerControlMouse.h"
+#include "game/game/tactical/CSightCones.h"
+#include "game/game/tactical/CSystem.h"
 #include "platform/win32/WinCrt.h"
 
 using namespace Client::Interface;
@@ -484,4 +487,36 @@ TEST_F(GameDesktopTest, KeyNamesComeInTheSecondInlineColour) {
   std::u16string unknown;
   EXPECT_FALSE(d.GetKeyName(999, unknown));
   EXPECT_EQ(unknown.substr(0, 6), u" |c2|(");
+}
+
+// The desktop hands the game the packed text colours of its library for the sight cones (17 own, 16 own
+// highlighted, 18 hostile, 19 hostile highlighted), whose channels the cones double: the own blue 4080FF
+// tints as (0.5, 1, 1), the hostile yellow E0C040 as (1, 1, 0.5). The pointer's previews take colour 16 as
+// it is.
+TEST_F(GameDesktopTest, TheSightConesTakeTheLibrarysColoursDoubled) {
+  Game::BK::CSystem game("", "", nullptr, nullptr);
+  ASSERT_TRUE(game.Init(0));
+  ASSERT_NE(game.GetSightCones(), nullptr);
+  desktop = std::make_unique<CDesktop>(std::string(), &game, data, CDesktopRect{0, 0, 1280, 720}, nullptr, nullptr,
+                                       nullptr);
+  const struct {
+    int index;
+    uint32_t packed;
+    CMatVector3 tint;
+  } kCones[] = {{0, 0x4080FFu, {128.0f / 255.0f, 1.0f, 1.0f}},
+                {1, 0x40C040u, {128.0f / 255.0f, 1.0f, 128.0f / 255.0f}},
+                {2, 0xE0C040u, {1.0f, 1.0f, 128.0f / 255.0f}},
+                {3, 0xE04040u, {1.0f, 128.0f / 255.0f, 128.0f / 255.0f}}};
+  for (const auto& cone : kCones) {
+    SCOPED_TRACE(cone.index);
+    EXPECT_EQ(game.GetColors()[cone.index] & 0xFFFFFFu, cone.packed);
+    const CMatVector3 got = game.GetSightCones()->GetColor(cone.index);
+    EXPECT_NEAR(got.x, cone.tint.x, 1e-6f);
+    EXPECT_NEAR(got.y, cone.tint.y, 1e-6f);
+    EXPECT_NEAR(got.z, cone.tint.z, 1e-6f);
+  }
+  const CMatVector3 preview = game.GetMouseControl()->GetPreviewColor();
+  EXPECT_NEAR(preview.x, 0x40 / 255.0f, 1e-6f);
+  EXPECT_NEAR(preview.y, 0xC0 / 255.0f, 1e-6f);
+  EXPECT_NEAR(preview.z, 0x40 / 255.0f, 1e-6f);
 }

@@ -626,6 +626,17 @@ void CSystem::StepPresentation(float scaledSeconds, float frameSeconds, uint32_t
     m_mouse->UpdateSeeThroughGroups(m_bkVisual, own);
     if (m_combat) {
       TracePresentation(7);
+      // The pointer's ray through the picture as it is drawn: the back buffer's size, the camera's angle.
+      // Left at its defaults, a click on a soldier's body or the ground picks another place on any other
+      // screen size.
+      int width = 0, height = 0;
+      if (CDspMain* display = CDspMain::Get()) display->GetBackBufferSize(&width, &height);
+      if (width > 0 && height > 0) {
+        CCursorProjection& projection = m_mouse->GetProjection();
+        projection.width = float(width);
+        projection.height = float(height);
+        projection.angle = CCameraController::kFieldOfView;
+      }
       m_mouse->Update(m_combat->GetPlayers(), frameSeconds, &m_cameraController.GetViewCamera(), m_rules,
                       m_pointerOverWorld && !m_overlayPause && !killCam, m_worldInput && !killCam);
     }

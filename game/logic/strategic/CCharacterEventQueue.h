@@ -9,10 +9,14 @@ namespace Logic::BK {
 
 class CPlayerListener;
 
-// The character event types the soldier's actions post. Each action has its own failed, done and stopped
-// events at the soldier's position; success, unable and a failed roll are shared by all of them.
+// The character event types the soldier and his actions post. Each action has its own failed, done and
+// stopped events at the soldier's position; success, unable and a failed roll are shared by all of them.
 enum ECharacterEvent : int32_t {
+  CHAREVENT_DYING = 4,
+  // A lost contact; one that names a ladder turns the climb on it.
+  CHAREVENT_CONTACT_LOST = 16,
   CHAREVENT_DOOR_STAYS_SHUT = 20,
+  CHAREVENT_TRADE = 22,
   CHAREVENT_DISARM_FAILED = 24,
   CHAREVENT_DISARM_DONE = 25,
   CHAREVENT_DISARM_STOPPED = 26,
@@ -31,9 +35,12 @@ enum ECharacterEvent : int32_t {
   CHAREVENT_DOOR_ROLL_FAILED = 39,
   CHAREVENT_DOOR_UNLOCKED = 40,
   CHAREVENT_DOOR_STOPPED = 41,
+  CHAREVENT_COMMUNICATE = 46,
+  CHAREVENT_EXHAUSTED = 55,
   CHAREVENT_ACTION_SUCCESS = 64,
   CHAREVENT_ACTION_UNABLE = 65,
   CHAREVENT_ACTION_ROLL_FAILED = 66,
+  CHAREVENT_CALL_HELP = 76,
 };
 
 struct CCharacterEvent {

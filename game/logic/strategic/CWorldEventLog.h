@@ -27,6 +27,8 @@ class CWorldEventLog {
   void Post(int32_t id, int32_t kind);
 
   const std::vector<SWorldEvent>& GetEntries() const { return m_entries; }
+  // The strategic map empties the log once it has shown the entries.
+  void Clear() { m_entries.clear(); }
 
  private:
   const uint32_t* m_clock;

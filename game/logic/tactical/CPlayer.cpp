@@ -33,7 +33,6 @@ constexpr float kTwoPi = 6.283185307179586f;
 constexpr float kPlayerEpsilon = 1.1920929e-7f;
 constexpr float kPlayerIlluminationPeriod = 0.2f;
 constexpr int kPlayerAgentWalking = 1;
-constexpr int32_t kPlayerExhaustedEvent = 55;
 
 // Turns per second by stance (rows) and move mode (columns).
 constexpr float kPlayerTurnRates[CPlayer::kStanceCount][CPlayer::kMoveModeCount] = {
@@ -452,7 +451,7 @@ void CPlayer::UpdateMoveMode() {
     if (c.stamina < kPlayerEpsilon && m != 1) {
       const float position[3] = {m_groundPosition.x, m_groundPosition.y, m_groundPosition.z};
       CCharacterEvent e;
-      InitCharacterEvent(e, kPlayerExhaustedEvent, position, 0.2f);
+      InitCharacterEvent(e, CHAREVENT_EXHAUSTED, position, 0.2f);
       c.events.Post(e);
       m = 1;
     }

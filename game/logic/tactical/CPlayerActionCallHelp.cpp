@@ -15,7 +15,6 @@ namespace Logic::BK {
 namespace {
 
 constexpr int32_t kCallHelpNoiseKind = 6;
-constexpr int32_t kCallHelpEvent = 76;
 
 }  // namespace
 
@@ -36,7 +35,7 @@ int32_t CPlayerActionCallHelp::Update(float dt, CCharacterEventQueue& queue, con
     const CMatVector3& at = m_player.GetGroundPosition();
     const float position[3] = {at.x, at.y, at.z};
     CCharacterEvent e;
-    InitCharacterEvent(e, kCallHelpEvent, position, 0.2f);
+    InitCharacterEvent(e, CHAREVENT_CALL_HELP, position, 0.2f);
     queue.Post(e);
   }
   NotifyListeners(listeners);

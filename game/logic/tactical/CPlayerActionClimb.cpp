@@ -1,6 +1,7 @@
 #include "game/logic/tactical/CPlayerActionClimb.h"
 
 #include "engine/physics/navigation/CNavMoveEntities.h"
+#include "game/logic/strategic/CCharacterEventQueue.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CCombatItemLadder.h"
 #include "game/logic/tactical/CPerceptionAttractor.h"
@@ -15,7 +16,6 @@ namespace Logic::BK {
 namespace {
 constexpr int32_t kClimbNoiseKind = 4;
 constexpr float kClimbSpeed = 10.0f;
-constexpr int32_t kClimbReverseEvent = 16;
 }  // namespace
 
 CPlayerActionClimb::CPlayerActionClimb(CCombat& level, CPlayer& player, int32_t ladderId)
@@ -70,7 +70,7 @@ int32_t CPlayerActionClimb::Update(float dt, CCharacterEventQueue& queue, const 
 }
 
 bool CPlayerActionClimb::HandleEvent(int32_t type, int32_t objectId) {
-  if (type != kClimbReverseEvent || objectId != m_ladderId || m_direction == CLIMB_UNDECIDED) return false;
+  if (type != CHAREVENT_CONTACT_LOST || objectId != m_ladderId || m_direction == CLIMB_UNDECIDED) return false;
   m_direction = m_direction == CLIMB_UP ? CLIMB_DOWN : CLIMB_UP;
   return true;
 }

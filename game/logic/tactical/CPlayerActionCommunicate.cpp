@@ -1,6 +1,7 @@
 #include "game/logic/tactical/CPlayerActionCommunicate.h"
 
 #include "game/logic/ai/CPlayerPerception.h"
+#include "game/logic/strategic/CCharacterEventQueue.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CKnowledge.h"
 #include "game/logic/tactical/CPlayer.h"
@@ -9,10 +10,6 @@
 #include "game/logic/tactical/CPlayerListener.h"
 
 namespace Logic::BK {
-
-namespace {
-constexpr int32_t kCommunicateEvent = 46;
-}  // namespace
 
 CPlayerActionCommunicate::CPlayerActionCommunicate(CCombat& level, CPlayer& player, int32_t target)
     : CPlayerAction(level, player, 3.0f, ACTION_COMMUNICATE), m_target(target) {}
@@ -27,7 +24,7 @@ int32_t CPlayerActionCommunicate::Start(CCharacterEventQueue&) {
 int32_t CPlayerActionCommunicate::Update(float, CCharacterEventQueue& queue, const CListeners&) {
   CPlayer* other = m_level.GetPlayer(m_target);
   if (!other) return ACTION_FAILED;
-  PostEvent(queue, kCommunicateEvent, m_target);
+  PostEvent(queue, CHAREVENT_COMMUNICATE, m_target);
   if (CPlayerPerception* perception = other->GetPerception())
     perception->GetKnowledge().UpdatePlayer(CKnowledgePlayer(-1, m_player, {100.0f, PERCEIVED_SEEN}));
   return ACTION_FINISHED;

@@ -1,15 +1,12 @@
 #include "game/logic/tactical/CPlayerActionTrade.h"
 
+#include "game/logic/strategic/CCharacterEventQueue.h"
 #include "game/logic/tactical/CCombat.h"
 #include "game/logic/tactical/CPlayer.h"
 #include "game/logic/tactical/CPlayerActionIntercept.h"
 #include "game/logic/tactical/CPlayerListener.h"
 
 namespace Logic::BK {
-
-namespace {
-constexpr int32_t kTradeEvent = 22;
-}  // namespace
 
 CPlayerActionTrade::CPlayerActionTrade(CCombat& level, CPlayer& player, int32_t target)
     : CPlayerAction(level, player, 3.0f, ACTION_TRADE), m_target(target) {}
@@ -22,7 +19,7 @@ int32_t CPlayerActionTrade::Start(CCharacterEventQueue&) {
 
 int32_t CPlayerActionTrade::Update(float, CCharacterEventQueue& queue, const CListeners&) {
   if (!m_level.GetPlayer(m_target)) return ACTION_FAILED;
-  PostEvent(queue, kTradeEvent, m_target);
+  PostEvent(queue, CHAREVENT_TRADE, m_target);
   return ACTION_FINISHED;
 }
 

@@ -32,7 +32,6 @@ constexpr int32_t kDamageHitNoise = 6;  // the Noise list's seventh value
 constexpr uint32_t kDamageAchievementTotal = 100;
 constexpr int32_t kDamageAchievement = 18;
 constexpr float kDamageEventDelay = 0.2f;
-constexpr int32_t kDamageDeathEvent = 4;
 // Witnesses look with the eyes' rays: the sample-line kind sees nothing in a visible fraction, so no witness
 // would ever learn of a death.
 constexpr int32_t kDamageLineOfFireKind = CRaycast::RAY_EYES;
@@ -137,7 +136,7 @@ void CPlayer::Die(const CMatVector3& impulse, int32_t zone, CCombat& level) {
   m_attackers.clear();
 
   CCharacterEvent death;
-  InitCharacterEventAtOrigin(death, kDamageDeathEvent, kDamageEventDelay);
+  InitCharacterEventAtOrigin(death, CHAREVENT_DYING, kDamageEventDelay);
   PostCharacterEvent(c, &level.GetReactions(), &level, death);
 
   // The inventory drops into a scratch container, whose stacks make the list.

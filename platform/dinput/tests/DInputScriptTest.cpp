@@ -35,7 +35,9 @@ TEST(InputScriptTest, ReadsTheStepsAndNamesTheFirstBadLine) {
   } bad[] = {
       {"PUMP\nPUMP 2\n", "line 2"},          {"move 1\n", "line 1"},
       {"move x 2\n", "line 1"},              {"move 1 99999999999\n", "line 1"},
-      {"down M\n", "line 1"},                {"key NOSUCHKEY down\n", "line 1"},
+      {"down X\n", "line 1"},                {"key NOSUCHKEY down\n", "line 1"},
+      {"wheel\n", "line 1"},                 {"wheel 0\n", "line 1"},
+      {"wheel 2 3\n", "line 1"},             {"wheel 99999\n", "line 1"},
       {"key A pressed\n", "line 1"},         {"pump\n", "line 1"},
       {"PUMP\n\n# x\nclick 3 4\n", "line 4"},
       {"wait\n", "line 1"},                 {"wait 0\n", "line 1"},
@@ -49,6 +51,25 @@ TEST(InputScriptTest, ReadsTheStepsAndNamesTheFirstBadLine) {
   }
   EXPECT_FALSE(script.Parse(std::string(CInputScript::kMaxBytes + 1, '#'), &error));
   EXPECT_FALSE(script.Load("/nonexistent/tour.txt", &error));
+}
+
+TEST(InputScriptTest, TheWheelAndTheMiddleButtonReachTheMouse) {
+  DInput::Headless().Reset();
+  CInputScript script;
+  std::string error;
+  ASSERT_TRUE(script.Parse("down M\nwheel 2\nwheel -3\nPUMP\nup M\n", &error)) << error;
+  ASSERT_EQ(script.Steps().size(), 5u);
+  EXPECT_EQ(script.Steps()[0].op, CInputScript::EOp::kButton);
+  EXPECT_EQ(script.Steps()[0].x, 2);
+  EXPECT_EQ(script.Steps()[2].op, CInputScript::EOp::kWheel);
+  EXPECT_EQ(script.Steps()[2].x, -3);
+  script.OnIdlePump();
+  // Notches add up until the mouse is read, in the device's steps of 120.
+  EXPECT_EQ(DInput::Headless().mouse.z, -120);
+  EXPECT_EQ(DInput::Headless().mouse.buttons[2], 0x80);
+  script.OnIdlePump();
+  EXPECT_EQ(DInput::Headless().mouse.buttons[2], 0);
+  DInput::Headless().Reset();
 }
 
 TEST(InputScriptTest, KeyNamesAndTheirWindowKeys) {

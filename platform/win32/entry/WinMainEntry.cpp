@@ -1,5 +1,6 @@
 // main() of the programs: takes the platform layer's options, picks the faces (headless whenever no
-// display is present or --headless is given) and calls the program's WinMain with the rest.
+// display is present or --headless is given) and calls the program's WinMain with the rest. The programs
+// ask it which face they run on (Win32::IsWindowedRun) and choose none themselves.
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,6 +23,14 @@
 #include "platform/win32/WinProcess.h"
 #include "platform/win32/WinRegistry.h"
 #include "platform/win32/sdl/WinSdl.h"
+
+// The faces only one program has, as its build says: the game's videos, the launcher's dialog window.
+#if EF_ENTRY_VIDEO
+#include "platform/dshow/DShowVideo.h"
+#endif
+#if EF_ENTRY_DIALOG
+#include "platform/mfc/gtk/MfcGtk.h"
+#endif
 
 // Every program on this entry keeps its settings in files under $XDG_CONFIG_HOME, the same files for the
 // game and the launcher; made on the first registry access, which may come from an object built before main.
@@ -122,6 +131,15 @@ int main(int argc, char** argv) {
   } else {
     std::fprintf(stderr, "platform: %s\n", windowed ? "window" : "headless");
   }
+#if EF_ENTRY_VIDEO
+  // With a display the videos are decoded; headless they are generated on the platform clock.
+  DShow::UseRealFace(windowed);
+#endif
+#if EF_ENTRY_DIALOG
+  // The dialog is a window on screen; headless, or given a dialog script, the script drives it.
+  if (windowed && options.dialogScript.empty() && !MfcGtk::Install())
+    std::fprintf(stderr, "the dialog cannot open a window here; it runs headless\n");
+#endif
   // Sound follows the display: aloud through OpenAL in a window, the silent mixer headless.
   FmodStandIn::SetFace(windowed ? FmodStandIn::Face::kOpenAL : FmodStandIn::Face::kHeadless);
   if (!options.audioCapture.empty()) {

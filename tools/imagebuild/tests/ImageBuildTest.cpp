@@ -116,3 +116,22 @@ TEST(ImageBuild, ACubeMapIsWrittenAsADdsOfSixFacesInOrder) {
   std::memcpy(&caps2, &flat[4 + 108], 4);
   EXPECT_EQ(caps2, 0u);
 }
+
+// Cutting a picture into tiles: each part keeps its own pixels, and a part that would reach outside the
+// picture is refused rather than read past the end.
+TEST(ImageBuild, ACropKeepsItsPixelsAndStaysInsideThePicture) {
+  ImageBuild::Image image;
+  std::string error;
+  ASSERT_TRUE(ImageBuild::Parse("size 8 4\nfill 0 0 0 255\nrect 4 2 8 4 10 20 30 255\n", &image, &error))
+      << error;
+  const ImageBuild::Image part = ImageBuild::Crop(image, 4, 2, 4, 2);
+  ASSERT_EQ(part.width, 4);
+  ASSERT_EQ(part.height, 2);
+  for (size_t i = 0; i < part.rgba.size(); i += 4) EXPECT_EQ(part.rgba[i], 10);
+  const ImageBuild::Image corner = ImageBuild::Crop(image, 3, 1, 2, 2);
+  EXPECT_EQ(corner.rgba[0], 0);                     // (3, 1): outside the rectangle
+  EXPECT_EQ(corner.rgba[(1 * 2 + 1) * 4 + 1], 20);  // (4, 2): its first pixel
+  EXPECT_TRUE(ImageBuild::Crop(image, 5, 0, 4, 2).rgba.empty());
+  EXPECT_TRUE(ImageBuild::Crop(image, -1, 0, 2, 2).rgba.empty());
+  EXPECT_TRUE(ImageBuild::Crop(image, 0, 3, 2, 2).rgba.empty());
+}

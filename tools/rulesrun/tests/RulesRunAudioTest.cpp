@@ -44,12 +44,6 @@ std::vector<int16_t> ReadAudioCapture(const std::string& path) {
   return samples;
 }
 
-// A fresh folder for a test's own captures.
-std::string AudioTempFolder() {
-  char pattern[] = "/tmp/ef_rulesrun_audio_XXXXXX";
-  return ::mkdtemp(pattern) ? std::string(pattern) : std::string();
-}
-
 // The mixer's position of a level time, by the run's clock points (the level's first entry).
 double AudioAtLevelTime(const RulesRun::AudioClockPoints& points, float levelTime) {
   double at = -1.0;
@@ -185,6 +179,15 @@ bool HeardRun(SharedRun::SPlay& play, bool soundLog) {
 
 SHARED_RUN(AssaultHeard,
            {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string&) { return HeardRun(play, true); }})
+// The same with five more draws from the presentation's sequence in every step, as pictures taken of the
+// fight would draw.
+SHARED_RUN(AssaultHeardDrawing, {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string&) {
+                                   SharedRun::AfterStep(play.options, [](Logic::BK::CSystem&) {
+                                     const Game::BK::CPresentationRandom presentation;
+                                     for (int i = 0; i < 5; ++i) Win32::rand();
+                                   });
+                                   return HeardRun(play, true);
+                                 }})
 SHARED_RUN(CounterHeard, {"harbour-counter.txt",
                           [](SharedRun::SPlay& play, std::string&) { return HeardRun(play, false); }})
 // The same fight on the OpenAL face, rendered from its loopback device frame by frame into "rendered.f32".
@@ -274,25 +277,14 @@ TEST(HeardRunTest, TheShotsAndTheBlastAreHeardAtTheirTimesOnTheMixerAndOnOpenAL)
 
 // Whatever else draws from the presentation's sequence (pictures taken of the fight, say), the fight sounds
 // the same, its sea and gulls included: two captures are equal sample for sample.
-TEST(RulesRunAudioTest, TheHarbourSoundsAlikeWhateverElseDraws) {
-  const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
-  const std::string folder = AudioTempFolder();
-  ASSERT_FALSE(folder.empty());
+TEST(HeardRunTest, TheHarbourSoundsAlikeWhateverElseDraws) {
+  READ_SHARED_RUN(plain, "AssaultHeard");
+  READ_SHARED_RUN(drawing, "AssaultHeardDrawing");
   std::vector<std::vector<int16_t>> captures;
-  for (int draws : {0, 5}) {
-    RulesRun::SRunOptions heard;
-    heard.audio.on = true;
-    heard.audio.capturePath = folder + "/fight" + std::to_string(draws) + ".wav";
-    heard.afterStep = [draws](Logic::BK::CSystem&) {
-      const Game::BK::CPresentationRandom presentation;
-      for (int i = 0; i < draws; ++i) Win32::rand();
-    };
-    const RulesRun::SRunResult result = RulesRun::RunScenario(scenario, heard);
-    ASSERT_TRUE(result.ok) << result.error;
-    captures.push_back(ReadAudioCapture(heard.audio.capturePath));
-    ASSERT_FALSE(captures.back().empty());
+  for (const SharedRun::SRun* run : {&plain, &drawing}) {
+    captures.push_back(ReadAudioCapture(run->folder + "/fight.wav"));
+    ASSERT_FALSE(captures.back().empty()) << run->folder;
   }
-  std::filesystem::remove_all(folder);
   ASSERT_EQ(captures[0].size(), captures[1].size());
   const auto differ = std::mismatch(captures[0].begin(), captures[0].end(), captures[1].begin());
   EXPECT_TRUE(differ.first == captures[0].end())

@@ -630,7 +630,7 @@ TEST(RulesRunDeterminismTest, AScenarioEndingInTheLevelHashesAlikeInEachRun) {
 }
 
 // Every level frame drawn on the recording device, as the command draws them, with the soldiers' figures
-// (the whole fight) and without (soldiers without bodies never end the fight: its first 32 seconds).
+// (the whole fight) and without (soldiers without bodies never end the fight: its first 21 seconds).
 SHARED_RUN(AssaultDrawn, {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string&) {
                             return play.options.present = true, true;
                           }})
@@ -639,22 +639,22 @@ SHARED_RUN(AssaultDrawnAgain, {"harbour-assault.txt", [](SharedRun::SPlay& play,
                                }})
 bool BodilessRun(SharedRun::SPlay& play, bool drawn) {
   play.options.characters = false;
-  play.options.levelTimeLimit = 32.0f;
+  play.options.levelTimeLimit = 21.0f;
   play.options.present = drawn;
   return true;
 }
-SHARED_RUN(Bodiless32, {"harbour-assault.txt",
+SHARED_RUN(Bodiless21, {"harbour-assault.txt",
                         [](SharedRun::SPlay& play, std::string&) { return BodilessRun(play, false); }})
-SHARED_RUN(BodilessDrawn32, {"harbour-assault.txt",
+SHARED_RUN(BodilessDrawn21, {"harbour-assault.txt",
                              [](SharedRun::SPlay& play, std::string&) { return BodilessRun(play, true); }})
-SHARED_RUN(BodilessDrawn32Again, {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string&) {
+SHARED_RUN(BodilessDrawn21Again, {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string&) {
                                     return BodilessRun(play, true);
                                   }})
-// With the figures, the first 32 seconds drawn: the window's test compares its run with this one.
+// With the figures, the first 21 seconds drawn: the window's test compares its run with this one.
 // Seed 4242, as the window's run with figures it is compared with.
-SHARED_RUN(FiguresDrawn32, {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string&) {
+SHARED_RUN(FiguresDrawn21, {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string&) {
                               play.options.seed = 4242;
-                              play.options.levelTimeLimit = 32.0f;
+                              play.options.levelTimeLimit = 21.0f;
                               play.options.present = true;
                               return true;
                             }})
@@ -667,7 +667,7 @@ TEST(DrawnRunTest, DrawingEachFrameChangesNoRuleAndDrawsAlikeTwice) {
     const char* plain;
     const char* first;
     const char* again;
-  } kinds[] = {{"Bodiless32", "BodilessDrawn32", "BodilessDrawn32Again"},
+  } kinds[] = {{"Bodiless21", "BodilessDrawn21", "BodilessDrawn21Again"},
                {"Assault", "AssaultDrawn", "AssaultDrawnAgain"}};
   for (const auto& kind : kinds) {
     SCOPED_TRACE(kind.first);

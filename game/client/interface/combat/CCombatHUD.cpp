@@ -40,6 +40,7 @@
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/strategic/CWorldCharacterInventory.h"
 #include "game/logic/tactical/CCombat.h"
+#include "game/logic/tactical/CCombatItem.h"
 #include "game/logic/tactical/CCommandLinks.h"
 #include "game/logic/tactical/CLevelWorldSync.h"
 #include "game/logic/tactical/CPerceptionAttractor.h"
@@ -50,6 +51,7 @@
 #include "game/logic/tactical/CPlayerSelection.h"
 #include "game/logic/tactical/CPlayerSquadManager.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
+#include "game/logic/tactical/CVehicle.h"
 
 namespace Client::Interface {
 
@@ -178,7 +180,9 @@ CCombatHUD::CCombatHUD(CDesktop* desktop, const CUIRect& rect, Game::BK::CSystem
     m_quickbars[i]->Show(false);
     AddChild(m_quickbars[i]);
   }
-  m_commandLines = new CPlayerCommandLines(desktop, layout[kCommandLines], nullptr);
+  CPortraitRenderer* portraits[kPortraits];
+  for (int i = 0; i < kPortraits; ++i) portraits[i] = m_portraits[i].get();
+  m_commandLines = new CPlayerCommandLines(desktop, layout[kCommandLines], nullptr, portraits);
   m_commandLines->Show(false);
   AddChild(m_commandLines);
   m_miniMap = new CMiniMap(desktop, layout[kMinimap], game);
@@ -432,8 +436,8 @@ void CCombatHUD::UpdateContent() {
     m_targetName->Show(false);
     m_targetInfo->Show(false);
     UpdateTargetName();
+    Logic::BK::CPlayerPose pose;
     if (current != nullptr) {
-      Logic::BK::CPlayerPose pose;
       pose.InitFromPlayer(current->GetPlayer());
       if (m_planning) {
         m_stack->Show(true);
@@ -445,25 +449,45 @@ void CCombatHUD::UpdateContent() {
         }
         const bool preview =
             m_desktop == nullptr || (m_desktop->GetFlags() & (kUIHoverInside | kUIHover)) == 0;
-        m_stack->Update(m_totalTime, squad, m_game, preview, m_previews, pose);
+        m_stack->Update(pose, m_totalTime, squad, mouse, m_sources.level, preview, m_previews);
       }
     }
     if (const Game::BK::CPlayerTargetContext* context = mouse ? mouse->GetTargetContext() : nullptr;
-        context != nullptr && context->IsValid() && m_desktop != nullptr) {
+        context != nullptr && context->IsValid() && m_desktop != nullptr && current != nullptr &&
+        m_sources.level != nullptr) {
       const int32_t kind = context->GetAction();
-      int form = CPlayerTargetInfo::kNone;
       CUIPoint at = m_desktop->WorldToScreen(context->GetPoint());
+      bool shown = true;
+      // The pose the planned orders leave the soldier in, when planning; his own otherwise.
+      if (!m_planning) pose.InitFromPlayer(current->GetPlayer());
       if (kind == 1 || kind == 2 || kind == 15 || kind == 16 || kind == 17 || kind == 23) {
-        form = CPlayerTargetInfo::kPlayer;
+        const Logic::BK::CPlayer* target = m_sources.level->GetPlayer(context->GetTargetId());
+        const Logic::BK::CVehicle* vehicle = m_sources.level->GetVehicle(context->GetVehicleId());
+        if (target != nullptr) {
+          m_targetInfo->ShowPlayer(pose, *target, *current, kind, context->GetBodyPart());
+        } else if (vehicle != nullptr) {
+          m_targetInfo->ShowVehicle(pose, *vehicle, *current, kind);
+        } else {
+          shown = false;
+        }
       } else if ((kind >= 3 && kind <= 4) || (kind >= 12 && kind <= 14) || (kind >= 18 && kind <= 22) ||
                  kind == 24) {
-        form = CPlayerTargetInfo::kCombatItem;
+        Logic::BK::CCombatItem* item = m_sources.level->GetCombatItem(context->GetItemId());
+        if (item != nullptr) {
+          m_targetInfo->ShowCombatItem(kind, *current, *m_sources.level, *item);
+        } else {
+          shown = false;
+        }
       } else if (kind == 5) {
-        form = CPlayerTargetInfo::kHandItem;
+        const Logic::BK::CItemDescription* held =
+            HandItem(current->GetPlayer().GetCharacter(), Logic::BK::SLOT_ITEM);
+        m_targetInfo->ShowSkillChance(*current, kind, held ? float(held->GetItem().requirement) : 0.0f);
         at = CUIPoint{int16_t(at.x + 10), int16_t(at.y + 15)};
+      } else {
+        shown = false;
       }
-      if (form != CPlayerTargetInfo::kNone) {
-        m_targetInfo->Fill(form, context->GetTargetId(), at);
+      if (shown) {
+        m_targetInfo->MoveTo(at);
         m_targetInfo->Show(true);
       }
     }
@@ -624,6 +648,9 @@ bool CCombatHUD::OnCommand(bool secondary, int32_t command, int32_t p) {
       }
       return true;
     case 111:
+      // Select all: the squad's able members, outside planning (the button is off while planning).
+      if (mouse != nullptr && !m_planning) mouse->SelectSquad();
+      return true;
     case 112:
     case 113:
     case 126:

@@ -1,9 +1,14 @@
-// The name of the soldier under the pointer, centred above his head; sized by its text.
+// The name of the soldier under the pointer, in a small tag whose bottom centre stands above his head and
+// which is as wide as the name.
 #pragma once
 
 #include <string>
 
 #include "engine/ui/CUIWindow.h"
+
+class CUIStyle;
+class CUIWindowImageView;
+class CUIWindowTextView;
 
 namespace Client::Interface {
 
@@ -13,15 +18,23 @@ class CPlayerTargetName : public CUIWindow {
  public:
   CPlayerTargetName(CDesktop* desktop, const CUIRect& rect);
 
-  // Centred with its bottom at the screen point.
+  // The tag's bottom centre goes to the point.
+  void MoveAbove(CUIPoint point);
+  void SetName(const std::u16string& name);
+  void Layout();
+  // The name at the point, shown.
   void ShowAbove(const CUIPoint& point, const std::u16string& name);
   const std::u16string& GetName() const { return m_name; }
-  const CUIPoint& GetAnchor() const { return m_anchor; }
+  CUIRect GetTextRect() const;
+  int16_t GetLineHeight() const { return m_lineHeight; }
 
  private:
   CDesktop* m_desktop;
+  CUIStyle* m_style = nullptr;
+  int16_t m_lineHeight = 14;
   std::u16string m_name;
-  CUIPoint m_anchor;
+  CUIWindowTextView* m_text = nullptr;
+  CUIWindowImageView* m_background = nullptr;
 };
 
 }  // namespace Client::Interface

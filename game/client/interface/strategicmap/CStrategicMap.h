@@ -1,6 +1,6 @@
-// The strategic map screen (module 0) as the desktop and the client system drive it: messages into its
-// event log, centring on a map position, its status and finance panels. Its drawing comes with the
-// strategic screens.
+// The strategic map screen (module 0): the frame the desktop switches to, holding the strategic map
+// window; it draws the squad panel's portraits before the frame and re-arms the mercenaries whose
+// equipment the character screen changed.
 #pragma once
 
 #include <memory>
@@ -13,37 +13,41 @@
 
 namespace Client::Interface {
 
+class CStrategicMapSatellite;
+class CStrategicMapWindow;
+
 class CStrategicMap : public CModule {
  public:
   CStrategicMap(CDesktop* desktop, const CUIRect& rect, Game::BK::CSystem* game);
   ~CStrategicMap() override;
 
-  void RenderOffscreen(float seconds) override { (void)seconds; }
-  void OnOverlayClosed(int overlay) override { m_closedOverlays.push_back(overlay); }
-  bool Update(CUIControls& input, float seconds) override;
+  void OnShow(bool shown) override;
+  void RenderOffscreen(float seconds) override;
+  void Invalidate() override;
+  void OnOverlayClosed(int overlay) override;
+  // Event 4 (the character screen closed): weapons changed reset the fire mode, ammunition changed reloads.
+  void OnGameEvent(int event);
 
+  // A line of the event log (the transitions' save messages).
   void ShowMessage(int kind, const std::u16string& text);
-  void CenterOn(const CMatVector2& position) {
-    m_centre = position;
-    ++m_centrings;
-  }
+  void CenterOn(const CMatVector2& position);
 
+  CStrategicMapWindow* GetWindow() const { return m_window; }
+  CStrategicMapSatellite* GetSatellite() const;
   const std::vector<SScreenMessage>& GetMessages() const { return m_messages; }
   const CMatVector2& GetCentre() const { return m_centre; }
   int GetCentrings() const { return m_centrings; }
   const std::vector<int>& GetClosedOverlays() const { return m_closedOverlays; }
-  CEventLog* GetEventLog() const { return m_eventLog; }
-  CGlobal* GetStatus() const { return m_status; }
-  CFinancePanel& GetFinances() { return m_finances; }
+  CEventLog* GetEventLog() const;
+  CGlobal* GetStatus() const;
+  CFinancePanel& GetFinances();
 
  private:
   std::vector<SScreenMessage> m_messages;
   CMatVector2 m_centre;
   int m_centrings = 0;
   std::vector<int> m_closedOverlays;
-  CEventLog* m_eventLog;  // children
-  CGlobal* m_status;
-  CFinancePanel m_finances;
+  CStrategicMapWindow* m_window;  // child
 };
 
 }  // namespace Client::Interface

@@ -1,7 +1,7 @@
 // The combat screen in the running game, as a player walks it: the tutorial started from the main menu, a
-// soldier selected by his key, the prone button of the action buttons pressed where it is drawn, the space
-// key pausing and resuming the level. Checked from outside: the exit status, the checkpoint log, the state
-// dumps and a saved frame.
+// soldier selected by a click on his body, the prone button of the action buttons pressed where it is drawn,
+// the space key pausing and resuming the level. Checked from outside: the exit status, the checkpoint log,
+// the state dumps and a saved frame.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -41,14 +41,15 @@ std::string SoldierLine(const std::string& dumps, int dump, const std::string& n
   return dumps.substr(lineStart, dumps.find('\n', at) - lineStart);
 }
 
-TEST(CombatScreenProgramGL, TheTutorialsSoldierLiesDownByTheProneButtonAndSpacePausesTheLevel) {
+TEST(CombatScreenProgramGL,
+     TheTutorialsSoldierChosenByHisBodyLiesDownByTheProneButtonAndSpacePausesTheLevel) {
   EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1280x720x24") && D3D9GL::Available(), "the game's window");
   CRunFolder run("combat-screen");
-  // The menu's Tutorial, the confirmation's Yes, the level's start; the second soldier's key, the prone
+  // The menu's Tutorial, the confirmation's Yes, the level's start; a click on Mazzor's body, the prone
   // button at the right strip's bottom (1236..1276 x 528..568 on the 1280 x 720 screen), then the dump
   // key, the pause and the pause's end with a dump between; out by the status panel's Options (top left in
   // the combat screen), Quit, Yes and the menu's Quit.
-  const std::string script = Pumps(300) + Click(210, 433) + Click(550, 400) + Pumps(400) + Key("2") +
+  const std::string script = Pumps(300) + Click(210, 433) + Click(550, 400) + Pumps(400) + Click(700, 308) +
                              Pumps(10) + Click(1256, 548) + Pumps(120) + Key("F12") + Key("SPACE") +
                              Pumps(60) + Key("F12") + Key("SPACE") + Pumps(60) + Click(206, 27) + Pumps(40) +
                              Click(640, 390) + Pumps(40) + Click(550, 400) + Pumps(80) + Click(210, 483) +
@@ -75,7 +76,7 @@ TEST(CombatScreenProgramGL, TheTutorialsSoldierLiesDownByTheProneButtonAndSpaceP
   ASSERT_EQ(ProgramRun::RunProgram(args, root, root / "run.log"), 0) << run.Log();
   const std::string events = ProgramRun::ReadFile(root / "events.log");
   const std::string dumps = ProgramRun::ReadFile(root / "state.txt");
-  // The level ran in the combat screen; the button's order is the take-stance order of the soldier the key
+  // The level ran in the combat screen; the button's order is the take-stance order of the soldier the click
   // chose, and nobody else's.
   EXPECT_NE(events.find("module combat\nlevel entered tutorial.lvl"), std::string::npos) << events;
   EXPECT_NE(events.find("order Mazzor command 2 queue"), std::string::npos) << events;

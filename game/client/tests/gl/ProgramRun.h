@@ -132,6 +132,20 @@ class CScript {
     m_text += "up " + button + "\n";
     Idle(3);
   }
+  // A button ("L", "R", "M") pressed or released where the cursor is, and one pump.
+  void Down(const std::string& button) {
+    m_text += "down " + button + "\n";
+    Idle(1);
+  }
+  void Up(const std::string& button) {
+    m_text += "up " + button + "\n";
+    Idle(1);
+  }
+  // Notches of the wheel (negative: towards the player), read in the next pump.
+  void Wheel(int notches) {
+    m_text += "wheel " + std::to_string(notches) + "\n";
+    Idle(1);
+  }
   // The key's window message is taken in a pump of its own: the key stays down through two pumps.
   void Key(const std::string& name) {
     m_text += "key " + name + " down\n";

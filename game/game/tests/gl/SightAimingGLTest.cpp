@@ -97,78 +97,99 @@ TEST_F(SightAimingGLTest, AimingRibbonsMiddleIsItsTwoColoursLerpBlendedOverBlack
   EXPECT_EQ(At(pixels, sx, sy), 0u) << sx << " " << sy;
 }
 
-// A hostile soldier looking at a grey wall: the cone's volume tints the wall where it lies inside the
-// cone by the hostile colour at 0.65 × 0.25 once the batch has faded in, and leaves it beside the cone.
-TEST_F(SightAimingGLTest, ASightConeTintsTheWallInsideItNotOutside) {
-  LogicTest::CTacticalTestLevel t;
-  // Sees 300 units, 30 degrees to each side.
-  for (int32_t v : {Logic::BK::PERC_MIN_VIEW_DISTANCE, Logic::BK::PERC_MAX_VIEW_DISTANCE})
-    t.world.perception.values[v] = 300.0f;
-  for (int32_t v : {Logic::BK::PERC_MIN_HALF_VIEW_ANGLE, Logic::BK::PERC_MAX_HALF_VIEW_ANGLE})
-    t.world.perception.values[v] = 30.0f;
-  for (int32_t v : {Logic::BK::PERC_UNALERTED_VIEW_DISTANCE_FACTOR, Logic::BK::PERC_UNALERTED_VIEW_ANGLE_FACTOR})
-    t.world.perception.values[v] = 1.0f;
-  Logic::BK::CPlayer* soldier = t.Spawn(1, 2, 0, 0);
-  soldier->SetHeading(0.0f);
-  soldier->SetAlertLevel(1);
-  Logic::BK::CPerceptionParameters sight;
-  soldier->GetPerceptionParameters(sight, false);
-  const CMatVector3 eye = sight.eyePosition;
-  const float half = sight.halfViewAngle * 0.017453292f;
-  ASSERT_GT(half, 0.2f);
-  ASSERT_LT(half, 1.2f);
-  // A wall facing the soldier 50 units ahead, of surface kind 0 (the cone reaches 0.75 into it).
-  const float wallX = eye.x + 50.0f;
-  CPskMaterial* plaster = t.physics->CreateMaterial("plaster");
-  plaster->m_userId = 0;
-  CPskActorLayout* layout = t.physics->CreateActorLayout("wall", true, false, 0);
-  layout->AddBox(plaster, CMatVector3(1, 400, 400), CMatMatrix43());
-  ASSERT_NE(t.physics->CreateActor(layout, CMatMatrix43(CMatMatrix33(), CMatVector3(wallX + 1, 0, 0))), nullptr);
-  layout->Release();
+// A soldier looking at a grey wall: the cone's volume tints the wall where it lies inside the cone by his
+// side's colour at 0.65 x 0.25 once the batch has faded in, and leaves it beside the cone. The colours are
+// the sample's packed text colours as the desktop hands them over, each channel doubled: an own soldier's
+// cone (sides 0 and 1; side 1's soldiers see by the perception table) in light blue 4080FF -> (0.5, 1, 1),
+// a hostile one's in pale yellow E0C040 -> (1, 1, 0.5).
+TEST_F(SightAimingGLTest, ASightConeTintsTheWallInsideItInItsSidesColourNotOutside) {
+  const struct {
+    const char* name;
+    int32_t side;
+    CMatVector3 tint;
+  } kCones[] = {{"own", 1, {128.0f / 255.0f, 1.0f, 1.0f}}, {"hostile", 2, {1.0f, 1.0f, 128.0f / 255.0f}}};
+  const uint32_t kSampleColours[4] = {0xFF4080FFu, 0xFF40C040u, 0xFFE0C040u, 0xFFE04040u};
+  bool first = true;
+  for (const auto& cone : kCones) {
+    SCOPED_TRACE(cone.name);
+    if (!first) {
+      ASSERT_TRUE(display->BeginFrame());
+      view = display->CreateScreenView(0, 1);
+      view->SetNearFar(1.0f, 1000.0f);
+    }
+    first = false;
+    LogicTest::CTacticalTestLevel t;
+    // Sees 300 units, 30 degrees to each side.
+    for (int32_t v : {Logic::BK::PERC_MIN_VIEW_DISTANCE, Logic::BK::PERC_MAX_VIEW_DISTANCE})
+      t.world.perception.values[v] = 300.0f;
+    for (int32_t v : {Logic::BK::PERC_MIN_HALF_VIEW_ANGLE, Logic::BK::PERC_MAX_HALF_VIEW_ANGLE})
+      t.world.perception.values[v] = 30.0f;
+    for (int32_t v : {Logic::BK::PERC_UNALERTED_VIEW_DISTANCE_FACTOR, Logic::BK::PERC_UNALERTED_VIEW_ANGLE_FACTOR})
+      t.world.perception.values[v] = 1.0f;
+    Logic::BK::CPlayer* soldier = t.Spawn(1, cone.side, 0, 0);
+    soldier->SetHeading(0.0f);
+    soldier->SetAlertLevel(1);
+    Logic::BK::CPerceptionParameters sight;
+    soldier->GetPerceptionParameters(sight, false);
+    const CMatVector3 eye = sight.eyePosition;
+    const float half = sight.halfViewAngle * 0.017453292f;
+    ASSERT_GT(half, 0.2f);
+    ASSERT_LT(half, 1.2f);
+    // A wall facing the soldier 50 units ahead, of surface kind 0 (the cone reaches 0.75 into it).
+    const float wallX = eye.x + 50.0f;
+    CPskMaterial* plaster = t.physics->CreateMaterial("plaster");
+    plaster->m_userId = 0;
+    CPskActorLayout* layout = t.physics->CreateActorLayout("wall", true, false, 0);
+    layout->AddBox(plaster, CMatVector3(1, 400, 400), CMatMatrix43());
+    ASSERT_NE(t.physics->CreateActor(layout, CMatMatrix43(CMatMatrix33(), CMatVector3(wallX + 1, 0, 0))), nullptr);
+    layout->Release();
 
-  Game::BK::CSightCones cones(nullptr, [&t] { return t.level.get(); }, [](int32_t) -> Logic::BK::CPlayerControl* { return nullptr; });
-  cones.SetColor(CMatVector3(1.0f, 0.0f, 0.0f), 2);
-  cones.PostRequests({{1, soldier}}, {});
-  size_t entries = 0;
-  for (int i = 0; i < 4000 && entries < 2; ++i) {
-    CBaseThread::Sleep(5);
-    cones.Collect(0.0f);
-    entries = 0;
-    for (const auto& b : cones.GetBatches()) entries += b->entries.size();
+    Game::BK::CSightCones cones(nullptr, [&t] { return t.level.get(); }, [](int32_t) -> Logic::BK::CPlayerControl* { return nullptr; });
+    for (int i = 0; i < 4; ++i) cones.SetColor(kSampleColours[i], i);
+    cones.PostRequests({{1, soldier}}, {});
+    size_t entries = 0;
+    for (int i = 0; i < 4000 && entries < 2; ++i) {
+      CBaseThread::Sleep(5);
+      cones.Collect(0.0f);
+      entries = 0;
+      for (const auto& b : cones.GetBatches()) entries += b->entries.size();
+    }
+    ASSERT_EQ(entries, 2u);
+    cones.Collect(2.0f);  // faded in
+    ASSERT_FLOAT_EQ(cones.GetBatches().front()->Opacity(), 1.0f);
+
+    // From behind and above the soldier, towards the wall.
+    Look(CMatVector3(wallX, eye.y + 10.0f, 0), CMatVector3(eye.x - 100.0f, eye.y + 25.0f, 0), CMatVector3(0, 1, 0), 1.6f);
+    view_scene::Painter painter(display);
+    const int vertices = painter.Shader(false, view_scene::kCameraVertices);
+    const int pixelsShader = painter.Shader(true, view_scene::kConstantPixels);
+    view->UploadConstants();
+    CDspRenderStateDX9::Get()->SetCullMode(0);
+    const float s = 300.0f;
+    view_scene::Vertex wall[4] = {{wallX, eye.y + s, -s, 1, 0, 0}, {wallX, eye.y + s, s, 1, 1, 0},
+                                  {wallX, eye.y - s, -s, 1, 0, 1}, {wallX, eye.y - s, s, 1, 1, 1}};
+    painter.Color(0.5f, 0.5f, 0.5f);
+    painter.Quad(view, wall, vertices, pixelsShader);
+    view->SetPass(8, true);
+    CDspContext context;
+    cones.Render(*view, &context, 0.0f);
+    const std::vector<uint32_t> pixels = Finish();
+
+    // Above the eye's height, so that the flat fan at eye height lies on no line of sight to these points.
+    const CMatVector3 inside(wallX, eye.y + 4.0f, 0.0f);
+    const float beside = 50.0f * std::tan(half) + 25.0f;
+    const CMatVector3 outside(wallX, eye.y + 4.0f, beside);
+    const float a = 0.65f * 0.25f;
+    const auto [ix, iy] = PixelOf(inside);
+    const auto [ox, oy] = PixelOf(outside);
+    ASSERT_TRUE(ix >= 0 && ix < kSize && iy >= 0 && iy < kSize) << ix << " " << iy;
+    ASSERT_TRUE(ox >= 0 && ox < kSize && oy >= 0 && oy < kSize) << ox << " " << oy;
+    const CMatVector3& c = cone.tint;
+    EXPECT_TRUE(PixelNear(pixels, kSize, ix, iy,
+                          Rgb(0.5f * (1 - a) + c.x * a, 0.5f * (1 - a) + c.y * a, 0.5f * (1 - a) + c.z * a), 3))
+        << std::hex << At(pixels, ix, iy);
+    EXPECT_TRUE(PixelNear(pixels, kSize, ox, oy, Rgb(0.5f, 0.5f, 0.5f), 2)) << std::hex << At(pixels, ox, oy);
   }
-  ASSERT_EQ(entries, 2u);
-  cones.Collect(2.0f);  // faded in
-  ASSERT_FLOAT_EQ(cones.GetBatches().front()->Opacity(), 1.0f);
-
-  // From behind and above the soldier, towards the wall.
-  Look(CMatVector3(wallX, eye.y + 10.0f, 0), CMatVector3(eye.x - 100.0f, eye.y + 25.0f, 0), CMatVector3(0, 1, 0), 1.6f);
-  view_scene::Painter painter(display);
-  const int vertices = painter.Shader(false, view_scene::kCameraVertices);
-  const int pixelsShader = painter.Shader(true, view_scene::kConstantPixels);
-  view->UploadConstants();
-  CDspRenderStateDX9::Get()->SetCullMode(0);
-  const float s = 300.0f;
-  view_scene::Vertex wall[4] = {{wallX, eye.y + s, -s, 1, 0, 0}, {wallX, eye.y + s, s, 1, 1, 0},
-                                {wallX, eye.y - s, -s, 1, 0, 1}, {wallX, eye.y - s, s, 1, 1, 1}};
-  painter.Color(0.5f, 0.5f, 0.5f);
-  painter.Quad(view, wall, vertices, pixelsShader);
-  view->SetPass(8, true);
-  CDspContext context;
-  cones.Render(*view, &context, 0.0f);
-  const std::vector<uint32_t> pixels = Finish();
-
-  // Above the eye's height, so that the flat fan at eye height lies on no line of sight to these points.
-  const CMatVector3 inside(wallX, eye.y + 4.0f, 0.0f);
-  const float beside = 50.0f * std::tan(half) + 25.0f;
-  const CMatVector3 outside(wallX, eye.y + 4.0f, beside);
-  const float a = 0.65f * 0.25f;
-  const auto [ix, iy] = PixelOf(inside);
-  const auto [ox, oy] = PixelOf(outside);
-  ASSERT_TRUE(ix >= 0 && ix < kSize && iy >= 0 && iy < kSize) << ix << " " << iy;
-  ASSERT_TRUE(ox >= 0 && ox < kSize && oy >= 0 && oy < kSize) << ox << " " << oy;
-  EXPECT_TRUE(PixelNear(pixels, kSize, ix, iy, Rgb(0.5f * (1 - a) + a, 0.5f * (1 - a), 0.5f * (1 - a)), 3))
-      << std::hex << At(pixels, ix, iy);
-  EXPECT_TRUE(PixelNear(pixels, kSize, ox, oy, Rgb(0.5f, 0.5f, 0.5f), 2)) << std::hex << At(pixels, ox, oy);
 }
 
 }  // namespace

@@ -96,14 +96,15 @@ SHARED_RUN_IF(FramesAt, EF_REQUIRE_GL_RUN(),
                  return RulesRun::ParseFrameTimes("2,10,30", play.options.framesAt, error);
                }})
 
-// The same without the soldiers' figures, to set beside the window's run without them.
-SHARED_RUN_IF(FramesAtBodiless32, EF_REQUIRE_GL_RUN(),
+// The same without the soldiers' figures, to set beside the window's run without them (in its window's size).
+SHARED_RUN_IF(FramesAtBodiless21, EF_REQUIRE_GL_RUN(),
               {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string& error) {
                  play.options.present = true;
                  play.options.characters = false;
                  play.options.outFolder = play.folder;
-                 play.options.levelTimeLimit = 30.5f;
-                 return RulesRun::ParseFrameTimes("2,10,30", play.options.framesAt, error);
+                 play.options.levelTimeLimit = 20.5f;
+                 SmallWindow(play);
+                 return RulesRun::ParseFrameTimes("2,10,20", play.options.framesAt, error);
                }})
 
 // The planning pause at the assault's start through the game camera: its first frame (the level still fades
@@ -212,8 +213,8 @@ TEST(WindowRunTest, EachChosenMomentIsSavedThroughTheGameCamera) {
 // figures are set side by side.)
 TEST(WindowRunTest, AFrameSavedWithoutAWindowIsTheWindowsFrame) {
   EF_REQUIRE_GL_RUN();
-  READ_SHARED_RUN(headless, "FramesAtBodiless32");
-  READ_SHARED_RUN(window, "WindowBodiless32");
+  READ_SHARED_RUN(headless, "FramesAtBodiless21");
+  READ_SHARED_RUN(window, "WindowBodiless21");
   const std::vector<SFrameLine> saved = FrameLines(headless.result.log),
                                 shown = FrameLines(window.result.log);
   ASSERT_EQ(saved.size(), 3u);

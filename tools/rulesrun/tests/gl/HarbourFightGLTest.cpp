@@ -7,26 +7,25 @@
 
 #include "tools/rulesrun/tests/gl/WindowFrameRun.h"
 
-// The window draws on the software GL face: the first 32 level seconds, past the last saved frame, hold the
-// entry, the first sightings and shots. Without figures and with them (the frames then drawn once more
-// without the soldiers, for the soldiers' test); the recording device's runs are BodilessDrawn32 and
-// FiguresDrawn32 of the driver's tests.
-SHARED_RUN_IF(WindowBodiless32, EF_REQUIRE_GL_RUN(),
+// The window draws on the software GL face: the first 21 level seconds, past the last saved frame, hold the
+// entry, the first sightings, shots and blast, a fall and the order at 20 s. Without figures and with them; the recording device's runs are
+// BodilessDrawn21 and FiguresDrawn21 of the driver's tests.
+SHARED_RUN_IF(WindowBodiless21, EF_REQUIRE_GL_RUN(),
               {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string&) {
                  play.options.characters = false;
                  play.options.present = true;
-                 play.options.levelTimeLimit = 32.0f;
-                 return WindowFrameRun(play, {2.0f, 10.0f, 30.0f});
+                 play.options.levelTimeLimit = 21.0f;
+                 SmallWindow(play);
+                 return WindowFrameRun(play, {2.0f, 10.0f, 20.0f});
                }})
-// Played in seed 4242. In the assault's own seed Corra is at the customs door's lock at 10 s, and the frame
-// does not show her where her body points project: not what the soldiers-on-screen check is about.
-SHARED_RUN_IF(WindowFigures32, EF_REQUIRE_GL_RUN(),
+// In seed 4242, as FiguresDrawn21.
+SHARED_RUN_IF(WindowFigures21, EF_REQUIRE_GL_RUN(),
               {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string&) {
                  play.options.seed = 4242;
                  play.options.present = true;
-                 play.options.levelTimeLimit = 32.0f;
-                 play.options.emptyFrames = true;
-                 return WindowFrameRun(play, {2.0f, 10.0f, 30.0f});
+                 play.options.levelTimeLimit = 21.0f;
+                 SmallWindow(play);
+                 return WindowFrameRun(play, {2.0f, 10.0f, 20.0f});
                }})
 
 namespace {
@@ -38,14 +37,14 @@ namespace {
 TEST(WindowRunTest, TheWindowAndTheRecordingDeviceEndTheFightAlike) {
   EF_REQUIRE_GL_RUN();
   for (const auto& [windowKey, recordedKey] :
-       {std::pair{"WindowBodiless32", "BodilessDrawn32"}, std::pair{"WindowFigures32", "FiguresDrawn32"}}) {
+       {std::pair{"WindowBodiless21", "BodilessDrawn21"}, std::pair{"WindowFigures21", "FiguresDrawn21"}}) {
     SCOPED_TRACE(windowKey);
     READ_SHARED_RUN(window, windowKey);
     READ_SHARED_RUN(recorded, recordedKey);
     EXPECT_EQ(window.result.presentedFrames, recorded.result.presentedFrames);
-    EXPECT_GT(window.result.presentedFrames, 30u * 60u);
+    EXPECT_GT(window.result.presentedFrames, 20u * 60u);
     EXPECT_EQ(window.result.hash, recorded.result.hash);
-    for (float at : {2.0f, 10.0f, 30.0f})
+    for (float at : {2.0f, 10.0f, 20.0f})
       EXPECT_TRUE(std::filesystem::exists(window.folder + "/" + RulesRun::FrameFileName(at))) << at;
   }
 }

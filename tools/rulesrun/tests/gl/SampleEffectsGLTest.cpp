@@ -1,6 +1,7 @@
 // The sample's effects as the harbour assault shows them through the game camera: the tracer behind the
 // grenade Wren throws, the flash of the fight's first shot and the blast at the tenth second, each against
-// the same frame drawn with the effects off. One pair of window runs serves all three.
+// the same frame drawn with the effects off. One pair of shared runs serves all three, their times taken
+// from a run of the rules alone.
 #include <gtest/gtest.h>
 #include <filesystem>
 
@@ -9,6 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,7 +26,6 @@
 #include "game/logic/tactical/CSystemLevelInstance.h"
 #include "platform/d3d9/gl/D3D9GL.h"
 #include "tools/rulesrun/CRulesRun.h"
-#include "tools/rulesrun/tests/SampleScenario.h"
 #include "tools/rulesrun/tests/gl/HarbourQuayLight.h"
 #include "tools/rulesrun/tests/gl/WindowFrameRun.h"
 
@@ -87,67 +89,187 @@ struct SFrame {
 // The seed whose fight has the grenade's throw and a second blast before 10.2 s that the pictures look at.
 constexpr uint32_t kSeed = 41;
 
-// Unpaced, in a window, the frames at the given seconds into the test's own picture folder, emptied first
-// so that no frame of an earlier run is read as this one's.
-RulesRun::SRunOptions OwnWindowRun(const char* test, const char* name, std::vector<float> at) {
-  std::string folder = TestPicturePath(test, name);
-  folder.resize(folder.size() - 4);  // the picture path's ".png"
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
-  RulesRun::SRunOptions options;
-  options.window = true;
-  options.paced = false;
-  options.framesAt = std::move(at);
-  options.outFolder = folder;
-  return options;
+// What the watch saw, as a run's finding: a line each, "watch THROWN LANDED GONE SHOT X Y Z" (the shooter),
+// "path X Y Z", "blast X Y Z" and "frame AT STEP PATHSIZE" for each saved frame.
+std::string WatchText(const SFightWatch& w, const std::vector<std::string>& frames) {
+  char line[160];
+  std::snprintf(line, sizeof(line), "watch %d %d %d %d %.9g %.9g %.9g\n", w.thrown, w.landed, w.gone, w.shotStep,
+                double(w.shooter.x), double(w.shooter.y), double(w.shooter.z));
+  std::string text = line;
+  for (const char* kind : {"path", "blast"})
+    for (const CMatVector3& p : std::string(kind) == "path" ? w.path : w.blasts) {
+      std::snprintf(line, sizeof(line), "%s %.9g %.9g %.9g\n", kind, double(p.x), double(p.y), double(p.z));
+      text += line;
+    }
+  for (const std::string& frame : frames) text += frame;
+  return text;
 }
 
-// Every frame of a window run at the times, by time, with the camera the log gives for it.
-bool WindowFrames(const RulesRun::SScenario& scenario, const std::vector<float>& times, bool effects,
-                  std::map<float, SFrame>& frames, SFightWatch& watch, std::string& error) {
-  RulesRun::SRunOptions options =
-      OwnWindowRun("SampleEffectsGLTest", effects ? "with-effects" : "without-effects", times);
-  options.effects = effects;
-  options.seed = kSeed;
-  options.levelTimeLimit = times.back() + 0.1f;
-  options.afterStep = [&](Logic::BK::CSystem& system) {
-    watch.Look(system);
-    ++watch.step;
+// The watch a probe wrote, and its frames (time, step, how much of the path was behind them) by time.
+bool ReadWatch(const std::string& text, SFightWatch& w, std::map<float, SFrame>* frames) {
+  std::istringstream in(text);
+  bool head = false;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string kind;
+    words >> kind;
+    CMatVector3 p;
+    if (kind == "watch") {
+      head = bool(words >> w.thrown >> w.landed >> w.gone >> w.shotStep >> w.shooter.x >> w.shooter.y >> w.shooter.z);
+    } else if (kind == "path" || kind == "blast") {
+      if (!(words >> p.x >> p.y >> p.z)) return false;
+      (kind == "path" ? w.path : w.blasts).push_back(p);
+    } else if (kind == "frame" && frames) {
+      float at = 0.0f;
+      size_t pathSize = 0;
+      SFrame f;
+      if (!(words >> at >> f.step >> pathSize)) return false;
+      f.at = at;
+      f.path.assign(w.path.begin(), w.path.begin() + std::ptrdiff_t(std::min(pathSize, w.path.size())));
+      (*frames)[at] = std::move(f);
+    }
+  }
+  return head;
+}
+
+// Watches the fight step by step (and at each saved frame, before the step's own look, so that what the
+// frame shows is counted), its finding rewritten whenever it saw something new.
+void WatchProbe(RulesRun::SRunOptions& options, std::string& finding) {
+  struct SState {
+    SFightWatch watch;
+    std::vector<std::string> frames;
+    size_t seen = 0;
   };
-  options.onFrame = [&](float at, const CMatVector3&, Logic::BK::CSystem& system) {
-    // The frame is saved before the step's own look: look now, so that what the frame shows is counted.
-    watch.Look(system);
-    SFrame& f = frames[at];
-    f.at = at;
-    f.step = watch.step;
-    f.path = watch.path;
+  auto state = std::make_shared<SState>();
+  auto write = [&finding, state] {
+    const SFightWatch& w = state->watch;
+    const size_t seen = w.path.size() + w.blasts.size() + state->frames.size() + size_t(w.shotStep >= 0) +
+                        size_t(w.gone >= 0) + size_t(w.landed >= 0) + size_t(w.thrown >= 0);
+    if (seen != state->seen || finding.empty()) finding = WatchText(w, state->frames);
+    state->seen = seen;
   };
-  const RulesRun::SRunResult result = RulesRun::RunScenario(scenario, options);
-  if (!result.ok) return error = result.error, false;
-  for (const std::string& line : result.log) {
-    char path[512] = {};
-    SFrame seen;
-    if (std::sscanf(line.c_str(), "frame %511s camera %f %f %f forward %f %f %f fov %f", path, &seen.eye.x,
-                    &seen.eye.y, &seen.eye.z, &seen.forward.x, &seen.forward.y, &seen.forward.z,
-                    &seen.fov) != 8)
-      continue;
+  SharedRun::AfterStep(options, [state, write](Logic::BK::CSystem& system) {
+    state->watch.Look(system);
+    ++state->watch.step;
+    write();
+  });
+  SharedRun::OnFrame(options, [state, write](float at, const CMatVector3&, Logic::BK::CSystem& system) {
+    state->watch.Look(system);
+    char line[96];
+    std::snprintf(line, sizeof(line), "frame %.9g %d %zu\n", double(at), state->watch.step,
+                  state->watch.path.size());
+    state->frames.push_back(line);
+    write();
+  });
+}
+
+// The times the pictures look at, from the rules alone: the log's times of the blasts and the first shot,
+// and the steps of the grenade's flight, placed on the clock by the first blast.
+struct STimes {
+  std::vector<float> all;
+  float tracerAt = 0.0f, blastAt = 0.0f;
+  CMatVector3 other;  // where the blast pictured went off (x, z)
+};
+bool EffectTimes(STimes& out, std::string& error) {
+  const SharedRun::SRun& run = SharedRun::Get("EffectsRules41");
+  if (!run.found) return error = "EffectsRules41: " + run.error, false;
+  if (!run.result.ok) return error = "EffectsRules41: " + run.result.error, false;
+  SFightWatch plain;
+  if (!ReadWatch(run.Finding("fight"), plain, nullptr)) return error = "EffectsRules41: no watch", false;
+  struct SBlast {
+    float t, x, z;
+  };
+  std::vector<SBlast> blasts;
+  float shot = -1.0f;
+  for (const std::string& line : run.result.log) {
+    float t = 0.0f, x = 0.0f, z = 0.0f;
+    char name[64] = {};
+    if (std::sscanf(line.c_str(), "t %f explosion at %f %f", &t, &x, &z) == 3) blasts.push_back({t, x, z});
+    if (shot < 0.0f && std::sscanf(line.c_str(), "t %f shot by %63s", &t, name) == 2) shot = t;
+  }
+  if (blasts.size() < 2u) return error = "the grenade's blast and another one", false;
+  if (shot <= 0.0f) return error = "no shot", false;
+  if (!(plain.thrown >= 0 && plain.landed > plain.thrown && plain.gone > plain.landed && !plain.path.empty()))
+    return error = "no throw: " + std::to_string(plain.thrown) + " " + std::to_string(plain.landed) + " " +
+                   std::to_string(plain.gone),
+           false;
+  // The grenade's blast is the one where its path ended; the other blast is pictured at its own time.
+  const CMatVector3 end = plain.path.back();
+  const auto away = [&](const SBlast& b) { return std::hypot(b.x - end.x, b.z - end.z); };
+  const SBlast grenade = *std::min_element(
+      blasts.begin(), blasts.end(), [&](const SBlast& a, const SBlast& b) { return away(a) < away(b); });
+  const SBlast other = *std::find_if(blasts.begin(), blasts.end(),
+                                     [&](const SBlast& b) { return b.t != grenade.t || b.x != grenade.x; });
+  const float throwTime = grenade.t - float(plain.gone - plain.thrown) / 60.0f;
+  const float flight = float(plain.landed - plain.thrown) / 60.0f;
+  if (flight <= 0.3f) return error = "a throw flies a while", false;
+  out.tracerAt = throwTime + flight * 0.8f;
+  // The log gives the shot to a tenth: frames two steps apart around it, so that one falls before the
+  // bullet and the next within the flash's five steps.
+  out.all = {out.tracerAt};
+  for (int i = -2; i <= 2; ++i) out.all.push_back(shot + float(i) / 30.0f);
+  out.blastAt = other.t + 0.15f;
+  out.all.push_back(out.blastAt);
+  std::sort(out.all.begin(), out.all.end());
+  out.other = CMatVector3(other.x, 0.0f, other.z);
+  return true;
+}
+
+// The frames at those times, with the effects on or off: saved without a window, which draws them as the
+// window does (FramesAtGLTest.cpp sets the two side by side).
+bool EffectsRun(SharedRun::SPlay& play, bool effects, std::string& error) {
+  STimes times;
+  if (!EffectTimes(times, error)) return false;
+  play.options.effects = effects;
+  play.options.seed = kSeed;
+  play.options.present = true;
+  play.options.framesAt = times.all;
+  play.options.outFolder = play.folder;
+  play.options.levelTimeLimit = times.all.back() + 0.1f;
+  return true;
+}
+
+// Every frame of a run, by time, with the camera the log gives for it and what its watch saw.
+bool EffectsFrames(const SharedRun::SRun& run, std::map<float, SFrame>& frames, SFightWatch& watch,
+                   std::string& error) {
+  if (!ReadWatch(run.Finding("fight"), watch, &frames)) return error = "no watch", false;
+  for (const SFrameLine& seen : FrameLines(run.result.log)) {
     // The file name holds the time the frame was asked for.
-    const std::string name = std::string(path).substr(std::string(path).rfind('/') + 1);
+    const std::string name = seen.path.substr(seen.path.rfind('/') + 1);
     auto it = std::find_if(frames.begin(), frames.end(),
                            [&](const auto& f) { return RulesRun::FrameFileName(f.first) == name; });
     if (it == frames.end()) return error = "a frame nobody asked for: " + name, false;
     SFrame& f = it->second;
     f.eye = seen.eye, f.forward = seen.forward, f.fov = seen.fov;
     int channels = 0;
-    stbi_uc* data = stbi_load(path, &f.width, &f.height, &channels, 3);
-    if (!data) return error = std::string("cannot read ") + path, false;
+    stbi_uc* data = stbi_load(seen.path.c_str(), &f.width, &f.height, &channels, 3);
+    if (!data) return error = "cannot read " + seen.path, false;
     f.rgb.assign(data, data + size_t(f.width) * size_t(f.height) * 3);
     stbi_image_free(data);
   }
   for (const auto& [at, f] : frames)
     if (f.rgb.empty()) return error = "no picture for the frame at " + std::to_string(at), false;
-  return frames.size() == times.size() || (error = "frames missing", false);
+  return true;
 }
+
+}  // namespace
+
+SHARED_RUN(EffectsRules41, {"harbour-assault.txt", [](SharedRun::SPlay& play, std::string&) {
+                              play.options.seed = kSeed;
+                              play.options.levelTimeLimit = 10.2f;
+                              return true;
+                            }})
+SHARED_RUN_IF(EffectsLit41, EF_REQUIRE_GL_RUN(),
+              {"harbour-assault.txt",
+               [](SharedRun::SPlay& play, std::string& error) { return EffectsRun(play, true, error); }})
+SHARED_RUN_IF(EffectsDark41, EF_REQUIRE_GL_RUN(),
+              {"harbour-assault.txt",
+               [](SharedRun::SPlay& play, std::string& error) { return EffectsRun(play, false, error); }})
+[[maybe_unused]] const bool kEffectsWatched = SharedRun::AddProbe("EffectsRules41", "fight", WatchProbe) &&
+                                             SharedRun::AddProbe("EffectsLit41", "fight", WatchProbe) &&
+                                             SharedRun::AddProbe("EffectsDark41", "fight", WatchProbe);
+
+namespace {
 
 // Pixels within the radius of the point that the effects brighten by at least the sum, and of those the
 // ones whose added colour is warm (more red than blue by the margin).
@@ -169,60 +291,20 @@ SAdded Added(const SFrame& lit, const SFrame& dark, int cx, int cy, int radius, 
 }
 
 TEST(SampleEffectsGLTest, TheTracerTheShotsFlashAndTheBlastReadAtTheGameCamera) {
-  EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1024x768x24") && D3D9GL::Available(), "the GL face");
-  const RulesRun::SScenario scenario = LoadRulesRunScenario("harbour-assault.txt");
-  // From the rules alone: the log's times of the blasts and the first shot, and the steps of the grenade's
-  // flight, placed on the clock by the first blast.
-  RulesRun::SRunOptions rules;
-  rules.seed = kSeed;
-  rules.levelTimeLimit = 10.2f;
-  SFightWatch plain;
-  rules.afterStep = [&](Logic::BK::CSystem& system) {
-    plain.Look(system);
-    ++plain.step;
-  };
-  const RulesRun::SRunResult run = RulesRun::RunScenario(scenario, rules);
-  ASSERT_TRUE(run.ok) << run.error;
-  struct SBlast {
-    float t, x, z;
-  };
-  std::vector<SBlast> blasts;
-  float shot = -1.0f;
-  for (const std::string& line : run.log) {
-    float t = 0.0f, x = 0.0f, z = 0.0f;
-    char name[64] = {};
-    if (std::sscanf(line.c_str(), "t %f explosion at %f %f", &t, &x, &z) == 3) blasts.push_back({t, x, z});
-    if (shot < 0.0f && std::sscanf(line.c_str(), "t %f shot by %63s", &t, name) == 2) shot = t;
-  }
-  ASSERT_GE(blasts.size(), 2u) << "the grenade's blast and another one";
-  ASSERT_GT(shot, 0.0f);
-  ASSERT_TRUE(plain.thrown >= 0 && plain.landed > plain.thrown && plain.gone > plain.landed &&
-              !plain.path.empty())
-      << plain.thrown << " " << plain.landed << " " << plain.gone;
-  // The grenade's blast is the one where its path ended; the other blast is pictured at its own time.
-  const CMatVector3 end = plain.path.back();
-  const auto away = [&](const SBlast& b) { return std::hypot(b.x - end.x, b.z - end.z); };
-  const SBlast grenade = *std::min_element(
-      blasts.begin(), blasts.end(), [&](const SBlast& a, const SBlast& b) { return away(a) < away(b); });
-  const SBlast other = *std::find_if(blasts.begin(), blasts.end(),
-                                     [&](const SBlast& b) { return b.t != grenade.t || b.x != grenade.x; });
-  const float throwTime = grenade.t - float(plain.gone - plain.thrown) / 60.0f;
-  const float flight = float(plain.landed - plain.thrown) / 60.0f;
-  ASSERT_GT(flight, 0.3f) << "a throw flies a while";
-  const float tracerAt = throwTime + flight * 0.8f;
-  // The log gives the shot to a tenth: frames two steps apart around it, so that one falls before the
-  // bullet and the next within the flash's five steps.
-  std::vector<float> times = {tracerAt};
-  for (int i = -2; i <= 2; ++i) times.push_back(shot + float(i) / 30.0f);
-  const float blastAt = other.t + 0.15f;
-  times.push_back(blastAt);
-  std::sort(times.begin(), times.end());
-
+  EF_REQUIRE_GL_RUN();
+  STimes times;
+  std::string error;
+  ASSERT_TRUE(EffectTimes(times, error)) << error;
+  const float tracerAt = times.tracerAt, blastAt = times.blastAt;
+  const CMatVector3 other = times.other;
+  READ_SHARED_RUN(litRun, "EffectsLit41");
+  READ_SHARED_RUN(darkRun, "EffectsDark41");
   std::map<float, SFrame> lit, dark;
   SFightWatch litWatch, darkWatch;
-  std::string error;
-  ASSERT_TRUE(WindowFrames(scenario, times, true, lit, litWatch, error)) << error;
-  ASSERT_TRUE(WindowFrames(scenario, times, false, dark, darkWatch, error)) << error;
+  ASSERT_TRUE(EffectsFrames(litRun, lit, litWatch, error)) << error;
+  ASSERT_TRUE(EffectsFrames(darkRun, dark, darkWatch, error)) << error;
+  ASSERT_EQ(lit.size(), times.all.size());
+  ASSERT_EQ(dark.size(), times.all.size());
   const SFrame& l0 = lit.begin()->second;
   ASSERT_EQ(l0.width, dark.begin()->second.width);
   ASSERT_EQ(l0.height, dark.begin()->second.height);

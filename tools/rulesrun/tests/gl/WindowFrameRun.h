@@ -8,6 +8,7 @@
 
 #include "cmake/GLTestHarness.h"
 #include "platform/d3d9/gl/D3D9GL.h"
+#include "platform/d3d9/recording/D3D9Recording.h"
 #include "tools/rulesrun/CRulesRun.h"
 #include "tools/rulesrun/tests/shared/SharedRun.h"
 
@@ -22,6 +23,21 @@ inline bool WindowFrameRun(SharedRun::SPlay& play, std::vector<float> at) {
   play.options.framesAt = std::move(at);
   play.options.outFolder = play.folder;
   return true;
+}
+
+// The window's size for the runs that draw every frame of a whole fight on the software GL face, and the
+// runs whose frames are set beside theirs: the rasteriser's cost per frame grows with the pixels, and at a
+// third of the game's 800 by 600 a side, in the same shape (what is in view stays the same), such a fight
+// fits the time one test may take. Back to what it was once the run is played.
+inline void SmallWindow(SharedRun::SPlay& play) {
+  D3D9Rec::Script& script = D3D9Rec::CurrentScript();
+  const int width = script.clientWidth, height = script.clientHeight;
+  script.clientWidth = 256;
+  script.clientHeight = 192;
+  play.after.push_back([width, height](const RulesRun::SRunResult&) {
+    D3D9Rec::CurrentScript().clientWidth = width;
+    D3D9Rec::CurrentScript().clientHeight = height;
+  });
 }
 
 // A frame's log line: "frame PATH camera X Y Z forward X Y Z fov F".

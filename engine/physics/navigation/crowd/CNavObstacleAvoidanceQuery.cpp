@@ -1,4 +1,4 @@
-#include "engine/physics/navigation/crowd/dtObstacleAvoidanceQuery.h"
+#include "engine/physics/navigation/crowd/CNavObstacleAvoidanceQuery.h"
 
 #include <algorithm>
 #include <cfloat>

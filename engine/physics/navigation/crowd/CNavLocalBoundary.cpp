@@ -1,4 +1,4 @@
-#include "engine/physics/navigation/crowd/dtLocalBoundary.h"
+#include "engine/physics/navigation/crowd/CNavLocalBoundary.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -1,4 +1,4 @@
-#include "engine/physics/navigation/crowd/dtPathQueue.h"
+#include "engine/physics/navigation/crowd/CNavPathQueue.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "DetourCommon.h"
-#include "engine/physics/navigation/crowd/dtCrowd.h"
+#include "engine/physics/navigation/crowd/CNavCrowd.h"
 #include "engine/physics/navigation/tests/NavTestLevel.h"
 
 using namespace Navigation::Crowd;

@@ -1,4 +1,4 @@
-#include "engine/physics/navigation/crowd/dtPathCorridor.h"
+#include "engine/physics/navigation/crowd/CNavPathCorridor.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "DetourNavMeshQuery.h"
-#include "engine/physics/navigation/crowd/dtLocalBoundary.h"
-#include "engine/physics/navigation/crowd/dtObstacleAvoidanceQuery.h"
-#include "engine/physics/navigation/crowd/dtPathCorridor.h"
-#include "engine/physics/navigation/crowd/dtPathQueue.h"
-#include "engine/physics/navigation/crowd/dtProximityGrid.h"
+#include "engine/physics/navigation/crowd/CNavLocalBoundary.h"
+#include "engine/physics/navigation/crowd/CNavObstacleAvoidanceQuery.h"
+#include "engine/physics/navigation/crowd/CNavPathCorridor.h"
+#include "engine/physics/navigation/crowd/CNavPathQueue.h"
+#include "engine/physics/navigation/crowd/CNavProximityGrid.h"
 
 namespace Navigation::Crowd {
 

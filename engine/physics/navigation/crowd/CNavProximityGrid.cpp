@@ -1,4 +1,4 @@
-#include "engine/physics/navigation/crowd/dtProximityGrid.h"
+#include "engine/physics/navigation/crowd/CNavProximityGrid.h"
 
 #include <algorithm>
 #include <cmath>

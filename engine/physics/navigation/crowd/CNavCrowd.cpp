@@ -1,4 +1,4 @@
-#include "engine/physics/navigation/crowd/dtCrowd.h"
+#include "engine/physics/navigation/crowd/CNavCrowd.h"
 
 #include <algorithm>
 #include <cfloat>

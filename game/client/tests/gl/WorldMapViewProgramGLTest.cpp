@@ -1,0 +1,200 @@
+// The world map as a player meets it: the built game program on the built sample in fresh folders, the
+// scenario driver's savegame continued onto the map, one notch of the wheel and a drag with the left
+// button, driven by an input script and checked from outside by the state dumps and a saved frame.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "cmake/GLTestHarness.h"
+#include "game/client/tests/gl/ProgramRun.h"
+#include "game/client/tests/gl/SampleLayout.h"
+#include "platform/d3d9/gl/D3D9GL.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ProgramRun::CRunFolder;
+using ProgramRun::CScript;
+using ProgramRun::Press;
+using ProgramRun::SPicture;
+
+constexpr int kMainStart = 186, kStatusPanel = 14, kInGameOptions = 139, kConfirm = 171;
+constexpr int kSettle = 300, kFade = 40;
+constexpr float kMapSide = 2880.0f;  // the sample world's map variant 0
+constexpr int kTile = 720;           // map units a tile spans
+
+// The view's line of a dump: shown and asked zoom and centre, the image side and the view's corner.
+struct SMapView {
+  bool found = false;
+  float zoom = 0, targetZoom = 0, cx = 0, cy = 0, tx = 0, ty = 0, size = 0;
+  int left = 0, top = 0;
+};
+SMapView MapView(const std::vector<std::string>& dump) {
+  SMapView v;
+  for (const std::string& line : dump)
+    if (std::sscanf(line.c_str(), "map zoom %f target %f centre %f %f target %f %f size %f at %d %d", &v.zoom,
+                    &v.targetZoom, &v.cx, &v.cy, &v.tx, &v.ty, &v.size, &v.left, &v.top) == 9)
+      v.found = true;
+  return v;
+}
+
+std::string Field(const std::vector<std::string>& dump, const std::string& word) {
+  for (const std::string& line : dump)
+    if (line.rfind(word + " ", 0) == 0) return line.substr(word.size() + 1);
+  return {};
+}
+
+// The sea of tile (column, row) as the sample's world picture paints it, under the map's grey tint.
+struct SColour {
+  int r, g, b;
+};
+SColour Sea(int column, int row) {
+  const float tint = 245.0f / 255.0f;
+  return {int(float(10 + 25 * column) * tint), int(float(50 + 20 * row) * tint),
+          int(float(110 + 12 * column + 8 * row) * tint)};
+}
+int Distance(uint32_t pixel, SColour c) {
+  const int r = int(pixel >> 16 & 0xFF), g = int(pixel >> 8 & 0xFF), b = int(pixel & 0xFF);
+  return std::max({std::abs(r - c.r), std::abs(g - c.g), std::abs(b - c.b)});
+}
+
+// Where a map point lands in the window (the view without rotation spans S / zoom map units over its
+// image side, its centre in the middle).
+float ToScreenX(const SMapView& v, float x) {
+  return v.left + 640.0f + v.size * v.zoom * (x - v.cx) / kMapSide;
+}
+float ToScreenY(const SMapView& v, float y) {
+  return v.top + 360.0f + v.size * v.zoom * (y - v.cy) / kMapSide;
+}
+
+struct SSeamCheck {
+  int rows = 0;       // places where both tiles show their sea by the seam
+  int misplaced = 0;  // of them, those whose colour change is more than a pixel off
+  std::string detail;
+};
+
+// Along every interior seam on screen: where the sea of both neighbouring tiles shows 4 pixels either side
+// of the predicted seam, the first pixel coloured like the far tile must lie within a pixel of it (no gap,
+// no overlap). The row the cursor cross runs along is skipped.
+SSeamCheck CheckSeams(const SPicture& p, const SMapView& v, int cursorX, int cursorY) {
+  SSeamCheck check;
+  for (int axis = 0; axis < 2; ++axis)
+    for (int seam = 1; seam <= 3; ++seam) {
+      const float mapAt = float(seam * kTile);
+      const int predicted = int(std::lround(axis == 0 ? ToScreenX(v, mapAt) : ToScreenY(v, mapAt)));
+      const int limit = axis == 0 ? p.width : p.height, across = axis == 0 ? p.height : p.width;
+      if (predicted < 8 || predicted > limit - 8) continue;
+      for (int along = 4; along < across - 4; along += 3) {
+        if (std::abs(along - (axis == 0 ? cursorY : cursorX)) < 3) continue;
+        // The tile of the other axis at this place.
+        const float other = axis == 0
+                                ? v.cy + (float(along - v.top) - 360.0f) * kMapSide / (v.size * v.zoom)
+                                : v.cx + (float(along - v.left) - 640.0f) * kMapSide / (v.size * v.zoom);
+        const int otherTile = int(std::floor(other / float(kTile)));
+        if (otherTile < 0 || otherTile > 3) continue;
+        const SColour near = axis == 0 ? Sea(seam - 1, otherTile) : Sea(otherTile, seam - 1);
+        const SColour far = axis == 0 ? Sea(seam, otherTile) : Sea(otherTile, seam);
+        auto at = [&](int offset) {
+          return axis == 0 ? p.At(predicted + offset, along) : p.At(along, predicted + offset);
+        };
+        if (Distance(at(-4), near) > 30 || Distance(at(4), far) > 30) continue;
+        ++check.rows;
+        int first = 5;
+        for (int offset = -4; offset <= 4; ++offset)
+          if (Distance(at(offset), far) < Distance(at(offset), near)) {
+            first = offset;
+            break;
+          }
+        if (std::abs(first) > 1) {
+          ++check.misplaced;
+          check.detail += (axis == 0 ? "x seam " : "y seam ") + std::to_string(seam) + " at " +
+                          std::to_string(along) + ": change at " + std::to_string(first) + "\n";
+        }
+      }
+    }
+  return check;
+}
+
+class WorldMapViewProgramGL : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1280x720x24") && D3D9GL::Available(), "the game's window");
+    ASSERT_TRUE(ProgramRun::Layout().Loaded()) << "the sample's template library is built with the tests";
+  }
+};
+
+TEST_F(WorldMapViewProgramGL, TheWheelZoomsAboutTheCentreAndADragPansByThePanSpeed) {
+  CRunFolder run("worldmap-view");
+  run.PutSavegames(EF_DRIVER_SAVES_DIR);
+  CScript s;
+  s.Idle(kSettle);
+  Press(s, kMainStart, "MAIN_ContinueGame");
+  s.Idle(kSettle);
+  // Over open map, away from the panels.
+  constexpr int kX = 560, kY = 420, kDrag = 100;
+  s.Move(kX, kY);
+  s.Idle(120);
+  s.Key("F12");
+  s.Wheel(-1);
+  s.Idle(kSettle);
+  const int wheelDumpPump = s.Pumps();
+  s.Key("F12");
+  // A press, a move past the 5-pixel threshold that starts the drag, then the drag itself.
+  s.Down("L");
+  s.Move(kX + 6, kY);
+  s.Move(kX + 6 + kDrag, kY);
+  s.Up("L");
+  s.Idle(kSettle);
+  s.Key("F12");
+  const auto [ox, oy] = ProgramRun::Layout().Centre(kStatusPanel, "GLOB_Options");
+  s.Click(ox + ProgramRun::kWidth - 272, oy + 10);
+  s.Idle(kFade);
+  Press(s, kInGameOptions, "MMENU_QuitGame");
+  s.Idle(kFade);
+  Press(s, kConfirm, "CONFIRM_Yes");
+  s.Idle(2 * kFade);
+  Press(s, kMainStart, "MAIN_BackToWindows");
+  s.Idle(30);
+  std::vector<int> frames;
+  for (int f = wheelDumpPump - 200; f <= wheelDumpPump + 200; f += 20) frames.push_back(f);
+  ASSERT_EQ(run.Run(s, frames, fs::absolute(EF_SAMPLE_DATA_DIR), s.Pumps() + 3000), 0) << run.Log();
+
+  const auto dumps = run.Dumps();
+  ASSERT_GE(dumps.size(), 3u) << run.Log();
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(Field(dumps[size_t(i)], "module"), "strategic map") << i;
+  const SMapView before = MapView(dumps[0]), zoomed = MapView(dumps[1]), dragged = MapView(dumps[2]);
+  ASSERT_TRUE(before.found && zoomed.found && dragged.found) << run.Log();
+
+  // The map opens fitted to the one squad (500 map units across, which the closest limit of 5 holds),
+  // settled; one notch back asks for zoom - 0.3 x shown zoom.
+  EXPECT_FLOAT_EQ(before.targetZoom, 5.0f);
+  EXPECT_NEAR(before.zoom, 5.0f, 1e-3f);
+  EXPECT_NEAR(zoomed.targetZoom, before.targetZoom - 0.3f * before.zoom, 1e-3f);
+  EXPECT_NEAR(zoomed.zoom, zoomed.targetZoom, 1e-3f);
+  EXPECT_NEAR(zoomed.tx, before.tx, 0.01f);
+  EXPECT_NEAR(zoomed.ty, before.ty, 0.01f);
+  EXPECT_FLOAT_EQ(zoomed.size, 720.0f);
+
+  // The drag of 100 pixels moved the centre by the pan speed times the distance, along the drag only.
+  const float k = kMapSide * 0.0015f / std::sqrt(zoomed.zoom);
+  EXPECT_NEAR(dragged.tx - zoomed.tx, k * float(kDrag), 0.05f);
+  EXPECT_NEAR(dragged.ty, zoomed.ty, 0.01f);
+
+  // The last frame saved before the second dump: the tiles meet where the mapping puts their seams.
+  const int dumpFrame = run.DumpFrames().at(1);
+  int shot = -1;
+  for (int f : frames)
+    if (f <= dumpFrame && f >= dumpFrame - 200) shot = f;
+  ASSERT_GT(shot, 0) << dumpFrame;
+  SPicture picture;
+  ASSERT_TRUE(ProgramRun::LoadPicture(run.Shot(shot), shot, &picture)) << shot;
+  const SSeamCheck seams = CheckSeams(picture, zoomed, kX, kY);
+  EXPECT_GE(seams.rows, 3) << "frame " << shot << ": no seam with sea on both sides";
+  EXPECT_EQ(seams.misplaced, 0) << seams.detail;
+}
+
+}  // namespace
