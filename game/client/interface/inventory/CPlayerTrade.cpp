@@ -1,0 +1,379 @@
+#include "game/client/interface/inventory/CPlayerTrade.h"
+
+#include <algorithm>
+
+#include "engine/ui/CUITemplates.h"
+#include "engine/ui/CUIWindowButtonElement.h"
+#include "game/client/interface/CDesktop.h"
+#include "game/client/interface/inventory/ItemMoveSound.h"
+#include "game/logic/data/CCharacterDefinition.h"
+#include "game/logic/data/CItemDescription.h"
+#include "game/logic/strategic/CWorldCharacter.h"
+#include "game/logic/strategic/CWorldFinances.h"
+#include "game/logic/strategic/CWorldTrader.h"
+
+namespace Client::Interface {
+
+namespace {
+
+const char* const kTradeNames[] = {"TRADER_CloseButton", "TRADER_BackgroundFrame", "TRADER_Dialog", "TRADER_Name",
+                                   "TRADER_Wealth",      "TRADER_Portrait",        "PLAYER_Wealth"};
+constexpr int32_t kTradeTemplate = 162;
+constexpr int kTradeLayer = 60;
+constexpr int32_t kTradeSlotCommand = 425;
+constexpr int32_t kTraderGreeting = 4758;
+// The goods' page buttons.
+constexpr int32_t kGoodsPrevious = 2301, kGoodsNext = 2302;
+constexpr int32_t kGroundPrevious = 708, kGroundNext = 709;
+
+std::u16string WidenTrade(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+// The value with thousands separators, as the wealth lines show money.
+std::u16string Thousands(int32_t value) {
+  std::string digits = std::to_string(value < 0 ? -int64_t(value) : int64_t(value));
+  for (int i = int(digits.size()) - 3; i > 0; i -= 3) digits.insert(size_t(i), ",");
+  if (value < 0) digits.insert(digits.begin(), '-');
+  return WidenTrade(digits);
+}
+
+// The text with its first "%s" or "%ls" taken by the item's name and the next "%s"/"%ls"/"%d" by the
+// value. The table is data: any other conversion is printed as it stands, never handed to printf.
+std::u16string FillTradeText(const std::u16string& format, const std::u16string& name, const std::u16string& value) {
+  std::u16string out;
+  int filled = 0;
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == u'%' && i + 1 < format.size()) {
+      size_t j = i + 1;
+      if (format[j] == u'l' && j + 1 < format.size()) ++j;
+      if (format[j] == u's' || format[j] == u'd') {
+        out += filled == 0 ? name : filled == 1 ? value : std::u16string();
+        ++filled;
+        i = j;
+        continue;
+      }
+      if (format[j] == u'%') {
+        out += u'%';
+        i = j;
+        continue;
+      }
+    }
+    out += format[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+CPlayerTrade::CPlayerTrade(CDesktop* desktop, const CUIRect& rect, Game::BK::CSystem* game)
+    : COverlayWindow(desktop, rect, game), CUITemplatesVisitor(desktop), m_elements(kTradeNames, 7) {
+  // Until the first show the counters jump to their targets.
+  m_traderCounter.jump = m_playerCounter.jump = true;
+  if (desktop != nullptr && desktop->GetTemplates() != nullptr)
+    desktop->GetTemplates()->Instantiate(kTradeTemplate, *this, this, kTradeLayer);
+  if (!m_goodsSlots.empty()) m_slotsPerPage = int32_t(m_goodsSlots.size());
+}
+
+CPlayerTrade::~CPlayerTrade() = default;
+
+void CPlayerTrade::OnElementCreated(const std::string& name, CUIWindowElement* element) {
+  m_elements.BindByName(name, element);
+}
+
+void CPlayerTrade::OnButtonConfigured(const std::string& name, CUIWindowButtonElement* button) {
+  m_elements.BindButtonByName(name, button);
+  std::vector<SSlotButton>* list = name == "PLAYER_Inv"   ? &m_panelSlots
+                                   : name == "TRADER_Inv" ? &m_goodsSlots
+                                   : name == "CD_INV_Bag" ? &m_groundSlots
+                                                          : nullptr;
+  if (list == nullptr) return;
+  const int32_t position = int32_t(list->size());
+  list->push_back({button, button->m_parameter});
+  button->m_command = kTradeSlotCommand;
+  button->m_parameter = list == &m_panelSlots    ? list->back().index
+                        : list == &m_goodsSlots ? position | kSecondSideBit
+                                                : position | kGroundBit;
+}
+
+int32_t CPlayerTrade::Money() const { return m_finances != nullptr ? m_finances->GetMoney() : 0; }
+
+void CPlayerTrade::Show(Logic::BK::CWorldCharacter* mercenary, Logic::BK::CWorldCharacter* traderCharacter,
+                        Logic::BK::CWorldTrader* trader, Logic::BK::CWorldFinances* finances,
+                        Logic::BK::CSectorInventory* ground) {
+  m_mercenary = mercenary;
+  m_traderCharacter = traderCharacter;
+  m_trader = trader;
+  m_finances = finances;
+  m_ground = ground;
+  m_page = 0;
+  m_database = trader != nullptr ? trader->GetStock().GetDatabase() : nullptr;
+  m_inventory = Logic::BK::CWorldCharacterInventory(m_database);
+  if (mercenary != nullptr) m_inventory.Assign(mercenary->inventory);
+  if (m_ground != nullptr) m_ground->kindMask = 127;
+  if (trader != nullptr) {
+    trader->GetStock().SortById();
+    m_goods = std::make_unique<Logic::BK::CContainer>(trader->GetStock().GetKind(), m_database);
+    m_goods->Assign(trader->GetStock());
+  } else {
+    m_goods.reset();
+  }
+  if (traderCharacter != nullptr) m_elements.SetTextNarrow(kName, traderCharacter->name);
+  Repage();
+  m_balance = 0;
+  m_traderCounter.target = m_traderCounter.shown = trader != nullptr ? trader->money : 0;
+  m_playerCounter.target = m_playerCounter.shown = Money();
+  m_traderCounter.jump = m_playerCounter.jump = false;
+  m_dialogText = kTraderGreeting + (traderCharacter != nullptr ? traderCharacter->GetDefinition().values[Logic::BK::CHARVAL_TEXT_INDEX] : 0);
+  if (COverlayWindow::m_desktop != nullptr) m_elements.SetText(kDialog, COverlayWindow::m_desktop->GetText(kTextCharacter, m_dialogText));
+  RefreshSlots();
+}
+
+bool CPlayerTrade::PlayerCanPay(const Logic::BK::CItemStack& stack) const {
+  if (m_database == nullptr) return false;
+  return int64_t(Money()) - m_balance >= Logic::BK::GetItemStackValue(stack, *m_database);
+}
+
+bool CPlayerTrade::TraderCanPay(const Logic::BK::CItemStack& stack) const {
+  if (m_trader == nullptr || m_database == nullptr || IsMoneyStack(m_database, stack)) return false;
+  return int64_t(m_trader->money) + m_balance >= Logic::BK::GetItemStackSellValue(*m_database, stack);
+}
+
+bool CPlayerTrade::CanMove(uint32_t targetTag, uint32_t sourceTag, const Logic::BK::CItemStack& stack,
+                           int32_t targetKind, int32_t targetIndex) const {
+  if (targetTag == kTagGround && (m_ground == nullptr || !m_ground->IsUsable())) return false;
+  if (targetTag == sourceTag) return true;
+  switch (targetTag) {
+    case kTagTrader: {
+      const int32_t key = targetIndex + m_page * m_slotsPerPage;
+      if (m_goods != nullptr && m_goods->GetItemAt(key) != nullptr) return false;
+      return TraderCanPay(stack);
+    }
+    case kTagPlayer: {
+      const bool backpack = targetKind >= Logic::BK::SLOT_BACKPACK;
+      if (!m_inventory.GetSlotStack(backpack ? Logic::BK::SLOT_BACKPACK : targetKind, backpack ? targetIndex : 0)
+               .IsEmpty())
+        return false;
+      return PlayerCanPay(stack);
+    }
+    case kTagGround: {
+      const Logic::BK::CItemStack* there = m_ground->GetStack(targetIndex);
+      if (targetIndex < 0 || targetIndex > m_ground->GetHighestSlot() + 1) return false;
+      if (there != nullptr && !there->IsEmpty()) return false;
+      return PlayerCanPay(stack);
+    }
+    default:
+      return true;
+  }
+}
+
+void CPlayerTrade::OnItemMoved(uint32_t fromTag, uint32_t toTag, const Logic::BK::CItemStack& stack) {
+  if (fromTag == toTag) return;
+  if (toTag == kTagTrader) {
+    RecordSale(stack);
+    Repage();
+  } else if (fromTag == kTagTrader) {
+    RecordPurchase(stack);
+  }
+}
+
+void CPlayerTrade::SetDialog(int32_t text, const Logic::BK::CItemStack* stack, int32_t value) {
+  m_dialogText = text;
+  if (COverlayWindow::m_desktop == nullptr) return;
+  std::u16string name;
+  if (stack != nullptr) name = COverlayWindow::m_desktop->GetText(kTextEquipment, stack->id);
+  m_elements.SetText(kDialog, FillTradeText(COverlayWindow::m_desktop->GetText(kTextMain, text), name, Thousands(value)));
+}
+
+void CPlayerTrade::Refuse(int32_t text) {
+  SetDialog(text, nullptr, 0);
+  PlaySound(kRefusedSound);
+}
+
+bool CPlayerTrade::RecordSale(const Logic::BK::CItemStack& stack) {
+  if (stack.IsEmpty() || m_database == nullptr) return false;
+  const int32_t value = Logic::BK::GetItemStackSellValue(*m_database, stack);
+  m_balance -= value;
+  SetDialog(kTextSold, &stack, value);
+  PlaySound(kSaleSound);
+  return true;
+}
+
+bool CPlayerTrade::RecordPurchase(const Logic::BK::CItemStack& stack) {
+  if (stack.IsEmpty() || m_database == nullptr) return false;
+  const int32_t value = Logic::BK::GetItemStackValue(stack, *m_database);
+  m_balance += value;
+  SetDialog(kTextBought, &stack, value);
+  PlaySound(kPurchaseSound);
+  return true;
+}
+
+void CPlayerTrade::ClickPanel(int32_t position) {
+  const SPanelPlace place = PanelPlace(position);
+  if (!place.IsValid() || m_goods == nullptr) return;
+  Logic::BK::CItemStack stack;
+  m_inventory.TakeFromSlot(stack, place.slot, place.place);
+  if (stack.IsEmpty()) return;
+  if (TraderCanPay(stack) && m_goods->AddStack(stack, true)) {
+    RecordSale(stack);
+    Repage();
+    return;
+  }
+  // Back where it came from: the place it was taken from is empty again.
+  m_inventory.SetSlot(stack, place.slot, place.place);
+  Refuse(kTextTraderCannotPay);
+}
+
+void CPlayerTrade::ClickGoods(int32_t pageSlot) {
+  if (m_goods == nullptr || pageSlot < 0) return;
+  const int32_t key = pageSlot + m_page * m_slotsPerPage;
+  const auto it = m_goods->GetSlots().find(key);
+  if (it == m_goods->GetSlots().end() || it->second.IsEmpty()) return;
+  Logic::BK::CItemStack rest = it->second;
+  if (!PlayerCanPay(rest)) {
+    Refuse(kTextTooDear);
+    return;
+  }
+  const int16_t before = rest.count;
+  if (!m_inventory.AddStackPieces(rest)) {
+    Refuse(kTextNoRoom);
+    return;
+  }
+  Logic::BK::CItemStack bought = it->second;
+  bought.count = int16_t(before - (rest.IsEmpty() ? 0 : rest.count));
+  RecordPurchase(bought);
+  m_goods->RemoveSlot(key);
+  if (!rest.IsEmpty()) m_goods->SetSlot(key, rest);
+}
+
+void CPlayerTrade::ClickGround(int32_t slot) {
+  if (m_ground == nullptr || m_goods == nullptr) return;
+  const Logic::BK::CItemStack* there = m_ground->GetStack(slot);
+  if (there == nullptr || there->IsEmpty()) return;
+  const Logic::BK::CItemStack stack = *there;
+  if (IsMoneyStack(m_database, stack)) {
+    Logic::BK::CItemStack taken;
+    if (PayIn(m_finances, stack) && m_ground->TakeStack(taken, slot))
+      if (const Logic::BK::CItemDescription* d = Describe(m_database, stack)) PlayItemMoveSound(*d, *this);
+    return;
+  }
+  if (TraderCanPay(stack) && m_goods->AddStack(stack, true)) {
+    Logic::BK::CItemStack taken;
+    m_ground->TakeStack(taken, slot);
+    RecordSale(stack);
+    Repage();
+    return;
+  }
+  Refuse(kTextTooDear);
+}
+
+bool CPlayerTrade::Settle() {
+  if (m_balance == 0) return true;
+  if (m_finances == nullptr) return false;
+  const std::string name = m_traderCharacter != nullptr ? m_traderCharacter->name : std::string();
+  if (!m_finances->Book(-m_balance, kTypeTrade, name)) return false;
+  if (m_trader != nullptr)
+    m_trader->money = int32_t(std::clamp<int64_t>(int64_t(m_trader->money) + m_balance, INT32_MIN, INT32_MAX));
+  m_balance = 0;
+  return true;
+}
+
+bool CPlayerTrade::MayClose() {
+  if (Settle()) return true;
+  // The player cannot pay what he took: the goods stay where they are until he puts some back.
+  Refuse(kTextNoRoom);
+  return false;
+}
+
+void CPlayerTrade::OnClose() {
+  if (!Settle()) return;
+  if (m_trader != nullptr && m_goods != nullptr) {
+    m_goods->Compact();
+    m_trader->GetStock().Assign(*m_goods);
+  }
+  if (m_mercenary != nullptr) m_mercenary->inventory.Assign(m_inventory);
+  if (m_ground != nullptr) m_ground->CommitFirstPending();
+  m_mercenary = nullptr;
+  m_trader = nullptr;
+  m_goods.reset();
+}
+
+void CPlayerTrade::Repage() {
+  const int32_t highest = m_goods != nullptr ? m_goods->GetHighestKey() : -1;
+  m_pages = std::max(0, highest + 1) / std::max(1, m_slotsPerPage) + 1;
+  if (m_page >= m_pages) m_page = m_pages - 1;
+}
+
+void CPlayerTrade::SetPage(int32_t page) {
+  m_page = std::clamp(page, 0, m_pages - 1);
+  RefreshSlots();
+}
+
+void CPlayerTrade::RefreshSlots() {
+  for (size_t i = 0; i < m_panelSlots.size(); ++i) {
+    const SPanelPlace place = PanelPlace(m_panelSlots[i].index);
+    const Logic::BK::CItemStack& s = m_inventory.GetSlotStack(place.slot, place.place);
+    ShowStackOn(m_panelSlots[i], COverlayWindow::m_desktop, m_database, s,
+                s.IsEmpty() || m_database == nullptr ? -1 : Logic::BK::GetItemStackSellValue(*m_database, s));
+  }
+  for (size_t i = 0; i < m_goodsSlots.size(); ++i) {
+    Logic::BK::CItemStack s;
+    if (m_goods != nullptr) {
+      const auto it = m_goods->GetSlots().find(int32_t(i) + m_page * m_slotsPerPage);
+      if (it != m_goods->GetSlots().end()) s = it->second;
+    }
+    ShowStackOn(m_goodsSlots[i], COverlayWindow::m_desktop, m_database, s,
+                s.IsEmpty() || m_database == nullptr ? -1 : Logic::BK::GetItemStackValue(s, *m_database));
+  }
+  for (size_t i = 0; i < m_groundSlots.size(); ++i) {
+    const Logic::BK::CItemStack* s = m_ground != nullptr ? m_ground->GetStack(int32_t(i)) : nullptr;
+    ShowStackOn(m_groundSlots[i], COverlayWindow::m_desktop, m_database, s ? *s : Logic::BK::CItemStack{},
+                s == nullptr || s->IsEmpty() || m_database == nullptr ? -1
+                                                                     : Logic::BK::GetItemStackSellValue(*m_database, *s));
+  }
+}
+
+bool CPlayerTrade::OnCommand(bool secondary, int32_t command, int32_t parameter) {
+  switch (command) {
+    case kTradeSlotCommand:
+      // A plain click moves; the other activation does nothing here.
+      if (!secondary) {
+        if (parameter < 0)
+          ClickGround(parameter & ~kGroundBit);
+        else if ((parameter & kSecondSideBit) != 0)
+          ClickGoods(parameter & ~kSecondSideBit);
+        else
+          ClickPanel(parameter);
+        RefreshSlots();
+      }
+      return true;
+    case kGoodsPrevious:
+    case kGoodsNext:
+      SetPage(m_page + (command == kGoodsNext ? 1 : -1));
+      return true;
+    case kGroundPrevious:
+    case kGroundNext:
+      return true;
+    default:
+      return COverlayWindow::OnCommand(secondary, command, parameter);
+  }
+}
+
+bool CPlayerTrade::Update(CUIControls& input, float seconds) {
+  const auto roll = [](CAnimatedCounter& c, int64_t target) {
+    c.target = int32_t(std::clamp<int64_t>(target, INT32_MIN, INT32_MAX));
+    if (c.jump) {
+      c.shown = c.target;
+      c.jump = false;
+    } else {
+      c.Step();
+    }
+  };
+  if (m_trader != nullptr) {
+    roll(m_traderCounter, int64_t(m_trader->money) + m_balance);
+    roll(m_playerCounter, int64_t(Money()) - m_balance);
+    m_elements.SetText(kTraderWealth, Thousands(m_traderCounter.shown));
+    m_elements.SetText(kPlayerWealth, Thousands(m_playerCounter.shown));
+  }
+  return COverlayWindow::Update(input, seconds);
+}
+
+}  // namespace Client::Interface
