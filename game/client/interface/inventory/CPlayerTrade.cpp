@@ -357,7 +357,7 @@ bool CPlayerTrade::OnCommand(bool secondary, int32_t command, int32_t parameter)
   }
 }
 
-bool CPlayerTrade::Update(CUIControls& input, float seconds) {
+void CPlayerTrade::StepCounters() {
   const auto roll = [](CAnimatedCounter& c, int64_t target) {
     c.target = int32_t(std::clamp<int64_t>(target, INT32_MIN, INT32_MAX));
     if (c.jump) {
@@ -367,12 +367,15 @@ bool CPlayerTrade::Update(CUIControls& input, float seconds) {
       c.Step();
     }
   };
-  if (m_trader != nullptr) {
-    roll(m_traderCounter, int64_t(m_trader->money) + m_balance);
-    roll(m_playerCounter, int64_t(Money()) - m_balance);
-    m_elements.SetText(kTraderWealth, Thousands(m_traderCounter.shown));
-    m_elements.SetText(kPlayerWealth, Thousands(m_playerCounter.shown));
-  }
+  if (m_trader == nullptr) return;
+  roll(m_traderCounter, int64_t(m_trader->money) + m_balance);
+  roll(m_playerCounter, int64_t(Money()) - m_balance);
+  m_elements.SetText(kTraderWealth, Thousands(m_traderCounter.shown));
+  m_elements.SetText(kPlayerWealth, Thousands(m_playerCounter.shown));
+}
+
+bool CPlayerTrade::Update(CUIControls& input, float seconds) {
+  StepCounters();
   return COverlayWindow::Update(input, seconds);
 }
 

@@ -72,6 +72,8 @@ class CPlayerTrade : public COverlayWindow, public CUITemplatesVisitor {
   int32_t GetPageCount() const { return m_pages; }
   int32_t GetSlotsPerPage() const { return m_slotsPerPage; }
   void SetPage(int32_t page);
+  // One frame of the two wealth counters.
+  void StepCounters();
   CElementTable& GetElements() { return m_elements; }
 
  private:
