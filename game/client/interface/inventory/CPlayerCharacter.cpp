@@ -54,7 +54,8 @@ constexpr int32_t kKnifeClass = 3;
 constexpr int32_t kCamouflageProperties[4] = {2, 3, 1, 0};  // urban, night, jungle, desert
 constexpr int32_t kCamouflageTrait = 30;
 constexpr uint32_t kUnlistedFlags = Logic::BK::CHARFLAG_DYING | Logic::BK::CHARFLAG_DEAD;
-constexpr int32_t kSquadText = 2305;
+constexpr int32_t kSquadText = 793;  // "Squad %s" of the squad's letter
+constexpr int32_t kHintWear = 620, kHintUnequip = 621, kHintConsume = 622, kHintConsumeFlagged = 623;
 
 std::u16string WidenSheet(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
@@ -196,11 +197,37 @@ void CPlayerCharacter::RefreshSlots() {
     SSlotButton button{m_slots[i].button, m_slots[i].index};
     if (!place.IsValid()) continue;
     ShowStackOn(button, COverlayWindow::m_desktop, database, m_inventory.GetSlotStack(place.slot, place.place), -1);
+    if (button.button != nullptr) button.button->m_toolTip = HintFor(place);
     if (place.slot == Logic::BK::SLOT_AMMUNITION && button.button != nullptr) {
       const std::string text = GetAmmunitionText();
       if (!text.empty()) button.button->m_text = WidenSheet(text);
     }
   }
+}
+
+std::u16string CPlayerCharacter::HintFor(const SPanelPlace& place) const {
+  const Logic::BK::CItemStack& stack = m_inventory.GetSlotStack(place.slot, place.place);
+  const Logic::BK::CItemDescription* d = Describe(Database(), stack);
+  if (d == nullptr || COverlayWindow::m_desktop == nullptr) return {};
+  int32_t hint = kHintUnequip;
+  if (place.IsBackpack()) {
+    switch (d->GetKind()) {
+      case Logic::BK::ITEM_KIND_CONSUMABLE:
+        hint = d->GetConsumable().consumableKind == 1 ? kHintConsumeFlagged : kHintConsume;
+        break;
+      case Logic::BK::ITEM_KIND_AMMUNITION:
+      case Logic::BK::ITEM_KIND_COLLECTIBLE:
+        return {};
+      default:
+        hint = kHintWear;
+        break;
+    }
+  }
+  // The hint names the item where its text says; the text is data, so nothing else in it is a format.
+  std::u16string text = COverlayWindow::m_desktop->GetText(kTextHelp, hint);
+  const size_t mark = text.find(u"%s");
+  if (mark != std::u16string::npos) text.replace(mark, 2, COverlayWindow::m_desktop->GetText(kTextEquipment, d->GetId()));
+  return text;
 }
 
 std::u16string CPlayerCharacter::GetLoadText() const {
@@ -438,9 +465,11 @@ void CPlayerCharacter::RebuildList() {
         if (n < m_offset || filled >= kEntries) continue;
         CPlayerMercItem* entry = m_entries[size_t(filled++)];
         if (entry == nullptr) continue;
-        std::u16string squadText;
-        if (COverlayWindow::m_desktop != nullptr) squadText = COverlayWindow::m_desktop->GetText(kTextMain, kSquadText);
-        squadText += WidenSheet(" " + std::to_string(squad->index + 1));
+        std::u16string squadText =
+            COverlayWindow::m_desktop != nullptr ? COverlayWindow::m_desktop->GetText(kTextMain, kSquadText) : u"%s";
+        const size_t mark = squadText.find(u"%s");
+        const std::u16string letter(1, char16_t(u'A' + squad->index % 26));
+        if (mark != std::u16string::npos) squadText.replace(mark, 2, letter);
         entry->SetCharacter(&c, squadText);
         entry->SetEnabled(listed);
       }

@@ -140,6 +140,7 @@ class CPlayerCharacter : public COverlayWindow, public CUITemplatesVisitor {
   void RebuildList();
   void UpdateProximity();
   void Redress();
+  std::u16string HintFor(const SPanelPlace& place) const;
   bool MayHandTo(const Logic::BK::CWorldCharacter& other) const;
   Logic::BK::CWorld* World() const;
   Logic::BK::CCombat* Level() const;
