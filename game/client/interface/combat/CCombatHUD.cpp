@@ -24,6 +24,7 @@
 #include "game/client/interface/combat/CPlayerTargetName.h"
 #include "game/client/interface/elements/CPortraitRenderer.h"
 #include "game/client/interface/inventory/CPlayerCharacter.h"
+#include "game/client/interface/inventory/ItemOverlayEvents.h"
 #include "game/client/interface/inventory/CPlayerInventorySlot.h"
 #include "game/game/tactical/CCameraController.h"
 #include "game/game/tactical/CCombat.h"
@@ -355,9 +356,12 @@ void CCombatHUD::HandleCharacterEvents() {
       Logic::BK::CPlayer& soldier = control->GetPlayer();
       Game::BK::CPlayer* visual = m_sources.presentation->FindParticipant(soldier.GetId());
       if (visual == nullptr) continue;
-      for (const Logic::BK::CCharacterEvent& event : visual->GetCharacterEvents())
+      for (const Logic::BK::CCharacterEvent& event : visual->GetCharacterEvents()) {
         if (const int32_t type = LogTypeOfEvent(event.type); type >= 0)
           AddLogMessage(type, MakeWideName(soldier.GetCharacter()), event.value);
+        if (m_desktop != nullptr && m_sources.level != nullptr)
+          OpenItemOverlayForEvent(*m_desktop, *m_sources.level, soldier, event);
+      }
     }
   }
 }
@@ -715,8 +719,25 @@ bool CCombatHUD::OpenCharacterScreen(int32_t member) {
   Logic::BK::CPlayerControl* control = GetMember(member);
   if (control == nullptr || m_desktop == nullptr) return false;
   if (m_desktop->GetOverlay() != nullptr) return true;
-  if (CPlayerCharacter* screen = m_desktop->GetCharacterOverlay())
+  if (CPlayerCharacter* screen = m_desktop->GetCharacterOverlay()) {
+    // Items go only to squad mates standing near, wherever they stand in the level.
+    SCharacterSheetSources sources;
+    sources.level = m_sources.level;
+    sources.resources = m_sources.characters;
+    sources.soldierPosition = [squads = m_sources.mouse ? m_sources.mouse->GetSquadManager() : nullptr](
+                                  const Logic::BK::CWorldCharacter& c, CMatVector3& at) {
+      for (size_t n = 0; squads != nullptr && n < squads->GetSquadCount(); ++n)
+        if (Logic::BK::CPlayerSquad* squad = squads->GetSquadAt(n))
+          for (Logic::BK::CPlayerControl* member : squad->members.GetControls())
+            if (member != nullptr && &member->GetPlayer().GetCharacter() == &c) {
+              at = member->GetPlayer().GetPosition();
+              return true;
+            }
+      return false;
+    };
+    screen->SetSources(sources);
     screen->Show(&control->GetPlayer().GetCharacter(), control->GetPlayer().GetPosition());
+  }
   m_desktop->OpenOverlay(kOverlayCharacter);
   return true;
 }
