@@ -115,6 +115,7 @@ CUIWindowElement* CPlayerQuickbar::CreateImageButton(const std::string& name, co
     if (!SameName(name, kHandNames[n])) continue;
     m_hands[n] = new CPlayerInventorySlot(style, this, kHandPlaces[n], rect, m_slot, false);
     m_hands[n]->m_command = command;
+    m_hands[n]->SetDesktop(m_owner);
     return m_hands[n];
   }
   if (SameName(name, "PQUICK_Visibility") || SameName(name, "PQUICK_Loudness")) {

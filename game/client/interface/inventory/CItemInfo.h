@@ -46,6 +46,7 @@ class CItemInfo {
   CElementTable& GetElements() { return m_elements; }
   bool m_closing = false;
   float GetFade() const { return m_fade; }
+  void ResetFade() { m_fade = 0.0f; }
 
  private:
   void SetTitle(uint32_t row, int32_t text);
