@@ -173,11 +173,11 @@ TEST_F(ItemOverlaysTest, StatisticsRowsDivideSafelyAndAddTheirPairs) {
 TEST_F(ItemOverlaysTest, TheSheetShowsRoundsAgainstTheMagazineOfAWeaponThatHasOne) {
   CPlayerCharacter& sheet = Make<CPlayerCharacter>();
   sheet.SetSources({world.get(), nullptr, true, {}, nullptr});
-  ansel->inventory.SetSlot(Stack(kRifle), Logic::BK::SLOT_WEAPON, 0);
-  ansel->inventory.GetSlotStack(Logic::BK::SLOT_AMMUNITION, 0) = Stack(kRifleRounds, 20);
+  ansel->inventory.SetSlot(Stack(kOverlayRifle), Logic::BK::SLOT_WEAPON, 0);
+  ansel->inventory.GetSlotStack(Logic::BK::SLOT_AMMUNITION, 0) = Stack(kOverlayRifleRounds, 20);
   sheet.Show(ansel, {});
   EXPECT_EQ(sheet.GetAmmunitionText(), "20/30");
-  ansel->inventory.GetSlotStack(Logic::BK::SLOT_WEAPON, 0) = Stack(kKnife);
+  ansel->inventory.GetSlotStack(Logic::BK::SLOT_WEAPON, 0) = Stack(kOverlayKnife);
   sheet.Show(ansel, {});
   EXPECT_EQ(sheet.GetAmmunitionText(), "20");
 }
@@ -185,12 +185,12 @@ TEST_F(ItemOverlaysTest, TheSheetShowsRoundsAgainstTheMagazineOfAWeaponThatHasOn
 TEST_F(ItemOverlaysTest, AHelmetPutOnRecordsClothingUntilTheNextShowAndReDressesThePortrait) {
   CPlayerCharacter& sheet = Make<CPlayerCharacter>();
   sheet.SetSources({world.get(), nullptr, true, {}, nullptr});
-  ansel->inventory.GetSlotStack(Logic::BK::SLOT_BACKPACK, 3) = Stack(kCap);
+  ansel->inventory.GetSlotStack(Logic::BK::SLOT_BACKPACK, 3) = Stack(kOverlayCap);
   sheet.Show(ansel, {});
   const int32_t dressed = sheet.GetRedresses();
   const int32_t id = ansel->playerId;
   sheet.Click(kBackpack + 3);
-  EXPECT_EQ(ansel->inventory.GetSlotStack(Logic::BK::SLOT_CAP, 0).id, kCap);
+  EXPECT_EQ(ansel->inventory.GetSlotStack(Logic::BK::SLOT_CAP, 0).id, kOverlayCap);
   EXPECT_TRUE(sheet.HasChangeFlag(id, CPlayerCharacter::kChangedClothing));
   EXPECT_FALSE(sheet.HasChangeFlag(id, CPlayerCharacter::kChangedWeapon));
   EXPECT_EQ(sheet.GetRedresses(), dressed + 1);
@@ -204,17 +204,17 @@ TEST_F(ItemOverlaysTest, AHelmetPutOnRecordsClothingUntilTheNextShowAndReDresses
 TEST_F(ItemOverlaysTest, ASplitMovesTheChosenCountToTheFirstFreePlaceOrNothingWhenNoneIsFree) {
   CPlayerCharacter& sheet = Make<CPlayerCharacter>();
   sheet.SetSources({world.get(), nullptr, true, {}, nullptr});
-  ansel->inventory.GetSlotStack(Logic::BK::SLOT_BACKPACK, 5) = Stack(kRifleRounds, 7);
+  ansel->inventory.GetSlotStack(Logic::BK::SLOT_BACKPACK, 5) = Stack(kOverlayRifleRounds, 7);
   sheet.Show(ansel, {});
   EXPECT_FALSE(sheet.OpenSplit(kBackpack + 4));  // empty
   ASSERT_TRUE(sheet.OpenSplit(kBackpack + 5));
   EXPECT_TRUE(sheet.ConfirmSplit(3));
-  EXPECT_EQ(ansel->inventory.GetSlotStack(Logic::BK::SLOT_BACKPACK, 3), (CItemStack{kRifleRounds, 3, 0, 0}));
+  EXPECT_EQ(ansel->inventory.GetSlotStack(Logic::BK::SLOT_BACKPACK, 3), (CItemStack{kOverlayRifleRounds, 3, 0, 0}));
   EXPECT_EQ(ansel->inventory.GetSlotStack(Logic::BK::SLOT_BACKPACK, 5).count, 4);
   EXPECT_EQ(TakeSounds(), std::vector<int32_t>{54});
 
   FillBackpack(ansel->inventory);
-  ansel->inventory.GetSlotStack(Logic::BK::SLOT_BACKPACK, 5) = Stack(kRifleRounds, 7);
+  ansel->inventory.GetSlotStack(Logic::BK::SLOT_BACKPACK, 5) = Stack(kOverlayRifleRounds, 7);
   sheet.Show(ansel, {});
   ASSERT_TRUE(sheet.OpenSplit(kBackpack + 5));
   EXPECT_FALSE(sheet.ConfirmSplit(3));
@@ -228,27 +228,27 @@ TEST_F(ItemOverlaysTest, ASoldierSixtyUnitsAwayTakesNothingAndHisEntryShowsItDur
   // Without templates the sheet has no entries; the rule itself is what the entry would ask.
   Client::Interface::SCharacterSheetSources sources;
   sources.world = world.get();
-  ansel->inventory.GetSlotStack(Logic::BK::SLOT_BACKPACK, 3) = Stack(kGrenade);
+  ansel->inventory.GetSlotStack(Logic::BK::SLOT_BACKPACK, 3) = Stack(kOverlayGrenade);
   sheet.SetSources(sources);
   sheet.Show(ansel, {});
   EXPECT_FALSE(sheet.GiveToEntry(0, kBackpack + 3));
   EXPECT_EQ(TakeSounds(), std::vector<int32_t>{24});
-  EXPECT_EQ(ansel->inventory.GetSlotStack(Logic::BK::SLOT_BACKPACK, 3).id, kGrenade);
+  EXPECT_EQ(ansel->inventory.GetSlotStack(Logic::BK::SLOT_BACKPACK, 3).id, kOverlayGrenade);
 }
 
 // --- Exchange -----------------------------------------------------------------------------------------------
 
 TEST_F(ItemOverlaysTest, AnExchangeClickMovesWhatTheOtherCanCarryAndLeavesTheRest) {
   CPlayerExchange& exchange = Make<CPlayerExchange>();
-  const int16_t box = Item(kRifleRounds).GetStackSize();
+  const int16_t box = Item(kOverlayRifleRounds).GetStackSize();
   ASSERT_GE(box, 8);
-  Place(ansel->inventory, kBackpack + 3) = Stack(kRifleRounds, 8);
+  Place(ansel->inventory, kBackpack + 3) = Stack(kOverlayRifleRounds, 8);
   FillBackpack(corra->inventory);
-  Place(corra->inventory, kBackpack + 4) = Stack(kRifleRounds, int16_t(box - 5));  // room for 5
+  Place(corra->inventory, kBackpack + 4) = Stack(kOverlayRifleRounds, int16_t(box - 5));  // room for 5
   exchange.Show(ansel, corra, database.get());
   EXPECT_TRUE(exchange.Click(0, kBackpack + 3));
   EXPECT_EQ(exchange.GetInventory(0).GetSlotStack(Logic::BK::SLOT_BACKPACK, 3).count, 3);
-  EXPECT_EQ(exchange.GetInventory(1).CountItem(kRifleRounds), box);
+  EXPECT_EQ(exchange.GetInventory(1).CountItem(kOverlayRifleRounds), box);
   EXPECT_EQ(TakeSounds().size(), 1u);
   EXPECT_FALSE(exchange.Click(0, kBackpack + 3));  // no room left at all: nothing, silently
   EXPECT_EQ(exchange.GetInventory(0).GetSlotStack(Logic::BK::SLOT_BACKPACK, 3).count, 3);
@@ -256,18 +256,18 @@ TEST_F(ItemOverlaysTest, AnExchangeClickMovesWhatTheOtherCanCarryAndLeavesTheRes
   EXPECT_EQ(Place(ansel->inventory, kBackpack + 3).count, 8);  // nothing written back before closing
   exchange.Close();
   EXPECT_EQ(Place(ansel->inventory, kBackpack + 3).count, 3);
-  EXPECT_EQ(corra->inventory.CountItem(kRifleRounds), box);
+  EXPECT_EQ(corra->inventory.CountItem(kOverlayRifleRounds), box);
 }
 
 TEST_F(ItemOverlaysTest, AGrenadeDraggedFromOneBackpackToTheOtherLandsOnlyWhereItMayLie) {
   CPlayerExchange& exchange = Make<CPlayerExchange>();
-  Place(ansel->inventory, kBackpack + 3) = Stack(kGrenade);
+  Place(ansel->inventory, kBackpack + 3) = Stack(kOverlayGrenade);
   exchange.Show(ansel, corra, database.get());
   EXPECT_FALSE(exchange.Drag(0, kBackpack + 3, kBackpack + 0));  // a weapons-only place
   EXPECT_TRUE(exchange.Drag(0, kBackpack + 3, kBackpack + 6));
   exchange.Close();
   EXPECT_TRUE(Place(ansel->inventory, kBackpack + 3).IsEmpty());
-  EXPECT_EQ(Place(corra->inventory, kBackpack + 6).id, kGrenade);
+  EXPECT_EQ(Place(corra->inventory, kBackpack + 6).id, kOverlayGrenade);
 }
 
 // --- Looting ------------------------------------------------------------------------------------------------
@@ -275,17 +275,17 @@ TEST_F(ItemOverlaysTest, AGrenadeDraggedFromOneBackpackToTheOtherLandsOnlyWhereI
 TEST_F(ItemOverlaysTest, TakeAllPaysTheMoneyInTakesWhatFitsAndTheCounterRollsUp) {
   CPlayerLooting& looting = Make<CPlayerLooting>();
   Logic::BK::CContainer body(0, database.get());
-  body.SetSlot(0, Stack(kCoins, 15));
-  for (int32_t key = 1; key <= 3; ++key) body.SetSlot(key, Stack(kRifle));
-  Place(ansel->inventory, kBackpack + 0) = Stack(kPistol);
-  Place(ansel->inventory, kBackpack + 1) = Stack(kPistol);  // one weapon place left
+  body.SetSlot(0, Stack(kOverlayCoins, 15));
+  for (int32_t key = 1; key <= 3; ++key) body.SetSlot(key, Stack(kOverlayRifle));
+  Place(ansel->inventory, kBackpack + 0) = Stack(kOverlayPistol);
+  Place(ansel->inventory, kBackpack + 1) = Stack(kOverlayPistol);  // one weapon place left
   const int32_t money = Finances().money;
   looting.Show(ansel, &body, &Finances());
   looting.OnCommand(false, CPlayerLooting::kTakeAllCommand, 0);
   EXPECT_EQ(Finances().money, money + 15);
   EXPECT_EQ(Finances().GetTransactions().back().type, 17);
-  EXPECT_EQ(looting.GetInventory().CountItem(kRifle), 1);
-  EXPECT_EQ(looting.GetWorkingContainer()->CountStacksOf(kRifle), 2);
+  EXPECT_EQ(looting.GetInventory().CountItem(kOverlayRifle), 1);
+  EXPECT_EQ(looting.GetWorkingContainer()->CountStacksOf(kOverlayRifle), 2);
   EXPECT_EQ(std::count(ear.sounds.begin(), ear.sounds.end(), 24), 0);  // take all is quiet
   std::vector<int32_t> shown;
   for (int frame = 0; frame < 30 && looting.GetCounter().shown != money + 15; ++frame) {
@@ -296,23 +296,23 @@ TEST_F(ItemOverlaysTest, TakeAllPaysTheMoneyInTakesWhatFitsAndTheCounterRollsUp)
   EXPECT_EQ(shown.back(), money + 15);
   EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
   looting.Close();
-  EXPECT_EQ(body.CountStacksOf(kRifle), 2);
-  EXPECT_EQ(body.CountStacksOf(kCoins), 0);
-  EXPECT_EQ(ansel->inventory.CountItem(kRifle), 1);
+  EXPECT_EQ(body.CountStacksOf(kOverlayRifle), 2);
+  EXPECT_EQ(body.CountStacksOf(kOverlayCoins), 0);
+  EXPECT_EQ(ansel->inventory.CountItem(kOverlayRifle), 1);
 }
 
 TEST_F(ItemOverlaysTest, AContainerSlotOnTheSecondPageIsTheSecondPagesItem) {
   CPlayerLooting& looting = Make<CPlayerLooting>();
   Logic::BK::CContainer box(0, database.get());
   const int32_t perPage = looting.GetSlotsPerPage();
-  box.SetSlot(1, Stack(kMedikit));
-  box.SetSlot(perPage + 1, Stack(kGrenade));
+  box.SetSlot(1, Stack(kOverlayMedikit));
+  box.SetSlot(perPage + 1, Stack(kOverlayGrenade));
   looting.Show(ansel, &box, &Finances());
   ASSERT_EQ(looting.GetPageCount(), 2);
   looting.SetPage(1);
   EXPECT_TRUE(looting.ClickContainer(1));
-  EXPECT_EQ(looting.GetInventory().CountItem(kGrenade), 1);
-  EXPECT_EQ(looting.GetInventory().CountItem(kMedikit), 0);
+  EXPECT_EQ(looting.GetInventory().CountItem(kOverlayGrenade), 1);
+  EXPECT_EQ(looting.GetInventory().CountItem(kOverlayMedikit), 0);
 }
 
 // --- Militia ------------------------------------------------------------------------------------------------
@@ -321,10 +321,10 @@ TEST_F(ItemOverlaysTest, AHelmetClickSwapsHelmetsAndAnythingWithoutAMilitiaPlace
   CPlayerMilitia& militia = Make<CPlayerMilitia>();
   Logic::BK::CWorldCharacter& volunteer = *world->CreateGenericCharacter("Militia Volunteer");
   Clear(volunteer.inventory);
-  volunteer.inventory.GetSlotStack(Logic::BK::SLOT_CAP, 0) = Stack(kCap);
+  volunteer.inventory.GetSlotStack(Logic::BK::SLOT_CAP, 0) = Stack(kOverlayCap);
   volunteer.inventory.GetSlotStack(Logic::BK::SLOT_CAP, 0).condition = 40;
-  Place(ansel->inventory, kBackpack + 3) = Stack(kCap);
-  Place(ansel->inventory, kBackpack + 4) = Stack(kMedikit);
+  Place(ansel->inventory, kBackpack + 3) = Stack(kOverlayCap);
+  Place(ansel->inventory, kBackpack + 4) = Stack(kOverlayMedikit);
   militia.Show({}, ansel, &volunteer, database.get(), nullptr, nullptr);
   EXPECT_TRUE(militia.ClickPanel(kBackpack + 3));
   EXPECT_EQ(militia.GetMilitiaInventory().GetSlotStack(Logic::BK::SLOT_CAP, 0).condition, 100);
@@ -332,7 +332,7 @@ TEST_F(ItemOverlaysTest, AHelmetClickSwapsHelmetsAndAnythingWithoutAMilitiaPlace
   TakeSounds();
   EXPECT_FALSE(militia.ClickPanel(kBackpack + 4));
   EXPECT_EQ(TakeSounds(), std::vector<int32_t>{24});
-  EXPECT_EQ(militia.GetInventory().CountItem(kMedikit), 1);
+  EXPECT_EQ(militia.GetInventory().CountItem(kOverlayMedikit), 1);
   militia.Close();
   EXPECT_TRUE(militia.HasChangeFlag(CPlayerMilitia::kChangedClothing));
   EXPECT_FALSE(militia.HasChangeFlag(CPlayerMilitia::kChangedWeapon));
@@ -356,10 +356,10 @@ TEST_F(ItemOverlaysTest, AMilitiaSwapWithoutRoomInBothBackpacksChangesNothing) {
     CPlayerMilitia& militia = Make<CPlayerMilitia>();
     Clear(ansel->inventory);
     Clear(volunteer.inventory);
-    volunteer.inventory.GetSlotStack(Logic::BK::SLOT_VEST, 0) = Stack(kVest);
+    volunteer.inventory.GetSlotStack(Logic::BK::SLOT_VEST, 0) = Stack(kOverlayVest);
     if (c.playerFull) FillBackpack(ansel->inventory);
     if (c.militiaFull) FillBackpack(volunteer.inventory);
-    Place(ansel->inventory, c.from) = Stack(kVest);
+    Place(ansel->inventory, c.from) = Stack(kOverlayVest);
     Place(ansel->inventory, c.from).condition = 77;
     militia.Show({}, ansel, &volunteer, database.get(), nullptr, nullptr);
     const auto count = [&] {
@@ -390,14 +390,14 @@ TEST_F(ItemOverlaysTest, StacksPutOnTheDropAreaOutsideALevelGoBackWhenTheMilitia
   CPlayerMilitia& militia = Make<CPlayerMilitia>();
   Logic::BK::CWorldCharacter& volunteer = *world->CreateGenericCharacter("Militia Volunteer");
   Clear(volunteer.inventory);
-  volunteer.inventory.SetSlot(Stack(kRifle), Logic::BK::SLOT_WEAPON, 0);
-  Place(ansel->inventory, kBackpack + 6) = Stack(kGrenade, 1);
+  volunteer.inventory.SetSlot(Stack(kOverlayRifle), Logic::BK::SLOT_WEAPON, 0);
+  Place(ansel->inventory, kBackpack + 6) = Stack(kOverlayGrenade, 1);
   militia.Show({}, ansel, &volunteer, database.get(), nullptr, nullptr);
   CItemCount before;
   CountInventory(before, *database, ansel->inventory);
   CountInventory(before, *database, volunteer.inventory);
-  militia.DropOnRemoveArea(Client::Interface::kTagPlayer, Logic::BK::SLOT_BACKPACK, 6, Stack(kGrenade));
-  militia.DropOnRemoveArea(Client::Interface::kTagMilitia, Logic::BK::SLOT_WEAPON, 0, Stack(kRifle));
+  militia.DropOnRemoveArea(Client::Interface::kTagPlayer, Logic::BK::SLOT_BACKPACK, 6, Stack(kOverlayGrenade));
+  militia.DropOnRemoveArea(Client::Interface::kTagMilitia, Logic::BK::SLOT_WEAPON, 0, Stack(kOverlayRifle));
   // The drag took them from their places.
   const_cast<Logic::BK::CWorldCharacterInventory&>(militia.GetInventory()).GetSlotStack(Logic::BK::SLOT_BACKPACK, 6) = {};
   const_cast<Logic::BK::CWorldCharacterInventory&>(militia.GetMilitiaInventory()).GetSlotStack(Logic::BK::SLOT_WEAPON, 0) = {};
@@ -407,8 +407,8 @@ TEST_F(ItemOverlaysTest, StacksPutOnTheDropAreaOutsideALevelGoBackWhenTheMilitia
   CountInventory(after, *database, ansel->inventory);
   CountInventory(after, *database, volunteer.inventory);
   EXPECT_EQ(after, before);
-  EXPECT_EQ(Place(ansel->inventory, kBackpack + 6).id, kGrenade);
-  EXPECT_EQ(volunteer.inventory.GetSlotStack(Logic::BK::SLOT_WEAPON, 0).id, kRifle);
+  EXPECT_EQ(Place(ansel->inventory, kBackpack + 6).id, kOverlayGrenade);
+  EXPECT_EQ(volunteer.inventory.GetSlotStack(Logic::BK::SLOT_WEAPON, 0).id, kOverlayRifle);
   EXPECT_FALSE(militia.HasChangeFlag(CPlayerMilitia::kChangedWeapon));
 }
 
@@ -432,27 +432,27 @@ class ItemOverlaysTradeTest : public ItemOverlaysTest {
 };
 
 TEST_F(ItemOverlaysTradeTest, ASaleTheTraderCannotPayWaitsUntilABuyHasFilledHisPurse) {
-  Place(ansel->inventory, kBackpack + 0) = Stack(kRifle);
-  const int32_t sell = SellValue(Stack(kRifle));
-  trader->GetStock().SetSlot(0, Stack(kMedikit));
-  const int32_t buy = Value(Stack(kMedikit));
+  Place(ansel->inventory, kBackpack + 0) = Stack(kOverlayRifle);
+  const int32_t sell = SellValue(Stack(kOverlayRifle));
+  trader->GetStock().SetSlot(0, Stack(kOverlayMedikit));
+  const int32_t buy = Value(Stack(kOverlayMedikit));
   ASSERT_GT(sell, buy);
   trader->money = sell - buy;  // short of the rifle by the medikit's price... until he sells it
   Finances().money = 100000;
   CPlayerTrade& trade = Open();
-  EXPECT_FALSE(trade.CanMove(Client::Interface::kTagTrader, Client::Interface::kTagPlayer, Stack(kRifle), 10, 5));
+  EXPECT_FALSE(trade.CanMove(Client::Interface::kTagTrader, Client::Interface::kTagPlayer, Stack(kOverlayRifle), 10, 5));
   trade.ClickPanel(kBackpack + 0);
   EXPECT_EQ(trade.GetDialogText(), CPlayerTrade::kTextTraderCannotPay);
-  EXPECT_EQ(trade.GetInventory().CountItem(kRifle), 1);
+  EXPECT_EQ(trade.GetInventory().CountItem(kOverlayRifle), 1);
   EXPECT_EQ(TakeSounds(), std::vector<int32_t>{24});
   trader->money = sell - buy - 1;
-  trade.ClickGoods(GoodsSlot(trade, kMedikit));
+  trade.ClickGoods(GoodsSlot(trade, kOverlayMedikit));
   EXPECT_EQ(trade.GetBalance(), buy);
-  EXPECT_FALSE(trade.TraderCanPay(Stack(kRifle)));
+  EXPECT_FALSE(trade.TraderCanPay(Stack(kOverlayRifle)));
   trader->money = sell - buy;
-  EXPECT_TRUE(trade.TraderCanPay(Stack(kRifle)));
+  EXPECT_TRUE(trade.TraderCanPay(Stack(kOverlayRifle)));
   trade.ClickPanel(kBackpack + 0);
-  EXPECT_EQ(trade.GetInventory().CountItem(kRifle), 0);
+  EXPECT_EQ(trade.GetInventory().CountItem(kOverlayRifle), 0);
   EXPECT_EQ(trade.GetBalance(), buy - sell);
   EXPECT_EQ(TakeSounds(), (std::vector<int32_t>{23, 26}));
   std::vector<int32_t> shown;
@@ -466,32 +466,32 @@ TEST_F(ItemOverlaysTradeTest, ASaleTheTraderCannotPayWaitsUntilABuyHasFilledHisP
 }
 
 TEST_F(ItemOverlaysTradeTest, ABuyOfMoreRoundsThanFitTakesAndPricesWhatFits) {
-  const int16_t box = Item(kRifleRounds).GetStackSize();
+  const int16_t box = Item(kOverlayRifleRounds).GetStackSize();
   ASSERT_GE(box, 8);
   FillBackpack(ansel->inventory);
-  Place(ansel->inventory, kBackpack + 3) = Stack(kRifleRounds, int16_t(box - 6));  // room for 6
-  trader->GetStock().SetSlot(0, Stack(kRifleRounds, 9));
+  Place(ansel->inventory, kBackpack + 3) = Stack(kOverlayRifleRounds, int16_t(box - 6));  // room for 6
+  trader->GetStock().SetSlot(0, Stack(kOverlayRifleRounds, 9));
   Finances().money = 100000;
   CPlayerTrade& trade = Open();
-  trade.ClickGoods(GoodsSlot(trade, kRifleRounds));
-  EXPECT_EQ(trade.GetBalance(), Value(Stack(kRifleRounds, 6)));
+  trade.ClickGoods(GoodsSlot(trade, kOverlayRifleRounds));
+  EXPECT_EQ(trade.GetBalance(), Value(Stack(kOverlayRifleRounds, 6)));
   EXPECT_EQ(trade.GetGoods()->GetSlots().at(0).count, 3);
-  EXPECT_EQ(trade.GetInventory().CountItem(kRifleRounds), box);
+  EXPECT_EQ(trade.GetInventory().CountItem(kOverlayRifleRounds), box);
 }
 
 TEST_F(ItemOverlaysTradeTest, MoneyGoesNeitherToTheTraderNorOntoAnOccupiedPlace) {
   trader->money = 100000;
   Finances().money = 0;
   CPlayerTrade& trade = Open();
-  EXPECT_FALSE(trade.CanMove(Client::Interface::kTagTrader, Client::Interface::kTagPlayer, Stack(kCoins, 5), 10, 40));
-  EXPECT_TRUE(trade.CanMove(Client::Interface::kTagPlayer, Client::Interface::kTagPlayer, Stack(kCoins, 5), 10, 3));
+  EXPECT_FALSE(trade.CanMove(Client::Interface::kTagTrader, Client::Interface::kTagPlayer, Stack(kOverlayCoins, 5), 10, 40));
+  EXPECT_TRUE(trade.CanMove(Client::Interface::kTagPlayer, Client::Interface::kTagPlayer, Stack(kOverlayCoins, 5), 10, 3));
   // Buying onto the player's own place needs the money for it.
-  EXPECT_FALSE(trade.CanMove(Client::Interface::kTagPlayer, Client::Interface::kTagTrader, Stack(kMedikit), 10, 3));
-  EXPECT_FALSE(trade.CanMove(Client::Interface::kTagGround, Client::Interface::kTagPlayer, Stack(kMedikit), 10, 0));
+  EXPECT_FALSE(trade.CanMove(Client::Interface::kTagPlayer, Client::Interface::kTagTrader, Stack(kOverlayMedikit), 10, 3));
+  EXPECT_FALSE(trade.CanMove(Client::Interface::kTagGround, Client::Interface::kTagPlayer, Stack(kOverlayMedikit), 10, 0));
 }
 
 TEST_F(ItemOverlaysTradeTest, TheBalanceIsSettledInOnePaymentNamedAfterTheTrader) {
-  Place(ansel->inventory, kBackpack + 3) = Stack(kMedikit);
+  Place(ansel->inventory, kBackpack + 3) = Stack(kOverlayMedikit);
   trader->money = 100000;
   Finances().money = 500;
   const size_t booked = Finances().GetTransactions().size();
@@ -502,7 +502,7 @@ TEST_F(ItemOverlaysTradeTest, TheBalanceIsSettledInOnePaymentNamedAfterTheTrader
   }
   CPlayerTrade& trade = Open();
   trade.ClickPanel(kBackpack + 3);
-  const int32_t sell = SellValue(Stack(kMedikit));
+  const int32_t sell = SellValue(Stack(kOverlayMedikit));
   EXPECT_EQ(trade.GetBalance(), -sell);
   trade.Close();
   EXPECT_EQ(Finances().money, 500 + sell);
@@ -510,17 +510,17 @@ TEST_F(ItemOverlaysTradeTest, TheBalanceIsSettledInOnePaymentNamedAfterTheTrader
   ASSERT_EQ(Finances().GetTransactions().size(), booked + 1);
   EXPECT_EQ(Finances().GetTransactions().back().type, 18);
   EXPECT_EQ(Finances().GetTransactions().back().text, "Tamsin Oake");
-  EXPECT_EQ(trader->GetStock().CountStacksOf(kMedikit), 1);
-  EXPECT_EQ(ansel->inventory.CountItem(kMedikit), 0);
+  EXPECT_EQ(trader->GetStock().CountStacksOf(kOverlayMedikit), 1);
+  EXPECT_EQ(ansel->inventory.CountItem(kOverlayMedikit), 0);
 }
 
 TEST_F(ItemOverlaysTradeTest, ACloseThePurseCannotPayKeepsTheTradeOpenAndMovesNothingUnpaid) {
-  trader->GetStock().SetSlot(0, Stack(kRifle));
+  trader->GetStock().SetSlot(0, Stack(kOverlayRifle));
   trader->money = 0;
-  const int32_t price = Value(Stack(kRifle));
+  const int32_t price = Value(Stack(kOverlayRifle));
   Finances().money = price;
   CPlayerTrade& trade = Open();
-  trade.ClickGoods(GoodsSlot(trade, kRifle));
+  trade.ClickGoods(GoodsSlot(trade, kOverlayRifle));
   ASSERT_EQ(trade.GetBalance(), price);
   // The purse shrinks while the trade is open (an order paid elsewhere): the rifle is not paid for.
   Finances().money = price - 1;
@@ -530,27 +530,27 @@ TEST_F(ItemOverlaysTradeTest, ACloseThePurseCannotPayKeepsTheTradeOpenAndMovesNo
   EXPECT_EQ(Finances().money, price - 1);
   EXPECT_EQ(trader->money, 0);
   EXPECT_EQ(Finances().GetTransactions().size(), booked);
-  EXPECT_EQ(ansel->inventory.CountItem(kRifle), 0);
-  EXPECT_EQ(trader->GetStock().CountStacksOf(kRifle), 1);
+  EXPECT_EQ(ansel->inventory.CountItem(kOverlayRifle), 0);
+  EXPECT_EQ(trader->GetStock().CountStacksOf(kOverlayRifle), 1);
   // Put back, it closes with nothing to pay.
   trade.ClickPanel(kBackpack + 0);
-  EXPECT_EQ(trade.GetBalance(), price - SellValue(Stack(kRifle)));
+  EXPECT_EQ(trade.GetBalance(), price - SellValue(Stack(kOverlayRifle)));
   Finances().money = price;
   EXPECT_TRUE(trade.MayClose());
   trade.OnClose();
   EXPECT_EQ(Finances().money + trader->money, price);
-  EXPECT_EQ(ansel->inventory.CountItem(kRifle), 0);
-  EXPECT_EQ(trader->GetStock().CountStacksOf(kRifle), 1);
+  EXPECT_EQ(ansel->inventory.CountItem(kOverlayRifle), 0);
+  EXPECT_EQ(trader->GetStock().CountStacksOf(kOverlayRifle), 1);
 }
 
 TEST_F(ItemOverlaysTradeTest, TheGoodsAreSortedByIdOnEveryShow) {
-  trader->GetStock().SetSlot(0, Stack(kRifle));
-  trader->GetStock().SetSlot(1, Stack(kGrenade));
-  trader->GetStock().SetSlot(2, Stack(kPistolRounds, 10));
+  trader->GetStock().SetSlot(0, Stack(kOverlayRifle));
+  trader->GetStock().SetSlot(1, Stack(kOverlayGrenade));
+  trader->GetStock().SetSlot(2, Stack(kOverlayPistolRounds, 10));
   CPlayerTrade& trade = Open();
   std::vector<int16_t> ids;
   for (const auto& [key, stack] : trade.GetGoods()->GetSlots()) ids.push_back(stack.id);
-  EXPECT_EQ(ids, (std::vector<int16_t>{kRifle, kPistolRounds, kGrenade}));
+  EXPECT_EQ(ids, (std::vector<int16_t>{kOverlayRifle, kOverlayPistolRounds, kOverlayGrenade}));
   EXPECT_EQ(trade.GetGoods()->GetSlots().begin()->first, 0);
 }
 
@@ -562,7 +562,7 @@ TEST_F(ItemOverlaysTradeTest, TheGoodsAreSortedByIdOnEveryShow) {
 TEST_F(ItemOverlaysTradeTest, RandomMovesConserveEveryItemAndAllTheMoney) {
   Logic::BK::CWorldCharacter& volunteer = *world->CreateGenericCharacter("Militia Volunteer");
   std::mt19937 rng(1234);
-  const int16_t pool[] = {kRifle, kPistol, kRifleRounds, kPistolRounds, kMedikit, kGrenade, kCap, kVest, kFood};
+  const int16_t pool[] = {kOverlayRifle, kOverlayPistol, kOverlayRifleRounds, kOverlayPistolRounds, kOverlayMedikit, kOverlayGrenade, kOverlayCap, kOverlayVest, kOverlayFood};
   const auto fill = [&](Logic::BK::CWorldCharacterInventory& inventory) {
     Clear(inventory);
     for (int n = 0; n < 8; ++n) {
@@ -575,7 +575,7 @@ TEST_F(ItemOverlaysTradeTest, RandomMovesConserveEveryItemAndAllTheMoney) {
   fill(volunteer.inventory);
   Logic::BK::CContainer box(0, database.get());
   for (int32_t key = 0; key < 6; ++key) box.SetSlot(key, Stack(pool[rng() % std::size(pool)]));
-  box.SetSlot(6, Stack(kCoins, 12));
+  box.SetSlot(6, Stack(kOverlayCoins, 12));
   trader->GetStock().Compact();
   trader->money = 3000;
   Finances().money = 4000;
@@ -644,7 +644,7 @@ TEST_F(ItemOverlaysTradeTest, RandomMovesConserveEveryItemAndAllTheMoney) {
   // The walk traded and looted: it did not pass by refusing everything.
   const auto& book = Finances().GetTransactions();
   EXPECT_GT(std::count_if(book.begin(), book.end(), [](const auto& t) { return t.type == 18; }), 3);
-  EXPECT_TRUE(box.CountStacksOf(kCoins) == 0);
+  EXPECT_TRUE(box.CountStacksOf(kOverlayCoins) == 0);
 }
 
 }  // namespace

@@ -29,17 +29,17 @@ namespace ItemOverlaysTesting {
 
 // The sample's items the tests move.
 enum : int16_t {
-  kPistol = 201,
-  kRifle = 202,
-  kKnife = 7,
-  kPistolRounds = 301,
-  kRifleRounds = 302,
-  kMedikit = 401,
-  kGrenade = 403,
-  kCap = 501,
-  kVest = 502,
-  kFood = 701,
-  kCoins = 801,
+  kOverlayPistol = 201,
+  kOverlayRifle = 202,
+  kOverlayKnife = 7,
+  kOverlayPistolRounds = 301,
+  kOverlayRifleRounds = 302,
+  kOverlayMedikit = 401,
+  kOverlayGrenade = 403,
+  kOverlayCap = 501,
+  kOverlayVest = 502,
+  kOverlayFood = 701,
+  kOverlayCoins = 801,
 };
 
 // Hears the sounds of the windows under it.
@@ -139,7 +139,7 @@ class CItemOverlaysWorld {
   // Fills the backpack's places 3..17 with caps, so that nothing but weapons finds room.
   void FillBackpack(Logic::BK::CWorldCharacterInventory& inventory) const {
     for (int32_t place = 3; place < Logic::BK::CWorldCharacterInventory::kPlaceCount; ++place)
-      inventory.GetSlotStack(Logic::BK::SLOT_BACKPACK, place) = Stack(kCap);
+      inventory.GetSlotStack(Logic::BK::SLOT_BACKPACK, place) = Stack(kOverlayCap);
   }
   Logic::BK::CWorldFinances& Finances() { return world->GetFinances(); }
 

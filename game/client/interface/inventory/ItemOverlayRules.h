@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "game/client/interface/inventory/EInventoryPlace.h"
 #include "game/logic/strategic/CItemStack.h"
 
 namespace Logic::BK {
@@ -16,15 +17,8 @@ class CWorldFinances;
 
 namespace Client::Interface {
 
-// The tags of the item sources.
-enum EItemSourceTag : uint32_t {
-  kTagPlayer = 0x706C7972,     // 'plyr'
-  kTagOther = 0x6F746872,      // 'othr'
-  kTagMilitia = 0x6D696C74,    // 'milt'
-  kTagContainer = 0x636E7472,  // 'cntr'
-  kTagTrader = 0x74726472,     // 'trdr'
-  kTagGround = 0x73656374,     // 'sect'
-};
+// A drop on the ground names the ground by this tag.
+constexpr uint32_t kTagGround = kTagSector;
 
 constexpr int32_t kSecondSideBit = 0x40000000;  // a slot on the other side of a screen
 constexpr int32_t kGroundBit = int32_t(0x80000000u);
