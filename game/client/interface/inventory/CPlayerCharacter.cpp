@@ -10,6 +10,7 @@
 #include "game/client/interface/inventory/CItemCountWindow.h"
 #include "game/client/interface/inventory/CPlayerCharacterStatistics.h"
 #include "game/client/interface/inventory/CPlayerCharacterStats.h"
+#include "engine/display/CDspMain.h"
 #include "engine/display/CDspTexture.h"
 #include "game/client/interface/inventory/CPlayerMercItem.h"
 #include "game/client/interface/inventory/ItemMoveSound.h"
@@ -70,7 +71,6 @@ CPlayerCharacter::CPlayerCharacter(CDesktop* desktop, const CUIRect& rect, Game:
   AddChild(m_statistics);
   m_statistics->Show(false);
   desktop->GetTemplates()->Instantiate(kSheetTemplate, *this, this, kSheetLayer);
-  m_portrait = std::make_unique<CPortraitRenderer>(kSheetPortraitSize, kSheetPortraitSize);
   const CUIRect frame = m_elements.GetRect(kBackgroundFrame);
   for (int32_t n = 0; n < kEntries; ++n) {
     const int16_t left = int16_t(frame.left + 8), top = int16_t(frame.top + 8 + n * CPlayerMercItem::kPitch);
@@ -171,7 +171,9 @@ void CPlayerCharacter::Redress() {
   const Logic::BK::CConfigDatabase* database = Database();
   Game::BK::CCharacterResources* resources =
       m_sources.resources ? m_sources.resources : m_game ? m_game->GetCharacterResources() : nullptr;
-  if (m_character == nullptr || database == nullptr || resources == nullptr || m_portrait == nullptr) return;
+  if (m_character == nullptr || database == nullptr || resources == nullptr || CDspMain::Get() == nullptr) return;
+  // The portrait's target needs a display; it is made for the first soldier dressed.
+  if (m_portrait == nullptr) m_portrait = std::make_unique<CPortraitRenderer>(kSheetPortraitSize, kSheetPortraitSize);
   const CPortraitCharacter dressed = CPortraitCharacter::From(*m_character, *database);
   m_portrait->SetCharacter(*resources, dressed, true);
   for (CPlayerMercItem* entry : m_entries)
@@ -584,11 +586,17 @@ void CPlayerCharacter::RenderOffscreen(float seconds) {
       continue;
     entry->GetPortrait()->Render(*resources, 0.0f);
     entry->m_redraw = false;
+    if (CUIWindowElement* face = entry->GetElements().GetWindow(CPlayerMercItem::kPortrait)) {
+      face->m_image = entry->GetPortrait()->GetTexture();
+      face->m_imageSource = CUIRect{0, 0, CPlayerMercItem::kPortraitPixels, CPlayerMercItem::kPortraitPixels};
+    }
   }
   if (m_redraw && m_portrait != nullptr && m_character != nullptr) {
     m_portrait->Render(*resources, seconds);
-    if (CUIWindowElement* face = m_elements.GetWindow(kPortrait))
+    if (CUIWindowElement* face = m_elements.GetWindow(kPortrait)) {
       face->m_image = m_portrait->GetTexture();
+      face->m_imageSource = CUIRect{0, 0, int16_t(kSheetPortraitSize), int16_t(kSheetPortraitSize)};
+    }
     m_redraw = false;
   }
 }

@@ -13,7 +13,6 @@ namespace {
 const char* const kMercItemNames[] = {"CDI_Portrait", "CDI_Name", "CDI_Location", "CDI_Button", "CDI_Overlay"};
 constexpr int32_t kMercItemTemplate = 155;
 constexpr int kMercItemLayer = 62;
-constexpr uint32_t kMercPortraitSize = 68;
 
 }  // namespace
 
@@ -23,7 +22,7 @@ CPlayerMercItem::CPlayerMercItem(CDesktop* desktop, const CUIRect& rect)
       m_elements(kMercItemNames, 5) {
   if (desktop != nullptr && desktop->GetTemplates() != nullptr) {
     desktop->GetTemplates()->Instantiate(kMercItemTemplate, *this, this, kMercItemLayer);
-    m_portrait = std::make_unique<CPortraitRenderer>(kMercPortraitSize, kMercPortraitSize);
+    m_portrait = std::make_unique<CPortraitRenderer>(kPortraitPixels, kPortraitPixels);
   }
   m_elements.Show(kOverlay, false);
 }

@@ -24,6 +24,7 @@ class CPlayerMercItem : public CUIWindow, public CUITemplatesVisitor {
   enum : uint32_t { kPortrait, kName, kLocation, kButton, kOverlay };
   static constexpr int16_t kWidth = 128, kHeight = 36, kPitch = 40;
   static constexpr uint32_t kSelectedLook = 0x100;
+  static constexpr int16_t kPortraitPixels = 68;
 
   CPlayerMercItem(CDesktop* desktop, const CUIRect& rect);
   ~CPlayerMercItem() override;
