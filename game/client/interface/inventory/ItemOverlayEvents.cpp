@@ -26,6 +26,12 @@ bool Gone(const Logic::BK::CWorldCharacter& c) {
   return (c.flags & (Logic::BK::CHARFLAG_DYING | Logic::BK::CHARFLAG_DEAD)) != 0;
 }
 
+// Whether the overlay is the one open now (opening answers whether it was shown before).
+bool Open(CDesktop& desktop, int overlay) {
+  desktop.OpenOverlay(overlay);
+  return desktop.GetOverlayNumber() == overlay;
+}
+
 }  // namespace
 
 bool OpenItemOverlayForEvent(CDesktop& desktop, Logic::BK::CCombat& level, Logic::BK::CPlayer& soldier,
@@ -33,7 +39,6 @@ bool OpenItemOverlayForEvent(CDesktop& desktop, Logic::BK::CCombat& level, Logic
   if (desktop.GetOverlay() != nullptr) return false;
   Logic::BK::CSystem* rules = desktop.GetRules();
   Logic::BK::CWorld* world = rules ? rules->GetWorld() : nullptr;
-  if (world == nullptr) return false;
   switch (event.type) {
     case kContainerOpened: {
       Logic::BK::CCombatItem* item = level.GetCombatItem(event.value);
@@ -42,19 +47,22 @@ bool OpenItemOverlayForEvent(CDesktop& desktop, Logic::BK::CCombat& level, Logic
                             : nullptr;
       auto* looting = static_cast<CPlayerLooting*>(desktop.GetOverlayWindow(kOverlayLooting));
       if (container == nullptr || looting == nullptr) return false;
-      looting->Show(&soldier.GetCharacter(), &container->GetContainer(), &world->GetFinances());
-      return desktop.OpenOverlay(kOverlayLooting);
+      // Without a campaign there is no purse: money stays in the container.
+      looting->Show(&soldier.GetCharacter(), &container->GetContainer(), world ? &world->GetFinances() : nullptr);
+      return Open(desktop, kOverlayLooting);
     }
     case kInventoryAsked: {
       Logic::BK::CPlayer* other = event.value != -1 ? level.GetPlayer(event.value) : nullptr;
       auto* exchange = static_cast<CPlayerExchange*>(desktop.GetOverlayWindow(kOverlayExchange));
-      if (other == nullptr || other == &soldier || Gone(other->GetCharacter()) || exchange == nullptr) return false;
+      if (world == nullptr || other == nullptr || other == &soldier || Gone(other->GetCharacter()) ||
+          exchange == nullptr)
+        return false;
       exchange->Show(&soldier.GetCharacter(), &other->GetCharacter(), &world->GetConfig());
-      return desktop.OpenOverlay(kOverlayExchange);
+      return Open(desktop, kOverlayExchange);
     }
     case kAddressed: {
       Logic::BK::CPlayer* other = level.GetPlayer(event.value);
-      if (other == nullptr || other == &soldier) return false;
+      if (world == nullptr || other == nullptr || other == &soldier) return false;
       Logic::BK::CWorldCharacter& c = other->GetCharacter();
       const int32_t side = other->GetSide();
       if ((side != 0 && side != 1 && side != 5) || Gone(c)) return false;
@@ -62,14 +70,14 @@ bool OpenItemOverlayForEvent(CDesktop& desktop, Logic::BK::CCombat& level, Logic
         auto* militia = static_cast<CPlayerMilitia*>(desktop.GetOverlayWindow(kOverlayMilitia));
         if (militia == nullptr) return false;
         militia->Show(other->GetPosition(), &soldier.GetCharacter(), &c, &world->GetConfig(), nullptr, &level);
-        return desktop.OpenOverlay(kOverlayMilitia);
+        return Open(desktop, kOverlayMilitia);
       }
       Logic::BK::CWorldTrader* trader =
           c.GetDefinition().tradeItems.empty() ? nullptr : world->FindTrader(c.GetDefinition().name);
       auto* trade = static_cast<CPlayerTrade*>(desktop.GetOverlayWindow(kOverlayTrade));
       if (trader == nullptr || trade == nullptr) return false;
       trade->Show(&soldier.GetCharacter(), &c, trader, &world->GetFinances(), nullptr);
-      return desktop.OpenOverlay(kOverlayTrade);
+      return Open(desktop, kOverlayTrade);
     }
     default:
       return false;
