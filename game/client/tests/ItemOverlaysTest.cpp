@@ -16,7 +16,9 @@
 #include "game/client/interface/inventory/CPlayerTrade.h"
 #include "game/client/tests/ItemOverlaysWorld.h"
 #include "game/logic/strategic/CSectorInventory.h"
+#include "game/logic/strategic/CWorldMap.h"
 #include "game/logic/strategic/CWorldMapSetting.h"
+#include "game/logic/strategic/CWorldObjectLocation.h"
 #include "game/logic/strategic/CWorldObjectPlayer.h"
 #include "game/logic/strategic/CWorldTroopManager.h"
 
@@ -234,6 +236,35 @@ TEST_F(ItemOverlaysTest, ASoldierSixtyUnitsAwayTakesNothingAndHisEntryShowsItDur
   EXPECT_FALSE(sheet.GiveToEntry(0, kBackpack + 3));
   EXPECT_EQ(TakeSounds(), std::vector<int32_t>{24});
   EXPECT_EQ(ansel->inventory.GetSlotStack(Logic::BK::SLOT_BACKPACK, 3).id, kOverlayGrenade);
+}
+
+TEST_F(ItemOverlaysTest, AStackPickedUpFromTheGroundLeavesItWhenTheSheetCloses) {
+  world->GetTroops().FindPlayerObject("Ansel Brook")->position = {1440.0f, 1800.0f};  // in the harbour
+  world->GetWorldMap().GetLocations().FindLocationById(1)->SetOwner(0, *world);       // taken: its ground is free
+  const auto ground = [&] {
+    Logic::BK::CSectorInventory view(database.get());
+    view.kindMask = 127;
+    view.Init(*ansel, world.get(), nullptr);
+    CItemCount n;
+    for (const auto& [slot, entry] : view.GetSlots()) CountStack(n, *database, entry.stack, false);
+    return std::make_pair(view.IsUsable(), n);
+  };
+  const auto [usable, before] = ground();
+  ASSERT_TRUE(usable);
+  ASSERT_FALSE(before.empty());
+  CPlayerCharacter& sheet = Make<CPlayerCharacter>();
+  sheet.SetSources({world.get(), nullptr, true, {}, nullptr});
+  sheet.Show(ansel, {});
+  CItemCount carried;
+  for (int32_t slot = 0; slot < 8; ++slot) sheet.ClickGround(slot);
+  CountInventory(carried, *database, ansel->inventory);
+  ASSERT_FALSE(carried.empty());
+  sheet.Close();
+  // Whatever he carries now is gone from the ground, and nothing more.
+  CItemCount after = ground().second;
+  for (const auto& [id, count] : carried) after[id] += count;
+  for (auto it = after.begin(); it != after.end();) it = it->second == 0 ? after.erase(it) : std::next(it);
+  EXPECT_EQ(after, before);
 }
 
 // --- Exchange -----------------------------------------------------------------------------------------------

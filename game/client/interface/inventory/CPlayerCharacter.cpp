@@ -156,7 +156,9 @@ void CPlayerCharacter::ShowCharacter(Logic::BK::CWorldCharacter* character) {
   if (m_stats != nullptr) m_stats->SetCharacter(character);
   if (m_statistics != nullptr) m_statistics->ShowStatistics(character->statistics);
   if (Database() != nullptr) {
+    CommitGround();
     m_ground = std::make_unique<Logic::BK::CSectorInventory>(Database());
+    m_ground->kindMask = 127;
     m_ground->Init(*character, World(), Level());
   }
   Redress();
@@ -569,6 +571,14 @@ bool CPlayerCharacter::Update(CUIControls& input, float seconds) {
   RefreshNumbers();
   return COverlayWindow::Update(input, seconds);
 }
+
+void CPlayerCharacter::CommitGround() {
+  // What was picked up leaves the ground only now: a stack put back meanwhile left its source untouched.
+  if (m_ground != nullptr)
+    while (!m_ground->GetPending().empty()) m_ground->CommitFirstPending();
+}
+
+void CPlayerCharacter::OnClose() { CommitGround(); }
 
 void CPlayerCharacter::Invalidate() {
   COverlayWindow::Invalidate();

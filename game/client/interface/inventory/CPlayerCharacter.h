@@ -77,6 +77,7 @@ class CPlayerCharacter : public COverlayWindow, public CUITemplatesVisitor {
   bool Update(CUIControls& input, float seconds) override;
   void RenderOffscreen(float seconds) override;
   void Invalidate() override;
+  void OnClose() override;
   bool HasOpenDialog() const override { return m_countWindow != nullptr && m_countWindow->IsVisible(); }
 
   // The soldier the sheet opens on and where he stands; the change record starts empty.
@@ -140,6 +141,7 @@ class CPlayerCharacter : public COverlayWindow, public CUITemplatesVisitor {
   void RebuildList();
   void UpdateProximity();
   void Redress();
+  void CommitGround();
   std::u16string HintFor(const SPanelPlace& place) const;
   bool MayHandTo(const Logic::BK::CWorldCharacter& other) const;
   Logic::BK::CWorld* World() const;

@@ -6,6 +6,7 @@
 #include "game/client/interface/inventory/ItemMoveSound.h"
 #include "game/logic/data/CItemDescription.h"
 #include "game/logic/strategic/CSectorInventory.h"
+#include "game/logic/strategic/CWorld.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/tactical/CCombat.h"
 
@@ -256,6 +257,15 @@ bool CPlayerMilitia::Update(CUIControls& input, float seconds) {
     m_elements.SetTextInt(kArmorTorso, m_militia->inventory.GetArmor(1, 0), "%");
   }
   return COverlayWindow::Update(input, seconds);
+}
+
+Logic::BK::CSectorInventory* CPlayerMilitia::MakeGround(const Logic::BK::CWorldCharacter& mercenary, Logic::BK::CWorld* world,
+                                                  Logic::BK::CCombat* level) {
+  if (world == nullptr) return nullptr;
+  m_ownGround = std::make_unique<Logic::BK::CSectorInventory>(&world->GetConfig());
+  m_ownGround->kindMask = kMilitiaGroundMask;
+  m_ownGround->Init(mercenary, world, level);
+  return m_ownGround.get();
 }
 
 }  // namespace Client::Interface

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ namespace Logic::BK {
 class CCombat;
 class CConfigDatabase;
 class CSectorInventory;
+class CWorld;
 class CWorldCharacter;
 }  // namespace Logic::BK
 
@@ -45,6 +47,9 @@ class CPlayerMilitia : public COverlayWindow, public CUITemplatesVisitor {
             const Logic::BK::CConfigDatabase* database, Logic::BK::CSectorInventory* ground,
             Logic::BK::CCombat* level);
 
+  // The ground where the soldier stands, kept by the overlay for its show; null without a database.
+  Logic::BK::CSectorInventory* MakeGround(const Logic::BK::CWorldCharacter& mercenary, Logic::BK::CWorld* world,
+                                          Logic::BK::CCombat* level);
   // The clicks: a militia place, a panel position, a ground slot. False when refused (sound 24).
   bool ClickMilitiaPlace(int32_t kind);
   bool ClickPanel(int32_t position);
@@ -70,6 +75,7 @@ class CPlayerMilitia : public COverlayWindow, public CUITemplatesVisitor {
   void RefreshSlots();
 
   CElementTable m_elements;
+  std::unique_ptr<Logic::BK::CSectorInventory> m_ownGround;
   const Logic::BK::CConfigDatabase* m_database = nullptr;
   Logic::BK::CWorldCharacter* m_mercenary = nullptr;
   Logic::BK::CWorldCharacter* m_militia = nullptr;

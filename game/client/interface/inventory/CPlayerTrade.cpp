@@ -8,6 +8,8 @@
 #include "game/client/interface/inventory/ItemMoveSound.h"
 #include "game/logic/data/CCharacterDefinition.h"
 #include "game/logic/data/CItemDescription.h"
+#include "game/logic/strategic/CSectorInventory.h"
+#include "game/logic/strategic/CWorld.h"
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/strategic/CWorldFinances.h"
 #include "game/logic/strategic/CWorldTrader.h"
@@ -290,7 +292,8 @@ void CPlayerTrade::OnClose() {
     m_trader->GetStock().Assign(*m_goods);
   }
   if (m_mercenary != nullptr) m_mercenary->inventory.Assign(m_inventory);
-  if (m_ground != nullptr) m_ground->CommitFirstPending();
+  if (m_ground != nullptr)
+    while (!m_ground->GetPending().empty()) m_ground->CommitFirstPending();
   m_mercenary = nullptr;
   m_trader = nullptr;
   m_goods.reset();
@@ -377,6 +380,15 @@ void CPlayerTrade::StepCounters() {
 bool CPlayerTrade::Update(CUIControls& input, float seconds) {
   StepCounters();
   return COverlayWindow::Update(input, seconds);
+}
+
+Logic::BK::CSectorInventory* CPlayerTrade::MakeGround(const Logic::BK::CWorldCharacter& mercenary, Logic::BK::CWorld* world,
+                                                  Logic::BK::CCombat* level) {
+  if (world == nullptr) return nullptr;
+  m_ownGround = std::make_unique<Logic::BK::CSectorInventory>(&world->GetConfig());
+  m_ownGround->kindMask = 127;
+  m_ownGround->Init(mercenary, world, level);
+  return m_ownGround.get();
 }
 
 }  // namespace Client::Interface

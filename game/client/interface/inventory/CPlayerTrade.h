@@ -18,7 +18,9 @@
 #include "game/logic/strategic/CWorldCharacterInventory.h"
 
 namespace Logic::BK {
+class CCombat;
 class CConfigDatabase;
+class CWorld;
 class CWorldCharacter;
 class CWorldFinances;
 class CWorldTrader;
@@ -56,6 +58,9 @@ class CPlayerTrade : public COverlayWindow, public CUITemplatesVisitor {
   bool PlayerCanPay(const Logic::BK::CItemStack& stack) const;
   bool TraderCanPay(const Logic::BK::CItemStack& stack) const;
 
+  // The ground where the soldier stands, kept by the overlay for its show; null without a database.
+  Logic::BK::CSectorInventory* MakeGround(const Logic::BK::CWorldCharacter& mercenary, Logic::BK::CWorld* world,
+                                          Logic::BK::CCombat* level);
   // The clicks: a panel position, a goods slot of the shown page, a ground slot.
   void ClickPanel(int32_t position);
   void ClickGoods(int32_t pageSlot);
@@ -86,6 +91,7 @@ class CPlayerTrade : public COverlayWindow, public CUITemplatesVisitor {
   int32_t Money() const;
 
   CElementTable m_elements;
+  std::unique_ptr<Logic::BK::CSectorInventory> m_ownGround;
   const Logic::BK::CConfigDatabase* m_database = nullptr;
   Logic::BK::CWorldCharacter* m_mercenary = nullptr;
   Logic::BK::CWorldCharacter* m_traderCharacter = nullptr;

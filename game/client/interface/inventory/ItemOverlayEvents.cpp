@@ -69,14 +69,16 @@ bool OpenItemOverlayForEvent(CDesktop& desktop, Logic::BK::CCombat& level, Logic
       if ((c.flags & kMilitiaFlag) != 0) {
         auto* militia = static_cast<CPlayerMilitia*>(desktop.GetOverlayWindow(kOverlayMilitia));
         if (militia == nullptr) return false;
-        militia->Show(other->GetPosition(), &soldier.GetCharacter(), &c, &world->GetConfig(), nullptr, &level);
+        militia->Show(other->GetPosition(), &soldier.GetCharacter(), &c, &world->GetConfig(),
+                      militia->MakeGround(soldier.GetCharacter(), world, &level), &level);
         return Open(desktop, kOverlayMilitia);
       }
       Logic::BK::CWorldTrader* trader =
           c.GetDefinition().tradeItems.empty() ? nullptr : world->FindTrader(c.GetDefinition().name);
       auto* trade = static_cast<CPlayerTrade*>(desktop.GetOverlayWindow(kOverlayTrade));
       if (trader == nullptr || trade == nullptr) return false;
-      trade->Show(&soldier.GetCharacter(), &c, trader, &world->GetFinances(), nullptr);
+      trade->Show(&soldier.GetCharacter(), &c, trader, &world->GetFinances(),
+                  trade->MakeGround(soldier.GetCharacter(), world, &level));
       return Open(desktop, kOverlayTrade);
     }
     default:
