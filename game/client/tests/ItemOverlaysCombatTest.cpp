@@ -15,7 +15,9 @@
 #include "game/client/interface/inventory/CPlayerCharacter.h"
 #include "game/client/interface/inventory/CPlayerLooting.h"
 #include "game/client/interface/inventory/ItemOverlayEvents.h"
+#include "game/client/interface/inventory/CPlayerInventorySlot.h"
 #include "game/client/tests/CombatHUDLevel.h"
+#include "game/client/tests/ItemOverlaysWorld.h"
 #include "game/client/tests/SampleArchives.h"
 #include "game/logic/strategic/CCharacterEventQueue.h"
 #include "game/logic/tactical/CCombatItemContainer.h"
@@ -99,6 +101,72 @@ TEST_F(ItemOverlaysCombatTest, AContainerASoldierOpensComesUpInTheLootingOverlay
   desktop->CloseOverlay();
   EXPECT_TRUE(box->GetContainer().IsEmpty());
   EXPECT_EQ(Soldier(0).GetCharacter().inventory.CountItem(CombatHUDTesting::kKnife), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The character sheet on the sample interface over the sample's soldiers, handled with the pointer.
+class ItemOverlaysSheetTest : public ::testing::Test, public ItemOverlaysTesting::CItemOverlaysWorld {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(ansel, nullptr);
+    ASSERT_TRUE(archives.Mount(EF_SAMPLE_DATA_DIR)) << "the sample archives are built with the tests";
+    CDspMain::Create(nullptr, nullptr, false);
+    ASSERT_TRUE(CDspMain::Get()->Initialize(CDspDisplaySettings()));
+    desktop = std::make_unique<Client::Interface::CDesktop>("", nullptr, "bin_win32\\",
+                                                            Client::Interface::CDesktopRect{0, 0, 1280, 800},
+                                                            nullptr, nullptr, nullptr);
+    desktop->CreateScreens(nullptr);
+  }
+  void TearDown() override {
+    desktop.reset();
+    archives.Unmount();
+    CDspMain::Get()->Release();
+  }
+  void Frame(const CUIRect* at = nullptr, int32_t button = 0) {
+    if (at != nullptr) {
+      device.m_cursorX = (at->left + at->right) / 2;
+      device.m_cursorY = (at->top + at->bottom) / 2;
+    }
+    device.m_buttons[0] = button;
+    input.Update();
+    desktop->Update(input, 1.0f / 60.0f);
+  }
+  // Pressed over one place, moved while held, released over the other.
+  void Drag(const CUIRect& from, const CUIRect& to) {
+    Frame(&from);
+    Frame(&from, 1);
+    Frame(&to, 1);
+    Frame(&to, 0);
+    Frame(&to, 0);
+  }
+
+  SampleArchivesTesting::CSampleArchives archives;
+  CScriptedInput device;
+  CUIControls input{&device};  // a drag lives in the input state from frame to frame
+  std::unique_ptr<Client::Interface::CDesktop> desktop;
+};
+
+TEST_F(ItemOverlaysSheetTest, ACapDraggedOntoTheHeadIsWornAndRecordedAsClothing) {
+  ItemOverlaysTesting::CItemOverlaysWorld::Clear(ansel->inventory);
+  ansel->inventory.GetSlotStack(Logic::BK::SLOT_BACKPACK, 4) = Stack(ItemOverlaysTesting::kOverlayCap);
+  Client::Interface::CPlayerCharacter& sheet = *desktop->GetCharacterOverlay();
+  sheet.SetSources({world.get(), nullptr, true, {}, nullptr});
+  sheet.Show(ansel, {});
+  desktop->OpenOverlay(Client::Interface::kOverlayCharacter);
+  for (int frame = 0; frame < 40; ++frame) Frame();
+  Client::Interface::CPlayerInventorySlot* bag = sheet.GetPlaceSlot(Logic::BK::SLOT_BACKPACK, 4);
+  Client::Interface::CPlayerInventorySlot* head = sheet.GetPlaceSlot(Logic::BK::SLOT_CAP, 0);
+  ASSERT_NE(bag, nullptr);
+  ASSERT_NE(head, nullptr);
+  EXPECT_EQ(bag->GetStack().id, ItemOverlaysTesting::kOverlayCap);  // the place shows the working copy
+  Drag(bag->GetRect(), head->GetRect());
+  EXPECT_EQ(ansel->inventory.GetSlotStack(Logic::BK::SLOT_CAP, 0).id, ItemOverlaysTesting::kOverlayCap);
+  EXPECT_TRUE(ansel->inventory.GetSlotStack(Logic::BK::SLOT_BACKPACK, 4).IsEmpty());
+  EXPECT_TRUE(sheet.HasChangeFlag(ansel->playerId, Client::Interface::CPlayerCharacter::kChangedClothing));
+  EXPECT_EQ(head->GetStack().id, ItemOverlaysTesting::kOverlayCap);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "game/client/interface/inventory/CItemCountWindow.h"
 #include "game/client/interface/inventory/CPlayerCharacterStatistics.h"
 #include "game/client/interface/inventory/CPlayerCharacterStats.h"
+#include "game/client/interface/inventory/CPlayerInventorySlot.h"
+#include "game/client/interface/inventory/CPlayerItemAccessInventory.h"
 #include "engine/display/CDspMain.h"
 #include "engine/display/CDspTexture.h"
 #include "game/client/interface/inventory/CPlayerMercItem.h"
@@ -22,6 +24,7 @@
 #include "game/logic/strategic/CSystem.h"
 #include "game/logic/strategic/CWorld.h"
 #include "game/logic/strategic/CWorldCharacter.h"
+#include "game/logic/strategic/CWorldFinances.h"
 #include "game/logic/strategic/CWorldMap.h"
 #include "game/logic/strategic/CWorldObjectLocation.h"
 #include "game/logic/strategic/CWorldObjectPlayer.h"
@@ -80,6 +83,27 @@ CPlayerCharacter::CPlayerCharacter(CDesktop* desktop, const CUIRect& rect, Game:
     AddChild(m_entries[size_t(n)]);
     m_entries[size_t(n)]->Show(false);
   }
+  // The places move stacks by drag and drop over the working copy; the rules' database outlives the sheet.
+  Logic::BK::CSystem* rules = desktop->GetRules();
+  m_access = std::make_unique<CPlayerItemAccessInventory>(desktop, kTagPlayer, &m_inventory,
+                                                          rules ? &rules->GetConfig() : nullptr, nullptr);
+  m_access->m_swapAllowed = true;
+  for (const SSheetSlot& s : m_slots)
+    if (auto* slot = dynamic_cast<CPlayerInventorySlot*>(s.button)) {
+      slot->m_database = m_access->GetDatabase();
+      m_containers.push_back(
+          std::make_unique<CPlayerInventoryDragDropContainer>(desktop, m_access.get(), slot, this, kSheetDropCommand, this));
+    }
+  if (m_removeButton != nullptr) {
+    m_removeArea = std::make_unique<CPlayerInventoryDragDropContainerRemove>(desktop, this, kSheetRemoveCommand);
+    m_removeButton->SetDragDropContainer(m_removeArea.get());
+  }
+  for (int32_t n = 0; n < kEntries; ++n) {
+    CUIWindowButtonElement* button = m_entries[size_t(n)]->GetElements().GetButton(CPlayerMercItem::kButton);
+    if (button == nullptr) continue;
+    m_entryContainers[size_t(n)] = std::make_unique<CPlayerInventoryDragDropContainerExchange>(desktop, this);
+    button->SetDragDropContainer(m_entryContainers[size_t(n)].get());
+  }
   m_count = new CItemCountWindow(desktop, rect);
   AddChild(m_count);
   m_count->Show(false);
@@ -88,19 +112,42 @@ CPlayerCharacter::CPlayerCharacter(CDesktop* desktop, const CUIRect& rect, Game:
 
 CPlayerCharacter::~CPlayerCharacter() = default;
 
+CPlayerInventorySlot* CPlayerCharacter::GetPlaceSlot(int32_t kind, int32_t index) const {
+  for (const SSheetSlot& s : m_slots)
+    if (s.kind == kind && s.index == index) return dynamic_cast<CPlayerInventorySlot*>(s.button);
+  return nullptr;
+}
+
 void CPlayerCharacter::OnElementCreated(const std::string& name, CUIWindowElement* element) {
   m_elements.BindByName(name, element);
 }
+
+CUIWindowElement* CPlayerCharacter::CreateImageButton(const std::string& name, const CUIRect& rect, CUIStyle* style,
+                                                      int32_t command) {
+  if (name == "CD_INV_Drop") return new CPlayerInventorySlotRemove(COverlayWindow::m_desktop, style, rect);
+  for (int32_t kind = 0; kind < int32_t(std::size(kPlaceNames)); ++kind)
+    if (name == kPlaceNames[kind]) {
+      auto* slot = new CPlayerInventorySlot(style, this, kind, rect, 0, true);
+      slot->SetDesktop(COverlayWindow::m_desktop);
+      return slot;
+    }
+  return CUITemplatesVisitor::CreateImageButton(name, rect, style, command);
+}
+
+void CPlayerCharacter::OnDragStarted(CPlayerInventoryDragDropContainer&) { OnDragStarted(); }
+void CPlayerCharacter::OnDragEnded(CPlayerInventoryDragDropContainer&) { OnDragEnded(); }
 
 void CPlayerCharacter::OnButtonConfigured(const std::string& name, CUIWindowButtonElement* button) {
   m_elements.BindButtonByName(name, button);
   if (name == "CD_INV_Drop") {
     button->m_command = kSheetRemoveCommand;
+    m_removeButton = button;
     return;
   }
   for (int32_t kind = 0; kind < int32_t(std::size(kPlaceNames)); ++kind) {
     if (name != kPlaceNames[kind]) continue;
     const int32_t index = kind == Logic::BK::SLOT_BACKPACK ? button->m_parameter : 0;
+    if (auto* slot = dynamic_cast<CPlayerInventorySlot*>(button)) slot->SetIndex(index);
     button->m_command = kSheetSlotCommand;
     button->m_parameter = int32_t(m_slots.size());
     m_slots.push_back({button, kind, index});
@@ -148,6 +195,20 @@ void CPlayerCharacter::ShowCharacter(Logic::BK::CWorldCharacter* character) {
   if (Level() != nullptr && m_sources.soldierPosition) m_sources.soldierPosition(*character, m_position);
   m_inventory = Logic::BK::CWorldCharacterInventory(Database());
   m_inventory.Assign(character->inventory);
+  // The places reach the campaign's items and purse: a campaign started after the sheet was made brings
+  // its own.
+  Logic::BK::CWorld* world = World();
+  Logic::BK::CWorldFinances* finances = world != nullptr ? &world->GetFinances() : nullptr;
+  if (m_access != nullptr && Database() != nullptr &&
+      (m_access->GetDatabase() != Database() || m_access->GetFinances() != finances)) {
+    m_access = std::make_unique<CPlayerItemAccessInventory>(COverlayWindow::m_desktop, kTagPlayer, &m_inventory,
+                                                            Database(), finances);
+    m_access->m_swapAllowed = true;
+    for (const auto& container : m_containers) {
+      container->SetAccess(m_access.get());
+      container->GetSlot()->m_database = Database();
+    }
+  }
   m_saved = Logic::BK::CWorldCharacterInventory(Database());
   m_saved.Assign(m_inventory);
   m_elements.SetTextNarrow(kName, character->name);
@@ -195,11 +256,22 @@ std::string CPlayerCharacter::GetAmmunitionText() const {
 }
 
 void CPlayerCharacter::RefreshSlots() {
+  const Logic::BK::CItemDescription* weapon = m_inventory.GetWeapon();
+  const int32_t magazine =
+      weapon != nullptr && weapon->GetWeapon().weaponClass != kKnifeClass ? weapon->GetWeapon().clipSize : -1;
+  for (const auto& container : m_containers) {
+    container->Refresh();
+    if (container->GetSlot()->GetSlotKind() == Logic::BK::SLOT_AMMUNITION) container->GetSlot()->m_countLimit = magazine;
+  }
   const Logic::BK::CConfigDatabase* database = Database();
   for (size_t i = 0; i < m_slots.size(); ++i) {
     const SPanelPlace place = PlaceOf(int32_t(i));
     SSlotButton button{m_slots[i].button, m_slots[i].index};
     if (!place.IsValid()) continue;
+    if (auto* slot = dynamic_cast<CPlayerInventorySlot*>(button.button)) {
+      slot->m_toolTip = HintFor(place);
+      continue;  // the slot draws its own stack
+    }
     ShowStackOn(button, COverlayWindow::m_desktop, database, m_inventory.GetSlotStack(place.slot, place.place), -1);
     if (button.button != nullptr) button.button->m_toolTip = HintFor(place);
     if (place.slot == Logic::BK::SLOT_AMMUNITION && button.button != nullptr) {
@@ -396,10 +468,15 @@ bool CPlayerCharacter::MayHandTo(const Logic::BK::CWorldCharacter& other) const 
 }
 
 void CPlayerCharacter::UpdateProximity() {
-  for (CPlayerMercItem* entry : m_entries) {
+  for (int32_t n = 0; n < kEntries; ++n) {
+    CPlayerMercItem* entry = m_entries[size_t(n)];
     if (entry == nullptr) continue;
     Logic::BK::CWorldCharacter* c = entry->GetCharacter();
     entry->SetAccepting(c != nullptr && MayHandTo(*c));
+    if (CPlayerInventoryDragDropContainerExchange* exchange = m_entryContainers[size_t(n)].get()) {
+      exchange->m_enabled = entry->IsAccepting();
+      exchange->m_target = c == m_character ? &m_inventory : c != nullptr ? &c->inventory : nullptr;
+    }
   }
 }
 
@@ -528,6 +605,13 @@ bool CPlayerCharacter::OnCommand(bool secondary, int32_t command, int32_t parame
       }
       return COverlayWindow::OnCommand(secondary, command, parameter);
     case kSheetRemoveCommand:
+      if (m_removeArea != nullptr && !m_removeArea->m_removed.empty()) {
+        for (const Logic::BK::CItemStack& stack : m_removeArea->m_removed) m_removed.push_back(stack);
+        m_removeArea->m_removed.clear();
+        ApplyChanges();
+        RefreshNumbers();
+        PlaySound(56 + Win32::rand() % 2);
+      }
       return true;
     case kSheetSlotCommand: {
       if ((parameter & kSecondSideBit) != 0) {

@@ -17,6 +17,7 @@
 #include "engine/ui/CUITemplatesVisitor.h"
 #include "game/client/interface/COverlayWindow.h"
 #include "game/client/interface/elements/CElementTable.h"
+#include "game/client/interface/inventory/CPlayerInventoryDragDropContainer.h"
 #include "game/client/interface/inventory/ItemOverlayRules.h"
 #include "game/logic/strategic/CWorldCharacterInventory.h"
 
@@ -36,6 +37,8 @@ namespace Client::Interface {
 class CItemCountWindow;
 class CPlayerCharacterStatistics;
 class CPlayerCharacterStats;
+class CPlayerInventorySlot;
+class CPlayerItemAccessInventory;
 class CPlayerMercItem;
 class CPortraitRenderer;
 
@@ -51,7 +54,9 @@ struct SCharacterSheetSources {
   Game::BK::CCharacterResources* resources = nullptr;
 };
 
-class CPlayerCharacter : public COverlayWindow, public CUITemplatesVisitor {
+class CPlayerCharacter : public COverlayWindow,
+                         public CUITemplatesVisitor,
+                         public CPlayerInventoryDragDropContainerCallback {
  public:
   // What the screen changed of a soldier's equipment.
   enum EChange : uint32_t {
@@ -73,6 +78,10 @@ class CPlayerCharacter : public COverlayWindow, public CUITemplatesVisitor {
 
   void OnElementCreated(const std::string& name, CUIWindowElement* element) override;
   void OnButtonConfigured(const std::string& name, CUIWindowButtonElement* button) override;
+  CUIWindowElement* CreateImageButton(const std::string& name, const CUIRect& rect, CUIStyle* style,
+                                      int32_t command) override;
+  void OnDragStarted(CPlayerInventoryDragDropContainer& container) override;
+  void OnDragEnded(CPlayerInventoryDragDropContainer& container) override;
   bool OnCommand(bool secondary, int32_t command, int32_t parameter) override;
   bool Update(CUIControls& input, float seconds) override;
   void RenderOffscreen(float seconds) override;
@@ -114,6 +123,8 @@ class CPlayerCharacter : public COverlayWindow, public CUITemplatesVisitor {
   std::u16string GetLoadText() const;
   int32_t GetCamouflage(int32_t kind) const;
   const Logic::BK::CWorldCharacterInventory& GetInventory() const { return m_inventory; }
+  // The item place of the kind (and backpack index); null without templates.
+  CPlayerInventorySlot* GetPlaceSlot(int32_t kind, int32_t index) const;
   CPlayerMercItem* GetEntry(int32_t n) const { return n >= 0 && n < kEntries ? m_entries[size_t(n)] : nullptr; }
   int32_t GetListOffset() const { return m_offset; }
   int32_t GetMemberCount() const { return m_memberCount; }
@@ -157,6 +168,12 @@ class CPlayerCharacter : public COverlayWindow, public CUITemplatesVisitor {
   Logic::BK::CWorldCharacterInventory m_inventory{nullptr};
   Logic::BK::CWorldCharacterInventory m_saved{nullptr};
   std::vector<SSheetSlot> m_slots;
+  // Drags and drops: the places over the working copy, the drop-to-remove area and the entries.
+  std::unique_ptr<CPlayerItemAccessInventory> m_access;
+  std::vector<std::unique_ptr<CPlayerInventoryDragDropContainer>> m_containers;
+  CUIWindowButtonElement* m_removeButton = nullptr;
+  std::unique_ptr<CPlayerInventoryDragDropContainerRemove> m_removeArea;
+  std::array<std::unique_ptr<CPlayerInventoryDragDropContainerExchange>, kEntries> m_entryContainers;
   std::vector<Logic::BK::CItemStack> m_removed;
   std::unique_ptr<Logic::BK::CSectorInventory> m_ground;
   std::unique_ptr<CPortraitRenderer> m_portrait;

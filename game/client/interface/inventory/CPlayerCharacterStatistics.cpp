@@ -38,7 +38,7 @@ constexpr SRow kRowTable[CPlayerCharacterStatistics::kRows] = {
 }  // namespace
 
 CPlayerCharacterStatistics::CPlayerCharacterStatistics(CDesktop* desktop, const CUIRect& rect)
-    : CUIWindow(rect.left, rect.top, rect.right, rect.bottom, 0),
+    : CUIWindow(rect.left, rect.top, rect.right, rect.bottom, kUIInputTransparent),
       CUITemplatesVisitor(desktop),
       m_elements(kRowNames, kRows) {
   if (desktop != nullptr && desktop->GetTemplates() != nullptr)

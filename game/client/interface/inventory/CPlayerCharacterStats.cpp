@@ -84,7 +84,7 @@ STraitTexts GetTraitTexts(int32_t code) {
 }
 
 CPlayerCharacterStats::CPlayerCharacterStats(CDesktop* desktop, const CUIRect& rect)
-    : CUIWindow(rect.left, rect.top, rect.right, rect.bottom, 0),
+    : CUIWindow(rect.left, rect.top, rect.right, rect.bottom, kUIInputTransparent),
       CUITemplatesVisitor(desktop),
       m_owner(desktop),
       m_elements(kStatsNames, SStatsView::kCount) {

@@ -38,6 +38,8 @@ struct SStatsView {
   std::array<STraitTexts, 3> traits{};
 };
 
+// A window over the whole sheet that takes no input itself: the sheet's places beside its page stay
+// reachable.
 class CPlayerCharacterStats : public CUIWindow, public CUITemplatesVisitor {
  public:
   enum : uint32_t {
