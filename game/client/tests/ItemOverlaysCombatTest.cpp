@@ -13,6 +13,7 @@
 #include "game/client/interface/combat/CPlayerQuickbar.h"
 #include "game/client/interface/elements/CPortraitImageButton.h"
 #include "game/client/interface/inventory/CPlayerCharacter.h"
+#include "game/client/interface/inventory/CPlayerExchange.h"
 #include "game/client/interface/inventory/CPlayerLooting.h"
 #include "game/client/interface/inventory/ItemOverlayEvents.h"
 #include "game/client/interface/inventory/CPlayerInventorySlot.h"
@@ -167,6 +168,32 @@ TEST_F(ItemOverlaysSheetTest, ACapDraggedOntoTheHeadIsWornAndRecordedAsClothing)
   EXPECT_TRUE(ansel->inventory.GetSlotStack(Logic::BK::SLOT_BACKPACK, 4).IsEmpty());
   EXPECT_TRUE(sheet.HasChangeFlag(ansel->playerId, Client::Interface::CPlayerCharacter::kChangedClothing));
   EXPECT_EQ(head->GetStack().id, ItemOverlaysTesting::kOverlayCap);
+}
+
+TEST_F(ItemOverlaysSheetTest, AGrenadeDraggedToTheOtherBackpackInTheExchangeIsHisOnceItCloses) {
+  ItemOverlaysTesting::CItemOverlaysWorld::Clear(ansel->inventory);
+  ItemOverlaysTesting::CItemOverlaysWorld::Clear(corra->inventory);
+  ansel->inventory.GetSlotStack(Logic::BK::SLOT_BACKPACK, 5) = Stack(ItemOverlaysTesting::kOverlayGrenade);
+  auto& exchange = *static_cast<Client::Interface::CPlayerExchange*>(
+      desktop->GetOverlayWindow(Client::Interface::kOverlayExchange));
+  exchange.Show(ansel, corra, database.get());
+  desktop->OpenOverlay(Client::Interface::kOverlayExchange);
+  for (int frame = 0; frame < 40; ++frame) Frame();
+  Client::Interface::CPlayerInventorySlot* from = exchange.GetBackpackSlot(0, 5);
+  Client::Interface::CPlayerInventorySlot* weapons = exchange.GetBackpackSlot(1, 0);
+  Client::Interface::CPlayerInventorySlot* to = exchange.GetBackpackSlot(1, 7);
+  ASSERT_NE(from, nullptr);
+  ASSERT_NE(weapons, nullptr);
+  ASSERT_NE(to, nullptr);
+  Drag(from->GetRect(), weapons->GetRect());  // a weapons-only place takes no grenade
+  EXPECT_EQ(exchange.GetInventory(0).GetSlotStack(Logic::BK::SLOT_BACKPACK, 5).id, ItemOverlaysTesting::kOverlayGrenade);
+  Drag(from->GetRect(), to->GetRect());
+  EXPECT_TRUE(exchange.GetInventory(0).GetSlotStack(Logic::BK::SLOT_BACKPACK, 5).IsEmpty());
+  EXPECT_EQ(exchange.GetInventory(1).GetSlotStack(Logic::BK::SLOT_BACKPACK, 7).id, ItemOverlaysTesting::kOverlayGrenade);
+  EXPECT_EQ(to->GetStack().id, ItemOverlaysTesting::kOverlayGrenade);
+  desktop->CloseOverlay();
+  EXPECT_EQ(corra->inventory.GetSlotStack(Logic::BK::SLOT_BACKPACK, 7).id, ItemOverlaysTesting::kOverlayGrenade);
+  EXPECT_EQ(ansel->inventory.CountItem(ItemOverlaysTesting::kOverlayGrenade), 0);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "engine/ui/CUITemplates.h"
 #include "engine/ui/CUIWindowButtonElement.h"
 #include "game/client/interface/CDesktop.h"
+#include "game/client/interface/inventory/CPlayerInventorySlot.h"
+#include "game/client/interface/inventory/CPlayerItemAccessInventory.h"
 #include "game/client/interface/inventory/ItemMoveSound.h"
 #include "game/logic/data/CItemDescription.h"
 #include "game/logic/strategic/CWorldCharacter.h"
@@ -15,6 +17,7 @@ const char* const kExchangeNames[] = {"LOOT_BackgroundFrame", "LOOT_Title", "LOO
 constexpr int32_t kExchangeTemplate = 153;
 constexpr int kExchangeLayer = 60;
 constexpr int32_t kExchangeSlotCommand = 425;
+constexpr int32_t kExchangeDropCommand = 585;
 
 }  // namespace
 
@@ -26,8 +29,24 @@ CPlayerExchange::CPlayerExchange(CDesktop* desktop, const CUIRect& rect, Game::B
 
 CPlayerExchange::~CPlayerExchange() = default;
 
+CPlayerInventorySlot* CPlayerExchange::GetBackpackSlot(int32_t side, int32_t place) const {
+  for (const SSlotButton& s : m_slots[side & 1])
+    if (auto* slot = dynamic_cast<CPlayerInventorySlot*>(s.button); slot != nullptr && slot->GetIndex() == place)
+      return slot;
+  return nullptr;
+}
+
 void CPlayerExchange::OnElementCreated(const std::string& name, CUIWindowElement* element) {
   m_elements.BindByName(name, element);
+}
+
+CUIWindowElement* CPlayerExchange::CreateImageButton(const std::string& name, const CUIRect& rect, CUIStyle* style,
+                                                     int32_t command) {
+  if (name != "LOOT_PlayerInv" && name != "LOOT_PlayerInv_Other")
+    return CUITemplatesVisitor::CreateImageButton(name, rect, style, command);
+  auto* slot = new CPlayerInventorySlot(style, this, INVENTORY_BAG, rect, 0, true);
+  slot->SetDesktop(COverlayWindow::m_desktop);
+  return slot;
 }
 
 void CPlayerExchange::OnButtonConfigured(const std::string& name, CUIWindowButtonElement* button) {
@@ -36,6 +55,8 @@ void CPlayerExchange::OnButtonConfigured(const std::string& name, CUIWindowButto
   if (side < 0) return;
   m_slots[side].push_back({button, button->m_parameter});
   button->m_command = kExchangeSlotCommand;
+  // The panels show the backpacks: a place's index is its backpack place.
+  if (auto* slot = dynamic_cast<CPlayerInventorySlot*>(button)) slot->SetIndex(PanelPlace(button->m_parameter).place);
   button->m_parameter = button->m_parameter | (side == 1 ? kSecondSideBit : 0);
 }
 
@@ -48,7 +69,25 @@ void CPlayerExchange::Show(Logic::BK::CWorldCharacter* mercenary, Logic::BK::CWo
     m_sides[side] = Logic::BK::CWorldCharacterInventory(database);
     if (m_characters[side] != nullptr) m_sides[side].Assign(m_characters[side]->inventory);
   }
+  AttachContainers();
   RefreshSlots();
+}
+
+void CPlayerExchange::AttachContainers() {
+  // The accesses read the items of the database shown; the places keep their containers across shows.
+  if (m_access[0] != nullptr && m_access[0]->GetDatabase() == m_database) return;
+  m_containers.clear();
+  for (int side = 0; side < 2; ++side) {
+    m_access[side] = std::make_unique<CPlayerItemAccessInventory>(COverlayWindow::m_desktop, side ? kTagOther : kTagPlayer,
+                                                                  &m_sides[side], m_database, nullptr);
+    m_access[side]->m_swapAllowed = true;
+    for (const SSlotButton& s : m_slots[side])
+      if (auto* slot = dynamic_cast<CPlayerInventorySlot*>(s.button)) {
+        slot->m_database = m_database;
+        m_containers.push_back(std::make_unique<CPlayerInventoryDragDropContainer>(
+            COverlayWindow::m_desktop, m_access[side].get(), slot, this, kExchangeDropCommand));
+      }
+  }
 }
 
 bool CPlayerExchange::Click(int32_t side, int32_t position) {
@@ -92,9 +131,11 @@ bool CPlayerExchange::Drag(int32_t fromSide, int32_t fromPosition, int32_t toPos
 }
 
 void CPlayerExchange::RefreshSlots() {
+  for (const auto& container : m_containers) container->Refresh();
   for (int side = 0; side < 2; ++side)
     for (SSlotButton& s : m_slots[side]) {
       const SPanelPlace place = PanelPlace(s.index);
+      if (dynamic_cast<CPlayerInventorySlot*>(s.button) != nullptr) continue;  // it draws its own stack
       ShowStackOn(s, COverlayWindow::m_desktop, m_database,
                   place.IsValid() ? m_sides[side].GetSlotStack(place.slot, place.place) : Logic::BK::CItemStack{},
                   -1);
@@ -102,6 +143,10 @@ void CPlayerExchange::RefreshSlots() {
 }
 
 bool CPlayerExchange::OnCommand(bool secondary, int32_t command, int32_t parameter) {
+  if (command == kExchangeDropCommand) {
+    RefreshSlots();
+    return true;
+  }
   if (command != kExchangeSlotCommand) return COverlayWindow::OnCommand(secondary, command, parameter);
   if (!secondary) {
     Click((parameter & kSecondSideBit) != 0 ? 1 : 0, parameter & ~kSecondSideBit);

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/ui/CUITemplatesVisitor.h"
 #include "game/client/interface/COverlayWindow.h"
 #include "game/client/interface/elements/CElementTable.h"
+#include "game/client/interface/inventory/CPlayerInventoryDragDropContainer.h"
 #include "game/client/interface/inventory/ItemOverlayRules.h"
 #include "game/logic/strategic/CWorldCharacterInventory.h"
 
@@ -19,6 +21,9 @@ class CWorldCharacter;
 
 namespace Client::Interface {
 
+class CPlayerInventorySlot;
+class CPlayerItemAccessInventory;
+
 class CPlayerExchange : public COverlayWindow, public CUITemplatesVisitor {
  public:
   enum : uint32_t { kBackgroundFrame, kTitle, kCloseButton };
@@ -28,6 +33,8 @@ class CPlayerExchange : public COverlayWindow, public CUITemplatesVisitor {
 
   void OnElementCreated(const std::string& name, CUIWindowElement* element) override;
   void OnButtonConfigured(const std::string& name, CUIWindowButtonElement* button) override;
+  CUIWindowElement* CreateImageButton(const std::string& name, const CUIRect& rect, CUIStyle* style,
+                                      int32_t command) override;
   bool OnCommand(bool secondary, int32_t command, int32_t parameter) override;
   void OnClose() override;
 
@@ -39,11 +46,14 @@ class CPlayerExchange : public COverlayWindow, public CUITemplatesVisitor {
   // the kind it may lie in, else refused.
   bool Drag(int32_t fromSide, int32_t fromPosition, int32_t toPosition);
 
+  // The drag and drop slot of a side's backpack place; null without templates.
+  CPlayerInventorySlot* GetBackpackSlot(int32_t side, int32_t place) const;
   const Logic::BK::CWorldCharacterInventory& GetInventory(int32_t side) const { return m_sides[side & 1]; }
   CElementTable& GetElements() { return m_elements; }
 
  private:
   void RefreshSlots();
+  void AttachContainers();
 
   CElementTable m_elements;
   const Logic::BK::CConfigDatabase* m_database = nullptr;
@@ -51,6 +61,9 @@ class CPlayerExchange : public COverlayWindow, public CUITemplatesVisitor {
   Logic::BK::CWorldCharacterInventory m_sides[2] = {Logic::BK::CWorldCharacterInventory(nullptr),
                                                     Logic::BK::CWorldCharacterInventory(nullptr)};
   std::vector<SSlotButton> m_slots[2];
+  // Drags between the two sides: an access over each working copy and a container on each place.
+  std::unique_ptr<CPlayerItemAccessInventory> m_access[2];
+  std::vector<std::unique_ptr<CPlayerInventoryDragDropContainer>> m_containers;
 };
 
 }  // namespace Client::Interface
