@@ -14,6 +14,7 @@
 #include "game/client/interface/elements/CPortraitImageButton.h"
 #include "game/client/interface/inventory/CPlayerCharacter.h"
 #include "game/client/interface/inventory/CPlayerExchange.h"
+#include "game/client/interface/inventory/CPlayerTrade.h"
 #include "game/client/interface/inventory/CPlayerLooting.h"
 #include "game/client/interface/inventory/ItemOverlayEvents.h"
 #include "game/client/interface/inventory/CPlayerInventorySlot.h"
@@ -194,6 +195,41 @@ TEST_F(ItemOverlaysSheetTest, AGrenadeDraggedToTheOtherBackpackInTheExchangeIsHi
   desktop->CloseOverlay();
   EXPECT_EQ(corra->inventory.GetSlotStack(Logic::BK::SLOT_BACKPACK, 7).id, ItemOverlaysTesting::kOverlayGrenade);
   EXPECT_EQ(ansel->inventory.CountItem(ItemOverlaysTesting::kOverlayGrenade), 0);
+}
+
+TEST_F(ItemOverlaysSheetTest, ADragToTheTraderSellsAndADragBackBuysAtTheTradersPrices) {
+  ItemOverlaysTesting::CItemOverlaysWorld::Clear(ansel->inventory);
+  ansel->inventory.GetSlotStack(Logic::BK::SLOT_BACKPACK, 3) = Stack(ItemOverlaysTesting::kOverlayMedikit);
+  ansel->inventory.GetSlotStack(Logic::BK::SLOT_BACKPACK, 4) = Stack(ItemOverlaysTesting::kOverlayCoins, 5);
+  std::vector<int32_t> keys;
+  for (const auto& [key, stack] : trader->GetStock().GetSlots()) keys.push_back(key);
+  for (int32_t key : keys) trader->GetStock().RemoveSlot(key);
+  trader->money = 10000;
+  Finances().money = 10000;
+  auto& trade = *static_cast<Client::Interface::CPlayerTrade*>(desktop->GetOverlayWindow(Client::Interface::kOverlayTrade));
+  trade.Show(ansel, tamsin, trader, &Finances(), nullptr);
+  desktop->OpenOverlay(Client::Interface::kOverlayTrade);
+  for (int frame = 0; frame < 40; ++frame) Frame();
+  Client::Interface::CPlayerInventorySlot* medikit = trade.GetDragSlot(0, 3);
+  Client::Interface::CPlayerInventorySlot* coins = trade.GetDragSlot(0, 4);
+  Client::Interface::CPlayerInventorySlot* goods = trade.GetDragSlot(1, 2);
+  Client::Interface::CPlayerInventorySlot* back = trade.GetDragSlot(0, 9);
+  ASSERT_TRUE(medikit && coins && goods && back);
+  Drag(coins->GetRect(), goods->GetRect());  // money is no ware
+  EXPECT_EQ(trade.GetBalance(), 0);
+  EXPECT_EQ(trade.GetInventory().CountItem(ItemOverlaysTesting::kOverlayCoins), 5);
+  const Logic::BK::CItemStack sold = trade.GetInventory().GetSlotStack(Logic::BK::SLOT_BACKPACK, 3);
+  Drag(medikit->GetRect(), goods->GetRect());
+  const int32_t sell = Logic::BK::GetItemStackSellValue(*database, sold);
+  EXPECT_EQ(trade.GetBalance(), -sell);
+  EXPECT_EQ(trade.GetGoods()->CountStacksOf(ItemOverlaysTesting::kOverlayMedikit), 1);
+  EXPECT_EQ(trade.GetInventory().CountItem(ItemOverlaysTesting::kOverlayMedikit), 0);
+  Drag(goods->GetRect(), back->GetRect());
+  EXPECT_EQ(trade.GetBalance(), Logic::BK::GetItemStackValue(sold, *database) - sell);
+  EXPECT_EQ(trade.GetInventory().GetSlotStack(Logic::BK::SLOT_BACKPACK, 9).id, ItemOverlaysTesting::kOverlayMedikit);
+  desktop->CloseOverlay();
+  EXPECT_EQ(Finances().money + trader->money, 20000);
+  EXPECT_EQ(ansel->inventory.CountItem(ItemOverlaysTesting::kOverlayMedikit), 1);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include "engine/ui/CUITemplates.h"
 #include "engine/ui/CUIWindowButtonElement.h"
 #include "game/client/interface/CDesktop.h"
+#include "game/client/interface/inventory/CPlayerInventorySlot.h"
+#include "game/client/interface/inventory/CPlayerItemAccessContainer.h"
+#include "game/client/interface/inventory/CPlayerItemAccessInventory.h"
 #include "game/client/interface/inventory/ItemMoveSound.h"
 #include "game/logic/data/CCharacterDefinition.h"
 #include "game/logic/data/CItemDescription.h"
@@ -23,6 +26,7 @@ const char* const kTradeNames[] = {"TRADER_CloseButton", "TRADER_BackgroundFrame
 constexpr int32_t kTradeTemplate = 162;
 constexpr int kTradeLayer = 60;
 constexpr int32_t kTradeSlotCommand = 425;
+constexpr int32_t kTradeDropCommand = 585;
 constexpr int32_t kTraderGreeting = 4758;
 // The goods' page buttons.
 constexpr int32_t kGoodsPrevious = 2301, kGoodsNext = 2302;
@@ -77,8 +81,24 @@ CPlayerTrade::CPlayerTrade(CDesktop* desktop, const CUIRect& rect, Game::BK::CSy
 
 CPlayerTrade::~CPlayerTrade() = default;
 
+CPlayerInventorySlot* CPlayerTrade::GetDragSlot(int32_t side, int32_t index) const {
+  for (const SSlotButton& s : side == 0 ? m_panelSlots : m_goodsSlots)
+    if (auto* slot = dynamic_cast<CPlayerInventorySlot*>(s.button); slot != nullptr && slot->GetIndex() == index)
+      return slot;
+  return nullptr;
+}
+
 void CPlayerTrade::OnElementCreated(const std::string& name, CUIWindowElement* element) {
   m_elements.BindByName(name, element);
+}
+
+CUIWindowElement* CPlayerTrade::CreateImageButton(const std::string& name, const CUIRect& rect, CUIStyle* style,
+                                                  int32_t command) {
+  if (name != "PLAYER_Inv" && name != "TRADER_Inv") return CUITemplatesVisitor::CreateImageButton(name, rect, style, command);
+  auto* slot = new CPlayerInventorySlot(style, this, INVENTORY_BAG, rect, 0, true);
+  slot->SetDesktop(COverlayWindow::m_desktop);
+  slot->m_priceMode = name == "PLAYER_Inv" ? CPlayerInventorySlot::PRICE_SELL : CPlayerInventorySlot::PRICE_BUY;
+  return slot;
 }
 
 void CPlayerTrade::OnButtonConfigured(const std::string& name, CUIWindowButtonElement* button) {
@@ -90,6 +110,8 @@ void CPlayerTrade::OnButtonConfigured(const std::string& name, CUIWindowButtonEl
   if (list == nullptr) return;
   const int32_t position = int32_t(list->size());
   list->push_back({button, button->m_parameter});
+  if (auto* slot = dynamic_cast<CPlayerInventorySlot*>(button))
+    slot->SetIndex(list == &m_panelSlots ? PanelPlace(button->m_parameter).place : button->m_parameter);
   button->m_command = kTradeSlotCommand;
   button->m_parameter = list == &m_panelSlots    ? list->back().index
                         : list == &m_goodsSlots ? position | kSecondSideBit
@@ -120,6 +142,7 @@ void CPlayerTrade::Show(Logic::BK::CWorldCharacter* mercenary, Logic::BK::CWorld
   }
   if (traderCharacter != nullptr) m_elements.SetTextNarrow(kName, traderCharacter->name);
   Repage();
+  AttachContainers();
   m_balance = 0;
   m_traderCounter.target = m_traderCounter.shown = trader != nullptr ? trader->money : 0;
   m_playerCounter.target = m_playerCounter.shown = Money();
@@ -140,7 +163,7 @@ bool CPlayerTrade::TraderCanPay(const Logic::BK::CItemStack& stack) const {
 }
 
 bool CPlayerTrade::CanMove(uint32_t targetTag, uint32_t sourceTag, const Logic::BK::CItemStack& stack,
-                           int32_t targetKind, int32_t targetIndex) const {
+                               int32_t targetKind, int32_t targetIndex) {
   if (targetTag == kTagGround && (m_ground == nullptr || !m_ground->IsUsable())) return false;
   if (targetTag == sourceTag) return true;
   switch (targetTag) {
@@ -299,6 +322,27 @@ void CPlayerTrade::OnClose() {
   m_goods.reset();
 }
 
+void CPlayerTrade::AttachContainers() {
+  m_containers.clear();
+  m_playerAccess = std::make_unique<CPlayerItemAccessInventory>(COverlayWindow::m_desktop, kTagPlayer, &m_inventory,
+                                                                m_database, m_finances);
+  m_playerAccess->m_swapAllowed = true;
+  m_playerAccess->m_callbacks = this;
+  m_goodsAccess = std::make_unique<CPlayerItemAccessContainer>(COverlayWindow::m_desktop, kTagTrader, m_goods.get());
+  m_goodsAccess->m_swapAllowed = true;
+  m_goodsAccess->m_callbacks = this;
+  m_goodsAccess->m_baseIndex = m_page * m_slotsPerPage;
+  for (auto* list : {&m_panelSlots, &m_goodsSlots})
+    for (const SSlotButton& s : *list)
+      if (auto* slot = dynamic_cast<CPlayerInventorySlot*>(s.button)) {
+        slot->m_database = m_database;
+        CPlayerItemAccess* access = list == &m_panelSlots ? static_cast<CPlayerItemAccess*>(m_playerAccess.get())
+                                                          : m_goodsAccess.get();
+        m_containers.push_back(std::make_unique<CPlayerInventoryDragDropContainer>(COverlayWindow::m_desktop, access,
+                                                                                   slot, this, kTradeDropCommand));
+      }
+}
+
 void CPlayerTrade::Repage() {
   const int32_t highest = m_goods != nullptr ? m_goods->GetHighestKey() : -1;
   m_pages = std::max(0, highest + 1) / std::max(1, m_slotsPerPage) + 1;
@@ -307,17 +351,21 @@ void CPlayerTrade::Repage() {
 
 void CPlayerTrade::SetPage(int32_t page) {
   m_page = std::clamp(page, 0, m_pages - 1);
+  if (m_goodsAccess != nullptr) m_goodsAccess->m_baseIndex = m_page * m_slotsPerPage;
   RefreshSlots();
 }
 
 void CPlayerTrade::RefreshSlots() {
+  for (const auto& container : m_containers) container->Refresh();
   for (size_t i = 0; i < m_panelSlots.size(); ++i) {
+    if (dynamic_cast<CPlayerInventorySlot*>(m_panelSlots[i].button) != nullptr) continue;  // it draws its own
     const SPanelPlace place = PanelPlace(m_panelSlots[i].index);
     const Logic::BK::CItemStack& s = m_inventory.GetSlotStack(place.slot, place.place);
     ShowStackOn(m_panelSlots[i], COverlayWindow::m_desktop, m_database, s,
                 s.IsEmpty() || m_database == nullptr ? -1 : Logic::BK::GetItemStackSellValue(*m_database, s));
   }
   for (size_t i = 0; i < m_goodsSlots.size(); ++i) {
+    if (dynamic_cast<CPlayerInventorySlot*>(m_goodsSlots[i].button) != nullptr) continue;
     Logic::BK::CItemStack s;
     if (m_goods != nullptr) {
       const auto it = m_goods->GetSlots().find(int32_t(i) + m_page * m_slotsPerPage);
@@ -347,6 +395,10 @@ bool CPlayerTrade::OnCommand(bool secondary, int32_t command, int32_t parameter)
           ClickPanel(parameter);
         RefreshSlots();
       }
+      return true;
+    case kTradeDropCommand:
+    case 423:
+      RefreshSlots();
       return true;
     case kGoodsPrevious:
     case kGoodsNext:

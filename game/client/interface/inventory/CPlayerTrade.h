@@ -12,6 +12,8 @@
 #include "game/client/interface/COverlayWindow.h"
 #include "game/client/interface/elements/CAnimatedCounter.h"
 #include "game/client/interface/elements/CElementTable.h"
+#include "game/client/interface/inventory/CPlayerInventoryDragDropContainer.h"
+#include "game/client/interface/inventory/CPlayerItemAccessCallbacks.h"
 #include "game/client/interface/inventory/ItemOverlayRules.h"
 #include "game/logic/strategic/CContainer.h"
 #include "game/logic/strategic/CSectorInventory.h"
@@ -28,7 +30,11 @@ class CWorldTrader;
 
 namespace Client::Interface {
 
-class CPlayerTrade : public COverlayWindow, public CUITemplatesVisitor {
+class CPlayerInventorySlot;
+class CPlayerItemAccessContainer;
+class CPlayerItemAccessInventory;
+
+class CPlayerTrade : public COverlayWindow, public CUITemplatesVisitor, public CPlayerItemAccessCallbacks {
  public:
   enum : uint32_t { kCloseButton, kBackgroundFrame, kDialog, kName, kTraderWealth, kPortrait, kPlayerWealth };
   static constexpr int32_t kTypeTrade = 18;
@@ -41,6 +47,8 @@ class CPlayerTrade : public COverlayWindow, public CUITemplatesVisitor {
 
   void OnElementCreated(const std::string& name, CUIWindowElement* element) override;
   void OnButtonConfigured(const std::string& name, CUIWindowButtonElement* button) override;
+  CUIWindowElement* CreateImageButton(const std::string& name, const CUIRect& rect, CUIStyle* style,
+                                      int32_t command) override;
   bool OnCommand(bool secondary, int32_t command, int32_t parameter) override;
   bool Update(CUIControls& input, float seconds) override;
   bool MayClose() override;
@@ -53,8 +61,8 @@ class CPlayerTrade : public COverlayWindow, public CUITemplatesVisitor {
 
   // Whether a drop of the stack from the source onto the target is accepted (the ground's usability first).
   bool CanMove(uint32_t targetTag, uint32_t sourceTag, const Logic::BK::CItemStack& stack, int32_t targetKind,
-               int32_t targetIndex) const;
-  void OnItemMoved(uint32_t fromTag, uint32_t toTag, const Logic::BK::CItemStack& stack);
+               int32_t targetIndex) override;
+  void OnItemMoved(uint32_t fromTag, uint32_t toTag, const Logic::BK::CItemStack& stack) override;
   bool PlayerCanPay(const Logic::BK::CItemStack& stack) const;
   bool TraderCanPay(const Logic::BK::CItemStack& stack) const;
 
@@ -68,6 +76,8 @@ class CPlayerTrade : public COverlayWindow, public CUITemplatesVisitor {
   // The payment of the balance; false (nothing paid, nothing credited) when the purse refuses it.
   bool Settle();
 
+  // The drag and drop slot of a backpack place (side 0) or of a goods place of the page (side 1).
+  CPlayerInventorySlot* GetDragSlot(int32_t side, int32_t index) const;
   int32_t GetBalance() const { return m_balance; }
   int32_t GetDialogText() const { return m_dialogText; }
   const Logic::BK::CWorldCharacterInventory& GetInventory() const { return m_inventory; }
@@ -88,6 +98,7 @@ class CPlayerTrade : public COverlayWindow, public CUITemplatesVisitor {
   void Refuse(int32_t text);
   void Repage();
   void RefreshSlots();
+  void AttachContainers();
   int32_t Money() const;
 
   CElementTable m_elements;
@@ -101,6 +112,10 @@ class CPlayerTrade : public COverlayWindow, public CUITemplatesVisitor {
   Logic::BK::CWorldCharacterInventory m_inventory{nullptr};
   std::unique_ptr<Logic::BK::CContainer> m_goods;
   std::vector<SSlotButton> m_panelSlots, m_goodsSlots, m_groundSlots;
+  // Drags between the soldier's backpack and the goods, priced through this overlay's callbacks.
+  std::unique_ptr<CPlayerItemAccessInventory> m_playerAccess;
+  std::unique_ptr<CPlayerItemAccessContainer> m_goodsAccess;
+  std::vector<std::unique_ptr<CPlayerInventoryDragDropContainer>> m_containers;
   int32_t m_slotsPerPage = 12;
   int32_t m_page = 0;
   int32_t m_pages = 1;
