@@ -14,6 +14,7 @@
 #include "game/client/interface/elements/CPortraitImageButton.h"
 #include "game/client/interface/inventory/CPlayerCharacter.h"
 #include "game/client/interface/inventory/CPlayerExchange.h"
+#include "game/client/interface/inventory/CPlayerLooting.h"
 #include "game/client/interface/inventory/CPlayerTrade.h"
 #include "game/client/interface/inventory/CPlayerLooting.h"
 #include "game/client/interface/inventory/ItemOverlayEvents.h"
@@ -230,6 +231,30 @@ TEST_F(ItemOverlaysSheetTest, ADragToTheTraderSellsAndADragBackBuysAtTheTradersP
   desktop->CloseOverlay();
   EXPECT_EQ(Finances().money + trader->money, 20000);
   EXPECT_EQ(ansel->inventory.CountItem(ItemOverlaysTesting::kOverlayMedikit), 1);
+}
+
+TEST_F(ItemOverlaysSheetTest, ARifleDraggedOutOfABodyLandsInTheBackpackAndLeavesTheBody) {
+  ItemOverlaysTesting::CItemOverlaysWorld::Clear(ansel->inventory);
+  Logic::BK::CContainer body(0, database.get());
+  body.SetSlot(0, Stack(ItemOverlaysTesting::kOverlayRifle));
+  body.SetSlot(1, Stack(ItemOverlaysTesting::kOverlayRifleRounds, 10));
+  auto& looting =
+      *static_cast<Client::Interface::CPlayerLooting*>(desktop->GetOverlayWindow(Client::Interface::kOverlayLooting));
+  looting.Show(ansel, &body, &Finances());
+  desktop->OpenOverlay(Client::Interface::kOverlayLooting);
+  for (int frame = 0; frame < 40; ++frame) Frame();
+  Client::Interface::CPlayerInventorySlot* rifle = looting.GetDragSlot(1, 0);
+  Client::Interface::CPlayerInventorySlot* weapons = looting.GetDragSlot(0, 1);
+  Client::Interface::CPlayerInventorySlot* other = looting.GetDragSlot(0, 6);
+  ASSERT_TRUE(rifle && weapons && other);
+  Drag(rifle->GetRect(), other->GetRect());  // a rifle lies only in a weapons place
+  EXPECT_EQ(looting.GetInventory().CountItem(ItemOverlaysTesting::kOverlayRifle), 0);
+  Drag(rifle->GetRect(), weapons->GetRect());
+  EXPECT_EQ(looting.GetInventory().GetSlotStack(Logic::BK::SLOT_BACKPACK, 1).id, ItemOverlaysTesting::kOverlayRifle);
+  desktop->CloseOverlay();
+  EXPECT_EQ(body.CountStacksOf(ItemOverlaysTesting::kOverlayRifle), 0);
+  EXPECT_EQ(body.CountStacksOf(ItemOverlaysTesting::kOverlayRifleRounds), 1);
+  EXPECT_EQ(ansel->inventory.CountItem(ItemOverlaysTesting::kOverlayRifle), 1);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include "engine/ui/CUITemplates.h"
 #include "engine/ui/CUIWindowButtonElement.h"
 #include "game/client/interface/CDesktop.h"
+#include "game/client/interface/inventory/CPlayerInventorySlot.h"
+#include "game/client/interface/inventory/CPlayerItemAccessContainer.h"
+#include "game/client/interface/inventory/CPlayerItemAccessInventory.h"
 #include "game/client/interface/inventory/ItemMoveSound.h"
 #include "game/logic/data/CItemDescription.h"
 #include "game/logic/strategic/CWorldCharacter.h"
@@ -33,6 +36,41 @@ CPlayerLooting::CPlayerLooting(CDesktop* desktop, const CUIRect& rect, Game::BK:
 
 CPlayerLooting::~CPlayerLooting() = default;
 
+CUIWindowElement* CPlayerLooting::CreateImageButton(const std::string& name, const CUIRect& rect, CUIStyle* style,
+                                                    int32_t command) {
+  if (name != "LOOT_PlayerInv" && name != "LOOT_ContainerInv")
+    return CUITemplatesVisitor::CreateImageButton(name, rect, style, command);
+  auto* slot = new CPlayerInventorySlot(style, this, INVENTORY_BAG, rect, 0, true);
+  slot->SetDesktop(COverlayWindow::m_desktop);
+  return slot;
+}
+
+CPlayerInventorySlot* CPlayerLooting::GetDragSlot(int32_t side, int32_t index) const {
+  for (const SSlotButton& s : side == 0 ? m_panelSlots : m_containerSlots)
+    if (auto* slot = dynamic_cast<CPlayerInventorySlot*>(s.button); slot != nullptr && slot->GetIndex() == index)
+      return slot;
+  return nullptr;
+}
+
+void CPlayerLooting::AttachContainers() {
+  m_containers.clear();
+  m_playerAccess = std::make_unique<CPlayerItemAccessInventory>(COverlayWindow::m_desktop, kTagPlayer, &m_inventory,
+                                                                m_database, m_finances);
+  m_playerAccess->m_swapAllowed = true;
+  m_containerAccess = std::make_unique<CPlayerItemAccessContainer>(COverlayWindow::m_desktop, kTagContainer, m_working.get());
+  m_containerAccess->m_swapAllowed = true;
+  m_containerAccess->m_baseIndex = m_page * m_slotsPerPage;
+  for (auto* list : {&m_panelSlots, &m_containerSlots})
+    for (const SSlotButton& s : *list)
+      if (auto* slot = dynamic_cast<CPlayerInventorySlot*>(s.button)) {
+        slot->m_database = m_database;
+        CPlayerItemAccess* access = list == &m_panelSlots ? static_cast<CPlayerItemAccess*>(m_playerAccess.get())
+                                                          : m_containerAccess.get();
+        m_containers.push_back(std::make_unique<CPlayerInventoryDragDropContainer>(COverlayWindow::m_desktop, access,
+                                                                                   slot, this, kLootingDropCommand));
+      }
+}
+
 void CPlayerLooting::OnElementCreated(const std::string& name, CUIWindowElement* element) {
   m_elements.BindByName(name, element);
 }
@@ -42,9 +80,11 @@ void CPlayerLooting::OnButtonConfigured(const std::string& name, CUIWindowButton
   if (name == "LOOT_PlayerInv") {
     m_panelSlots.push_back({button, button->m_parameter});
     button->m_command = kLootingSlotCommand;
+    if (auto* slot = dynamic_cast<CPlayerInventorySlot*>(button)) slot->SetIndex(PanelPlace(button->m_parameter).place);
   } else if (name == "LOOT_ContainerInv") {
     m_containerSlots.push_back({button, button->m_parameter});
     button->m_command = kLootingSlotCommand;
+    if (auto* slot = dynamic_cast<CPlayerInventorySlot*>(button)) slot->SetIndex(button->m_parameter);
     button->m_parameter = int32_t(m_containerSlots.size() - 1) | kSecondSideBit;
   }
 }
@@ -71,6 +111,7 @@ void CPlayerLooting::Show(Logic::BK::CWorldCharacter* mercenary, Logic::BK::CCon
   m_counter.target = m_counter.shown = Money();
   m_counter.jump = false;
   Repage();
+  AttachContainers();
   RefreshSlots();
 }
 
@@ -136,6 +177,7 @@ void CPlayerLooting::Repage() {
 
 void CPlayerLooting::SetPage(int32_t page) {
   m_page = std::clamp(page, 0, m_pages - 1);
+  if (m_containerAccess != nullptr) m_containerAccess->m_baseIndex = m_page * m_slotsPerPage;
   RefreshSlots();
 }
 
@@ -151,13 +193,17 @@ void CPlayerLooting::StepCounter() {
 }
 
 void CPlayerLooting::RefreshSlots() {
+  if (m_containerAccess != nullptr) m_containerAccess->m_baseIndex = m_page * m_slotsPerPage;
+  for (const auto& container : m_containers) container->Refresh();
   for (SSlotButton& s : m_panelSlots) {
+    if (dynamic_cast<CPlayerInventorySlot*>(s.button) != nullptr) continue;  // it draws its own
     const SPanelPlace place = PanelPlace(s.index);
     ShowStackOn(s, COverlayWindow::m_desktop, m_database,
                 place.IsValid() ? m_inventory.GetSlotStack(place.slot, place.place) : Logic::BK::CItemStack{}, -1);
   }
   const int32_t base = m_page * m_slotsPerPage;
   for (SSlotButton& s : m_containerSlots) {
+    if (dynamic_cast<CPlayerInventorySlot*>(s.button) != nullptr) continue;
     Logic::BK::CItemStack stack;
     if (m_working != nullptr) {
       const auto it = m_working->GetSlots().find(s.index + base);
@@ -206,9 +252,9 @@ void CPlayerLooting::OnClose() {
     m_container->Assign(*m_working);
   }
   if (m_mercenary != nullptr) m_mercenary->inventory.Assign(m_inventory);
+  // The working copy stays until the next show: the places' drag containers still point at it.
   m_container = nullptr;
   m_mercenary = nullptr;
-  m_working.reset();
 }
 
 }  // namespace Client::Interface

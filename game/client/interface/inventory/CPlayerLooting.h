@@ -12,6 +12,7 @@
 #include "game/client/interface/COverlayWindow.h"
 #include "game/client/interface/elements/CAnimatedCounter.h"
 #include "game/client/interface/elements/CElementTable.h"
+#include "game/client/interface/inventory/CPlayerInventoryDragDropContainer.h"
 #include "game/client/interface/inventory/ItemOverlayRules.h"
 #include "game/logic/strategic/CContainer.h"
 #include "game/logic/strategic/CWorldCharacterInventory.h"
@@ -22,6 +23,10 @@ class CWorldFinances;
 }  // namespace Logic::BK
 
 namespace Client::Interface {
+
+class CPlayerInventorySlot;
+class CPlayerItemAccessContainer;
+class CPlayerItemAccessInventory;
 
 class CPlayerLooting : public COverlayWindow, public CUITemplatesVisitor {
  public:
@@ -34,6 +39,10 @@ class CPlayerLooting : public COverlayWindow, public CUITemplatesVisitor {
 
   void OnElementCreated(const std::string& name, CUIWindowElement* element) override;
   void OnButtonConfigured(const std::string& name, CUIWindowButtonElement* button) override;
+  CUIWindowElement* CreateImageButton(const std::string& name, const CUIRect& rect, CUIStyle* style,
+                                      int32_t command) override;
+  // The drag and drop slot of a backpack place (side 0) or of a container place of the page (side 1).
+  CPlayerInventorySlot* GetDragSlot(int32_t side, int32_t index) const;
   bool OnCommand(bool secondary, int32_t command, int32_t parameter) override;
   bool Update(CUIControls& input, float seconds) override;
   void OnClose() override;
@@ -60,6 +69,7 @@ class CPlayerLooting : public COverlayWindow, public CUITemplatesVisitor {
   bool TakeKey(int32_t key, bool quiet);
   void Repage();
   void RefreshSlots();
+  void AttachContainers();
   int32_t Money() const;
 
   CElementTable m_elements;
@@ -70,6 +80,10 @@ class CPlayerLooting : public COverlayWindow, public CUITemplatesVisitor {
   std::unique_ptr<Logic::BK::CContainer> m_working;
   Logic::BK::CWorldCharacterInventory m_inventory{nullptr};
   std::vector<SSlotButton> m_panelSlots, m_containerSlots;
+  // Drags between the soldier's backpack and the container.
+  std::unique_ptr<CPlayerItemAccessInventory> m_playerAccess;
+  std::unique_ptr<CPlayerItemAccessContainer> m_containerAccess;
+  std::vector<std::unique_ptr<CPlayerInventoryDragDropContainer>> m_containers;
   int32_t m_slotsPerPage = 12;
   int32_t m_page = 0;
   int32_t m_pages = 1;

@@ -317,9 +317,9 @@ void CPlayerTrade::OnClose() {
   if (m_mercenary != nullptr) m_mercenary->inventory.Assign(m_inventory);
   if (m_ground != nullptr)
     while (!m_ground->GetPending().empty()) m_ground->CommitFirstPending();
+  // The working goods stay until the next show: the places' drag containers still point at them.
   m_mercenary = nullptr;
   m_trader = nullptr;
-  m_goods.reset();
 }
 
 void CPlayerTrade::AttachContainers() {
