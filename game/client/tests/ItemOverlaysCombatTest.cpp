@@ -14,6 +14,7 @@
 #include "game/client/interface/elements/CPortraitImageButton.h"
 #include "game/client/interface/inventory/CPlayerCharacter.h"
 #include "game/client/interface/inventory/CPlayerExchange.h"
+#include "game/client/interface/inventory/CPlayerMilitia.h"
 #include "game/client/interface/inventory/CPlayerLooting.h"
 #include "game/client/interface/inventory/CPlayerTrade.h"
 #include "game/client/interface/inventory/CPlayerLooting.h"
@@ -255,6 +256,33 @@ TEST_F(ItemOverlaysSheetTest, ARifleDraggedOutOfABodyLandsInTheBackpackAndLeaves
   EXPECT_EQ(body.CountStacksOf(ItemOverlaysTesting::kOverlayRifle), 0);
   EXPECT_EQ(body.CountStacksOf(ItemOverlaysTesting::kOverlayRifleRounds), 1);
   EXPECT_EQ(ansel->inventory.CountItem(ItemOverlaysTesting::kOverlayRifle), 1);
+}
+
+TEST_F(ItemOverlaysSheetTest, WhatTheMilitiaOverlayDropsOnTheMapGoesBackToWhereItWasTaken) {
+  ItemOverlaysTesting::CItemOverlaysWorld::Clear(ansel->inventory);
+  ansel->inventory.GetSlotStack(Logic::BK::SLOT_BACKPACK, 6) = Stack(ItemOverlaysTesting::kOverlayGrenade);
+  ansel->inventory.GetSlotStack(Logic::BK::SLOT_BACKPACK, 7) = Stack(ItemOverlaysTesting::kOverlayVest);
+  Logic::BK::CWorldCharacter& volunteer = *world->CreateGenericCharacter("Militia Volunteer");
+  ItemOverlaysTesting::CItemOverlaysWorld::Clear(volunteer.inventory);
+  auto& militia =
+      *static_cast<Client::Interface::CPlayerMilitia*>(desktop->GetOverlayWindow(Client::Interface::kOverlayMilitia));
+  militia.Show({}, ansel, &volunteer, database.get(), nullptr, nullptr);
+  desktop->OpenOverlay(Client::Interface::kOverlayMilitia);
+  for (int frame = 0; frame < 40; ++frame) Frame();
+  Client::Interface::CPlayerInventorySlot* grenade = militia.GetDragSlot(0, 6);
+  Client::Interface::CPlayerInventorySlot* vest = militia.GetDragSlot(0, 7);
+  Client::Interface::CPlayerInventorySlot* hisVest = militia.GetDragSlot(1, Logic::BK::SLOT_VEST);
+  ASSERT_TRUE(grenade && vest && hisVest && militia.GetRemoveButton());
+  Drag(vest->GetRect(), hisVest->GetRect());
+  EXPECT_EQ(militia.GetMilitiaInventory().GetSlotStack(Logic::BK::SLOT_VEST, 0).id, ItemOverlaysTesting::kOverlayVest);
+  Drag(grenade->GetRect(), militia.GetRemoveButton()->GetRect());
+  EXPECT_EQ(militia.GetRemovedCount(), 1u);
+  EXPECT_EQ(militia.GetInventory().CountItem(ItemOverlaysTesting::kOverlayGrenade), 0);
+  desktop->CloseOverlay();
+  // No level: nothing can lie there, so the grenade is back in its place.
+  EXPECT_EQ(militia.GetRemovedCount(), 0u);
+  EXPECT_EQ(ansel->inventory.GetSlotStack(Logic::BK::SLOT_BACKPACK, 6).id, ItemOverlaysTesting::kOverlayGrenade);
+  EXPECT_EQ(volunteer.inventory.GetSlotStack(Logic::BK::SLOT_VEST, 0).id, ItemOverlaysTesting::kOverlayVest);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include "engine/ui/CUITemplates.h"
 #include "engine/ui/CUIWindowButtonElement.h"
 #include "game/client/interface/CDesktop.h"
+#include "game/client/interface/inventory/CPlayerInventoryDragDropItem.h"
+#include "game/client/interface/inventory/CPlayerInventorySlot.h"
+#include "game/client/interface/inventory/CPlayerItemAccessInventory.h"
 #include "game/client/interface/inventory/ItemMoveSound.h"
 #include "game/logic/data/CItemDescription.h"
 #include "game/logic/strategic/CSectorInventory.h"
@@ -40,16 +43,78 @@ CPlayerMilitia::CPlayerMilitia(CDesktop* desktop, const CUIRect& rect, Game::BK:
 
 CPlayerMilitia::~CPlayerMilitia() = default;
 
+CPlayerMilitia::CRemoveArea::CRemoveArea(CDesktop* desktop, CPlayerMilitia& owner)
+    : CPlayerInventoryDragDropContainerRemove(desktop, &owner, kMilitiaRemoveCommand), m_owner(owner) {}
+
+bool CPlayerMilitia::CRemoveArea::Drop(CUIDragDropItem* item, CUIDragDropContainer* source) {
+  const auto* drag = dynamic_cast<const CPlayerInventoryDragDropItem*>(item);
+  if (drag == nullptr || drag->m_access == nullptr) return false;
+  const uint32_t tag = drag->m_access->GetTag();
+  const int32_t kind = drag->m_sourceKind, index = drag->m_sourceIndex;
+  if (!CPlayerInventoryDragDropContainerRemove::Drop(item, source)) return false;
+  for (const Logic::BK::CItemStack& stack : m_removed)
+    m_owner.DropOnRemoveArea(tag, kind < INVENTORY_BAG ? kind : Logic::BK::SLOT_BACKPACK, kind < INVENTORY_BAG ? 0 : index,
+                             stack);
+  m_removed.clear();
+  return true;
+}
+
+CUIWindowElement* CPlayerMilitia::CreateImageButton(const std::string& name, const CUIRect& rect, CUIStyle* style,
+                                                    int32_t command) {
+  if (name == "MILITIA_INV_Drop") return new CPlayerInventorySlotRemove(COverlayWindow::m_desktop, style, rect);
+  int32_t kind = name == "PLAYER_Inv" ? INVENTORY_BAG : -1;
+  for (int32_t k = 0; k < int32_t(std::size(kMilitiaPlaceNames)); ++k)
+    if (kMilitiaPlaceNames[k] != nullptr && name == kMilitiaPlaceNames[k]) kind = k;
+  if (kind < 0) return CUITemplatesVisitor::CreateImageButton(name, rect, style, command);
+  auto* slot = new CPlayerInventorySlot(style, this, kind, rect, 0, true);
+  slot->SetDesktop(COverlayWindow::m_desktop);
+  return slot;
+}
+
+CPlayerInventorySlot* CPlayerMilitia::GetDragSlot(int32_t side, int32_t index) const {
+  for (const SSlotButton& s : side == 0 ? m_panelSlots : m_militiaSlots) {
+    auto* slot = dynamic_cast<CPlayerInventorySlot*>(s.button);
+    if (slot != nullptr && (side == 0 ? slot->GetIndex() : slot->GetSlotKind()) == index) return slot;
+  }
+  return nullptr;
+}
+
+void CPlayerMilitia::AttachContainers() {
+  m_containers.clear();
+  m_playerAccess = std::make_unique<CPlayerItemAccessInventory>(COverlayWindow::m_desktop, kTagPlayer, &m_inventory,
+                                                                m_database, nullptr);
+  m_militiaAccess = std::make_unique<CPlayerItemAccessInventory>(COverlayWindow::m_desktop, kTagMilitia,
+                                                                 &m_militiaInventory, m_database, nullptr);
+  m_playerAccess->m_swapAllowed = m_militiaAccess->m_swapAllowed = true;
+  for (auto* list : {&m_panelSlots, &m_militiaSlots})
+    for (const SSlotButton& s : *list)
+      if (auto* slot = dynamic_cast<CPlayerInventorySlot*>(s.button)) {
+        slot->m_database = m_database;
+        CPlayerItemAccessInventory* access = list == &m_panelSlots ? m_playerAccess.get() : m_militiaAccess.get();
+        m_containers.push_back(std::make_unique<CPlayerInventoryDragDropContainer>(
+            COverlayWindow::m_desktop, access, slot, this, CPlayerInventoryDragDropContainerExchange::kNotifyCommand));
+      }
+  if (m_removeButton != nullptr && m_removeArea == nullptr) {
+    m_removeArea = std::make_unique<CRemoveArea>(COverlayWindow::m_desktop, *this);
+    m_removeButton->SetDragDropContainer(m_removeArea.get());
+  }
+}
+
 void CPlayerMilitia::OnElementCreated(const std::string& name, CUIWindowElement* element) {
   m_elements.BindByName(name, element);
 }
 
 void CPlayerMilitia::OnButtonConfigured(const std::string& name, CUIWindowButtonElement* button) {
   m_elements.BindButtonByName(name, button);
+  if (name == "MILITIA_INV_Drop") {
+    m_removeButton = button;
+    return;
+  }
   if (name == "PLAYER_Inv") {
     button->m_command = kMilitiaSlotCommand;
     m_panelSlots.push_back({button, button->m_parameter});
     button->m_parameter = m_panelSlots.back().index;
+    if (auto* slot = dynamic_cast<CPlayerInventorySlot*>(button)) slot->SetIndex(PanelPlace(button->m_parameter).place);
     return;
   }
   if (name == "CD_INV_Bag") {
@@ -87,6 +152,7 @@ void CPlayerMilitia::Show(const CMatVector3& position, Logic::BK::CWorldCharacte
   }
   if (m_ground != nullptr) m_ground->kindMask = kMilitiaGroundMask;
   m_militiaInventory.UpdateAmmunitionSlot();
+  AttachContainers();
   RefreshSlots();
 }
 
@@ -221,13 +287,16 @@ void CPlayerMilitia::OnClose() {
 }
 
 void CPlayerMilitia::RefreshSlots() {
+  for (const auto& container : m_containers) container->Refresh();
   for (size_t i = 0; i < m_panelSlots.size(); ++i) {
+    if (dynamic_cast<CPlayerInventorySlot*>(m_panelSlots[i].button) != nullptr) continue;  // it draws its own
     const SPanelPlace place = PanelPlace(m_panelSlots[i].index);
     ShowStackOn(m_panelSlots[i], COverlayWindow::m_desktop, m_database,
                 place.IsValid() ? m_inventory.GetSlotStack(place.slot, place.place) : Logic::BK::CItemStack{}, -1);
   }
   for (SSlotButton& s : m_militiaSlots)
-    ShowStackOn(s, COverlayWindow::m_desktop, m_database, m_militiaInventory.GetSlotStack(s.index, 0), -1);
+    if (dynamic_cast<CPlayerInventorySlot*>(s.button) == nullptr)
+      ShowStackOn(s, COverlayWindow::m_desktop, m_database, m_militiaInventory.GetSlotStack(s.index, 0), -1);
   for (size_t i = 0; i < m_groundSlots.size(); ++i) {
     const Logic::BK::CItemStack* s = m_ground != nullptr ? m_ground->GetStack(int32_t(i)) : nullptr;
     ShowStackOn(m_groundSlots[i], COverlayWindow::m_desktop, m_database, s ? *s : Logic::BK::CItemStack{}, -1);
@@ -247,7 +316,11 @@ bool CPlayerMilitia::OnCommand(bool secondary, int32_t command, int32_t paramete
     }
     return true;
   }
-  if (command == kMilitiaRemoveCommand) return COverlayWindow::OnCommand(secondary, command, parameter);
+  if (command == kMilitiaRemoveCommand || command == CPlayerInventoryDragDropContainerExchange::kNotifyCommand ||
+      command == 585) {
+    RefreshSlots();
+    return true;
+  }
   return COverlayWindow::OnCommand(secondary, command, parameter);
 }
 

@@ -13,6 +13,7 @@
 #include "engine/ui/CUITemplatesVisitor.h"
 #include "game/client/interface/COverlayWindow.h"
 #include "game/client/interface/elements/CElementTable.h"
+#include "game/client/interface/inventory/CPlayerInventoryDragDropContainer.h"
 #include "game/client/interface/inventory/ItemOverlayRules.h"
 #include "game/logic/strategic/CWorldCharacterInventory.h"
 
@@ -26,6 +27,9 @@ class CWorldCharacter;
 
 namespace Client::Interface {
 
+class CPlayerInventorySlot;
+class CPlayerItemAccessInventory;
+
 class CPlayerMilitia : public COverlayWindow, public CUITemplatesVisitor {
  public:
   enum : uint32_t { kArmorTorso, kArmorHead, kCloseButton, kBackgroundFrame, kName, kPortrait };
@@ -38,6 +42,11 @@ class CPlayerMilitia : public COverlayWindow, public CUITemplatesVisitor {
 
   void OnElementCreated(const std::string& name, CUIWindowElement* element) override;
   void OnButtonConfigured(const std::string& name, CUIWindowButtonElement* button) override;
+  CUIWindowElement* CreateImageButton(const std::string& name, const CUIRect& rect, CUIStyle* style,
+                                      int32_t command) override;
+  // The drag and drop slot of a backpack place (side 0) or of a militia place kind (side 1).
+  CPlayerInventorySlot* GetDragSlot(int32_t side, int32_t index) const;
+  CUIWindowButtonElement* GetRemoveButton() const { return m_removeButton; }
   bool OnCommand(bool secondary, int32_t command, int32_t parameter) override;
   bool Update(CUIControls& input, float seconds) override;
   void OnClose() override;
@@ -73,6 +82,7 @@ class CPlayerMilitia : public COverlayWindow, public CUITemplatesVisitor {
   bool PutOn(Logic::BK::CWorldCharacterInventory& inventory, const Logic::BK::CItemStack& stack, int32_t kind);
   void ReturnRemoved();
   void RefreshSlots();
+  void AttachContainers();
 
   CElementTable m_elements;
   std::unique_ptr<Logic::BK::CSectorInventory> m_ownGround;
@@ -87,6 +97,20 @@ class CPlayerMilitia : public COverlayWindow, public CUITemplatesVisitor {
   Logic::BK::CWorldCharacterInventory m_savedMilitia{nullptr};
   std::vector<SRemoved> m_removed;
   std::vector<SSlotButton> m_panelSlots, m_militiaSlots, m_groundSlots;
+  // Drags between the soldier's backpack, the militia's places and the drop area, which keeps where each
+  // stack came from.
+  class CRemoveArea : public CPlayerInventoryDragDropContainerRemove {
+   public:
+    CRemoveArea(CDesktop* desktop, CPlayerMilitia& owner);
+    bool Drop(CUIDragDropItem* item, CUIDragDropContainer* source) override;
+
+   private:
+    CPlayerMilitia& m_owner;
+  };
+  std::unique_ptr<CPlayerItemAccessInventory> m_playerAccess, m_militiaAccess;
+  std::vector<std::unique_ptr<CPlayerInventoryDragDropContainer>> m_containers;
+  CUIWindowButtonElement* m_removeButton = nullptr;
+  std::unique_ptr<CRemoveArea> m_removeArea;
   uint32_t m_changes = 0;
 };
 
