@@ -48,7 +48,8 @@ class ItemAccessDragDropTest : public ItemAccessSampleTest {
     if (HasFatalFailure()) return;
     for (int32_t slot = 0; slot < 10; ++slot) merc->inventory.GetSlotStack(slot, 0) = CItemStack{};
     for (int32_t place = 0; place < 18; ++place) merc->inventory.GetSlotStack(10, place) = CItemStack{};
-    inventory = std::make_unique<CPlayerItemAccessInventory>(&screen, kTagPlayer, &merc->inventory, database, &Finances());
+    inventory = std::make_unique<CPlayerItemAccessInventory>(&screen, kTagPlayer, &merc->inventory, database,
+                                                             &Finances());
     inventory->m_swapAllowed = true;
   }
   // A drag item as the slot's container fills it.
@@ -61,10 +62,12 @@ class ItemAccessDragDropTest : public ItemAccessSampleTest {
   }
   // A slot of the screen showing a place of the access, with its container.
   CPlayerInventorySlot* AddSlot(CPlayerItemAccess& access, int32_t kind, int32_t index, int16_t x) {
-    auto* slot = new CPlayerInventorySlot(nullptr, &screen, kind, CUIRect{x, 0, int16_t(x + 64), 64}, index, true);
+    auto* slot =
+        new CPlayerInventorySlot(nullptr, &screen, kind, CUIRect{x, 0, int16_t(x + 64), 64}, index, true);
     slot->m_command = CPlayerInventorySlot::kCommand;
     screen.AddChild(slot);
-    containers.push_back(std::make_unique<CPlayerInventoryDragDropContainer>(nullptr, &access, slot, &screen, 423));
+    containers.push_back(
+        std::make_unique<CPlayerInventoryDragDropContainer>(nullptr, &access, slot, &screen, 423));
     containers.back()->Refresh();
     return slot;
   }
@@ -117,7 +120,8 @@ TEST_F(ItemAccessDragDropTest, AnItemGoesOnlyToItsOwnPlaceOrIntoTheBackpack) {
       {"rounds onto the ammunition place", INVENTORY_BAG, 5, INVENTORY_PRIMARY_AMMO, 0, false},
       {"a rifle onto the ammunition place", INVENTORY_BAG, 0, INVENTORY_PRIMARY_AMMO, 0, false},
       {"rounds onto their like", INVENTORY_BAG, 5, INVENTORY_BAG, 6, true},
-      {"rounds onto a medikit: the medikit cannot go to the weapon place", INVENTORY_BAG, 5, INVENTORY_PRIMARY, 0, false},
+      {"rounds onto a medikit: the medikit cannot go to the weapon place", INVENTORY_BAG, 5,
+       INVENTORY_PRIMARY, 0, false},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -248,4 +252,28 @@ TEST_F(ItemAccessDragDropTest, AMercenaryEntryTakesWhatFitsAndTheRestGoesBack) {
   EXPECT_EQ(screen.commands, (std::vector<std::pair<int32_t, int32_t>>{{423, 0}, {423, 0}}));
   entry.m_enabled = false;
   EXPECT_FALSE(entry.CanDrop(&rounds));
+}
+
+TEST(ItemAccessDrawingTest, CountsAndColourBlends) {
+  struct SCount {
+    int32_t count, limit;
+    const char16_t* text;
+  };
+  for (const SCount& c :
+       {SCount{-1, -1, u""}, SCount{-1, 30, u"(30)"}, SCount{20, -1, u"20"}, SCount{20, 30, u"20/30"}})
+    EXPECT_EQ(FormatItemCount(c.count, c.limit), c.text) << c.count << "/" << c.limit;
+  struct SBlend {
+    uint32_t own, other, weight, expected;
+  };
+  for (const SBlend& b :
+       {SBlend{0xFF8C8C8Cu, 0xFF000000u, 0, 0xFF8C8C8Cu}, SBlend{0xFF8C8C8Cu, 0xFF000000u, 255, 0xFF000000u},
+        SBlend{0xFFFFFFFFu, 0x00000000u, 80, 0xAFAFAFAFu},
+        SBlend{0x10204080u, 0xF0E0C0A0u, 128, 0x80808090u}})
+    EXPECT_EQ(BlendColor(b.own, b.other, b.weight), b.expected)
+        << std::hex << b.own << " " << b.other << " " << b.weight;
+  // The drag's tint: white over a place that takes it, the red tint elsewhere, pulsing with its age.
+  EXPECT_EQ(DragItemColour(0.0f, true) >> 24, 0xFFu);
+  const uint32_t away = DragItemColour(0.0f, false);
+  EXPECT_GT(away >> 16 & 0xFF, away >> 8 & 0xFF);
+  EXPECT_NE(DragItemColour(0.3f, true), DragItemColour(0.0f, true));
 }

@@ -26,16 +26,20 @@ class ItemAccessGroundTest : public ItemAccessSampleTest {
     ItemAccessSampleTest::SetUp();
     if (HasFatalFailure()) return;
     for (int32_t sector : {1, 3}) {
-      for (auto& [id, container] : world->GetWorldMap().GetSectorSetting(sector)->containers) container.items.clear();
+      for (auto& [id, container] : world->GetWorldMap().GetSectorSetting(sector)->containers)
+        container.items.clear();
       world->GetWorldMap().GetSectorSetting(sector)->piles.clear();
     }
   }
-  std::vector<CItemStack>& FarmContainer() { return world->GetWorldMap().GetSectorSetting(3)->containers.begin()->second.items; }
+  std::vector<CItemStack>& FarmContainer() {
+    return world->GetWorldMap().GetSectorSetting(3)->containers.begin()->second.items;
+  }
   // The embedded list with slots of the backpack places 0..n-1 and a page selector.
   std::unique_ptr<CSectorInventory> MakeList(int32_t mask, int32_t slots) {
     auto list = std::make_unique<CSectorInventory>(nullptr, database, mask, nullptr);
     for (int32_t n = 0; n < slots; ++n) {
-      CPlayerInventorySlot* slot = list->CreateSlot(CUIRect{int16_t(n * 40), 0, int16_t(n * 40 + 38), 38}, nullptr, &screen);
+      CPlayerInventorySlot* slot =
+          list->CreateSlot(CUIRect{int16_t(n * 40), 0, int16_t(n * 40 + 38), 38}, nullptr, &screen);
       slot->m_parameter = n;
       screen.AddChild(slot);
     }
@@ -44,10 +48,11 @@ class ItemAccessGroundTest : public ItemAccessSampleTest {
     return list;
   }
   std::unique_ptr<CPlayerCharacterContainer> MakePage(int32_t slots) {
-    auto page = std::make_unique<CPlayerCharacterContainer>(nullptr, database, CUIRect{0, 0, 400, 200}, nullptr, nullptr);
+    auto page = std::make_unique<CPlayerCharacterContainer>(nullptr, database, CUIRect{0, 0, 400, 200},
+                                                            nullptr, nullptr);
     for (int32_t n = 0; n < slots; ++n) {
-      CPlayerInventorySlot* slot = page->CreateSlot(CUIRect{int16_t(n * 40), 0, int16_t(n * 40 + 38), 38}, nullptr,
-                                                    page.get(), nullptr);
+      CPlayerInventorySlot* slot = page->CreateSlot(CUIRect{int16_t(n * 40), 0, int16_t(n * 40 + 38), 38},
+                                                    nullptr, page.get(), nullptr);
       slot->m_parameter = n;
       page->AddChild(slot);
     }
@@ -99,7 +104,8 @@ TEST_F(ItemAccessGroundTest, ThereIsAlwaysAFreePageAfterTheLastUsedSlot) {
 
 TEST_F(ItemAccessGroundTest, GroundThatCannotBeUsedIsTintedAndNeitherGivesNorTakes) {
   world->GetTroops().FindPlayerObject(merc->name)->position = kHarbour;  // held by the enemy
-  world->GetWorldMap().GetSectorSetting(1)->containers.begin()->second.items.assign(13, CItemStack{kCap, 1, 100, 0});
+  world->GetWorldMap().GetSectorSetting(1)->containers.begin()->second.items.assign(
+      13, CItemStack{kCap, 1, 100, 0});
   std::unique_ptr<CSectorInventory> list = MakeList(CGroundItemList::kAllKinds, 12);
   list->Show(*merc, world, nullptr);
   ASSERT_FALSE(list->GetView().IsUsable());
@@ -122,7 +128,8 @@ TEST_F(ItemAccessGroundTest, GroundThatCannotBeUsedIsTintedAndNeitherGivesNorTak
   EXPECT_TRUE(list->GetContainer(0)->Drop(&vest, nullptr));
   EXPECT_TRUE(merc->inventory.GetSlotStack(10, 3).IsEmpty());
   ASSERT_EQ(world->GetWorldMap().GetSectorSetting(3)->piles.size(), 1u);
-  EXPECT_EQ(world->GetWorldMap().GetSectorSetting(3)->piles[0].items, (std::vector<CItemStack>{{kVest, 1, 100, 0}}));
+  EXPECT_EQ(world->GetWorldMap().GetSectorSetting(3)->piles[0].items,
+            (std::vector<CItemStack>{{kVest, 1, 100, 0}}));
   EXPECT_EQ(list->GetSlot(0)->GetStack(), (CItemStack{kVest, 1, 100, 0}));
 }
 
@@ -160,7 +167,7 @@ TEST_F(ItemAccessGroundTest, ADroppedStackTakesThePageToItsCategoryAndItsPage) {
 }
 
 TEST_F(ItemAccessGroundTest, TheMilitiasListShowsOnlyWeaponsAndClothing) {
-  FarmContainer() = {{kRounds9, 20, 0, 0}, {kMedikit, 1, 0, 3}, {kScope, 1, 0, 0}, {kFood, 2, 0, 0},
+  FarmContainer() = {{kRounds9, 20, 0, 0}, {kMedikit, 1, 0, 3},  {kScope, 1, 0, 0}, {kFood, 2, 0, 0},
                      {kIdol, 1, 0, 0},     {kPistol, 1, 100, 0}, {kVest, 1, 100, 0}};
   std::unique_ptr<CSectorInventory> list = MakeList(CSectorInventory::kMilitiaKinds, 12);
   list->Show(*merc, world, nullptr);
@@ -168,4 +175,28 @@ TEST_F(ItemAccessGroundTest, TheMilitiasListShowsOnlyWeaponsAndClothing) {
   for (size_t n = 0; n < list->GetSlotCount(); ++n)
     if (list->GetSlot(n)->GetDescription()) shown.push_back(list->GetSlot(n)->GetStack().id);
   EXPECT_EQ(shown, (std::vector<int16_t>{kPistol, kVest}));
+}
+
+TEST_F(ItemAccessGroundTest, TheOverlaysTakeFromTheGroundAtOnceAndPutOnTheFirstFreeSlot) {
+  FarmContainer() = {{kMedikit, 1, 0, 3}, {kCap, 1, 100, 0}, {kVest, 1, 100, 0}};
+  std::unique_ptr<CSectorInventory> list = MakeList(CGroundItemList::kAllKinds, 12);
+  list->Show(*merc, world, nullptr);
+  ASSERT_NE(list->StackAt(1), nullptr);
+  EXPECT_EQ(*list->StackAt(1), (CItemStack{kCap, 1, 100, 0}));
+  EXPECT_EQ(list->StackAt(12), nullptr);
+  // A take is applied to the container at once, nothing stays pending.
+  list->TakeAt(1);
+  EXPECT_TRUE(list->GetView().GetPending().empty());
+  EXPECT_EQ(FarmContainer(), (std::vector<CItemStack>{{kMedikit, 1, 0, 3}, {kVest, 1, 100, 0}}));
+  EXPECT_EQ(list->GetSlot(1)->GetDescription(), nullptr);
+  list->TakeAt(1);  // nothing there: nothing happens
+  EXPECT_EQ(FarmContainer().size(), 2u);
+  // The first free slot is the one the cap left; then the one after the last.
+  list->PutFirstFree({kRounds9, 20, 0, 0});
+  EXPECT_EQ(list->GetSlot(1)->GetStack(), (CItemStack{kRounds9, 20, 0, 0}));
+  list->PutFirstFree({kFood, 2, 0, 0});
+  EXPECT_EQ(list->GetSlot(3)->GetStack(), (CItemStack{kFood, 2, 0, 0}));
+  ASSERT_EQ(world->GetWorldMap().GetSectorSetting(3)->piles.size(), 1u);
+  EXPECT_EQ(world->GetWorldMap().GetSectorSetting(3)->piles[0].items,
+            (std::vector<CItemStack>{{kRounds9, 20, 0, 0}, {kFood, 2, 0, 0}}));
 }

@@ -28,8 +28,8 @@ class ItemAccessPanelTest : public ItemAccessSampleTest {
   }
   // A panel whose template made four backpack slots (backpack places 0, 3, 4 and 5) and its three texts.
   std::unique_ptr<CInventoryPanel> Make(int32_t side) {
-    auto panel = std::make_unique<CInventoryPanel>(nullptr, nullptr, side, side ? kTagOther : kTagPlayer, nullptr,
-                                                   database, &Finances());
+    auto panel = std::make_unique<CInventoryPanel>(nullptr, nullptr, side, side ? kTagOther : kTagPlayer,
+                                                   nullptr, database, &Finances());
     const char* suffix = side ? "_Other" : "";
     for (const char* name : {"LOOT_Portrait", "LOOT_PlayerName", "LOOT_LoadWeight"}) {
       auto* element = new CUIWindowElement(CUIRect{0, 0, 10, 10}, 0, nullptr);
@@ -38,7 +38,8 @@ class ItemAccessPanelTest : public ItemAccessSampleTest {
     }
     int16_t x = 0;
     for (int32_t index : {0, 3, 4, 5}) {
-      CPlayerInventorySlot* slot = panel->CreateSlot(CUIRect{x, 100, int16_t(x + 64), 164}, nullptr, &overlay);
+      CPlayerInventorySlot* slot =
+          panel->CreateSlot(CUIRect{x, 100, int16_t(x + 64), 164}, nullptr, &overlay);
       slot->m_parameter = index;  // the template element's parameter
       overlay.AddChild(slot);
       x = int16_t(x + 70);
@@ -46,7 +47,9 @@ class ItemAccessPanelTest : public ItemAccessSampleTest {
     panel->AttachContainers(&overlay, side == 0);
     return panel;
   }
-  const std::u16string& Text(CInventoryPanel& panel, uint32_t n) { return panel.GetElements().GetWindow(n)->m_text; }
+  const std::u16string& Text(CInventoryPanel& panel, uint32_t n) {
+    return panel.GetElements().GetWindow(n)->m_text;
+  }
 
   CSoundRecorder overlay;
 };
@@ -64,7 +67,8 @@ TEST_F(ItemAccessPanelTest, EachSideNamesItsElementsAndNumbersItsSlots) {
       EXPECT_EQ(slot->m_parameter, int32_t(n) | (side ? CPlayerInventorySlot::kSecondSide : 0));
       EXPECT_EQ(slot->m_command, CPlayerInventorySlot::kCommand);
       EXPECT_EQ(slot->GetSlotKind(), INVENTORY_BAG);
-      EXPECT_EQ(slot->m_priceMode, side ? CPlayerInventorySlot::PRICE_NONE : CPlayerInventorySlot::PRICE_SELL);
+      EXPECT_EQ(slot->m_priceMode,
+                side ? CPlayerInventorySlot::PRICE_NONE : CPlayerInventorySlot::PRICE_SELL);
       ASSERT_NE(panel->GetContainer(n), nullptr);
       EXPECT_EQ(panel->GetContainer(n)->m_notifyCommand, CInventoryPanel::kNotifyCommand);
       EXPECT_EQ(panel->GetContainer(n)->GetAccess(), &panel->GetAccess());
@@ -83,7 +87,8 @@ TEST_F(ItemAccessPanelTest, ThePanelWorksOnACopyAndWritesItBack) {
   panel->SetCharacter(*merc);
   EXPECT_EQ(Text(*panel, CInventoryPanel::kName), u"Ansel Brook");
   ASSERT_EQ(panel->GetCopy().GetWeight(), 12400);
-  const std::string load = std::to_string(13) + " (" + std::to_string(panel->GetMaximumLoad() / 1000) + ") kg";
+  const std::string load =
+      std::to_string(13) + " (" + std::to_string(panel->GetMaximumLoad() / 1000) + ") kg";
   EXPECT_EQ(Text(*panel, CInventoryPanel::kLoad), std::u16string(load.begin(), load.end()));
   EXPECT_EQ(panel->GetSlot(1)->GetStack(), (CItemStack{kVest, 1, 100, 0}));
   EXPECT_EQ(panel->GetSlot(0)->GetDescription(), nullptr);
@@ -116,8 +121,8 @@ TEST_F(ItemAccessPanelTest, RemovingPiecesStopsAtAnEmptyOrUnstackedPlace) {
     CItemStack left;
   };
   for (const SCase& c : {SCase{3, 0, true, {kRounds9, 10, 0, 0}}, SCase{3, 4, true, {kRounds9, 6, 0, 0}},
-                         SCase{1, 5, false, {}}, SCase{2, 1, false, {kMedikit, 1, 0, 3}}, SCase{0, 1, false, {}},
-                         SCase{7, 1, false, {}}}) {
+                         SCase{1, 5, false, {}}, SCase{2, 1, false, {kMedikit, 1, 0, 3}},
+                         SCase{0, 1, false, {}}, SCase{7, 1, false, {}}}) {
     SCOPED_TRACE(testing::Message() << c.position << " less " << c.pieces);
     EXPECT_EQ(panel->RemovePieces(c.position, c.pieces), c.all);
     EXPECT_EQ(panel->PeekSlot(c.position), c.left);

@@ -37,11 +37,11 @@ enum : int16_t {
   kRounds9 = 301,     // stacks of 60
   kRounds762 = 302,   // stacks of 50
   kMedikit = 401,
-  kCap = 501,         // the head place
+  kCap = 501,  // the head place
   kVest = 502,
-  kFood = 701,        // a consumable
-  kCash = 801,        // a collectible paid in as money, stacks of 20
-  kIdol = 702,        // a collectible that stays an item
+  kFood = 701,  // a consumable
+  kCash = 801,  // a collectible paid in as money, stacks of 20
+  kIdol = 702,  // a collectible that stays an item
 };
 
 constexpr CMatVector2 kFarm{2200.0f, 1300.0f};
@@ -57,7 +57,11 @@ class CSoundRecorder : public CUIWindow {
 
 class CSampleRules {
  public:
-  CSampleRules() : m_network("bin_win32\\", "", false), m_game("bin_win32\\", "", nullptr, &m_network) {
+  // makeDisplay false: over a display the caller has made (a picture test's).
+  explicit CSampleRules(bool makeDisplay = true)
+      : m_sample(makeDisplay),
+        m_network("bin_win32\\", "", false),
+        m_game("bin_win32\\", "", nullptr, &m_network) {
     if (!m_sample.Ready() || !m_game.Init(0)) return;
     CBaseProgress progress;
     if (!m_game.LoadConfig("main", &progress, 1)) return;

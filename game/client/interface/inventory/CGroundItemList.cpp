@@ -7,7 +7,8 @@
 
 namespace Client::Interface {
 
-CGroundItemList::CGroundItemList(CDesktop* desktop, const Logic::BK::CConfigDatabase* database, uint32_t parameterBit)
+CGroundItemList::CGroundItemList(CDesktop* desktop, const Logic::BK::CConfigDatabase* database,
+                                 uint32_t parameterBit)
     : m_desktop(desktop),
       m_view(database),
       m_access(desktop, &m_view, database),
@@ -29,18 +30,20 @@ CPlayerInventorySlot* CGroundItemList::CreateSlot(const CUIRect& rect, CUIStyle*
   return slot;
 }
 
-CDynamicDivisionButton* CGroundItemList::CreateSelector(const CUIRect& rect, CUIStyle* style, int32_t command) {
+CDynamicDivisionButton* CGroundItemList::CreateSelector(const CUIRect& rect, CUIStyle* style,
+                                                        int32_t command) {
   m_selector = new CDynamicDivisionButton(style, rect, command, false);
   return m_selector;
 }
 
-void CGroundItemList::AttachContainers(CUIWindow* notifyWindow, CPlayerInventoryDragDropContainerCallback* callback) {
+void CGroundItemList::AttachContainers(CUIWindow* notifyWindow,
+                                       CPlayerInventoryDragDropContainerCallback* callback) {
   for (size_t n = 0; n < m_slots.size(); ++n) {
     CPlayerInventorySlot* slot = m_slots[n].slot;
     slot->SetIndex(slot->m_parameter);
     slot->m_parameter = int32_t(uint32_t(n) | m_parameterBit);
-    m_slots[n].container = std::make_unique<CPlayerInventoryDragDropContainer>(m_desktop, &m_access, slot, notifyWindow,
-                                                                               kNotifyCommand, callback);
+    m_slots[n].container = std::make_unique<CPlayerInventoryDragDropContainer>(
+        m_desktop, &m_access, slot, notifyWindow, kNotifyCommand, callback);
   }
 }
 

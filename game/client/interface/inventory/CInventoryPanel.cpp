@@ -57,8 +57,8 @@ void CInventoryPanel::AttachContainers(CUIWindow* overlay, bool sellPrices) {
     slot->SetIndex(slot->m_parameter);
     slot->m_parameter = int32_t(n) | (m_side == 1 ? CPlayerInventorySlot::kSecondSide : 0);
     slot->m_priceMode = sellPrices ? CPlayerInventorySlot::PRICE_SELL : CPlayerInventorySlot::PRICE_NONE;
-    m_slots[n].container =
-        std::make_unique<CPlayerInventoryDragDropContainer>(m_desktop, &m_access, slot, overlay, kNotifyCommand);
+    m_slots[n].container = std::make_unique<CPlayerInventoryDragDropContainer>(m_desktop, &m_access, slot,
+                                                                               overlay, kNotifyCommand);
   }
 }
 

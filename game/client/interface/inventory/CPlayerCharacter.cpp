@@ -129,6 +129,8 @@ CUIWindowElement* CPlayerCharacter::CreateImageButton(const std::string& name, c
     if (name == kPlaceNames[kind]) {
       auto* slot = new CPlayerInventorySlot(style, this, kind, rect, 0, true);
       slot->SetDesktop(COverlayWindow::m_desktop);
+      // A press drags, Shift with a press uses the item, the other button splits a stack.
+      slot->SetFlags(slot->GetFlags() | kUISecondaryEnabled);
       return slot;
     }
   return CUITemplatesVisitor::CreateImageButton(name, rect, style, command);

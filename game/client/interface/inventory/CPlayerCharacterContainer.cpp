@@ -14,19 +14,21 @@ namespace Client::Interface {
 
 namespace {
 
-const char* const kCategoryNames[] = {"CD_Category_Weapon",     "CD_Category_Ammunition", "CD_Category_Clothing",
-                                      "CD_Category_Item",       "CD_Category_Attachment", "CD_Category_Consumable",
-                                      "CD_Category_Collectible", "CD_Category_All"};
+const char* const kCategoryNames[] = {
+    "CD_Category_Weapon",     "CD_Category_Ammunition", "CD_Category_Clothing",    "CD_Category_Item",
+    "CD_Category_Attachment", "CD_Category_Consumable", "CD_Category_Collectible", "CD_Category_All"};
 
 bool SameName(const std::string& a, const char* b) {
   const std::string other(b);
-  return a.size() == other.size() &&
-         std::equal(a.begin(), a.end(), other.begin(), [](char x, char y) { return std::tolower(x) == std::tolower(y); });
+  return a.size() == other.size() && std::equal(a.begin(), a.end(), other.begin(), [](char x, char y) {
+           return std::tolower(x) == std::tolower(y);
+         });
 }
 
 }  // namespace
 
-CPlayerCharacterContainer::CPlayerCharacterContainer(CDesktop* desktop, const Logic::BK::CConfigDatabase* database,
+CPlayerCharacterContainer::CPlayerCharacterContainer(CDesktop* desktop,
+                                                     const Logic::BK::CConfigDatabase* database,
                                                      const CUIRect& rect, CItemInfo* info,
                                                      CPlayerInventoryDragDropContainerCallback* callback)
     : CUIWindow(rect.left, rect.top, rect.right, rect.bottom, 0),
@@ -54,6 +56,11 @@ CUIWindowElement* CPlayerCharacterContainer::CreateImageButton(const std::string
 void CPlayerCharacterContainer::OnElementCreated(const std::string& name, CUIWindowElement* element) {
   m_categories.BindByName(name, element);
   m_scroll.GetTable().BindByName(name, element);
+}
+
+void CPlayerCharacterContainer::OnButtonConfigured(const std::string& name, CUIWindowButtonElement* button) {
+  m_categories.BindButtonByName(name, button);
+  m_scroll.GetTable().BindButtonByName(name, button);
 }
 
 void CPlayerCharacterContainer::Show(const Logic::BK::CWorldCharacter& character, Logic::BK::CSystem& root) {
@@ -101,7 +108,8 @@ bool CPlayerCharacterContainer::OnCommand(bool secondary, int32_t command, int32
   return CUIWindow::OnCommand(secondary, command, parameter);
 }
 
-void CPlayerCharacterContainer::OnItemMoved(uint32_t fromTag, uint32_t toTag, const Logic::BK::CItemStack& stack) {
+void CPlayerCharacterContainer::OnItemMoved(uint32_t fromTag, uint32_t toTag,
+                                            const Logic::BK::CItemStack& stack) {
   if (fromTag == kTagSector) {
     m_view.CommitFirstPending();
     Repage();

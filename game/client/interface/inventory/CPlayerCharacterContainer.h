@@ -19,8 +19,9 @@ class CPlayerCharacterContainer : public CUIWindow, public CUITemplatesVisitor, 
   static constexpr int32_t kCategoryAll = 7;
 
   // info: the sheet's information window; callback: the sheet's drag callback (either may be null).
-  CPlayerCharacterContainer(CDesktop* desktop, const Logic::BK::CConfigDatabase* database, const CUIRect& rect,
-                            CItemInfo* info, CPlayerInventoryDragDropContainerCallback* callback);
+  CPlayerCharacterContainer(CDesktop* desktop, const Logic::BK::CConfigDatabase* database,
+                            const CUIRect& rect, CItemInfo* info,
+                            CPlayerInventoryDragDropContainerCallback* callback);
 
   // Makes template 150 in the window and gives its slots their containers; false without the template.
   bool Build();
@@ -36,6 +37,7 @@ class CPlayerCharacterContainer : public CUIWindow, public CUITemplatesVisitor, 
   void OnItemMoved(uint32_t fromTag, uint32_t toTag, const Logic::BK::CItemStack& stack) override;
 
   void OnElementCreated(const std::string& name, CUIWindowElement* element) override;
+  void OnButtonConfigured(const std::string& name, CUIWindowButtonElement* button) override;
   CUIWindowElement* CreateImageButton(const std::string& name, const CUIRect& rect, CUIStyle* style,
                                       int32_t command) override;
 

@@ -49,8 +49,8 @@ bool CanDropOnPlace(const CPlayerInventoryDragDropItem& item, CPlayerItemAccess&
   if (occupied && (!source->m_swapAllowed || !target.m_swapAllowed)) return false;
   // Ammunition leaves its place for an occupied one only to merge.
   if (sourceKind == INVENTORY_PRIMARY_AMMO && occupied) return targetStack->id == sourceStack->id;
-  if (target.m_callbacks &&
-      !target.m_callbacks->CanMove(target.GetTag(), source->GetTag(), *sourceStack, targetKind, targetIndex)) {
+  if (target.m_callbacks && !target.m_callbacks->CanMove(target.GetTag(), source->GetTag(), *sourceStack,
+                                                         targetKind, targetIndex)) {
     return false;
   }
   const CItemDescription* d = source->GetItemDescription(sourceKind, sourceIndex);
@@ -72,10 +72,9 @@ bool CanDropOnPlace(const CPlayerInventoryDragDropItem& item, CPlayerItemAccess&
                      : target.AcceptsOtherAt(INVENTORY_BAG, targetIndex);
 }
 
-CPlayerInventoryDragDropContainer::CPlayerInventoryDragDropContainer(CDesktop* desktop, CPlayerItemAccess* access,
-                                                                     CPlayerInventorySlot* slot, CUIWindow* notifyWindow,
-                                                                     int32_t notifyCommand,
-                                                                     CPlayerInventoryDragDropContainerCallback* callback)
+CPlayerInventoryDragDropContainer::CPlayerInventoryDragDropContainer(
+    CDesktop* desktop, CPlayerItemAccess* access, CPlayerInventorySlot* slot, CUIWindow* notifyWindow,
+    int32_t notifyCommand, CPlayerInventoryDragDropContainerCallback* callback)
     : m_notifyWindow(notifyWindow),
       m_notifyCommand(notifyCommand),
       m_callback(callback),
@@ -98,7 +97,8 @@ CPlayerInventoryDragDropContainer::~CPlayerInventoryDragDropContainer() {
 
 bool CPlayerInventoryDragDropContainer::CanDrop(CUIDragDropItem* item) {
   const CPlayerInventoryDragDropItem* drag = Carried(item);
-  return drag && m_access && m_slot && CanDropOnPlace(*drag, *m_access, m_slot->GetSlotKind(), m_slot->GetIndex());
+  return drag && m_access && m_slot &&
+         CanDropOnPlace(*drag, *m_access, m_slot->GetSlotKind(), m_slot->GetIndex());
 }
 
 bool CPlayerInventoryDragDropContainer::Drop(CUIDragDropItem* item, CUIDragDropContainer* source) {
@@ -122,7 +122,9 @@ bool CPlayerInventoryDragDropContainer::IsLocked(CUIControls& input) {
   return input.GetCounter(kInventoryKeyLeftShift) > 0 || input.GetCounter(kInventoryKeyRightShift) > 0;
 }
 
-CUIDragDropItem* CPlayerInventoryDragDropContainer::CreateDragItem() { return new CPlayerInventoryDragDropItem(m_desktop); }
+CUIDragDropItem* CPlayerInventoryDragDropContainer::CreateDragItem() {
+  return new CPlayerInventoryDragDropItem(m_desktop);
+}
 
 bool CPlayerInventoryDragDropContainer::OnDragStart(CUIDragDropItem* item) {
   auto* drag = dynamic_cast<CPlayerInventoryDragDropItem*>(item);
@@ -198,7 +200,9 @@ CPlayerInventoryDragDropContainerExchange::CPlayerInventoryDragDropContainerExch
   m_acceptsDrops = 1;
 }
 
-bool CPlayerInventoryDragDropContainerExchange::CanDrop(CUIDragDropItem* item) { return m_enabled && Carried(item); }
+bool CPlayerInventoryDragDropContainerExchange::CanDrop(CUIDragDropItem* item) {
+  return m_enabled && Carried(item);
+}
 
 bool CPlayerInventoryDragDropContainerExchange::Drop(CUIDragDropItem* item, CUIDragDropContainer* source) {
   const CPlayerInventoryDragDropItem* drag = Carried(item);

@@ -28,8 +28,8 @@ uint32_t DragItemColour(float age, bool overTarget) {
 void CPlayerInventoryDragDropItem::Draw(CUIDisplay& display) {
   if (!m_texture || m_sourceKind == INVENTORY_NONE) return;
   const int16_t w = int16_t(m_source.right - m_source.left), h = int16_t(m_source.bottom - m_source.top);
-  const CUIRect dest{int16_t(m_position.x - w / 2), int16_t(m_position.y - h / 2), int16_t(m_position.x - w / 2 + w),
-                     int16_t(m_position.y - h / 2 + h)};
+  const CUIRect dest{int16_t(m_position.x - w / 2), int16_t(m_position.y - h / 2),
+                     int16_t(m_position.x - w / 2 + w), int16_t(m_position.y - h / 2 + h)};
   display.DrawImage(dest, m_texture, m_source, DragItemColour(m_age, m_overTarget != 0), 1, 0);
   // The desktop draws the drag above everything: the icon at its top layer, the count over it.
   if (m_count != -1) DrawItemCount(m_style, m_count, -1, dest, 1);

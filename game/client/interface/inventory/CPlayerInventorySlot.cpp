@@ -19,9 +19,9 @@ using Logic::BK::CItemStack;
 
 namespace {
 
-constexpr int32_t kImageFull = 70;       // condition from 0.85, and the charge pips
-constexpr int32_t kImageWorn = 467;      // condition from 0.5
-constexpr int32_t kImageDamaged = 71;    // condition below 0.5
+constexpr int32_t kImageFull = 70;     // condition from 0.85, and the charge pips
+constexpr int32_t kImageWorn = 467;    // condition from 0.5
+constexpr int32_t kImageDamaged = 71;  // condition below 0.5
 constexpr int32_t kPriceText = 707;
 constexpr size_t kHintLength = 512;
 constexpr uint32_t kBlack = 0x000000u;
@@ -127,8 +127,9 @@ void CPlayerInventorySlot::ShowToolTip(const std::u16string& text, int32_t comma
 
 void CPlayerInventorySlot::DrawTemplateImage(CUIDisplay& display, int32_t image, const CUIRect& rect,
                                              uint32_t colour, uint8_t layer) {
-  const CUIStyleImage* found =
-      m_desktop && m_desktop->GetTemplates() ? CUITemplatesLookup::GetImage(image, *m_desktop->GetTemplates()) : nullptr;
+  const CUIStyleImage* found = m_desktop && m_desktop->GetTemplates()
+                                   ? CUITemplatesLookup::GetImage(image, *m_desktop->GetTemplates())
+                                   : nullptr;
   if (found)
     display.DrawImage(rect, found->texture, found->source, colour, 1, layer);
   else
@@ -148,7 +149,8 @@ void CPlayerInventorySlot::DrawConditionBar(CUIDisplay& display, uint8_t alphaBo
   const int32_t image = fraction >= 0.85f ? kImageFull : fraction >= 0.5f ? kImageWorn : kImageDamaged;
   const uint8_t layer = UIElementLayer(m_layer, 1);
   const int16_t left = int16_t(m_left + 2), top = int16_t(m_top + 2), bottom = int16_t(m_bottom - 2);
-  DrawTemplateImage(display, image, CUIRect{left, top, int16_t(left + 3), bottom}, Grey(40, 40u + alphaBoost), layer);
+  DrawTemplateImage(display, image, CUIRect{left, top, int16_t(left + 3), bottom}, Grey(40, 40u + alphaBoost),
+                    layer);
   const int16_t filled = int16_t(float(m_bottom - m_top - 4) * fraction);
   if (filled > 0)
     DrawTemplateImage(display, image, CUIRect{left, int16_t(bottom - filled), int16_t(left + 3), bottom},
@@ -178,7 +180,8 @@ void CPlayerInventorySlot::DrawChargePips(CUIDisplay& display, uint8_t alphaBoos
 void CPlayerInventorySlot::DrawBoxes(CUIDisplay& display) {
   const CItemDescription& d = *m_description;
   const uint8_t layer = UIElementLayer(m_layer, 2);
-  const CUIRect countBox{int16_t(m_right - 47), int16_t(m_bottom - 14), int16_t(m_right - 1), int16_t(m_bottom - 1)};
+  const CUIRect countBox{int16_t(m_right - 47), int16_t(m_bottom - 14), int16_t(m_right - 1),
+                         int16_t(m_bottom - 1)};
   const CUITextColor downwards(1, 30u << 24 | kBlack, 140u << 24 | kBlack);
   int32_t count = -1;
   if (IsStackableKind(d.GetKind()))
@@ -187,11 +190,13 @@ void CPlayerInventorySlot::DrawBoxes(CUIDisplay& display) {
     count = m_stack.charges;
   if (count != -1 || (IsStackableKind(d.GetKind()) && m_countLimit != -1)) {
     display.DrawImageGradient(countBox, nullptr, CUIRect{0, 0, 1, 1}, downwards, 1, layer);
-    DrawItemCount(m_style, count, IsStackableKind(d.GetKind()) ? m_countLimit : -1, countBox, UIElementLayer(m_layer, 3));
+    DrawItemCount(m_style, count, IsStackableKind(d.GetKind()) ? m_countLimit : -1, countBox,
+                  UIElementLayer(m_layer, 3));
   }
   if (m_priceMode != PRICE_BUY && m_priceMode != PRICE_SELL) return;
   const CUIRect priceBox{m_left, int16_t(m_top + 2), int16_t(m_left + 46), int16_t(m_top + 15)};
-  display.DrawImageGradient(priceBox, nullptr, CUIRect{0, 0, 1, 1}, CUITextColor(1, 140u << 24, 30u << 24), 1, layer);
+  display.DrawImageGradient(priceBox, nullptr, CUIRect{0, 0, 1, 1}, CUITextColor(1, 140u << 24, 30u << 24), 1,
+                            layer);
   if (!m_style || !m_database) return;
   const int32_t value = m_priceMode == PRICE_BUY ? Logic::BK::GetItemStackValue(m_stack, *m_database)
                                                  : Logic::BK::GetItemStackSellValue(*m_database, m_stack);
@@ -210,7 +215,8 @@ void CPlayerInventorySlot::Draw(CUIDisplay& display) {
   const CUIRect content = ContentRect(shift, growth);
   CUITextColor colour = StateImageColour(m_imageColour);
   if (m_dragging) {
-    for (uint32_t* c : {&colour.first, &colour.second}) *c = (BlendColor(*c, kBlack, 80) & 0x00FFFFFFu) | 90u << 24;
+    for (uint32_t* c : {&colour.first, &colour.second})
+      *c = (BlendColor(*c, kBlack, 80) & 0x00FFFFFFu) | 90u << 24;
   } else if (!m_usable) {
     for (uint32_t* c : {&colour.first, &colour.second}) {
       const uint32_t green = ((*c >> 8) & 0xFFu) / 2, blue = (*c & 0xFFu) / 2;

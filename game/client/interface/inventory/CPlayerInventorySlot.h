@@ -35,8 +35,8 @@ class CPlayerInventorySlot : public CUIWindowImageButton {
   static constexpr uint32_t kGroundList = 1u << 31;
   enum EPriceMode : int32_t { PRICE_BUY = 0, PRICE_SELL = 1, PRICE_NONE = 2 };
 
-  CPlayerInventorySlot(CUIStyle* style, CUIWindow* owner, int32_t slotKind, const CUIRect& rect, int32_t index,
-                       bool itemAccess)
+  CPlayerInventorySlot(CUIStyle* style, CUIWindow* owner, int32_t slotKind, const CUIRect& rect,
+                       int32_t index, bool itemAccess)
       : CUIWindowImageButton(rect, style, 0),
         m_owner(owner),
         m_slotKind(slotKind),
@@ -86,7 +86,8 @@ class CPlayerInventorySlot : public CUIWindowImageButton {
   void DrawConditionBar(CUIDisplay& display, uint8_t alphaBoost);
   void DrawChargePips(CUIDisplay& display, uint8_t alphaBoost);
   void DrawBoxes(CUIDisplay& display);
-  void DrawTemplateImage(CUIDisplay& display, int32_t image, const CUIRect& rect, uint32_t colour, uint8_t layer);
+  void DrawTemplateImage(CUIDisplay& display, int32_t image, const CUIRect& rect, uint32_t colour,
+                         uint8_t layer);
 
   CUIWindow* m_owner;
   CDesktop* m_desktop = nullptr;

@@ -17,9 +17,9 @@ using Logic::BK::CItemDescription;
 using Logic::BK::CItemStack;
 
 const char* const kInventoryPlaceElements[INVENTORY_NONE] = {
-    "CD_INV_Primary", "CD_INV_Secondary", "CD_INV_Head",        "CD_INV_Glasses",
-    "CD_INV_Torso",   "CD_INV_Vest",      "CD_INV_Boots",       "CD_INV_Legs",
-    "CD_INV_Primary_Ammo", "CD_INV_Primary_Attachment", "CD_INV_Bag", "CD_INV_Other"};
+    "CD_INV_Primary", "CD_INV_Secondary", "CD_INV_Head", "CD_INV_Glasses",      "CD_INV_Torso",
+    "CD_INV_Vest",    "CD_INV_Boots",     "CD_INV_Legs", "CD_INV_Primary_Ammo", "CD_INV_Primary_Attachment",
+    "CD_INV_Bag",     "CD_INV_Other"};
 
 void CPlayerItemAccess::PlaySound(int32_t sound) const {
   if (m_desktop) m_desktop->PlaySound(sound);
@@ -70,8 +70,8 @@ bool Merge(CItemStack& a, CItemStack& b, const CItemDescription* description) {
 
 }  // namespace
 
-bool MoveItemStack(CPlayerItemAccess& source, int32_t sourceKind, int32_t sourceIndex, CPlayerItemAccess& target,
-                   int32_t targetKind, int32_t targetIndex) {
+bool MoveItemStack(CPlayerItemAccess& source, int32_t sourceKind, int32_t sourceIndex,
+                   CPlayerItemAccess& target, int32_t targetKind, int32_t targetIndex) {
   if (&source == &target && sourceKind == targetKind && sourceIndex == targetIndex) return true;
   const CItemStack* sourceStack = source.GetStack(sourceKind, sourceIndex);
   const CItemStack* targetStack = target.GetStack(targetKind, targetIndex);

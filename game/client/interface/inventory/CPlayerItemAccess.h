@@ -67,8 +67,8 @@ constexpr int32_t kMergeSound = 55;
 
 // Moves (or swaps, or merges) the stacks of two places; true when done or nothing to do. A refused move
 // changes neither place and plays nothing.
-bool MoveItemStack(CPlayerItemAccess& source, int32_t sourceKind, int32_t sourceIndex, CPlayerItemAccess& target,
-                   int32_t targetKind, int32_t targetIndex);
+bool MoveItemStack(CPlayerItemAccess& source, int32_t sourceKind, int32_t sourceIndex,
+                   CPlayerItemAccess& target, int32_t targetKind, int32_t targetIndex);
 
 bool IsStackableKind(int32_t kind);
 // Pays a money item into the finances (a looted-money transaction); false, nothing booked, when the

@@ -8,8 +8,10 @@ using Logic::BK::CContainer;
 using Logic::BK::CItemDescription;
 using Logic::BK::CItemStack;
 
-CPlayerItemAccessContainer::CPlayerItemAccessContainer(CUIWindow* desktop, uint32_t tag, CContainer* container)
-    : CPlayerItemAccess(desktop, tag, container ? container->GetDatabase() : nullptr), m_container(container) {}
+CPlayerItemAccessContainer::CPlayerItemAccessContainer(CUIWindow* desktop, uint32_t tag,
+                                                       CContainer* container)
+    : CPlayerItemAccess(desktop, tag, container ? container->GetDatabase() : nullptr),
+      m_container(container) {}
 
 int32_t CPlayerItemAccessContainer::Key(int32_t index) const {
   const int64_t key = int64_t(index) + m_baseIndex;
@@ -34,7 +36,9 @@ void CPlayerItemAccessContainer::TakeStack(CItemStack& out, int32_t, int32_t ind
   if (key >= 0 && !m_container->TakeSlot(key, out)) out = CItemStack{};
 }
 
-bool CPlayerItemAccessContainer::CanStore(int32_t, int32_t index, const CItemStack&) { return Key(index) >= 0; }
+bool CPlayerItemAccessContainer::CanStore(int32_t, int32_t index, const CItemStack&) {
+  return Key(index) >= 0;
+}
 
 bool CPlayerItemAccessContainer::PutStack(int32_t, int32_t index, const CItemStack& stack) {
   const int32_t key = Key(index);

@@ -7,7 +7,10 @@
 namespace Client::Interface {
 
 CPlayerItemInfo::CPlayerItemInfo(CDesktop* desktop)
-    : CUIWindow(0, 0, kWidth, kHeight, 0), CUITemplatesVisitor(desktop), CItemInfo(desktop), m_owner(desktop) {}
+    : CUIWindow(0, 0, kWidth, kHeight, 0),
+      CUITemplatesVisitor(desktop),
+      CItemInfo(desktop),
+      m_owner(desktop) {}
 
 void CPlayerItemInfo::PlaceAt(int16_t x, int16_t y) {
   Move(int16_t(x - m_left), int16_t(y - m_top));

@@ -1,5 +1,6 @@
 #include "game/client/interface/inventory/CSectorInventory.h"
 
+#include "engine/ui/CUIWindowButtonElement.h"
 #include "engine/ui/CUIWindowElement.h"
 #include "game/client/interface/elements/CDynamicDivisionButton.h"
 #include "game/client/interface/inventory/CPlayerInventorySlot.h"
@@ -9,9 +10,11 @@
 
 namespace Client::Interface {
 
-CSectorInventory::CSectorInventory(CDesktop* desktop, const Logic::BK::CConfigDatabase* database, int32_t kindMask,
-                                   CItemInfo* info)
-    : CGroundItemList(desktop, database, CPlayerInventorySlot::kGroundList), m_kindMask(kindMask), m_info(info) {}
+CSectorInventory::CSectorInventory(CDesktop* desktop, const Logic::BK::CConfigDatabase* database,
+                                   int32_t kindMask, CItemInfo* info)
+    : CGroundItemList(desktop, database, CPlayerInventorySlot::kGroundList),
+      m_kindMask(kindMask),
+      m_info(info) {}
 
 bool CSectorInventory::BindElement(const std::string& name, CUIWindowElement* element) {
   static const char* const kNames[3][2] = {{"SCROLL_Sector_Up", "SCROLL_Up"},
@@ -19,8 +22,12 @@ bool CSectorInventory::BindElement(const std::string& name, CUIWindowElement* el
                                            {"SCROLL_Sector_Select", "SCROLL_Select"}};
   for (const auto& pair : kNames) {
     if (name.size() == std::string(pair[0]).size() &&
-        std::equal(name.begin(), name.end(), pair[0], [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
+        std::equal(name.begin(), name.end(), pair[0],
+                   [](char a, char b) { return std::tolower(a) == std::tolower(b); })) {
+      if (auto* button = dynamic_cast<CUIWindowButtonElement*>(element))
+        m_scroll.GetTable().BindButtonByName(pair[1], button);
       return m_scroll.GetTable().BindByName(pair[1], element);
+    }
   }
   return false;
 }

@@ -15,7 +15,8 @@ class CSectorInventory : public CGroundItemList {
   static constexpr int32_t kCommandNext = 708, kCommandPrevious = 709, kCommandSelect = 710;
   static constexpr int32_t kMilitiaKinds = 0x5;  // weapons and clothing
 
-  CSectorInventory(CDesktop* desktop, const Logic::BK::CConfigDatabase* database, int32_t kindMask, CItemInfo* info);
+  CSectorInventory(CDesktop* desktop, const Logic::BK::CConfigDatabase* database, int32_t kindMask,
+                   CItemInfo* info);
 
   CPlayerInventorySlot* CreateSlot(const CUIRect& rect, CUIStyle* style, CUIWindow* window) {
     return CGroundItemList::CreateSlot(rect, style, window, m_info);

@@ -23,7 +23,8 @@ enum EInventoryPlace : int32_t {
 };
 
 constexpr uint32_t MakeItemTag(char a, char b, char c, char d) {
-  return uint32_t(uint8_t(a)) << 24 | uint32_t(uint8_t(b)) << 16 | uint32_t(uint8_t(c)) << 8 | uint32_t(uint8_t(d));
+  return uint32_t(uint8_t(a)) << 24 | uint32_t(uint8_t(b)) << 16 | uint32_t(uint8_t(c)) << 8 |
+         uint32_t(uint8_t(d));
 }
 
 // The drag kind of every inventory slot: inventory drags never mix with the command lines' drags.
