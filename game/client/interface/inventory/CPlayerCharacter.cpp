@@ -8,6 +8,7 @@
 #include "game/client/interface/CDesktop.h"
 #include "game/client/interface/elements/CPortraitRenderer.h"
 #include "game/client/interface/inventory/CItemCountWindow.h"
+#include "game/client/interface/inventory/CPlayerCharacterContainer.h"
 #include "game/client/interface/inventory/CPlayerCharacterStatistics.h"
 #include "game/client/interface/inventory/CPlayerCharacterStats.h"
 #include "game/client/interface/inventory/CPlayerInventorySlot.h"
@@ -88,6 +89,20 @@ CPlayerCharacter::CPlayerCharacter(CDesktop* desktop, const CUIRect& rect, Game:
   m_access = std::make_unique<CPlayerItemAccessInventory>(desktop, kTagPlayer, &m_inventory,
                                                           rules ? &rules->GetConfig() : nullptr, nullptr);
   m_access->m_swapAllowed = true;
+  // The ground page: the items lying around the soldier, in the sheet's right column.
+  const CUIRect frame2 = m_elements.GetRect(kBackgroundFrame);
+  const CUIRect ground{int16_t(frame2.left + 580), int16_t(frame2.top + 84), int16_t(frame2.left + 1136),
+                       int16_t(frame2.top + 690)};
+  m_groundPage = new CPlayerCharacterContainer(desktop, m_access->GetDatabase(), ground, nullptr, this);
+  if (m_groundPage->Build()) {
+    AddChild(m_groundPage);
+    m_groundPage->CUIWindow::Show(false);
+    // Drops between the places and the ground commit their pending changes through the page.
+    m_access->m_callbacks = m_groundPage;
+  } else {
+    delete m_groundPage;
+    m_groundPage = nullptr;
+  }
   for (const SSheetSlot& s : m_slots)
     if (auto* slot = dynamic_cast<CPlayerInventorySlot*>(s.button)) {
       slot->m_database = m_access->GetDatabase();
@@ -206,6 +221,7 @@ void CPlayerCharacter::ShowCharacter(Logic::BK::CWorldCharacter* character) {
     m_access = std::make_unique<CPlayerItemAccessInventory>(COverlayWindow::m_desktop, kTagPlayer, &m_inventory,
                                                             Database(), finances);
     m_access->m_swapAllowed = true;
+    m_access->m_callbacks = m_groundPage;
     for (const auto& container : m_containers) {
       container->SetAccess(m_access.get());
       container->GetSlot()->m_database = Database();
@@ -224,6 +240,7 @@ void CPlayerCharacter::ShowCharacter(Logic::BK::CWorldCharacter* character) {
     m_ground->kindMask = 127;
     m_ground->Init(*character, World(), Level());
   }
+  if (m_groundPage != nullptr) m_groundPage->Show(*character, World(), Level());
   Redress();
   for (CPlayerMercItem* entry : m_entries)
     if (entry != nullptr) entry->SetSelected(entry->GetCharacter() == character);
@@ -586,6 +603,7 @@ void CPlayerCharacter::ShowPage(int32_t page) {
   m_page = page;
   if (m_stats != nullptr) m_stats->Show(page == 0);
   if (m_statistics != nullptr) m_statistics->Show(page == 1);
+  if (m_groundPage != nullptr) m_groundPage->CUIWindow::Show(page == 2);
 }
 
 bool CPlayerCharacter::OnCommand(bool secondary, int32_t command, int32_t parameter) {
@@ -617,7 +635,9 @@ bool CPlayerCharacter::OnCommand(bool secondary, int32_t command, int32_t parame
       return true;
     case kSheetSlotCommand: {
       if ((parameter & kSecondSideBit) != 0) {
-        if (!secondary) ClickGround(parameter & ~kSecondSideBit);
+        // The ground page keeps its own view of the ground and moves its stacks by drag and drop; a
+        // second view picking up from it would take a stack the page still shows.
+        if (!secondary && m_groundPage == nullptr) ClickGround(parameter & ~kSecondSideBit);
         return true;
       }
       const SPanelPlace place = PlaceOf(parameter);

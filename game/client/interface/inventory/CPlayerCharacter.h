@@ -35,6 +35,7 @@ class CWorldCharacter;
 namespace Client::Interface {
 
 class CItemCountWindow;
+class CPlayerCharacterContainer;
 class CPlayerCharacterStatistics;
 class CPlayerCharacterStats;
 class CPlayerInventorySlot;
@@ -133,6 +134,7 @@ class CPlayerCharacter : public COverlayWindow,
   int32_t GetRedresses() const { return m_redresses; }
   CPlayerCharacterStats* GetStatsPage() const { return m_stats; }
   CPlayerCharacterStatistics* GetStatisticsPage() const { return m_statistics; }
+  CPlayerCharacterContainer* GetGroundPage() const { return m_groundPage; }
   CPortraitRenderer* GetPortrait() const { return m_portrait.get(); }
   int32_t GetShownPage() const { return m_page; }
   CElementTable& GetElements() { return m_elements; }
@@ -183,6 +185,7 @@ class CPlayerCharacter : public COverlayWindow,
   int32_t m_splitPosition = -1;
   CPlayerCharacterStats* m_stats = nullptr;
   CPlayerCharacterStatistics* m_statistics = nullptr;
+  CPlayerCharacterContainer* m_groundPage = nullptr;
   int32_t m_page = 0;
   std::array<CPlayerMercItem*, kEntries> m_entries{};
   int32_t m_offset = 0;
