@@ -229,7 +229,16 @@ TEST_F(ItemOverlaysSheetTest, ADragToTheTraderSellsAndADragBackBuysAtTheTradersP
   Drag(goods->GetRect(), back->GetRect());
   EXPECT_EQ(trade.GetBalance(), Logic::BK::GetItemStackValue(sold, *database) - sell);
   EXPECT_EQ(trade.GetInventory().GetSlotStack(Logic::BK::SLOT_BACKPACK, 9).id, ItemOverlaysTesting::kOverlayMedikit);
+  // The purse cannot pay what is owed: closing leaves the trade open and nothing paid or moved.
+  Finances().money = trade.GetBalance() - 1;
   desktop->CloseOverlay();
+  EXPECT_EQ(desktop->GetOverlayNumber(), Client::Interface::kOverlayTrade);
+  EXPECT_EQ(trade.GetDialogText(), Client::Interface::CPlayerTrade::kTextNoRoom);
+  EXPECT_EQ(ansel->inventory.CountItem(ItemOverlaysTesting::kOverlayMedikit), 1);  // still the one he came with
+  EXPECT_EQ(trader->money, 10000);
+  Finances().money = 10000;
+  desktop->CloseOverlay();
+  EXPECT_EQ(desktop->GetOverlayNumber(), Client::Interface::kOverlayNone);
   EXPECT_EQ(Finances().money + trader->money, 20000);
   EXPECT_EQ(ansel->inventory.CountItem(ItemOverlaysTesting::kOverlayMedikit), 1);
 }
