@@ -294,7 +294,7 @@ bool CDesktop::OpenOverlay(int overlay) {
 }
 
 void CDesktop::CloseOverlay() {
-  if (m_overlay == nullptr) return;
+  if (m_overlay == nullptr || !m_overlay->MayClose()) return;
   const bool reopenLaptop = m_overlayNumber == kOverlayDialog && m_dialog != nullptr && m_dialog->m_returnToLaptop == 0;
   const int closed = m_overlayNumber;
   m_overlay->Close();

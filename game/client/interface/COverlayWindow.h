@@ -24,6 +24,8 @@ class COverlayWindow : public CUIWindow {
   // True while a sub-dialog of the overlay is open: Escape then leaves the overlay open.
   virtual bool HasOpenDialog() const { return false; }
   virtual void Invalidate() { ++m_invalidations; }
+  // False keeps the overlay open, when what it holds cannot be settled yet.
+  virtual bool MayClose() { return true; }
   // Hands borrowed inventories back, stops voices.
   virtual void OnClose() {}
 

@@ -26,6 +26,7 @@
 #include "game/client/interface/combat/CSoldierEvents.h"
 #include "game/client/interface/elements/CPortraitRenderer.h"
 #include "game/client/interface/inventory/CPlayerCharacter.h"
+#include "game/client/interface/inventory/ItemOverlayEvents.h"
 #include "game/client/interface/inventory/CPlayerInventorySlot.h"
 #include "game/game/tactical/CCameraController.h"
 #include "game/game/tactical/CCombat.h"
@@ -753,8 +754,25 @@ bool CCombatHUD::OpenCharacterScreen(int32_t member) {
   Logic::BK::CPlayerControl* control = GetMember(member);
   if (control == nullptr || m_desktop == nullptr) return false;
   if (m_desktop->GetOverlay() != nullptr) return true;
-  if (CPlayerCharacter* screen = m_desktop->GetCharacterOverlay())
+  if (CPlayerCharacter* screen = m_desktop->GetCharacterOverlay()) {
+    // Items go only to squad mates standing near, wherever they stand in the level.
+    SCharacterSheetSources sources;
+    sources.level = m_sources.level;
+    sources.resources = m_sources.characters;
+    sources.soldierPosition = [squads = m_sources.mouse ? m_sources.mouse->GetSquadManager() : nullptr](
+                                  const Logic::BK::CWorldCharacter& c, CMatVector3& at) {
+      for (size_t n = 0; squads != nullptr && n < squads->GetSquadCount(); ++n)
+        if (Logic::BK::CPlayerSquad* squad = squads->GetSquadAt(n))
+          for (Logic::BK::CPlayerControl* member : squad->members.GetControls())
+            if (member != nullptr && &member->GetPlayer().GetCharacter() == &c) {
+              at = member->GetPlayer().GetPosition();
+              return true;
+            }
+      return false;
+    };
+    screen->SetSources(sources);
     screen->Show(&control->GetPlayer().GetCharacter(), control->GetPlayer().GetPosition());
+  }
   m_desktop->OpenOverlay(kOverlayCharacter);
   return true;
 }

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "code_shared/base/CBaseCheckpointLog.h"
 #include "engine/ui/UIFormat.h"
 #include "game/client/interface/CDesktop.h"
 #include "game/client/interface/combat/CCombatHUD.h"
@@ -17,6 +16,7 @@
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/strategic/CWorldEventLog.h"
 #include "game/logic/strategic/CWorldLocations.h"
+#include "game/client/interface/inventory/ItemOverlayEvents.h"
 #include "game/logic/strategic/CWorldMap.h"
 #include "game/logic/strategic/CWorldObjectLocation.h"
 #include "game/logic/strategic/CWorldQuestManager.h"
@@ -60,22 +60,12 @@ void CSoldierEvents::OnCharacterEvent(const Logic::BK::CPlayer& soldier,
     case kCommunicate:
       Communicate(soldier, event.value, sources);
       break;
-    case kContainerOpened: {
-      const Logic::BK::CCombatItem* item = level ? level->GetCombatItem(event.value) : nullptr;
-      // The looting screen is not there yet: nothing opens, and the program's log says so.
-      if (item != nullptr && item->GetKind() == Logic::BK::ITEMKIND_CONTAINER && !OverlayOpen())
-        CBaseCheckpointLog::Write("looting not opened: no looting screen (container " +
-                                  std::to_string(event.value) + ")");
+    case kContainerOpened:
+    case kOtherInventory:
+      // Looting a container, exchanging with a mate: the item overlays take the event.
+      if (m_desktop != nullptr && level != nullptr && !OverlayOpen())
+        OpenItemOverlayForEvent(*m_desktop, *level, const_cast<Logic::BK::CPlayer&>(soldier), event);
       break;
-    }
-    case kOtherInventory: {
-      const Logic::BK::CPlayer* other = level && event.value != -1 ? level->GetPlayer(event.value) : nullptr;
-      if (other != nullptr && other != &soldier &&
-          (other->GetCharacter().flags & Logic::BK::CHARFLAG_DEAD) == 0 && !OverlayOpen())
-        CBaseCheckpointLog::Write("exchange not opened: no exchange screen (" + other->GetCharacter().name +
-                                  ")");
-      break;
-    }
     default:
       break;
   }
@@ -117,9 +107,12 @@ void CSoldierEvents::Communicate(const Logic::BK::CPlayer& soldier, int32_t othe
       dialog->StartRecruiting(character, soldier.GetCharacter().name);
       m_desktop->OpenOverlay(kOverlayDialog);
     }
-    if (!OverlayOpen() && world != nullptr && !character.GetDefinition().tradeItems.empty()) {
-      if (world->FindTrader(character.GetDefinition().name) != nullptr)
-        CBaseCheckpointLog::Write("trade not opened: no trade screen (" + character.name + ")");
+    // A trader trades, a militia post is equipped: the item overlays take the address.
+    if (!OverlayOpen() && m_desktop != nullptr) {
+      Logic::BK::CCharacterEvent address;
+      address.type = kCommunicate;
+      address.value = otherId;
+      OpenItemOverlayForEvent(*m_desktop, *level, const_cast<Logic::BK::CPlayer&>(soldier), address);
     }
   }
   if (!OverlayOpen()) Say(*other, kBubbleSeconds, sources);

@@ -1,14 +1,93 @@
-// The overlay of the looting of a container or a fallen soldier; its screen comes with the screens that use
-// it.
+// The overlay of the looting of a container or a fallen soldier: the soldier's inventory beside the
+// container's pages; a click moves a stack across, "take all" empties the container into the soldier as
+// far as he has room, money goes into the purse.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/ui/CUITemplatesVisitor.h"
 #include "game/client/interface/COverlayWindow.h"
+#include "game/client/interface/elements/CAnimatedCounter.h"
+#include "game/client/interface/elements/CElementTable.h"
+#include "game/client/interface/inventory/CPlayerInventoryDragDropContainer.h"
+#include "game/client/interface/inventory/ItemOverlayRules.h"
+#include "game/logic/strategic/CContainer.h"
+#include "game/logic/strategic/CWorldCharacterInventory.h"
+
+namespace Logic::BK {
+class CWorldCharacter;
+class CWorldFinances;
+}  // namespace Logic::BK
 
 namespace Client::Interface {
 
-class CPlayerLooting : public COverlayWindow {
+class CPlayerInventorySlot;
+class CPlayerItemAccessContainer;
+class CPlayerItemAccessInventory;
+
+class CPlayerLooting : public COverlayWindow, public CUITemplatesVisitor {
  public:
-  using COverlayWindow::COverlayWindow;
+  enum : uint32_t { kContainerName, kBackgroundFrame, kTitle, kCloseButton, kTotalBalance };
+  static constexpr int32_t kTakeAllCommand = 426;
+  static constexpr int32_t kTitleText = 1218;
+
+  CPlayerLooting(CDesktop* desktop, const CUIRect& rect, Game::BK::CSystem* game);
+  ~CPlayerLooting() override;
+
+  void OnElementCreated(const std::string& name, CUIWindowElement* element) override;
+  void OnButtonConfigured(const std::string& name, CUIWindowButtonElement* button) override;
+  CUIWindowElement* CreateImageButton(const std::string& name, const CUIRect& rect, CUIStyle* style,
+                                      int32_t command) override;
+  // The drag and drop slot of a backpack place (side 0) or of a container place of the page (side 1).
+  CPlayerInventorySlot* GetDragSlot(int32_t side, int32_t index) const;
+  bool OnCommand(bool secondary, int32_t command, int32_t parameter) override;
+  bool Update(CUIControls& input, float seconds) override;
+  void OnClose() override;
+
+  void Show(Logic::BK::CWorldCharacter* mercenary, Logic::BK::CContainer* container,
+            Logic::BK::CWorldFinances* finances);
+  bool ClickPanel(int32_t position);
+  // A container slot of the shown page; quiet: no refusal sound (take all).
+  bool ClickContainer(int32_t pageSlot, bool quiet = false);
+  void TakeAll();
+  void SetPage(int32_t page);
+  // One frame of the money counter.
+  void StepCounter();
+
+  int32_t GetPage() const { return m_page; }
+  int32_t GetPageCount() const { return m_pages; }
+  int32_t GetSlotsPerPage() const { return m_slotsPerPage; }
+  const CAnimatedCounter& GetCounter() const { return m_counter; }
+  const Logic::BK::CWorldCharacterInventory& GetInventory() const { return m_inventory; }
+  const Logic::BK::CContainer* GetWorkingContainer() const { return m_working.get(); }
+  CElementTable& GetElements() { return m_elements; }
+
+ private:
+  bool TakeKey(int32_t key, bool quiet);
+  void Repage();
+  void RefreshSlots();
+  void AttachContainers();
+  int32_t Money() const;
+
+  CElementTable m_elements;
+  const Logic::BK::CConfigDatabase* m_database = nullptr;
+  Logic::BK::CWorldCharacter* m_mercenary = nullptr;
+  Logic::BK::CContainer* m_container = nullptr;
+  Logic::BK::CWorldFinances* m_finances = nullptr;
+  std::unique_ptr<Logic::BK::CContainer> m_working;
+  Logic::BK::CWorldCharacterInventory m_inventory{nullptr};
+  std::vector<SSlotButton> m_panelSlots, m_containerSlots;
+  // Drags between the soldier's backpack and the container.
+  std::unique_ptr<CPlayerItemAccessInventory> m_playerAccess;
+  std::unique_ptr<CPlayerItemAccessContainer> m_containerAccess;
+  std::vector<std::unique_ptr<CPlayerInventoryDragDropContainer>> m_containers;
+  int32_t m_slotsPerPage = 12;
+  int32_t m_page = 0;
+  int32_t m_pages = 1;
+  CAnimatedCounter m_counter;
 };
 
 }  // namespace Client::Interface

@@ -32,7 +32,7 @@ constexpr int32_t kLocationNameText = 220, kLocationLevelText = 578, kNeutralOwn
 constexpr int32_t kTrainTip = 1309;
 constexpr int32_t kEnemyColour = 19, kNeutralColour = 31;
 constexpr int32_t kNoPictureImage = 200;
-constexpr int32_t kTrainedSound = 23, kRefusedSound = 24;
+constexpr int32_t kTrainedSound = 23, kTrainingRefusedSound = 24;
 
 std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
@@ -157,7 +157,7 @@ bool CStrategicMapLocationWindow::OnCommand(bool secondary, int32_t command, int
   if (world == nullptr || m_location->garrison == nullptr) return true;
   const bool trained = Logic::BK::TrainMilitiaMember(*m_location->garrison, *world, command - kFocusCommand,
                                                      m_location->definition.name);
-  if (m_gameDesktop != nullptr) m_gameDesktop->PlaySound(trained ? kTrainedSound : kRefusedSound);
+  if (m_gameDesktop != nullptr) m_gameDesktop->PlaySound(trained ? kTrainedSound : kTrainingRefusedSound);
   return true;
 }
 

@@ -1,0 +1,164 @@
+// The character sheet and the trade overlay on the GL face at 1280 x 800, over the sample interface and the
+// sample's soldiers and trader: the attribute page's numbers stand out from their plate, and the trader's
+// wealth rolls from its first frame to its last.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "engine/display/CDspView.h"
+#include "engine/display/tests/gl/DisplayGLHarness.h"
+#include "engine/input/tests/CntrlScriptedInput.h"
+#include "engine/ui/CUIControls.h"
+#include "game/client/interface/CDesktop.h"
+#include "game/client/interface/inventory/CPlayerCharacter.h"
+#include "game/client/interface/inventory/CPlayerCharacterStats.h"
+#include "game/client/interface/inventory/CPlayerTrade.h"
+#include "game/client/tests/ItemOverlaysWorld.h"
+#include "game/client/tests/SampleArchives.h"
+#include "game/client/tests/gl/InterfacePixels.h"
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 800;
+
+double Luminance(uint32_t rgb) {
+  const auto channel = [](uint32_t v) {
+    const double c = double(v & 0xFF) / 255.0;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(rgb >> 16) + 0.7152 * channel(rgb >> 8) + 0.0722 * channel(rgb);
+}
+
+double Contrast(uint32_t a, uint32_t b) {
+  const double x = Luminance(a), y = Luminance(b);
+  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+class ItemOverlaysGL : public ::testing::Test, public ItemOverlaysTesting::CItemOverlaysWorld {
+ protected:
+  void SetUp() override {
+    EF_REQUIRE_GL_FACE();
+    ASSERT_TRUE(archives.Mount(EF_SAMPLE_DATA_DIR)) << "the sample archives are built with the tests";
+    display = StartDisplayOnGLFace(kWidth, kHeight);
+    ASSERT_NE(display, nullptr);
+    desktop = std::make_unique<Client::Interface::CDesktop>(
+        "", nullptr, "bin_win32\\", Client::Interface::CDesktopRect{0, 0, kWidth, kHeight}, nullptr, nullptr,
+        nullptr);
+    desktop->CreateScreens(nullptr);
+    ASSERT_NE(ansel, nullptr);
+  }
+  void TearDown() override {
+    desktop.reset();
+    if (display) StopDisplayOnGLFace();
+    archives.Unmount();
+  }
+  // Opens the overlay and lets it fade in.
+  void Open(int overlay) {
+    desktop->OpenOverlay(overlay);
+    ASSERT_EQ(desktop->GetOverlayNumber(), overlay);
+    for (int frame = 0; frame < 40; ++frame) {
+      CUIControls input(&device);
+      input.Update();
+      desktop->Update(input, 1.0f / 60.0f);
+    }
+  }
+  std::vector<uint32_t> Picture() {
+    EXPECT_TRUE(display->BeginFrame());
+    CDspView* view = display->CreateScreenView(0, 1);
+    EXPECT_TRUE(view->Begin(1, true, true));
+    view->Clear(3, 0xFF000000);
+    CUIDisplay& ui = desktop->GetDisplay();
+    ui.BeginFrame();
+    desktop->Render(ui, 0);
+    return InterfacePixels::FinishInterfacePicture(ui, display, view, kWidth, kHeight);
+  }
+  static uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) {
+    return InterfacePixels::At(pixels, kWidth, x, y);
+  }
+  // The pixel of the rectangle that stands out most from the colour.
+  static uint32_t Ink(const std::vector<uint32_t>& pixels, const CUIRect& r, uint32_t plate) {
+    uint32_t best = plate;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        if (Contrast(At(pixels, x, y), plate) > Contrast(best, plate)) best = At(pixels, x, y);
+    return best;
+  }
+  static int64_t Sum(const std::vector<uint32_t>& pixels, const CUIRect& r) {
+    int64_t sum = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) sum += int64_t(At(pixels, x, y) & 0xFF) * (x + 7 * y);
+    return sum;
+  }
+
+  SampleArchivesTesting::CSampleArchives archives;
+  CDspMainDX9* display = nullptr;
+  CScriptedInput device;
+  std::unique_ptr<Client::Interface::CDesktop> desktop;
+};
+
+TEST_F(ItemOverlaysGL, TheAttributePageShowsItsNumbersLegiblyOnItsPlate) {
+  Client::Interface::CPlayerCharacter& sheet = *desktop->GetCharacterOverlay();
+  ansel->values[2] = 80;
+  ansel->health = 64.0f;
+  sheet.SetSources({world.get(), nullptr, true, {}, nullptr});
+  sheet.Show(ansel, {});
+  Open(Client::Interface::kOverlayCharacter);
+  ASSERT_NE(sheet.GetStatsPage(), nullptr);
+  const std::vector<uint32_t> pixels = Picture();
+  ASSERT_FALSE(pixels.empty());
+  Client::Interface::CElementTable& stats = sheet.GetStatsPage()->GetElements();
+  const CUIRect page = stats.GetRect(Client::Interface::CPlayerCharacterStats::kTabContainer);
+  ASSERT_GT(page.right - page.left, 100);
+  // The plate between the value columns, and the numbers on it.
+  const uint32_t plate = At(pixels, page.right - 20, page.top + 140);
+  EXPECT_LT(Luminance(plate), 0.1);
+  for (uint32_t n : {uint32_t(Client::Interface::CPlayerCharacterStats::kHealth),
+                     uint32_t(Client::Interface::CPlayerCharacterStats::kHealthWound),
+                     uint32_t(Client::Interface::CPlayerCharacterStats::kAttributes + 2),
+                     uint32_t(Client::Interface::CPlayerCharacterStats::kLevel)}) {
+    SCOPED_TRACE(n);
+    EXPECT_GE(Contrast(Ink(pixels, stats.GetRect(n), plate), plate), 4.5);
+  }
+  // The wound shows (64 of 80); the attribute's own wound line, with no damage, stays empty.
+  EXPECT_EQ(sheet.GetStatsPage()->GetView().text[Client::Interface::CPlayerCharacterStats::kHealthWound], "64");
+  const CUIRect wound = stats.GetRect(Client::Interface::CPlayerCharacterStats::kAttributeWound);
+  EXPECT_LT(Contrast(Ink(pixels, wound, plate), plate), 1.5);
+}
+
+TEST_F(ItemOverlaysGL, TheTradersWealthRollsFromItsFirstFrameToItsLast) {
+  auto& trade = *static_cast<Client::Interface::CPlayerTrade*>(
+      desktop->GetOverlayWindow(Client::Interface::kOverlayTrade));
+  ansel->inventory.GetSlotStack(Logic::BK::SLOT_BACKPACK, 3) = Stack(ItemOverlaysTesting::kOverlayMedikit);
+  trader->money = 5000;
+  Finances().money = 1000;
+  trade.Show(ansel, tamsin, trader, &Finances(), nullptr);
+  Open(Client::Interface::kOverlayTrade);
+  trade.StepCounters();
+  const CUIRect wealth = trade.GetElements().GetRect(Client::Interface::CPlayerTrade::kTraderWealth);
+  const std::vector<uint32_t> before = Picture();
+  trade.OnCommand(false, 425, Logic::BK::CWorldCharacterInventory::kSlotCount + 3);  // a click on backpack place 3
+  const int32_t target = 5000 + trade.GetBalance();
+  ASSERT_LT(target, 5000);
+  trade.StepCounters();
+  const int32_t firstStep = trade.GetTraderCounter().shown;
+  EXPECT_LT(firstStep, 5000);
+  EXPECT_GT(firstStep, target);
+  const std::vector<uint32_t> first = Picture();
+  int frames = 1;
+  while (trade.GetTraderCounter().shown != target && frames < 500) {
+    trade.StepCounters();
+    ++frames;
+  }
+  EXPECT_GT(frames, 2);
+  const std::vector<uint32_t> last = Picture();
+  ASSERT_FALSE(last.empty());
+  // Each frame the number changes, the picture of it too; the last stays.
+  EXPECT_NE(Sum(before, wealth), Sum(first, wealth));
+  EXPECT_NE(Sum(first, wealth), Sum(last, wealth));
+  trade.StepCounters();
+  EXPECT_EQ(Sum(Picture(), wealth), Sum(last, wealth));
+  trade.Close();
+}
+
+}  // namespace
