@@ -203,7 +203,8 @@ class CampaignGL : public ::testing::Test {
 };
 
 // From fresh folders: the menu with Continue and Load game disabled, "New game" and the pre-game page's
-// "Start" lead to the starting team of a new world with nobody hired and its Start disabled.
+// "Start" lead to the starting team of a new world with nobody hired and its Start disabled; its Laptop
+// opens the laptop.
 TEST_F(CampaignGL, Team) {
   ASSERT_NO_FATAL_FAILURE(PlayStep("team", false));
   const auto& events = m_run.events;
@@ -216,6 +217,10 @@ TEST_F(CampaignGL, Team) {
   EXPECT_EQ(Field(m_run.dumps[1], "module"), "game start");
   EXPECT_FALSE(Field(m_run.dumps[1], "money").empty()) << Joined(m_run.dumps[1]);
   EXPECT_EQ(Field(m_run.dumps[1], "roster"), "") << Joined(m_run.dumps[1]);
+  // Its Laptop opens the laptop, and Escape closes it.
+  const int laptop = Find(events, "overlay opened laptop", team);
+  EXPECT_GE(laptop, 0) << Joined(events);
+  EXPECT_GE(Find(events, "overlay closed laptop", laptop), 0) << Joined(events);
 
   // The menu: New game's face lit, Continue's grey (no savegame yet).
   const SPicture menuFrame = Frame("module", 1);
