@@ -16,6 +16,7 @@
 #include "code_shared/fs/CFsFileSystem.h"
 #include "code_shared/fs/CFsPak.h"
 #include "engine/display/CDspMain.h"
+#include "engine/display/CDspTexture.h"
 #include "engine/ui/CUIText.h"
 #include "engine/ui/CUIWindowButtonElement.h"
 #include "game/client/interface/CDesktop.h"
@@ -275,7 +276,7 @@ TEST_F(LaptopTest, MailListsTheNewestFirstAndReadsDeletesAndRefusesUnknownSerial
     EXPECT_EQ(page.GetRow(row)->GetSerial(), mails[size_t(25 - row)].id) << row;
   }
   CElementTable& top = page.GetRow(0)->GetTable();
-  EXPECT_EQ(TextOf(top, CLaptopEmailHeaderWindow::kSender), desktop->GetText(kTextMail, 1 + 4));
+  EXPECT_EQ(TextOf(top, CLaptopEmailHeaderWindow::kSender), u"Tarrow Mercenary Agency");
   EXPECT_EQ(TextOf(top, CLaptopEmailHeaderWindow::kSubject), desktop->GetText(kTextMail, 1 + 105));
   EXPECT_EQ(TextOf(top, CLaptopEmailHeaderWindow::kDay), u"0 [05:54]");
   page.OnCommand(false, 587, 0);
@@ -286,6 +287,8 @@ TEST_F(LaptopTest, MailListsTheNewestFirstAndReadsDeletesAndRefusesUnknownSerial
   // Opening marks the mail read and its row's icon; the list stays behind the reader, inert.
   const CUIStyleImage* read = CUITemplatesLookup::GetImage(CLaptopEmailHeaderWindow::kReadImage, *desktop->GetTemplates());
   ASSERT_NE(read, nullptr);
+  ASSERT_NE(read->texture, nullptr);
+  EXPECT_FALSE(read->texture->HasFailed());
   const int32_t serial = mails[25].id;
   ASSERT_EQ(mails[25].state, 0);
   EXPECT_NE(top.GetWindow(CLaptopEmailHeaderWindow::kIcon)->m_imageSource.left, read->source.left);

@@ -5,6 +5,7 @@
 #include "code_shared/base/CBaseString.h"
 #include "engine/ui/CUIWindowButtonElement.h"
 #include "game/client/interface/CDesktop.h"
+#include "game/client/interface/dialog/CDialogWindow.h"
 #include "game/client/interface/inventory/CPlayerInventorySlot.h"
 #include "game/client/interface/laptop/CLaptopBrowserVMAWindow.h"
 #include "game/logic/data/CCharacterDefinition.h"
@@ -145,6 +146,10 @@ void CLaptopBrowserVMAMercDetailsWindow::Contact() {
   if (character == nullptr || (character->flags & Logic::BK::CHARFLAG_DEAD) != 0 ||
       world->GetTroops().HasPlayerObject(m_name) || m_gameDesktop == nullptr)
     return;
+  CDialogWindow* dialog = m_gameDesktop->GetDialogOverlay();
+  if (dialog == nullptr) return;
+  // The call itself hires: the talk asks the rules once the mercenary agrees.
+  dialog->StartHiring(*character);
   m_gameDesktop->OpenOverlay(kOverlayDialog);
 }
 
