@@ -88,10 +88,11 @@ class LaptopProgramGL : public ::testing::Test {
 
 // One call through the agency: the laptop from the status panel, the agency's tab, the card, the contact,
 // and the answers: hire, then the second answer until the call is over (it confirms a hire after a remark,
-// ends a call that is done and closes the dialogue once it ended).
-void Call(CScript& s, int card) {
+// ends a call that is done and closes the dialogue once it ended): two after a plain hire, three after a
+// remark.
+void Call(CScript& s, int card, int answers) {
   Press(s, kStatusPanel, "GLOB_Laptop");
-  s.Idle(kFade);
+  s.Idle(30);
   Press(s, kLaptop, "LT_VMA");
   s.Idle(10);
   s.Click(kCx - 110 + 88 * card + 42, kCy - 218 + 38);
@@ -99,11 +100,11 @@ void Call(CScript& s, int card) {
   Press(s, kAgencyDetails, "MDET_ContactButton");
   s.Idle(kConnect);
   Press(s, kDialog, "DIALOG_Option1");
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < answers; ++i) {
     s.Idle(30);
     Press(s, kDialog, "DIALOG_Option2");
   }
-  s.Idle(kFade);
+  s.Idle(30);
 }
 
 TEST_F(LaptopProgramGL, TheAgencyHiresTheDriversFourByTheirCallsAndTheCampaignBeginsWithThem) {
@@ -132,25 +133,28 @@ TEST_F(LaptopProgramGL, TheAgencyHiresTheDriversFourByTheirCallsAndTheCampaignBe
   Press(s, kMainStart, "MAIN_NewGame");
   s.Idle(kFade);
   Press(s, kPreGame, "PREGAME_AcceptOptions");
-  s.Idle(kSettle);
+  s.Idle(150);
   s.Key("F12");
   // The cards stand by price: Wren, Dorran, Corra, Ansel. Wren will not serve beside Dorran, and Dorran
   // asks a share of the island unless a man he knows is on the team: Wren, Ansel, Dorran, Corra.
-  for (int card : {0, 3, 1, 2}) Call(s, card);
+  Call(s, 0, 2);
+  Call(s, 3, 2);
+  Call(s, 1, 3);
+  Call(s, 2, 2);
   // A mail read: the newest first, opened from its row, closed by the reader's button.
   Press(s, kStatusPanel, "GLOB_Laptop");
   s.Idle(kFade);
   Press(s, kLaptop, "LT_EMails");
   s.Idle(10);
   s.Click(kCx + 105, kCy - 290 + 12);
-  s.Idle(200);
+  s.Idle(150);
   const int mailFrame = s.Pumps();
   s.Key("F12");
   s.Click(kCx - 275 + 665, kCy - 320 + 616);
   s.Idle(10);
   Press(s, kLaptop, "LT_VMA");
   s.Move(30, 700);
-  s.Idle(200);
+  s.Idle(150);
   const int agencyFrame = s.Pumps();
   Press(s, kLaptop, "LT_Close");
   s.Idle(kFade);
