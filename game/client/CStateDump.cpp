@@ -122,6 +122,11 @@ std::string StateDumpText(Game::BK::CSystem& game, const std::string& module) {
   text += "roster";
   for (const auto& mercenary : world->GetTroops().GetMercenaries()) text += " " + mercenary->character.name;
   text += "\n";
+  // The shop orders on their way: delivery and the pieces each holds.
+  text += "orders";
+  for (const auto& order : world->GetFinances().GetPendingOrders())
+    text += std::string(order->IsExpress() ? " express " : " standard ") + std::to_string(order->GetItemTotal());
+  text += "\n";
   CBaseMemoryStreamOut out;
   out << uint8_t(1);
   if (game.GetVisual() != nullptr) game.GetVisual()->SaveState(out);

@@ -31,6 +31,8 @@ enum : int32_t {
   kLaptop = 8,
   kAgencyDetails = 24,
   kDialog = 143,
+  kShop = 104,
+  kOrderForm = 105,
 };
 constexpr int kSettle = 300, kFade = 40;
 // A hiring call rings and connects for five seconds of the game's time before the mercenary talks.
@@ -207,6 +209,55 @@ TEST_F(LaptopProgramGL, TheAgencyHiresTheDriversFourByTheirCallsAndTheCampaignBe
   EXPECT_LT(Luminance(agency.At(kCx - 110 + 6, kCy - 218 + 38)), 0.05);
   // The reader's face stands over the list where the list's rows would show.
   EXPECT_LT(Luminance(mail.At(popupLeft + 8, popupTop + 300)), 0.05);
+}
+
+// On the driver's savegame with a base held the shop's tab is open: the first weapon of its catalogue,
+// one unit, the order form, express delivery, sent; the world has the order on its way, paid.
+TEST_F(LaptopProgramGL, TheShopSendsAnExpressOrderWhereASquadHoldsABase) {
+  CRunFolder run("laptop-shop");
+  run.PutSavegames(EF_LAPTOP_SAVES_DIR);
+  CScript s;
+  s.Idle(kSettle);
+  // Loaded, the squad stands in its base's level again: the combat screen shows the status panel at the
+  // top left.
+  Press(s, kMainStart, "MAIN_ContinueGame");
+  s.Idle(kSettle);
+  s.Key("F12");
+  Press(s, kStatusPanel, "GLOB_Laptop");
+  s.Idle(kFade);
+  Press(s, kLaptop, "LT_Shop");
+  s.Idle(10);
+  // The catalogue opens on its weapons; the first cell's icon chooses it.
+  s.Click(kCx - 271 + 47, kCy - 200 + 25);
+  s.Idle(5);
+  Press(s, kShop, "SHOP_Add");
+  s.Idle(5);
+  Press(s, kShop, "SHOP_ToOrder");
+  s.Idle(10);
+  Press(s, kOrderForm, "SOFORM_Express");
+  s.Idle(5);
+  Press(s, kOrderForm, "SOFORM_Send");
+  s.Idle(kSettle);
+  const int sentFrame = s.Pumps();
+  s.Key("F12");
+  ASSERT_EQ(run.Run(s, {sentFrame}, SampleData(), s.Pumps() + 100), 0) << run.Log();
+
+  const std::vector<std::string> events = run.Events();
+  const auto dumps = run.Dumps();
+  ASSERT_GE(dumps.size(), 2u) << Joined(events);
+  EXPECT_EQ(Field(dumps[0], "module"), "combat");
+  EXPECT_EQ(Field(dumps[0], "orders"), "") << Joined(dumps[0]);
+  EXPECT_EQ(Field(dumps[1], "orders"), "express 1") << Joined(dumps[1]);
+  const int64_t before = std::stoll(Field(dumps[0], "money")), after = std::stoll(Field(dumps[1], "money"));
+  // A weapon and its express shipping, at least the rate once.
+  EXPECT_LE(after, before - 180 - 1) << Joined(dumps[1]);
+  SPicture sent;
+  ASSERT_TRUE(ProgramRun::LoadPicture(run.Shot(sentFrame), sentFrame, &sent));
+  // The form stands after the sending: the note that the order is on its way, legible on the form, and the
+  // emptied order's first row gone.
+  const CUIRect note = Layout().Rect(kOrderForm, "SOFORM_Warning");
+  EXPECT_GE(TextContrast(sent, note.left, note.top, note.right, note.bottom), 4.5);
+  EXPECT_LT(TextContrast(sent, kCx - 270, kCy - 124, kCx + 200, kCy - 108), 1.5);
 }
 
 }  // namespace
