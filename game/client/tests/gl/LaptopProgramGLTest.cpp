@@ -1,7 +1,9 @@
 // The laptop as a player walks it: the built game program on the built sample in fresh folders, driven by
-// an input script from "New game": the starting team's laptop, the agency's cards and the hiring calls of
-// the four mercenaries the scenario driver hires, a mail read, the laptop closed and the campaign begun.
-// Checked from outside: the exit status, the checkpoint log, the state dumps and saved frames.
+// an input script: from "New game" the starting team's laptop, the agency's cards and the hiring calls, a
+// mail read, the laptop closed and the campaign begun; on the scenario driver's savegames the map's laptop
+// hiring the rest of the driver's four, and the weapon shop ordering where the squad holds a base. Checked
+// from outside: the exit status, the checkpoint log, the state dumps and saved frames. The four calls are
+// split over two runs, each within its time on one processor.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,12 +52,6 @@ std::string Joined(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) text += line + "\n";
   return text;
 }
-std::vector<std::string> Words(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<std::string> words;
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
-}
 int Count(const std::vector<std::string>& lines, const std::string& pattern) {
   const std::regex re(pattern);
   return int(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return std::regex_match(l, re); }));
@@ -92,8 +88,9 @@ class LaptopProgramGL : public ::testing::Test {
 // and the answers: hire, then the second answer until the call is over (it confirms a hire after a remark,
 // ends a call that is done and closes the dialogue once it ended): two after a plain hire, three after a
 // remark.
-void Call(CScript& s, int card, int answers) {
-  Press(s, kStatusPanel, "GLOB_Laptop");
+void Call(CScript& s, int card, int answers, int panelX = 0, int panelY = 0) {
+  const auto [lx, ly] = Layout().Centre(kStatusPanel, "GLOB_Laptop");
+  s.Click(lx + panelX, ly + panelY);
   s.Idle(30);
   Press(s, kLaptop, "LT_VMA");
   s.Idle(10);
@@ -109,25 +106,31 @@ void Call(CScript& s, int card, int answers) {
   s.Idle(30);
 }
 
-TEST_F(LaptopProgramGL, TheAgencyHiresTheDriversFourByTheirCallsAndTheCampaignBeginsWithThem) {
-  // What the scenario driver's four hires leave: its log's last money.
+// The scenario driver's run of the statements: the money after each of its hires, in order.
+std::vector<int64_t> DriverMoney(const std::string& statements) {
   CRunFolder driver("laptop-driver");
-  std::ofstream(driver.Root() / "hires.txt")
-      << "Seed(4242)\nDifficulty(0)\nNewGame()\nHire(\"Ansel Brook\")\nHire(\"Corra Fenn\")\n"
-         "Hire(\"Dorran Pike\")\nHire(\"Wren Calloway\")\n";
+  std::ofstream(driver.Root() / "hires.txt") << "Seed(4242)\nDifficulty(0)\nNewGame()\n" << statements;
   const char* source = std::getenv("EF_SOURCE_DIR");
-  ASSERT_EQ(ProgramRun::RunProgram({EF_RULESRUN, "--sample", std::string(source ? source : ".") + "/sample",
+  EXPECT_EQ(ProgramRun::RunProgram({EF_RULESRUN, "--sample", std::string(source ? source : ".") + "/sample",
                                     (driver.Root() / "hires.txt").string()},
                                    driver.Root(), driver.Root() / "run.log"),
             0)
       << driver.Log();
-  int64_t driverOpening = -1, driverMoney = -1;
+  std::vector<int64_t> money;
   for (const std::string& line : ProgramRun::Lines(driver.Log())) {
     std::smatch m;
-    if (std::regex_match(line, m, std::regex("new game .* money ([0-9]+).*"))) driverOpening = std::stoll(m[1]);
-    if (std::regex_match(line, m, std::regex(".*hired .* money ([0-9]+).*"))) driverMoney = std::stoll(m[1]);
+    if (std::regex_match(line, m, std::regex("new game .* money ([0-9]+).*|hired .* money ([0-9]+).*")))
+      money.push_back(std::stoll(m[1].matched ? m[1].str() : m[2].str()));
   }
-  ASSERT_TRUE(driverOpening >= 0 && driverMoney >= 0) << driver.Log();
+  return money;
+}
+
+// From "New game": the starting team's laptop, the first two of the driver's four hired by their calls (the
+// other two follow on a savegame, below), a mail read, the laptop closed and the campaign begun with them.
+TEST_F(LaptopProgramGL, TheStartingTeamsLaptopHiresByTheAgencysCallsAndReadsAMail) {
+  // What the driver's hires cost: the fees of the same two.
+  const std::vector<int64_t> driver = DriverMoney("Hire(\"Wren Calloway\")\nHire(\"Ansel Brook\")\n");
+  ASSERT_EQ(driver.size(), 3u);
 
   CRunFolder run("laptop-hires");
   CScript s;
@@ -137,12 +140,9 @@ TEST_F(LaptopProgramGL, TheAgencyHiresTheDriversFourByTheirCallsAndTheCampaignBe
   Press(s, kPreGame, "PREGAME_AcceptOptions");
   s.Idle(150);
   s.Key("F12");
-  // The cards stand by price: Wren, Dorran, Corra, Ansel. Wren will not serve beside Dorran, and Dorran
-  // asks a share of the island unless a man he knows is on the team: Wren, Ansel, Dorran, Corra.
+  // The cards stand by price: Wren, Dorran, Corra, Ansel.
   Call(s, 0, 2);
   Call(s, 3, 2);
-  Call(s, 1, 3);
-  Call(s, 2, 2);
   // A mail read: the newest first, opened from its row, closed by the reader's button.
   Press(s, kStatusPanel, "GLOB_Laptop");
   s.Idle(kFade);
@@ -151,7 +151,6 @@ TEST_F(LaptopProgramGL, TheAgencyHiresTheDriversFourByTheirCallsAndTheCampaignBe
   s.Click(kCx + 105, kCy - 290 + 12);
   s.Idle(150);
   const int mailFrame = s.Pumps();
-  s.Key("F12");
   s.Click(kCx - 275 + 665, kCy - 320 + 616);
   s.Idle(10);
   Press(s, kLaptop, "LT_VMA");
@@ -167,26 +166,20 @@ TEST_F(LaptopProgramGL, TheAgencyHiresTheDriversFourByTheirCallsAndTheCampaignBe
 
   const std::vector<std::string> events = run.Events();
   const std::vector<std::vector<std::string>> dumps = run.Dumps();
-  ASSERT_GE(dumps.size(), 3u) << Joined(events);
+  ASSERT_GE(dumps.size(), 2u) << Joined(events);
   EXPECT_EQ(Field(dumps[0], "module"), "game start");
   EXPECT_EQ(Field(dumps[0], "roster"), "");
-  // Five openings of the laptop from the status panel, four calls.
-  EXPECT_EQ(Count(events, "overlay opened laptop"), 5) << Joined(events);
-  EXPECT_EQ(Count(events, "overlay opened dialog.*"), 4) << Joined(events);
-  EXPECT_EQ(Field(dumps[1], "module"), "game start");
-  // Begun with the four: the world's money and roster are the driver's.
-  const std::vector<std::string>& last = dumps[2];
-  EXPECT_NE(Field(last, "module"), "game start") << Joined(last);
-  // The program's new game and the driver's start with money of their own settings: the fees paid agree.
+  EXPECT_EQ(Count(events, "overlay opened laptop"), 3) << Joined(events);
+  EXPECT_EQ(Count(events, "overlay opened dialog.*"), 2) << Joined(events);
+  // Begun with the two, in the order of their calls, their fees paid as the driver pays them (the program's
+  // new game and the driver's start with the money of their own settings).
+  const std::vector<std::string>& last = dumps.back();
+  EXPECT_EQ(Field(last, "module"), "strategic map") << Joined(last);
+  EXPECT_EQ(Field(last, "roster"), "Wren Calloway Ansel Brook");
   ASSERT_FALSE(Field(dumps[0], "money").empty());
   ASSERT_FALSE(Field(last, "money").empty());
-  EXPECT_EQ(std::stoll(Field(dumps[0], "money")) - std::stoll(Field(last, "money")), driverOpening - driverMoney)
+  EXPECT_EQ(std::stoll(Field(dumps[0], "money")) - std::stoll(Field(last, "money")), driver[0] - driver[2])
       << Joined(last);
-  std::vector<std::string> roster = Words(Field(last, "roster") + " ");
-  std::string names = Field(last, "roster");
-  for (const char* name : {"Ansel Brook", "Corra Fenn", "Dorran Pike", "Wren Calloway"})
-    EXPECT_NE(names.find(name), std::string::npos) << name << " in " << names;
-  EXPECT_EQ(roster.size(), 8u) << names;
 
   // The pictures: the reader open over the list, the agency with its cards, their texts legible.
   SPicture mail, agency;
@@ -197,18 +190,51 @@ TEST_F(LaptopProgramGL, TheAgencyHiresTheDriversFourByTheirCallsAndTheCampaignBe
     EXPECT_LT(Luminance(agency.At(x, y)), 0.05) << x << "," << y;
     EXPECT_LT(Luminance(mail.At(x, y)), 0.05) << x << "," << y;
   }
-  // The reader's subject and body, the agency's title and the first card's name.
+  // The reader's subject and body (in the middle of its plate), the agency's title and the first card's name.
   const int popupLeft = kCx - 275, popupTop = kCy - 320;
   EXPECT_GE(TextContrast(mail, popupLeft + 130, popupTop + 50, popupLeft + 400, popupTop + 74), 4.5);
-  // The body stands in the middle of its plate.
   EXPECT_GE(TextContrast(mail, popupLeft + 28, popupTop + 330, popupLeft + 500, popupTop + 350), 4.5);
+  EXPECT_LT(Luminance(mail.At(popupLeft + 8, popupTop + 300)), 0.05);
   EXPECT_GE(TextContrast(agency, kCx - 110, kCy - 218 + 74, kCx - 26, kCy - 218 + 94), 4.5);
   const auto [tx, ty] = Layout().Centre(22, "VMA_Title");
   EXPECT_GE(TextContrast(agency, tx - 150, ty - 14, tx + 150, ty + 14), 4.5);
-  // The hired mercenaries' cards carry their status plate over the portrait.
+  // A hired mercenary's card carries its status plate over the portrait; the third card's does not.
   EXPECT_LT(Luminance(agency.At(kCx - 110 + 6, kCy - 218 + 38)), 0.05);
-  // The reader's face stands over the list where the list's rows would show.
-  EXPECT_LT(Luminance(mail.At(popupLeft + 8, popupTop + 300)), 0.05);
+  EXPECT_GT(Luminance(agency.At(kCx - 110 + 2 * 88 + 10, kCy - 218 + 38)), 0.2);
+  // Without a base the shop's tab is disabled: its label greyed, the agency's plain.
+  const auto [sx, sy] = Layout().Centre(kLaptop, "LT_Shop");
+  const auto [ax, ay] = Layout().Centre(kLaptop, "LT_Financial");
+  EXPECT_LT(TextContrast(agency, sx - 60, sy - 10, sx + 60, sy + 10),
+            TextContrast(agency, ax - 60, ay - 10, ax + 60, ay + 10) - 1.0);
+}
+
+// On the driver's savegame with Wren and Ansel hired and the opening ended, the map's laptop calls the other
+// two: Dorran, who remarks on Ansel and is confirmed by the second answer, and Corra. The world then holds
+// the driver's four and the money the driver's same four hires leave.
+TEST_F(LaptopProgramGL, TheMapsLaptopHiresTheOtherTwoAndTheWorldEqualsTheDriversFour) {
+  const std::vector<int64_t> driver = DriverMoney(
+      "Hire(\"Wren Calloway\")\nHire(\"Ansel Brook\")\nEndOpening()\nHire(\"Dorran Pike\")\nHire(\"Corra Fenn\")\n");
+  ASSERT_EQ(driver.size(), 5u);
+  CRunFolder run("laptop-four");
+  run.PutSavegames(EF_LAPTOP_MAP_SAVES_DIR);
+  CScript s;
+  s.Idle(kSettle);
+  Press(s, kMainStart, "MAIN_ContinueGame");
+  s.Idle(kSettle);
+  s.Key("F12");
+  // The map places the status panel 272 from the right, 10 from the top.
+  Call(s, 1, 3, ProgramRun::kWidth - 272, 10);
+  Call(s, 2, 2, ProgramRun::kWidth - 272, 10);
+  s.Key("F12");
+  ASSERT_EQ(run.Run(s, {}, SampleData(), s.Pumps() + 100), 0) << run.Log();
+
+  const std::vector<std::string> events = run.Events();
+  const auto dumps = run.Dumps();
+  ASSERT_GE(dumps.size(), 2u) << Joined(events);
+  EXPECT_EQ(Field(dumps[0], "module"), "strategic map");
+  EXPECT_EQ(Field(dumps[0], "roster"), "Wren Calloway Ansel Brook");
+  EXPECT_EQ(Field(dumps[1], "roster"), "Wren Calloway Ansel Brook Dorran Pike Corra Fenn") << Joined(events);
+  EXPECT_EQ(Field(dumps[1], "money"), std::to_string(driver.back())) << Joined(dumps[1]);
 }
 
 // On the driver's savegame with a base held the shop's tab is open: the first weapon of its catalogue,
