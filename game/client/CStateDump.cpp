@@ -125,7 +125,8 @@ std::string StateDumpText(Game::BK::CSystem& game, const std::string& module) {
   // The shop orders on their way: delivery and the pieces each holds.
   text += "orders";
   for (const auto& order : world->GetFinances().GetPendingOrders())
-    text += std::string(order->IsExpress() ? " express " : " standard ") + std::to_string(order->GetItemTotal());
+    text +=
+        std::string(order->IsExpress() ? " express " : " standard ") + std::to_string(order->GetItemTotal());
   text += "\n";
   CBaseMemoryStreamOut out;
   out << uint8_t(1);

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <tuple>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
@@ -45,17 +45,17 @@
 #include "game/logic/strategic/CWorldCharacter.h"
 #include "game/logic/strategic/CWorldCommunication.h"
 #include "game/logic/strategic/CWorldFinances.h"
-#include "game/logic/strategic/CWorldObjectLocation.h"
 #include "game/logic/strategic/CWorldLocations.h"
 #include "game/logic/strategic/CWorldMap.h"
+#include "game/logic/strategic/CWorldObjectLocation.h"
 #include "game/logic/strategic/CWorldQuestManager.h"
 #include "game/logic/strategic/CWorldTroopManager.h"
 #include "game/logic/tests/CRecordingNetwork.h"
+#include "platform/win32/WinFile.h"
 #include "tools/formats/CFmtPakWriter.h"
 #include "tools/formats/CFmtTextTableWriter.h"
-#include "tools/textbuild/CTextSource.h"
 #include "tools/navbuild/CNavBuild.h"
-#include "platform/win32/WinFile.h"
+#include "tools/textbuild/CTextSource.h"
 
 namespace {
 
@@ -69,11 +69,12 @@ std::string ReadSample(const std::string& name) {
   return text.str();
 }
 
-std::u16string U(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 std::u16string TextOf(CElementTable& table, uint32_t n) {
   return table.GetWindow(n) != nullptr ? table.GetWindow(n)->m_text : u"<unbound>";
 }
-bool Shown(CElementTable& table, uint32_t n) { return table.GetWindow(n) != nullptr && table.GetWindow(n)->IsVisible(); }
+bool Shown(CElementTable& table, uint32_t n) {
+  return table.GetWindow(n) != nullptr && table.GetWindow(n)->IsVisible();
+}
 bool Enabled(CElementTable& table, uint32_t n) {
   return table.GetWindow(n) != nullptr && !table.GetWindow(n)->IsDisabled();
 }
@@ -102,10 +103,12 @@ class LaptopTest : public ::testing::Test {
     std::filesystem::create_directories(m_root + "/configs");
     std::filesystem::create_directories(m_root + "/saves");
     for (const char* file : {"sectors.txt", "locations.txt"})
-      std::ofstream(m_root + "/configs/main_" + file, std::ios::binary) << ReadSample(std::string("configs/main_") + file);
+      std::ofstream(m_root + "/configs/main_" + file, std::ios::binary)
+          << ReadSample(std::string("configs/main_") + file);
     for (const char* file : {"weapons.txt", "ammunition.txt", "items.txt", "clothings.txt", "consumables.txt",
                              "collectibles.txt", "perception.txt", "templatesAIdescription.txt"})
-      std::ofstream(m_root + "/configs/" + file, std::ios::binary) << ReadSample(std::string("configs/") + file);
+      std::ofstream(m_root + "/configs/" + file, std::ios::binary)
+          << ReadSample(std::string("configs/") + file);
     std::istringstream scene(ReadSample("world/main_worldnavmesh.txt"));
     CNavBuild build;
     CNavBuildSettings settings;
@@ -136,8 +139,8 @@ class LaptopTest : public ::testing::Test {
     rules->SelectContent(nullptr, false, false);
     rules->NewGame();
     ASSERT_NE(rules->GetWorld(), nullptr);
-    desktop = std::make_unique<CDesktop>("", nullptr, "bin_win32\\", CDesktopRect{0, 0, 1280, 720}, nullptr, nullptr,
-                                         nullptr);
+    desktop = std::make_unique<CDesktop>("", nullptr, "bin_win32\\", CDesktopRect{0, 0, 1280, 720}, nullptr,
+                                         nullptr, nullptr);
     ASSERT_NE(desktop->GetTemplates(), nullptr);
     CMetaGame game;
     game.rules = rules.get();
@@ -237,7 +240,9 @@ TEST_F(LaptopTest, TheBrowserShowsPagesFallsBackOnHidingAndKeepsTheListBehindThe
   // A page the library does not hold: nothing shows and the page stays; a template page shows as it is.
   browser.ShowPage(4711);
   for (CUIWindow* page : browser.GetChildren())
-    if (dynamic_cast<CLaptopBrowserURLWindow*>(page) != nullptr) EXPECT_FALSE(page->IsVisible());
+    if (dynamic_cast<CLaptopBrowserURLWindow*>(page) != nullptr) {
+      EXPECT_FALSE(page->IsVisible());
+    }
   EXPECT_EQ(browser.GetCurrentPage(), 22);
   browser.ShowPage(118);
   EXPECT_TRUE(browser.GetHost()->IsVisible());
@@ -281,11 +286,13 @@ TEST_F(LaptopTest, MailListsTheNewestFirstAndReadsDeletesAndRefusesUnknownSerial
   EXPECT_EQ(TextOf(top, CLaptopEmailHeaderWindow::kDay), u"0 [05:54]");
   page.OnCommand(false, 587, 0);
   EXPECT_EQ(page.GetRow(0)->GetSerial(), mails[0].id);
-  for (int row = 1; row < CLaptopEmailsWindow::kRows; ++row) EXPECT_FALSE(page.GetRow(row)->IsVisible()) << row;
+  for (int row = 1; row < CLaptopEmailsWindow::kRows; ++row)
+    EXPECT_FALSE(page.GetRow(row)->IsVisible()) << row;
   page.OnCommand(false, 588, 0);
 
   // Opening marks the mail read and its row's icon; the list stays behind the reader, inert.
-  const CUIStyleImage* read = CUITemplatesLookup::GetImage(CLaptopEmailHeaderWindow::kReadImage, *desktop->GetTemplates());
+  const CUIStyleImage* read =
+      CUITemplatesLookup::GetImage(CLaptopEmailHeaderWindow::kReadImage, *desktop->GetTemplates());
   ASSERT_NE(read, nullptr);
   ASSERT_NE(read->texture, nullptr);
   EXPECT_FALSE(read->texture->HasFailed());
@@ -297,14 +304,17 @@ TEST_F(LaptopTest, MailListsTheNewestFirstAndReadsDeletesAndRefusesUnknownSerial
   EXPECT_TRUE(page.GetPopup()->IsVisible());
   EXPECT_TRUE(page.GetRow(0)->GetButton()->IsDisabled());
   EXPECT_EQ(top.GetWindow(CLaptopEmailHeaderWindow::kIcon)->m_imageSource.left, read->source.left);
-  EXPECT_EQ(TextOf(page.GetPopup()->GetTable(), CLaptopEmailPopupWindow::kText), desktop->GetText(kTextMail, 1 + 206));
+  EXPECT_EQ(TextOf(page.GetPopup()->GetTable(), CLaptopEmailPopupWindow::kText),
+            desktop->GetText(kTextMail, 1 + 206));
   // Deleted: never listed again.
   page.OnCommand(false, 3016, 0);
   EXPECT_EQ(mail.FindMail(serial)->state, 2);
   EXPECT_FALSE(page.GetPopup()->IsVisible());
   EXPECT_FALSE(page.GetRow(0)->GetButton()->IsDisabled());
   for (int row = 0; row < CLaptopEmailsWindow::kRows; ++row)
-    if (page.GetRow(row)->IsVisible()) EXPECT_NE(page.GetRow(row)->GetSerial(), serial) << row;
+    if (page.GetRow(row)->IsVisible()) {
+      EXPECT_NE(page.GetRow(row)->GetSerial(), serial) << row;
+    }
   EXPECT_EQ(page.GetScroller().GetCount(), 1);
 
   // A serial no mail has opens nothing and changes nothing, also after a mail was read.
@@ -440,8 +450,10 @@ TEST_F(LaptopTest, TheAgencyListsWhoIsForHireSortedAndTellsWhoIsHired) {
   }
   const bool wrenCheaper = entries[0].name == "Wren Calloway";
   EXPECT_EQ(entries[wrenCheaper ? 1 : 0].name, "Dorran Pike");
-  EXPECT_EQ(wrenCheaper, World().GetConfig().FindCharacterDefinition("Wren Calloway")->values[Logic::BK::CHARVAL_TOTAL_FEE] <
-                             World().GetConfig().FindCharacterDefinition("Dorran Pike")->values[Logic::BK::CHARVAL_TOTAL_FEE]);
+  EXPECT_EQ(
+      wrenCheaper,
+      World().GetConfig().FindCharacterDefinition("Wren Calloway")->values[Logic::BK::CHARVAL_TOTAL_FEE] <
+          World().GetConfig().FindCharacterDefinition("Dorran Pike")->values[Logic::BK::CHARVAL_TOTAL_FEE]);
   for (size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(list.GetCard(int(i))->GetName(), entries[i].name);
 
   // The details page walks the list round at both ends.
@@ -458,7 +470,8 @@ TEST_F(LaptopTest, TheAgencyListsWhoIsForHireSortedAndTellsWhoIsHired) {
   details.SetMercenary("Quartermaster");
   std::vector<int16_t> weapons, others;
   for (CPlayerInventorySlot* slot : details.GetSlots())
-    if (slot->GetDescription() != nullptr) (slot->m_parameter < 3 ? weapons : others).push_back(slot->GetStack().id);
+    if (slot->GetDescription() != nullptr)
+      (slot->m_parameter < 3 ? weapons : others).push_back(slot->GetStack().id);
   EXPECT_EQ(weapons, (std::vector<int16_t>{201, 202, 203}));
   EXPECT_EQ(others, std::vector<int16_t>{401});
   CElementTable& table = details.GetTable();
@@ -484,8 +497,9 @@ TEST_F(LaptopTest, TheAgencyListsWhoIsForHireSortedAndTellsWhoIsHired) {
     if (!card->IsVisible()) continue;
     SCOPED_TRACE(card->GetName());
     EXPECT_EQ(Shown(card->GetTable(), CLaptopVMAMercItemWindow::kStatus), card->GetName() == "Corra Fenn");
-    if (card->GetName() == "Corra Fenn")
+    if (card->GetName() == "Corra Fenn") {
       EXPECT_EQ(TextOf(card->GetTable(), CLaptopVMAMercItemWindow::kStatus), Main(1018));
+    }
   }
 }
 
@@ -505,7 +519,9 @@ TEST_F(LaptopTest, TheAgencyScrollsRowsOfSixPastThirtyCards) {
     for (int i = 0; i < CLaptopBrowserVMAWindow::kCards; ++i) {
       const bool shows = 6 + size_t(i) < n;
       EXPECT_EQ(list.GetCard(i)->IsVisible(), shows) << i;
-      if (shows) EXPECT_EQ(list.GetCard(i)->GetName(), list.GetEntries()[6 + size_t(i)].name) << i;
+      if (shows) {
+        EXPECT_EQ(list.GetCard(i)->GetName(), list.GetEntries()[6 + size_t(i)].name) << i;
+      }
     }
   }
 }
@@ -515,7 +531,8 @@ TEST_F(LaptopTest, TheShopPagesItsCategoriesAndTheOrderFormSendsOrRefuses) {
   // Seventeen more boxes of ammunition in the shop's catalogue: nineteen in all.
   std::vector<std::unique_ptr<Logic::BK::CItemDescription>> boxes;
   for (int16_t i = 0; i < 17; ++i) {
-    boxes.push_back(std::make_unique<Logic::BK::CItemDescription>(int16_t(900 + i), Logic::BK::SAmmunitionData{}));
+    boxes.push_back(
+        std::make_unique<Logic::BK::CItemDescription>(int16_t(900 + i), Logic::BK::SAmmunitionData{}));
     boxes.back()->SetDeliverable(true);
     boxes.back()->SetPrice(10 + i);
     boxes.back()->SetWeight(30);
@@ -649,8 +666,9 @@ TEST_F(LaptopTest, TheQuestLogListsByStateKeepsTheOrderWithinAStateAndOpensRepor
   ASSERT_EQ(listed.size(), 17u);
   for (size_t i = 1; i < listed.size(); ++i) {
     EXPECT_LE(listed[i - 1]->state, listed[i]->state) << i;
-    if (listed[i - 1]->state == listed[i]->state)
+    if (listed[i - 1]->state == listed[i]->state) {
       EXPECT_LT(listed[i - 1]->definition->id, listed[i]->definition->id) << i;
+    }
   }
   EXPECT_EQ(log.GetPageCount(), 1);
   quests.FindQuest(quests.GetStates()[1].definition->id)->state = 2;
@@ -697,8 +715,13 @@ TEST_F(LaptopTest, TheQuestLogListsByStateKeepsTheOrderWithinAStateAndOpensRepor
   // The description follows the state; a fulfilled task reads as done when running, and also when the
   // quest is locked again.
   Logic::BK::SQuestState& harbour = *quests.FindQuest(1);
-  for (auto [state, met, offset] : {std::tuple{0, false, 1001}, {0, true, 2002}, {4, true, 2002}, {4, false, 1001},
-                                    {1, true, 4004}, {2, false, 3003}, {3, true, 1001}}) {
+  for (auto [state, met, offset] : {std::tuple{0, false, 1001},
+                                    {0, true, 2002},
+                                    {4, true, 2002},
+                                    {4, false, 1001},
+                                    {1, true, 4004},
+                                    {2, false, 3003},
+                                    {3, true, 1001}}) {
     SCOPED_TRACE(testing::Message() << state << " " << met);
     harbour.state = state;
     harbour.met = met;

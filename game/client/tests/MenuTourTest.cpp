@@ -224,7 +224,8 @@ TEST_F(MenuTourTest, TheTourHalvesTheMusicThenSavesAGameThatLoadAndContinueFind)
       if (log.halvedAt < 0 && game.GetOptions().values[Game::BK::CGameOptions::kMusicVolume] == 50)
         log.halvedAt = pump;
       // The starting team: the mercenaries the script hires on the laptop's agency.
-      if (module == kModuleGameStart && world != nullptr) log.hired = int(world->GetTroops().GetMercenaries().size());
+      if (module == kModuleGameStart && world != nullptr)
+        log.hired = int(world->GetTroops().GetMercenaries().size());
       if (module == kModuleGameStart && desktop->GetGameStart()->GetWindow() != nullptr) {
         CGameStartWindow* window = desktop->GetGameStart()->GetWindow();
         log.portraitsShown = 0;

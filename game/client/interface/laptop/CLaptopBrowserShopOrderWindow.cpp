@@ -78,7 +78,8 @@ void CLaptopBrowserShopOrderWindow::ShowTotals() {
 
 void CLaptopBrowserShopOrderWindow::SetWarning(int32_t text, int32_t colour) {
   m_table.SetText(kWarning, Text(kTextMain, text));
-  if (const CUITextColor* found = FindLaptopColour(m_gameDesktop, colour)) m_table.SetTextColor(kWarning, 1, *found);
+  if (const CUITextColor* found = FindLaptopColour(m_gameDesktop, colour))
+    m_table.SetTextColor(kWarning, 1, *found);
 }
 
 bool CLaptopBrowserShopOrderWindow::OnCommand(bool secondary, int32_t command, int32_t parameter) {
@@ -97,7 +98,8 @@ bool CLaptopBrowserShopOrderWindow::OnCommand(bool secondary, int32_t command, i
       return true;
     case kCommandClear:
       if (cart != nullptr)
-        while (!cart->GetLines().empty() && cart->state == 0) cart->RemoveItem(cart->GetLines().front().itemId);
+        while (!cart->GetLines().empty() && cart->state == 0)
+          cart->RemoveItem(cart->GetLines().front().itemId);
       FillRows();
       ShowTotals();
       return true;
@@ -105,7 +107,8 @@ bool CLaptopBrowserShopOrderWindow::OnCommand(bool secondary, int32_t command, i
       if (cart != nullptr) cart->SetExpress(parameter == 0);
       ShowTotals();
       return true;
-    default: return CLaptopBrowserURLWindow::OnCommand(secondary, command, parameter);
+    default:
+      return CLaptopBrowserURLWindow::OnCommand(secondary, command, parameter);
   }
 }
 

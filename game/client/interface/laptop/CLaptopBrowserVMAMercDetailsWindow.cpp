@@ -19,13 +19,34 @@
 namespace Client::Interface {
 
 namespace {
-const char* const kDetailNames[] = {
-    "MDET_Name",       "MDET_Status",        "MDET_Status_Background", "MDET_Portrait",       "MDET_Desc",
-    "MDET_DescAdditional", "MDET_TotalCosts", "MDET_EquipmentCosts",   "MDET_HiringCosts",    "MDET_ContactButton",
-    "MDET_Trait1",     "MDET_Trait2",        "MDET_Trait3",            "MDET_Tooltip_Trait1", "MDET_Tooltip_Trait2",
-    "MDET_Tooltip_Trait3", "CD_Level",        "CD_Experience",          "CD_Agility",          "CD_Dexterity",
-    "CD_Strength",     "CD_Wisdom",          "CD_Perception",          "CD_Medical",          "CD_Explosives",
-    "CD_Markmanship",  "CD_Stealth",         "CD_Mechanical"};
+const char* const kDetailNames[] = {"MDET_Name",
+                                    "MDET_Status",
+                                    "MDET_Status_Background",
+                                    "MDET_Portrait",
+                                    "MDET_Desc",
+                                    "MDET_DescAdditional",
+                                    "MDET_TotalCosts",
+                                    "MDET_EquipmentCosts",
+                                    "MDET_HiringCosts",
+                                    "MDET_ContactButton",
+                                    "MDET_Trait1",
+                                    "MDET_Trait2",
+                                    "MDET_Trait3",
+                                    "MDET_Tooltip_Trait1",
+                                    "MDET_Tooltip_Trait2",
+                                    "MDET_Tooltip_Trait3",
+                                    "CD_Level",
+                                    "CD_Experience",
+                                    "CD_Agility",
+                                    "CD_Dexterity",
+                                    "CD_Strength",
+                                    "CD_Wisdom",
+                                    "CD_Perception",
+                                    "CD_Medical",
+                                    "CD_Explosives",
+                                    "CD_Markmanship",
+                                    "CD_Stealth",
+                                    "CD_Mechanical"};
 constexpr int32_t kDetailsTemplate = 24;
 constexpr int32_t kUnavailableText = 1017, kHiredText = 1018;
 constexpr int32_t kCharacterDescription = 201, kCharacterMore = 402;
@@ -34,7 +55,8 @@ constexpr int32_t kLaterTraitTexts[] = {772, 780, 781, 773, 775, 771, 768, 769, 
 constexpr int32_t kWeaponSlots = 3;
 }  // namespace
 
-CLaptopBrowserVMAMercDetailsWindow::STraitTexts CLaptopBrowserVMAMercDetailsWindow::GetTraitTexts(int32_t code) {
+CLaptopBrowserVMAMercDetailsWindow::STraitTexts CLaptopBrowserVMAMercDetailsWindow::GetTraitTexts(
+    int32_t code) {
   if (code >= 0 && code <= 21) return {746 + code, 646 + code};
   if (code >= 22 && code <= 35) return {kLaterTraitTexts[code - 22], kLaterTraitTexts[code - 22] - 100};
   return {1463, 1312};
@@ -44,11 +66,13 @@ CLaptopBrowserVMAMercDetailsWindow::CLaptopBrowserVMAMercDetailsWindow(CDesktop*
                                                                        CLaptopBrowserVMAWindow* list)
     : CLaptopBrowserURLWindow(desktop, rect, 0, kDetailNames, kElements), m_list(list) {
   Build(kDetailsTemplate, kHostLayer);
-  if (CUIWindowElement* portrait = m_table.GetWindow(kPortrait)) portrait->m_elementFlags |= kUIElementStretchImage;
+  if (CUIWindowElement* portrait = m_table.GetWindow(kPortrait))
+    portrait->m_elementFlags |= kUIElementStretchImage;
 }
 
-CUIWindowElement* CLaptopBrowserVMAMercDetailsWindow::CreateImageButton(const std::string& name, const CUIRect& rect,
-                                                                        CUIStyle* style, int32_t command) {
+CUIWindowElement* CLaptopBrowserVMAMercDetailsWindow::CreateImageButton(const std::string& name,
+                                                                        const CUIRect& rect, CUIStyle* style,
+                                                                        int32_t command) {
   if (name != "MDET_Inventory") return CLaptopBrowserURLWindow::CreateImageButton(name, rect, style, command);
   // A preview: no item is taken out of these slots.
   auto* slot = new CPlayerInventorySlot(style, this, kSlotKind, rect, int32_t(m_slots.size()), false);
@@ -70,8 +94,11 @@ bool CLaptopBrowserVMAMercDetailsWindow::OnCommand(bool secondary, int32_t comma
         if (!next.empty()) SetMercenary(next);
       }
       return true;
-    case kCommandContact: Contact(); return true;
-    default: return CLaptopBrowserURLWindow::OnCommand(secondary, command, parameter);
+    case kCommandContact:
+      Contact();
+      return true;
+    default:
+      return CLaptopBrowserURLWindow::OnCommand(secondary, command, parameter);
   }
 }
 
@@ -96,7 +123,8 @@ void CLaptopBrowserVMAMercDetailsWindow::SetMercenary(const std::string& name) {
     m_table.SetTextNumber(kHiringCosts, definition.values[Logic::BK::CHARVAL_HIRING_FEE]);
     m_table.SetTextNumber(kEquipmentCosts, definition.values[Logic::BK::CHARVAL_EQUIPMENT_VALUE]);
     m_table.SetTextNumber(kTotalCosts, definition.values[Logic::BK::CHARVAL_TOTAL_FEE]);
-    for (int32_t k = 0; k < 10; ++k) m_table.SetTextInt(uint32_t(kAgility + k), character->GetEffectiveValue(k));
+    for (int32_t k = 0; k < 10; ++k)
+      m_table.SetTextInt(uint32_t(kAgility + k), character->GetEffectiveValue(k));
     // The starting equipment: weapons in the first three slots, the rest after them; what finds no slot
     // is not shown.
     const Logic::BK::CConfigDatabase& config = world->GetConfig();
@@ -106,16 +134,19 @@ void CLaptopBrowserVMAMercDetailsWindow::SetMercenary(const std::string& name) {
       const bool weapon = description->GetKind() == 0;
       for (CPlayerInventorySlot* slot : m_slots) {
         const int32_t at = slot->m_parameter;
-        const bool fits = weapon ? at >= 0 && at < kWeaponSlots : at >= kWeaponSlots && at <= int32_t(m_slots.size());
+        const bool fits =
+            weapon ? at >= 0 && at < kWeaponSlots : at >= kWeaponSlots && at <= int32_t(m_slots.size());
         if (!fits || slot->GetDescription() != nullptr) continue;
         Logic::BK::CItemStack stack;
-        Logic::BK::InitItemStack(stack, *description, description->GetKind() == 1 ? description->GetStackSize() : 1);
+        Logic::BK::InitItemStack(stack, *description,
+                                 description->GetKind() == 1 ? description->GetStackSize() : 1);
         slot->SetItem(stack, description);
         break;
       }
     }
     CUIRect source{0, 0, 1, 1};
-    if (CDspTexture* mugshot = m_gameDesktop != nullptr ? m_gameDesktop->GetCharacterMugshot(name, source) : nullptr)
+    if (CDspTexture* mugshot =
+            m_gameDesktop != nullptr ? m_gameDesktop->GetCharacterMugshot(name, source) : nullptr)
       m_table.SetImage(kPortrait, mugshot, source);
   }
   const bool unavailable = character == nullptr || (character->flags & Logic::BK::CHARFLAG_DEAD) != 0;

@@ -16,10 +16,35 @@ class CPlayerInventorySlot;
 class CLaptopBrowserVMAMercDetailsWindow : public CLaptopBrowserURLWindow {
  public:
   enum {
-    kName, kStatus, kStatusBackground, kPortrait, kDesc, kDescAdditional, kTotalCosts, kEquipmentCosts,
-    kHiringCosts, kContactButton, kTrait1, kTrait2, kTrait3, kTooltipTrait1, kTooltipTrait2, kTooltipTrait3,
-    kLevel, kExperience, kAgility, kDexterity, kStrength, kWisdom, kPerception, kMedical, kExplosives,
-    kMarksmanship, kStealth, kMechanical, kElements
+    kName,
+    kStatus,
+    kStatusBackground,
+    kPortrait,
+    kDesc,
+    kDescAdditional,
+    kTotalCosts,
+    kEquipmentCosts,
+    kHiringCosts,
+    kContactButton,
+    kTrait1,
+    kTrait2,
+    kTrait3,
+    kTooltipTrait1,
+    kTooltipTrait2,
+    kTooltipTrait3,
+    kLevel,
+    kExperience,
+    kAgility,
+    kDexterity,
+    kStrength,
+    kWisdom,
+    kPerception,
+    kMedical,
+    kExplosives,
+    kMarksmanship,
+    kStealth,
+    kMechanical,
+    kElements
   };
   static constexpr int32_t kCommandNext = 2012, kCommandPrevious = 2013, kCommandContact = 2014;
   static constexpr int32_t kSlotKind = 10;

@@ -15,12 +15,11 @@ namespace Client::Interface {
 
 namespace {
 const char* const kCardNames[] = {"MITEM_Name", "MITEM_Status", "MITEM_Status_Background", "MITEM_Portrait"};
-const char* const kSortNames[] = {"VMA_Button_SortPrice",        "VMA_Button_SortAgility",
-                                  "VMA_Button_SortDexterity",    "VMA_Button_SortStrength",
-                                  "VMA_Button_SortIntelligence", "VMA_Button_SortPerception",
-                                  "VMA_Button_SortMedical",      "VMA_Button_SortExplosives",
-                                  "VMA_Button_SortMarksmanship", "VMA_Button_SortStealth",
-                                  "VMA_Button_SortMechanical"};
+const char* const kSortNames[] = {
+    "VMA_Button_SortPrice",    "VMA_Button_SortAgility",      "VMA_Button_SortDexterity",
+    "VMA_Button_SortStrength", "VMA_Button_SortIntelligence", "VMA_Button_SortPerception",
+    "VMA_Button_SortMedical",  "VMA_Button_SortExplosives",   "VMA_Button_SortMarksmanship",
+    "VMA_Button_SortStealth",  "VMA_Button_SortMechanical"};
 constexpr int32_t kListTemplate = 22, kCardTemplate = 23;
 constexpr int kCardLayer = 63;
 // The portrait is drawn over the whole button.
@@ -146,7 +145,8 @@ void CLaptopBrowserVMAWindow::Sort(int criterion) {
   Logic::BK::CWorld* world = World();
   for (SEntry& entry : m_entries) {
     entry.sortValue = entry.cost;
-    const Logic::BK::CWorldCharacter* character = world != nullptr ? world->FindCharacter(entry.name) : nullptr;
+    const Logic::BK::CWorldCharacter* character =
+        world != nullptr ? world->FindCharacter(entry.name) : nullptr;
     // The strongest first: the value counts down.
     if (criterion > 0 && character != nullptr) entry.sortValue = -character->GetEffectiveValue(criterion - 1);
   }
@@ -175,7 +175,8 @@ void CLaptopBrowserVMAWindow::RefreshCards() {
 }
 
 std::string CLaptopBrowserVMAWindow::GetNeighbour(const std::string& name, bool forward) const {
-  const auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const SEntry& e) { return e.name == name; });
+  const auto it =
+      std::find_if(m_entries.begin(), m_entries.end(), [&](const SEntry& e) { return e.name == name; });
   if (it == m_entries.end()) return {};
   const size_t n = m_entries.size(), at = size_t(it - m_entries.begin());
   return m_entries[forward ? (at + 1) % n : (at + n - 1) % n].name;

@@ -23,14 +23,17 @@ constexpr int kCellLayer = 63;
 constexpr int32_t kAmmunitionKind = 1;
 }  // namespace
 
-std::string FormatLaptopWeight(int64_t grams) { return FormatText200("%3.2f", double(grams) / 1000.0) + " kg"; }
+std::string FormatLaptopWeight(int64_t grams) {
+  return FormatText200("%3.2f", double(grams) / 1000.0) + " kg";
+}
 
 CLaptopWeaponShopItemWindow::CLaptopWeaponShopItemWindow(CDesktop* desktop, const CUIRect& rect)
     : CLaptopPage(desktop, rect, kPageFlags, kCellNames, 5) {
   Build(kCellTemplate, kCellLayer);
 }
 
-void CLaptopWeaponShopItemWindow::OnButtonConfigured(const std::string& name, CUIWindowButtonElement* button) {
+void CLaptopWeaponShopItemWindow::OnButtonConfigured(const std::string& name,
+                                                     CUIWindowButtonElement* button) {
   CLaptopPage::OnButtonConfigured(name, button);
   if (name == "SITEM_Icon") m_iconButton = button;
 }
@@ -46,15 +49,16 @@ void CLaptopWeaponShopItemWindow::SetItem(const Logic::BK::CItemDescription& des
     m_table.SetText(kBoxSize, u"");
   if (m_gameDesktop != nullptr) {
     const Logic::BK::SItemRect& r = description.GetIconRect();
-    if (CDspTexture* icons =
-            m_gameDesktop->FindTexture(FormatText200("ui_equipment_icons_%d", int(description.GetIconAtlas()))))
+    if (CDspTexture* icons = m_gameDesktop->FindTexture(
+            FormatText200("ui_equipment_icons_%d", int(description.GetIconAtlas()))))
       m_table.SetImage(kIcon, icons, CUIRect{r.x0, r.y0, r.x1, r.y1});
   }
   SetAmount(count);
   Logic::BK::CWorld* world = GetLaptopWorld(m_gameDesktop);
   if (world != nullptr) {
     Logic::BK::CItemStack stack;
-    Logic::BK::InitItemStack(stack, description, description.GetKind() == kAmmunitionKind ? description.GetStackSize() : 1);
+    Logic::BK::InitItemStack(stack, description,
+                             description.GetKind() == kAmmunitionKind ? description.GetStackSize() : 1);
     m_table.SetTextNumber(kPrice, Logic::BK::GetItemStackValue(stack, world->GetConfig()));
   }
 }
@@ -83,7 +87,8 @@ void CLaptopBrowserWeaponShopWindow::OnElementCreated(const std::string& name, C
   m_itemInfo.GetElements().BindByName(name, element);
 }
 
-void CLaptopBrowserWeaponShopWindow::OnButtonConfigured(const std::string& name, CUIWindowButtonElement* button) {
+void CLaptopBrowserWeaponShopWindow::OnButtonConfigured(const std::string& name,
+                                                        CUIWindowButtonElement* button) {
   CLaptopBrowserURLWindow::OnButtonConfigured(name, button);
   m_itemInfo.GetElements().BindButtonByName(name, button);
 }
@@ -125,7 +130,8 @@ void CLaptopBrowserWeaponShopWindow::Rebuild() {
   }
   std::stable_sort(m_entries.begin(), m_entries.end(),
                    [](const SEntry& a, const SEntry& b) { return a.price < b.price; });
-  for (size_t i = size_t(m_page) * kCells, cell = 0; i < m_entries.size() && cell < size_t(kCells); ++i, ++cell) {
+  for (size_t i = size_t(m_page) * kCells, cell = 0; i < m_entries.size() && cell < size_t(kCells);
+       ++i, ++cell) {
     m_cells[cell]->SetItem(*m_entries[i].description, m_entries[i].count);
     m_cells[cell]->Show(true);
   }
@@ -197,7 +203,8 @@ bool CLaptopBrowserWeaponShopWindow::OnCommand(bool secondary, int32_t command, 
       m_page = 0;
       Rebuild();
       return true;
-    default: return CLaptopBrowserURLWindow::OnCommand(secondary, command, parameter);
+    default:
+      return CLaptopBrowserURLWindow::OnCommand(secondary, command, parameter);
   }
 }
 

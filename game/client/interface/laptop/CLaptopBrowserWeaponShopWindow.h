@@ -38,7 +38,12 @@ class CLaptopBrowserWeaponShopWindow : public CLaptopBrowserURLWindow {
   static constexpr int kCells = 18, kRows = 6, kCategories = 5;
   enum { kItemPrice, kItemAmount, kTotalAmount, kTotalWeight, kTotalDifferentItems, kPageView };
   enum : int32_t {
-    kCommandAdd = 2002, kCommandRemove, kCommandPrevious, kCommandNext, kCommandSelect, kCommandCategory
+    kCommandAdd = 2002,
+    kCommandRemove,
+    kCommandPrevious,
+    kCommandNext,
+    kCommandSelect,
+    kCommandCategory
   };
 
   struct SEntry {

@@ -1,10 +1,10 @@
 #include "game/client/interface/laptop/CLaptopBrowserWindow.h"
 
-#include "game/client/interface/laptop/CLaptopBrowserWeaponShopWindow.h"
 #include "game/client/interface/laptop/CLaptopBrowserShopOrderWindow.h"
 #include "game/client/interface/laptop/CLaptopBrowserURLWindow.h"
-#include "game/client/interface/laptop/CLaptopBrowserVMAWindow.h"
 #include "game/client/interface/laptop/CLaptopBrowserVMAMercDetailsWindow.h"
+#include "game/client/interface/laptop/CLaptopBrowserVMAWindow.h"
+#include "game/client/interface/laptop/CLaptopBrowserWeaponShopWindow.h"
 
 namespace Client::Interface {
 
@@ -64,8 +64,12 @@ void CLaptopBrowserWindow::ShowPage(int32_t id) {
       if (left != nullptr) m_details->m_pageName = left->m_pageName;
       shown = m_details;
       break;
-    case kShop: shown = m_shop; break;
-    case kShopOrder: shown = m_order; break;
+    case kShop:
+      shown = m_shop;
+      break;
+    case kShopOrder:
+      shown = m_order;
+      break;
     default:
       if (!m_host->LoadPage(id)) return;
       shown = m_host;

@@ -31,12 +31,15 @@ void CLaptopEmailHeaderWindow::OnButtonConfigured(const std::string& name, CUIWi
   if (name == "EMAIL_Header_Button") m_button = button;
 }
 
-int32_t CLaptopEmailHeaderWindow::GetSerial() const { return m_button != nullptr ? m_button->m_parameter : -1; }
+int32_t CLaptopEmailHeaderWindow::GetSerial() const {
+  return m_button != nullptr ? m_button->m_parameter : -1;
+}
 
 void CLaptopEmailHeaderWindow::SetIcon(bool read) {
   const CUITemplates* templates = m_gameDesktop != nullptr ? m_gameDesktop->GetTemplates() : nullptr;
   const CUIStyleImage* image =
-      templates != nullptr ? CUITemplatesLookup::GetImage(read ? kReadImage : kUnreadImage, *templates) : nullptr;
+      templates != nullptr ? CUITemplatesLookup::GetImage(read ? kReadImage : kUnreadImage, *templates)
+                           : nullptr;
   if (image != nullptr) m_table.SetImage(kIcon, image->texture, image->source);
 }
 
@@ -99,15 +102,21 @@ bool CLaptopEmailsWindow::OnCommand(bool, int32_t command, int32_t parameter) {
     return true;
   }
   switch (command) {
-    case kCommandOpen: OpenMail(parameter); break;
-    case kCommandClose: ClosePopup(); break;
+    case kCommandOpen:
+      OpenMail(parameter);
+      break;
+    case kCommandClose:
+      ClosePopup();
+      break;
     case kCommandDelete: {
       Logic::BK::CWorld* world = World();
-      if (Logic::BK::SMail* mail = world != nullptr ? world->GetMail().FindMail(m_open) : nullptr) mail->state = 2;
+      if (Logic::BK::SMail* mail = world != nullptr ? world->GetMail().FindMail(m_open) : nullptr)
+        mail->state = 2;
       ClosePopup();
       break;
     }
-    default: break;
+    default:
+      break;
   }
   // The page keeps every command to itself.
   return true;
@@ -137,7 +146,8 @@ void CLaptopEmailsWindow::RebuildList() {
   const int64_t k = m_scroller.GetPosition();
   int row = 0;
   // Newest first: the page at position k starts from the end of the list.
-  for (int64_t index = n - kRows * k - 1; index >= 0 && index >= n - kRows * k - kRows && row < kRows; --index) {
+  for (int64_t index = n - kRows * k - 1; index >= 0 && index >= n - kRows * k - kRows && row < kRows;
+       --index) {
     const Logic::BK::SMail& mail = *listed[size_t(index)];
     CLaptopEmailHeaderWindow* header = m_rows[row++];
     FillArguments(mail);

@@ -12,9 +12,9 @@ namespace Client::Interface {
 namespace {
 const char* const kRowNames[] = {"QUEST_Name", "QUEST_Status", "QUEST_DaysLeft"};
 const char* const kReportNames[] = {"REPORT_Popup_Title"};
-const char* const kLogNames[] = {"QUEST_SelName",       "QUEST_SelDesc",         "QUEST_SelReportTitle",
-                                 "QUEST_SelReportView", "QUEST_SelReportText",   "QUEST_SelReportButton",
-                                 "QUEST_PrevPage",      "QUEST_NextPage",        "QUEST_PageView"};
+const char* const kLogNames[] = {"QUEST_SelName",       "QUEST_SelDesc",       "QUEST_SelReportTitle",
+                                 "QUEST_SelReportView", "QUEST_SelReportText", "QUEST_SelReportButton",
+                                 "QUEST_PrevPage",      "QUEST_NextPage",      "QUEST_PageView"};
 constexpr int32_t kLogTemplate = 59, kRowTemplate = 144, kReportTemplate = 145;
 constexpr int32_t kReportTemplates[] = {110, 118, 119, 120, 121, 122, 123};
 }  // namespace
@@ -57,10 +57,13 @@ void CLaptopQuestHeaderWindow::SetQuest(const Logic::BK::SQuestState& quest) {
       break;
     case QUEST_COMPLETED:
     case QUEST_FAILED:
-      m_table.SetText(kStatus, Text(kTextMain, quest.state == QUEST_COMPLETED ? kCompletedText : kFailedText));
+      m_table.SetText(kStatus,
+                      Text(kTextMain, quest.state == QUEST_COMPLETED ? kCompletedText : kFailedText));
       m_table.SetText(kDaysLeft, u"-");
       break;
-    default: m_table.SetText(kStatus, u"<locked>"); break;
+    default:
+      m_table.SetText(kStatus, u"<locked>");
+      break;
   }
   if (m_button != nullptr) m_button->m_parameter = id;
 }
@@ -104,7 +107,8 @@ CLaptopQuestLogWindow::CLaptopQuestLogWindow(CDesktop* desktop, const CUIRect& r
     m_rows[i]->Show(false);
   }
   m_report = new CLaptopQuestReportWindow(
-      desktop, CUIRect{rect.left, int16_t(rect.top + 35), int16_t(rect.right - 120), int16_t(rect.bottom + 35)});
+      desktop,
+      CUIRect{rect.left, int16_t(rect.top + 35), int16_t(rect.right - 120), int16_t(rect.bottom + 35)});
   AddChild(m_report);
   m_report->Show(false);
 }
@@ -121,9 +125,11 @@ std::vector<const Logic::BK::SQuestState*> CLaptopQuestLogWindow::CollectQuests(
   std::vector<const Logic::BK::SQuestState*> listed;
   if (Logic::BK::CWorld* world = World())
     for (const Logic::BK::SQuestState& quest : world->GetQuests().GetStates())
-      if (quest.state != Logic::BK::QUEST_AVAILABLE && quest.state != Logic::BK::QUEST_LOCKED) listed.push_back(&quest);
-  std::stable_sort(listed.begin(), listed.end(),
-                   [](const Logic::BK::SQuestState* a, const Logic::BK::SQuestState* b) { return a->state < b->state; });
+      if (quest.state != Logic::BK::QUEST_AVAILABLE && quest.state != Logic::BK::QUEST_LOCKED)
+        listed.push_back(&quest);
+  std::stable_sort(
+      listed.begin(), listed.end(),
+      [](const Logic::BK::SQuestState* a, const Logic::BK::SQuestState* b) { return a->state < b->state; });
   return listed;
 }
 
@@ -157,7 +163,8 @@ void CLaptopQuestLogWindow::SelectQuest(int32_t questId) {
   m_table.SetText(kSelName, Text(kTextQuests, questId));
   if (quest == nullptr) return;
   m_table.SetText(kSelDesc, Text(kTextQuests, questId + GetDescriptionOffset(quest->state, quest->met)));
-  if (report) m_table.SetText(kSelReportText, Text(kTextQuests, quest->definition->reportFile + kReportTexts));
+  if (report)
+    m_table.SetText(kSelReportText, Text(kTextQuests, quest->definition->reportFile + kReportTexts));
 }
 
 bool CLaptopQuestLogWindow::OnCommand(bool, int32_t command, int32_t parameter) {
@@ -166,7 +173,9 @@ bool CLaptopQuestLogWindow::OnCommand(bool, int32_t command, int32_t parameter) 
       SetEnabled(true, true);
       m_report->Show(false);
       break;
-    case kCommandSelect: SelectQuest(parameter); break;
+    case kCommandSelect:
+      SelectQuest(parameter);
+      break;
     case kCommandPrevious:
       if (m_page >= 1) ShowPage(m_page - 1);
       break;
@@ -184,7 +193,8 @@ bool CLaptopQuestLogWindow::OnCommand(bool, int32_t command, int32_t parameter) 
       m_report->ShowReport(reportId, templateId);
       break;
     }
-    default: break;
+    default:
+      break;
   }
   // The log keeps every command.
   return true;

@@ -49,10 +49,22 @@ class CLaptopQuestReportWindow : public CLaptopPage {
 class CLaptopQuestLogWindow : public CLaptopPage {
  public:
   static constexpr int kRows = 17;
-  enum { kSelName, kSelDesc, kSelReportTitle, kSelReportView, kSelReportText, kSelReportButton, kPrevPage,
-         kNextPage, kPageView };
+  enum {
+    kSelName,
+    kSelDesc,
+    kSelReportTitle,
+    kSelReportView,
+    kSelReportText,
+    kSelReportButton,
+    kPrevPage,
+    kNextPage,
+    kPageView
+  };
   enum : int32_t {
-    kCommandCloseReport = 3008, kCommandSelect = 3012, kCommandPrevious = 3013, kCommandNext = 3014,
+    kCommandCloseReport = 3008,
+    kCommandSelect = 3012,
+    kCommandPrevious = 3013,
+    kCommandNext = 3014,
     kCommandReport = 3015
   };
   static constexpr int32_t kReportTexts = 10000;

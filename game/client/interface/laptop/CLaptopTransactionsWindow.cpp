@@ -10,8 +10,9 @@ namespace Client::Interface {
 
 namespace {
 const char* const kPageNames[] = {"FINANCIAL_PreviousPage", "FINANCIAL_NextPage", "FINANCIAL_PageView"};
-const char* const kItemNames[] = {"TRITEM_Date",  "TRITEM_Item",        "TRITEM_Credit", "TRITEM_Credit_Title",
-                                  "TRITEM_Debit", "TRITEM_Debit_Title", "TRITEM_Balance"};
+const char* const kItemNames[] = {"TRITEM_Date",         "TRITEM_Item",  "TRITEM_Credit",
+                                  "TRITEM_Credit_Title", "TRITEM_Debit", "TRITEM_Debit_Title",
+                                  "TRITEM_Balance"};
 constexpr int32_t kPageTemplate = 134, kItemTemplate = 136;
 constexpr int32_t kDateText = 509, kItemText = 1164;
 
@@ -33,8 +34,8 @@ CLaptopTransactionsItemWindow::CLaptopTransactionsItemWindow(CDesktop* desktop, 
 
 void CLaptopTransactionsItemWindow::SetTransaction(const Logic::BK::STransaction& record) {
   m_table.SetText(kDate, Text(kTextMain, kDateText) +
-                            Wide(FormatText200(" %d %2.2d:%2.2d", int(record.key / 86400), int(record.key / 3600 % 24),
-                                               int(record.key / 60 % 60))));
+                             Wide(FormatText200(" %d %2.2d:%2.2d", int(record.key / 86400),
+                                                int(record.key / 3600 % 24), int(record.key / 60 % 60))));
   std::u16string argument;
   NarrowToWide(record.text, argument);
   m_table.SetText(kItem, FormatWideText200(Text(kTextMain, kItemText + record.type), argument));

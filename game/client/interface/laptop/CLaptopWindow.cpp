@@ -12,7 +12,8 @@
 namespace Client::Interface {
 
 namespace {
-const char* const kTabNames[] = {"LT_EMails", "LT_VMA", "LT_Shop", "LT_Financial", "LT_Files", "LT_Personnel"};
+const char* const kTabNames[] = {"LT_EMails",    "LT_VMA",   "LT_Shop",
+                                 "LT_Financial", "LT_Files", "LT_Personnel"};
 const char* const kMoneyNames[] = {"MAIN_TotalBalance", "MAIN_DailyIncome"};
 // The tab commands in page order.
 constexpr int32_t kTabCommands[CLaptopWindow::kPages] = {3000, 3006, 3005, 3003, 3002, 3004};
@@ -26,7 +27,9 @@ int CLaptopWindow::GetTabPage(int32_t command) {
 }
 
 CLaptopWindow::CLaptopWindow(CDesktop* desktop, const CUIRect& rect, Game::BK::CSystem* game)
-    : COverlayWindow(desktop, rect, game), CUITemplatesVisitor(desktop), m_tabs(kTabNames, kPages),
+    : COverlayWindow(desktop, rect, game),
+      CUITemplatesVisitor(desktop),
+      m_tabs(kTabNames, kPages),
       m_money(kMoneyNames, 2) {
   // The first show takes the world's money at once.
   m_money.GetCounter().jump = true;

@@ -1,8 +1,8 @@
 #include "game/client/interface/laptop/LaptopPage.h"
 
-#include "engine/ui/UIFormat.h"
-#include "engine/ui/CUIWindowButtonElement.h"
 #include "engine/ui/CUITemplates.h"
+#include "engine/ui/CUIWindowButtonElement.h"
+#include "engine/ui/UIFormat.h"
 #include "game/client/interface/CDesktop.h"
 #include "game/client/interface/mainmenu/CMetaGame.h"
 #include "game/logic/strategic/CSystem.h"
@@ -16,8 +16,8 @@ Logic::BK::CWorld* GetLaptopWorld(const CDesktop* desktop) {
 }
 
 std::u16string FormatLaptopDay(uint32_t seconds) {
-  const std::string text =
-      FormatText200("%d [%2.2d:%2.2d]", int(seconds / 86400), int(seconds / 3600 % 24), int(seconds / 60 % 60));
+  const std::string text = FormatText200("%d [%2.2d:%2.2d]", int(seconds / 86400), int(seconds / 3600 % 24),
+                                         int(seconds / 60 % 60));
   return std::u16string(text.begin(), text.end());
 }
 
@@ -26,10 +26,11 @@ const CUITextColor* FindLaptopColour(const CDesktop* desktop, int32_t id) {
   return templates != nullptr ? templates->FindTextColor(id) : nullptr;
 }
 
-CUIWindowElement* CLaptopScroller::CreateSelector(const std::string& name, const CUIRect& rect, CUIStyle* style,
-                                                  int32_t command) {
+CUIWindowElement* CLaptopScroller::CreateSelector(const std::string& name, const CUIRect& rect,
+                                                  CUIStyle* style, int32_t command) {
   if (name != "SCROLL_Select" || m_selector != nullptr) return nullptr;
-  m_selector = new CDynamicDivisionButton(style, rect, command, rect.bottom - rect.top > rect.right - rect.left);
+  m_selector =
+      new CDynamicDivisionButton(style, rect, command, rect.bottom - rect.top > rect.right - rect.left);
   return m_selector;
 }
 

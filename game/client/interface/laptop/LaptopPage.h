@@ -30,8 +30,11 @@ class CLaptopScroller {
  public:
   explicit CLaptopScroller(void* owner) : m_scroller(owner) {}
   // The selector for "SCROLL_Select" (the first only); null for any other element.
-  CUIWindowElement* CreateSelector(const std::string& name, const CUIRect& rect, CUIStyle* style, int32_t command);
-  void Bind(const std::string& name, CUIWindowElement* element) { m_scroller.GetTable().BindByName(name, element); }
+  CUIWindowElement* CreateSelector(const std::string& name, const CUIRect& rect, CUIStyle* style,
+                                   int32_t command);
+  void Bind(const std::string& name, CUIWindowElement* element) {
+    m_scroller.GetTable().BindByName(name, element);
+  }
   void BindButton(const std::string& name, CUIWindowButtonElement* button) {
     m_scroller.GetTable().BindButtonByName(name, button);
   }
@@ -53,7 +56,8 @@ class CLaptopPage : public COptionsSubWindow {
  public:
   static constexpr uint32_t kPageFlags = 2;
 
-  CLaptopPage(CDesktop* desktop, const CUIRect& rect, uint32_t flags, const char* const* names, uint32_t count)
+  CLaptopPage(CDesktop* desktop, const CUIRect& rect, uint32_t flags, const char* const* names,
+              uint32_t count)
       : COptionsSubWindow(desktop, rect, flags, names, count) {}
 
   CUIPoint GetCentre() const {

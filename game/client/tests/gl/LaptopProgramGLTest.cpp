@@ -54,14 +54,17 @@ std::string Joined(const std::vector<std::string>& lines) {
 }
 int Count(const std::vector<std::string>& lines, const std::string& pattern) {
   const std::regex re(pattern);
-  return int(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return std::regex_match(l, re); }));
+  return int(std::count_if(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return std::regex_match(l, re); }));
 }
 
 double Channel(uint32_t c, int shift) {
   const double v = double((c >> shift) & 0xFF) / 255.0;
   return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
 }
-double Luminance(uint32_t c) { return 0.2126 * Channel(c, 16) + 0.7152 * Channel(c, 8) + 0.0722 * Channel(c, 0); }
+double Luminance(uint32_t c) {
+  return 0.2126 * Channel(c, 16) + 0.7152 * Channel(c, 8) + 0.0722 * Channel(c, 0);
+}
 double Contrast(uint32_t a, uint32_t b) {
   const double la = Luminance(a), lb = Luminance(b);
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
@@ -213,7 +216,8 @@ TEST_F(LaptopProgramGL, TheStartingTeamsLaptopHiresByTheAgencysCallsAndReadsAMai
 // the driver's four and the money the driver's same four hires leave.
 TEST_F(LaptopProgramGL, TheMapsLaptopHiresTheOtherTwoAndTheWorldEqualsTheDriversFour) {
   const std::vector<int64_t> driver = DriverMoney(
-      "Hire(\"Wren Calloway\")\nHire(\"Ansel Brook\")\nEndOpening()\nHire(\"Dorran Pike\")\nHire(\"Corra Fenn\")\n");
+      "Hire(\"Wren Calloway\")\nHire(\"Ansel Brook\")\nEndOpening()\nHire(\"Dorran Pike\")\nHire(\"Corra "
+      "Fenn\")\n");
   ASSERT_EQ(driver.size(), 5u);
   CRunFolder run("laptop-four");
   run.PutSavegames(EF_LAPTOP_MAP_SAVES_DIR);
