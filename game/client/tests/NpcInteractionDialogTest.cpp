@@ -1,15 +1,19 @@
 // The dialogue overlay's conversations on the sample: the hiring call over its stages and timers with the
 // sample's voiced lines, its refusals and the world's money and relations; the quest pages and reports;
 // recruiting in a level.
+#include "engine/ui/CUIWindowElement.h"
+#include "engine/ui/UIFormat.h"
 #include "game/client/interface/dialog/CDialogHiring.h"
 #include "game/client/interface/dialog/CDialogQuest.h"
 #include "game/client/interface/dialog/CDialogRecruiting.h"
 #include "game/client/tests/NpcInteractionFixture.h"
 #include "game/logic/data/CCharacterDefinition.h"
 #include "game/logic/strategic/CWorldFinances.h"
+#include "game/logic/strategic/CWorldLocations.h"
+#include "game/logic/strategic/CWorldMap.h"
+#include "game/logic/strategic/CWorldObjectLocation.h"
+#include "game/logic/strategic/CWorldQuestManager.h"
 #include "game/logic/strategic/CWorldTroopManager.h"
-#include "engine/ui/CUIWindowElement.h"
-#include "engine/ui/UIFormat.h"
 
 namespace {
 
@@ -30,7 +34,9 @@ class NpcInteractionHiringTest : public NpcInteractionTesting::NpcInteractionTes
     EXPECT_EQ(hiring.GetStage(), CDialogHiring::kTalking);
     return hiring;
   }
-  int32_t Fee(const char* name) { return Character(name).GetDefinition().values[Logic::BK::CHARVAL_HIRING_FEE]; }
+  int32_t Fee(const char* name) {
+    return Character(name).GetDefinition().values[Logic::BK::CHARVAL_HIRING_FEE];
+  }
   bool Hired(const char* name) { return World().GetTroops().HasPlayerObject(name); }
   std::u16string Shown(uint32_t element) {
     CUIWindowElement* window = dialog->GetTable().GetWindow(element);
@@ -118,14 +124,14 @@ TEST_F(NpcInteractionHiringTest, RelationsOnThePlayersSideRefuseOrAddARemarkBefo
   struct Case {
     const char* onTheTeam;
     const char* called;
-    int32_t subState;      // after the offer
-    int32_t text;          // the remark's character text, 0 none checked
-    bool continueAnswer;   // answer 2 is "go on"
+    int32_t subState;     // after the offer
+    int32_t text;         // the remark's character text, 0 none checked
+    bool continueAnswer;  // answer 2 is "go on"
   };
   const Case cases[] = {
-      {"Corra Fenn", "Ansel Brook", CDialogHiring::kConfirm, 1321 + 1, true},   // liked
-      {"Ansel Brook", "Dorran Pike", CDialogHiring::kConfirm, 0, true},         // disliked
-      {"Dorran Pike", "Wren Calloway", CDialogHiring::kDone, 1523 + 2, false},  // hated: refused
+      {"Corra Fenn", "Ansel Brook", CDialogHiring::kConfirm, 1321 + 1, true},  // liked
+      {"Ansel Brook", "Dorran Pike", CDialogHiring::kConfirm, 0, true},        // disliked
+      {"Ansel Brook", "Mazzor", CDialogHiring::kDone, 1523 + 1, false},        // hated: refused
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.called);
@@ -135,7 +141,9 @@ TEST_F(NpcInteractionHiringTest, RelationsOnThePlayersSideRefuseOrAddARemarkBefo
     Run(1.0f);
     EXPECT_TRUE(Answer(0));
     EXPECT_EQ(hiring.GetSubState(), c.subState);
-    if (c.text != 0) EXPECT_EQ(Shown(CDialogWindow::kText), CharacterText(c.text));
+    if (c.text != 0) {
+      EXPECT_EQ(Shown(CDialogWindow::kText), CharacterText(c.text));
+    }
     EXPECT_EQ(Shown(CDialogWindow::kOption2), Main(c.continueAnswer ? 1198 : 1196));
     EXPECT_FALSE(Hired(c.called));
     if (c.continueAnswer) {
@@ -162,8 +170,10 @@ TEST_F(NpcInteractionHiringTest, AHireAnnouncesTheArrivalAndARefusedOneDoesNot) 
   RunUntil([&] { return hiring.GetStage() == CDialogHiring::kEnded; }, 20.0f);
   ASSERT_TRUE(World().IsOpeningPhase());
   const int32_t hours = 12;
-  EXPECT_EQ(Shown(CDialogWindow::kText),
-            FormatWideIntegers(FormatWideText200(Main(1452), u"Corra Fenn"), &hours, 1, kUIFormatLength));
+  EXPECT_EQ(
+      Shown(CDialogWindow::kText),
+      FormatWideChecked(Main(1452),
+                        {SUIFormatArgument::Text(u"Corra Fenn"), SUIFormatArgument::Integer(hours)}, 512));
   desktop->CloseOverlay();
   Frame();
 
@@ -195,6 +205,103 @@ TEST_F(NpcInteractionHiringTest, ALowControlShareRefusesAndHangingUpEndsTheCall)
   EXPECT_FALSE(Hired("Corra Fenn"));
   Answer(1);
   EXPECT_EQ(desktop->GetOverlay(), nullptr);
+}
+
+class NpcInteractionQuestTest : public NpcInteractionHiringTest {
+ protected:
+  Logic::BK::SQuestState& Quest(int32_t id) {
+    Logic::BK::SQuestState* quest = World().GetQuests().FindQuest(id);
+    EXPECT_NE(quest, nullptr);
+    return *quest;
+  }
+  const std::u16string& QuestText(int32_t id) const {
+    return desktop->GetText(Client::Interface::kTextQuests, id);
+  }
+  // The talk with the quest's giver, started as the combat screen starts it, up to its first step.
+  Client::Interface::CDialogQuest& Talk(const char* giver, Logic::BK::SQuestState& quest) {
+    // Quest givers get their world characters when a level places them.
+    Logic::BK::CWorldCharacter* character = World().GetOrCreateCharacter(giver, 5, false);
+    EXPECT_NE(character, nullptr);
+    dialog->StartQuest(*character, quest, Character("Ansel Brook").playerId);
+    desktop->OpenOverlay(kOverlayDialog);
+    Client::Interface::CDialogQuest& talk = dialog->GetQuest();
+    RunUntil([&] { return talk.GetStage() != 0; }, 2.0f);
+    return talk;
+  }
+};
+
+TEST_F(NpcInteractionQuestTest, AQuestOfThreePagesIsTakenOrDeclinedOnAnyPage) {
+  for (int32_t decline = 0; decline <= 3; ++decline) {
+    SCOPED_TRACE(decline);  // 3: taken
+    Logic::BK::SQuestState& quest = Quest(2);
+    quest.state = Logic::BK::QUEST_AVAILABLE;
+    Client::Interface::CDialogQuest& talk = Talk("Edric Vell", quest);
+    EXPECT_EQ(dialog->GetTable().GetWindow(CDialogWindow::kTitle)->m_text, Main(550));
+    EXPECT_EQ(talk.GetPageCount(), 3);
+    for (int32_t page = 0; page < 3; ++page) {
+      SCOPED_TRACE(page);
+      EXPECT_EQ(Shown(CDialogWindow::kText), QuestText(11124 + 3003 * page + 2));
+      EXPECT_EQ(Shown(CDialogWindow::kOption1), QuestText(12125 + 3003 * page + 2));
+      EXPECT_EQ(Shown(CDialogWindow::kOption2), QuestText(13126 + 3003 * page + 2));
+      if (page == decline) break;
+      EXPECT_TRUE(Answer(0));
+    }
+    if (decline < 3) {
+      EXPECT_TRUE(Answer(1));
+      EXPECT_EQ(Shown(CDialogWindow::kText), QuestText(37150 + 2));
+    } else {
+      EXPECT_EQ(Shown(CDialogWindow::kText), QuestText(36149 + 2));
+    }
+    EXPECT_EQ(Shown(CDialogWindow::kOption1), u"<hidden>");
+    EXPECT_EQ(Shown(CDialogWindow::kOption2), Main(551));
+    Answer(1);
+    EXPECT_EQ(desktop->GetOverlay(), nullptr);
+    EXPECT_EQ(quest.state, decline < 3 ? Logic::BK::QUEST_AVAILABLE : Logic::BK::QUEST_ACTIVE);
+    Frame();
+  }
+}
+
+TEST_F(NpcInteractionQuestTest, AReportWithConditionsNotMetHasOneAnswerThatChangesNothing) {
+  Logic::BK::SQuestState& quest = Quest(1);
+  quest.state = Logic::BK::QUEST_ACTIVE;
+  Client::Interface::CDialogQuest& talk = Talk("Wenna Harrow", quest);
+  EXPECT_EQ(talk.GetSubState(), Client::Interface::CDialogQuest::kReportNotMet);
+  EXPECT_EQ(Shown(CDialogWindow::kText), QuestText(41154 + 1));
+  EXPECT_EQ(Shown(CDialogWindow::kOption1), u"<hidden>");
+  EXPECT_EQ(Shown(CDialogWindow::kOption2), Main(551));
+  Answer(1);
+  EXPECT_EQ(desktop->GetOverlay(), nullptr);
+  EXPECT_EQ(quest.state, Logic::BK::QUEST_ACTIVE);
+  Frame();
+  // Reported to someone else: nothing to check here.
+  Logic::BK::SQuestState& other = Quest(2);
+  other.state = Logic::BK::QUEST_ACTIVE;
+  Client::Interface::CDialogQuest& elsewhere = Talk("Edric Vell", other);
+  EXPECT_EQ(elsewhere.GetSubState(), Client::Interface::CDialogQuest::kReportElsewhere);
+  EXPECT_EQ(Shown(CDialogWindow::kText), QuestText(38151 + 2));
+  Answer(1);
+  EXPECT_EQ(desktop->GetOverlay(), nullptr);
+}
+
+TEST_F(NpcInteractionQuestTest, AReportWithConditionsMetHandsTheQuestInWithTheTalkingSoldier) {
+  Logic::BK::SQuestState& quest = Quest(1);
+  quest.state = Logic::BK::QUEST_ACTIVE;
+  // The pit the quest asks for is the player's.
+  Logic::BK::CWorldObjectLocation* pit = World().GetWorldMap().GetLocations().FindLocationById(2);
+  ASSERT_NE(pit, nullptr);
+  pit->side = 0;
+  World().GetQuests().Evaluate(quest, World(), nullptr, nullptr);
+  ASSERT_TRUE(quest.met);
+  Client::Interface::CDialogQuest& talk = Talk("Wenna Harrow", quest);
+  EXPECT_EQ(talk.GetSubState(), Client::Interface::CDialogQuest::kReportMet);
+  EXPECT_EQ(Shown(CDialogWindow::kText), QuestText(35148 + 1));
+  EXPECT_EQ(Shown(CDialogWindow::kOption2), QuestText(39152 + 1));
+  EXPECT_TRUE(Answer(1));
+  EXPECT_EQ(Shown(CDialogWindow::kText), QuestText(40153 + 1));
+  EXPECT_EQ(Shown(CDialogWindow::kOption2), Main(551));
+  Answer(1);
+  EXPECT_EQ(desktop->GetOverlay(), nullptr);
+  EXPECT_EQ(quest.state, Logic::BK::QUEST_COMPLETED);
 }
 
 }  // namespace

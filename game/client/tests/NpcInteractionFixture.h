@@ -122,7 +122,9 @@ class NpcInteractionTest : public SndTest::SoundFixture {
   void Run(float seconds) {
     for (float t = 0.0f; t < seconds; t += kFrame) Frame();
   }
-  bool Answer(int32_t answer) { return dialog->OnCommand(false, Client::Interface::CDialogWindow::kAnswerCommand, answer); }
+  bool Answer(int32_t answer) {
+    return dialog->OnCommand(false, Client::Interface::CDialogWindow::kAnswerCommand, answer);
+  }
 
   std::string m_root;
   SampleArchivesTesting::CSampleArchives archives;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "code_shared/base/CBaseCheckpointLog.h"
 #include "code_shared/base/CBaseChecksum32.h"
 #include "engine/display/CDspMain.h"
 #include "engine/input/CCntrlMain.h"
@@ -22,6 +23,7 @@
 #include "game/client/interface/combat/CPlayerQuickbar.h"
 #include "game/client/interface/combat/CPlayerTargetInfo.h"
 #include "game/client/interface/combat/CPlayerTargetName.h"
+#include "game/client/interface/combat/CSoldierEvents.h"
 #include "game/client/interface/elements/CPortraitRenderer.h"
 #include "game/client/interface/inventory/CPlayerCharacter.h"
 #include "game/client/interface/inventory/CPlayerInventorySlot.h"
@@ -192,6 +194,7 @@ CCombatHUD::CCombatHUD(CDesktop* desktop, const CUIRect& rect, Game::BK::CSystem
   }
   m_eventLog = new CEventLog(desktop, layout[kEventLogWindow]);
   AddChild(m_eventLog);
+  m_soldierEvents = std::make_unique<CSoldierEvents>(desktop, *this);
   RefreshSources();
   if (m_sources.mouse != nullptr) m_sources.mouse->AddListener(this);
 }
@@ -270,11 +273,15 @@ void CCombatHUD::AddLogMessage(int32_t type, const std::u16string& name, int32_t
   std::u16string text;
   if (m_desktop != nullptr) {
     // A text of the tables is data: only the name and the value go into it, whatever else it holds.
-    const std::u16string named = FormatWideText200(m_desktop->GetText(kTextMain, kLogText + type), name);
-    text = FormatWideIntegers(named, &value, 1, kLogLength);
+    text = FormatWideChecked(m_desktop->GetText(kTextMain, kLogText + type),
+                             {SUIFormatArgument::Text(name), SUIFormatArgument::Integer(value)}, kLogLength);
   }
   m_messages.push_back({type, text, value});
   m_eventLog->AddEntry(LogIcon(type), text, LogClass(type));
+  // The program's log keeps the line for whoever checks a run from outside.
+  std::string narrow;
+  for (char16_t c : text) narrow.push_back(c < 0x80 ? char(c) : '?');
+  CBaseCheckpointLog::Write("log " + std::to_string(type) + " " + narrow);
 }
 
 // --- Frame ------------------------------------------------------------------------------------------------
@@ -355,11 +362,15 @@ void CCombatHUD::HandleCharacterEvents() {
       Logic::BK::CPlayer& soldier = control->GetPlayer();
       Game::BK::CPlayer* visual = m_sources.presentation->FindParticipant(soldier.GetId());
       if (visual == nullptr) continue;
-      for (const Logic::BK::CCharacterEvent& event : visual->GetCharacterEvents())
+      for (const Logic::BK::CCharacterEvent& event : visual->GetCharacterEvents()) {
         if (const int32_t type = LogTypeOfEvent(event.type); type >= 0)
           AddLogMessage(type, MakeWideName(soldier.GetCharacter()), event.value);
+        m_soldierEvents->OnCharacterEvent(soldier, event, m_sources);
+      }
     }
   }
+  if (m_sources.rules != nullptr && m_sources.rules->GetWorld() != nullptr)
+    m_soldierEvents->ReadWorldNotifications(*m_sources.rules->GetWorld());
 }
 
 uint32_t CCombatHUD::ChecksumOf(Logic::BK::CPlayerControl& control) const {

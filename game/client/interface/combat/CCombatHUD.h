@@ -69,6 +69,7 @@ class CPlayerQuickbar;
 class CPlayerTargetInfo;
 class CPlayerTargetName;
 class CPortraitRenderer;
+class CSoldierEvents;
 
 // What the screen reads and drives of a running level. The program takes it from the game system every
 // frame; a test hands in the objects of the level it built.
@@ -184,6 +185,7 @@ class CCombatHUD : public CModule, public Game::BK::CPlayerControlListener {
     return n == 0 ? m_panels[0] : n == 1 ? m_panels[1] : nullptr;
   }
   CEventLog* GetEventLog() const { return m_eventLog; }
+  CSoldierEvents& GetSoldierEvents() const { return *m_soldierEvents; }
 
   // The type of the soldier's current action, 31 when none; of its innermost running step, 31 when none.
   static int32_t GetCurrentActionType(const Logic::BK::CPlayer& soldier);
@@ -248,6 +250,7 @@ class CCombatHUD : public CModule, public Game::BK::CPlayerControlListener {
   CCombatMarkerWindow* m_markers = nullptr;
   CUIWindowImageButton* m_panels[2] = {};
   CEventLog* m_eventLog = nullptr;
+  std::unique_ptr<CSoldierEvents> m_soldierEvents;
 };
 
 }  // namespace Client::Interface

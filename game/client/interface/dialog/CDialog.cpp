@@ -74,8 +74,8 @@ void CDialog::Begin(Logic::BK::CWorldCharacter& character) {
   const CDialogSources sources = GetSources();
   CPortraitRenderer* portrait = GetPortrait();
   if (portrait != nullptr && sources.characters != nullptr && sources.rules != nullptr)
-    portrait->SetCharacter(*sources.characters, CPortraitCharacter::From(character, sources.rules->GetConfig()),
-                           true);
+    portrait->SetCharacter(*sources.characters,
+                           CPortraitCharacter::From(character, sources.rules->GetConfig()), true);
   m_texts[kName] = WideName(character.name);
   m_shown[kName] = !m_texts[kName].empty();
   Start();
@@ -93,7 +93,8 @@ float CDialog::PlayLine(int32_t key, int32_t variant) {
 }
 
 void CDialog::StopVoice() {
-  if (Game::BK::CAudio* audio = GetSources().audio; audio != nullptr && m_voice >= 0) audio->StopVoice(m_voice);
+  if (Game::BK::CAudio* audio = GetSources().audio; audio != nullptr && m_voice >= 0)
+    audio->StopVoice(m_voice);
 }
 
 void CDialog::SetPortraitTalk(int32_t kind, float seconds) {

@@ -21,6 +21,7 @@ constexpr int32_t kArrivalAtStartText = 1452, kArrivalText = 1451;
 // The call ended without a contract.
 constexpr int32_t kNotHiredText = 2150;
 constexpr int32_t kArrivalAtStartHours = 12, kArrivalDayHours = 36;
+constexpr size_t kArrivalLength = 512;
 constexpr int32_t kCallHangUpSound = 10;
 
 enum : int32_t {
@@ -64,7 +65,8 @@ void CDialogHiring::SetStage(int32_t stage) {
       m_shown[kStatus] = true;
       break;
     case kConnecting:
-      if (Game::BK::CAudio* audio = GetSources().audio; audio != nullptr && m_voice >= 0) audio->GetVoice(m_voice);
+      if (Game::BK::CAudio* audio = GetSources().audio; audio != nullptr && m_voice >= 0)
+        audio->GetVoice(m_voice);
       break;
     case kTalking:
       m_connected = true;
@@ -82,13 +84,14 @@ void CDialogHiring::SetStage(int32_t stage) {
         const bool atStart = world->IsOpeningPhase();
         const int32_t hours =
             atStart ? kArrivalAtStartHours : kArrivalDayHours - int32_t(world->seconds / 3600 % 24);
-        m_texts[kSpoken] = FormatWideIntegers(
-            FormatWideText200(MainText(atStart ? kArrivalAtStartText : kArrivalText), WideName(m_name)), &hours, 1,
-            kUIFormatLength);
+        m_texts[kSpoken] = FormatWideChecked(
+            MainText(atStart ? kArrivalAtStartText : kArrivalText),
+            {SUIFormatArgument::Text(WideName(m_name)), SUIFormatArgument::Integer(hours)}, kArrivalLength);
         m_shown[kSpoken] = true;
       } else if (m_refused) {
         // The player learns that no contract came about, not that his man is on the way.
-        m_texts[kSpoken] = FormatWideText200(MainText(kNotHiredText), WideName(m_name));
+        m_texts[kSpoken] = FormatWideChecked(MainText(kNotHiredText),
+                                             {SUIFormatArgument::Text(WideName(m_name))}, kArrivalLength);
         m_shown[kSpoken] = true;
       }
       m_connected = false;
@@ -132,7 +135,8 @@ void CDialogHiring::Update(float seconds) {
           break;
       }
       // A long remark is heard out before the next one.
-      if (m_idleCount <= 3 && length > kIdleSeconds) m_idleTimer = kIdleSeconds - length - (m_idleCount == 3 ? 1.0f : 0.0f);
+      if (m_idleCount <= 3 && length > kIdleSeconds)
+        m_idleTimer = kIdleSeconds - length - (m_idleCount == 3 ? 1.0f : 0.0f);
     }
   }
   if (m_countdown >= 0.0f) {
@@ -156,7 +160,9 @@ int32_t CDialogHiring::FindRelation(int32_t kind) const {
   return -1;
 }
 
-void CDialogHiring::StartCountdown(float lineSeconds) { m_countdown = std::max(lineSeconds, 0.0f) + kClosingDelay; }
+void CDialogHiring::StartCountdown(float lineSeconds) {
+  m_countdown = std::max(lineSeconds, 0.0f) + kClosingDelay;
+}
 
 void CDialogHiring::Refuse(float lineSeconds) {
   m_answers[1] = MainText(kHangUpText);
@@ -197,7 +203,8 @@ bool CDialogHiring::OnAnswer(int32_t answer) {
     case kOffer:
       if (answer == 0) {
         Logic::BK::CWorld* world = GetWorld();
-        const Logic::BK::CCharacterDefinition* definition = m_character ? &m_character->GetDefinition() : nullptr;
+        const Logic::BK::CCharacterDefinition* definition =
+            m_character ? &m_character->GetDefinition() : nullptr;
         const int32_t fee = definition ? definition->values[Logic::BK::CHARVAL_HIRING_FEE] : 0;
         const int32_t lostLimit = definition ? definition->values[Logic::BK::CHARVAL_HIRING_DEATH_RATE] : 0;
         const int32_t shareLimit = definition ? definition->values[Logic::BK::CHARVAL_HIRING_REPUTATION] : 0;

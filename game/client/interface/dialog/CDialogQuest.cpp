@@ -44,8 +44,11 @@ void CDialogQuest::Start() {
 Logic::BK::CWorldCharacter* CDialogQuest::FindSoldierCharacter() const {
   Logic::BK::CSystem* rules = GetSources().rules;
   Logic::BK::CSystemLevelInstance* instance = rules ? rules->GetLevelInstance() : nullptr;
-  Logic::BK::CPlayer* soldier = instance ? instance->GetCombat().GetPlayer(m_soldierId) : nullptr;
-  return soldier ? &soldier->GetCharacter() : nullptr;
+  if (Logic::BK::CPlayer* soldier = instance ? instance->GetCombat().GetPlayer(m_soldierId) : nullptr)
+    return &soldier->GetCharacter();
+  // Outside a level the soldier is the world's character of that id.
+  Logic::BK::CWorld* world = GetWorld();
+  return world ? world->FindCharacterById(m_soldierId) : nullptr;
 }
 
 void CDialogQuest::PlayQuestLine(int32_t page) {
@@ -65,13 +68,15 @@ void CDialogQuest::BeginWith(Logic::BK::SQuestState& quest, int32_t soldierId) {
   m_pageCount = std::clamp(quest.definition ? quest.definition->headerValue : 1, 1, kMaxPages);
   if (Game::BK::CAudio* audio = GetSources().audio; audio != nullptr && m_voice >= 0) {
     audio->GetVoice(m_voice);
-    if (Game::BK::CAudioVoice* voice = audio->FindVoice(m_voice)) voice->LoadQuestLines(m_questId, m_pageCount);
+    if (Game::BK::CAudioVoice* voice = audio->FindVoice(m_voice))
+      voice->LoadQuestLines(m_questId, m_pageCount);
   }
   if (quest.state == Logic::BK::QUEST_AVAILABLE) {
     m_texts[kSpoken].clear();
   } else {
     const Logic::BK::CQuestDefinition* definition = quest.definition;
-    const bool atGiver = definition && (definition->destinationNpc.empty() || definition->destinationNpc == m_name);
+    const bool atGiver =
+        definition && (definition->destinationNpc.empty() || definition->destinationNpc == m_name);
     if (atGiver) {
       Logic::BK::CWorld* world = GetWorld();
       Logic::BK::CWorldCharacter* soldier = FindSoldierCharacter();

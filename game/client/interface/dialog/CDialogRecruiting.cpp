@@ -10,7 +10,8 @@ namespace Client::Interface {
 namespace {
 
 // Character texts, numbered from the character's text number.
-constexpr int32_t kOpeningText = 2028, kYesText = 2832, kNoText = 2631, kRefusedText = 2229, kRecruitAcceptedText = 2430;
+constexpr int32_t kOpeningText = 2028, kYesText = 2832, kNoText = 2631, kRefusedText = 2229,
+                  kRecruitAcceptedText = 2430;
 constexpr int32_t kRecruitCloseText = 551;
 enum : int32_t { kAcceptLine = 35, kRefuseLine = 36, kOpeningLine = 37 };
 constexpr uint32_t kRecruitLighting = 3;
@@ -30,7 +31,8 @@ void CDialogRecruiting::BeginWith(const std::string& soldierName) {
   m_textNumber = m_character ? m_character->GetDefinition().values[Logic::BK::CHARVAL_TEXT_INDEX] : 0;
   m_connected = true;
   m_shown[kSpoken] = true;
-  if (Game::BK::CAudio* audio = GetSources().audio; audio != nullptr && m_voice >= 0) audio->GetVoice(m_voice);
+  if (Game::BK::CAudio* audio = GetSources().audio; audio != nullptr && m_voice >= 0)
+    audio->GetVoice(m_voice);
   PlayLine(kOpeningLine, 0);
   m_texts[kSpoken] = CharacterText(kOpeningText + m_textNumber);
 }

@@ -20,8 +20,9 @@ namespace Client::Interface {
 
 namespace {
 
-const char* const kDialogNames[] = {"DIALOG_Title",   "DIALOG_PortraitOther", "DIALOG_NameOther", "DIALOG_Text",
-                                    "DIALOG_Option1", "DIALOG_Option2",       "DIALOG_StatusText"};
+const char* const kDialogNames[] = {"DIALOG_Title",     "DIALOG_PortraitOther", "DIALOG_NameOther",
+                                    "DIALOG_Text",      "DIALOG_Option1",       "DIALOG_Option2",
+                                    "DIALOG_StatusText"};
 constexpr int32_t kHiringTitle = 1199, kQuestTitle = 550, kRecruitingTitle = 1212;
 constexpr int32_t kRingSound = 12, kLineSound = 9, kHangUpSound = 10;
 constexpr uint32_t kHiringLighting = 2, kOtherLighting = 3;
@@ -34,7 +35,10 @@ constexpr int kRingTintSteps = 26;
 }  // namespace
 
 CDialogWindow::CDialogWindow(CDesktop* desktop, const CUIRect& rect, Game::BK::CSystem* game)
-    : COverlayWindow(desktop, rect, game), CUITemplatesVisitor(desktop), m_table(kDialogNames, 7), m_glitch(desktop) {
+    : COverlayWindow(desktop, rect, game),
+      CUITemplatesVisitor(desktop),
+      m_table(kDialogNames, 7),
+      m_glitch(desktop) {
   if (const CUITemplates* templates = desktop ? desktop->GetTemplates() : nullptr)
     templates->Instantiate(kTemplate, *this, this, kLayer);
   // Render targets need the display.
@@ -83,7 +87,8 @@ void CDialogWindow::Make(CDialog& dialog, int32_t kind, int32_t title) {
   m_current = &dialog;
   m_kind = kind;
   m_renderTimer = 0.0f;
-  if (COverlayWindow::m_desktop != nullptr) m_table.SetText(kTitle, COverlayWindow::m_desktop->GetText(kTextMain, title));
+  if (COverlayWindow::m_desktop != nullptr)
+    m_table.SetText(kTitle, COverlayWindow::m_desktop->GetText(kTextMain, title));
 }
 
 void CDialogWindow::StartHiring(Logic::BK::CWorldCharacter& character) {
@@ -167,7 +172,8 @@ void CDialogWindow::RefreshElements() {
 }
 
 void CDialogWindow::ShowRing(float t) {
-  const CUITemplates* templates = COverlayWindow::m_desktop ? COverlayWindow::m_desktop->GetTemplates() : nullptr;
+  const CUITemplates* templates =
+      COverlayWindow::m_desktop ? COverlayWindow::m_desktop->GetTemplates() : nullptr;
   CUIWindowElement* element = m_table.GetWindow(kPortraitOther);
   if (templates == nullptr || element == nullptr) return;
   const int32_t id = kRingImage + int32_t(std::floor(2.0f * t)) % 2;
@@ -200,14 +206,16 @@ void CDialogWindow::RenderOffscreen(float seconds) {
   if (CDspTexture* texture = portrait->GetTexture()) {
     const int16_t w = int16_t(texture->GetDescription().width);
     m_table.SetImage(kPortraitOther, texture, CUIRect{0, 0, w, w});
-    if (CUIWindowElement* element = m_table.GetWindow(kPortraitOther)) element->m_imageColour = CUITextColor();
+    if (CUIWindowElement* element = m_table.GetWindow(kPortraitOther))
+      element->m_imageColour = CUITextColor();
   }
   m_table.Show(kPortraitOther, true);
 }
 
 void CDialogWindow::Draw(CUIDisplay& display) {
   COverlayWindow::Draw(display);
-  if (m_current == nullptr || !m_current->HasLivePortrait() || !m_current->IsConnected() || !m_hiringPortrait) return;
+  if (m_current == nullptr || !m_current->HasLivePortrait() || !m_current->IsConnected() || !m_hiringPortrait)
+    return;
   const CUIWindowElement* element = m_table.GetWindow(kPortraitOther);
   const uint8_t layer = element ? element->m_layer : uint8_t(kLayer);
   m_glitch.Draw(m_hiringPortrait->GetTexture(), display, uint8_t(std::min(255, layer + kGlitchLayers)));
