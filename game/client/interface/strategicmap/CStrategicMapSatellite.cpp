@@ -340,7 +340,8 @@ void CStrategicMapSatellite::FollowCamera() {
   if (level == nullptr || m_game == nullptr) return;
   const CCamTarget& camera = m_game->GetCameraController().GetViewCamera();
   SetCentre(level->GetSector().LevelToMap(camera.target));
-  m_rotation = (m_viewFlags & kRenderTarget) ? camera.yaw : 0.0f;
+  // The map turns with the camera only where it is drawn through its square target.
+  m_rotation = (m_viewFlags & kRenderTarget) && m_target ? camera.yaw : 0.0f;
 }
 
 void CStrategicMapSatellite::HandleLevelClicks(CUIControls& input) {
@@ -413,8 +414,15 @@ void CStrategicMapSatellite::DrawTiles() {
   const int tile = int(std::floor(m_size * 0.25f * m_shownZoom));
   if (tile <= 0) return;
   const float t = float(tile);
-  const float left = (m_shownOffset.x * m_shownZoom + 0.5f) * m_size - 2.0f * t;
-  const float top = (m_shownOffset.y * m_shownZoom + 0.5f) * m_size - 2.0f * t;
+  // Queued straight into a view of render-target mode, the square image is centred on the view as the
+  // mapping of the marks centres it.
+  float fx = 0.0f, fy = 0.0f;
+  if (m_viewFlags & kRenderTarget) {
+    fx = std::round((m_size - float(GetWidth())) * 0.5f);
+    fy = std::round((m_size - float(GetHeight())) * 0.5f);
+  }
+  const float left = (m_shownOffset.x * m_shownZoom + 0.5f) * m_size - 2.0f * t - fx;
+  const float top = (m_shownOffset.y * m_shownZoom + 0.5f) * m_size - 2.0f * t - fy;
   const uint32_t tint = GetTint();
   for (int column = 0; column < 4; ++column)
     for (int row = 0; row < 4; ++row) {
@@ -569,7 +577,7 @@ void CStrategicMapSatellite::Draw(CUIDisplay& display) {
   if ((m_viewFlags & kFollowCamera) == 0 && (m_flags & kUIHover) && (m_flags & kUIHoverInside) == 0)
     DrawCursorCross(display);
   if (m_viewFlags & kRefreshObjects) DrawLocationAreas(display);
-  if ((m_viewFlags & kDarkenSurround) && (m_viewFlags & kRenderTarget) == 0) DrawSurround(display);
+  if ((m_viewFlags & kDarkenSurround) && !m_target) DrawSurround(display);
   if ((m_viewFlags & kNoGlitch) == 0) {
     CDspTexture* picture = m_target ? m_target.get() : m_mapTexture ? m_mapTexture.get() : m_tiles[0].get();
     m_glitch.m_area = GetRect();

@@ -98,6 +98,10 @@ class CStrategicMapSatellite : public CUIWindow {
   static std::string TileName(int variant, int column, int row);
 
   uint32_t GetViewFlags() const { return m_viewFlags; }
+  // The night's bluish tint in place of the grey one.
+  void SetBluishTint(bool on) {
+    m_viewFlags = on ? (m_viewFlags | kBluishTint) : (m_viewFlags & ~uint32_t(kBluishTint));
+  }
   float GetSize() const { return m_size; }
   int GetWidth() const { return m_right - m_left; }
   int GetHeight() const { return m_bottom - m_top; }
