@@ -107,6 +107,7 @@ CStrategicMapSatellite::~CStrategicMapSatellite() {
 }
 
 Logic::BK::CWorld* CStrategicMapSatellite::GetWorld() const {
+  if (m_world != nullptr) return m_world;
   Logic::BK::CSystem* rules = m_game != nullptr ? m_game->GetRules() : nullptr;
   return rules != nullptr ? rules->GetWorld() : nullptr;
 }
@@ -270,7 +271,7 @@ bool CStrategicMapSatellite::Update(CUIControls& input, float seconds) {
   if (input.GetCounter(kLeftAlt) == 1 || input.GetCounter(kRightAlt) == 1) m_routeMode = m_routeMode ? 0 : 1;
 
   m_hoverPreview->Show(false);
-  if (m_viewFlags & (kRefreshObjects | kBattles)) m_objects->Rebuild(m_game);
+  if (m_viewFlags & (kRefreshObjects | kBattles)) m_objects->Rebuild(GetWorld());
 
   const bool result = CUIWindow::Update(input, seconds);
   const bool over = (m_flags & kUIHover) != 0;

@@ -134,8 +134,9 @@ class CStrategicMapSatellite : public CUIWindow {
   const CUIStyleImage& GetImageSlot(int slot) const { return m_images[size_t(slot)]; }
   CDesktop* GetDesktop() const { return m_desktop; }
   Game::BK::CSystem* GetGame() const { return m_game; }
-  // The world of the running rules, or null.
+  // The world the view shows: the one given, else the running rules' (null without one).
   Logic::BK::CWorld* GetWorld() const;
+  void SetWorld(Logic::BK::CWorld* world) { m_world = world; }
   // The running level, or null.
   Logic::BK::CSystemLevelInstance* GetLevel() const;
   // Shown zoom and centre jump to their targets (a view set up anew).
@@ -166,6 +167,7 @@ class CStrategicMapSatellite : public CUIWindow {
 
   CDesktop* m_desktop;
   Game::BK::CSystem* m_game;
+  Logic::BK::CWorld* m_world = nullptr;
   uint32_t m_viewFlags;
   float m_size;
   std::unique_ptr<CStrategicMapObjectLayer> m_objects;
