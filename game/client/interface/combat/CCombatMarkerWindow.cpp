@@ -135,17 +135,25 @@ CCombatMarkerWindow::CCombatMarkerWindow(CDesktop* desktop, const CUIRect& rect)
 CCombatMarkerWindow::~CCombatMarkerWindow() = default;
 
 void CCombatMarkerWindow::Update(Game::BK::CSystem* game) {
+  if (game == nullptr) {
+    Update(nullptr, nullptr, nullptr);
+    return;
+  }
+  Update(game->GetCombat(), &game->GetCameraController(), game->GetMouseControl());
+}
+
+void CCombatMarkerWindow::Update(const Game::BK::CCombat* presentation, const Game::BK::CCameraController* cameraControl,
+                                 const Game::BK::CPlayerControlMouse* mouse) {
   m_used = 0;
-  if (game != nullptr && game->GetCombat() != nullptr && m_desktop != nullptr) {
+  if (presentation != nullptr && cameraControl != nullptr && m_desktop != nullptr) {
     const CMatRect inner(float(m_left + kInset), float(m_top + kInset), float(m_right - m_left - 2 * kInset),
                          float(m_bottom - m_top - 2 * kInset));
     const CMatVector2 centre{inner.RectCenterX(), inner.RectCenterY()};
     const CMatRect outer(inner.left - kGrowth, inner.top - kGrowth, inner.GetWidth() + 2 * kGrowth,
                          inner.GetHeight() + 2 * kGrowth);
-    const CMatVector3& camera = game->GetCameraController().GetViewCamera().target;
-    const Game::BK::CPlayerControlMouse* mouse = game->GetMouseControl();
+    const CMatVector3& camera = cameraControl->GetViewCamera().target;
     const Logic::BK::CPlayerSquad* squad = mouse != nullptr ? mouse->GetCurrentSquad() : nullptr;
-    for (const auto& [id, soldier] : game->GetCombat()->GetPlayers()) {
+    for (const auto& [id, soldier] : presentation->GetPlayers()) {
       if (m_used >= kMarkers) break;
       if (!soldier || !(soldier->GetFlags() & Game::BK::CPlayer::kFlagShown) ||
           (soldier->GetFlags() & Game::BK::CPlayer::kFlagDead))

@@ -11,8 +11,11 @@
 #include "engine/ui/CUIWindowButtonElement.h"
 
 namespace Game::BK {
-class CSystem;
+class CCameraController;
+class CCombat;
 class CPlayer;
+class CPlayerControlMouse;
+class CSystem;
 }  // namespace Game::BK
 
 namespace Client::Interface {
@@ -52,6 +55,9 @@ class CCombatMarkerWindow : public CUIWindow {
 
   // Places the markers for the characters off screen, every frame while no overlay is open.
   void Update(Game::BK::CSystem* game);
+  // From the presentation's soldiers, the camera's target point and the mouse control's squad.
+  void Update(const Game::BK::CCombat* presentation, const Game::BK::CCameraController* camera,
+              const Game::BK::CPlayerControlMouse* mouse);
   using CUIWindow::Update;
   void SetRect(const CUIRect& rect) {
     m_left = rect.left;
