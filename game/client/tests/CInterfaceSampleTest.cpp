@@ -83,7 +83,7 @@ TEST_F(InterfaceSampleTest, TheSampleInterfaceLoadsAndServesTheScreens) {
     CountingProgress progress;
     desktop.CreateScreens(&progress);
     EXPECT_EQ(progress.notifications,
-              1 + 2 + 4 + 10 + 1);  // the step begins, once per sound, font and texture, ends
+              1 + 2 + 4 + 11 + 1);  // the step begins, once per sound, font and texture, ends
     EXPECT_NEAR(progress.GetTotal(), 0.5f, 1e-5f);
     EXPECT_TRUE(failed.empty()) << failed.front();
     CUIStyle* tip = desktop.GetStyleByName("TextToolTip");
