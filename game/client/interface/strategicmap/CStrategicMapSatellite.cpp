@@ -580,7 +580,9 @@ void CStrategicMapSatellite::Draw(CUIDisplay& display) {
   if (m_viewFlags & kRefreshObjects) DrawLocationAreas(display);
   if ((m_viewFlags & kDarkenSurround) && !m_target) DrawSurround(display);
   if ((m_viewFlags & kNoGlitch) == 0) {
-    CDspTexture* picture = m_target ? m_target.get() : m_mapTexture ? m_mapTexture.get() : m_tiles[0].get();
+    // The jumping blocks copy texels of the view's picture: only the square target holds the view as one
+    // picture; over tiles they are drawn plain.
+    CDspTexture* picture = m_target.get();
     m_glitch.m_area = GetRect();
     m_glitch.Draw(picture, display, uint8_t(kLayer + 2));
   }
