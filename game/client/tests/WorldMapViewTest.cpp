@@ -338,6 +338,12 @@ TEST_F(WorldMapViewTest, TilesSpanTheImageSideAndAreCutToTheView) {
     }
 }
 
+TEST(WorldMapViewText, TheTravelTimeHasHoursAndTwoDigitMinutes) {
+  EXPECT_EQ(CStrategicMapSatellite::TravelTimeText(125), u" (2h 05m)");
+  EXPECT_EQ(CStrategicMapSatellite::TravelTimeText(59), u" (0h 59m)");
+  EXPECT_EQ(CStrategicMapSatellite::TravelTimeText(600), u" (10h 00m)");
+}
+
 TEST_F(WorldMapViewTest, TileNamesAndReloading) {
   EXPECT_EQ(CStrategicMapSatellite::TileName(0, 0, 0), "wmap0_0.dds");
   EXPECT_EQ(CStrategicMapSatellite::TileName(0, 3, 1), "wmap3_1.dds");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "code_shared/base/CMatMatrix22.h"
 #include "engine/display/CDspTexture.h"
@@ -62,6 +63,12 @@ uint32_t Argb(int a, int r, int g, int b) {
 }
 
 }  // namespace
+
+std::u16string CStrategicMapSatellite::TravelTimeText(int32_t minutes) {
+  char text[40];
+  std::snprintf(text, sizeof text, " (%dh %2.2dm)", minutes / 60, minutes % 60);
+  return std::u16string(text, text + std::strlen(text));
+}
 
 std::string CStrategicMapSatellite::TileName(int variant, int column, int row) {
   static const char* const kPrefixes[2] = {"", "ao_"};
@@ -382,12 +389,7 @@ void CStrategicMapSatellite::HoverWorld(CUIControls& input) {
   }
   if (!quiet && area != 0) {
     m_toolTip = m_desktop->GetText(1, m_appendMode ? kAppendText : kPlanText);
-    if (planned && !route.empty()) {
-      const int32_t minutes = squad->GetTravelMinutes(route);
-      char text[32];
-      std::snprintf(text, sizeof text, " (%dh %2.2dm)", minutes / 60, minutes % 60);
-      for (const char* c = text; *c; ++c) m_toolTip.push_back(char16_t(*c));
-    }
+    if (planned && !route.empty()) m_toolTip += TravelTimeText(squad->GetTravelMinutes(route));
   }
 }
 

@@ -94,6 +94,8 @@ class CStrategicMapSatellite : public CUIWindow {
   int SelectSquad(int32_t squadId);
   Logic::BK::CWorldObject* GetObject(int index) const;
 
+  // The travel time appended to the hover text: " (%dh %2.2dm)".
+  static std::u16string TravelTimeText(int32_t minutes);
   // The name of a tile of a variant at column and row (0..3).
   static std::string TileName(int variant, int column, int row);
 

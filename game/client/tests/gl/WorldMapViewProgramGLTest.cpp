@@ -3,6 +3,7 @@
 // button, driven by an input script and checked from outside by the state dumps and a saved frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <regex>
@@ -226,6 +227,97 @@ TEST_F(WorldMapViewProgramGL, TheWheelZoomsAboutTheCentreAndADragPansByThePanSpe
     EXPECT_LE(4 * seams.misplaced, seams.rows) << "frame " << shot << " of " << seams.rows << " places\n"
                                                << seams.detail;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WorldMapViewProgramGL, TheTutorialsMinimapShowsItsPictureAndTheSoldiers) {
+  CRunFolder run("worldmap-minimap");
+  CScript s;
+  s.Idle(kSettle);
+  Press(s, kMainStart, "MAIN_PlayTutorial");
+  s.Idle(kFade);
+  Press(s, kConfirm, "CONFIRM_Yes");
+  s.Idle(240);
+  const int dumpPump = s.Pumps();
+  s.Key("F12");
+  s.Idle(10);
+  std::vector<int> frames;
+  for (int f = dumpPump - 200; f <= dumpPump + 100; f += 20) frames.push_back(f);
+  const auto [ox, oy] = ProgramRun::Layout().Centre(kStatusPanel, "GLOB_Options");
+  s.Click(ox, oy);
+  s.Idle(kFade);
+  Press(s, kInGameOptions, "MMENU_QuitGame");
+  s.Idle(kFade);
+  Press(s, kConfirm, "CONFIRM_Yes");
+  s.Idle(2 * kFade);
+  Press(s, kMainStart, "MAIN_BackToWindows");
+  s.Idle(30);
+  ASSERT_EQ(run.Run(s, frames, fs::absolute(EF_SAMPLE_DATA_DIR), s.Pumps() + 3000), 0) << run.Log();
+  const int dumpFrame = run.DumpFrames().at(0);
+  int shot = -1;
+  for (int f : frames)
+    if (f <= dumpFrame) shot = f;
+  ASSERT_GT(shot, 0) << dumpFrame;
+  SPicture picture;
+  ASSERT_TRUE(ProgramRun::LoadPicture(run.Shot(shot), shot, &picture)) << shot;
+  const auto dumps = run.Dumps();
+  ASSERT_FALSE(dumps.empty());
+  ASSERT_EQ(Field(dumps[0], "module"), "combat");
+  float zoom = 0, cx = 0, cy = 0, spanX = 0, spanY = 0, size = 0, rotation = 0;
+  int left = 0, top = 0, right = 0, bottom = 0;
+  ASSERT_EQ(std::sscanf(Field(dumps[0], "minimap").c_str(),
+                        "zoom %f centre %f %f span %f %f size %f at %d %d %d %d rotation %f", &zoom, &cx, &cy,
+                        &spanX, &spanY, &size, &left, &top, &right, &bottom, &rotation),
+            11)
+      << Field(dumps[0], "minimap");
+  // The minimap in the bottom-left corner, its view set up for the tutorial's picture.
+  EXPECT_EQ(left, 0);
+  EXPECT_EQ(bottom, 720);
+  EXPECT_EQ(right - left, 262);
+  EXPECT_FLOAT_EQ(size, 262.0f);
+  EXPECT_FLOAT_EQ(rotation, 0.0f);
+  // Most of it shows the training ground's grass.
+  int grass = 0, all = 0;
+  for (int y = top + 2; y < bottom - 2; y += 3)
+    for (int x = left + 2; x < right - 2; x += 3, ++all) {
+      const uint32_t c = picture.At(x, y);
+      const int r = int(c >> 16 & 0xFF), g = int(c >> 8 & 0xFF), b = int(c & 0xFF);
+      if (g > r && g > b && g > 60) ++grass;
+    }
+  EXPECT_GT(grass * 3, all) << grass << " of " << all;
+  // The player's soldiers stand in a row along x (z = 30 for all): the sector maps level x onto map y at a
+  // tenth, so their dots stand in one column of the minimap, spaced by size x zoom x 0.1 x dx / span.
+  const std::regex soldier("soldier [0-9]+ (.+) side 0 at (-?[0-9.]+) (-?[0-9.]+) (-?[0-9.]+) health .*");
+  std::vector<float> xs;
+  for (const std::string& line : dumps[0]) {
+    std::smatch m;
+    if (std::regex_match(line, m, soldier)) xs.push_back(std::stof(m[2]));
+  }
+  ASSERT_EQ(xs.size(), 4u);
+  std::sort(xs.begin(), xs.end());
+  // The dots: blue-dominant pixels (the picture has none), grouped by rows.
+  std::vector<std::pair<int, int>> dots;
+  for (int y = top + 1; y < bottom - 1; ++y)
+    for (int x = left + 1; x < right - 1; ++x) {
+      const uint32_t c = picture.At(x, y);
+      const int r = int(c >> 16 & 0xFF), b = int(c & 0xFF);
+      if (b > 120 && b > r + 40) dots.push_back({x, y});
+    }
+  ASSERT_FALSE(dots.empty());
+  int minX = right, maxX = left, minY = bottom, maxY = top;
+  for (const auto& [x, y] : dots) {
+    minX = std::min(minX, x);
+    maxX = std::max(maxX, x);
+    minY = std::min(minY, y);
+    maxY = std::max(maxY, y);
+  }
+  // One column one mark wide; its height the spread of the soldiers plus one mark.
+  const float spread = size * zoom * 0.1f * (xs.back() - xs.front()) / spanY;
+  EXPECT_LE(maxX - minX, 12) << minX << ".." << maxX;
+  EXPECT_NEAR(float(maxY - minY), spread + 10.0f, 3.0f) << minY << ".." << maxY;
 }
 
 }  // namespace
