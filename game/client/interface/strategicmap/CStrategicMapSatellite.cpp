@@ -287,7 +287,13 @@ bool CStrategicMapSatellite::Update(CUIControls& input, float seconds) {
     m_glitch.m_enabled = (m_viewFlags & kNoGlitchSpawn) == 0;
     m_glitch.Update(seconds, CUIRect{0, 0, int16_t(GetWidth()), int16_t(GetHeight())});
   }
-  if (over && (m_flags & kUIHoverInside) == 0) HandleMouse(input);
+  if (over && (m_flags & kUIHoverInside) == 0) {
+    HandleMouse(input);
+  } else if (over) {
+    // Over a map object the view leaves the mouse to it, but keeps the pointer's place: a drag that
+    // passes over an object does not jump when it comes off it.
+    m_lastCursor = input.m_cursor;
+  }
   if (!over) m_haveCursor = false;
 
   if ((m_viewFlags & kFollowCamera) && GetLevel() != nullptr) {
