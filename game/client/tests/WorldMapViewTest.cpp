@@ -338,6 +338,34 @@ TEST_F(WorldMapViewTest, TilesSpanTheImageSideAndAreCutToTheView) {
     }
 }
 
+// In render-target mode a view of 300 x 200 pixels renders into a square target of 300 and shows its
+// middle 300 x 200.
+TEST_F(WorldMapViewTest, ARenderTargetViewShowsTheMiddleOfItsSquareTarget) {
+  CStrategicMapSatellite& v = Make(CStrategicMapSatellite::kMiniMapFlags, CUIRect{20, 500, 320, 700});
+  EXPECT_FLOAT_EQ(v.GetSize(), 300.0f);
+  v.LoadTiles(0);
+  Settle(1.5f, {1440, 1440});
+  EXPECT_EQ(v.GetRenderTarget(), nullptr);
+  v.RenderOffscreen();
+  ASSERT_NE(v.GetRenderTarget(), nullptr);
+  EXPECT_EQ(v.GetRenderTarget()->GetDescription().width, 300u);
+  EXPECT_EQ(v.GetRenderTarget()->GetDescription().height, 300u);
+  bool shown = false;
+  for (const SQuad& q : DrawnQuads())
+    if (q.texture == v.GetRenderTarget() && q.layer == CStrategicMapSatellite::kLayer) {
+      shown = true;
+      EXPECT_FLOAT_EQ(q.x0, 20.0f);
+      EXPECT_FLOAT_EQ(q.x1, 320.0f);
+      EXPECT_FLOAT_EQ(q.y0, 500.0f);
+      EXPECT_FLOAT_EQ(q.y1, 700.0f);
+      EXPECT_FLOAT_EQ(q.u0, 0.0f);
+      EXPECT_FLOAT_EQ(q.v0, 50.0f);
+      EXPECT_FLOAT_EQ(q.u1, 300.0f);
+      EXPECT_FLOAT_EQ(q.v1, 250.0f);
+    }
+  EXPECT_TRUE(shown);
+}
+
 TEST(WorldMapViewText, TheTravelTimeHasHoursAndTwoDigitMinutes) {
   EXPECT_EQ(CStrategicMapSatellite::TravelTimeText(125), u" (2h 05m)");
   EXPECT_EQ(CStrategicMapSatellite::TravelTimeText(59), u" (0h 59m)");

@@ -69,6 +69,10 @@ void CMiniMap::ShowLevelMap(const SLevelBounds& b, const std::string& picture) {
   m_view->SetMapTexture(picture.c_str());
 }
 
+void CMiniMap::RenderOffscreen() {
+  if (IsVisible()) m_view->RenderOffscreen();
+}
+
 void CMiniMap::SetAlternativeTint(bool on) {
   m_alternativeTint = on;
   m_view->SetBluishTint(on);

@@ -34,6 +34,8 @@ class CMiniMap : public CUIWindow {
   void ShowLevelOnWorldMap(const SLevelBounds& bounds);
   // The level's own picture over its area.
   void ShowLevelMap(const SLevelBounds& bounds, const std::string& picture);
+  // The map view's off-screen picture, before the frame.
+  void RenderOffscreen();
   // The night tint of the map view.
   void SetAlternativeTint(bool on);
 

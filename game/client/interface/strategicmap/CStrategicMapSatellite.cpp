@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "code_shared/base/CMatMatrix22.h"
+#include "engine/display/CDspMain.h"
 #include "engine/display/CDspTexture.h"
 #include "engine/display/CDspView.h"
 #include "engine/input/CCntrlMain.h"
@@ -603,8 +604,94 @@ void CStrategicMapSatellite::Draw(CUIDisplay& display) {
 }
 
 void CStrategicMapSatellite::RenderOffscreen() {
-  // Until the off-screen pass draws, the map image is queued straight into the interface (Draw).
   if ((m_viewFlags & kRenderTarget) == 0) return;
+  CDspMain* display = CDspMain::Get();
+  if (display == nullptr) return;
+  if (!m_target) {
+    const int side = std::max(GetWidth(), GetHeight());
+    if (side <= 0) return;
+    m_target = std::make_unique<CDspRendertargetTexture>(uint32_t(side), uint32_t(side), 0, false, false);
+    m_targetView = display->CreateTextureView(m_target.get(), 0, nullptr, 1);
+    m_targetDisplay = std::make_unique<CUIDisplay>(16, 64, 16, 0);
+    m_targetQuads = std::make_unique<CUIDisplayQuad3DElement>(m_targetDisplay.get());
+  }
+  if (m_targetView == nullptr || !m_targetView->Begin(1, true, true)) return;
+  // Opaque black: the interface's drawing writes colour only, and the target is blended into the view by
+  // its alpha.
+  m_targetView->Clear(0, 0xFF000000u);
+  m_targetDisplay->BeginFrame();
+  RenderMapImage();
+  if (m_viewFlags & kDarkenSurround) RenderSurround();
+  m_targetDisplay->EndDrawing();
+  const float side = float(m_target->GetDescription().width);
+  m_targetDisplay->Flush(side, side);
+  m_targetView->End(nullptr, true);
+}
+
+void CStrategicMapSatellite::TargetQuad(CDspTexture* texture, const CMatVector2 corners[4], float u1,
+                                        float v1, uint32_t colour) {
+  const float side = float(m_target->GetDescription().width);
+  if (!(side > 0.0f)) return;
+  // Turned about the target's middle by the view's rotation, as WorldToWindow turns the marks.
+  const float c = std::cos(-m_rotation), s = std::sin(-m_rotation), mid = side * 0.5f;
+  const float us[4] = {0.0f, u1, 0.0f, u1}, vs[4] = {0.0f, 0.0f, v1, v1};
+  CUITextureVertex3D out[4];
+  for (int i = 0; i < 4; ++i) {
+    const CMatVector2 d = corners[i] - CMatVector2{mid, mid};
+    const CMatVector2 p{d.x * c - d.y * s + mid, d.x * s + d.y * c + mid};
+    out[i] = {p.x / side, p.y / side, 1.0f, colour, colour, us[i], vs[i]};
+  }
+  m_targetQuads->AddQuad(texture, out, 1, 0);
+}
+
+void CStrategicMapSatellite::RenderMapImage() {
+  const float ox = (m_shownOffset.x * m_shownZoom + 0.5f) * m_size,
+              oy = (m_shownOffset.y * m_shownZoom + 0.5f) * m_size;
+  if (CDspTexture* texture = m_mapTexture.get()) {
+    const float d = std::floor(m_size * m_shownZoom);
+    const CMatVector2 corners[4] = {{ox - d * 0.5f, oy - d * 0.5f},
+                                    {ox + d * 0.5f, oy - d * 0.5f},
+                                    {ox - d * 0.5f, oy + d * 0.5f},
+                                    {ox + d * 0.5f, oy + d * 0.5f}};
+    TargetQuad(texture, corners, float(texture->GetDescription().width),
+               float(texture->GetDescription().height), 0xFFFFFFFFu);
+    return;
+  }
+  const float t = std::floor(m_size * 0.25f * m_shownZoom);
+  if (!(t > 0.0f)) return;
+  const float left = ox - 2.0f * t, top = oy - 2.0f * t;
+  for (int column = 0; column < 4; ++column)
+    for (int row = 0; row < 4; ++row) {
+      CDspTexture* texture = m_tiles[size_t(column * 4 + row)].get();
+      if (texture == nullptr) continue;
+      const float x = left + float(column) * t, y = top + float(row) * t;
+      const CMatVector2 corners[4] = {{x, y}, {x + t, y}, {x, y + t}, {x + t, y + t}};
+      TargetQuad(texture, corners, float(texture->GetDescription().width),
+                 float(texture->GetDescription().height), 0xFFFFFFFFu);
+    }
+}
+
+void CStrategicMapSatellite::RenderSurround() {
+  // Four bands of 1000 map units around the area, black at 0.7, turned with the map.
+  const CMatVector2 half = m_areaExtent * 0.5f;
+  const float l = m_boundsCentre.x - half.x, r = m_boundsCentre.x + half.x;
+  const float t = m_boundsCentre.y - half.y, b = m_boundsCentre.y + half.y;
+  const float bands[4][4] = {{l - 1000, t - 1000, l, b + 1000},
+                             {r, t - 1000, r + 1000, b + 1000},
+                             {l, t - 1000, r, t},
+                             {l, b, r, b + 1000}};
+  const float side = float(m_target->GetDescription().width);
+  for (const auto& band : bands) {
+    // Mapped without the turn: TargetQuad turns them.
+    const CUIPoint a = WorldToWindow({band[0], band[1]}, true, true);
+    const CUIPoint z = WorldToWindow({band[2], band[3]}, true, true);
+    const CMatVector2 corners[4] = {{float(a.x), float(a.y)},
+                                    {float(z.x), float(a.y)},
+                                    {float(a.x), float(z.y)},
+                                    {float(z.x), float(z.y)}};
+    (void)side;
+    TargetQuad(nullptr, corners, 1.0f, 1.0f, 0xB3000000u);
+  }
 }
 
 }  // namespace Client::Interface

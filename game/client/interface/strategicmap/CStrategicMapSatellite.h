@@ -15,6 +15,8 @@
 
 class CDspTexture;
 class CDspView;
+class CUIDisplay;
+class CUIDisplayQuad3DElement;
 class CUIWindowTextView;
 
 namespace Game::BK {
@@ -166,6 +168,11 @@ class CStrategicMapSatellite : public CUIWindow {
   void DrawBattles(CUIDisplay& display);
   void DrawLocationAreas(CUIDisplay& display);
   void Ease();
+  // The map picture into the square target, turned with the view (render-target mode).
+  void RenderMapImage();
+  void RenderSurround();
+  // A quad of the target given by its four corners in target pixels before the turn.
+  void TargetQuad(CDspTexture* texture, const CMatVector2 corners[4], float u1, float v1, uint32_t colour);
 
   CDesktop* m_desktop;
   Game::BK::CSystem* m_game;
@@ -180,6 +187,9 @@ class CStrategicMapSatellite : public CUIWindow {
   std::unique_ptr<CDspTexture> m_mapTexture;
   std::unique_ptr<CDspTexture> m_target;
   CDspView* m_targetView = nullptr;
+  // The off-screen pass draws through an interface display of its own into the target.
+  std::unique_ptr<CUIDisplay> m_targetDisplay;
+  std::unique_ptr<CUIDisplayQuad3DElement> m_targetQuads;
   bool m_zoomDrag = false;
   bool m_panDrag = false;
   int32_t m_routeMode = 0;

@@ -278,7 +278,6 @@ TEST_F(WorldMapViewProgramGL, TheTutorialsMinimapShowsItsPictureAndTheSoldiers) 
   EXPECT_EQ(bottom, 720);
   EXPECT_EQ(right - left, 262);
   EXPECT_FLOAT_EQ(size, 262.0f);
-  EXPECT_FLOAT_EQ(rotation, 0.0f);
   // Most of it shows the training ground's grass.
   int grass = 0, all = 0;
   for (int y = top + 2; y < bottom - 2; y += 3)
@@ -289,7 +288,7 @@ TEST_F(WorldMapViewProgramGL, TheTutorialsMinimapShowsItsPictureAndTheSoldiers) 
     }
   EXPECT_GT(grass * 3, all) << grass << " of " << all;
   // The player's soldiers stand in a row along x (z = 30 for all): the sector maps level x onto map y at a
-  // tenth, so their dots stand in one column of the minimap, spaced by size x zoom x 0.1 x dx / span.
+  // tenth, so their dots stand in one line of the minimap, spaced by size x zoom x 0.1 x dx / span.
   const std::regex soldier("soldier [0-9]+ (.+) side 0 at (-?[0-9.]+) (-?[0-9.]+) (-?[0-9.]+) health .*");
   std::vector<float> xs;
   for (const std::string& line : dumps[0]) {
@@ -314,10 +313,13 @@ TEST_F(WorldMapViewProgramGL, TheTutorialsMinimapShowsItsPictureAndTheSoldiers) 
     minY = std::min(minY, y);
     maxY = std::max(maxY, y);
   }
-  // One column one mark wide; its height the spread of the soldiers plus one mark.
+  // The map turns with the camera: the row of dots runs along the turned map's y axis, its box the
+  // spread of the soldiers turned plus one mark.
   const float spread = size * zoom * 0.1f * (xs.back() - xs.front()) / spanY;
-  EXPECT_LE(maxX - minX, 12) << minX << ".." << maxX;
-  EXPECT_NEAR(float(maxY - minY), spread + 10.0f, 3.0f) << minY << ".." << maxY;
+  EXPECT_NEAR(float(maxX - minX), spread * std::fabs(std::sin(rotation)) + 10.0f, 4.0f)
+      << minX << ".." << maxX;
+  EXPECT_NEAR(float(maxY - minY), spread * std::fabs(std::cos(rotation)) + 10.0f, 4.0f)
+      << minY << ".." << maxY;
 }
 
 }  // namespace
