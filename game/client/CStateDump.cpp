@@ -132,6 +132,12 @@ std::string StateDumpText(Game::BK::CSystem& game, const std::string& module) {
     text += squad->target ? std::to_string(squad->target->kind) + " " + std::to_string(squad->target->id) : "none";
     text += " legs " + std::to_string(squad->route.size()) + "\n";
   }
+  // The shop orders on their way: delivery and the pieces each holds.
+  text += "orders";
+  for (const auto& order : world->GetFinances().GetPendingOrders())
+    text +=
+        std::string(order->IsExpress() ? " express " : " standard ") + std::to_string(order->GetItemTotal());
+  text += "\n";
   CBaseMemoryStreamOut out;
   out << uint8_t(1);
   if (game.GetVisual() != nullptr) game.GetVisual()->SaveState(out);

@@ -17,6 +17,8 @@
 #include "game/client/CNetwork.h"
 #include "game/client/CStateDump.h"
 #include "game/client/interface/COverlayWindow.h"
+#include "game/client/interface/combat/CCombatHUD.h"
+#include "game/client/interface/combat/CMiniMap.h"
 #include "game/client/interface/strategicmap/CStrategicMap.h"
 #include "game/client/interface/strategicmap/CStrategicMapSatellite.h"
 #include "game/game/tactical/CPresentationRandom.h"
@@ -197,6 +199,18 @@ void CSystem::DumpState() {
                   view->GetShownCentre().y, view->GetTargetCentre().x, view->GetTargetCentre().y,
                   view->GetSize(), view->GetRect().left, view->GetRect().top);
     map = line;
+  }
+  // The combat screen's minimap likewise, with the map units its picture spans.
+  if (const Interface::CMiniMap* mini = m_host->GetDesktop()->GetCombatHUD().GetMiniMap()) {
+    const Interface::CStrategicMapSatellite* view = mini->GetMapView();
+    char line[200];
+    std::snprintf(
+        line, sizeof line,
+        "minimap zoom %.5f centre %.3f %.3f span %.3f %.3f size %.1f at %d %d %d %d rotation %.4f\n",
+        view->GetShownZoom(), view->GetShownCentre().x, view->GetShownCentre().y, view->GetMapSize().x,
+        view->GetMapSize().y, view->GetSize(), view->GetRect().left, view->GetRect().top,
+        view->GetRect().right, view->GetRect().bottom, view->GetRotation());
+    map += line;
   }
   if (!WriteStateDump(m_stateDumpPath, *m_game, ModuleName(m_host->GetDesktop()->GetModule()), ++m_stateDumps,
                       D3D9Rec::PresentedFrames(), map))

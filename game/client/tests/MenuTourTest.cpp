@@ -223,14 +223,9 @@ TEST_F(MenuTourTest, TheTourHalvesTheMusicThenSavesAGameThatLoadAndContinueFind)
       const int module = desktop->GetModule();
       if (log.halvedAt < 0 && game.GetOptions().values[Game::BK::CGameOptions::kMusicVolume] == 50)
         log.halvedAt = pump;
-      // The starting team: two characters hired as the agency will hire them.
-      if (module == kModuleGameStart && world != nullptr && log.hired < 0) {
-        log.hired = 0;
-        for (const auto& character : world->GetCharacters()) {
-          int32_t squad = 0;
-          if (log.hired < 2 && world->HireCharacter(*character, squad)) ++log.hired;
-        }
-      }
+      // The starting team: the mercenaries the script hires on the laptop's agency.
+      if (module == kModuleGameStart && world != nullptr)
+        log.hired = int(world->GetTroops().GetMercenaries().size());
       if (module == kModuleGameStart && desktop->GetGameStart()->GetWindow() != nullptr) {
         CGameStartWindow* window = desktop->GetGameStart()->GetWindow();
         log.portraitsShown = 0;

@@ -297,6 +297,7 @@ void CCombatHUD::OnShow(bool shown) {
 }
 
 void CCombatHUD::RenderOffscreen(float seconds) {
+  m_miniMap->RenderOffscreen();
   RefreshSources();
   if (m_sources.characters == nullptr) return;
   for (int i = 0; i < kPortraits; ++i) {

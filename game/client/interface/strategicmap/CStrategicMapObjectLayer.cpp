@@ -7,8 +7,6 @@
 #include "game/client/interface/strategicmap/CStrategicMapObjectWindow.h"
 #include "game/client/interface/strategicmap/CStrategicMapPathPreview.h"
 #include "game/client/interface/strategicmap/CStrategicMapSatellite.h"
-#include "game/game/tactical/CSystem.h"
-#include "game/logic/strategic/CSystem.h"
 #include "game/logic/strategic/CWorld.h"
 #include "game/logic/strategic/CWorldLocations.h"
 #include "game/logic/strategic/CWorldMap.h"
@@ -79,7 +77,7 @@ int CStrategicMapObjectLayer::FindOwnSquad(int32_t squadId) const {
   return -1;
 }
 
-void CStrategicMapObjectLayer::Rebuild(Game::BK::CSystem* game) {
+void CStrategicMapObjectLayer::Rebuild(Logic::BK::CWorld* world) {
   int32_t selectedKind = 5, selectedId = -1;
   for (CStrategicMapObjectWindow* window : m_windows) {
     if (window->GetFlags() & kUIChecked) {
@@ -91,8 +89,6 @@ void CStrategicMapObjectLayer::Rebuild(Game::BK::CSystem* game) {
   }
   for (CStrategicMapPathPreview* preview : m_previews) preview->Clear();
 
-  Logic::BK::CSystem* rules = game != nullptr ? game->GetRules() : nullptr;
-  Logic::BK::CWorld* world = rules != nullptr ? rules->GetWorld() : nullptr;
   if (world != nullptr) {
     const uint32_t now = world->seconds;
     auto selectIfRemembered = [&](CStrategicMapObjectWindow* window) {

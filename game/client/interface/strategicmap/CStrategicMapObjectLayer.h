@@ -8,8 +8,8 @@
 
 #include "engine/ui/CUIRect.h"
 
-namespace Game::BK {
-class CSystem;
+namespace Logic::BK {
+class CWorld;
 }
 
 namespace Client::Interface {
@@ -29,7 +29,8 @@ class CStrategicMapObjectLayer {
   CStrategicMapObjectLayer(uint8_t layer, CDesktop* desktop, const CUIRect& rect,
                            CStrategicMapSatellite* view);
 
-  void Rebuild(Game::BK::CSystem* game);
+  // From the world of this frame (null: every object goes).
+  void Rebuild(Logic::BK::CWorld* world);
   void UpdateHitBoxes(const CStrategicMapSatellite& view);
   // Marks window index selected and every other one not; -1 clears all. Answers that window or null.
   CStrategicMapObjectWindow* SetSelected(int index);

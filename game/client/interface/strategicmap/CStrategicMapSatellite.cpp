@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "code_shared/base/CMatMatrix22.h"
+#include "engine/display/CDspMain.h"
 #include "engine/display/CDspTexture.h"
 #include "engine/display/CDspView.h"
 #include "engine/input/CCntrlMain.h"
@@ -63,6 +65,12 @@ uint32_t Argb(int a, int r, int g, int b) {
 
 }  // namespace
 
+std::u16string CStrategicMapSatellite::TravelTimeText(int32_t minutes) {
+  char text[40];
+  std::snprintf(text, sizeof text, " (%dh %2.2dm)", minutes / 60, minutes % 60);
+  return std::u16string(text, text + std::strlen(text));
+}
+
 std::string CStrategicMapSatellite::TileName(int variant, int column, int row) {
   static const char* const kPrefixes[2] = {"", "ao_"};
   char name[128];
@@ -107,6 +115,7 @@ CStrategicMapSatellite::~CStrategicMapSatellite() {
 }
 
 Logic::BK::CWorld* CStrategicMapSatellite::GetWorld() const {
+  if (m_world != nullptr) return m_world;
   Logic::BK::CSystem* rules = m_game != nullptr ? m_game->GetRules() : nullptr;
   return rules != nullptr ? rules->GetWorld() : nullptr;
 }
@@ -270,7 +279,7 @@ bool CStrategicMapSatellite::Update(CUIControls& input, float seconds) {
   if (input.GetCounter(kLeftAlt) == 1 || input.GetCounter(kRightAlt) == 1) m_routeMode = m_routeMode ? 0 : 1;
 
   m_hoverPreview->Show(false);
-  if (m_viewFlags & (kRefreshObjects | kBattles)) m_objects->Rebuild(m_game);
+  if (m_viewFlags & (kRefreshObjects | kBattles)) m_objects->Rebuild(GetWorld());
 
   const bool result = CUIWindow::Update(input, seconds);
   const bool over = (m_flags & kUIHover) != 0;
@@ -279,7 +288,13 @@ bool CStrategicMapSatellite::Update(CUIControls& input, float seconds) {
     m_glitch.m_enabled = (m_viewFlags & kNoGlitchSpawn) == 0;
     m_glitch.Update(seconds, CUIRect{0, 0, int16_t(GetWidth()), int16_t(GetHeight())});
   }
-  if (over && (m_flags & kUIHoverInside) == 0) HandleMouse(input);
+  if (over && (m_flags & kUIHoverInside) == 0) {
+    HandleMouse(input);
+  } else if (over) {
+    // Over a map object the view leaves the mouse to it, but keeps the pointer's place: a drag that
+    // passes over an object does not jump when it comes off it.
+    m_lastCursor = input.m_cursor;
+  }
   if (!over) m_haveCursor = false;
 
   if ((m_viewFlags & kFollowCamera) && GetLevel() != nullptr) {
@@ -340,7 +355,8 @@ void CStrategicMapSatellite::FollowCamera() {
   if (level == nullptr || m_game == nullptr) return;
   const CCamTarget& camera = m_game->GetCameraController().GetViewCamera();
   SetCentre(level->GetSector().LevelToMap(camera.target));
-  m_rotation = (m_viewFlags & kRenderTarget) ? camera.yaw : 0.0f;
+  // The map turns with the camera only where it is drawn through its square target.
+  m_rotation = (m_viewFlags & kRenderTarget) && m_target ? camera.yaw : 0.0f;
 }
 
 void CStrategicMapSatellite::HandleLevelClicks(CUIControls& input) {
@@ -380,12 +396,7 @@ void CStrategicMapSatellite::HoverWorld(CUIControls& input) {
   }
   if (!quiet && area != 0) {
     m_toolTip = m_desktop->GetText(1, m_appendMode ? kAppendText : kPlanText);
-    if (planned && !route.empty()) {
-      const int32_t minutes = squad->GetTravelMinutes(route);
-      char text[32];
-      std::snprintf(text, sizeof text, " (%dh %2.2dm)", minutes / 60, minutes % 60);
-      for (const char* c = text; *c; ++c) m_toolTip.push_back(char16_t(*c));
-    }
+    if (planned && !route.empty()) m_toolTip += TravelTimeText(squad->GetTravelMinutes(route));
   }
 }
 
@@ -413,8 +424,15 @@ void CStrategicMapSatellite::DrawTiles() {
   const int tile = int(std::floor(m_size * 0.25f * m_shownZoom));
   if (tile <= 0) return;
   const float t = float(tile);
-  const float left = (m_shownOffset.x * m_shownZoom + 0.5f) * m_size - 2.0f * t;
-  const float top = (m_shownOffset.y * m_shownZoom + 0.5f) * m_size - 2.0f * t;
+  // Queued straight into a view of render-target mode, the square image is centred on the view as the
+  // mapping of the marks centres it.
+  float fx = 0.0f, fy = 0.0f;
+  if (m_viewFlags & kRenderTarget) {
+    fx = std::round((m_size - float(GetWidth())) * 0.5f);
+    fy = std::round((m_size - float(GetHeight())) * 0.5f);
+  }
+  const float left = (m_shownOffset.x * m_shownZoom + 0.5f) * m_size - 2.0f * t - fx;
+  const float top = (m_shownOffset.y * m_shownZoom + 0.5f) * m_size - 2.0f * t - fy;
   const uint32_t tint = GetTint();
   for (int column = 0; column < 4; ++column)
     for (int row = 0; row < 4; ++row) {
@@ -569,9 +587,11 @@ void CStrategicMapSatellite::Draw(CUIDisplay& display) {
   if ((m_viewFlags & kFollowCamera) == 0 && (m_flags & kUIHover) && (m_flags & kUIHoverInside) == 0)
     DrawCursorCross(display);
   if (m_viewFlags & kRefreshObjects) DrawLocationAreas(display);
-  if ((m_viewFlags & kDarkenSurround) && (m_viewFlags & kRenderTarget) == 0) DrawSurround(display);
+  if ((m_viewFlags & kDarkenSurround) && !m_target) DrawSurround(display);
   if ((m_viewFlags & kNoGlitch) == 0) {
-    CDspTexture* picture = m_target ? m_target.get() : m_mapTexture ? m_mapTexture.get() : m_tiles[0].get();
+    // The jumping blocks copy texels of the view's picture: only the square target holds the view as one
+    // picture; over tiles they are drawn plain.
+    CDspTexture* picture = m_target.get();
     m_glitch.m_area = GetRect();
     m_glitch.Draw(picture, display, uint8_t(kLayer + 2));
   }
@@ -584,8 +604,94 @@ void CStrategicMapSatellite::Draw(CUIDisplay& display) {
 }
 
 void CStrategicMapSatellite::RenderOffscreen() {
-  // Until the off-screen pass draws, the map image is queued straight into the interface (Draw).
   if ((m_viewFlags & kRenderTarget) == 0) return;
+  CDspMain* display = CDspMain::Get();
+  if (display == nullptr) return;
+  if (!m_target) {
+    const int side = std::max(GetWidth(), GetHeight());
+    if (side <= 0) return;
+    m_target = std::make_unique<CDspRendertargetTexture>(uint32_t(side), uint32_t(side), 0, false, false);
+    m_targetView = display->CreateTextureView(m_target.get(), 0, nullptr, 1);
+    m_targetDisplay = std::make_unique<CUIDisplay>(16, 64, 16, 0);
+    m_targetQuads = std::make_unique<CUIDisplayQuad3DElement>(m_targetDisplay.get());
+  }
+  if (m_targetView == nullptr || !m_targetView->Begin(1, true, true)) return;
+  // Opaque black: the interface's drawing writes colour only, and the target is blended into the view by
+  // its alpha.
+  m_targetView->Clear(0, 0xFF000000u);
+  m_targetDisplay->BeginFrame();
+  RenderMapImage();
+  if (m_viewFlags & kDarkenSurround) RenderSurround();
+  m_targetDisplay->EndDrawing();
+  const float side = float(m_target->GetDescription().width);
+  m_targetDisplay->Flush(side, side);
+  m_targetView->End(nullptr, true);
+}
+
+void CStrategicMapSatellite::TargetQuad(CDspTexture* texture, const CMatVector2 corners[4], float u1,
+                                        float v1, uint32_t colour) {
+  const float side = float(m_target->GetDescription().width);
+  if (!(side > 0.0f)) return;
+  // Turned about the target's middle by the view's rotation, as WorldToWindow turns the marks.
+  const float c = std::cos(-m_rotation), s = std::sin(-m_rotation), mid = side * 0.5f;
+  const float us[4] = {0.0f, u1, 0.0f, u1}, vs[4] = {0.0f, 0.0f, v1, v1};
+  CUITextureVertex3D out[4];
+  for (int i = 0; i < 4; ++i) {
+    const CMatVector2 d = corners[i] - CMatVector2{mid, mid};
+    const CMatVector2 p{d.x * c - d.y * s + mid, d.x * s + d.y * c + mid};
+    out[i] = {p.x / side, p.y / side, 1.0f, colour, colour, us[i], vs[i]};
+  }
+  m_targetQuads->AddQuad(texture, out, 1, 0);
+}
+
+void CStrategicMapSatellite::RenderMapImage() {
+  const float ox = (m_shownOffset.x * m_shownZoom + 0.5f) * m_size,
+              oy = (m_shownOffset.y * m_shownZoom + 0.5f) * m_size;
+  if (CDspTexture* texture = m_mapTexture.get()) {
+    const float d = std::floor(m_size * m_shownZoom);
+    const CMatVector2 corners[4] = {{ox - d * 0.5f, oy - d * 0.5f},
+                                    {ox + d * 0.5f, oy - d * 0.5f},
+                                    {ox - d * 0.5f, oy + d * 0.5f},
+                                    {ox + d * 0.5f, oy + d * 0.5f}};
+    TargetQuad(texture, corners, float(texture->GetDescription().width),
+               float(texture->GetDescription().height), 0xFFFFFFFFu);
+    return;
+  }
+  const float t = std::floor(m_size * 0.25f * m_shownZoom);
+  if (!(t > 0.0f)) return;
+  const float left = ox - 2.0f * t, top = oy - 2.0f * t;
+  for (int column = 0; column < 4; ++column)
+    for (int row = 0; row < 4; ++row) {
+      CDspTexture* texture = m_tiles[size_t(column * 4 + row)].get();
+      if (texture == nullptr) continue;
+      const float x = left + float(column) * t, y = top + float(row) * t;
+      const CMatVector2 corners[4] = {{x, y}, {x + t, y}, {x, y + t}, {x + t, y + t}};
+      TargetQuad(texture, corners, float(texture->GetDescription().width),
+                 float(texture->GetDescription().height), 0xFFFFFFFFu);
+    }
+}
+
+void CStrategicMapSatellite::RenderSurround() {
+  // Four bands of 1000 map units around the area, black at 0.7, turned with the map.
+  const CMatVector2 half = m_areaExtent * 0.5f;
+  const float l = m_boundsCentre.x - half.x, r = m_boundsCentre.x + half.x;
+  const float t = m_boundsCentre.y - half.y, b = m_boundsCentre.y + half.y;
+  const float bands[4][4] = {{l - 1000, t - 1000, l, b + 1000},
+                             {r, t - 1000, r + 1000, b + 1000},
+                             {l, t - 1000, r, t},
+                             {l, b, r, b + 1000}};
+  const float side = float(m_target->GetDescription().width);
+  for (const auto& band : bands) {
+    // Mapped without the turn: TargetQuad turns them.
+    const CUIPoint a = WorldToWindow({band[0], band[1]}, true, true);
+    const CUIPoint z = WorldToWindow({band[2], band[3]}, true, true);
+    const CMatVector2 corners[4] = {{float(a.x), float(a.y)},
+                                    {float(z.x), float(a.y)},
+                                    {float(a.x), float(z.y)},
+                                    {float(z.x), float(z.y)}};
+    (void)side;
+    TargetQuad(nullptr, corners, 1.0f, 1.0f, 0xB3000000u);
+  }
 }
 
 }  // namespace Client::Interface

@@ -15,6 +15,8 @@
 
 class CDspTexture;
 class CDspView;
+class CUIDisplay;
+class CUIDisplayQuad3DElement;
 class CUIWindowTextView;
 
 namespace Game::BK {
@@ -94,10 +96,16 @@ class CStrategicMapSatellite : public CUIWindow {
   int SelectSquad(int32_t squadId);
   Logic::BK::CWorldObject* GetObject(int index) const;
 
+  // The travel time appended to the hover text: " (%dh %2.2dm)".
+  static std::u16string TravelTimeText(int32_t minutes);
   // The name of a tile of a variant at column and row (0..3).
   static std::string TileName(int variant, int column, int row);
 
   uint32_t GetViewFlags() const { return m_viewFlags; }
+  // The night's bluish tint in place of the grey one.
+  void SetBluishTint(bool on) {
+    m_viewFlags = on ? (m_viewFlags | kBluishTint) : (m_viewFlags & ~uint32_t(kBluishTint));
+  }
   float GetSize() const { return m_size; }
   int GetWidth() const { return m_right - m_left; }
   int GetHeight() const { return m_bottom - m_top; }
@@ -130,8 +138,9 @@ class CStrategicMapSatellite : public CUIWindow {
   const CUIStyleImage& GetImageSlot(int slot) const { return m_images[size_t(slot)]; }
   CDesktop* GetDesktop() const { return m_desktop; }
   Game::BK::CSystem* GetGame() const { return m_game; }
-  // The world of the running rules, or null.
+  // The world the view shows: the one given, else the running rules' (null without one).
   Logic::BK::CWorld* GetWorld() const;
+  void SetWorld(Logic::BK::CWorld* world) { m_world = world; }
   // The running level, or null.
   Logic::BK::CSystemLevelInstance* GetLevel() const;
   // Shown zoom and centre jump to their targets (a view set up anew).
@@ -159,9 +168,15 @@ class CStrategicMapSatellite : public CUIWindow {
   void DrawBattles(CUIDisplay& display);
   void DrawLocationAreas(CUIDisplay& display);
   void Ease();
+  // The map picture into the square target, turned with the view (render-target mode).
+  void RenderMapImage();
+  void RenderSurround();
+  // A quad of the target given by its four corners in target pixels before the turn.
+  void TargetQuad(CDspTexture* texture, const CMatVector2 corners[4], float u1, float v1, uint32_t colour);
 
   CDesktop* m_desktop;
   Game::BK::CSystem* m_game;
+  Logic::BK::CWorld* m_world = nullptr;
   uint32_t m_viewFlags;
   float m_size;
   std::unique_ptr<CStrategicMapObjectLayer> m_objects;
@@ -172,6 +187,9 @@ class CStrategicMapSatellite : public CUIWindow {
   std::unique_ptr<CDspTexture> m_mapTexture;
   std::unique_ptr<CDspTexture> m_target;
   CDspView* m_targetView = nullptr;
+  // The off-screen pass draws through an interface display of its own into the target.
+  std::unique_ptr<CUIDisplay> m_targetDisplay;
+  std::unique_ptr<CUIDisplayQuad3DElement> m_targetQuads;
   bool m_zoomDrag = false;
   bool m_panDrag = false;
   int32_t m_routeMode = 0;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "code_shared/base/CMatRect.h"
 #include "engine/display/CDspView.h"
 #include "engine/display/CDspViewFrustum.h"
 #include "engine/ui/CUIDisplay.h"
@@ -186,8 +187,13 @@ void CStrategicMapSatelliteLayers::DrawViewCone() {
   for (const auto& pair : pairs) {
     const CUIPoint a = points[pair[0]], b = points[pair[1]];
     if (!TouchesView(a, b, m_view.GetWidth(), m_view.GetHeight())) continue;
-    m_display.DrawLine(CUILineVertex{a.x, a.y, colour}, CUILineVertex{b.x, b.y, colour},
-                       CUIPoint{r.left, r.top}, kMarkerLayer);
+    // Drawn cut to the view: the far corners lie well beyond the minimap.
+    CMatVector2 from{float(a.x), float(a.y)}, to{float(b.x), float(b.y)};
+    const CMatRect inside(0.0f, 0.0f, float(m_view.GetWidth() - 1), float(m_view.GetHeight() - 1));
+    if (ClipLineToRect(inside, from, to) != 1) continue;
+    const CUILineVertex start{int16_t(std::lround(from.x)), int16_t(std::lround(from.y)), colour};
+    const CUILineVertex end{int16_t(std::lround(to.x)), int16_t(std::lround(to.y)), colour};
+    m_display.DrawLine(start, end, CUIPoint{r.left, r.top}, kMarkerLayer);
   }
 }
 

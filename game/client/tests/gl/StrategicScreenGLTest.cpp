@@ -148,12 +148,13 @@ TEST_F(StrategicScreenGL, TheSquadListAndTheSelectedSquadsPanelAreDrawnLegibly) 
   for (int i = 0; i < 3; ++i)
     ExpectLegible(pixels, panel.GetRow(i)->GetTable(), CStrategicMapSquadMemberItem::kName);
   EXPECT_FALSE(panel.GetRow(3)->IsVisible());
-  // Health bars in the health colour: red over green and blue.
+  // Health bars in the health colour, doubled: green over red and blue.
   const CUIRect bar = panel.GetRow(0)->GetTable().GetRect(CStrategicMapSquadMemberItem::kHealthBar);
   ASSERT_GT(bar.right - bar.left, 2);
   const uint32_t health = At(pixels, bar.left + 1, (bar.top + bar.bottom) / 2);
-  EXPECT_GT(int(health >> 16 & 0xFF), 0xC0);
-  EXPECT_LT(int(health >> 8 & 0xFF), 0xB0);
+  EXPECT_GT(int(health >> 8 & 0xFF), 0xC0);
+  EXPECT_GT(int(health >> 8 & 0xFF), int(health >> 16 & 0xFF) + 0x40);
+  EXPECT_GT(int(health >> 8 & 0xFF), int(health & 0xFF) + 0x30);
   // The panel's top edge lies three rows of 40 pixels lower than with six.
   EXPECT_EQ(panel.GetRect().top, kHeight - 464 + 3 * 40);
 }
