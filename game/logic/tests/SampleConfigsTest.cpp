@@ -43,7 +43,7 @@ TEST(SampleConfigsTest, MainContentSetReads) {
 
   ASSERT_EQ(db.GetQuests().size(), 2u);
   EXPECT_EQ(db.FindQuestDefinition(2)->name, "Edric Vell");
-  EXPECT_EQ(db.FindQuestDefinition(2)->headerValue, 2);
+  EXPECT_EQ(db.FindQuestDefinition(2)->headerValue, 3);  // its three pages
 
   ASSERT_EQ(db.GetSectors().size(), 3u);
   const CSectorDefinition& harbour = *db.GetSectors().at(1);

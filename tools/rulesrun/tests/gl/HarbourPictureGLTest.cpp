@@ -233,10 +233,11 @@ TEST(HarbourPictureGLTest, TheNightShowsTheFogColourAsTheSkyAndTheLampsLight) {
     ASSERT_TRUE(PixelOf(*picture, CMatVector3(x, 0.0f, z), px, py)) << x << "," << z;
     EXPECT_TRUE(PixelNear(pixels, width, px, py, Rgb(away), 3)) << x << "," << z;
   }
-  // Beside the lamp's post, before its foot, on the same page.
+  // Beside the lamp's post, before its foot, on the same page (clear of the combat screen's minimap in the
+  // bottom left corner).
   auto channel = [](uint32_t c, int i) { return int((c >> (16 - 8 * i)) & 255); };
   const uint32_t base = Rgb(away);
-  for (const auto& [x, y] : {std::pair{250, 560}, {550, 560}}) {
+  for (const auto& [x, y] : {std::pair{295, 560}, {550, 560}}) {
     const uint32_t lit = pixels[size_t(y) * size_t(width) + size_t(x)];
     int term[3];
     for (int i = 0; i < 3; ++i) term[i] = channel(lit, i) - channel(base, i);
