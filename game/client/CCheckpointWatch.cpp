@@ -52,6 +52,15 @@ std::string OrderName(int32_t type) {
   }
 }
 
+// The item stacks a character carries, worn and in the backpack.
+int32_t CarriedStacks(const CWorldCharacter& c) {
+  int32_t stacks = 0;
+  for (int32_t slot = 0; slot < SLOT_BACKPACK; ++slot) stacks += c.inventory.GetSlotStack(slot, 0).IsEmpty() ? 0 : 1;
+  for (int32_t place = 0; place < CWorldCharacterInventory::kPlaceCount; ++place)
+    stacks += c.inventory.GetSlotStack(SLOT_BACKPACK, place).IsEmpty() ? 0 : 1;
+  return stacks;
+}
+
 }  // namespace
 
 std::string CCheckpointWatch::Clock(uint32_t seconds) {
@@ -133,6 +142,7 @@ void CCheckpointWatch::WatchLevel(Logic::BK::CSystem& rules) {
     m_explosions.clear();
     m_links.clear();
     m_health.clear();
+    m_carried.clear();
     if (level == nullptr) return;
     Write("level entered " + (rules.GetLevelInfo() ? rules.GetLevelInfo()->name : std::string("?")) +
           " soldiers " + std::to_string(level->GetCombat().GetPlayers().size()));
@@ -202,6 +212,14 @@ void CCheckpointWatch::WatchLevel(Logic::BK::CSystem& rules) {
     else if ((down & CHARFLAG_DYING) && !(known->second.second & CHARFLAG_DYING))
       Write(At() + "down " + c->name + " side " + std::to_string(c->GetSide()));
     known->second = {c->health, down};
+    // What the player's soldiers take from a fallen enemy: the stacks he carries grow fewer.
+    if (down == 0 || c->GetSide() == 0) continue;
+    const int32_t stacks = CarriedStacks(*c);
+    const auto [carried, first] = m_carried.try_emplace(c->playerId, stacks);
+    if (!first && stacks < carried->second)
+      Write(At() + "loot taken from " + c->name + " stacks " + std::to_string(carried->second - stacks) +
+            " left " + std::to_string(stacks));
+    carried->second = stacks;
   }
 }
 

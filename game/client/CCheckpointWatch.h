@@ -1,7 +1,7 @@
 // What the running game writes to the checkpoint log besides the lines its screens write themselves: it
 // looks at the rules once a frame and tells what changed, in the words the scenario driver prints them
 // ("hired NAME money M", "t 3.5 order NAME Goto queue 1", "t 9.0 killed NAME side 1", "level entered
-// NAME soldiers N", ...). Level lines carry the seconds since the level was entered.
+// NAME soldiers N", "t 40.2 loot taken from NAME stacks 2 left 1", ...). Level lines carry the seconds since the level was entered.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +44,7 @@ class CCheckpointWatch {
   std::map<int32_t, uint32_t> m_counters;                  // each player soldier's order counter
   std::map<int32_t, int32_t> m_started;                    // each player soldier's running order's id
   std::map<int32_t, std::pair<float, uint32_t>> m_health;  // each character's health and fallen flags
+  std::map<int32_t, int32_t> m_carried;                    // each fallen enemy's stacks left to loot
   std::set<int32_t> m_explosions;
   std::set<std::map<int32_t, int32_t>> m_links;
 };

@@ -126,6 +126,22 @@ PerformanceCounterHook SetPerformanceCounterHook(PerformanceCounterHook counter,
 TickCountHook SetTickCountHook(TickCountHook hook) { return g_tickHook.exchange(hook); }
 
 namespace {
+std::atomic<bool> g_repeatable{false};
+std::atomic<uint32_t> g_repeatableSeed{0};
+}  // namespace
+
+void SetRepeatableSeed(uint32_t seed) {
+  g_repeatableSeed.store(seed);
+  g_repeatable.store(true);
+}
+
+bool GetRepeatableSeed(uint32_t* seed) {
+  if (!g_repeatable.load()) return false;
+  *seed = g_repeatableSeed.load();
+  return true;
+}
+
+namespace {
 std::atomic<SleepHook> g_sleepHook{nullptr};
 }  // namespace
 

@@ -72,6 +72,11 @@ uint32_t GetTickCount();
 using TickCountHook = uint32_t (*)();
 TickCountHook SetTickCountHook(TickCountHook hook);
 
+// A run that must repeat (one an input script plays) gives the draws seeded from the clock a fixed seed
+// instead; GetRepeatableSeed answers whether one is set, and which.
+void SetRepeatableSeed(uint32_t seed);
+bool GetRepeatableSeed(uint32_t* seed);
+
 void Sleep(uint32_t milliseconds);
 
 // Replaces Sleep for tests, so that code which waits on purpose runs at once; the hook gets the

@@ -24,6 +24,7 @@
 #include "game/logic/strategic/CWorldQuestManager.h"
 #include "game/logic/strategic/CWorldTrader.h"
 #include "game/logic/strategic/CWorldTroopManager.h"
+#include "platform/win32/WinKernel.h"
 
 namespace Logic::BK {
 
@@ -36,6 +37,8 @@ constexpr int kNameDraws = 64;
 }  // namespace
 
 uint32_t ProcessClockSeed() {
+  uint32_t seed = 0;
+  if (Win32::GetRepeatableSeed(&seed)) return seed;
   return static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 

@@ -53,7 +53,8 @@ struct SEntryGroup {
   std::vector<CMatVector2> route;  // a travelling squad's world route
 };
 
-// A seed from the process's clock, for draws that need not repeat between runs.
+// A seed from the process's clock, for draws that need not repeat between runs (a run that must repeat
+// fixes it through Win32::SetRepeatableSeed).
 uint32_t ProcessClockSeed();
 
 class CWorld : public CFileObject {

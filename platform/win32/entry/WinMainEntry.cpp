@@ -18,6 +18,7 @@
 #include "platform/fmod/FmodStandIn.h"
 #include "platform/steam/SteamClient.h"
 #include "platform/win32/WinEntry.h"
+#include "platform/win32/WinKernel.h"
 #include "platform/win32/WinMessageBox.h"
 #include "platform/win32/WinProcess.h"
 #include "platform/win32/WinRegistry.h"
@@ -41,6 +42,8 @@ std::vector<std::pair<std::string, int>> g_frameEvents;
 constexpr long kPumpsAfterScript = 300;
 // A checkpoint's picture is the frame this many presents after it: the screen it opened has faded in.
 constexpr int kSettleFrames = 40;
+// The seed of the draws a scripted run would take from the clock.
+constexpr uint32_t kScriptedSeed = 41;
 
 void SaveFrameAfterCheckpoint(const std::string& line) {
   for (auto& [name, count] : g_frameEvents)
@@ -72,6 +75,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 2;
     }
+    // A scripted play repeats: the same clicks on the same world, in a window and headless alike.
+    Win32::SetRepeatableSeed(kScriptedSeed);
   }
   if (!options.screenshotFrames.empty()) {
     std::error_code ignored;

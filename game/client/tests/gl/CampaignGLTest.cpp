@@ -1,0 +1,368 @@
+// The sample campaign played by hand: sample/scenarios/campaign.input, the play as one input script, split
+// at its "# step NAME" lines into steps that CTest plays as a chain of fixtures. The first step starts from
+// fresh folders; each later one from the savegames the step before left, after a click on "Continue". Each
+// step is played in a 1280 x 720 window under an X server (CampaignGL) and headless (CampaignHeadless);
+// both end with exit 0, the same checkpoint log but for its clock readings and the same roster, and the
+// window's frames at the checkpoints are checked at chosen pixels.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <regex>
+
+#include "cmake/GLTestHarness.h"
+#include "game/client/tests/gl/InterfacePixels.h"
+#include "game/client/tests/gl/ProgramRun.h"
+#include "game/client/tests/gl/SampleLayout.h"
+#include "platform/d3d9/gl/D3D9GL.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ProgramRun::CRunFolder;
+using ProgramRun::Layout;
+using ProgramRun::SPicture;
+
+// The sample campaign's starting team is the second campaign's screen.
+enum : int32_t { kStatusPanel = 14, kMainStart = 186, kGameStart = 185 };
+
+// A part of the campaign's script: its name, its lines and the pumps they take.
+struct SStep {
+  std::string name;
+  std::string text;
+  long pumps = 0;
+};
+
+// The pumps a line of an input script takes: one for PUMP, N for "wait N", none for the rest.
+long PumpsOf(const std::string& line) {
+  std::istringstream in(line);
+  std::string word;
+  in >> word;
+  if (word == "PUMP") return 1;
+  long n = 0;
+  if (word == "wait" && in >> n) return n;
+  return 0;
+}
+
+// The script's steps in their order; the lines before the first step line belong to none.
+std::vector<SStep> ReadSteps(const std::string& text) {
+  std::vector<SStep> steps;
+  const std::string mark = "# step ";
+  for (const std::string& line : ProgramRun::Lines(text)) {
+    if (line.rfind(mark, 0) == 0) {
+      steps.push_back({line.substr(mark.size()), "", 0});
+      continue;
+    }
+    if (steps.empty()) continue;
+    steps.back().text += line + "\n";
+    steps.back().pumps += PumpsOf(line);
+  }
+  return steps;
+}
+
+const std::vector<SStep>& Steps() {
+  static const std::vector<SStep> steps = ReadSteps(ProgramRun::ReadFile(EF_CAMPAIGN_SCRIPT));
+  return steps;
+}
+
+int StepIndex(const std::string& name) {
+  const auto& steps = Steps();
+  for (size_t i = 0; i < steps.size(); ++i)
+    if (steps[i].name == name) return int(i);
+  return -1;
+}
+
+// Where a step leaves the savegames of its window run for the next one.
+fs::path ChainFolder(const std::string& step) { return fs::path(EF_CAMPAIGN_DIR) / step; }
+
+// A later step begins where the savegames of the one before stand: the menu's "Continue".
+std::string ContinueFromTheMenu() {
+  const auto [x, y] = Layout().Centre(kMainStart, "MAIN_ContinueGame");
+  return "# Continue from the savegames of the step before.\nwait 300\nmove " + std::to_string(x) + " " +
+         std::to_string(y) + "\nPUMP\ndown L\nPUMP\nup L\nwait 300\n";
+}
+
+// The checkpoints at which the window run saves a frame ("module-1.png", "module-2.png", ...).
+const char* const kFrameEvents = "module,loaded,hired,travel squad,encounter,level entered,level left";
+
+// The pumps the loading screens of a step may take besides its script's.
+constexpr long kLoadingMargin = 600;
+
+// The text with the world clock's readings ("day 2 03:05") and the level clock's ("t 3.5 ") blanked.
+std::string WithoutClock(const std::string& text) {
+  static const std::regex day("day [0-9]+ [0-9]+:[0-9]+"), at("(^|\n)t [0-9.]+ ");
+  return std::regex_replace(std::regex_replace(text, day, "day D hh:mm"), at, "$1t T ");
+}
+
+// One run of a script: its exit code, its checkpoint log and its state dumps (the last one at its exit).
+struct SRun {
+  int exit = -1;
+  std::vector<std::string> events;
+  std::vector<std::vector<std::string>> dumps;
+  std::string log;
+};
+
+// Plays the script in the folder, in the window (saving the checkpoints' frames) or headless. Headless the
+// program ends by itself 300 pumps after the script; the window's run is bounded as long (pumps a loading
+// screen waits do not move the script on, hence the margin).
+SRun Play(const CRunFolder& run, const std::string& script, long pumps, bool headless) {
+  const fs::path scriptPath = run.Root() / "campaign.input";
+  std::ofstream(scriptPath) << script;
+  std::vector<std::string> args = {EF_GAME_PROGRAM,
+                                   "--data",
+                                   fs::absolute(EF_SAMPLE_DATA_DIR).string(),
+                                   "--input-script",
+                                   scriptPath.string(),
+                                   "--log-events",
+                                   (run.Root() / "events.txt").string(),
+                                   "--dump-state",
+                                   (run.Root() / "state.txt").string()};
+  if (headless)
+    args.insert(args.begin() + 1, "--headless");
+  else
+    args.insert(args.end(), {"--frames", std::to_string(pumps + 300 + kLoadingMargin), "--screenshot",
+                             (run.Root() / "shots").string(), "--screenshot-at-events", kFrameEvents});
+  SRun result;
+  result.exit = ProgramRun::RunProgram(args, run.Root(), run.Root() / "run.log");
+  result.events = run.Events();
+  result.dumps = run.Dumps();
+  result.log = run.Log();
+  return result;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+std::string Field(const std::vector<std::string>& dump, const std::string& word) {
+  for (const std::string& line : dump)
+    if (line.rfind(word + " ", 0) == 0 || line == word) return line.size() > word.size() ? line.substr(word.size() + 1) : "";
+  return {};
+}
+// The index of the first line from `from` on that matches, or -1.
+int Find(const std::vector<std::string>& lines, const std::string& pattern, int from = 0) {
+  const std::regex re(pattern);
+  for (size_t i = size_t(std::max(from, 0)); i < lines.size(); ++i)
+    if (std::regex_match(lines[i], re)) return int(i);
+  return -1;
+}
+
+class CampaignGL : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EF_REQUIRE_GL_DRAWING(DisplayServer::Ensure("1280x720x24") && D3D9GL::Available(), "the game's window");
+    ASSERT_TRUE(Layout().Loaded()) << "the sample's template library is built with the tests";
+  }
+
+  // Plays the step in the window (saving the checkpoints' frames) or headless, from fresh folders or the
+  // step before's savegames. The window's run leaves its savegames, its checkpoint log and its last state
+  // dump for the next step and for the headless twin, which must end alike: the same log, the same hash.
+  void PlayStep(const std::string& name, bool headless) {
+    const int index = StepIndex(name);
+    ASSERT_GE(index, 0) << "campaign.input has no step " << name;
+    const SStep& step = Steps()[size_t(index)];
+    const std::string script = (index > 0 ? ContinueFromTheMenu() : std::string()) + step.text;
+    const long pumps = step.pumps + (index > 0 ? 600 : 0);
+    m_folder = std::make_unique<CRunFolder>("campaign-" + name + (headless ? "-headless" : ""));
+    if (index > 0) {
+      const fs::path before = ChainFolder(Steps()[size_t(index - 1)].name);
+      ASSERT_TRUE(fs::is_directory(before / "saves")) << "the step before, " << Steps()[size_t(index - 1)].name
+                                                      << ", left no savegames in " << before;
+      m_folder->PutSavegames(before / "saves");
+    }
+    m_run = Play(*m_folder, script, pumps, headless);
+    ASSERT_EQ(m_run.exit, 0) << m_run.log;
+    EXPECT_EQ(m_run.log.find("AddressSanitizer"), std::string::npos) << m_run.log;
+    EXPECT_EQ(m_run.log.find("runtime error"), std::string::npos) << m_run.log;
+    ASSERT_FALSE(m_run.dumps.empty()) << Joined(m_run.events);
+    const fs::path chain = ChainFolder(name);
+    if (headless) {
+      const std::string windowEvents = ProgramRun::ReadFile(chain / "events.txt");
+      ASSERT_FALSE(windowEvents.empty()) << "the window's run of " << name << " left no checkpoint log";
+      // The world's clock follows the frames' real time, which a window and the recording device spend
+      // differently: the log is the same but for its clock readings.
+      EXPECT_EQ(WithoutClock(Joined(m_run.events)), WithoutClock(windowEvents));
+      EXPECT_EQ(Field(m_run.dumps.back(), "roster"), ProgramRun::Lines(ProgramRun::ReadFile(chain / "roster.txt")).at(0));
+      return;
+    }
+    fs::remove_all(chain);
+    fs::create_directories(chain / "saves");
+    std::ofstream(chain / "events.txt") << Joined(m_run.events);
+    std::ofstream(chain / "roster.txt") << Field(m_run.dumps.back(), "roster") << "\n";
+    if (fs::is_directory(m_folder->DocumentsFolder()))
+      for (const auto& entry : fs::directory_iterator(m_folder->DocumentsFolder()))
+        if (entry.is_regular_file()) fs::copy_file(entry.path(), chain / "saves" / entry.path().filename());
+  }
+
+  // The window run's frame saved after the checkpoint's count-th line of its kind.
+  SPicture Frame(const std::string& checkpoint, int count) const {
+    std::string file = checkpoint;
+    std::replace(file.begin(), file.end(), ' ', '-');
+    SPicture p;
+    EXPECT_TRUE(ProgramRun::LoadPicture(m_folder->Root() / "shots" / (file + "-" + std::to_string(count) + ".png"),
+                                        count, &p))
+        << checkpoint << " " << count;
+    return p;
+  }
+
+  std::unique_ptr<CRunFolder> m_folder;
+  SRun m_run;
+};
+
+// The button face of the sample's plain buttons, lit and disabled.
+constexpr uint32_t kFace = 0x384454, kGreyFace = 0x34383E;
+uint32_t FaceOf(const SPicture& p, const CUIRect& r, int dx = 0, int dy = 0) {
+  return p.At(r.left + 15 + dx, (r.top + r.bottom) / 2 + dy);
+}
+
+// From fresh folders: the menu with Continue and Load game disabled, "New game" and the pre-game page's
+// "Start" lead to the starting team of a new world with nobody hired and its Start disabled; its Laptop
+// opens the laptop; the agency's calls hire two, the campaign begins on the map with them, and the map's
+// menu saves the game.
+TEST_F(CampaignGL, Team) {
+  ASSERT_NO_FATAL_FAILURE(PlayStep("team", false));
+  const auto& events = m_run.events;
+  const int menu = Find(events, "module main menu");
+  const int preGame = Find(events, "options page pre-game", menu);
+  const int team = Find(events, "module game start", preGame);
+  ASSERT_GE(team, 0) << Joined(events);
+  // Its Laptop opens the laptop, and Escape closes it.
+  const int laptop = Find(events, "overlay opened laptop", team);
+  EXPECT_GE(Find(events, "overlay closed laptop", laptop), 0) << Joined(events);
+  const int wren = Find(events, "hired Wren Calloway money [0-9]+", laptop);
+  const int ansel = Find(events, "hired Ansel Brook money [0-9]+", wren);
+  const int map = Find(events, "module strategic map", ansel);
+  const int saved = Find(events, "saved 0 day .*", map);
+  EXPECT_GE(saved, 0) << Joined(events);
+  ASSERT_EQ(m_run.dumps.size(), 6u) << Joined(events);
+  EXPECT_EQ(Field(m_run.dumps[0], "module"), "main menu");
+  EXPECT_EQ(Field(m_run.dumps[1], "module"), "game start");
+  EXPECT_FALSE(Field(m_run.dumps[1], "money").empty()) << Joined(m_run.dumps[1]);
+  EXPECT_EQ(Field(m_run.dumps[1], "roster"), "") << Joined(m_run.dumps[1]);
+  EXPECT_EQ(Field(m_run.dumps[2], "roster"), "Wren Calloway Ansel Brook");
+  EXPECT_EQ(Field(m_run.dumps[3], "module"), "strategic map");
+  EXPECT_EQ(Field(m_run.dumps[4], "roster"), "Wren Calloway Ansel Brook");
+  // The fees are paid: the money less than the new world's.
+  EXPECT_LT(std::stoll(Field(m_run.dumps[4], "money")), std::stoll(Field(m_run.dumps[1], "money")));
+  EXPECT_TRUE(fs::exists(ChainFolder("team") / "saves" / "register.dat"));
+
+  // The menu: New game's face lit, Continue's grey (no savegame yet).
+  const SPicture menuFrame = Frame("module", 1);
+  ASSERT_FALSE(menuFrame.rgb.empty());
+  const CUIRect fresh = Layout().Rect(kMainStart, "MAIN_NewGame"),
+                none = Layout().Rect(kMainStart, "MAIN_ContinueGame");
+  EXPECT_TRUE(ColorNear(FaceOf(menuFrame, fresh), kFace, 3)) << std::hex << FaceOf(menuFrame, fresh);
+  EXPECT_TRUE(ColorNear(FaceOf(menuFrame, none), kGreyFace, 3)) << std::hex << FaceOf(menuFrame, none);
+  // The starting team: its Start button grey while nobody is hired, its Laptop lit.
+  const SPicture teamFrame = Frame("module", 2);
+  ASSERT_FALSE(teamFrame.rgb.empty());
+  const CUIRect start = Layout().Rect(kGameStart, "GSTART_StartButton"),
+                lit = Layout().Rect(kGameStart, "GSTART_Laptop");
+  EXPECT_TRUE(ColorNear(FaceOf(teamFrame, start), kGreyFace, 3)) << std::hex << FaceOf(teamFrame, start);
+  EXPECT_TRUE(ColorNear(FaceOf(teamFrame, lit), kFace, 3)) << std::hex << FaceOf(teamFrame, lit);
+  // The map: its status panel's Options 272 from the right and 10 from the top.
+  const SPicture mapFrame = Frame("module", 3);
+  ASSERT_FALSE(mapFrame.rgb.empty());
+  const CUIRect options = Layout().Rect(kStatusPanel, "GLOB_Options");
+  EXPECT_TRUE(ColorNear(FaceOf(mapFrame, options, ProgramRun::kWidth - 272, 10), kFace, 3))
+      << std::hex << FaceOf(mapFrame, options, ProgramRun::kWidth - 272, 10);
+}
+
+// From the first step's savegame, by Continue: the map's laptop hires the other two, and the menu saves
+// the four.
+TEST_F(CampaignGL, Hires) {
+  ASSERT_NO_FATAL_FAILURE(PlayStep("hires", false));
+  const auto& events = m_run.events;
+  const int loaded = Find(events, "loaded day .*");
+  const int map = Find(events, "module strategic map", loaded);
+  const int dorran = Find(events, "hired Dorran Pike money [0-9]+", map);
+  const int corra = Find(events, "hired Corra Fenn money [0-9]+", dorran);
+  const int saved = Find(events, "saved 1 day .*", corra);
+  EXPECT_GE(saved, 0) << Joined(events);
+  ASSERT_GE(m_run.dumps.size(), 2u);
+  EXPECT_EQ(Field(m_run.dumps[0], "roster"), "Wren Calloway Ansel Brook Dorran Pike Corra Fenn");
+  EXPECT_EQ(Field(m_run.dumps.back(), "module"), "strategic map");
+  // The map after Continue shows its status panel where the first step's map did.
+  const SPicture mapFrame = Frame("module", 2);
+  ASSERT_FALSE(mapFrame.rgb.empty());
+  const CUIRect options = Layout().Rect(kStatusPanel, "GLOB_Options");
+  EXPECT_TRUE(ColorNear(FaceOf(mapFrame, options, ProgramRun::kWidth - 272, 10), kFace, 3))
+      << std::hex << FaceOf(mapFrame, options, ProgramRun::kWidth - 272, 10);
+}
+
+// Each step headless ends as its window's run did.
+class CampaignHeadless : public CampaignGL {};
+TEST_F(CampaignHeadless, Team) { PlayStep("team", true); }
+TEST_F(CampaignHeadless, Hires) { PlayStep("hires", true); }
+
+// The whole play twenty times with each pointer position moved by up to 2 pixels and each wait by up to 2
+// pumps (seeded, so a failing run can be played again): every run ends cleanly where the unchanged play
+// ends, and every savegame it leaves loads by Continue.
+class CampaignSoak : public CampaignGL {};
+
+// The script with its moves and waits jittered by the generator.
+std::string Jittered(const std::string& text, std::mt19937& random) {
+  std::uniform_int_distribution<int> by(-2, 2);
+  std::string out;
+  for (const std::string& line : ProgramRun::Lines(text)) {
+    std::istringstream in(line);
+    std::string word;
+    in >> word;
+    long a = 0, b = 0;
+    if (word == "move" && in >> a >> b) {
+      out += "move " + std::to_string(std::clamp<long>(a + by(random), 0, ProgramRun::kWidth - 1)) + " " +
+             std::to_string(std::clamp<long>(b + by(random), 0, ProgramRun::kHeight - 1)) + "\n";
+    } else if (word == "wait" && in >> a) {
+      out += "wait " + std::to_string(std::max<long>(1, a + by(random))) + "\n";
+    } else {
+      out += line + "\n";
+    }
+  }
+  return out;
+}
+
+TEST_F(CampaignSoak, TwentyJitteredPlaysEndWhereThePlayEnds) {
+  std::string whole;
+  long pumps = 0;
+  for (const SStep& step : Steps()) {
+    whole += step.text;
+    pumps += step.pumps;
+  }
+  ASSERT_FALSE(whole.empty());
+  const char* given = std::getenv("EF_CAMPAIGN_SEED");
+  const unsigned seed = given ? unsigned(std::strtoul(given, nullptr, 10)) : 107u;
+  std::mt19937 random(seed);
+  SRun reference;
+  {
+    CRunFolder run("campaign-soak-reference");
+    reference = Play(run, whole, pumps, true);
+    ASSERT_EQ(reference.exit, 0) << reference.log;
+    ASSERT_FALSE(reference.dumps.empty());
+  }
+  const std::string endModule = Field(reference.dumps.back(), "module");
+  const std::string endRoster = Field(reference.dumps.back(), "roster");
+  for (int k = 0; k < 20; ++k) {
+    SCOPED_TRACE("seed " + std::to_string(seed) + " run " + std::to_string(k));
+    CRunFolder run("campaign-soak-" + std::to_string(k));
+    const SRun r = Play(run, Jittered(whole, random), pumps + 100, true);
+    ASSERT_EQ(r.exit, 0) << r.log;
+    EXPECT_EQ(r.log.find("AddressSanitizer"), std::string::npos) << r.log;
+    ASSERT_FALSE(r.dumps.empty()) << Joined(r.events);
+    EXPECT_EQ(Field(r.dumps.back(), "module"), endModule) << Joined(r.events);
+    EXPECT_EQ(Field(r.dumps.back(), "roster"), endRoster) << Joined(r.events);
+    // Whatever the run saved loads again.
+    if (!fs::is_directory(run.DocumentsFolder())) continue;
+    bool saved = false;
+    for (const auto& entry : fs::directory_iterator(run.DocumentsFolder()))
+      saved = saved || entry.path().filename().string().rfind("savegame", 0) == 0;
+    if (!saved) continue;
+    CRunFolder again("campaign-soak-load-" + std::to_string(k));
+    again.PutSavegames(run.DocumentsFolder());
+    const SRun loaded = Play(again, ContinueFromTheMenu(), 600, true);
+    EXPECT_EQ(loaded.exit, 0) << loaded.log;
+    EXPECT_GE(Find(loaded.events, "loaded .*"), 0) << Joined(loaded.events) << loaded.log;
+  }
+}
+
+}  // namespace
