@@ -53,15 +53,10 @@ class CombatHUDGL : public ::testing::Test, public CombatHUDTesting::CCombatHUDL
   }
   // The screen over the harbour's picture; its pixels.
   std::vector<uint32_t> Picture() {
-    EXPECT_TRUE(display->BeginFrame());
-    CDspView* view = display->CreateScreenView(0, 1);
-    EXPECT_TRUE(view->Begin(1, true, true));
-    view->Clear(3, 0xFF000000);
+    CDspView* view = InterfacePixels::BeginInterfacePicture(display);
     CUIDisplay& ui = desktop->GetDisplay();
     ui.BeginFrame();
-    if (const CUIStyleImage* harbour =
-            Client::Interface::CUITemplatesLookup::GetImage(kHarbourPicture, *desktop->GetTemplates()))
-      ui.DrawImage(CUIRect{0, 0, kWidth, kHeight}, harbour->texture, harbour->source, 0xFF808080u, 1, 0);
+    InterfacePixels::DrawBackdrop(ui, *desktop->GetTemplates(), kHarbourPicture, kWidth, kHeight);
     hud->Render(ui, 0);
     return InterfacePixels::FinishInterfacePicture(ui, display, view, kWidth, kHeight);
   }

@@ -37,10 +37,7 @@ class EndingPicturesGL : public ::testing::Test {
   }
   // The frame of the desktop's current screens.
   std::vector<uint32_t> Draw() {
-    EXPECT_TRUE(display->BeginFrame());
-    CDspView* view = display->CreateScreenView(0, 1);
-    EXPECT_TRUE(view->Begin(1, true, true));
-    view->Clear(3, 0xFF000000);
+    CDspView* view = InterfacePixels::BeginInterfacePicture(display);
     desktop->GetDisplay().BeginFrame();
     desktop->Render(desktop->GetDisplay(), 0);
     return InterfacePixels::FinishInterfacePicture(desktop->GetDisplay(), display, view, kWidth, kHeight);

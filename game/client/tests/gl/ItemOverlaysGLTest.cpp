@@ -64,10 +64,7 @@ class ItemOverlaysGL : public ::testing::Test, public ItemOverlaysTesting::CItem
     }
   }
   std::vector<uint32_t> Picture() {
-    EXPECT_TRUE(display->BeginFrame());
-    CDspView* view = display->CreateScreenView(0, 1);
-    EXPECT_TRUE(view->Begin(1, true, true));
-    view->Clear(3, 0xFF000000);
+    CDspView* view = InterfacePixels::BeginInterfacePicture(display);
     CUIDisplay& ui = desktop->GetDisplay();
     ui.BeginFrame();
     desktop->Render(ui, 0);

@@ -57,10 +57,7 @@ class ItemSlotsGL : public ::testing::Test {
     return slot;
   }
   std::vector<uint32_t> Picture(CUIDragDropItem* dragged) {
-    EXPECT_TRUE(display->BeginFrame());
-    CDspView* view = display->CreateScreenView(0, 1);
-    EXPECT_TRUE(view->Begin(1, true, true));
-    view->Clear(3, 0xFF000000);
+    CDspView* view = InterfacePixels::BeginInterfacePicture(display);
     CUIDisplay& ui = desktop->GetDisplay();
     ui.BeginFrame();
     screen.Render(ui, 0);
