@@ -225,7 +225,8 @@ void BM_AIArmyFight(benchmark::State& state) {
   state.counters["worst_step_us"] = worst;
   state.counters["wall_mean_step_us"] = wallTotal / n;
   state.counters["wall_worst_step_us"] = wallWorst;
-  state.counters["searches_refused_per_run"] = double(refused) / double(std::max<int64_t>(1, state.iterations()));
+  state.counters["searches_refused_per_run"] =
+      double(refused) / double(std::max<int64_t>(1, state.iterations()));
   state.counters["goal_mean_us"] = 2000.0;
   state.counters["goal_worst_us"] = 4000.0;
   state.counters["army_mean_us"] = armyTotal / n;

@@ -28,8 +28,8 @@ struct SBenchDesktop {
   SBenchDesktop() {
     folder = GameDesktopTesting::MakeTempFolder("ef-bench-desktop-");
     GameDesktopTesting::WriteDesktopData(folder);
-    desktop = std::make_unique<CDesktop>("", nullptr, folder, Client::Interface::CDesktopRect{0, 0, 1280, 720},
-                                         nullptr, nullptr, nullptr);
+    desktop = std::make_unique<CDesktop>(
+        "", nullptr, folder, Client::Interface::CDesktopRect{0, 0, 1280, 720}, nullptr, nullptr, nullptr);
     desktop->CreateScreens(nullptr);
     desktop->SwitchModule(Client::Interface::kModuleCombat);
   }
@@ -43,7 +43,9 @@ struct SBenchDesktop {
 };
 
 // The goal beside the measured time of an iteration.
-void ReportBudget(benchmark::State& state, double budgetSeconds) { state.counters["goal_us"] = budgetSeconds * 1e6; }
+void ReportBudget(benchmark::State& state, double budgetSeconds) {
+  state.counters["goal_us"] = budgetSeconds * 1e6;
+}
 
 void BM_DesktopFrame(benchmark::State& state) {
   if (!StartUIBenchDisplay(state)) return;
@@ -95,7 +97,6 @@ void BM_LoadingNotification(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadingNotification)->Unit(benchmark::kMicrosecond);
 
-
 // The main menu over the built sample archives: its looping video decoded and drawn, the start buttons,
 // the build text, ticked and drawn once a frame (goal: 1 ms, 6 % of a 60 Hz frame).
 void BM_MainMenuFrame(benchmark::State& state) {
@@ -104,12 +105,13 @@ void BM_MainMenuFrame(benchmark::State& state) {
     SampleArchivesTesting::CSampleArchives archives;
     if (!archives.Mount(EF_BENCH_SAMPLE_DATA)) state.SkipWithError("the sample archives are not built");
     CSndMainRecording sound;
-    CDesktop desktop("", nullptr, "bin_win32\\", Client::Interface::CDesktopRect{0, 0, 1280, 720}, nullptr, nullptr,
-                     nullptr);
+    CDesktop desktop("", nullptr, "bin_win32\\", Client::Interface::CDesktopRect{0, 0, 1280, 720}, nullptr,
+                     nullptr, nullptr);
     desktop.SetVideoFolder(std::string(EF_BENCH_SAMPLE_DATA) + "/");
     desktop.CreateScreens(nullptr);
     desktop.SwitchModule(Client::Interface::kModuleMainMenu);
-    if (!desktop.GetMainMenu()->GetBackground().GetVideo().IsPlaying()) state.SkipWithError("the menu video does not play");
+    if (!desktop.GetMainMenu()->GetBackground().GetVideo().IsPlaying())
+      state.SkipWithError("the menu video does not play");
     CDspMain* display = CDspMain::Get();
     // A skipped benchmark runs no iteration.
     for (auto _ : state) {

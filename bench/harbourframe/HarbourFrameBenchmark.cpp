@@ -47,7 +47,8 @@ void BM_HarbourFightFramePresented(benchmark::State& state) {
       return;
     }
     const double frames = double(result.presentedFrames);
-    const double update = result.updateSeconds * 1000.0 / frames, render = result.renderSeconds * 1000.0 / frames;
+    const double update = result.updateSeconds * 1000.0 / frames,
+                 render = result.renderSeconds * 1000.0 / frames;
     state.counters["frames"] = frames;
     state.counters["frame_ms"] = update + render;
     state.counters["update_ms"] = update;

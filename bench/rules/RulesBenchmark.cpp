@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/physics/navigation/CNavMoveEntities.h"
 #include "game/logic/ai/CAIArmyController.h"
 #include "game/logic/ai/CAIOrder.h"
 #include "game/logic/ai/CArmy.h"
@@ -29,7 +30,6 @@
 #include "game/logic/tactical/CPlayer.h"
 #include "game/logic/tactical/CPlayerControl.h"
 #include "game/logic/tactical/CSystemLevelInstance.h"
-#include "engine/physics/navigation/CNavMoveEntities.h"
 #include "tools/rulesrun/CRulesRun.h"
 
 using namespace Logic::BK;
@@ -40,7 +40,8 @@ constexpr int kRulesBenchSide = 32;
 constexpr float kRulesBenchStep = 1.0f / 60.0f;
 constexpr int kRulesBenchSteps = 3600;  // 60 s of game time
 constexpr int kRulesBenchPhases = 5;
-const char* const kRulesBenchPhaseNames[kRulesBenchPhases] = {"body_points", "army_ai", "crowd", "level", "sync"};
+const char* const kRulesBenchPhaseNames[kRulesBenchPhases] = {"body_points", "army_ai", "crowd", "level",
+                                                              "sync"};
 
 // The scenario's march into the harbour and nothing after it.
 RulesRun::SScenario RulesBenchScenario() {
@@ -77,11 +78,13 @@ void RulesBenchFill(CSystem& rules) {
   for (const auto& [id, p] : combat.GetPlayers()) (p->GetSide() == 0 ? players : enemies) += 1;
   int32_t id = 5000;
   for (int32_t i = players; i < kRulesBenchSide; ++i, ++id) {
-    CPlayer* p = RulesBenchSoldier(rules, "Ansel Brook", id, 15.0f + float(i % 8) * 8.0f, 20.0f + float(i / 8) * 12.0f);
+    CPlayer* p = RulesBenchSoldier(rules, "Ansel Brook", id, 15.0f + float(i % 8) * 8.0f,
+                                   20.0f + float(i / 8) * 12.0f);
     if (p) rules.GetArmy().AddLocalControl(*p, combat, 0);
   }
   for (int32_t i = enemies; i < kRulesBenchSide; ++i, ++id) {
-    CPlayer* p = RulesBenchSoldier(rules, "Garrison Soldier", id, 150.0f + float(i % 8) * 12.0f, 20.0f + float(i / 8) * 14.0f);
+    CPlayer* p = RulesBenchSoldier(rules, "Garrison Soldier", id, 150.0f + float(i % 8) * 12.0f,
+                                   20.0f + float(i / 8) * 14.0f);
     if (!p) continue;
     p->GetCharacter().SetSide(2);
     auto* ai = new CPlayerControlAI(combat, *p, &rules.GetArmy().GetController());
@@ -108,7 +111,9 @@ void RulesBenchOrders(CSystem& rules) {
     }
     if (!best) continue;
     control->SetPlanning(true);
-    const CMatVector3 to = best->GetPosition() + (me.GetPosition() - best->GetPosition()) * (std::min(bestDistance, 20.0f) / std::max(bestDistance, 1.0f));
+    const CMatVector3 to =
+        best->GetPosition() + (me.GetPosition() - best->GetPosition()) *
+                                  (std::min(bestDistance, 20.0f) / std::max(bestDistance, 1.0f));
     control->QueueGoto(to);
     control->QueueAttackRepeated(best->GetId(), 1);
   }

@@ -3,7 +3,8 @@
 // highlights, quests), on the sample harbour with 24 soldiers: own mercenaries, allied militia and a
 // hostile garrison, each with its visual and body made at the level start. Goal: both steps together at
 // most 0.3 ms a frame; reported as the mean of each step and the share of the goal.
-// Run: scripts/build release -j3 bench_tacticalsystem && build/release/bench/tacticalsystem/bench_tacticalsystem
+// Run: scripts/build release -j3 bench_tacticalsystem &&
+// build/release/bench/tacticalsystem/bench_tacticalsystem
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -108,7 +109,8 @@ void BothStepsWith24Soldiers(benchmark::State& state) {
     ++frame;
     ++frames;
   }
-  const double logicMs = logicSeconds * 1e3 / double(frames), presentationMs = presentationSeconds * 1e3 / double(frames);
+  const double logicMs = logicSeconds * 1e3 / double(frames),
+               presentationMs = presentationSeconds * 1e3 / double(frames);
   state.counters["soldiers"] = double(bodies);
   state.counters["own_allied"] = double(byRelation[0]);
   state.counters["hostile"] = double(byRelation[2]);

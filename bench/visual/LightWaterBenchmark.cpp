@@ -80,7 +80,8 @@ double DxtSquaredError(const uint8_t* blocks, const std::vector<uint8_t>& pixels
       const uint8_t* b = blocks + (size_t(by) * (side / 4) + bx) * 16;
       int alpha[8] = {b[0], b[1]};
       for (int k = 1; k < 7; ++k)
-        alpha[k + 1] = b[0] > b[1] ? ((7 - k) * b[0] + k * b[1]) / 7 : (k < 5 ? ((5 - k) * b[0] + k * b[1]) / 5 : (k == 5 ? 0 : 255));
+        alpha[k + 1] = b[0] > b[1] ? ((7 - k) * b[0] + k * b[1]) / 7
+                                   : (k < 5 ? ((5 - k) * b[0] + k * b[1]) / 5 : (k == 5 ? 0 : 255));
       uint64_t bits = 0;
       for (int k = 0; k < 6; ++k) bits |= uint64_t(b[2 + k]) << (8 * k);
       const int c0 = b[8] | b[9] << 8, c1 = b[10] | b[11] << 8;
@@ -124,7 +125,8 @@ void DxtOurs(benchmark::State& state, bool sse2) {
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide);
-  state.counters["rmse"] = std::sqrt(DxtSquaredError(out.data(), pixels, kSide, true) / (double(kSide) * kSide * 4));
+  state.counters["rmse"] =
+      std::sqrt(DxtSquaredError(out.data(), pixels, kSide, true) / (double(kSide) * kSide * 4));
 }
 void DxtSse2(benchmark::State& state) { DxtOurs(state, true); }
 void DxtScalar(benchmark::State& state) { DxtOurs(state, false); }
@@ -150,7 +152,8 @@ void DxtStb(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide);
-  state.counters["rmse"] = std::sqrt(DxtSquaredError(out.data(), pixels, kSide, false) / (double(kSide) * kSide * 4));
+  state.counters["rmse"] =
+      std::sqrt(DxtSquaredError(out.data(), pixels, kSide, false) / (double(kSide) * kSide * 4));
 }
 
 // The harbour's light-map pages, day and night, as the workers hand them to the compressor (decoded, the
@@ -175,7 +178,8 @@ void DxtSamplePages(benchmark::State& state) {
     Visual::CLightScene lights(in, variant, 1);
     for (const auto& [id, page] : lights.GetCurrentLightMaps().GetPages()) {
       CPgfCodec codec(false);
-      if (!codec.Decode(page.image.data(), uint32_t(page.image.size()), false) || codec.GetWidth() != codec.GetHeight())
+      if (!codec.Decode(page.image.data(), uint32_t(page.image.size()), false) ||
+          codec.GetWidth() != codec.GetHeight())
         continue;
       std::vector<uint8_t> pixels(codec.GetBuffer(), codec.GetBuffer() + codec.GetSize());
       for (size_t i = 0; i < pixels.size(); i += 4) Visual::CLightMapWorker::NormalizeColorBytes(&pixels[i]);
@@ -364,7 +368,8 @@ void ThousandWaterQueries(benchmark::State& state) {
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "bench_light_water";
   std::filesystem::create_directories(folder / "water");
   std::ofstream(folder / "water" / "list.txt") << "1 'harbour' 'harbour.txt'\n";
-  std::ofstream(folder / "water" / "harbour.txt") << "Wave 0.6 90.0 330.0 14.0\nWave 0.3 42.0 280.0 10.5\nYOffset 0.2\n";
+  std::ofstream(folder / "water" / "harbour.txt")
+      << "Wave 0.6 90.0 330.0 14.0\nWave 0.3 42.0 280.0 10.5\nYOffset 0.2\n";
   Visual::CWaterTemplates templates((folder / "water").string() + "/", 50.0f);
   templates.Load("list.txt", nullptr);
   CDspMeshGrids grids(4096, 8);
@@ -385,7 +390,8 @@ void ThousandWaterQueries(benchmark::State& state) {
   Visual::CWaterScene scene(&templates, &grids, in, 0);
   std::mt19937 random(5);
   std::vector<CMatMatrix43> places(1000);
-  for (CMatMatrix43& m : places) m.translation = CMatVector3(float(random() % 1200), -2.5f, -float(random() % 200));
+  for (CMatMatrix43& m : places)
+    m.translation = CMatVector3(float(random() % 1200), -2.5f, -float(random() % 200));
   const CMatBox box(CMatVector3(-1, -1, -1), CMatVector3(1, 1, 1));
   int hits = 0;
   for (auto _ : state) {
@@ -416,7 +422,8 @@ BENCHMARK(ThousandWaterQueries)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   D3D9Rec::ResetScript();
-  if (!CDspMain::Create(nullptr, nullptr, false) || !CDspMain::Get()->Initialize(CDspDisplaySettings())) return 1;
+  if (!CDspMain::Create(nullptr, nullptr, false) || !CDspMain::Get()->Initialize(CDspDisplaySettings()))
+    return 1;
   benchmark::Initialize(&argc, argv);
   BenchRatioReporter reporter(true);
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -426,7 +433,8 @@ int main(int argc, char** argv) {
   };
   std::printf("SSE2 pixels/s over stb_dxt: %.2f (goal >= 3)\n", ratio("DxtSse2", "DxtStb"));
   std::printf("scalar pixels/s over stb_dxt: %.2f\n", ratio("DxtScalar", "DxtStb"));
-  std::printf("CPgfCodec::Decode / library decode: %.2f (goal <= 1.1)\n", 1.0 / ratio("PgfCodecDecode", "PgfLibraryDecode"));
+  std::printf("CPgfCodec::Decode / library decode: %.2f (goal <= 1.1)\n",
+              1.0 / ratio("PgfCodecDecode", "PgfLibraryDecode"));
   const int cores = CBaseThread::GetProcessorCount();
   for (int n : {2, 4}) {
     const auto one = reporter.times.find("LightMapWorkers/1/real_time");

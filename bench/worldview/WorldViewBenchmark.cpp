@@ -15,8 +15,8 @@
 #include <ctime>
 #include <functional>
 #include <map>
-#include <string>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bench/display/BenchDisplayStart.h"
@@ -97,7 +97,8 @@ class BenchMaterial : public CDspMaterial {
 
 class BenchNode : public CScnNode {
  public:
-  BenchNode(const CMatVector3& at, CDspMaterial* material, CDspMesh* mesh) : m_material(material), m_mesh(mesh) {
+  BenchNode(const CMatVector3& at, CDspMaterial* material, CDspMesh* mesh)
+      : m_material(material), m_mesh(mesh) {
     m_transform.translation = at;
     m_flags |= kScnNodeDrawable;
     RefreshBounds();
@@ -115,7 +116,9 @@ class BenchNode : public CScnNode {
 class BenchItem : public Game::CWorldViewItem {
  public:
   explicit BenchItem(CScnNode* node) : m_node(node) {}
-  void AddToRenderList(CScnList& list, const Game::CWorldViewPass&) override { list.AddNode(m_node, nullptr); }
+  void AddToRenderList(CScnList& list, const Game::CWorldViewPass&) override {
+    list.AddNode(m_node, nullptr);
+  }
   void Render(const Game::CWorldViewPass& pass) override { benchmark::DoNotOptimize(pass.pass); }
 
  private:
@@ -125,10 +128,11 @@ class BenchItem : public Game::CWorldViewItem {
 // A field of nodes 50 wide, two metres apart, in front of the camera.
 struct BenchField {
   explicit BenchField(int count) {
-    mesh = std::make_unique<CDspStaticMesh>(3, CMatBox(), new CDspStdIndices(3, 0), new CDspSimpleVertices(3, 0), 3, true);
+    mesh = std::make_unique<CDspStaticMesh>(3, CMatBox(), new CDspStdIndices(3, 0),
+                                            new CDspSimpleVertices(3, 0), 3, true);
     for (int i = 0; i < count; ++i)
-      nodes.push_back(std::make_unique<BenchNode>(CMatVector3(float(i % 50) * 2 - 50, 0, float(i / 50) * 2 + 5),
-                                                  &material, mesh.get()));
+      nodes.push_back(std::make_unique<BenchNode>(
+          CMatVector3(float(i % 50) * 2 - 50, 0, float(i / 50) * 2 + 5), &material, mesh.get()));
     for (auto& n : nodes) items.push_back(std::make_unique<BenchItem>(n.get()));
     for (auto& i : items) pointers.push_back(i.get());
     camera.SetLookAt({0, 0, 40}, {0, 70, -50}, {0, 1, 0});
@@ -176,7 +180,8 @@ class PlainFrame {
   PlainFrame(CDspMainDX9* display, int count)
       : m_display(display),
         m_field(count),
-        m_list(Game::CWorldView::kListCapacity, &m_shadows, kIdeal, CScnList::WorkersFor(CBaseThread::GetProcessorCount())),
+        m_list(Game::CWorldView::kListCapacity, &m_shadows, kIdeal,
+               CScnList::WorkersFor(CBaseThread::GetProcessorCount())),
         m_context(Game::CWorldView(nullptr, nullptr).GetRenderContext()) {
     const float shadowColor[4] = {0.0f, 0.0f, 0.0f, 0.3f};
     m_shadows.SetShadowColor(shadowColor);
@@ -232,8 +237,18 @@ void ItemFrames(benchmark::State& state) {
 }
 void WorldViewItems(benchmark::State& state) { ItemFrames<ViewFrame>(state); }
 void PlainLoop(benchmark::State& state) { ItemFrames<PlainFrame>(state); }
-BENCHMARK(WorldViewItems)->Arg(kFewItems)->Arg(kManyItems)->Unit(benchmark::kMicrosecond)->MinTime(0.2)->Repetitions(kRepetitions);
-BENCHMARK(PlainLoop)->Arg(kFewItems)->Arg(kManyItems)->Unit(benchmark::kMicrosecond)->MinTime(0.2)->Repetitions(kRepetitions);
+BENCHMARK(WorldViewItems)
+    ->Arg(kFewItems)
+    ->Arg(kManyItems)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(0.2)
+    ->Repetitions(kRepetitions);
+BENCHMARK(PlainLoop)
+    ->Arg(kFewItems)
+    ->Arg(kManyItems)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(0.2)
+    ->Repetitions(kRepetitions);
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -247,7 +262,8 @@ void ItemCostPaired(benchmark::State& state) {
   {
     ViewFrame viewFew(display, kFewItems), viewMany(display, kManyItems);
     PlainFrame plainFew(display, kFewItems), plainMany(display, kManyItems);
-    std::function<void()> frames[4] = {std::ref(viewFew), std::ref(viewMany), std::ref(plainFew), std::ref(plainMany)};
+    std::function<void()> frames[4] = {std::ref(viewFew), std::ref(viewMany), std::ref(plainFew),
+                                       std::ref(plainMany)};
     std::vector<double> times[4];
     for (auto& f : frames) f();  // warm
     uint32_t round = 0;
@@ -262,7 +278,8 @@ void ItemCostPaired(benchmark::State& state) {
       ++round;
     }
     const double span = double(kManyItems - kFewItems);
-    const double view = (Median(times[1]) - Median(times[0])) / span, plain = (Median(times[3]) - Median(times[2])) / span;
+    const double view = (Median(times[1]) - Median(times[0])) / span,
+                 plain = (Median(times[3]) - Median(times[2])) / span;
     state.counters["view_ns"] = view * 1e9;
     state.counters["plain_ns"] = plain * 1e9;
     state.counters["ratio"] = plain > 0.0 ? view / plain : 0.0;
@@ -278,7 +295,8 @@ class ItemReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-      const std::string name = r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args);
+      const std::string name =
+          r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args);
       samples[name].push_back(r.GetAdjustedCPUTime());
       for (const auto& [key, counter] : r.counters) counters[name][key] = counter.value;
     }
@@ -317,18 +335,20 @@ int main(int argc, char** argv) {
   };
   const double view = perItem("WorldViewItems"), plain = perItem("PlainLoop");
   if (view > 0.0 && plain > 0.0)
-    std::printf("per item, separate runs (median of %d): world view %.1f ns, plain loop %.1f ns: %.3fx\n", kRepetitions,
-                view * 1e3, plain * 1e3, view / plain);
+    std::printf("per item, separate runs (median of %d): world view %.1f ns, plain loop %.1f ns: %.3fx\n",
+                kRepetitions, view * 1e3, plain * 1e3, view / plain);
   auto& c = reporter.counters;
   for (const std::string& arg : {few, many}) {
     if (!c.count("WorldViewItems" + arg) || !c.count("PlainLoop" + arg)) continue;
     const double v = c["WorldViewItems" + arg]["draws"], p = c["PlainLoop" + arg]["draws"];
-    if (v != p) std::printf("draws differ at %s items: world view %.0f, plain loop %.0f\n", arg.c_str() + 1, v, p);
+    if (v != p)
+      std::printf("draws differ at %s items: world view %.0f, plain loop %.0f\n", arg.c_str() + 1, v, p);
   }
   if (c.count("ItemCostPaired")) {
     auto& paired = c["ItemCostPaired"];
-    std::printf("per item, frames in turn: world view %.1f ns, plain loop %.1f ns: %.3fx (goal at most %.1fx)\n",
-                paired["view_ns"], paired["plain_ns"], paired["ratio"], kItemRatioGoal);
+    std::printf(
+        "per item, frames in turn: world view %.1f ns, plain loop %.1f ns: %.3fx (goal at most %.1fx)\n",
+        paired["view_ns"], paired["plain_ns"], paired["ratio"], kItemRatioGoal);
   }
   return 0;
 }

@@ -52,7 +52,8 @@ CSndAmbientChannel::CSndAmbientChannel(const CSndAmbientChannelTemplate* channel
                           mode == CSndAmbientChannelTemplate::kSelectRandom;
     drawn.emplace_back(shuffled ? m_random.Next() : 0, stream);
   }
-  std::stable_sort(drawn.begin(), drawn.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(drawn.begin(), drawn.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [draw, stream] : drawn) m_streams.push_back(stream);
 }
 
@@ -98,7 +99,8 @@ void CSndAmbientChannel::UpdateOneShot(const CMatVector3& centre, float seconds,
       AmbientDropSound(m_sound);
       m_sound = entry->soundTemplate->CreateSound();
     }
-    if (mode == CSndAmbientChannelTemplate::kSelectSequential) m_counter = m_counter == INT_MAX ? 0 : m_counter + 1;
+    if (mode == CSndAmbientChannelTemplate::kSelectSequential)
+      m_counter = m_counter == INT_MAX ? 0 : m_counter + 1;
   }
   if (m_sound == nullptr) return;
   m_sound->SetGroup(kAmbientGroup);

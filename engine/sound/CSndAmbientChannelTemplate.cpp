@@ -34,8 +34,8 @@ CSndAmbientChannelTemplate::~CSndAmbientChannelTemplate() {
 
 bool CSndAmbientChannelTemplate::Read(CBaseStreamIn& in) {
   uint8_t skipped = 0, selection = 0, spread = 0, count = 0;
-  in >> skipped >> m_flags >> m_volume >> m_minDistance >> m_maxDistance >> m_minDelay >> m_maxDelay >> selection >>
-      spread >> count;
+  in >> skipped >> m_flags >> m_volume >> m_minDistance >> m_maxDistance >> m_minDelay >> m_maxDelay >>
+      selection >> spread >> count;
   if (in.HasFailed()) return false;
   m_selectionMode = selection;
   m_spreadMode = spread;
@@ -51,7 +51,8 @@ bool CSndAmbientChannelTemplate::Read(CBaseStreamIn& in) {
     // A weight that cannot take part in the sum takes no share.
     if (!(entry.weight >= 0.0f) || !std::isfinite(entry.weight)) entry.weight = 0.0f;
   }
-  if (m_maxDelay > kAmbientNoDelay || m_minDelay > kAmbientNoDelay || read.size() < 2) m_flags &= ~kFlagContinuous;
+  if (m_maxDelay > kAmbientNoDelay || m_minDelay > kAmbientNoDelay || read.size() < 2)
+    m_flags &= ~kFlagContinuous;
   for (float value : {m_volume, m_minDistance, m_maxDistance, m_minDelay, m_maxDelay})
     if (!std::isfinite(value)) return false;
   LoadEntries(read);
@@ -65,7 +66,8 @@ void CSndAmbientChannelTemplate::LoadEntries(std::vector<CSndAmbientEntry>& read
     if (IsContinuous()) {
       if (!AmbientReadFile(entry.name, entry.data)) continue;
     } else {
-      entry.soundTemplate = sound != nullptr ? sound->GetSoundTemplate(entry.name, true, 1, maxChannels) : nullptr;
+      entry.soundTemplate =
+          sound != nullptr ? sound->GetSoundTemplate(entry.name, true, 1, maxChannels) : nullptr;
       if (entry.soundTemplate == nullptr) continue;
     }
     m_totalWeight += entry.weight;

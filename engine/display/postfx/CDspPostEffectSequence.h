@@ -60,7 +60,8 @@ class CDspPostEffectSequence {
   // The kind named by code, read from the stream; null for a code no kind has. An overlay makes at most
   // maxOverlayLayers layers; a glow or a blur takes its targets' bytes from targetBytesLeft (in/out; null: a
   // budget of its own).
-  static std::unique_ptr<CDspPostEffect> CreateEffect(uint32_t code, CBaseStreamIn& in, int32_t maxOverlayLayers,
+  static std::unique_ptr<CDspPostEffect> CreateEffect(uint32_t code, CBaseStreamIn& in,
+                                                      int32_t maxOverlayLayers,
                                                       uint64_t* targetBytesLeft = nullptr);
 
   float GetTime() const { return m_time; }

@@ -44,18 +44,22 @@ std::vector<uint8_t> WrittenSequence(const CDspPostEffectSequence& sequence) {
 
 // One element of every kind with fields away from their defaults.
 const char* const kEveryKind[] = {
-    "element ovly\n distortion 3\n refraction 1\n grid 4 2\n colour drops.dds\n normal drops_n.dds\n count 7\n"
+    "element ovly\n distortion 3\n refraction 1\n grid 4 2\n colour drops.dds\n normal drops_n.dds\n count "
+    "7\n"
     " extra 3\n life 2\n size 0.1 0.2\n growth 1 2\n slideperiod 4\n direction 1\n",
     "element glow\n passes 3\n blend 6\n tint 1 0.5 0.25 0.8\n width 320\n height 180\n flag 1\n"
     " threshold 0.5 0.6 0.7\n",
-    "element blur\n passes 2\n scale 2 3\n width 640\n height 360\n mask 1\n maskname mask.dds\n offset 0.1 0.2\n"
+    "element blur\n passes 2\n scale 2 3\n width 640\n height 360\n mask 1\n maskname mask.dds\n offset 0.1 "
+    "0.2\n"
     " directional 1\n angle 0.7\n",
-    "element comx\n desaturation 1 1 1 0\n contrast 0.5 0.5 0.5 0\n offset 0.1 0.2 0.3 0\ntexture\n name a.dds\n"
+    "element comx\n desaturation 1 1 1 0\n contrast 0.5 0.5 0.5 0\n offset 0.1 0.2 0.3 0\ntexture\n name "
+    "a.dds\n"
     " wrap 0\n transform 2 3 0.5 1\ntexture\n name b.dds\ntexture\n name c.dds\n transform 1 1 0 0\n",
     "element gara\n blend 0.5 0.6 0.7 0.8\n ramp ramp.dds\n",
     "element slsh\nslide\n name one.dds\n blend 1\n start 1\n duration 2\n from 3 0.1 0.2 0.5 1 1 1 1 0.25\n"
     " to -3 0 0 1 0 0 0 0.5 0.25\nslide\n name two.dds\n",
-    "element evnt\nevent\n time 0.5\n kind 0\n values 1 2 3 4\n more 5 6\n strings boom.wav -\nevent\n time 2\n"
+    "element evnt\nevent\n time 0.5\n kind 0\n values 1 2 3 4\n more 5 6\n strings boom.wav -\nevent\n time "
+    "2\n"
     " kind 10\n strings a b\n",
 };
 
@@ -114,7 +118,8 @@ TEST(PostFxSequenceTest, OlderBlockVersionsRead) {
       {"element blur version 1\n offset 0.5 0.5\n", 4 + 4 + 8 + 8 + 1 + 8 + 1 + 4},
       {"element blur version 2\n directional 1\n offset 0.5 0.25\n", 4 + 4 + 8 + 8 + 1 + 8 + 1 + 4},
       {"element blur version 3\n mask 1\n maskname m.dds\n", 4 + 4 + 8 + 8 + 1 + 9 + 8 + 1 + 4},
-      {"element comx version 1\ntexture\n name a.dds\n wrap 0\n", 4 + 48 + 1 + (4 + 5 + 1 + 16) + 2 * (4 + 9 + 1 + 16)},
+      {"element comx version 1\ntexture\n name a.dds\n wrap 0\n",
+       4 + 48 + 1 + (4 + 5 + 1 + 16) + 2 * (4 + 9 + 1 + 16)},
   };
   for (const Case& c : cases) {
     const std::vector<uint8_t> bytes = PfxBytesOf(std::string("sequence 2 1\n") + c.text);
@@ -131,19 +136,15 @@ TEST(PostFxSequenceTest, BadFilesAnswerFalseAndLeaveTheSequenceEmpty) {
   const char* texts[] = {
       "sequence 2 1\nelement gara\nelement 0x41424344\nelement gara\n",  // a kind no one knows
       "sequence 2 1\nelement glow\n width 0\n",                          // an empty glow target
-      "sequence 2 1\nelement glow\n height 0\n",
-      "sequence 2 1\nelement blur\n width 0\n",
+      "sequence 2 1\nelement glow\n height 0\n", "sequence 2 1\nelement blur\n width 0\n",
       "sequence 2 1\nelement blur\n height 0\n",
       // Sizes and passes a frame cannot afford.
       "sequence 2 1\nelement glow\n width 16384\n height 16384\n",
       "sequence 2 1\nelement glow\n width 4097\n height 8\n",
       "sequence 2 1\nelement blur\n width 8\n height 4097\n",
-      "sequence 2 1\nelement glow\n passes 2147483647\n",
-      "sequence 2 1\nelement glow\n passes 17\n",
-      "sequence 2 1\nelement glow\n passes -1\n",
-      "sequence 2 1\nelement blur\n passes -2147483648\n",
-      "sequence 2 1\nelement blur\n passes 100000\n",
-      "sequence 2 1\nelement slsh\n count 100000000\nslide\n",
+      "sequence 2 1\nelement glow\n passes 2147483647\n", "sequence 2 1\nelement glow\n passes 17\n",
+      "sequence 2 1\nelement glow\n passes -1\n", "sequence 2 1\nelement blur\n passes -2147483648\n",
+      "sequence 2 1\nelement blur\n passes 100000\n", "sequence 2 1\nelement slsh\n count 100000000\nslide\n",
       "sequence 2 1\nelement evnt\n count 4000000000\nevent\n",
       "sequence 2 1\nelement gara\n ramp 0123456789\n",  // patched to a long length below
   };
@@ -191,7 +192,8 @@ TEST(PostFxSequenceTest, OverlaysOfOneFileShareTheLayerBound) {
 }
 
 TEST(PostFxSequenceTest, GlowAndBlurTargetsOfOneFileShareTheByteBudget) {
-  // The largest glow and the largest pass count are allowed, once; the file's targets then have no bytes left.
+  // The largest glow and the largest pass count are allowed, once; the file's targets then have no bytes
+  // left.
   struct Case {
     const char* text;
     bool reads;
@@ -199,8 +201,10 @@ TEST(PostFxSequenceTest, GlowAndBlurTargetsOfOneFileShareTheByteBudget) {
       {"sequence 2 1\nelement glow\n passes 16\n width 4096\n height 4096\n", true},
       {"sequence 2 1\nelement blur\n passes 16\n width 4096\n height 4096\n", true},
       {"sequence 2 1\nelement glow\n width 4096\n height 4096\nelement blur\n width 1\n height 1\n", false},
-      {"sequence 2 1\nelement glow\n width 2048\n height 4096\nelement blur\n width 4096\n height 2048\n", true},
-      {"sequence 2 1\nelement glow\n width 2048\n height 4096\nelement blur\n width 4096\n height 2049\n", false},
+      {"sequence 2 1\nelement glow\n width 2048\n height 4096\nelement blur\n width 4096\n height 2048\n",
+       true},
+      {"sequence 2 1\nelement glow\n width 2048\n height 4096\nelement blur\n width 4096\n height 2049\n",
+       false},
   };
   for (const Case& c : cases) {
     CDspPostEffectSequence sequence;

@@ -14,8 +14,8 @@ TEST(CDspViewFrustumTest, IdentityGivesTheClipCube) {
   const CMatVector3 corners[8] = {{-1, -1, 0}, {-1, 1, 0}, {1, 1, 0}, {1, -1, 0},
                                   {-1, -1, 1}, {-1, 1, 1}, {1, 1, 1}, {1, -1, 1}};
   for (int i = 0; i < 8; ++i) EXPECT_EQ(f.corners[i], corners[i]) << i;
-  const CMatPlane planes[6] = {{{0, 0, 1}, 0.0f},  {{0, 0, -1}, 1.0f}, {{-1, 0, 0}, 1.0f},
-                               {{1, 0, 0}, 1.0f},  {{0, -1, 0}, 1.0f}, {{0, 1, 0}, 1.0f}};
+  const CMatPlane planes[6] = {{{0, 0, 1}, 0.0f}, {{0, 0, -1}, 1.0f}, {{-1, 0, 0}, 1.0f},
+                               {{1, 0, 0}, 1.0f}, {{0, -1, 0}, 1.0f}, {{0, 1, 0}, 1.0f}};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(f.planes[i], planes[i]) << i;
   EXPECT_EQ(f.eye, CMatVector3(0, 0, 0.5f));  // orthographic: between the near and far centres
   EXPECT_EQ(f.forward, CMatVector3(0, 0, 1));

@@ -55,7 +55,8 @@ void CSndSoundTemplateDX8::Release() { m_owner->RemoveTemplate(this); }
 bool CSndSoundTemplateDX8::CreateBuffer() {
   IDirectSound8* device = m_owner->GetDevice();
   IDirectSoundBuffer* buffer = nullptr;
-  if (device == nullptr || FAILED(device->CreateSoundBuffer(&m_description, &buffer, nullptr)) || buffer == nullptr)
+  if (device == nullptr || FAILED(device->CreateSoundBuffer(&m_description, &buffer, nullptr)) ||
+      buffer == nullptr)
     return false;
   FillBuffer(buffer);
   IDirectSound3DBuffer* buffer3D = nullptr;
@@ -74,12 +75,15 @@ bool CSndSoundTemplateDX8::FillBuffer(IDirectSoundBuffer* buffer) {
   if (stillLost) return false;
   void* area = nullptr;
   DWORD areaBytes = 0;
-  if (FAILED(buffer->Lock(0, m_description.dwBufferBytes, &area, &areaBytes, nullptr, nullptr, 0))) return false;
+  if (FAILED(buffer->Lock(0, m_description.dwBufferBytes, &area, &areaBytes, nullptr, nullptr, 0)))
+    return false;
   uint32_t read = 0;
   bool ok = true;
   if (m_haveWave) ok = m_wave.Rewind() && m_wave.Read(areaBytes, static_cast<uint8_t*>(area), &read);
-  const uint8_t silence = reinterpret_cast<const WAVEFORMATEX*>(m_format.data())->wBitsPerSample == 8 ? 0x80 : 0;
-  if (read < areaBytes) std::fill(static_cast<uint8_t*>(area) + read, static_cast<uint8_t*>(area) + areaBytes, silence);
+  const uint8_t silence =
+      reinterpret_cast<const WAVEFORMATEX*>(m_format.data())->wBitsPerSample == 8 ? 0x80 : 0;
+  if (read < areaBytes)
+    std::fill(static_cast<uint8_t*>(area) + read, static_cast<uint8_t*>(area) + areaBytes, silence);
   buffer->Unlock(area, areaBytes, nullptr, 0);
   return ok;
 }
@@ -193,7 +197,8 @@ bool CSndSoundDX8::IsPlaying() {
 
 void CSndSoundDX8::ApplyVolume() {
   // The same mapping as Play, so a volume sounds the same before and after a change.
-  if (IDirectSoundBuffer* buffer = Template()->GetBuffer(m_voice)) buffer->SetVolume(VolumeToBuffer(m_volume));
+  if (IDirectSoundBuffer* buffer = Template()->GetBuffer(m_voice))
+    buffer->SetVolume(VolumeToBuffer(m_volume));
 }
 
 void CSndSoundDX8::ApplyPitch() {
@@ -256,7 +261,8 @@ void CSndMainDX8::Update() {
   if (m_listener != nullptr) m_listener->CommitDeferredSettings();
 }
 
-bool CSndMainDX8::LoadSoundTemplates(const std::string& name, int bufferCount, int maxChannels, bool is3D, int) {
+bool CSndMainDX8::LoadSoundTemplates(const std::string& name, int bufferCount, int maxChannels, bool is3D,
+                                     int) {
   if (FindTemplate(name) != nullptr) return true;
   if (!IsSoundNameContained(name)) return false;
   for (const std::string& directory : m_directories) {

@@ -12,7 +12,8 @@
 
 // ---- file hooks -----------------------------------------------------------------------------------------
 
-FMOD_RESULT FmodFileOpen(const char* name, int unicode, unsigned int* filesize, void** handle, void** userdata) {
+FMOD_RESULT FmodFileOpen(const char* name, int unicode, unsigned int* filesize, void** handle,
+                         void** userdata) {
   if (name == nullptr || unicode != 0 || !CFsFileSystem::Instance().FileExists(name, false))
     return FMOD_ERR_FILE_NOTFOUND;
   auto* file = new CFsFileInput(name, 1);

@@ -10,8 +10,8 @@
 
 #include "code_shared/base/CBaseMemoryStreamIn.h"
 #include "engine/sound/CSndAmbientScene.h"
-#include "engine/sound/tests/SndFixture.h"
 #include "engine/sound/testing/CSndMainRecording.h"
+#include "engine/sound/tests/SndFixture.h"
 #include "platform/win32/WinCrt.h"
 #include "tools/formats/CFmtAmbientSectionWriter.h"
 
@@ -36,7 +36,8 @@ CFmtAmbientChannel Channel(float minDelay, float maxDelay, const std::vector<std
   return c;
 }
 
-CFmtAmbientTemplate Template(const std::string& name, float radius, const std::vector<CFmtAmbientChannel>& channels) {
+CFmtAmbientTemplate Template(const std::string& name, float radius,
+                             const std::vector<CFmtAmbientChannel>& channels) {
   CFmtAmbientTemplate t;
   t.name = name;
   t.radius = radius;
@@ -44,7 +45,8 @@ CFmtAmbientTemplate Template(const std::string& name, float radius, const std::v
   return t;
 }
 
-CFmtAmbientInstance Instance(uint32_t id, const std::string& templateName, CMatVector3 at, float scale = 1.0f) {
+CFmtAmbientInstance Instance(uint32_t id, const std::string& templateName, CMatVector3 at,
+                             float scale = 1.0f) {
   CFmtAmbientInstance i;
   i.id = id;
   i.name = "placed" + std::to_string(id);
@@ -416,8 +418,8 @@ TEST_F(SoundAmbientTest, AScenesDrawsAreItsOwnWhateverElseDraws) {
 TEST_F(SoundAmbientTest, TheSurfaceIsInsideLeavingStopsAndReenteringResumes) {
   ASSERT_NE(StartWithFiles(), nullptr);
   CFmtAmbientSection section;
-  section.templates.push_back(
-      Template("t", 100.0f, {Channel(0.0f, 0.0f, {"half.wav", "quarter.wav"}), Channel(3.0f, 3.0f, {"half.wav"})}));
+  section.templates.push_back(Template(
+      "t", 100.0f, {Channel(0.0f, 0.0f, {"half.wav", "quarter.wav"}), Channel(3.0f, 3.0f, {"half.wav"})}));
   section.instances = {Instance(1, "t", {0, 0, 0})};
   std::unique_ptr<CSndAmbientScene> scene = Read(section);
   const CSndAmbientChannel& sea = *scene->GetInstances()[0]->GetChannels()[0];
@@ -500,8 +502,9 @@ TEST_F(SoundAmbientTest, CutAndOversizedSectionsAreRefused) {
       size_t at;
       uint32_t value;
       bool byte;
-    } patches[] = {{0, 0xFFFFFFFFu, false}, {4, 0xFFFFFFFFu, false}, {0, 40, false}, {13, 0xFFFFFFF0u, false},
-                   {18, 255, true},         {46, 255, true},         {51, 0x7FFFFFFFu, false}};
+    } patches[] = {{0, 0xFFFFFFFFu, false},  {4, 0xFFFFFFFFu, false}, {0, 40, false},
+                   {13, 0xFFFFFFF0u, false}, {18, 255, true},         {46, 255, true},
+                   {51, 0x7FFFFFFFu, false}};
     for (const Patch& p : patches) {
       std::vector<uint8_t> bytes = good;
       if (p.byte)
@@ -527,16 +530,21 @@ TEST_F(SoundAmbientTest, ValuesThatAreNotFiniteDropTheirRecord) {
   } cases[] = {
       {"radius", [](CFmtAmbientSection& s) { s.templates[0].radius = kNaN; }, 1, 1, 1, 4.0f},
       {"volume", [](CFmtAmbientSection& s) { s.templates[0].channels[0].volume = kInf; }, 2, 1, 2, 4.0f},
-      {"min distance", [](CFmtAmbientSection& s) { s.templates[0].channels[0].minDistance = kNaN; }, 2, 1, 2, 4.0f},
-      {"max distance", [](CFmtAmbientSection& s) { s.templates[0].channels[0].maxDistance = -kInf; }, 2, 1, 2, 4.0f},
+      {"min distance", [](CFmtAmbientSection& s) { s.templates[0].channels[0].minDistance = kNaN; }, 2, 1, 2,
+       4.0f},
+      {"max distance", [](CFmtAmbientSection& s) { s.templates[0].channels[0].maxDistance = -kInf; }, 2, 1, 2,
+       4.0f},
       {"min delay", [](CFmtAmbientSection& s) { s.templates[0].channels[0].minDelay = kNaN; }, 2, 1, 2, 4.0f},
       {"max delay", [](CFmtAmbientSection& s) { s.templates[0].channels[0].maxDelay = kInf; }, 2, 1, 2, 4.0f},
       {"position", [](CFmtAmbientSection& s) { s.instances[0].position[1] = kNaN; }, 2, 2, 1, 4.0f},
       {"scale", [](CFmtAmbientSection& s) { s.instances[0].scale = kInf; }, 2, 2, 1, 4.0f},
       {"scaled radius", [](CFmtAmbientSection& s) { s.instances[0].scale = 1e38f; }, 2, 2, 1, 4.0f},
-      {"NaN weight", [](CFmtAmbientSection& s) { s.templates[0].channels[1].entries[0].weight = kNaN; }, 2, 2, 2, 3.0f},
-      {"negative weight", [](CFmtAmbientSection& s) { s.templates[0].channels[1].entries[0].weight = -1; }, 2, 2, 2, 3.0f},
-      {"infinite weight", [](CFmtAmbientSection& s) { s.templates[0].channels[1].entries[0].weight = kInf; }, 2, 2, 2, 3.0f},
+      {"NaN weight", [](CFmtAmbientSection& s) { s.templates[0].channels[1].entries[0].weight = kNaN; }, 2, 2,
+       2, 3.0f},
+      {"negative weight", [](CFmtAmbientSection& s) { s.templates[0].channels[1].entries[0].weight = -1; }, 2,
+       2, 2, 3.0f},
+      {"infinite weight", [](CFmtAmbientSection& s) { s.templates[0].channels[1].entries[0].weight = kInf; },
+       2, 2, 2, 3.0f},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
