@@ -93,7 +93,7 @@ TEST_F(ItemOverlaysCombatTest, AContainerASoldierOpensComesUpInTheLootingOverlay
   other.value = box->GetId();
   EXPECT_FALSE(Client::Interface::OpenItemOverlayForEvent(*desktop, *scene.level, Soldier(0), other));
   Logic::BK::CCharacterEvent opened;
-  opened.type = 21;
+  opened.type = Logic::BK::CHAREVENT_CONTAINER_OPENED;
   opened.value = box->GetId();
   ASSERT_TRUE(Client::Interface::OpenItemOverlayForEvent(*desktop, *scene.level, Soldier(0), opened));
   EXPECT_EQ(desktop->GetOverlayNumber(), Client::Interface::kOverlayLooting);

@@ -94,7 +94,7 @@ class NpcInteractionHarbourTest : public NpcInteractionTesting::NpcInteractionTe
   }
   void Address(Logic::BK::CPlayer& other) {
     Logic::BK::CCharacterEvent event;
-    event.type = Client::Interface::CSoldierEvents::kCommunicate;
+    event.type = Logic::BK::CHAREVENT_COMMUNICATE;
     event.value = other.GetId();
     desktop->GetCombatHUD().GetSoldierEvents().OnCharacterEvent(*ansel, event, sources);
   }

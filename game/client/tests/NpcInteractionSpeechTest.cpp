@@ -165,8 +165,8 @@ TEST_F(NpcInteractionEventsTest, AddressingARecruitableCharacterOpensTheRecruiti
     level->Soldier(n).GetCharacter().SetSide(5);
     level->Soldier(n).GetCharacter().flags |= Logic::BK::CHARFLAG_MAY_JOIN;
   }
-  Post(1, Client::Interface::CSoldierEvents::kCommunicate, level->Soldier(2).GetId());
-  Post(2, Client::Interface::CSoldierEvents::kCommunicate, level->Soldier(3).GetId());
+  Post(1, Logic::BK::CHAREVENT_COMMUNICATE, level->Soldier(2).GetId());
+  Post(2, Logic::BK::CHAREVENT_COMMUNICATE, level->Soldier(3).GetId());
   Frame();
   ClearEvents();
   ASSERT_EQ(desktop->GetOverlayNumber(), Client::Interface::kOverlayDialog);
@@ -186,8 +186,8 @@ TEST_F(NpcInteractionEventsTest, AddressingARecruitableCharacterOpensTheRecruiti
   // Side 2 and the dead are not addressed.
   level->Soldier(2).GetCharacter().SetSide(2);
   level->Soldier(3).GetCharacter().flags |= Logic::BK::CHARFLAG_DEAD;
-  Post(1, Client::Interface::CSoldierEvents::kCommunicate, level->Soldier(2).GetId());
-  Post(1, Client::Interface::CSoldierEvents::kCommunicate, level->Soldier(3).GetId());
+  Post(1, Logic::BK::CHAREVENT_COMMUNICATE, level->Soldier(2).GetId());
+  Post(1, Logic::BK::CHAREVENT_COMMUNICATE, level->Soldier(3).GetId());
   Frame();
   EXPECT_EQ(desktop->GetOverlay(), nullptr);
 }

@@ -16,6 +16,9 @@ enum ECharacterEvent : int32_t {
   // A lost contact; one that names a ladder turns the climb on it.
   CHAREVENT_CONTACT_LOST = 16,
   CHAREVENT_DOOR_STAYS_SHUT = 20,
+  // A container reached and opened (its combat item's id); the screen opens its looting.
+  CHAREVENT_CONTAINER_OPENED = 21,
+  // A mate reached to trade items with (his id); the screen opens their exchange.
   CHAREVENT_TRADE = 22,
   CHAREVENT_DISARM_FAILED = 24,
   CHAREVENT_DISARM_DONE = 25,

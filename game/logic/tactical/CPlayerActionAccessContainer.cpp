@@ -18,7 +18,7 @@ int32_t CPlayerActionAccessContainer::Start(CCharacterEventQueue&) {
 
 int32_t CPlayerActionAccessContainer::Update(float, CCharacterEventQueue& queue, const CListeners&) {
   if (!m_level.GetCombatItem(m_target)) return ACTION_FAILED;
-  PostEvent(queue, 21, m_target);
+  PostEvent(queue, CHAREVENT_CONTAINER_OPENED, m_target);
   return ACTION_FINISHED;
 }
 

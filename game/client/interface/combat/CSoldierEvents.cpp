@@ -57,11 +57,11 @@ void CSoldierEvents::OnCharacterEvent(const Logic::BK::CPlayer& soldier,
                                       const CCombatHUDSources& sources) {
   Logic::BK::CCombat* level = sources.level;
   switch (event.type) {
-    case kCommunicate:
+    case Logic::BK::CHAREVENT_COMMUNICATE:
       Communicate(soldier, event.value, sources);
       break;
-    case kContainerOpened:
-    case kOtherInventory:
+    case Logic::BK::CHAREVENT_CONTAINER_OPENED:
+    case Logic::BK::CHAREVENT_TRADE:
       // Looting a container, exchanging with a mate: the item overlays take the event.
       if (m_desktop != nullptr && level != nullptr && !OverlayOpen())
         OpenItemOverlayForEvent(*m_desktop, *level, const_cast<Logic::BK::CPlayer&>(soldier), event);
@@ -110,7 +110,7 @@ void CSoldierEvents::Communicate(const Logic::BK::CPlayer& soldier, int32_t othe
     // A trader trades, a militia post is equipped: the item overlays take the address.
     if (!OverlayOpen() && m_desktop != nullptr) {
       Logic::BK::CCharacterEvent address;
-      address.type = kCommunicate;
+      address.type = Logic::BK::CHAREVENT_COMMUNICATE;
       address.value = otherId;
       OpenItemOverlayForEvent(*m_desktop, *level, const_cast<Logic::BK::CPlayer&>(soldier), address);
     }

@@ -23,7 +23,6 @@ struct CCombatHUDSources;
 
 class CSoldierEvents {
  public:
-  static constexpr int32_t kCommunicate = 46, kContainerOpened = 21, kOtherInventory = 22;
   static constexpr float kQuestBubbleSeconds = 7.0f, kBubbleSeconds = 5.0f;
   static constexpr int32_t kTakenLocation = 13;
 

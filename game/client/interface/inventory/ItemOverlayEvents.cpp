@@ -19,7 +19,6 @@ namespace Client::Interface {
 
 namespace {
 
-constexpr int32_t kContainerOpened = 21, kInventoryAsked = 22, kAddressed = 46;
 constexpr uint32_t kMilitiaFlag = 0x200;
 
 bool Gone(const Logic::BK::CWorldCharacter& c) {
@@ -40,7 +39,7 @@ bool OpenItemOverlayForEvent(CDesktop& desktop, Logic::BK::CCombat& level, Logic
   Logic::BK::CSystem* rules = desktop.GetRules();
   Logic::BK::CWorld* world = rules ? rules->GetWorld() : nullptr;
   switch (event.type) {
-    case kContainerOpened: {
+    case Logic::BK::CHAREVENT_CONTAINER_OPENED: {
       Logic::BK::CCombatItem* item = level.GetCombatItem(event.value);
       auto* container = item && item->GetKind() == Logic::BK::ITEMKIND_CONTAINER
                             ? static_cast<Logic::BK::CCombatItemContainer*>(item)
@@ -51,7 +50,7 @@ bool OpenItemOverlayForEvent(CDesktop& desktop, Logic::BK::CCombat& level, Logic
       looting->Show(&soldier.GetCharacter(), &container->GetContainer(), world ? &world->GetFinances() : nullptr);
       return Open(desktop, kOverlayLooting);
     }
-    case kInventoryAsked: {
+    case Logic::BK::CHAREVENT_TRADE: {
       Logic::BK::CPlayer* other = event.value != -1 ? level.GetPlayer(event.value) : nullptr;
       auto* exchange = static_cast<CPlayerExchange*>(desktop.GetOverlayWindow(kOverlayExchange));
       if (world == nullptr || other == nullptr || other == &soldier || Gone(other->GetCharacter()) ||
@@ -60,7 +59,7 @@ bool OpenItemOverlayForEvent(CDesktop& desktop, Logic::BK::CCombat& level, Logic
       exchange->Show(&soldier.GetCharacter(), &other->GetCharacter(), &world->GetConfig());
       return Open(desktop, kOverlayExchange);
     }
-    case kAddressed: {
+    case Logic::BK::CHAREVENT_COMMUNICATE: {
       Logic::BK::CPlayer* other = level.GetPlayer(event.value);
       if (world == nullptr || other == nullptr || other == &soldier) return false;
       Logic::BK::CWorldCharacter& c = other->GetCharacter();
