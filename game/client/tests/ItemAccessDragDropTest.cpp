@@ -248,7 +248,7 @@ TEST_F(ItemAccessDragDropTest, AMercenaryEntryTakesWhatFitsAndTheRestGoesBack) {
   screen.sounds.clear();
   EXPECT_TRUE(entry.Drop(&rounds, nullptr));
   EXPECT_EQ(merc->inventory.GetSlotStack(10, 3), (CItemStack{kRounds9, 15, 0, 0}));
-  EXPECT_EQ(screen.sounds, std::vector<int32_t>{CPlayerInventoryDragDropContainerExchange::kRefusedSound});
+  EXPECT_EQ(screen.sounds, std::vector<int32_t>{Client::Interface::kRefusedSound});
   EXPECT_EQ(screen.commands, (std::vector<std::pair<int32_t, int32_t>>{{423, 0}, {423, 0}}));
   entry.m_enabled = false;
   EXPECT_FALSE(entry.CanDrop(&rounds));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/ui/CUIDragDropContainer.h"
+#include "game/client/interface/inventory/EInventoryPlace.h"
 #include "game/logic/strategic/CItemStack.h"
 
 class CUIWindow;
@@ -98,7 +99,6 @@ class CPlayerInventoryDragDropContainerRemove : public CUIDragDropContainer {
 class CPlayerInventoryDragDropContainerExchange : public CUIDragDropContainer {
  public:
   static constexpr int32_t kNotifyCommand = 423;
-  static constexpr int32_t kRefusedSound = 24;
 
   CPlayerInventoryDragDropContainerExchange(CDesktop* desktop, CUIWindow* notifyWindow);
 

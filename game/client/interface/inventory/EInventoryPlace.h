@@ -36,6 +36,9 @@ constexpr uint32_t kTagContainer = MakeItemTag('c', 'n', 't', 'r');
 constexpr uint32_t kTagTrader = MakeItemTag('t', 'r', 'd', 'r');
 constexpr uint32_t kTagSector = MakeItemTag('s', 'e', 'c', 't');
 
+// The interface sound of a move the places refuse.
+constexpr int32_t kRefusedSound = 24;
+
 // The template elements of the character sheet that show the places 0..11.
 extern const char* const kInventoryPlaceElements[INVENTORY_NONE];
 

@@ -22,7 +22,6 @@ constexpr uint32_t kTagGround = kTagSector;
 
 constexpr int32_t kSecondSideBit = 0x40000000;  // a slot on the other side of a screen
 constexpr int32_t kGroundBit = int32_t(0x80000000u);
-constexpr int32_t kRefusedSound = 24;
 
 // A panel position: 0..9 the equipment slots, 10..27 the backpack places 0..17.
 struct SPanelPlace {
