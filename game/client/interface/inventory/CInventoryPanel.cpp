@@ -2,6 +2,7 @@
 
 #include "engine/display/CDspMain.h"
 #include "engine/ui/CUIWindow.h"
+#include "engine/ui/CUIWindowElement.h"
 #include "game/client/interface/CDesktop.h"
 #include "game/client/interface/elements/CPortraitRenderer.h"
 #include "game/client/interface/inventory/CPlayerInventoryDragDropContainer.h"
@@ -43,6 +44,7 @@ CPlayerInventorySlot* CInventoryPanel::CreateSlot(const CUIRect& rect, CUIStyle*
   slot->m_command = CPlayerInventorySlot::kCommand;
   slot->m_itemInfo = m_info;
   slot->SetDesktop(m_desktop);
+  slot->m_database = m_access.GetDatabase();
   m_slots.push_back({slot, nullptr});
   return slot;
 }
@@ -60,6 +62,15 @@ void CInventoryPanel::AttachContainers(CUIWindow* overlay, bool sellPrices) {
     m_slots[n].container = std::make_unique<CPlayerInventoryDragDropContainer>(m_desktop, &m_access, slot,
                                                                                overlay, kNotifyCommand);
   }
+}
+
+void CInventoryPanel::SetSources(const Logic::BK::CConfigDatabase* database, Logic::BK::CWorldFinances* finances) {
+  if (m_access.GetDatabase() != database) {
+    m_copy = Logic::BK::CWorldCharacterInventory(database);
+    m_access.SetDatabase(database);
+  }
+  m_access.SetFinances(finances);
+  for (SSlot& s : m_slots) s.slot->m_database = database;
 }
 
 void CInventoryPanel::SetCharacter(Logic::BK::CWorldCharacter& character) {
@@ -129,6 +140,13 @@ void CInventoryPanel::RenderPortrait() {
   if (!m_redraw || !m_portrait || !m_game || !m_game->GetCharacterResources()) return;
   m_portrait->Render(*m_game->GetCharacterResources(), float(Win32::rand() % 100) * 0.01f);
   m_redraw = false;
+}
+
+void CInventoryPanel::ShowPortrait() {
+  CUIWindowElement* face = m_elements.GetWindow(kPortrait);
+  if (face == nullptr || !m_portrait || m_portrait->GetTexture() == nullptr) return;
+  face->m_image = m_portrait->GetTexture();
+  face->m_imageSource = CUIRect{0, 0, int16_t(kPortraitPixels), int16_t(kPortraitPixels)};
 }
 
 void CInventoryPanel::WriteBack() {

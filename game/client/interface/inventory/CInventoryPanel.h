@@ -53,6 +53,8 @@ class CInventoryPanel {
   // After the template is made: each slot's backpack index becomes its element's parameter, and its
   // parameter its place in the list (bit 30 on side 1).
   void AttachContainers(CUIWindow* overlay, bool sellPrices);
+  // The items and the purse of the campaign shown: an overlay is built before any campaign exists.
+  void SetSources(const Logic::BK::CConfigDatabase* database, Logic::BK::CWorldFinances* finances);
   void SetCharacter(Logic::BK::CWorldCharacter& character);
   void RefreshSlots();
   void UpdateLoad();
@@ -64,6 +66,8 @@ class CInventoryPanel {
   void RenderPortrait();
   // The working copy becomes the mercenary's inventory; the panel lets go of him.
   void WriteBack();
+  // Puts the portrait renderer's picture into the first element, once it has one.
+  void ShowPortrait();
 
   int32_t GetSide() const { return m_side; }
   CPlayerItemAccessInventory& GetAccess() { return m_access; }

@@ -5,24 +5,22 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "engine/ui/CUITemplatesVisitor.h"
 #include "game/client/interface/COverlayWindow.h"
 #include "game/client/interface/elements/CElementTable.h"
-#include "game/client/interface/inventory/CPlayerInventoryDragDropContainer.h"
-#include "game/client/interface/inventory/ItemOverlayRules.h"
-#include "game/logic/strategic/CWorldCharacterInventory.h"
+#include "game/client/interface/inventory/CInventoryPanel.h"
 
 namespace Logic::BK {
 class CConfigDatabase;
 class CWorldCharacter;
+class CWorldCharacterInventory;
 }  // namespace Logic::BK
 
 namespace Client::Interface {
 
 class CPlayerInventorySlot;
-class CPlayerItemAccessInventory;
+class CPlayerItemInfo;
 
 class CPlayerExchange : public COverlayWindow, public CUITemplatesVisitor {
  public:
@@ -36,34 +34,27 @@ class CPlayerExchange : public COverlayWindow, public CUITemplatesVisitor {
   CUIWindowElement* CreateImageButton(const std::string& name, const CUIRect& rect, CUIStyle* style,
                                       int32_t command) override;
   bool OnCommand(bool secondary, int32_t command, int32_t parameter) override;
+  bool Update(CUIControls& input, float seconds) override;
+  void RenderOffscreen(float seconds) override;
   void OnClose() override;
 
   void Show(Logic::BK::CWorldCharacter* mercenary, Logic::BK::CWorldCharacter* other,
             const Logic::BK::CConfigDatabase* database);
-  // A click on side 0 or 1 at a panel position; false when nothing moved (no sound then).
+  // A click on side 0 or 1 at a position of its panel's slot list; false when nothing moved (no sound then).
   bool Click(int32_t side, int32_t position);
-  // A stack dragged from one side's place onto the other side's place: moved whole onto an empty place of
-  // the kind it may lie in, else refused.
-  bool Drag(int32_t fromSide, int32_t fromPosition, int32_t toPosition);
 
   // The drag and drop slot of a side's backpack place; null without templates.
   CPlayerInventorySlot* GetBackpackSlot(int32_t side, int32_t place) const;
-  const Logic::BK::CWorldCharacterInventory& GetInventory(int32_t side) const { return m_sides[side & 1]; }
+  const Logic::BK::CWorldCharacterInventory& GetInventory(int32_t side) const { return m_panels[side & 1]->GetCopy(); }
+  CInventoryPanel& GetPanel(int32_t side) { return *m_panels[side & 1]; }
   CElementTable& GetElements() { return m_elements; }
 
  private:
   void RefreshSlots();
-  void AttachContainers();
 
   CElementTable m_elements;
-  const Logic::BK::CConfigDatabase* m_database = nullptr;
-  Logic::BK::CWorldCharacter* m_characters[2] = {};
-  Logic::BK::CWorldCharacterInventory m_sides[2] = {Logic::BK::CWorldCharacterInventory(nullptr),
-                                                    Logic::BK::CWorldCharacterInventory(nullptr)};
-  std::vector<SSlotButton> m_slots[2];
-  // Drags between the two sides: an access over each working copy and a container on each place.
-  std::unique_ptr<CPlayerItemAccessInventory> m_access[2];
-  std::vector<std::unique_ptr<CPlayerInventoryDragDropContainer>> m_containers;
+  CPlayerItemInfo* m_itemInfo = nullptr;  // a child window of the overlay
+  std::unique_ptr<CInventoryPanel> m_panels[2];
 };
 
 }  // namespace Client::Interface

@@ -50,6 +50,7 @@ class CPlayerItemAccess {
   CUIWindow* GetDesktop() const { return m_desktop; }
   uint32_t GetTag() const { return m_tag; }
   const Logic::BK::CConfigDatabase* GetDatabase() const { return m_database; }
+  void SetDatabase(const Logic::BK::CConfigDatabase* database) { m_database = database; }
   const Logic::BK::CItemDescription* Describe(const Logic::BK::CItemStack& stack) const;
 
   // A drop on an occupied place exchanges the stacks only when both accesses allow it.

@@ -29,6 +29,7 @@ class CPlayerItemAccessInventory : public CPlayerItemAccess {
   Logic::BK::CWorldCharacterInventory* GetInventory() const { return m_inventory; }
   void SetInventory(Logic::BK::CWorldCharacterInventory* inventory) { m_inventory = inventory; }
   Logic::BK::CWorldFinances* GetFinances() const { return m_finances; }
+  void SetFinances(Logic::BK::CWorldFinances* finances) { m_finances = finances; }
 
  private:
   bool IsPlace(int32_t kind, int32_t index) const;
